@@ -1,0 +1,52 @@
+# Modules are folders whose sources are picked up by pattern, so adding a file
+# needs no edit here: Foo.cpp joins the module's library, FooTest.cpp its test
+# program, foo_main.cpp is left to the folder's own CMakeLists.
+
+# norvanta_collect(<out-sources> <out-tests> <dir>...)
+function(norvanta_collect out_sources out_tests)
+  set(sources)
+  set(tests)
+  foreach(dir ${ARGN})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp)
+    foreach(f ${found})
+      if(f MATCHES "Test\\.cpp$")
+        list(APPEND tests ${f})
+      elseif(f MATCHES "_main\\.cpp$" OR f MATCHES "/testdata/" OR f MATCHES "/fuzz/")
+      else()
+        list(APPEND sources ${f})
+      endif()
+    endforeach()
+  endforeach()
+  set(${out_sources} ${sources} PARENT_SCOPE)
+  set(${out_tests} ${tests} PARENT_SCOPE)
+endfunction()
+
+# norvanta_module(<name> DIRS <dir>... [LIBS <lib>...] [TEST_LIBS <lib>...] [EXCLUDE <regex>])
+# Makes a static library <name> (an interface library while the folder is empty)
+# and, when tests exist, a test program <name>Tests registered with CTest.
+function(norvanta_module name)
+  cmake_parse_arguments(M "" "EXCLUDE" "DIRS;LIBS;TEST_LIBS" ${ARGN})
+  norvanta_collect(sources tests ${M_DIRS})
+  if(M_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "${M_EXCLUDE}")
+    list(FILTER tests EXCLUDE REGEX "${M_EXCLUDE}")
+  endif()
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${M_LIBS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${M_LIBS})
+  endif()
+  if(NORVANTA_BUILD_TESTS AND tests)
+    add_executable(${name}Tests ${tests})
+    target_link_libraries(${name}Tests PRIVATE ${name} ${M_TEST_LIBS} GTest::gmock GTest::gtest_main)
+    target_compile_definitions(${name}Tests PRIVATE
+      NORVANTA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+      NORVANTA_BUILD_DIR="${CMAKE_BINARY_DIR}"
+      NORVANTA_BUNDLE_DIR="${NORVANTA_BUNDLE_DIR}")
+    gtest_discover_tests(${name}Tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  endif()
+endfunction()

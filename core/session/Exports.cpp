@@ -1,0 +1,5 @@
+#include "vastrel.h"
+
+#include <cstdlib>
+
+extern "C" void vastrel_free(char* text) { std::free(text); }

@@ -1,0 +1,38 @@
+// UTF-8, UTF-16 and UTF-32 conversion and byte-order-mark handling for the core.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vastrel {
+
+// Invalid sequences become U+FFFD, so outside bytes can never make text unreadable.
+std::u16string ToUtf16(std::string_view utf8);
+// Lone surrogates become U+FFFD.
+std::string ToUtf8(std::u16string_view utf16);
+std::u16string FromScalar(char32_t scalar);
+std::u16string ToUtf16(std::u32string_view utf32);
+
+inline bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+inline bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+inline bool IsSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+
+// The scalar at index i (a lone surrogate is returned as itself); `length` gets 1 or 2.
+char32_t ScalarAt(std::u16string_view text, size_t i, size_t* length = nullptr);
+
+// Decodes file bytes: a leading UTF-8, UTF-16 (LE/BE) or UTF-32 (LE/BE) byte-order
+// mark selects that encoding and is dropped; without one the bytes are UTF-8.
+std::u16string DecodeText(std::string_view bytes);
+// The same, returning UTF-8.
+std::string DecodeTextUtf8(std::string_view bytes);
+
+// ASCII-only helpers: the culture-invariant forms for the letters the core tests.
+inline bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+inline bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+inline bool IsAsciiUpper(char16_t c) { return c >= u'A' && c <= u'Z'; }
+inline bool IsAsciiLower(char16_t c) { return c >= u'a' && c <= u'z'; }
+inline char16_t AsciiToLower(char16_t c) { return IsAsciiUpper(c) ? static_cast<char16_t>(c + 32) : c; }
+inline char16_t AsciiToUpper(char16_t c) { return IsAsciiLower(c) ? static_cast<char16_t>(c - 32) : c; }
+std::u16string AsciiLower(std::u16string_view text);
+
+}  // namespace vastrel
