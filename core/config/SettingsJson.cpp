@@ -55,9 +55,12 @@ E ReadEnum(const Json& v, std::string_view key) {
   Fail(key, "needs a member name or a number");
 }
 
+// A value that names no member is written as its number.
 template <typename E>
 Json EnumJson(E value) {
-  return Json(EnumName(value));
+  const auto n = static_cast<int32_t>(value);
+  if (n >= 0 && static_cast<size_t>(n) < std::size(EnumNames<E>::kNames)) return Json(EnumName(value));
+  return Json(n);
 }
 
 template <typename F>
