@@ -279,3 +279,18 @@ TEST(SettingsMerge, FilesDryRunCountsTheSameAndWritesNothing) {
 
 }  // namespace
 }  // namespace vastrel
+
+namespace vastrel {
+namespace {
+
+TEST(SettingsFile, HostileNestingIsRefusedWithoutCrashing) {
+  TempFolder dir;
+  const auto path = dir / "config.json";
+  WriteText(path, "{\"SettingsVersion\": 5, \"x\": " + std::string(200000, '[') + std::string(200000, ']') + "}");
+  LogWatch log;
+  EXPECT_EQ(Settings::Load(path), Settings());
+  EXPECT_EQ(log.Messages(LogLevel::Warn).size(), 1u);
+}
+
+}  // namespace
+}  // namespace vastrel
