@@ -2,7 +2,6 @@
 // set for one test and restored after it, file text, and the log lines a step wrote.
 #pragma once
 
-#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
