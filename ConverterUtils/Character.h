@@ -15,7 +15,7 @@ class Character final {
   Character() = default;
   // The text is normalised to NFC; callers pass exactly one grapheme cluster.
   explicit Character(std::u16string_view cluster);
-  explicit Character(char16_t unit) : text_(1, unit) {}
+  explicit Character(char16_t unit) : Character(std::u16string_view(&unit, 1)) {}
 
   const std::u16string& text() const { return text_; }
   bool empty() const { return text_.empty(); }

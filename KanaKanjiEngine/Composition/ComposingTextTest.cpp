@@ -129,6 +129,25 @@ TEST(ComposingTextTest, RomajiIndexPairsAndAlignment) {
   EXPECT_EQ(sep.input().size(), 1u);
 }
 
+TEST(ComposingTextTest, GroupsFollowStyles) {
+  const E separatorDirect(InputPiece::compositionSeparator(), kDirect);
+  struct Case {
+    std::vector<E> input;
+    std::u16string_view text;
+  } cases[] = {
+      {{separatorDirect, E(Character(u"a"), kDirect)}, u"a"},
+      {{E(Character(u"a"), kDirect), separatorDirect, E(Character(u"b"), kDirect)}, u"ab"},
+      {{E(Character(u"k"), kRoman), E(Character(u"a"), kDirect)}, u"ka"},  // styles never convert together
+      {{E(Character(u"k"), kRoman), E(Character(u"a"), InputStyle::mapped(InputTableID::defaultRomanToKana()))}, u"kあ"},
+      {{E(Character(u"n"), kRoman), E(InputPiece::compositionSeparator(), kRoman)}, u"ん"},
+      {{E(Character(u"n"), kRoman), ComposingText::separatorElement(), E(Character(u"a"), kRoman)}, u"nあ"},
+      {{E(Character(u"t"), InputStyle::mapped(InputTableID::defaultKanaJIS())),
+        E(Character(u"＠"), InputStyle::mapped(InputTableID::defaultKanaJIS()))},
+       u"が"},
+  };
+  for (const Case& t : cases) EXPECT_EQ(ComposingText::convertTarget(t.input), t.text) << "case " << (&t - cases);
+}
+
 TEST(ComposingTextTest, DeleteTable) {
   struct Case {
     std::u16string_view initial;
