@@ -22,14 +22,12 @@ constexpr Pair kKogaki[] = {
 };
 
 constexpr Pair kDakuten[] = {
-    {u'う', u'ゔ'}, {u'か', u'が'}, {u'き', u'ぎ'}, {u'く', u'ぐ'}, {u'け', u'げ'}, {u'こ', u'ご'},
-    {u'さ', u'ざ'}, {u'し', u'じ'}, {u'す', u'ず'}, {u'せ', u'ぜ'}, {u'そ', u'ぞ'}, {u'た', u'だ'},
-    {u'ち', u'ぢ'}, {u'つ', u'づ'}, {u'て', u'で'}, {u'と', u'ど'}, {u'は', u'ば'}, {u'ひ', u'び'},
-    {u'ふ', u'ぶ'}, {u'へ', u'べ'}, {u'ほ', u'ぼ'},
-    {u'ウ', u'ヴ'}, {u'カ', u'ガ'}, {u'キ', u'ギ'}, {u'ク', u'グ'}, {u'ケ', u'ゲ'}, {u'コ', u'ゴ'},
-    {u'サ', u'ザ'}, {u'シ', u'ジ'}, {u'ス', u'ズ'}, {u'セ', u'ゼ'}, {u'ソ', u'ゾ'}, {u'タ', u'ダ'},
-    {u'チ', u'ヂ'}, {u'ツ', u'ヅ'}, {u'テ', u'デ'}, {u'ト', u'ド'}, {u'ハ', u'バ'}, {u'ヒ', u'ビ'},
-    {u'フ', u'ブ'}, {u'ヘ', u'ベ'}, {u'ホ', u'ボ'},
+    {u'う', u'ゔ'}, {u'か', u'が'}, {u'き', u'ぎ'}, {u'く', u'ぐ'}, {u'け', u'げ'}, {u'こ', u'ご'}, {u'さ', u'ざ'},
+    {u'し', u'じ'}, {u'す', u'ず'}, {u'せ', u'ぜ'}, {u'そ', u'ぞ'}, {u'た', u'だ'}, {u'ち', u'ぢ'}, {u'つ', u'づ'},
+    {u'て', u'で'}, {u'と', u'ど'}, {u'は', u'ば'}, {u'ひ', u'び'}, {u'ふ', u'ぶ'}, {u'へ', u'べ'}, {u'ほ', u'ぼ'},
+    {u'ウ', u'ヴ'}, {u'カ', u'ガ'}, {u'キ', u'ギ'}, {u'ク', u'グ'}, {u'ケ', u'ゲ'}, {u'コ', u'ゴ'}, {u'サ', u'ザ'},
+    {u'シ', u'ジ'}, {u'ス', u'ズ'}, {u'セ', u'ゼ'}, {u'ソ', u'ゾ'}, {u'タ', u'ダ'}, {u'チ', u'ヂ'}, {u'ツ', u'ヅ'},
+    {u'テ', u'デ'}, {u'ト', u'ド'}, {u'ハ', u'バ'}, {u'ヒ', u'ビ'}, {u'フ', u'ブ'}, {u'ヘ', u'ベ'}, {u'ホ', u'ボ'},
 };
 
 constexpr Pair kHandakuten[] = {
@@ -56,8 +54,8 @@ std::u16string caseMapped(const std::u16string& text, bool upper) {
   UErrorCode status = U_ZERO_ERROR;
   const auto* src = reinterpret_cast<const UChar*>(text.data());
   const auto length = static_cast<int32_t>(text.size());
-  int32_t needed = upper ? u_strToUpper(nullptr, 0, src, length, "", &status)
-                         : u_strToLower(nullptr, 0, src, length, "", &status);
+  int32_t needed =
+      upper ? u_strToUpper(nullptr, 0, src, length, "", &status) : u_strToLower(nullptr, 0, src, length, "", &status);
   std::u16string out(static_cast<size_t>(needed), u'\0');
   status = U_ZERO_ERROR;
   if (upper)

@@ -1,8 +1,8 @@
-#include "ConverterUtils/CharacterUtils.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include "ConverterUtils/CharacterUtils.h"
 
 namespace kanakanji {
 namespace {
@@ -14,13 +14,13 @@ TEST(CharacterUtilsTest, KanaTables) {
     Character (*f)(const Character&);
     std::u16string_view in, out;
   } cases[] = {
-      {CharacterUtils::kogaki, u"か", u"ゕ"},       {CharacterUtils::kogaki, u"カ", u"ヵ"},
-      {CharacterUtils::kogaki, u"き", u"き"},       {CharacterUtils::kogaki, u"ワ", u"ヮ"},
-      {CharacterUtils::ogaki, u"ゖ", u"け"},        {CharacterUtils::ogaki, u"ッ", u"ツ"},
-      {CharacterUtils::dakuten, u"は", u"ば"},      {CharacterUtils::dakuten, u"ウ", u"ヴ"},
-      {CharacterUtils::dakuten, u"な", u"な"},      {CharacterUtils::mudakuten, u"ぱ", u"ぱ"},
-      {CharacterUtils::mudakuten, u"ゔ", u"う"},    {CharacterUtils::handakuten, u"は", u"ぱ"},
-      {CharacterUtils::handakuten, u"か", u"か"},   {CharacterUtils::muhandakuten, u"ポ", u"ホ"},
+      {CharacterUtils::kogaki, u"か", u"ゕ"},     {CharacterUtils::kogaki, u"カ", u"ヵ"},
+      {CharacterUtils::kogaki, u"き", u"き"},     {CharacterUtils::kogaki, u"ワ", u"ヮ"},
+      {CharacterUtils::ogaki, u"ゖ", u"け"},      {CharacterUtils::ogaki, u"ッ", u"ツ"},
+      {CharacterUtils::dakuten, u"は", u"ば"},    {CharacterUtils::dakuten, u"ウ", u"ヴ"},
+      {CharacterUtils::dakuten, u"な", u"な"},    {CharacterUtils::mudakuten, u"ぱ", u"ぱ"},
+      {CharacterUtils::mudakuten, u"ゔ", u"う"},  {CharacterUtils::handakuten, u"は", u"ぱ"},
+      {CharacterUtils::handakuten, u"か", u"か"}, {CharacterUtils::muhandakuten, u"ポ", u"ホ"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.f(ch(c.in)), ch(c.out)) << std::string(c.in.begin(), c.in.end()).size();
 }
@@ -48,9 +48,14 @@ TEST(CharacterUtilsTest, RequestChangeCycles) {
     std::u16string_view start;
     std::vector<std::u16string_view> steps;
   } cases[] = {
-      {u"つ", {u"っ", u"づ", u"つ"}}, {u"は", {u"ば", u"ぱ", u"は"}}, {u"う", {u"ぅ", u"ゔ", u"う"}},
-      {u"あ", {u"ぁ", u"あ"}},         {u"か", {u"が", u"か"}},         {u"a", {u"A", u"a"}},
-      {u"ア", {u"ア"}},                {u"ん", {u"ん"}},
+      {u"つ", {u"っ", u"づ", u"つ"}},
+      {u"は", {u"ば", u"ぱ", u"は"}},
+      {u"う", {u"ぅ", u"ゔ", u"う"}},
+      {u"あ", {u"ぁ", u"あ"}},
+      {u"か", {u"が", u"か"}},
+      {u"a", {u"A", u"a"}},
+      {u"ア", {u"ア"}},
+      {u"ん", {u"ん"}},
   };
   for (const Case& c : cases) {
     std::u16string current(c.start);

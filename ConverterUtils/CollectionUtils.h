@@ -139,8 +139,9 @@ template <typename T>
 std::vector<T> toArray(std::span<const uint8_t> bytes) {
   static_assert(std::is_arithmetic_v<T>);
   constexpr size_t size = sizeof(T);
-  using U = std::conditional_t<size == 1, uint8_t,
-            std::conditional_t<size == 2, uint16_t, std::conditional_t<size == 4, uint32_t, uint64_t>>>;
+  using U =
+      std::conditional_t<size == 1, uint8_t,
+                         std::conditional_t<size == 2, uint16_t, std::conditional_t<size == 4, uint32_t, uint64_t>>>;
   static_assert(sizeof(U) == size);
   std::vector<T> out;
   out.reserve(bytes.size() / size);

@@ -1,9 +1,9 @@
-#include "ConverterUtils/CollectionUtils.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
 #include <string>
+
+#include "ConverterUtils/CollectionUtils.h"
 
 namespace kanakanji {
 namespace {
@@ -25,7 +25,12 @@ TEST(CollectionUtilsTest, SetMaps) {
   EXPECT_EQ(flatMapSet(v, [](int x) { return std::vector<int>{x, x * 10}; }).size(), 8u);
   EXPECT_EQ(compactMapSet(v, [](int x) { return x > 2 ? std::optional<int>(x) : std::nullopt; }),
             (std::unordered_set<int>{3, 4}));
-  EXPECT_THROW(mapSet(v, [](int x) -> int { if (x == 3) throw std::runtime_error("x"); return x; }), std::runtime_error);
+  EXPECT_THROW(mapSet(v,
+                      [](int x) -> int {
+                        if (x == 3) throw std::runtime_error("x");
+                        return x;
+                      }),
+               std::runtime_error);
   mutatingForEach(v, [](int& x) { x *= 2; });
   EXPECT_EQ(v, (std::vector<int>{2, 4, 6, 8}));
 }

@@ -1,6 +1,6 @@
-#include "ConverterUtils/StringUtils.h"
-
 #include <gtest/gtest.h>
+
+#include "ConverterUtils/StringUtils.h"
 
 namespace kanakanji {
 namespace {
@@ -41,8 +41,7 @@ TEST(StringUtilsTest, TemplateEscaping) {
   EXPECT_EQ(templateDataSpecificEscaped(u"\\s"), u"\\bs");  // the backslash goes first
   const std::u16string awkward = std::u16string(u"x \"y\",\n\t") + char16_t(0) + u"\\n z";
   const std::u16string escaped = templateDataSpecificEscaped(awkward);
-  for (char16_t bad : std::u16string(u" ,\"\n\t") + char16_t(0))
-    EXPECT_EQ(escaped.find(bad), std::u16string::npos);
+  for (char16_t bad : std::u16string(u" ,\"\n\t") + char16_t(0)) EXPECT_EQ(escaped.find(bad), std::u16string::npos);
   EXPECT_EQ(templateDataSpecificUnescaped(escaped), awkward);
   EXPECT_EQ(templateDataSpecificUnescaped(templateDataSpecificEscaped(u"普通 のtext, ok")), u"普通 のtext, ok");
 }

@@ -1,6 +1,6 @@
-#include "KanaKanjiEngine/Composition/InputTable.h"
-
 #include <string_view>
+
+#include "KanaKanjiEngine/Composition/InputTable.h"
 
 namespace kanakanji {
 namespace {
@@ -20,18 +20,30 @@ constexpr std::u16string_view kRomajiRows =
     u"po ぽ, ma ま, mi み, mu む, me め, mo も, ya や, xya ゃ, lya ゃ, yu ゆ, xyu ゅ, lyu ゅ, "
     u"yo よ, xyo ょ, lyo ょ, ra ら, ri り, ru る, re れ, ro ろ, wa わ, xwa ゎ, lwa ゎ, wyi ゐ, "
     u"wye ゑ, wo を, nn ん, ye いぇ, va ゔぁ, vi ゔぃ, ve ゔぇ, vo ゔぉ, kya きゃ, kyu きゅ, kye きぇ, kyo きょ, "
-    u"gya ぎゃ, gyu ぎゅ, gye ぎぇ, gyo ぎょ, qa くぁ, kwa くぁ, qwa くぁ, qi くぃ, kwi くぃ, qwi くぃ, qu くぅ, kwu くぅ, "
-    u"qwu くぅ, qe くぇ, kwe くぇ, qwe くぇ, qo くぉ, kwo くぉ, qwo くぉ, gwa ぐぁ, gwi ぐぃ, gwu ぐぅ, gwe ぐぇ, gwo ぐぉ, "
-    u"sha しゃ, sya しゃ, shu しゅ, syu しゅ, she しぇ, sye しぇ, sho しょ, syo しょ, ja じゃ, zya じゃ, jya じゃ, jyi じぃ, "
-    u"ju じゅ, zyu じゅ, jyu じゅ, je じぇ, zye じぇ, jye じぇ, jo じょ, zyo じょ, jyo じょ, swa すぁ, swi すぃ, swu すぅ, "
-    u"swe すぇ, swo すぉ, cha ちゃ, cya ちゃ, tya ちゃ, tyi ちぃ, cyi ちぃ, chu ちゅ, cyu ちゅ, tyu ちゅ, che ちぇ, cye ちぇ, "
-    u"tye ちぇ, cho ちょ, cyo ちょ, tyo ちょ, tsa つぁ, tsi つぃ, tse つぇ, tso つぉ, tha てゃ, thi てぃ, thu てゅ, the てぇ, "
-    u"tho てょ, twa とぁ, twi とぃ, twu とぅ, twe とぇ, two とぉ, dya ぢゃ, dyi ぢぃ, dyu ぢゅ, dye ぢぇ, dyo ぢょ, dha でゃ, "
-    u"dhi でぃ, dhu でゅ, dhe でぇ, dho でょ, dwa どぁ, dwi どぃ, dwu どぅ, dwe どぇ, dwo どぉ, nya にゃ, nyi にぃ, nyu にゅ, "
-    u"nye にぇ, nyo にょ, hya ひゃ, hyi ひぃ, hyu ひゅ, hye ひぇ, hyo ひょ, bya びゃ, byi びぃ, byu びゅ, bye びぇ, byo びょ, "
-    u"pya ぴゃ, pyi ぴぃ, pyu ぴゅ, pye ぴぇ, pyo ぴょ, fa ふぁ, hwa ふぁ, fwa ふぁ, fi ふぃ, hwi ふぃ, fwi ふぃ, fwu ふぅ, "
-    u"fe ふぇ, hwe ふぇ, fwe ふぇ, fo ふぉ, hwo ふぉ, fwo ふぉ, fya ふゃ, fyu ふゅ, fyo ふょ, mya みゃ, myi みぃ, myu みゅ, "
-    u"mye みぇ, myo みょ, rya りゃ, ryi りぃ, ryu りゅ, rye りぇ, ryo りょ, wi うぃ, we うぇ, wha うぁ, whi うぃ, whu う, "
+    u"gya ぎゃ, gyu ぎゅ, gye ぎぇ, gyo ぎょ, qa くぁ, kwa くぁ, qwa くぁ, qi くぃ, kwi くぃ, qwi くぃ, qu くぅ, kwu "
+    u"くぅ, "
+    u"qwu くぅ, qe くぇ, kwe くぇ, qwe くぇ, qo くぉ, kwo くぉ, qwo くぉ, gwa ぐぁ, gwi ぐぃ, gwu ぐぅ, gwe ぐぇ, gwo "
+    u"ぐぉ, "
+    u"sha しゃ, sya しゃ, shu しゅ, syu しゅ, she しぇ, sye しぇ, sho しょ, syo しょ, ja じゃ, zya じゃ, jya じゃ, jyi "
+    u"じぃ, "
+    u"ju じゅ, zyu じゅ, jyu じゅ, je じぇ, zye じぇ, jye じぇ, jo じょ, zyo じょ, jyo じょ, swa すぁ, swi すぃ, swu "
+    u"すぅ, "
+    u"swe すぇ, swo すぉ, cha ちゃ, cya ちゃ, tya ちゃ, tyi ちぃ, cyi ちぃ, chu ちゅ, cyu ちゅ, tyu ちゅ, che ちぇ, "
+    u"cye ちぇ, "
+    u"tye ちぇ, cho ちょ, cyo ちょ, tyo ちょ, tsa つぁ, tsi つぃ, tse つぇ, tso つぉ, tha てゃ, thi てぃ, thu てゅ, "
+    u"the てぇ, "
+    u"tho てょ, twa とぁ, twi とぃ, twu とぅ, twe とぇ, two とぉ, dya ぢゃ, dyi ぢぃ, dyu ぢゅ, dye ぢぇ, dyo ぢょ, "
+    u"dha でゃ, "
+    u"dhi でぃ, dhu でゅ, dhe でぇ, dho でょ, dwa どぁ, dwi どぃ, dwu どぅ, dwe どぇ, dwo どぉ, nya にゃ, nyi にぃ, "
+    u"nyu にゅ, "
+    u"nye にぇ, nyo にょ, hya ひゃ, hyi ひぃ, hyu ひゅ, hye ひぇ, hyo ひょ, bya びゃ, byi びぃ, byu びゅ, bye びぇ, "
+    u"byo びょ, "
+    u"pya ぴゃ, pyi ぴぃ, pyu ぴゅ, pye ぴぇ, pyo ぴょ, fa ふぁ, hwa ふぁ, fwa ふぁ, fi ふぃ, hwi ふぃ, fwi ふぃ, fwu "
+    u"ふぅ, "
+    u"fe ふぇ, hwe ふぇ, fwe ふぇ, fo ふぉ, hwo ふぉ, fwo ふぉ, fya ふゃ, fyu ふゅ, fyo ふょ, mya みゃ, myi みぃ, myu "
+    u"みゅ, "
+    u"mye みぇ, myo みょ, rya りゃ, ryi りぃ, ryu りゅ, rye りぇ, ryo りょ, wi うぃ, we うぇ, wha うぁ, whi うぃ, whu "
+    u"う, "
     u"whe うぇ, who うぉ, bb っb, cc っc, dd っd, ff っf, gg っg, hh っh, jj っj, kk っk, ll っl, mm っm, "
     u"pp っp, qq っq, rr っr, ss っs, tt っt, vv っv, ww っw, xx っx, yy っy, zz っz, ny ny, xn ん, "
     u"zh ←, zj ↓, zk ↑, zl →";
@@ -88,25 +100,18 @@ void addSeparatorRule(InputTable::Mapping& mapping) { mapping.insertIfAbsent(Key
 void addAZIKRows(InputTable::Mapping& m) {
   struct Syllables {
     std::u16string_view prefix;
-    std::u16string_view finals;                 // in order
-    std::vector<std::u16string_view> outputs;   // one per final
+    std::u16string_view finals;                // in order
+    std::vector<std::u16string_view> outputs;  // one per final
   };
   const std::vector<Syllables> block1 = [] {
     std::vector<Syllables> b = {
-        {u"", u"aiueo", {u"あ", u"い", u"う", u"え", u"お"}},
-        {u"k", u"aiueo", {u"か", u"き", u"く", u"け", u"こ"}},
-        {u"s", u"aiueo", {u"さ", u"し", u"す", u"せ", u"そ"}},
-        {u"t", u"aiueo", {u"た", u"ち", u"つ", u"て", u"と"}},
-        {u"n", u"aiueo", {u"な", u"に", u"ぬ", u"ね", u"の"}},
-        {u"h", u"aiueo", {u"は", u"ひ", u"ふ", u"へ", u"ほ"}},
-        {u"m", u"aiueo", {u"ま", u"み", u"む", u"め", u"も"}},
-        {u"y", u"auo", {u"や", u"ゆ", u"よ"}},
-        {u"r", u"aiueo", {u"ら", u"り", u"る", u"れ", u"ろ"}},
-        {u"w", u"aieo", {u"わ", u"うぃ", u"うぇ", u"を"}},
-        {u"g", u"aiueo", {u"が", u"ぎ", u"ぐ", u"げ", u"ご"}},
-        {u"z", u"aiueo", {u"ざ", u"じ", u"ず", u"ぜ", u"ぞ"}},
-        {u"d", u"aiueo", {u"だ", u"ぢ", u"づ", u"で", u"ど"}},
-        {u"b", u"aiueo", {u"ば", u"び", u"ぶ", u"べ", u"ぼ"}},
+        {u"", u"aiueo", {u"あ", u"い", u"う", u"え", u"お"}},  {u"k", u"aiueo", {u"か", u"き", u"く", u"け", u"こ"}},
+        {u"s", u"aiueo", {u"さ", u"し", u"す", u"せ", u"そ"}}, {u"t", u"aiueo", {u"た", u"ち", u"つ", u"て", u"と"}},
+        {u"n", u"aiueo", {u"な", u"に", u"ぬ", u"ね", u"の"}}, {u"h", u"aiueo", {u"は", u"ひ", u"ふ", u"へ", u"ほ"}},
+        {u"m", u"aiueo", {u"ま", u"み", u"む", u"め", u"も"}}, {u"y", u"auo", {u"や", u"ゆ", u"よ"}},
+        {u"r", u"aiueo", {u"ら", u"り", u"る", u"れ", u"ろ"}}, {u"w", u"aieo", {u"わ", u"うぃ", u"うぇ", u"を"}},
+        {u"g", u"aiueo", {u"が", u"ぎ", u"ぐ", u"げ", u"ご"}}, {u"z", u"aiueo", {u"ざ", u"じ", u"ず", u"ぜ", u"ぞ"}},
+        {u"d", u"aiueo", {u"だ", u"ぢ", u"づ", u"で", u"ど"}}, {u"b", u"aiueo", {u"ば", u"び", u"ぶ", u"べ", u"ぼ"}},
         {u"p", u"aiueo", {u"ぱ", u"ぴ", u"ぷ", u"ぺ", u"ぽ"}},
     };
     return b;
@@ -164,7 +169,11 @@ void addAZIKRows(InputTable::Mapping& m) {
   // Block 2: syllable plus ん.
   auto withN = [&](std::u16string_view prefix, char16_t f) -> std::u16string {
     if (prefix == u"w" && f == u'l') return u"うぉん";
-    const char16_t vowel = f == u'z' || f == u'n' ? u'a' : f == u'k' ? u'i' : f == u'j' ? u'u' : f == u'd' ? u'e' : u'o';
+    const char16_t vowel = f == u'z' || f == u'n' ? u'a'
+                           : f == u'k'            ? u'i'
+                           : f == u'j'            ? u'u'
+                           : f == u'd'            ? u'e'
+                                                  : u'o';
     return base(prefix, vowel) + u"ん";
   };
   expand({{{u"k", u"s", u"t"}, u"znkjdl"},
@@ -229,7 +238,8 @@ const InputTable& InputTable::defaultRomanToKana() {
     addSeparatorRule(m);
     // n before a separator, or before anything no plain rule continues, is ん.
     m.insertIfAbsent(Key{ch(u"n"), separator()}, Value{out(u"ん")});
-    m.insertIfAbsent(Key{ch(u"n"), InputTable::KeyElement::any1()}, Value{out(u"ん"), InputTable::ValueElement::any1()});
+    m.insertIfAbsent(Key{ch(u"n"), InputTable::KeyElement::any1()},
+                     Value{out(u"ん"), InputTable::ValueElement::any1()});
     return m;
   }());
   return table;
@@ -251,7 +261,8 @@ const InputTable& InputTable::defaultKanaJIS() {
     addRows(m, kKanaJISRows);
     addSeparatorRule(m);
     const Character zero(u"0");
-    m.insertIfAbsent(Key{InputTable::KeyElement::of(InputPiece::key(zero, zero, InputPiece::Modifiers::of({InputPiece::Modifier::shift})))},
+    m.insertIfAbsent(Key{InputTable::KeyElement::of(
+                         InputPiece::key(zero, zero, InputPiece::Modifiers::of({InputPiece::Modifier::shift})))},
                      Value{out(u"を")});
     return m;
   }());

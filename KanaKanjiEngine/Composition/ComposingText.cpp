@@ -20,9 +20,12 @@ bool ComposingText::isSeparatorElement(const InputElement& e) {
 
 std::optional<InputTable> ComposingText::tableOf(const InputStyle& style) {
   switch (style.kind()) {
-    case InputStyle::Kind::direct: return std::nullopt;
-    case InputStyle::Kind::roman2kana: return InputStyleManager::shared().table(InputTableID::defaultRomanToKana());
-    case InputStyle::Kind::mapped: return InputStyleManager::shared().table(style.id());
+    case InputStyle::Kind::direct:
+      return std::nullopt;
+    case InputStyle::Kind::roman2kana:
+      return InputStyleManager::shared().table(InputTableID::defaultRomanToKana());
+    case InputStyle::Kind::mapped:
+      return InputStyleManager::shared().table(style.id());
   }
   return std::nullopt;
 }
@@ -72,7 +75,8 @@ std::u16string ComposingText::convertTarget(std::span<const InputElement> elemen
 }
 
 std::u16string_view ComposingText::convertTargetBeforeCursor() const {
-  return std::u16string_view(convertTarget_).substr(0, characterOffset(convertTarget_, static_cast<size_t>(std::max(cursor_, 0))));
+  return std::u16string_view(convertTarget_)
+      .substr(0, characterOffset(convertTarget_, static_cast<size_t>(std::max(cursor_, 0))));
 }
 
 std::vector<ComposingText::IndexPair> ComposingText::indexPairs() const {

@@ -23,7 +23,8 @@ class ComposingText final {
     InputPiece piece;
     InputStyle inputStyle;
     InputElement(InputPiece p, InputStyle style) : piece(std::move(p)), inputStyle(std::move(style)) {}
-    InputElement(Character c, InputStyle style) : piece(InputPiece::character(std::move(c))), inputStyle(std::move(style)) {}
+    InputElement(Character c, InputStyle style)
+        : piece(InputPiece::character(std::move(c))), inputStyle(std::move(style)) {}
     friend bool operator==(const InputElement& a, const InputElement& b) {
       return a.piece == b.piece && a.inputStyle == b.inputStyle;
     }

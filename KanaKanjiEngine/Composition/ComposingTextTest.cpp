@@ -1,8 +1,8 @@
-#include "KanaKanjiEngine/Composition/ComposingText.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
+
+#include "KanaKanjiEngine/Composition/ComposingText.h"
 
 namespace kanakanji {
 namespace {
@@ -53,11 +53,9 @@ TEST(ComposingTextTest, InsertTable) {
     int cursor;
     size_t separators;
   } cases[] = {
-      {u"", 0, u"あ", u"あ", 1, 0},
-      {u"あい", 0, u"う", u"あいう", 3, 0},         // at the end: no separator
-      {u"あい", -1, u"う", u"あうい", 2, 1},        // before the end: one separator after it
-      {u"あい", -2, u"う", u"うあい", 1, 1},
-      {u"e\u0301い", -1, u"x", u"éxい", 2, 1},    // the cursor counts clusters
+      {u"", 0, u"あ", u"あ", 1, 0},          {u"あい", 0, u"う", u"あいう", 3, 0},  // at the end: no separator
+      {u"あい", -1, u"う", u"あうい", 2, 1},  // before the end: one separator after it
+      {u"あい", -2, u"う", u"うあい", 1, 1}, {u"e\u0301い", -1, u"x", u"éxい", 2, 1},  // the cursor counts clusters
   };
   for (const Case& t : cases) {
     ComposingText c = typed(t.initial, kDirect);
@@ -112,7 +110,7 @@ TEST(ComposingTextTest, RomajiIndexPairsAndAlignment) {
   EXPECT_EQ(moved.input(), kya.input());  // moving alone never alters the input
   EXPECT_EQ(kya.alignedInputIndex(1), 1);
   EXPECT_EQ(kya.input(), (std::vector<E>{ComposingText::literalElement(Character(u"き")),
-                                        ComposingText::literalElement(Character(u"ゃ"))}));
+                                         ComposingText::literalElement(Character(u"ゃ"))}));
   EXPECT_EQ(kya.convertTarget(), u"きゃ");
 
   ComposingText cut = typed(u"kya", kRoman);
@@ -138,7 +136,8 @@ TEST(ComposingTextTest, GroupsFollowStyles) {
       {{separatorDirect, E(Character(u"a"), kDirect)}, u"a"},
       {{E(Character(u"a"), kDirect), separatorDirect, E(Character(u"b"), kDirect)}, u"ab"},
       {{E(Character(u"k"), kRoman), E(Character(u"a"), kDirect)}, u"ka"},  // styles never convert together
-      {{E(Character(u"k"), kRoman), E(Character(u"a"), InputStyle::mapped(InputTableID::defaultRomanToKana()))}, u"kあ"},
+      {{E(Character(u"k"), kRoman), E(Character(u"a"), InputStyle::mapped(InputTableID::defaultRomanToKana()))},
+       u"kあ"},
       {{E(Character(u"n"), kRoman), E(InputPiece::compositionSeparator(), kRoman)}, u"ん"},
       {{E(Character(u"n"), kRoman), ComposingText::separatorElement(), E(Character(u"a"), kRoman)}, u"nあ"},
       {{E(Character(u"t"), InputStyle::mapped(InputTableID::defaultKanaJIS())),
@@ -158,14 +157,14 @@ TEST(ComposingTextTest, DeleteTable) {
     int cursor;
     size_t separators;
   } cases[] = {
-      {u"あいう", -3, true, 1, u"あいう", 0, 0},    // at the start: nothing
-      {u"あいう", 0, false, 1, u"あいう", 3, 0},    // at the end: nothing
-      {u"あい", -0, true, 5, u"", 0, 0},           // clamped to the cursor
-      {u"あいうえ", -1, true, 2, u"あえ", 1, 1},    // in the middle: one separator
-      {u"あいうえ", -2, true, 2, u"うえ", 0, 0},    // from the start: none
-      {u"あいうえ", 0, true, 2, u"あい", 2, 0},     // through the end: none
+      {u"あいう", -3, true, 1, u"あいう", 0, 0},  // at the start: nothing
+      {u"あいう", 0, false, 1, u"あいう", 3, 0},  // at the end: nothing
+      {u"あい", -0, true, 5, u"", 0, 0},          // clamped to the cursor
+      {u"あいうえ", -1, true, 2, u"あえ", 1, 1},  // in the middle: one separator
+      {u"あいうえ", -2, true, 2, u"うえ", 0, 0},  // from the start: none
+      {u"あいうえ", 0, true, 2, u"あい", 2, 0},   // through the end: none
       {u"あいうえ", -3, false, 2, u"あえ", 1, 1},
-      {u"あいうえ", -3, false, 9, u"あ", 1, 0},     // clamped to the text after the cursor
+      {u"あいうえ", -3, false, 9, u"あ", 1, 0},        // clamped to the text after the cursor
       {u"あいうえ", -1, true, -3, u"あいうえ", 3, 0},  // a negative count changes nothing
       {u"あいうえ", -1, false, -3, u"あいうえ", 3, 0},
   };
@@ -259,12 +258,14 @@ TEST(ComposingTextTest, ComposingCountEquality) {
     bool equal;
   } cases[] = {
       {CC::composite(CC::inputCount(2), CC::inputCount(3)), CC::inputCount(5), true},
-      {CC::composite(CC::inputCount(2), CC::surfaceCount(3)), CC::composite(CC::surfaceCount(3), CC::inputCount(2)), false},
+      {CC::composite(CC::inputCount(2), CC::surfaceCount(3)), CC::composite(CC::surfaceCount(3), CC::inputCount(2)),
+       false},
       {CC::composite(CC::inputCount(2), CC::surfaceCount(3)), CC::inputCount(5), false},
       {CC::inputCount(0), CC::surfaceCount(0), true},
       {CC::composite(CC::inputCount(0), CC::surfaceCount(0)), CC::inputCount(0), true},
       {CC::composite(CC::inputCount(0), CC::surfaceCount(4)), CC::surfaceCount(4), true},
-      {CC::composite(CC::composite(CC::surfaceCount(1), CC::inputCount(2)), CC::composite(CC::inputCount(3), CC::surfaceCount(4))),
+      {CC::composite(CC::composite(CC::surfaceCount(1), CC::inputCount(2)),
+                     CC::composite(CC::inputCount(3), CC::surfaceCount(4))),
        CC::composite(CC::surfaceCount(1), CC::composite(CC::inputCount(5), CC::surfaceCount(4))), true},
       {CC::inputCount(3), CC::surfaceCount(3), false},
   };

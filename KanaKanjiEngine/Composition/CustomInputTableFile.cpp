@@ -33,9 +33,7 @@ std::vector<std::u16string_view> splitLines(std::u16string_view content) {
   return lines;
 }
 
-bool isBlank(std::u16string_view line) {
-  return line.find_first_not_of(u" \t") == std::u16string_view::npos;
-}
+bool isBlank(std::u16string_view line) { return line.find_first_not_of(u" \t") == std::u16string_view::npos; }
 
 const Character& shiftKeyCharacter(char16_t c) {
   static const Character zero(u"0");
@@ -44,7 +42,8 @@ const Character& shiftKeyCharacter(char16_t c) {
 }
 
 InputPiece shiftKey(char16_t c) {
-  return InputPiece::key(shiftKeyCharacter(c), shiftKeyCharacter(c), InputPiece::Modifiers::of({InputPiece::Modifier::shift}));
+  return InputPiece::key(shiftKeyCharacter(c), shiftKeyCharacter(c),
+                         InputPiece::Modifiers::of({InputPiece::Modifier::shift}));
 }
 
 std::optional<KeyElement> keyToken(std::u16string_view token) {
@@ -76,7 +75,8 @@ std::vector<Element> parseSide(std::u16string_view text, Token token, Plain plai
       size_t j = i + 1;
       while (j < chars.size() && chars[j] != close) ++j;
       if (j < chars.size()) {
-        std::vector<Character> inner(chars.begin() + static_cast<ptrdiff_t>(i + 1), chars.begin() + static_cast<ptrdiff_t>(j));
+        std::vector<Character> inner(chars.begin() + static_cast<ptrdiff_t>(i + 1),
+                                     chars.begin() + static_cast<ptrdiff_t>(j));
         if (auto e = token(joined(inner))) {
           out.push_back(*e);
           i = j;
@@ -90,7 +90,8 @@ std::vector<Element> parseSide(std::u16string_view text, Token token, Plain plai
 }
 
 Key parseKey(std::u16string_view text) {
-  return parseSide<KeyElement>(text, keyToken, [](const Character& c) { return KeyElement::of(InputPiece::character(c)); });
+  return parseSide<KeyElement>(text, keyToken,
+                               [](const Character& c) { return KeyElement::of(InputPiece::character(c)); });
 }
 
 Value parseValue(std::u16string_view text) {
@@ -107,8 +108,10 @@ std::u16string keyElementText(const KeyElement& e) {
   if (e.isAny1()) return u"{any character}";
   const InputPiece& p = *e.piece;
   switch (p.kind()) {
-    case InputPiece::Kind::character: return characterText(p.characterValue());
-    case InputPiece::Kind::compositionSeparator: return u"{composition-separator}";
+    case InputPiece::Kind::character:
+      return characterText(p.characterValue());
+    case InputPiece::Kind::compositionSeparator:
+      return u"{composition-separator}";
     case InputPiece::Kind::key: {
       const auto shift = InputPiece::Modifiers::of({InputPiece::Modifier::shift});
       for (char16_t c : {u'0', u'_'}) {
@@ -128,7 +131,8 @@ std::u16string decodeUtf8(const std::string& bytes) {
   if (text.size() > static_cast<size_t>(INT32_MAX)) throw InputStyleManager::LoadError("input table file too large");
   UErrorCode status = U_ZERO_ERROR;
   int32_t length = 0;
-  u_strFromUTF8WithSub(nullptr, 0, &length, text.data(), static_cast<int32_t>(text.size()), U_SENTINEL, nullptr, &status);
+  u_strFromUTF8WithSub(nullptr, 0, &length, text.data(), static_cast<int32_t>(text.size()), U_SENTINEL, nullptr,
+                       &status);
   if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status))
     throw InputStyleManager::LoadError("input table file is not valid UTF-8");
   std::u16string out(static_cast<size_t>(length), u'\0');
@@ -148,7 +152,8 @@ InputTable InputStyleManager::parseTable(std::u16string_view content) {
     std::vector<std::u16string_view> pieces;
     size_t start = 0;
     for (size_t tab = line.find(u'\t');; tab = line.find(u'\t', start)) {
-      std::u16string_view piece = line.substr(start, tab == std::u16string_view::npos ? std::u16string_view::npos : tab - start);
+      std::u16string_view piece =
+          line.substr(start, tab == std::u16string_view::npos ? std::u16string_view::npos : tab - start);
       if (!piece.empty()) pieces.push_back(piece);
       if (tab == std::u16string_view::npos) break;
       start = tab + 1;
@@ -175,7 +180,8 @@ std::u16string InputStyleManager::exportTable(const InputTable& table) {
     first = false;
     for (const KeyElement& e : key) out += keyElementText(e);
     out += u'\t';
-    for (const ValueElement& v : value) out += v.isAny1() ? std::u16string(u"{any character}") : characterText(*v.character);
+    for (const ValueElement& v : value)
+      out += v.isAny1() ? std::u16string(u"{any character}") : characterText(*v.character);
   }
   return out;
 }
@@ -224,7 +230,7 @@ InputStyleManager::FormatReport InputStyleManager::checkFormat(std::u16string_vi
     if (hasShift && shiftNotAtTail) {
       const std::u16string token = key.find(u"{shift 0}") != std::u16string_view::npos   ? u"shift 0"
                                    : key.find(u"{shift _}") != std::u16string_view::npos ? u"shift _"
-                                                                                        : u"shift";
+                                                                                         : u"shift";
       add(FormatErrorCase::shiftTokenNotAtTail(token));
     }
     const Key parsed = parseKey(key);

@@ -54,7 +54,8 @@ std::u16string convert(const InputTable& table, std::u16string_view typed) {
 }
 
 TEST(CustomInputTableFileTest, ParsingLikeTheLoader) {
-  const InputTable t = M::parseTable(u"a\t\tb\nka\tか\n\n{foo}\tx\nka\tカ\n\tskipped\nnotab\nq\t{any character}{any character}");
+  const InputTable t =
+      M::parseTable(u"a\t\tb\nka\tか\n\n{foo}\tx\nka\tカ\n\tskipped\nnotab\nq\t{any character}{any character}");
   // Rules in first-seen order, a repeated key with the last value.
   ASSERT_EQ(t.baseMapping().size(), 4u);
   EXPECT_EQ(t.baseMapping().at(0).first, InputTable::ruleElements(u"a", u"").first);
@@ -72,7 +73,8 @@ TEST(CustomInputTableFileTest, ExportRoundTrip) {
   EXPECT_EQ(M::exportTable(InputTable::empty()), u"");
 
   const std::u16string text =
-      u"ka\tか\n{composition-separator}\t\u3093\nn{any character}\tん{any character}\n0{shift 0}\tを\n{rbracket}\t{rbracket}";
+      u"ka\tか\n{composition-separator}\t\u3093\nn{any character}\tん{any character}\n0{shift "
+      u"0}\tを\n{rbracket}\t{rbracket}";
   const InputTable t = M::parseTable(text);
   EXPECT_EQ(M::exportTable(t), text);
   // A rule with an empty output is written but cannot be read back (the loader skips it).
@@ -81,8 +83,8 @@ TEST(CustomInputTableFileTest, ExportRoundTrip) {
   EXPECT_EQ(convert(reloaded, u"t＠"), u"が");
 
   InputTable::Mapping m;
-  const InputTable::KeyElement noIntention =
-      InputTable::KeyElement::of(InputPiece::key(std::nullopt, Character(u"0"), InputPiece::Modifiers::of({InputPiece::Modifier::shift})));
+  const InputTable::KeyElement noIntention = InputTable::KeyElement::of(
+      InputPiece::key(std::nullopt, Character(u"0"), InputPiece::Modifiers::of({InputPiece::Modifier::shift})));
   m.set({noIntention}, {InputTable::ValueElement::of(Character(u"x"))});
   try {
     M::exportTable(InputTable(m));

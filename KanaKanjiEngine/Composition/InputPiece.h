@@ -48,9 +48,12 @@ class InputPiece final {
   // input, and nothing for a separator.
   std::optional<Character> textCharacter() const {
     switch (kind_) {
-      case Kind::character: return value_;
-      case Kind::key: return intention_ ? *intention_ : value_;
-      case Kind::compositionSeparator: return std::nullopt;
+      case Kind::character:
+        return value_;
+      case Kind::key:
+        return intention_ ? *intention_ : value_;
+      case Kind::compositionSeparator:
+        return std::nullopt;
     }
     return std::nullopt;
   }

@@ -74,9 +74,7 @@ class InputTable final {
   int maxUnstableSuffixLength() const { return impl_->maxUnstableSuffixLength; }
   int maxKeyCount() const { return impl_->maxKeyCount; }
   // Unfinished key text → the katakana outputs it can still lead to, in rule order.
-  const OrderedMap<std::u16string, std::vector<std::u16string>>& possibleNexts() const {
-    return impl_->possibleNexts;
-  }
+  const OrderedMap<std::u16string, std::vector<std::u16string>>& possibleNexts() const { return impl_->possibleNexts; }
 
   // Applies a piece to the buffer; returns how many trailing characters were replaced.
   int apply(std::vector<Character>& buffer, const InputPiece& piece) const;

@@ -1,5 +1,3 @@
-#include "KanaKanjiEngine/Composition/InputTable.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +5,7 @@
 
 #include "KanaKanjiEngine/Composition/InputStyle.h"
 #include "KanaKanjiEngine/Composition/InputStyleManager.h"
+#include "KanaKanjiEngine/Composition/InputTable.h"
 
 namespace kanakanji {
 namespace {
@@ -38,10 +37,8 @@ TEST(BuiltInInputTablesTest, Counts) {
     size_t rules;
     int maxKeyCount, maxUnstable;
   } cases[] = {
-      {"empty", InputTable::empty(), 0, 0, 0},
-      {"romaji", InputTable::defaultRomanToKana(), 295, 4, 3},
-      {"azik", InputTable::defaultAZIK(), 570, 3, 2},
-      {"jis", InputTable::defaultKanaJIS(), 123, 2, 1},
+      {"empty", InputTable::empty(), 0, 0, 0},        {"romaji", InputTable::defaultRomanToKana(), 295, 4, 3},
+      {"azik", InputTable::defaultAZIK(), 570, 3, 2}, {"jis", InputTable::defaultKanaJIS(), 123, 2, 1},
       {"us", InputTable::defaultKanaUS(), 119, 2, 1},
   };
   for (const Case& t : cases) {
@@ -76,30 +73,18 @@ TEST(BuiltInInputTablesTest, Romaji) {
   kThenSep.push_back(sep());
   expectCases(InputTable::defaultRomanToKana(),
               {
-                  {chars(u"ka"), u"か", 1},
-                  {chars(u"kka"), u"っか", 1},
-                  {chars(u"tte"), u"って", 1},
-                  {chars(u"shi"), u"し", 2},
-                  {chars(u"kyo"), u"きょ", 2},
-                  {chars(u"xtsu"), u"っ", 3},
-                  {chars(u"ltu"), u"っ", 2},
-                  {chars(u"wyi"), u"ゐ", 2},
-                  {chars(u"vu"), u"ゔ", 1},
-                  {chars(u"nn"), u"ん", 1},
-                  {chars(u"nna"), u"んあ", 0},
-                  {chars(u"nk"), u"んk", 1},
-                  {chars(u"nka"), u"んか", 1},
-                  {chars(u"na"), u"な", 1},
-                  {chars(u"ny"), u"ny", 1},
-                  {chars(u"nya"), u"にゃ", 2},
-                  {chars(u"n"), u"n", 0},
-                  {nThenSep, u"ん", 1},
-                  {{sep()}, u"", 0},
-                  {kThenSep, u"k", 0},
-                  {chars(u"zh"), u"←", 1},
-                  {{c(u"n"), P::key(std::nullopt, Character(u"k"), {})}, u"んk", 1},
-                  {chars(u"qwa"), u"くぁ", 2},
-                  {chars(u"nyn"), u"nyn", 0},
+                  {chars(u"ka"), u"か", 1},    {chars(u"kka"), u"っか", 1},
+                  {chars(u"tte"), u"って", 1}, {chars(u"shi"), u"し", 2},
+                  {chars(u"kyo"), u"きょ", 2}, {chars(u"xtsu"), u"っ", 3},
+                  {chars(u"ltu"), u"っ", 2},   {chars(u"wyi"), u"ゐ", 2},
+                  {chars(u"vu"), u"ゔ", 1},    {chars(u"nn"), u"ん", 1},
+                  {chars(u"nna"), u"んあ", 0}, {chars(u"nk"), u"んk", 1},
+                  {chars(u"nka"), u"んか", 1}, {chars(u"na"), u"な", 1},
+                  {chars(u"ny"), u"ny", 1},    {chars(u"nya"), u"にゃ", 2},
+                  {chars(u"n"), u"n", 0},      {nThenSep, u"ん", 1},
+                  {{sep()}, u"", 0},           {kThenSep, u"k", 0},
+                  {chars(u"zh"), u"←", 1},     {{c(u"n"), P::key(std::nullopt, Character(u"k"), {})}, u"んk", 1},
+                  {chars(u"qwa"), u"くぁ", 2}, {chars(u"nyn"), u"nyn", 0},
               });
 }
 
@@ -122,7 +107,7 @@ TEST(BuiltInInputTablesTest, RomajiDerivedSets) {
   EXPECT_EQ(sorted(u"ky"), sortedOf({u"キャ", u"キュ", u"キェ", u"キョ"}));
   EXPECT_EQ(sorted(u"sh"), sortedOf({u"シ", u"シャ", u"シュ", u"シェ", u"ショ"}));
   EXPECT_EQ(sorted(u"q"), sortedOf({u"クァ", u"クァ", u"クィ", u"クィ", u"クゥ", u"クゥ", u"クェ", u"クェ", u"クォ",
-                                     u"クォ", u"ッq"}));
+                                    u"クォ", u"ッq"}));
   const auto n = sorted(u"n");
   EXPECT_EQ(std::count(n.begin(), n.end(), u"ン"), 1);
   EXPECT_EQ(std::count(n.begin(), n.end(), u"ny"), 1);
@@ -132,26 +117,16 @@ TEST(BuiltInInputTablesTest, RomajiDerivedSets) {
 
 TEST(BuiltInInputTablesTest, AZIK) {
   expectCases(InputTable::defaultAZIK(), {
-                                             {chars(u"kz"), u"かん", 1},
-                                             {chars(u"kn"), u"かん", 1},
-                                             {chars(u"kk"), u"きん", 1},
-                                             {chars(u"kq"), u"かい", 1},
-                                             {chars(u"ss"), u"せい", 1},
-                                             {chars(u"xa"), u"しゃ", 1},
-                                             {chars(u"kyz"), u"きゃん", 2},
-                                             {chars(u"tgi"), u"てぃ", 2},
-                                             {chars(u"mn"), u"もの", 1},
-                                             {chars(u"vu"), u"ヴ", 1},
-                                             {chars(u"vj"), u"ゔん", 1},
-                                             {chars(u"vq"), u"ゔぁい", 1},
-                                             {chars(u"wl"), u"うぉん", 1},
-                                             {chars(u"tgh"), u"とぅー", 2},
-                                             {chars(u"kyw"), u"きぇい", 2},
-                                             {chars(u"q"), u"ん", 0},
-                                             {chars(u"；"), u"っ", 0},
-                                             {chars(u"z。"), u"…", 1},
-                                             {chars(u"kka"), u"きんあ", 0},
-                                             {{sep()}, u"", 0},
+                                             {chars(u"kz"), u"かん", 1},    {chars(u"kn"), u"かん", 1},
+                                             {chars(u"kk"), u"きん", 1},    {chars(u"kq"), u"かい", 1},
+                                             {chars(u"ss"), u"せい", 1},    {chars(u"xa"), u"しゃ", 1},
+                                             {chars(u"kyz"), u"きゃん", 2}, {chars(u"tgi"), u"てぃ", 2},
+                                             {chars(u"mn"), u"もの", 1},    {chars(u"vu"), u"ヴ", 1},
+                                             {chars(u"vj"), u"ゔん", 1},    {chars(u"vq"), u"ゔぁい", 1},
+                                             {chars(u"wl"), u"うぉん", 1},  {chars(u"tgh"), u"とぅー", 2},
+                                             {chars(u"kyw"), u"きぇい", 2}, {chars(u"q"), u"ん", 0},
+                                             {chars(u"；"), u"っ", 0},      {chars(u"z。"), u"…", 1},
+                                             {chars(u"kka"), u"きんあ", 0}, {{sep()}, u"", 0},
                                          });
 }
 
@@ -188,13 +163,13 @@ TEST(InputTableTest, AnyTable) {
   using K = InputTable::KeyElement;
   using V = InputTable::ValueElement;
   // The empty table passes every piece through.
-  expectCases(InputTable::empty(), {{chars(u"ka"), u"ka", 0},
-                                    {{P::key(Character(u"x"), Character(u"y"), kShift)}, u"x", 0},
-                                    {{sep()}, u"", 0}});
+  expectCases(
+      InputTable::empty(),
+      {{chars(u"ka"), u"ka", 0}, {{P::key(Character(u"x"), Character(u"y"), kShift)}, u"x", 0}, {{sep()}, u"", 0}});
 
   InputTable::Mapping m;
   m.set({K::of(c(u"a"))}, {V::any1(), V::of(Character(u"A"))});  // any1 output without a key wildcard
-  m.set({K::of(c(u"x")), K::of(c(u"y"))}, {});                    // empty output
+  m.set({K::of(c(u"x")), K::of(c(u"y"))}, {});                   // empty output
   m.set({K::any1(), K::any1()}, {V::of(Character(u"<")), V::any1(), V::of(Character(u">"))});
   const InputTable t(m);
   expectCases(t, {{chars(u"a"), u"A", 0},
@@ -256,7 +231,9 @@ TEST(InputStyleManagerTest, UnregisteredNameWarnsOnEveryCallUntilRegistered) {
   EXPECT_TRUE(InputStyleManager::shared().table(id).sharesContentsWith(InputTable::defaultKanaUS()));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   // Built-in ids always stand for the built-in tables.
-  EXPECT_TRUE(InputStyleManager::shared().table(InputTableID::defaultKanaJIS()).sharesContentsWith(InputTable::defaultKanaJIS()));
+  EXPECT_TRUE(InputStyleManager::shared()
+                  .table(InputTableID::defaultKanaJIS())
+                  .sharesContentsWith(InputTable::defaultKanaJIS()));
 }
 
 }  // namespace

@@ -33,17 +33,34 @@ const Table& TypoCorrectionGenerator::directTypoTable() {
       std::vector<std::pair<std::u16string_view, float>> replacements;
     };
     const Row rows[] = {
-        {u"カ", {{u"ガ", 7.0f}}},  {u"キ", {{u"ギ", 3.5f}}}, {u"ク", {{u"グ", 3.5f}}},
-        {u"ケ", {{u"ゲ", 3.5f}}},  {u"コ", {{u"ゴ", 3.5f}}}, {u"サ", {{u"ザ", 3.5f}}},
-        {u"シ", {{u"ジ", 3.5f}}},  {u"ス", {{u"ズ", 3.5f}}}, {u"セ", {{u"ゼ", 3.5f}}},
-        {u"ソ", {{u"ゾ", 3.5f}}},  {u"タ", {{u"ダ", 6.0f}}}, {u"チ", {{u"ヂ", 3.5f}}},
-        {u"ツ", {{u"ッ", 6.0f}, {u"ヅ", 4.5f}}},          {u"テ", {{u"デ", 6.0f}}},
-        {u"ト", {{u"ド", 4.5f}}},  {u"ハ", {{u"バ", 4.5f}, {u"パ", 6.0f}}},
-        {u"ヒ", {{u"ビ", 3.5f}, {u"ピ", 4.5f}}},          {u"フ", {{u"ブ", 3.5f}, {u"プ", 4.5f}}},
-        {u"ヘ", {{u"ベ", 3.5f}, {u"ペ", 4.5f}}},          {u"ホ", {{u"ボ", 3.5f}, {u"ポ", 4.5f}}},
-        {u"バ", {{u"パ", 3.5f}}},  {u"ビ", {{u"ピ", 3.5f}}}, {u"ブ", {{u"プ", 3.5f}}},
-        {u"ベ", {{u"ペ", 3.5f}}},  {u"ボ", {{u"ポ", 3.5f}}}, {u"ヤ", {{u"ャ", 3.5f}}},
-        {u"ユ", {{u"ュ", 3.5f}}},  {u"ヨ", {{u"ョ", 3.5f}}},
+        {u"カ", {{u"ガ", 7.0f}}},
+        {u"キ", {{u"ギ", 3.5f}}},
+        {u"ク", {{u"グ", 3.5f}}},
+        {u"ケ", {{u"ゲ", 3.5f}}},
+        {u"コ", {{u"ゴ", 3.5f}}},
+        {u"サ", {{u"ザ", 3.5f}}},
+        {u"シ", {{u"ジ", 3.5f}}},
+        {u"ス", {{u"ズ", 3.5f}}},
+        {u"セ", {{u"ゼ", 3.5f}}},
+        {u"ソ", {{u"ゾ", 3.5f}}},
+        {u"タ", {{u"ダ", 6.0f}}},
+        {u"チ", {{u"ヂ", 3.5f}}},
+        {u"ツ", {{u"ッ", 6.0f}, {u"ヅ", 4.5f}}},
+        {u"テ", {{u"デ", 6.0f}}},
+        {u"ト", {{u"ド", 4.5f}}},
+        {u"ハ", {{u"バ", 4.5f}, {u"パ", 6.0f}}},
+        {u"ヒ", {{u"ビ", 3.5f}, {u"ピ", 4.5f}}},
+        {u"フ", {{u"ブ", 3.5f}, {u"プ", 4.5f}}},
+        {u"ヘ", {{u"ベ", 3.5f}, {u"ペ", 4.5f}}},
+        {u"ホ", {{u"ボ", 3.5f}, {u"ポ", 4.5f}}},
+        {u"バ", {{u"パ", 3.5f}}},
+        {u"ビ", {{u"ピ", 3.5f}}},
+        {u"ブ", {{u"プ", 3.5f}}},
+        {u"ベ", {{u"ペ", 3.5f}}},
+        {u"ボ", {{u"ポ", 3.5f}}},
+        {u"ヤ", {{u"ャ", 3.5f}}},
+        {u"ユ", {{u"ュ", 3.5f}}},
+        {u"ヨ", {{u"ョ", 3.5f}}},
     };
     Table t;
     for (const Row& row : rows)
@@ -205,7 +222,8 @@ bool TypoCorrectionGenerator::convertTargetHasPrefix(const Groups& groups, const
     }
     if (stable > 0) {
       const size_t m = std::min(stable, target.size() - p);
-      if (!std::equal(g.string.begin(), g.string.begin() + static_cast<ptrdiff_t>(m), target.begin() + static_cast<ptrdiff_t>(p)))
+      if (!std::equal(g.string.begin(), g.string.begin() + static_cast<ptrdiff_t>(m),
+                      target.begin() + static_cast<ptrdiff_t>(p)))
         return false;
       p += m;
       if (p == target.size()) return true;

@@ -1,6 +1,6 @@
-#include "KanaKanjiEngine/Composition/TypoCorrectionGenerator.h"
-
 #include <gtest/gtest.h>
+
+#include "KanaKanjiEngine/Composition/TypoCorrectionGenerator.h"
 
 namespace kanakanji {
 namespace {
@@ -45,16 +45,15 @@ TEST(TypoCorrectionGeneratorTest, SingleDirectKana) {
 }
 
 TEST(TypoCorrectionGeneratorTest, TwoDirectKanaInTheGivenOrder) {
-  EXPECT_EQ(all(Gen(elements(u"ハハ", InputStyle::direct()), {0, 1, 2})),
-            (std::vector<Reading>{{u"ハハ", 1, 0},
-                                  {u"ハパ", 1, 6.0f},
-                                  {u"ハバ", 1, 4.5f},
-                                  {u"パハ", 1, 6.0f},
-                                  {u"パパ", 1, 12.0f},
-                                  {u"パバ", 1, 10.5f},
-                                  {u"バハ", 1, 4.5f},
-                                  {u"バパ", 1, 10.5f},
-                                  {u"ババ", 1, 9.0f}}));
+  EXPECT_EQ(all(Gen(elements(u"ハハ", InputStyle::direct()), {0, 1, 2})), (std::vector<Reading>{{u"ハハ", 1, 0},
+                                                                                                {u"ハパ", 1, 6.0f},
+                                                                                                {u"ハバ", 1, 4.5f},
+                                                                                                {u"パハ", 1, 6.0f},
+                                                                                                {u"パパ", 1, 12.0f},
+                                                                                                {u"パバ", 1, 10.5f},
+                                                                                                {u"バハ", 1, 4.5f},
+                                                                                                {u"バパ", 1, 10.5f},
+                                                                                                {u"ババ", 1, 9.0f}}));
 }
 
 TEST(TypoCorrectionGeneratorTest, PenaltyCapFollowsTypedInput) {

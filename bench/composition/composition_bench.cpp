@@ -56,7 +56,8 @@ void BM_TypoVariantsDirect8(benchmark::State& state) {
       ++readings;
     }
   }
-  state.counters["readings"] = benchmark::Counter(static_cast<double>(readings) / static_cast<double>(state.iterations()));
+  state.counters["readings"] =
+      benchmark::Counter(static_cast<double>(readings) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_TypoVariantsDirect8);
 
