@@ -47,6 +47,28 @@ TEST(BuiltInInputTablesTest, Counts) {
     EXPECT_EQ(t.table.maxKeyCount(), t.maxKeyCount);
     EXPECT_EQ(t.table.maxUnstableSuffixLength(), t.maxUnstable);
   }
+  // Rows keep their listed order, and the special rules follow them.
+  struct Row {
+    const InputTable& table;
+    size_t index;
+    std::u16string_view key, value;
+  } rows[] = {
+      {InputTable::defaultRomanToKana(), 0, u"a", u"あ"},     {InputTable::defaultRomanToKana(), 291, u"zl", u"→"},
+      {InputTable::defaultAZIK(), 170, u"lyo", u"ょ"},        {InputTable::defaultAZIK(), 179, u"z」", u"』"},
+      {InputTable::defaultAZIK(), 180, u"kz", u"かん"},       {InputTable::defaultAZIK(), 379, u"kq", u"かい"},
+      {InputTable::defaultAZIK(), 526, u"kf", u"き"},         {InputTable::defaultAZIK(), 568, u"gt", u"ごと"},
+      {InputTable::defaultKanaJIS(), 120, u"ほ「", u"ぽ"},    {InputTable::defaultKanaUS(), 117, u"ほ＝", u"ぽ"},
+  };
+  for (const Row& r : rows) {
+    const auto [key, value] = InputTable::ruleElements(r.key, r.value);
+    EXPECT_EQ(r.table.baseMapping().at(r.index).first, key) << r.index;
+    EXPECT_EQ(r.table.baseMapping().at(r.index).second, value) << r.index;
+  }
+  const InputTable::Key separatorKey{InputTable::KeyElement::of(InputPiece::compositionSeparator())};
+  EXPECT_EQ(InputTable::defaultRomanToKana().baseMapping().at(292).first, separatorKey);
+  EXPECT_EQ(InputTable::defaultAZIK().baseMapping().at(569).first, separatorKey);
+  EXPECT_EQ(InputTable::defaultKanaJIS().baseMapping().at(121).first, separatorKey);
+  EXPECT_EQ(InputTable::defaultKanaUS().baseMapping().at(118).first, separatorKey);
   EXPECT_TRUE(InputTable::empty().possibleNexts().empty());
   EXPECT_TRUE(InputTable::empty().unstableSuffixes().empty());
 }
