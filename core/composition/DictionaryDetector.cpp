@@ -1,5 +1,6 @@
 #include "core/composition/DictionaryDetector.h"
 
+#include "core/composition/Contribution.h"
 #include "core/composition/DictionarySource.h"
 #include "core/composition/RomajiDetector.h"
 
@@ -26,6 +27,19 @@ std::optional<std::u16string> DictionaryDetector::StartsWithParticle(std::u16str
   for (const auto& p : Particles())
     if (letters.starts_with(p)) return p;
   return std::nullopt;
+}
+
+void DictionaryDetector::Evaluate(std::u16string_view letters, std::vector<Contribution>& output) const {
+  if (letters.size() < 3) return;
+  if (words_.ContainsWord(letters)) {
+    output.emplace_back(u"Dictionary", 5, 0, u"日本語辞書の語と一致");
+  } else if (words_.HasPrefix(letters)) {
+    output.emplace_back(u"Dictionary", letters.size() >= 4 ? 4 : 3, 0, u"日本語辞書の語の先頭と一致");
+  } else if (auto particle = StartsWithParticle(letters)) {
+    std::u16string_view rest = letters.substr(particle->size());
+    if (rest.size() >= 4 && words_.HasPrefix(rest))
+      output.emplace_back(u"Dictionary", 4, 0, u"助詞「" + *particle + u"」+ 日本語辞書の語");
+  }
 }
 
 }  // namespace vastrel

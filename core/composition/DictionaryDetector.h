@@ -14,7 +14,7 @@
 namespace vastrel {
 
 class RomajiDetector;
-struct Contribution;
+class Contribution;
 
 class DictionaryDetector final {
  public:

@@ -1,5 +1,6 @@
 #include "core/composition/EnglishDetector.h"
 
+#include "core/composition/Contribution.h"
 #include "core/composition/DictionarySource.h"
 #include "core/composition/ProperNouns.h"
 
@@ -16,6 +17,15 @@ EnglishDetector EnglishDetector::Load(const std::optional<std::filesystem::path>
   words.insert(words.end(), nouns.begin(), nouns.end());
   words.insert(words.end(), developerWords.begin(), developerWords.end());
   return EnglishDetector(words);
+}
+
+void EnglishDetector::Evaluate(std::u16string_view letters, std::vector<Contribution>& output) const {
+  if (letters.size() < 2) return;
+  if (words_.ContainsWord(letters)) {
+    output.emplace_back(u"English", 0, 4, u"英語辞書の語と一致");
+  } else if (words_.HasPrefix(letters)) {
+    output.emplace_back(u"English", 0, 3, u"英語辞書の語の先頭と一致");
+  }
 }
 
 }  // namespace vastrel

@@ -13,7 +13,7 @@
 namespace vastrel {
 
 class ProperNouns;
-struct Contribution;
+class Contribution;
 
 class EnglishDetector final {
  public:

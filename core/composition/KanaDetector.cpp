@@ -1,5 +1,6 @@
 #include "core/composition/KanaDetector.h"
 
+#include "core/composition/Contribution.h"
 #include "core/composition/RomajiDetector.h"
 
 namespace vastrel {
@@ -83,6 +84,34 @@ std::optional<std::u16string> KanaDetector::ToKana(std::span<const int32_t> keys
 bool KanaDetector::IsJapaneseWordOrPrefix(std::u16string_view kana) const {
   if (kana.size() < 2) return false;
   return words_.find(kana) != words_.end() || prefixes_.find(kana) != prefixes_.end();
+}
+
+bool KanaDetector::Evaluate(std::span<const int32_t> keys, std::vector<Contribution>& output) const {
+  auto kana = ToKana(keys);
+  if (!kana) {
+    output.emplace_back(u"Kana", 0, 0, u"かな配列として読めない");
+    return false;
+  }
+  if (kana->empty()) return true;
+  if (kana->front() == u'ん' || kana->front() == u'ー') {
+    output.emplace_back(u"Kana", 0, 0, u"「" + *kana + u"」は語頭として不自然");
+    return false;
+  }
+  const bool word = words_.find(*kana) != words_.end();
+  const bool prefix = prefixes_.find(*kana) != prefixes_.end();
+  if (kana->size() >= 2 && word) {
+    output.emplace_back(u"Kana", 5, 0, u"かな入力「" + *kana + u"」が辞書の語と一致");
+    return true;
+  }
+  if (kana->size() >= 3 && prefix) {
+    output.emplace_back(u"Kana", 4, 0, u"かな入力「" + *kana + u"」が辞書の語の先頭と一致");
+    return true;
+  }
+  if (kana->size() == 2 && prefix) {
+    output.emplace_back(u"Kana", 2, 0, u"かな入力「" + *kana + u"」");
+    return true;
+  }
+  return kana->size() < 3;
 }
 
 }  // namespace vastrel

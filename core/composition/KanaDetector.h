@@ -15,7 +15,7 @@
 namespace vastrel {
 
 class RomajiDetector;
-struct Contribution;
+class Contribution;
 
 class KanaDetector final {
  public:
