@@ -81,6 +81,16 @@ void BM_AnalyzeCore(benchmark::State& state) {
 }
 BENCHMARK(BM_AnalyzeCore);
 
+// A long run that hardly reads (pasted code, a key held down) must stay linear.
+void BM_ConvertLenientUnreadable(benchmark::State& state) {
+  RomajiDetector detector;
+  std::u16string letters;
+  while (letters.size() < static_cast<size_t>(state.range(0))) letters += u"qzk";
+  for (auto _ : state) benchmark::DoNotOptimize(detector.ConvertLenient(letters, true));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ConvertLenientUnreadable)->Range(250, 4000)->Complexity();
+
 void BM_FixWarm(benchmark::State& state) {
   auto romaji = std::make_shared<RomajiDetector>();
   RomajiTypoCorrector corrector(romaji, Readings());

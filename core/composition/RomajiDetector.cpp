@@ -267,7 +267,7 @@ RomajiAnalysisPtr RomajiDetector::Analyze(std::u16string_view letters, bool stri
 
 RomajiAnalysis RomajiDetector::AnalyzeCore(std::u16string_view letters, bool strictStart, bool composition) const {
   RomajiAnalysis out;
-  Read(letters, 0, strictStart, composition, out);
+  Read(letters, 0, strictStart, composition, true, out);
   return out;
 }
 
@@ -285,15 +285,16 @@ std::optional<RomajiToken> RomajiDetector::MatchCustom(std::u16string_view s, si
 }
 
 void RomajiDetector::Read(std::u16string_view letters, size_t start, bool strictStart, bool composition,
-                          RomajiAnalysis& out) const {
+                          bool withReason, RomajiAnalysis& out) const {
   const auto& map = composition ? CompositionSpellingToKana() : SpellingToKana();
   const auto& partials = composition ? CompositionPartials() : PartialSpellings();
   const U16Set& strong = StrongYouonKana();
   const size_t n = letters.size();
-  auto fail = [&](std::u16string reason) {
+  auto fail = [&](auto&& makeReason) {
     out.IsValid = false;
     out.Partial.clear();
-    out.InvalidReason = std::move(reason);
+    if (withReason) out.InvalidReason = makeReason();
+    else out.InvalidReason = std::u16string();
   };
 
   size_t i = start;
@@ -302,8 +303,7 @@ void RomajiDetector::Read(std::u16string_view letters, size_t start, bool strict
     if (!IsLowerLetter(c)) {
       size_t length = 1;
       ScalarAt(letters, i, &length);
-      fail(u"'" + std::u16string(letters.substr(i, length)) + u"' は英字ではない");
-      return;
+      return fail([&] { return u"'" + std::u16string(letters.substr(i, length)) + u"' は英字ではない"; });
     }
     if (custom_) {
       if (auto token = MatchCustom(letters, i)) {
@@ -315,7 +315,7 @@ void RomajiDetector::Read(std::u16string_view letters, size_t start, bool strict
     const bool hasNext = i + 1 < n;
     const char16_t d = hasNext ? letters[i + 1] : u'\0';
     if (c == u'n' && hasNext && (d == u'n' || (IsLowerLetter(d) && !IsVowel(d) && d != u'y'))) {
-      if (strictStart && i == start) return fail(u"語頭の「ん」");
+      if (strictStart && i == start) return fail([] { return std::u16string(u"語頭の「ん」"); });
       size_t length = 1;
       if (d == u'n') {
         length = 2;
@@ -328,7 +328,7 @@ void RomajiDetector::Read(std::u16string_view letters, size_t start, bool strict
     }
     if (hasNext && !IsVowel(c) && c != u'n' &&
         (d == c || (c == u't' && d == u'c' && i + 2 < n && letters[i + 2] == u'h'))) {
-      if (strictStart && i == start) return fail(u"語頭の「っ」");
+      if (strictStart && i == start) return fail([] { return std::u16string(u"語頭の「っ」"); });
       out.Tokens.push_back({std::u16string(1, c), u"っ"});
       ++out.Sokuon;
       ++i;
@@ -358,7 +358,7 @@ void RomajiDetector::Read(std::u16string_view letters, size_t start, bool strict
       out.Partial = std::u16string(rest);
       return;
     }
-    return fail(u"「" + std::u16string(rest) + u"」はローマ字として成立しない");
+    return fail([&] { return u"「" + std::u16string(rest) + u"」はローマ字として成立しない"; });
   }
 }
 
@@ -390,7 +390,7 @@ std::u16string RomajiDetector::ConvertLenient(std::u16string_view letters, bool 
     ++pos;
     if (pos >= letters.size()) return out;
     RomajiAnalysis rest;
-    Read(letters, pos, false, true, rest);
+    Read(letters, pos, false, true, false, rest);
     size_t read = rest.ReadLength();
     if (finish(rest)) return out;
     pos += read;

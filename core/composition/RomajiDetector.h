@@ -111,8 +111,10 @@ class RomajiDetector final {
  private:
   struct Cache;
 
-  // Reads letters[start..] without caching; the basis of AnalyzeCore and ConvertLenient.
-  void Read(std::u16string_view letters, size_t start, bool strictStart, bool composition, RomajiAnalysis& out) const;
+  // Reads letters[start..] without caching; the basis of AnalyzeCore and ConvertLenient,
+  // which has no use for the reason text (on a long remainder it would cost a copy each time).
+  void Read(std::u16string_view letters, size_t start, bool strictStart, bool composition, bool withReason,
+            RomajiAnalysis& out) const;
   std::optional<RomajiToken> MatchCustom(std::u16string_view s, size_t i) const;
   Cache& CacheFor(bool strictStart, bool composition) const;
 
