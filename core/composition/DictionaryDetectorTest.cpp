@@ -1,7 +1,6 @@
-#include "core/composition/DictionaryDetector.h"
-
 #include <gtest/gtest.h>
 
+#include "core/composition/DictionaryDetector.h"
 #include "core/composition/DictionarySource.h"
 #include "core/composition/EnglishDetector.h"
 #include "core/composition/ProperNouns.h"
@@ -16,8 +15,8 @@ TEST(DictionaryDetector, HoldsEverySpellingVariantAndItsPrefixes) {
   RomajiDetector romaji;
   Words words{u"konnichiha", u"gohan", u"ca", u"kocchi"};
   DictionaryDetector detector(words, romaji);
-  for (const char16_t* w : {u"konnnichiha", u"konnnitiha", u"konnichiha", u"konnitiha", u"gohann", u"gohan",
-                            u"kotti", u"kocti"})
+  for (const char16_t* w :
+       {u"konnnichiha", u"konnnitiha", u"konnichiha", u"konnitiha", u"gohann", u"gohan", u"kotti", u"kocti"})
     EXPECT_TRUE(detector.Words().ContainsWord(w));
   // A word that is no romaji word is kept as it is.
   EXPECT_TRUE(detector.Words().ContainsWord(u"ca"));
@@ -32,8 +31,8 @@ TEST(DictionaryDetector, StartsWithParticleInListOrder) {
     std::u16string letters;
     std::optional<std::u16string> particle;
   } cases[] = {
-      {u"wasabi", u"wa"}, {u"hanami", u"ha"}, {u"kuruma", std::nullopt}, {u"noha", u"no"},
-      {u"he", u"he"},     {u"y", std::nullopt}, {u"", std::nullopt},     {u"yama", u"ya"},
+      {u"wasabi", u"wa"}, {u"hanami", u"ha"},   {u"kuruma", std::nullopt}, {u"noha", u"no"},
+      {u"he", u"he"},     {u"y", std::nullopt}, {u"", std::nullopt},       {u"yama", u"ya"},
   };
   for (const auto& c : cases) EXPECT_EQ(DictionaryDetector::StartsWithParticle(c.letters), c.particle);
   EXPECT_EQ(DictionaryDetector::Particles().size(), 11u);

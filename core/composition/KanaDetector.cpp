@@ -55,9 +55,12 @@ std::optional<char16_t> KanaDetector::KanaForKey(int32_t vk, bool shift) {
 
 std::optional<char16_t> KanaDetector::Combine(char16_t previous, char16_t mark) {
   std::u16string_view pairs;
-  if (mark == VoicedMark) pairs = Dakuten();
-  else if (mark == SemiVoicedMark) pairs = Handakuten();
-  else return std::nullopt;
+  if (mark == VoicedMark)
+    pairs = Dakuten();
+  else if (mark == SemiVoicedMark)
+    pairs = Handakuten();
+  else
+    return std::nullopt;
   size_t at = pairs.find(previous);
   if (at == std::u16string_view::npos || at % 2 != 0) return std::nullopt;
   return pairs[at + 1];

@@ -1,9 +1,8 @@
-#include "core/composition/KanaDetector.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
 
+#include "core/composition/KanaDetector.h"
 #include "core/composition/RomajiDetector.h"
 
 namespace vastrel {
@@ -31,7 +30,7 @@ TEST(KanaDetector, KanaForKey) {
     bool shift;
     std::optional<char16_t> kana;
   } cases[] = {
-      {0x33, true, u'ぁ'}, {0x33, false, u'あ'}, {0x31, true, u'ぬ'}, {0x20, false, std::nullopt},
+      {0x33, true, u'ぁ'}, {0x33, false, u'あ'}, {0x31, true, u'ぬ'},  {0x20, false, std::nullopt},
       {0x5A, true, u'っ'}, {0xBF, true, u'・'},  {0x59, false, u'ん'}, {0x20, true, std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(KanaDetector::KanaForKey(c.vk, c.shift), c.kana) << c.vk;
@@ -43,9 +42,9 @@ TEST(KanaDetector, CombineVoicedMarks) {
     char16_t previous, mark;
     std::optional<char16_t> result;
   } cases[] = {
-      {u'か', u'\u309B', u'が'}, {u'は', u'\u309C', u'ぱ'}, {u'さ', u'\u309C', std::nullopt},
+      {u'か', u'\u309B', u'が'},        {u'は', u'\u309C', u'ぱ'},        {u'さ', u'\u309C', std::nullopt},
       {u'ぱ', u'\u309C', std::nullopt}, {u'が', u'\u309B', std::nullopt}, {u'う', u'\u309B', u'ゔ'},
-      {u'か', u'ー', std::nullopt}, {u'あ', u'\u309B', std::nullopt},
+      {u'か', u'ー', std::nullopt},     {u'あ', u'\u309B', std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(KanaDetector::Combine(c.previous, c.mark), c.result);
 }

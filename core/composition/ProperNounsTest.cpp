@@ -1,6 +1,6 @@
-#include "core/composition/ProperNouns.h"
-
 #include <gtest/gtest.h>
+
+#include "core/composition/ProperNouns.h"
 
 namespace vastrel {
 namespace {

@@ -99,6 +99,7 @@ const char16_t* const kStrongYouon[] = {
     u"とぁ", u"とぃ", u"とぇ", u"とぅ", u"どぁ", u"どぃ", u"どぇ", u"どぅ",
 };
 
+
 // Partial tails are proper prefixes, so no tail longer than this can be one.
 constexpr size_t kMaxBuiltInPartial = 3;
 
@@ -293,8 +294,10 @@ void RomajiDetector::Read(std::u16string_view letters, size_t start, bool strict
   auto fail = [&](auto&& makeReason) {
     out.IsValid = false;
     out.Partial.clear();
-    if (withReason) out.InvalidReason = makeReason();
-    else out.InvalidReason = std::u16string();
+    if (withReason)
+      out.InvalidReason = makeReason();
+    else
+      out.InvalidReason = std::u16string();
   };
 
   size_t i = start;

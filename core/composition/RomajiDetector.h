@@ -27,8 +27,8 @@ struct RomajiToken {
 struct RomajiAnalysis {
   bool IsValid = true;
   std::vector<RomajiToken> Tokens;
-  std::u16string Partial;                      // unfinished tail of a valid analysis
-  std::optional<std::u16string> InvalidReason; // absent when valid
+  std::u16string Partial;                       // unfinished tail of a valid analysis
+  std::optional<std::u16string> InvalidReason;  // absent when valid
   int32_t StrongYouon = 0;
   int32_t Tsu = 0;
   int32_t Sokuon = 0;
@@ -67,7 +67,8 @@ class RomajiDetector final {
   // The detector with the user's "romaji.txt" from the user word-list directory.
   static RomajiDetector CreateDefault(const std::optional<std::filesystem::path>& userDictionaryDirectory);
   // Absent without a directory or file; an unreadable file is logged and gives absent.
-  static std::optional<RomajiTable> LoadCustomTable(const std::optional<std::filesystem::path>& userDictionaryDirectory);
+  static std::optional<RomajiTable> LoadCustomTable(
+      const std::optional<std::filesystem::path>& userDictionaryDirectory);
   static RomajiTable ParseCustomTable(std::u16string_view text);
 
   // The cached reading. The core uses word mode (true, false) and fragment mode (false, true).

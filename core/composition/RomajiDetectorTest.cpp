@@ -1,11 +1,10 @@
-#include "core/composition/RomajiDetector.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <fstream>
 #include <thread>
 
+#include "core/composition/RomajiDetector.h"
 #include "core/support/Utf.h"
 
 namespace vastrel {
@@ -111,8 +110,8 @@ TEST(RomajiDetector, GoldenReadings) {
 
 TEST(RomajiDetector, ReadingInvariantsHold) {
   RomajiDetector detector;
-  for (const char16_t* letters : {u"konnichiha", u"kaxyz", u"matchi", u"kyz", u"abcdefghijklmnopqrstuvwxyz",
-                                  u"nnnnn", u"tchtch", u"shinbun", u"kA"}) {
+  for (const char16_t* letters : {u"konnichiha", u"kaxyz", u"matchi", u"kyz", u"abcdefghijklmnopqrstuvwxyz", u"nnnnn",
+                                  u"tchtch", u"shinbun", u"kA"}) {
     for (bool word : {true, false}) {
       auto a = detector.Analyze(letters, word, !word);
       std::u16string read;
@@ -136,9 +135,9 @@ TEST(RomajiDetector, Counters) {
     std::u16string letters;
     int strong, tsu, sokuon, longVowels;
   } cases[] = {
-      {u"nya", 1, 0, 0, 0},   {u"sha", 0, 0, 0, 0},    {u"kyou", 1, 0, 0, 1}, {u"tsu", 0, 1, 0, 0},
-      {u"tu", 0, 0, 0, 0},    {u"matte", 0, 0, 1, 0},  {u"matchi", 0, 0, 1, 0}, {u"tsuu", 0, 1, 0, 1},
-      {u"kyuu", 1, 0, 0, 1},  {u"chotto", 0, 0, 1, 0}, {u"che", 1, 0, 0, 0},  {u"kau", 0, 0, 0, 0},
+      {u"nya", 1, 0, 0, 0},  {u"sha", 0, 0, 0, 0},    {u"kyou", 1, 0, 0, 1},   {u"tsu", 0, 1, 0, 0},
+      {u"tu", 0, 0, 0, 0},   {u"matte", 0, 0, 1, 0},  {u"matchi", 0, 0, 1, 0}, {u"tsuu", 0, 1, 0, 1},
+      {u"kyuu", 1, 0, 0, 1}, {u"chotto", 0, 0, 1, 0}, {u"che", 1, 0, 0, 0},    {u"kau", 0, 0, 0, 0},
   };
   RomajiDetector detector;
   for (const auto& c : cases) {
@@ -171,13 +170,13 @@ TEST(RomajiDetector, ConvertLenientKeepsUnreadableLetters) {
     bool final;
     std::u16string expected;
   } cases[] = {
-      {u"kaxyz", false, u"かxyz"}, {u"kan", false, u"かn"},   {u"kan", true, u"かん"},
-      {u"kak", false, u"かk"},     {u"kak", true, u"かk"},    {u"kan'i", false, u"かn'い"},
-      {u"qa", false, u"qあ"},      {u"", true, u""},          {u"watashi", true, u"わたし"},
-      {u"zzzq", true, u"っっzq"},  {u"ky", true, u"ky"},
+      {u"kaxyz", false, u"かxyz"},   {u"kan", false, u"かn"},      {u"kan", true, u"かん"}, {u"kak", false, u"かk"},
+      {u"kak", true, u"かk"},        {u"kan'i", false, u"かn'い"}, {u"qa", false, u"qあ"},  {u"", true, u""},
+      {u"watashi", true, u"わたし"}, {u"zzzq", true, u"っっzq"},   {u"ky", true, u"ky"},
   };
   RomajiDetector detector;
-  for (const auto& c : cases) EXPECT_EQ(U8(detector.ConvertLenient(c.letters, c.final)), U8(c.expected)) << U8(c.letters);
+  for (const auto& c : cases)
+    EXPECT_EQ(U8(detector.ConvertLenient(c.letters, c.final)), U8(c.expected)) << U8(c.letters);
 }
 
 TEST(RomajiDetector, SpellingVariants) {

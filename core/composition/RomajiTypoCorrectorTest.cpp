@@ -1,5 +1,3 @@
-#include "core/composition/RomajiTypoCorrector.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -7,6 +5,7 @@
 
 #include "core/composition/DictionarySource.h"
 #include "core/composition/RomajiDetector.h"
+#include "core/composition/RomajiTypoCorrector.h"
 #include "core/support/Utf.h"
 
 namespace vastrel {
@@ -39,9 +38,9 @@ TEST_F(RomajiTypoCorrectorTest, StaticTables) {
 }
 
 TEST_F(RomajiTypoCorrectorTest, WordSetFromReadingsAndConjugations) {
-  for (const char16_t* w : {u"ありがとう", u"ねこ", u"あいす", u"あいさ", u"あいし", u"あいせ", u"あいそ", u"あいし",
-                            u"あいさ", u"あいすれ", u"あいしろ", u"まっ", u"まち", u"よん", u"よま", u"こ", u"き",
-                            u"くれ", u"は", u"ませんでした"})
+  for (const char16_t* w : {u"ありがとう", u"ねこ",   u"あいす",   u"あいさ",   u"あいし", u"あいせ",      u"あいそ",
+                            u"あいし",     u"あいさ", u"あいすれ", u"あいしろ", u"まっ",   u"まち",        u"よん",
+                            u"よま",       u"こ",     u"き",       u"くれ",     u"は",     u"ませんでした"})
     EXPECT_TRUE(corrector.IsWord(w)) << ToUtf8(w);
   EXPECT_FALSE(corrector.IsWord(u""));
   EXPECT_FALSE(corrector.IsWord(u"v1"));
@@ -91,10 +90,10 @@ TEST_F(RomajiTypoCorrectorTest, SegmentCostsAndFlag) {
   EXPECT_DOUBLE_EQ(corrector.Segment(u"かxyz", -1).Cost, 9.8);
   EXPECT_DOUBLE_EQ(corrector.Segment(u"", -1).Cost, 0.0);
   EXPECT_FALSE(corrector.Segment(u"", 0).Flag);
-  EXPECT_TRUE(corrector.Segment(u"わたしは", 1).Flag);    // inside わたし
-  EXPECT_TRUE(corrector.Segment(u"わたしは", 3).Flag);    // は is a function word
-  EXPECT_FALSE(corrector.Segment(u"わたしぷ", 3).Flag);   // ぷ is no word
-  EXPECT_FALSE(corrector.Segment(u"わたしは", 4).Flag);   // past the end
+  EXPECT_TRUE(corrector.Segment(u"わたしは", 1).Flag);   // inside わたし
+  EXPECT_TRUE(corrector.Segment(u"わたしは", 3).Flag);   // は is a function word
+  EXPECT_FALSE(corrector.Segment(u"わたしぷ", 3).Flag);  // ぷ is no word
+  EXPECT_FALSE(corrector.Segment(u"わたしは", 4).Flag);  // past the end
   EXPECT_DOUBLE_EQ(corrector.Segment(u"ーっ", -1).Cost, 1.0);
   // A single-character reading that is no function word costs 1.5 and is no proper word.
   RomajiTypoCorrector single(romaji, u"ぷ\n");
@@ -108,7 +107,7 @@ TEST_F(RomajiTypoCorrectorTest, IsCommonJapanese) {
   EXPECT_TRUE(corrector.IsCommonJapanese(u"gohan"));   // the final "n" counts as ん
   EXPECT_FALSE(corrector.IsCommonJapanese(u"gohak"));  // an unfinished tail
   EXPECT_FALSE(corrector.IsCommonJapanese(u"xyz1"));
-  EXPECT_FALSE(corrector.IsCommonJapanese(u"ha"));     // one kana is never common
+  EXPECT_FALSE(corrector.IsCommonJapanese(u"ha"));  // one kana is never common
   EXPECT_FALSE(corrector.IsCommonJapanese(u"pupupu"));
 }
 

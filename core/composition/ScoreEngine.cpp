@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "core/composition/DictionaryDetector.h"
+#include "core/composition/DictionarySource.h"
 #include "core/composition/EnglishDetector.h"
 #include "core/composition/KanaDetector.h"
 #include "core/composition/ProperNouns.h"
 #include "core/composition/RomajiDetector.h"
 #include "core/composition/TypoDetector.h"
-#include "core/composition/DictionarySource.h"
 #include "core/session/Log.h"
 #include "core/support/Utf.h"
 
@@ -68,7 +68,8 @@ ScoreEngine ScoreEngine::CreateDefault(UserEvaluator user, std::function<Detecti
   auto english =
       std::make_shared<const EnglishDetector>(EnglishDetector::Load(userDictionaryDirectory, nouns, developerWords));
   auto kana = std::make_shared<const KanaDetector>(japanese, *romaji);
-  auto holder = std::make_shared<const OwningTypoDetector>(OwningTypoDetector{dictionary, TypoDetector(dictionary->Words())});
+  auto holder =
+      std::make_shared<const OwningTypoDetector>(OwningTypoDetector{dictionary, TypoDetector(dictionary->Words())});
   std::shared_ptr<const TypoDetector> typo(holder, &holder->typo);
   return ScoreEngine(std::move(romaji), std::move(kana), std::move(english), std::move(dictionary), std::move(typo),
                      std::move(user), std::move(settings));

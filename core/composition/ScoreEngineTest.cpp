@@ -1,5 +1,3 @@
-#include "core/composition/ScoreEngine.h"
-
 #include <gtest/gtest.h>
 
 #include "core/composition/DictionaryDetector.h"
@@ -7,6 +5,7 @@
 #include "core/composition/EnglishDetector.h"
 #include "core/composition/KanaDetector.h"
 #include "core/composition/RomajiDetector.h"
+#include "core/composition/ScoreEngine.h"
 #include "core/composition/TypoDetector.h"
 #include "core/session/Log.h"
 #include "core/support/Utf.h"
@@ -212,8 +211,8 @@ TEST(DetectionResult, Describe) {
   EXPECT_EQ(ToUtf8(r.Describe()),
             "Japanese " + ToUtf8(Log::Text(u"kyaku")) + " JP=3 EN=0 s | Romaji(JP+3 EN0), English(JP-1 EN+5)");
   Log::SetRecordText(true);
-  EXPECT_EQ(ToUtf8(r.Describe()), "Japanese " + ToUtf8(Log::Text(u"kyaku")) +
-                                      " JP=3 EN=0 s | Romaji(JP+3: x), English(JP-1 EN+5: y)");
+  EXPECT_EQ(ToUtf8(r.Describe()),
+            "Japanese " + ToUtf8(Log::Text(u"kyaku")) + " JP=3 EN=0 s | Romaji(JP+3: x), English(JP-1 EN+5: y)");
   Log::SetRecordText(before);
 }
 

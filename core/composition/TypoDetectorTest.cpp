@@ -1,8 +1,7 @@
-#include "core/composition/TypoDetector.h"
-
 #include <gtest/gtest.h>
 
 #include "core/composition/Contribution.h"
+#include "core/composition/TypoDetector.h"
 
 namespace vastrel {
 namespace {
@@ -25,17 +24,17 @@ TEST_F(TypoDetectorTest, NearMissesOfOneEdit) {
     std::u16string letters;
     std::u16string word;  // empty: no finding
   } cases[] = {
-      {u"sakira", u"sakura"},     // substitution; the first word in list order
-      {u"sakuxa", u"sakura"},     // sakura comes before sakuma
-      {u"sakuura", u"sakura"},    // insertion
-      {u"skura", u"sakura"},      // deletion
+      {u"sakira", u"sakura"},      // substitution; the first word in list order
+      {u"sakuxa", u"sakura"},      // sakura comes before sakuma
+      {u"sakuura", u"sakura"},     // insertion
+      {u"skura", u"sakura"},       // deletion
       {u"arigatuo", u"arigatou"},  // one edit from the start "arigato"
       {u"konnichuha", u"konnichiha"},
-      {u"sekira", u""},           // two edits
-      {u"zakura", u""},           // the first key is never questioned
-      {u"sakr", u""},             // four letters are never judged
-      {u"sakur", u""},            // the start of a word
-      {u"sakura", u""},           // a word
+      {u"sekira", u""},  // two edits
+      {u"zakura", u""},  // the first key is never questioned
+      {u"sakr", u""},    // four letters are never judged
+      {u"sakur", u""},   // the start of a word
+      {u"sakura", u""},  // a word
       {u"", u""},
   };
   for (const auto& c : cases) {

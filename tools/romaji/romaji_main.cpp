@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
   }
   auto romaji = std::make_shared<const vastrel::RomajiDetector>();
   std::optional<vastrel::RomajiTypoCorrector> corrector;
-  if (vastrel::DictionarySource::EmbeddedBytes("readings.txt")) corrector.emplace(vastrel::RomajiTypoCorrector::Load(romaji));
+  if (vastrel::DictionarySource::EmbeddedBytes("readings.txt"))
+    corrector.emplace(vastrel::RomajiTypoCorrector::Load(romaji));
   for (int i = 1; i < argc; ++i) {
     std::u16string letters = vastrel::ToUtf16(argv[i]);
     std::cout << argv[i] << "\n";
