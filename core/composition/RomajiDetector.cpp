@@ -17,8 +17,6 @@ struct RomajiDetector::Cache {
 
 namespace {
 
-using Entry = KanaSpellings;
-
 const std::vector<KanaSpellings> kTable = {
     // vowels
     {u"あ", {u"a"}}, {u"い", {u"i", u"yi"}}, {u"う", {u"u", u"whu", u"wu"}}, {u"え", {u"e"}}, {u"お", {u"o"}},
