@@ -74,6 +74,9 @@ void UserDictionary::ReadFile() {
     auto bytes = ReadFileBytes(*path_, &error);
     if (!bytes) throw std::runtime_error(error);
     auto text = DecodeText(*bytes);
+    // Bytes that are no valid text read as U+FFFD; a save would write that instead of
+    // them, so the original is copied aside first.
+    copyBeforeSave_ = text.find(u'\uFFFD') != std::u16string::npos;
     for (auto line : FileLines(text)) {
       if (auto w = ParseLine(line)) {
         wordLines_.emplace_back(std::u16string(line));
@@ -87,7 +90,7 @@ void UserDictionary::ReadFile() {
     wordLines_.clear();
     keptLines_.clear();
     pairCounts_.clear();
-    readFailed_ = true;
+    copyBeforeSave_ = true;
     Log::Warn(std::string("ユーザー辞書を読めませんでした: ") + e.what());
   }
 }
@@ -243,11 +246,12 @@ void UserDictionary::Save() {
   if (!path_) return;
   try {
     std::string error;
-    if (readFailed_) {
-      // The file could not be read, so its content is unknown: keep a copy before replacing it.
+    if (copyBeforeSave_) {
+      // What the file held was not (or not exactly) read: keep a copy before replacing it,
+      // and replace nothing when no copy can be made.
       std::error_code ec;
       if (std::filesystem::exists(*path_, ec) && !SetAside(*path_, &error))
-        throw std::runtime_error("読めなかったファイルを退避できません: " + error);
+        throw std::runtime_error("元のファイルを退避できません: " + error);
     }
     std::u16string text(Header);
     text.push_back(u'\n');
@@ -269,7 +273,7 @@ void UserDictionary::Save() {
       text.push_back(u'\n');
     }
     if (!WriteFileAtomic(*path_, "\xEF\xBB\xBF" + ToUtf8(text), &error)) throw std::runtime_error(error);
-    readFailed_ = false;
+    copyBeforeSave_ = false;
   } catch (const std::exception& e) {
     Log::Warn(std::string("ユーザー辞書を保存できませんでした: ") + e.what());
   }

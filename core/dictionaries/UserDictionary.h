@@ -76,7 +76,7 @@ class UserDictionary final {
   // Lines of the file that are no entries, each with the number of entries before it.
   std::vector<std::pair<size_t, std::u16string>> keptLines_;
   U16Map<int> pairCounts_;  // "reading<TAB>word" of words_, for duplicate checks in O(1)
-  bool readFailed_ = false;
+  bool copyBeforeSave_ = false;  // the file's bytes were not all read back as they are
   std::vector<UserWord> imported_;
   std::vector<UserWord> builtIn_;
   U16Map<std::vector<std::u16string>> byReading_;

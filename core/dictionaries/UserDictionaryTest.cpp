@@ -175,6 +175,16 @@ TEST_F(UserDictionaryTest, UnreadableFileIsSetAsideBeforeItIsReplaced) {
   EXPECT_EQ(log.Warnings()[1].rfind("ユーザー辞書を保存できませんでした: ", 0), 0u);
 }
 
+TEST_F(UserDictionaryTest, FileWithInvalidBytesIsCopiedAsideBeforeTheFirstSave) {
+  const std::string original = "かな\t仮\xFF名\n";
+  dir.Write("userdict.txt", original);
+  auto d = Open(false);
+  EXPECT_THAT(d.Words(), ElementsAre(UserWord{u"かな", u"仮\uFFFD名"}));
+  EXPECT_EQ(d.Add(u"そら", u"空"), std::nullopt);
+  EXPECT_EQ(dir.Read("userdict.txt.broken"), original);
+  EXPECT_EQ(dir.Read("userdict.txt"), kBom + kHeader + "\nかな\t仮\uFFFD名\nそら\t空\n");
+}
+
 TEST_F(UserDictionaryTest, NoPathKeepsChangesInMemoryOnly) {
   UserDictionary d(std::nullopt, false, std::nullopt, FixturePackaged());
   EXPECT_EQ(d.Add(u"かな", u"仮名"), std::nullopt);
