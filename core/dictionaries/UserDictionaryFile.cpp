@@ -100,12 +100,17 @@ bool IsAcceptableReading(std::u16string_view reading) {
   return true;
 }
 
-void AppendText(const pugi::xml_node& node, std::string& out) {
-  for (auto child : node.children()) {
-    if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
-      out.append(child.value());
-    else if (child.type() == pugi::node_element)
-      AppendText(child, out);
+// Depth-first without recursion, so hostile nesting cannot exhaust the stack.
+void AppendText(const pugi::xml_node& root, std::string& out) {
+  pugi::xml_node node = root.first_child();
+  while (node && node != root) {
+    if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) out.append(node.value());
+    if (node.type() == pugi::node_element && node.first_child()) {
+      node = node.first_child();
+      continue;
+    }
+    while (node != root && !node.next_sibling()) node = node.parent();
+    if (node != root) node = node.next_sibling();
   }
 }
 

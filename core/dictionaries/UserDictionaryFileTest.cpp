@@ -60,6 +60,19 @@ TEST(UserDictionaryFileTest, PlistNeverResolvesDeclaredEntities) {
   EXPECT_EQ(r.Words[2].Word, u"A&B\u263A<c>");
 }
 
+TEST(UserDictionaryFileTest, PlistTextOfNestedAndDeeplyNestedElements) {
+  std::string deep;
+  for (int i = 0; i < 200000; ++i) deep += "<b>";
+  deep += "x";
+  for (int i = 0; i < 200000; ++i) deep += "</b>";
+  auto r = UserDictionaryFile::ParsePlist(
+      "<plist><array><dict><key>shortcut</key><string>か<i>な</i></string><key>phrase</key><string>a<b>b<c/>c</b>d" +
+      deep + "</string></dict></array></plist>");
+  ASSERT_EQ(r.Words.size(), 1u);
+  EXPECT_EQ(r.Words[0].Reading, u"かな");
+  EXPECT_EQ(r.Words[0].Word, u"abcdx");
+}
+
 TEST(UserDictionaryFileTest, PlistErrors) {
   const std::pair<std::string, std::string> cases[] = {
       {"<?xml version=\"1.0\"?><root><array/></root>", kNoArray},
