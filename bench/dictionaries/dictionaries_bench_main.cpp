@@ -178,9 +178,10 @@ void BM_LoadTranslations(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadTranslations)->Unit(benchmark::kMillisecond);
 
+// The five packaged candidate lists: built once per process.
 void BM_LoadCandidates(benchmark::State& state) {
   auto reader = AllTexts().Reader();
-  for (auto _ : state) benchmark::DoNotOptimize(CandidateDictionary::Load(std::nullopt, reader));
+  for (auto _ : state) benchmark::DoNotOptimize(CandidateDictionary::BuildPackaged(reader));
   Label(state, "emoji-cldr.txt");
 }
 BENCHMARK(BM_LoadCandidates)->Unit(benchmark::kMillisecond);
@@ -311,18 +312,24 @@ void BM_SessionGetsSharedLargeTables(benchmark::State& state) {
 }
 BENCHMARK(BM_SessionGetsSharedLargeTables);
 
-// The per-session rebuild of the small tables that user files extend.
+// What a session creation builds of the small tables: the candidates over their shared
+// packaged base (plus a user file of 50 lines), and the context rules, misspellings and
+// built-in phrases parsed afresh.
 void BM_SessionBuildsSmallTables(benchmark::State& state) {
   auto reader = AllTexts().Reader();
+  const auto base = CandidateDictionary::BuildPackaged(reader);
+  const auto userCandidates = SpaceList(20, 50, false);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(CandidateDictionary::Load(std::nullopt, reader));
+    CandidateDictionary candidates(base);
+    candidates.AddText(userCandidates);
+    benchmark::DoNotOptimize(candidates);
     benchmark::DoNotOptimize(ContextRules::Load(std::nullopt, reader));
     benchmark::DoNotOptimize(MisspellingDictionary::Load(std::nullopt, reader));
     UserDictionary user(std::nullopt, true, std::nullopt, reader);
     benchmark::DoNotOptimize(user.Count());
   }
 }
-BENCHMARK(BM_SessionBuildsSmallTables)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SessionBuildsSmallTables)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace vastrel

@@ -117,6 +117,20 @@ TEST(CandidateDictionaryTest, UnreadableUserEmojiFileStillLoadsUserCandidates) {
   EXPECT_EQ(warnings[0].rfind("ユーザーの絵文字辞書を読めませんでした: ", 0), 0u) << warnings[0];
 }
 
+TEST(CandidateDictionaryTest, DictionariesOverOneSharedBaseKeepTheirAdditionsApart) {
+  auto base = CandidateDictionary::BuildPackaged(FixturePackaged());
+  CandidateDictionary a(base);
+  CandidateDictionary b(base);
+  a.AddText(u"はし 箸 はし棒\nくるま 車\n");
+  EXPECT_THAT(a.LookupWords(u"はしを"), ElementsAre(u"橋を", u"箸を", u"端を", u"嘴を", u"はし棒を"));
+  EXPECT_THAT(b.LookupWords(u"はし"), ElementsAre(u"橋", u"箸", u"端", u"嘴"));
+  EXPECT_TRUE(a.Contains(u"くるま"));
+  EXPECT_FALSE(b.Contains(u"くるま"));
+  EXPECT_EQ(a.Count(), 12);
+  EXPECT_EQ(b.Count(), 11);
+  EXPECT_THAT(base->Words.at(u"はし"), ElementsAre(u"橋", u"箸", u"端", u"嘴"));
+}
+
 TEST(CandidateDictionaryTest, MissingUserFilesAreSkippedSilently) {
   TempDir user;
   LogCapture log;

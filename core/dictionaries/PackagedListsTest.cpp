@@ -28,6 +28,7 @@ TEST(PackagedListsTest, Candidates) {
   REQUIRE_PACKAGED("candidates.txt", "emoji.txt", "emoji-cldr.txt", "loanwords.txt", "brands.txt");
   auto d = CandidateDictionary::Load(std::nullopt);
   EXPECT_GT(d.Count(), 0);
+  EXPECT_EQ(CandidateDictionary::SharedPackaged(), CandidateDictionary::SharedPackaged());
   EXPECT_FALSE(d.LookupWords(u"はし").empty());
 }
 
