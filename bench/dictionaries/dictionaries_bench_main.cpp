@@ -182,7 +182,11 @@ BENCHMARK(BM_LoadTranslations)->Unit(benchmark::kMillisecond);
 void BM_LoadCandidates(benchmark::State& state) {
   auto reader = AllTexts().Reader();
   for (auto _ : state) benchmark::DoNotOptimize(CandidateDictionary::BuildPackaged(reader));
-  Label(state, "emoji-cldr.txt");
+  size_t units = 0;
+  for (const char* n : {"candidates.txt", "emoji.txt", "emoji-cldr.txt", "loanwords.txt", "brands.txt"})
+    units += AllTexts()[n].size();
+  state.SetLabel(std::string(AllTexts().packaged.find("emoji-cldr.txt")->second ? "packaged" : "synthetic") +
+                 " candidate and emoji lists, " + std::to_string(units) + " UTF-16 units");
 }
 BENCHMARK(BM_LoadCandidates)->Unit(benchmark::kMillisecond);
 

@@ -36,6 +36,10 @@ std::u16string ShapeOfUnit(char16_t c) {
   return MisspellingDictionary::Shape(std::u16string_view(&c, 1));
 }
 
+// Lengths of 64 units or more share the last bit, so the test only ever says "maybe".
+uint64_t LengthBit(size_t length) { return uint64_t{1} << std::min<size_t>(length, 63); }
+bool HasLength(uint64_t mask, size_t length) { return (mask & LengthBit(length)) != 0; }
+
 }  // namespace
 
 std::string Misspelling::ToString() const {
@@ -83,7 +87,12 @@ void MisspellingDictionary::AddRight(std::u16string_view right) {
   if (right.empty() || right_.find(right) != right_.end()) return;
   right_.emplace(right);
   rightList_.emplace_back(right);
-  if (right.size() >= FuzzyMinimumLength) rightByShape_[Shape(right)].emplace_back(right);
+  rightLengths_ |= LengthBit(right.size());
+  if (right.size() >= FuzzyMinimumLength) {
+    auto shape = Shape(right);
+    shapeLengths_ |= LengthBit(shape.size());
+    rightByShape_[std::move(shape)].emplace_back(right);
+  }
 }
 
 std::u16string MisspellingDictionary::Shape(std::u16string_view katakana) {
@@ -139,17 +148,24 @@ std::optional<Misspelling> MisspellingDictionary::Find(std::u16string_view readi
                        accepted->second};
   if (rightByShape_.empty() || k.size() < MinWindow) return std::nullopt;
 
-  std::vector<std::u16string> unitShapes;
-  unitShapes.reserve(k.size());
-  for (char16_t c : k) unitShapes.push_back(ShapeOfUnit(c));
-  std::u16string shape;
+  // The shape of k unit by unit, concatenated: the shape of any window is then one
+  // contiguous slice, found without building a string.
+  std::u16string shapes;
+  std::vector<size_t> offsets;
+  offsets.reserve(k.size() + 1);
+  for (char16_t c : k) {
+    offsets.push_back(shapes.size());
+    shapes.append(ShapeOfUnit(c));
+  }
+  offsets.push_back(shapes.size());
+  const std::u16string_view allShapes(shapes);
   for (size_t s = 0; s < k.size(); ++s) {
     for (size_t n = std::min(MaxWindow, k.size() - s); n >= MinWindow; --n) {
       std::u16string_view w(k.data() + s, n);
-      if (right_.find(w) != right_.end()) break;
-      shape.clear();
-      for (size_t j = s; j < s + n; ++j) shape.append(unitShapes[j]);
-      auto it = rightByShape_.find(shape);
+      if (HasLength(rightLengths_, n) && right_.find(w) != right_.end()) break;
+      const size_t shapeLength = offsets[s + n] - offsets[s];
+      if (!HasLength(shapeLengths_, shapeLength)) continue;
+      auto it = rightByShape_.find(allShapes.substr(offsets[s], shapeLength));
       if (it == rightByShape_.end()) continue;
       if (IsInsideRight(k, s, n)) continue;
       return Misspelling{static_cast<int>(s), static_cast<int>(n), std::u16string(w), it->second.front()};

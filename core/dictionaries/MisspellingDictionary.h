@@ -1,6 +1,7 @@
 // Finds common misspellings of katakana words in a kana reading, for the did-you-mean hint.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -60,6 +61,10 @@ class MisspellingDictionary final {
   U16Set right_;
   std::vector<std::u16string> rightList_;
   U16Map<std::vector<std::u16string>> rightByShape_;
+  // Which lengths occur among the correct spellings and their shapes: most windows of a
+  // reading have none of them and need no hash lookup.
+  uint64_t rightLengths_ = 0;
+  uint64_t shapeLengths_ = 0;
 };
 
 }  // namespace vastrel
