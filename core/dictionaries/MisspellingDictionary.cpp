@@ -1,0 +1,177 @@
+#include "core/dictionaries/MisspellingDictionary.h"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <exception>
+
+#include "core/session/Log.h"
+#include "core/support/Unicode.h"
+#include "core/support/Utf.h"
+
+namespace vastrel {
+namespace {
+
+using namespace dictionary_text;
+
+char16_t Enlarge(char16_t c) {
+  switch (c) {
+    case u'ァ': return u'ア';
+    case u'ィ': return u'イ';
+    case u'ゥ': return u'ウ';
+    case u'ェ': return u'エ';
+    case u'ォ': return u'オ';
+    case u'ャ': return u'ヤ';
+    case u'ュ': return u'ユ';
+    case u'ョ': return u'ヨ';
+    case u'ヮ': return u'ワ';
+    default: return c;
+  }
+}
+
+// The shape of each code unit on its own: a window's shape is the concatenation of
+// these, because decomposition never joins characters and the marks are dropped.
+std::u16string ShapeOfUnit(char16_t c) {
+  if (IsSurrogate(c)) return std::u16string(1, c);
+  return MisspellingDictionary::Shape(std::u16string_view(&c, 1));
+}
+
+// Lengths of 64 units or more share the last bit, so the test only ever says "maybe".
+uint64_t LengthBit(size_t length) { return uint64_t{1} << std::min<size_t>(length, 63); }
+bool HasLength(uint64_t mask, size_t length) { return (mask & LengthBit(length)) != 0; }
+
+}  // namespace
+
+std::string Misspelling::ToString() const {
+  return "Misspelling { Start = " + std::to_string(Start) + ", Length = " + std::to_string(Length) +
+         ", Wrong = " + ToUtf8(Wrong) + ", Right = " + ToUtf8(Right) + " }";
+}
+
+MisspellingDictionary MisspellingDictionary::Load(const std::optional<std::filesystem::path>& userDirectory,
+                                                  const PackagedReader& packaged) {
+  MisspellingDictionary d;
+  d.AddText(packaged("misspellings.txt"));
+  if (!userDirectory) return d;
+  try {
+    if (auto text = ReadUserFile(*userDirectory, "misspellings.txt")) d.AddText(*text);
+  } catch (const std::exception& e) {
+    Log::Warn(std::string("ユーザーの書き間違い辞書を読めませんでした: ") + e.what());
+  }
+  return d;
+}
+
+void MisspellingDictionary::AddText(std::u16string_view text) {
+  for (auto raw : Split(text, u'\n')) {
+    std::vector<std::u16string_view> pieces;
+    for (auto p : Split(StripComment(raw), u'\t'))
+      if (auto t = Trim(p); !t.empty()) pieces.push_back(t);
+    if (pieces.size() == 1)
+      AddRight(ToKatakana(pieces[0]));
+    else if (pieces.size() >= 2)
+      Add(ToKatakana(pieces[0]), ToKatakana(pieces[1]));
+  }
+}
+
+void MisspellingDictionary::Add(std::u16string_view wrong, std::u16string_view right) {
+  if (wrong.empty() || right.empty() || wrong == right) return;
+  if (auto it = wrongIndex_.find(wrong); it != wrongIndex_.end()) {
+    wrong_[it->second].second = std::u16string(right);
+  } else {
+    wrongIndex_.emplace(std::u16string(wrong), wrong_.size());
+    wrong_.emplace_back(std::u16string(wrong), std::u16string(right));
+  }
+  AddRight(right);
+}
+
+void MisspellingDictionary::AddRight(std::u16string_view right) {
+  if (right.empty() || right_.find(right) != right_.end()) return;
+  right_.emplace(right);
+  rightList_.emplace_back(right);
+  rightLengths_ |= LengthBit(right.size());
+  if (right.size() >= FuzzyMinimumLength) {
+    auto shape = Shape(right);
+    shapeLengths_ |= LengthBit(shape.size());
+    rightByShape_[std::move(shape)].emplace_back(right);
+  }
+}
+
+std::u16string MisspellingDictionary::Shape(std::u16string_view katakana) {
+  std::u16string d = Nfd(katakana);
+  std::u16string out;
+  out.reserve(d.size());
+  for (size_t i = 0; i < d.size();) {
+    size_t n = 1;
+    char32_t c = ScalarAt(d, i, &n);
+    if (GeneralCategory(c) != U_NON_SPACING_MARK && c != U'ッ' && c != U'ー') {
+      if (n == 1)
+        out.push_back(Enlarge(d[i]));
+      else
+        out.append(d, i, n);
+    }
+    i += n;
+  }
+  return out;
+}
+
+std::u16string MisspellingDictionary::ToKatakana(std::u16string_view text) {
+  std::u16string out(text);
+  for (auto& c : out)
+    if (c >= 0x3041 && c <= 0x3096) c = static_cast<char16_t>(c + 0x60);
+  return out;
+}
+
+bool MisspellingDictionary::IsInsideRight(std::u16string_view text, size_t start, size_t length) const {
+  for (const auto& r : rightList_) {
+    if (r.size() <= length || r.size() > text.size()) continue;
+    // Occurrences that can cover [start, start + length) begin in this range.
+    size_t from = start + length >= r.size() ? start + length - r.size() : 0;
+    for (size_t p = text.find(r, from); p != std::u16string_view::npos && p <= start; p = text.find(r, p + 1))
+      if (p + r.size() >= start + length) return true;
+  }
+  return false;
+}
+
+std::optional<Misspelling> MisspellingDictionary::Find(std::u16string_view reading) const {
+  const std::u16string k = ToKatakana(reading);
+  const std::pair<std::u16string, std::u16string>* accepted = nullptr;
+  size_t acceptedAt = 0;
+  for (const auto& pair : wrong_) {
+    size_t i = k.find(pair.first);
+    if (i == std::u16string::npos) continue;
+    if (accepted && pair.first.size() <= accepted->first.size()) continue;
+    if (IsInsideRight(k, i, pair.first.size())) continue;
+    accepted = &pair;
+    acceptedAt = i;
+  }
+  if (accepted)
+    return Misspelling{static_cast<int>(acceptedAt), static_cast<int>(accepted->first.size()), accepted->first,
+                       accepted->second};
+  if (rightByShape_.empty() || k.size() < MinWindow) return std::nullopt;
+
+  // The shape of k unit by unit, concatenated: the shape of any window is then one
+  // contiguous slice, found without building a string.
+  std::u16string shapes;
+  std::vector<size_t> offsets;
+  offsets.reserve(k.size() + 1);
+  for (char16_t c : k) {
+    offsets.push_back(shapes.size());
+    shapes.append(ShapeOfUnit(c));
+  }
+  offsets.push_back(shapes.size());
+  const std::u16string_view allShapes(shapes);
+  for (size_t s = 0; s < k.size(); ++s) {
+    for (size_t n = std::min(MaxWindow, k.size() - s); n >= MinWindow; --n) {
+      std::u16string_view w(k.data() + s, n);
+      if (HasLength(rightLengths_, n) && right_.find(w) != right_.end()) break;
+      const size_t shapeLength = offsets[s + n] - offsets[s];
+      if (!HasLength(shapeLengths_, shapeLength)) continue;
+      auto it = rightByShape_.find(allShapes.substr(offsets[s], shapeLength));
+      if (it == rightByShape_.end()) continue;
+      if (IsInsideRight(k, s, n)) continue;
+      return Misspelling{static_cast<int>(s), static_cast<int>(n), std::u16string(w), it->second.front()};
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace vastrel
