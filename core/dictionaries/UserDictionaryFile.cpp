@@ -1,6 +1,5 @@
 #include "core/dictionaries/UserDictionaryFile.h"
 
-#include <unicode/ucnv.h>
 #include <unicode/utf8.h>
 
 #include <ctime>
@@ -63,32 +62,6 @@ std::optional<std::u16string> StrictUtf8(std::string_view b) {
     }
   }
   return out;
-}
-
-// The whole text in a legacy charset, or nullopt at the first byte sequence it lacks.
-std::optional<std::u16string> StrictLegacy(const char* charset, std::string_view b) {
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<UConverter, decltype(&ucnv_close)> conv(ucnv_open(charset, &status), &ucnv_close);
-  if (U_FAILURE(status)) return std::nullopt;
-  ucnv_setToUCallBack(conv.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-  if (U_FAILURE(status)) return std::nullopt;
-  // Every byte gives at most one UTF-16 unit in these charsets.
-  std::u16string out(b.size() + 1, u'\0');
-  const char* source = b.data();
-  UChar* target = reinterpret_cast<UChar*>(out.data());
-  ucnv_toUnicode(conv.get(), &target, target + out.size(), &source, b.data() + b.size(), nullptr, true, &status);
-  if (U_FAILURE(status)) return std::nullopt;
-  out.resize(static_cast<size_t>(target - reinterpret_cast<UChar*>(out.data())));
-  return out;
-}
-
-// Characters that real word lists hardly hold but that text of the other charset
-// read the wrong way produces in quantity: half-width katakana and private use.
-size_t Unlikely(const std::u16string& text) {
-  size_t n = 0;
-  for (char16_t c : text)
-    if ((c >= 0xFF61 && c <= 0xFF9F) || (c >= 0xE000 && c <= 0xF8FF)) ++n;
-  return n;
 }
 
 bool HasLineBreakOrTab(std::u16string_view s) { return s.find_first_of(u"\t\r\n") != std::u16string_view::npos; }
@@ -222,16 +195,7 @@ std::pair<std::u16string, std::string> UserDictionaryFile::Decode(std::string_vi
     for (size_t i = 1; i < bytes.size(); i += 2)
       if (bytes[i] == '\0') return {DecodeUtf16(bytes, false), "UTF-16"};
   }
-  // Older Windows and Unix tools wrote their word lists in these; the strict converters
-  // stop at the first byte the charset lacks, so nothing is guessed into the text.
-  auto sjis = StrictLegacy("windows-31j", bytes);
-  auto euc = StrictLegacy("EUC-JP", bytes);
-  if (sjis && euc) {
-    if (Unlikely(*euc) < Unlikely(*sjis)) return {std::move(*euc), "EUC-JP"};
-    return {std::move(*sjis), "Shift_JIS"};
-  }
-  if (sjis) return {std::move(*sjis), "Shift_JIS"};
-  if (euc) return {std::move(*euc), "EUC-JP"};
+  // Legacy charsets are not guessed at: the message tells the user how to re-save the file.
   throw std::runtime_error(kEncodingError);
 }
 

@@ -19,7 +19,7 @@ class UserDictionaryFile final {
   struct ImportResult {
     std::vector<UserWord> Words;  // in file order, repeats kept
     int Skipped = 0;              // entries or lines rejected
-    std::string Encoding;         // "UTF-8", "UTF-16", "UTF-16 BE", "Shift_JIS", "EUC-JP" or "plist"
+    std::string Encoding;         // "UTF-8", "UTF-16", "UTF-16 BE" or "plist"
 
     bool operator==(const ImportResult&) const = default;
     std::string ToString() const;

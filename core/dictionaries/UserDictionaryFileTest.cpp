@@ -124,9 +124,6 @@ TEST(UserDictionaryFileTest, Decode) {
       {"empty", "", u"", "UTF-8"},
       {"valid UTF-8 holding NUL is UTF-16", std::string("a\0b\0", 4), u"ab", "UTF-16"},
       {"UTF-16 LE without mark", Fixture("wordlist-utf16le-nobom.txt"), u"かな\t仮名\r\nab\tAB\r\n", "UTF-16"},
-      {"Shift_JIS", Fixture("wordlist-sjis.txt"), u"!Microsoft IME Dictionary Tool\r\nかな\t仮名\t名詞\r\nえん\t\\100～\t名詞\r\n",
-       "Shift_JIS"},
-      {"EUC-JP", Fixture("wordlist-eucjp.txt"), u"かな\t仮名\nねこ\t猫\n", "EUC-JP"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -139,6 +136,9 @@ TEST(UserDictionaryFileTest, Decode) {
 TEST(UserDictionaryFileTest, UndecodableBytesRaiseTheEncodingError) {
   EXPECT_EQ(ErrorOf("\x82\xA9\x82"), kEncodingError);  // odd length, a lead byte cut off
   EXPECT_EQ(ErrorOf("\xFF\xFF\xFF\xFF"), kEncodingError);
+  // Shift_JIS and EUC-JP exports are refused with the advice to re-save them as UTF-8.
+  EXPECT_EQ(ErrorOf(Fixture("wordlist-sjis.txt")), kEncodingError);
+  EXPECT_EQ(ErrorOf(Fixture("wordlist-eucjp.txt")), kEncodingError);
 }
 
 TEST(UserDictionaryFileTest, ParseWordListLines) {
@@ -157,12 +157,6 @@ TEST(UserDictionaryFileTest, ParseWordListLines) {
   EXPECT_EQ(r.Encoding, "UTF-8");
   EXPECT_THAT(r.Words, ElementsAre(UserWord{u"かな", u"仮名"}, UserWord{u"abc123", u"ABC"}, UserWord{u"ねこ", u"猫"}));
   EXPECT_EQ(r.Skipped, 5);
-}
-
-TEST(UserDictionaryFileTest, ParseShiftJisWordList) {
-  auto r = UserDictionaryFile::Parse(Fixture("wordlist-sjis.txt"));
-  EXPECT_EQ(r.Encoding, "Shift_JIS");
-  EXPECT_THAT(r.Words, ElementsAre(UserWord{u"かな", u"仮名"}, UserWord{u"えん", u"\\100～"}));
 }
 
 TEST(UserDictionaryFileTest, ExportReadsBack) {
