@@ -11,6 +11,7 @@ import os
 import re
 import sys
 
+sys.dont_write_bytecode = True  # keep the source tree clean when run from the build
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import edictlib  # noqa: E402
 from edictlib import clean_gloss, is_hiragana_reading, is_kanji, is_katakana, katakana_to_hiragana  # noqa: E402
