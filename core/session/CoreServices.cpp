@@ -1,0 +1,32 @@
+#include "core/session/CoreServices.h"
+
+#include <mutex>
+
+namespace vastrel {
+namespace {
+
+std::mutex g_gate;
+std::shared_ptr<ICoreServices> g_services;
+
+}  // namespace
+
+// Nothing found to import: the same shape a real import gives for a missing installation.
+std::u16string EmptyCoreServices::ImportFromVastrel(bool) {
+  return u"{\"found\":false,\"source\":\"\",\"userWords\":0,\"userWordsDuplicate\":0,\"englishWords\":0,"
+         u"\"japaneseWords\":0,\"conversions\":0,\"translations\":0,\"languages\":0,\"modelPrefixes\":0,"
+         u"\"configKeys\":0}";
+}
+
+ICoreServices& CoreServices::Current() {
+  std::lock_guard lock(g_gate);
+  if (!g_services) g_services = std::make_shared<EmptyCoreServices>();
+  // The services live for the process; a replacement is made only by tests between calls.
+  return *g_services;
+}
+
+void CoreServices::Set(std::shared_ptr<ICoreServices> services) {
+  std::lock_guard lock(g_gate);
+  g_services = std::move(services);
+}
+
+}  // namespace vastrel
