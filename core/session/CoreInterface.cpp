@@ -80,14 +80,14 @@ int CoreInterface::InitLearning(vastrel_learn_callback learn) {
 int CoreInterface::InitAutoDictionary(vastrel_register_auto_word_callback registerWord) {
   HostCallbacks::SetRegister(registerWord);
   GuardedVoid("Mac: ", FailureForm::Description, "vastrel_init_auto_dictionary",
-              [&] { CoreServices::Current().SetAutoRegister(registerWord != nullptr); });
+              [&] { CoreServices::Current()->SetAutoRegister(registerWord != nullptr); });
   return 1;
 }
 
 int CoreInterface::ResetConversionLearning() {
   return Guarded("Mac: 変換の学習を消せませんでした: ", FailureForm::Message, "vastrel_reset_conversion_learning", 0,
                  [] {
-                   CoreServices::Current().ResetConversionLearning();
+                   CoreServices::Current()->ResetConversionLearning();
                    return 1;
                  });
 }
@@ -96,7 +96,7 @@ char* CoreInterface::AutoDictionaryEntries() {
   return Guarded<char*>("Mac: 自動で登録した語を読めませんでした: ", FailureForm::Message,
                         "vastrel_auto_dictionary_entries", nullptr, [] {
                           std::u16string text;
-                          for (const auto& e : CoreServices::Current().AutoDictionaryEntries()) {
+                          for (const auto& e : CoreServices::Current()->AutoDictionaryEntries()) {
                             if (!text.empty()) text += u'\n';
                             text += Digits(e.Kind) + u"\t" + e.Reading + u"\t" + e.Word;
                           }
@@ -111,7 +111,7 @@ int CoreInterface::AutoDictionaryForget(int kind, const char* reading, const cha
                    if (!w || w->empty() || kind < 0 || kind > 2) return 0;
                    // A missing reading stands for the word itself.
                    const auto r = HostCallbacks::FromUtf8(reading).value_or(*w);
-                   return CoreServices::Current().ForgetAutoWord(kind, r, *w) ? 1 : 0;
+                   return CoreServices::Current()->ForgetAutoWord(kind, r, *w) ? 1 : 0;
                  });
 }
 
@@ -119,14 +119,14 @@ int CoreInterface::InitMozc(const char* helperPath, const char* profileDir) {
   return Guarded("Mozc を使えませんでした: ", FailureForm::Description, "vastrel_init_mozc", 0, [&] {
     const auto helper = HostCallbacks::FromUtf8(helperPath);
     if (!helper || helper->empty()) return 0;
-    return CoreServices::Current().InitExternalConverter(*helper, HostCallbacks::FromUtf8(profileDir)) ? 1 : 0;
+    return CoreServices::Current()->InitExternalConverter(*helper, HostCallbacks::FromUtf8(profileDir)) ? 1 : 0;
   });
 }
 
 void* CoreInterface::Create() {
   return Guarded<void*>("Mac: 初期化できませんでした: ", FailureForm::Description, "vastrel_create", nullptr, [] {
     SessionParts parts;
-    auto [external, candidates] = CoreServices::Current().ExternalConverter();
+    auto [external, candidates] = CoreServices::Current()->ExternalConverter();
     if (external) {
       parts.Converter = std::move(external);
       parts.MoreCandidates = std::move(candidates);
@@ -216,7 +216,7 @@ void CoreInterface::SetCanDelete(void* handle, int on) {
 
 int CoreInterface::ReloadSettings() {
   return Guarded("Mac: 設定を読み直せませんでした: ", FailureForm::Description, "vastrel_reload_settings", 0, [] {
-    CoreServices::Current().ReloadSettings();
+    CoreServices::Current()->ReloadSettings();
     return 1;
   });
 }
@@ -224,7 +224,7 @@ int CoreInterface::ReloadSettings() {
 char* CoreInterface::BuiltinPhrases() {
   return Guarded<char*>("Mac: ", FailureForm::Description, "vastrel_builtin_phrases", nullptr, [] {
     std::u16string text;
-    for (const auto& [reading, phrase] : CoreServices::Current().BuiltinPhrases()) {
+    for (const auto& [reading, phrase] : CoreServices::Current()->BuiltinPhrases()) {
       if (!text.empty()) text += u'\n';
       text += reading + u"\t" + phrase;
     }
@@ -243,13 +243,13 @@ char* CoreInterface::DataDirectory() {
 
 char* CoreInterface::ImportVastrel(int apply) {
   return Guarded<char*>("Mac: Vastrel から引き継げませんでした: ", FailureForm::Message, "vastrel_import_vastrel",
-                        nullptr, [apply] { return HostCallbacks::ToUtf8(CoreServices::Current().ImportFromVastrel(apply != 0)); });
+                        nullptr, [apply] { return HostCallbacks::ToUtf8(CoreServices::Current()->ImportFromVastrel(apply != 0)); });
 }
 
 char* CoreInterface::ImportVastrelOnce() {
   return Guarded<char*>("Mac: Vastrel から引き継げませんでした: ", FailureForm::Message,
                         "vastrel_import_vastrel_once", nullptr, []() -> char* {
-                          const auto json = CoreServices::Current().ImportFromVastrelOnce();
+                          const auto json = CoreServices::Current()->ImportFromVastrelOnce();
                           return json ? HostCallbacks::ToUtf8(*json) : nullptr;
                         });
 }

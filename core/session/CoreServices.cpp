@@ -17,11 +17,10 @@ std::u16string EmptyCoreServices::ImportFromVastrel(bool) {
          u"\"configKeys\":0}";
 }
 
-ICoreServices& CoreServices::Current() {
+std::shared_ptr<ICoreServices> CoreServices::Current() {
   std::lock_guard lock(g_gate);
   if (!g_services) g_services = std::make_shared<EmptyCoreServices>();
-  // The services live for the process; a replacement is made only by tests between calls.
-  return *g_services;
+  return g_services;
 }
 
 void CoreServices::Set(std::shared_ptr<ICoreServices> services) {

@@ -61,7 +61,8 @@ class EmptyCoreServices final : public ICoreServices {
 class CoreServices final {
  public:
   CoreServices() = delete;
-  static ICoreServices& Current();
+  // Shared, so a replacement never pulls the services from under a running call.
+  static std::shared_ptr<ICoreServices> Current();
   // Replaces the services (null restores the empty ones); for tests and embedders.
   static void Set(std::shared_ptr<ICoreServices> services);
 };

@@ -1,5 +1,7 @@
 // Keeps failures from crossing the C interface: runs a call, and on any failure logs the
 // function's fixed prefix and the failure at level Error, then yields the failure value.
+// Failures thrown inside the core follow the log's rule: typed text goes into their
+// messages only through Log::Text.
 #pragma once
 
 #include <exception>

@@ -130,6 +130,11 @@ void AppendToFile(const std::filesystem::path& path, const std::string& text) {
   // Owner-only: with typed-text logging on, the file holds what the user typed.
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (fd < 0) return;
+  // A log left readable by others (by an older version, say) is narrowed to its owner too.
+  struct stat opened {};
+  if (::fstat(fd, &opened) == 0 && (opened.st_mode & 077) != 0 && opened.st_uid == ::geteuid()) {
+    ::fchmod(fd, opened.st_mode & 0700);
+  }
   WriteAll(fd, text);
   ::close(fd);
 }

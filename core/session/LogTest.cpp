@@ -130,6 +130,29 @@ TEST_F(LogFileTest, WritesOnlyWhatWasLoggedWhileOnAndFlushesOnSwitchOff) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+TEST_F(LogFileTest, ExistingFileOpenToOthersIsNarrowedToItsOwner) {
+  { std::ofstream(file) << "old\n"; }
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  Log::SetFileOutput(file);
+  Log::Info(std::string_view("new"));
+  Log::FlushFile();
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(ReadAll(file).substr(0, 4), "old\n");
+}
+
+TEST_F(LogFileTest, PeriodicFlusherStartsAndStopsWithFileOutput) {
+  Log::SetPeriodicFlush(true);
+  Log::SetFileOutput(file);
+  Log::Warn(std::string_view("queued"));
+  Log::SetFileOutput(std::nullopt);  // stops the flusher at once and writes what is queued
+  Log::SetFileOutput(file);
+  Log::SetFileOutput(dir / "moved.log");  // only the path changes
+  Log::Warn(std::string_view("moved"));
+  Log::SetFileOutput(std::nullopt);
+  EXPECT_NE(ReadAll(file).find("[Warn] queued\n"), std::string::npos);
+  EXPECT_NE(ReadAll(dir / "moved.log").find("[Warn] moved\n"), std::string::npos);
+}
+
 TEST_F(LogFileTest, RotatesOnlyAboveFiveMebibytes) {
   for (const auto size : {Log::RotateBytes, Log::RotateBytes + 1}) {
     SCOPED_TRACE(size);
