@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <stop_token>
 #include <mutex>
 #include <thread>
 
@@ -65,10 +66,10 @@ struct State {
   std::mutex flushGate;  // one flush at a time
 
   std::mutex timerGate;  // starting and stopping the flusher thread
-  std::condition_variable wake;
-  bool stopTimer = false;
-  std::thread timer;
+  std::jthread timer;    // each flusher has its own stop token, so a restart never revives an old one
   bool periodic = true;
+  std::mutex waitGate;
+  std::condition_variable_any wake;
 };
 
 State& Global() {
@@ -77,10 +78,11 @@ State& Global() {
   return *state;
 }
 
-void TimerLoop(State* s) {
-  std::unique_lock lock(s->timerGate);
-  while (!s->stopTimer) {
-    if (s->wake.wait_for(lock, std::chrono::seconds(1), [s] { return s->stopTimer; })) break;
+void TimerLoop(std::stop_token stop, State* s) {
+  std::unique_lock lock(s->waitGate);
+  while (true) {
+    s->wake.wait_for(lock, stop, std::chrono::seconds(1), [] { return false; });
+    if (stop.stop_requested()) return;
     lock.unlock();
     Log::FlushFile();
     lock.lock();
@@ -90,20 +92,17 @@ void TimerLoop(State* s) {
 // Under timerGate.
 void StartTimer(State& s) {
   if (s.timer.joinable() || !s.periodic) return;
-  s.stopTimer = false;
-  s.timer = std::thread(TimerLoop, &s);
+  s.timer = std::jthread(TimerLoop, &s);
 }
 
-// Takes the lock itself, so the thread can be joined without holding it.
+// The thread is stopped and joined outside timerGate.
 void StopTimer(State& s) {
-  std::thread thread;
+  std::jthread thread;
   {
     std::lock_guard lock(s.timerGate);
-    s.stopTimer = true;
     thread = std::move(s.timer);
   }
-  s.wake.notify_all();
-  if (thread.joinable() && thread.get_id() != std::this_thread::get_id()) thread.join();
+  if (thread.joinable() && thread.get_id() == std::this_thread::get_id()) thread.detach();
 }
 
 bool WriteAll(int fd, const std::string& text) {

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <regex>
 
 #include "core/session/FailureGuard.h"
 #include <unistd.h>
@@ -18,6 +17,15 @@ namespace vastrel {
 namespace {
 
 namespace fs = std::filesystem;
+
+// "HH:mm:ss.fff " followed by the rest.
+bool IsLine(std::string_view line, std::string_view rest) {
+  if (line.size() != 13 + rest.size() || line.substr(13) != rest) return false;
+  for (const size_t i : {0, 1, 3, 4, 6, 7, 9, 10, 11}) {
+    if (line[i] < '0' || line[i] > '9') return false;
+  }
+  return line[2] == ':' && line[5] == ':' && line[8] == '.' && line[12] == ' ';
+}
 
 std::string ReadAll(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -121,10 +129,16 @@ TEST_F(LogFileTest, WritesOnlyWhatWasLoggedWhileOnAndFlushesOnSwitchOff) {
   Log::FlushFile();
 
   const std::string text = ReadAll(file);
-  EXPECT_TRUE(std::regex_match(text, std::regex("\\d\\d:\\d\\d:\\d\\d\\.\\d{3} \\[Error\\] first\n"
-                                                "\\d\\d:\\d\\d:\\d\\d\\.\\d{3} \\[Warn\\] second\n"
-                                                "\\d\\d:\\d\\d:\\d\\d\\.\\d{3} \\[Decision\\] third\n")))
-      << text;
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.back(), '\n');
+  std::vector<std::string> lines;
+  for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  ASSERT_EQ(lines.size(), 3u) << text;
+  EXPECT_TRUE(IsLine(lines[0], "[Error] first")) << lines[0];
+  EXPECT_TRUE(IsLine(lines[1], "[Warn] second")) << lines[1];
+  EXPECT_TRUE(IsLine(lines[2], "[Decision] third")) << lines[2];
   struct stat st {};
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
