@@ -23,9 +23,31 @@
 namespace vastrel {
 namespace {
 
+// The fixed prefixes of logged failures, so a log can be searched for them.
 constexpr std::string_view kKeyFailure = "Mac: 入力の処理で例外: ";
+constexpr std::string_view kResetFailure = "Mac: 変換の学習を消せませんでした: ";
+constexpr std::string_view kEntriesFailure = "Mac: 自動で登録した語を読めませんでした: ";
+constexpr std::string_view kForgetFailure = "Mac: 自動登録の除外を保存できませんでした: ";
+constexpr std::string_view kMozcFailure = "Mozc を使えませんでした: ";
+constexpr std::string_view kCreateFailure = "Mac: 初期化できませんでした: ";
+constexpr std::string_view kRoleKeyFailure = "入力の処理で例外: ";
+constexpr std::string_view kFlipFailure = "Mac: 反転キーの処理で例外: ";
+constexpr std::string_view kReloadFailure = "Mac: 設定を読み直せませんでした: ";
+constexpr std::string_view kImportFailure = "Mac: Vastrel から引き継げませんでした: ";
+constexpr std::string_view kReportFailure = "報告の URL を作れませんでした: ";
+// Calls that only store values have no failure of their own; this guards the unexpected.
+constexpr std::string_view kOtherFailure = "Mac: ";
 
 char* Json(const SessionResult& result) { return HostCallbacks::ToUtf8(result.ToJson()); }
+
+// A malloc'ed copy of bytes that are already UTF-8 (or, for paths, the file system's bytes).
+char* CopyBytes(std::string_view bytes) {
+  auto* out = static_cast<char*>(std::malloc(bytes.size() + 1));
+  if (out == nullptr) return nullptr;
+  std::memcpy(out, bytes.data(), bytes.size());
+  out[bytes.size()] = '\0';
+  return out;
+}
 
 // Check the handle, run the session operation, write the JSON, all inside one guard.
 template <class Op>
@@ -40,7 +62,7 @@ char* Run(void* handle, std::string_view origin, Op&& op) {
 // Setters only store values; an unknown handle does nothing.
 template <class Op>
 void WithSession(void* handle, std::string_view origin, Op&& op) {
-  GuardedVoid("Mac: ", FailureForm::Description, origin, [&] {
+  GuardedVoid(kOtherFailure, FailureForm::Description, origin, [&] {
     if (const auto session = SessionRegistry::Find(handle)) op(*session);
   });
 }
@@ -79,44 +101,41 @@ int CoreInterface::InitLearning(vastrel_learn_callback learn) {
 
 int CoreInterface::InitAutoDictionary(vastrel_register_auto_word_callback registerWord) {
   HostCallbacks::SetRegister(registerWord);
-  GuardedVoid("Mac: ", FailureForm::Description, "vastrel_init_auto_dictionary",
+  GuardedVoid(kOtherFailure, FailureForm::Description, "vastrel_init_auto_dictionary",
               [&] { CoreServices::Current()->SetAutoRegister(registerWord != nullptr); });
   return 1;
 }
 
 int CoreInterface::ResetConversionLearning() {
-  return Guarded("Mac: 変換の学習を消せませんでした: ", FailureForm::Message, "vastrel_reset_conversion_learning", 0,
-                 [] {
-                   CoreServices::Current()->ResetConversionLearning();
-                   return 1;
-                 });
+  return Guarded(kResetFailure, FailureForm::Message, "vastrel_reset_conversion_learning", 0, [] {
+    CoreServices::Current()->ResetConversionLearning();
+    return 1;
+  });
 }
 
 char* CoreInterface::AutoDictionaryEntries() {
-  return Guarded<char*>("Mac: 自動で登録した語を読めませんでした: ", FailureForm::Message,
-                        "vastrel_auto_dictionary_entries", nullptr, [] {
-                          std::u16string text;
-                          for (const auto& e : CoreServices::Current()->AutoDictionaryEntries()) {
-                            if (!text.empty()) text += u'\n';
-                            text += Digits(e.Kind) + u"\t" + e.Reading + u"\t" + e.Word;
-                          }
-                          return HostCallbacks::ToUtf8(text);
-                        });
+  return Guarded<char*>(kEntriesFailure, FailureForm::Message, "vastrel_auto_dictionary_entries", nullptr, [] {
+    std::u16string text;
+    for (const auto& e : CoreServices::Current()->AutoDictionaryEntries()) {
+      if (!text.empty()) text += u'\n';
+      text += Digits(e.Kind) + u"\t" + e.Reading + u"\t" + e.Word;
+    }
+    return HostCallbacks::ToUtf8(text);
+  });
 }
 
 int CoreInterface::AutoDictionaryForget(int kind, const char* reading, const char* word) {
-  return Guarded("Mac: 自動登録の除外を保存できませんでした: ", FailureForm::Message,
-                 "vastrel_auto_dictionary_forget", 0, [&] {
-                   const auto w = HostCallbacks::FromUtf8(word);
-                   if (!w || w->empty() || kind < 0 || kind > 2) return 0;
-                   // A missing reading stands for the word itself.
-                   const auto r = HostCallbacks::FromUtf8(reading).value_or(*w);
-                   return CoreServices::Current()->ForgetAutoWord(kind, r, *w) ? 1 : 0;
-                 });
+  return Guarded(kForgetFailure, FailureForm::Message, "vastrel_auto_dictionary_forget", 0, [&] {
+    const auto w = HostCallbacks::FromUtf8(word);
+    if (!w || w->empty() || kind < 0 || kind > 2) return 0;
+    // A missing reading stands for the word itself.
+    const auto r = HostCallbacks::FromUtf8(reading).value_or(*w);
+    return CoreServices::Current()->ForgetAutoWord(kind, r, *w) ? 1 : 0;
+  });
 }
 
 int CoreInterface::InitMozc(const char* helperPath, const char* profileDir) {
-  return Guarded("Mozc を使えませんでした: ", FailureForm::Description, "vastrel_init_mozc", 0, [&] {
+  return Guarded(kMozcFailure, FailureForm::Description, "vastrel_init_mozc", 0, [&] {
     const auto helper = HostCallbacks::FromUtf8(helperPath);
     if (!helper || helper->empty()) return 0;
     return CoreServices::Current()->InitExternalConverter(*helper, HostCallbacks::FromUtf8(profileDir)) ? 1 : 0;
@@ -124,7 +143,7 @@ int CoreInterface::InitMozc(const char* helperPath, const char* profileDir) {
 }
 
 void* CoreInterface::Create() {
-  return Guarded<void*>("Mac: 初期化できませんでした: ", FailureForm::Description, "vastrel_create", nullptr, [] {
+  return Guarded<void*>(kCreateFailure, FailureForm::Description, "vastrel_create", nullptr, [] {
     SessionParts parts;
     auto [external, candidates] = CoreServices::Current()->ExternalConverter();
     if (external) {
@@ -144,7 +163,7 @@ void* CoreInterface::Create() {
 }
 
 void CoreInterface::Destroy(void* handle) {
-  GuardedVoid("Mac: ", FailureForm::Description, "vastrel_destroy", [&] { SessionRegistry::Remove(handle); });
+  GuardedVoid(kOtherFailure, FailureForm::Description, "vastrel_destroy", [&] { SessionRegistry::Remove(handle); });
 }
 
 char* CoreInterface::HandleKey(void* handle, int vk, int scalar, int modifiers, const char* before,
@@ -162,7 +181,7 @@ char* CoreInterface::HandleKey(void* handle, int vk, int scalar, int modifiers, 
 }
 
 char* CoreInterface::RoleKey(void* handle, int vk) {
-  return Guarded<char*>("入力の処理で例外: ", FailureForm::Description, "vastrel_role_key", nullptr, [&]() -> char* {
+  return Guarded<char*>(kRoleKeyFailure, FailureForm::Description, "vastrel_role_key", nullptr, [&]() -> char* {
     const auto session = SessionRegistry::Find(handle);
     if (!session) return nullptr;
     const auto result = session->HandleRoleKey(vk);
@@ -175,7 +194,7 @@ char* CoreInterface::Commit(void* handle) {
 }
 
 char* CoreInterface::SelectCandidate(void* handle, int index) {
-  return Run(handle, "vastrel_select_candidate", [index](ISession& session) { return session.SelectCandidate(index); });
+  return Run(handle, "vastrel_select_candidate", [index](ISession& s) { return s.SelectCandidate(index); });
 }
 
 void CoreInterface::SetDirect(void* handle, int on) {
@@ -192,18 +211,17 @@ void CoreInterface::SetAppKind(void* handle, int kind) {
 }
 
 char* CoreInterface::FlipLanguage(void* handle, const char* before) {
-  return Guarded<char*>("Mac: 反転キーの処理で例外: ", FailureForm::Description, "vastrel_flip_language", nullptr,
-                        [&]() -> char* {
-                          const auto session = SessionRegistry::Find(handle);
-                          if (!session) return nullptr;
-                          const auto result = session->FlipLanguage(HostCallbacks::FromUtf8(before));
-                          return result ? Json(*result) : nullptr;
-                        });
+  return Guarded<char*>(kFlipFailure, FailureForm::Description, "vastrel_flip_language", nullptr, [&]() -> char* {
+    const auto session = SessionRegistry::Find(handle);
+    if (!session) return nullptr;
+    const auto result = session->FlipLanguage(HostCallbacks::FromUtf8(before));
+    return result ? Json(*result) : nullptr;
+  });
 }
 
 void CoreInterface::SetCodeJapanese(void* handle, int on) {
-  WithSession(handle, "vastrel_set_code_japanese",
-              [on](ISession& s) { s.SetCodeJapanese(on != 0 && s.CodeInput()); });
+  // Japanese on a code line only while code input is on.
+  WithSession(handle, "vastrel_set_code_japanese", [on](ISession& s) { s.SetCodeJapanese(on != 0 && s.CodeInput()); });
 }
 
 void CoreInterface::SetCodeInput(void* handle, int on) {
@@ -215,14 +233,14 @@ void CoreInterface::SetCanDelete(void* handle, int on) {
 }
 
 int CoreInterface::ReloadSettings() {
-  return Guarded("Mac: 設定を読み直せませんでした: ", FailureForm::Description, "vastrel_reload_settings", 0, [] {
+  return Guarded(kReloadFailure, FailureForm::Description, "vastrel_reload_settings", 0, [] {
     CoreServices::Current()->ReloadSettings();
     return 1;
   });
 }
 
 char* CoreInterface::BuiltinPhrases() {
-  return Guarded<char*>("Mac: ", FailureForm::Description, "vastrel_builtin_phrases", nullptr, [] {
+  return Guarded<char*>(kOtherFailure, FailureForm::Description, "vastrel_builtin_phrases", nullptr, [] {
     std::u16string text;
     for (const auto& [reading, phrase] : CoreServices::Current()->BuiltinPhrases()) {
       if (!text.empty()) text += u'\n';
@@ -233,45 +251,30 @@ char* CoreInterface::BuiltinPhrases() {
 }
 
 char* CoreInterface::DataDirectory() {
-  return Guarded<char*>("Mac: ", FailureForm::Description, "vastrel_data_directory", nullptr, [] {
-    const std::string path = CoreDataDirectory().string();
-    auto* out = static_cast<char*>(std::malloc(path.size() + 1));
-    if (out != nullptr) std::memcpy(out, path.c_str(), path.size() + 1);
-    return out;
-  });
+  return Guarded<char*>(kOtherFailure, FailureForm::Description, "vastrel_data_directory", nullptr,
+                        [] { return CopyBytes(CoreDataDirectory().string()); });
 }
 
 char* CoreInterface::ImportVastrel(int apply) {
-  return Guarded<char*>("Mac: Vastrel から引き継げませんでした: ", FailureForm::Message, "vastrel_import_vastrel",
-                        nullptr, [apply] { return HostCallbacks::ToUtf8(CoreServices::Current()->ImportFromVastrel(apply != 0)); });
+  return Guarded<char*>(kImportFailure, FailureForm::Message, "vastrel_import_vastrel", nullptr, [apply] {
+    return HostCallbacks::ToUtf8(CoreServices::Current()->ImportFromVastrel(apply != 0));
+  });
 }
 
 char* CoreInterface::ImportVastrelOnce() {
-  return Guarded<char*>("Mac: Vastrel から引き継げませんでした: ", FailureForm::Message,
-                        "vastrel_import_vastrel_once", nullptr, []() -> char* {
-                          const auto json = CoreServices::Current()->ImportFromVastrelOnce();
-                          return json ? HostCallbacks::ToUtf8(*json) : nullptr;
-                        });
+  return Guarded<char*>(kImportFailure, FailureForm::Message, "vastrel_import_vastrel_once", nullptr, []() -> char* {
+    const auto json = CoreServices::Current()->ImportFromVastrelOnce();
+    return json ? HostCallbacks::ToUtf8(*json) : nullptr;
+  });
 }
 
 const char* CoreInterface::ReportAddress() { return VASTREL_REPORT_URL; }
 
-char* CoreInterface::ReportUrl(const char* platform) {
-  // The platform does not change the address; a failure still answers with it.
-  static_cast<void>(platform);
-  const auto copy = [] {
-    const std::string_view url = ReportAddress();
-    auto* out = static_cast<char*>(std::malloc(url.size() + 1));
-    if (out != nullptr) {
-      std::memcpy(out, url.data(), url.size());
-      out[url.size()] = '\0';
-    }
-    return out;
-  };
-  char* url = copy();
-  if (url == nullptr) {
-    Log::Error(std::string_view("報告の URL を作れませんでした: std::bad_alloc: out of memory (in vastrel_report_url)"));
-  }
+// The platform does not change the address. The only possible failure is running out of
+// memory, which is logged; there is then no string to hand out.
+char* CoreInterface::ReportUrl(const char*) {
+  char* url = CopyBytes(ReportAddress());
+  if (url == nullptr) Log::Error(std::string(kReportFailure) + "std::bad_alloc: out of memory (in vastrel_report_url)");
   return url;
 }
 
