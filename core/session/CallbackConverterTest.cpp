@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "core/session/CallbackWordChecker.h"
 #include "core/session/FakeHostCallbacks.h"
 #include "core/session/HostCallbacks.h"
@@ -96,6 +99,18 @@ TEST_F(CallbackConverterTest, LearnSendsClauseLinesOrDropsTheWholeBatch) {
   HostCallbacks::SetLearn(nullptr);
   converter.Learn(std::nullopt, {{u"か", u"蚊"}});
   EXPECT_EQ(host.learnCalls.size(), 2u);
+}
+
+TEST_F(CallbackConverterTest, LearningOnAWorkerWhileTheHostRegistersAgain) {
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    while (!done.load()) converter.Learn(std::nullopt, {{u"か", u"蚊"}});
+  });
+  for (int i = 0; i < 2000; ++i) HostCallbacks::SetLearn(i % 2 == 0 ? nullptr : &FakeHost::Learn);
+  done.store(true);
+  worker.join();
+  std::lock_guard lock(host.gate);
+  for (const auto& call : host.learnCalls) EXPECT_EQ(call.clauses, "か\t蚊");
 }
 
 TEST_F(CallbackConverterTest, WordChecker) {

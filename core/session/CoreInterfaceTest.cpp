@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <stdexcept>
+#include <thread>
 
 #include "core/session/CallbackConverter.h"
 #include "core/session/CallbackWordChecker.h"
@@ -345,6 +346,23 @@ TEST_F(CoreInterfaceTest, SessionPartsFollowTheCallbacksAtCreation) {
   ASSERT_TRUE(lastParts.MoreCandidates);
   EXPECT_EQ(lastParts.MoreCandidates(u"か"), (std::vector<std::u16string>{u"蚊", u"課"}));
   CoreInterface::Destroy(h);
+}
+
+TEST(CoreInterfaceFixedTest, HandlesCreatedAndDestroyedFromSeveralThreads) {
+  const size_t before = SessionRegistry::Count();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([] {
+      for (int i = 0; i < 200; ++i) {
+        void* h = CoreInterface::Create();
+        std::free(CoreInterface::HandleKey(h, 65, 'a', 0, nullptr, nullptr));
+        CoreInterface::Destroy(h);
+        EXPECT_EQ(CoreInterface::Commit(h), nullptr);
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(SessionRegistry::Count(), before);
 }
 
 TEST(CoreInterfaceFixedTest, ReportUrlAndDataDirectory) {
