@@ -4,10 +4,12 @@
 #include <cstring>
 #include <string>
 
+#include "core/config/AppPaths.h"
+#include "core/config/ProjectInfo.h"
+#include "core/config/Settings.h"
 #include "core/session/CallbackConverter.h"
 #include "core/session/CallbackWordChecker.h"
 #include "core/session/CoreServices.h"
-#include "core/session/DataDirectory.h"
 #include "core/session/FailureGuard.h"
 #include "core/session/HostCallbacks.h"
 #include "core/session/Log.h"
@@ -15,10 +17,6 @@
 #include "core/session/SessionRegistry.h"
 #include "core/support/Unicode.h"
 #include "core/support/Utf.h"
-
-#ifndef VASTREL_REPORT_URL
-#define VASTREL_REPORT_URL "https://github.com/norvanta/norvanta/issues/new/choose"
-#endif
 
 namespace vastrel {
 namespace {
@@ -252,7 +250,7 @@ char* CoreInterface::BuiltinPhrases() {
 
 char* CoreInterface::DataDirectory() {
   return Guarded<char*>(kOtherFailure, FailureForm::Description, "vastrel_data_directory", nullptr,
-                        [] { return CopyBytes(CoreDataDirectory().string()); });
+                        [] { return CopyBytes(AppPaths::DataDirectory().string()); });
 }
 
 char* CoreInterface::ImportVastrel(int apply) {
@@ -268,14 +266,19 @@ char* CoreInterface::ImportVastrelOnce() {
   });
 }
 
-const char* CoreInterface::ReportAddress() { return VASTREL_REPORT_URL; }
-
-// The platform does not change the address. The only possible failure is running out of
-// memory, which is logged; there is then no string to hand out.
-char* CoreInterface::ReportUrl(const char*) {
-  char* url = CopyBytes(ReportAddress());
-  if (url == nullptr) Log::Error(std::string(kReportFailure) + "std::bad_alloc: out of memory (in vastrel_report_url)");
-  return url;
+char* CoreInterface::ReportUrl(const char* platform) {
+  std::u16string url;
+  try {
+    const std::u16string name = HostCallbacks::FromUtf8(platform).value_or(u"Mac");
+    const Settings settings = Settings::Load(AppPaths::ConfigFile());
+    url = ProjectInfo::ReportUrl(name + u" (プレビュー版)", ProjectInfo::CoreVersion(),
+                                 ProjectInfo::Environment(settings, name));
+  } catch (...) {
+    LogFailure(kReportFailure, FailureForm::Description, std::current_exception(), "vastrel_report_url");
+    // The address all the same: it needs nothing that can fail.
+    url = ProjectInfo::ReportUrl(u"", u"", u"");
+  }
+  return HostCallbacks::ToUtf8(url);
 }
 
 void CoreInterface::Free(char* text) { std::free(text); }

@@ -46,9 +46,6 @@ class CoreInterface final {
   static char* ImportVastrelOnce();
   static char* ReportUrl(const char* platform);
   static void Free(char* text);
-
-  // The issue-report address of this build.
-  static const char* ReportAddress();
 };
 
 }  // namespace vastrel

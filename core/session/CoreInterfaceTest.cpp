@@ -365,13 +365,7 @@ TEST(CoreInterfaceFixedTest, HandlesCreatedAndDestroyedFromSeveralThreads) {
   EXPECT_EQ(SessionRegistry::Count(), before);
 }
 
-TEST(CoreInterfaceFixedTest, ReportUrlAndDataDirectory) {
-  const std::string url = Take(CoreInterface::ReportUrl(nullptr));
-  EXPECT_EQ(url, Take(CoreInterface::ReportUrl("Linux")));
-  EXPECT_TRUE(url.ends_with("/issues/new/choose")) << url;
-  EXPECT_EQ(url.rfind("https://", 0), 0u);
-  CoreInterface::Free(nullptr);
-}
+TEST(CoreInterfaceFixedTest, FreeOfNullIsIgnored) { CoreInterface::Free(nullptr); }
 
 }  // namespace
 }  // namespace vastrel

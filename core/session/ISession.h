@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "core/session/AppProfile.h"
+#include "core/config/SettingsEnums.h"
 #include "core/session/SessionResult.h"
 
 namespace vastrel {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -76,9 +77,23 @@ struct Api {
   }
 };
 
+// A fresh data directory for this process, chosen before the core first asks for it, so
+// nothing here reads or writes the user's own files.
+const std::string& TestDataDirectory() {
+  static const std::string dir = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vastrel-native-XXXXXX").string();
+    const char* made = mkdtemp(pattern.data());
+    return std::string(made != nullptr ? made : "/nonexistent/vastrel-native");
+  }();
+  return dir;
+}
+
 // Loaded once and never unloaded, as by the application.
 const Api& Core() {
-  static const Api api;
+  static const Api api = [] {
+    setenv("VASTREL_DATA_DIR", TestDataDirectory().c_str(), 1);
+    return Api();
+  }();
   return api;
 }
 
@@ -183,8 +198,10 @@ TEST_F(NativeLibraryTest, ProcessWideCalls) {
 
   const auto url = api.Take(api.report_url(nullptr));
   ASSERT_TRUE(url);
+  EXPECT_TRUE(url->starts_with("https://")) << *url;
   EXPECT_TRUE(url->ends_with("/issues/new/choose")) << *url;
   EXPECT_EQ(api.Take(api.report_url("Linux")), url);
+  EXPECT_FALSE(std::filesystem::exists(TestDataDirectory() + "/config.json")) << "reading settings writes nothing";
 
   // Callbacks can be cleared and registered again at any time.
   EXPECT_EQ(api.init(nullptr, nullptr, nullptr), 1);
@@ -195,34 +212,11 @@ TEST_F(NativeLibraryTest, ProcessWideCalls) {
   api.destroy(h);
 }
 
-TEST_F(NativeLibraryTest, DataDirectory) {
-  struct Saved {
-    const char* name;
-    std::optional<std::string> value;
-  };
-  Saved saved[] = {{"VASTREL_DATA_DIR", {}}, {"XDG_DATA_HOME", {}}, {"HOME", {}}};
-  for (auto& s : saved) {
-    if (const char* v = std::getenv(s.name)) s.value = v;
-  }
-  struct Case {
-    const char* dataDir;
-    const char* xdg;
-    std::string expected;
-  };
-  setenv("HOME", "/home/tester", 1);
-  const Case cases[] = {
-      {"/data/vastrel", "/xdg", "/data/vastrel"},
-      {"", "/xdg", "/xdg/Norvanta"},
-      {nullptr, "/xdg", "/xdg/Norvanta"},
-      {nullptr, nullptr, "/home/tester/.local/share/Norvanta"},
-      {"", "", "/home/tester/.local/share/Norvanta"},
-  };
-  for (const auto& c : cases) {
-    c.dataDir ? setenv("VASTREL_DATA_DIR", c.dataDir, 1) : unsetenv("VASTREL_DATA_DIR");
-    c.xdg ? setenv("XDG_DATA_HOME", c.xdg, 1) : unsetenv("XDG_DATA_HOME");
-    EXPECT_EQ(api.Take(api.data_directory()), c.expected);
-  }
-  for (const auto& s : saved) s.value ? setenv(s.name, s.value->c_str(), 1) : unsetenv(s.name);
+TEST_F(NativeLibraryTest, DataDirectoryIsFixedForTheProcess) {
+  EXPECT_EQ(api.Take(api.data_directory()), TestDataDirectory());
+  setenv("VASTREL_DATA_DIR", "/elsewhere", 1);
+  EXPECT_EQ(api.Take(api.data_directory()), TestDataDirectory());
+  setenv("VASTREL_DATA_DIR", TestDataDirectory().c_str(), 1);
 }
 
 }  // namespace

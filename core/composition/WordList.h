@@ -1,0 +1,54 @@
+// An in-memory word set the detectors test slices of typed text against:
+// exact words, every prefix of every word, and the words by first character.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace vastrel {
+
+// Hashing that accepts views, so span tests never allocate a substring.
+struct U16Hash {
+  using is_transparent = void;
+  size_t operator()(std::u16string_view s) const noexcept { return std::hash<std::u16string_view>{}(s); }
+};
+struct U16Equal {
+  using is_transparent = void;
+  bool operator()(std::u16string_view a, std::u16string_view b) const noexcept { return a == b; }
+};
+using U16Set = std::unordered_set<std::u16string, U16Hash, U16Equal>;
+template <typename V>
+using U16Map = std::unordered_map<std::u16string, V, U16Hash, U16Equal>;
+
+class WordList final {
+ public:
+  WordList() = default;
+  WordList(const WordList&) = delete;
+  WordList& operator=(const WordList&) = delete;
+  WordList(WordList&&) = default;
+  WordList& operator=(WordList&&) = default;
+
+  // Splits at line feeds, drops "#" comments, splits at space, tab, CR and comma,
+  // lower-cases invariantly and keeps only pieces made of the letters a to z.
+  static void ParseWords(std::u16string_view text, const std::function<void(std::u16string&&)>& sink);
+  static std::vector<std::u16string> ParseWords(std::u16string_view text);
+
+  void Add(std::u16string_view word);
+  bool ContainsWord(std::u16string_view text) const { return words_.find(text) != words_.end(); }
+  bool HasPrefix(std::u16string_view text) const { return prefixes_.find(text) != prefixes_.end(); }
+  const std::vector<std::u16string>& WordsStartingWith(char16_t first) const;
+  size_t Count() const { return words_.size(); }
+  const U16Set& Words() const { return words_; }
+
+ private:
+  U16Set words_;
+  U16Set prefixes_;
+  std::unordered_map<char16_t, std::vector<std::u16string>> byFirst_;
+};
+
+}  // namespace vastrel
