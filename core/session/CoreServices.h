@@ -2,6 +2,7 @@
 // that the C interface reaches. Until those stores exist, every call gives its empty answer.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,14 +44,19 @@ class ICoreServices {
   virtual std::pair<std::shared_ptr<IKanjiConverter>, CandidateSource> ExternalConverter() = 0;
 };
 
-// The answers of a core whose stores are not there: nothing to read, nothing to change.
-class EmptyCoreServices final : public ICoreServices {
+// What the interface answers before the session's shared stores exist: reloading the
+// settings applies their log settings; the stores have nothing to read or change.
+class InterimCoreServices final : public ICoreServices {
  public:
+  // Reads the settings file and switches the log: file output to `logFile` when FileLog is on,
+  // typed-text recording as LogTypedText says.
+  static void ApplyLogSettings(const std::filesystem::path& settingsFile, const std::filesystem::path& logFile);
+
   void ResetConversionLearning() override {}
   std::vector<AutoEntry> AutoDictionaryEntries() override { return {}; }
   bool ForgetAutoWord(int, std::u16string_view, std::u16string_view) override { return false; }
   void SetAutoRegister(bool) override {}
-  void ReloadSettings() override {}
+  void ReloadSettings() override;
   std::vector<std::pair<std::u16string, std::u16string>> BuiltinPhrases() override { return {}; }
   std::u16string ImportFromVastrel(bool) override;
   std::optional<std::u16string> ImportFromVastrelOnce() override { return std::nullopt; }
@@ -63,7 +69,7 @@ class CoreServices final {
   CoreServices() = delete;
   // Shared, so a replacement never pulls the services from under a running call.
   static std::shared_ptr<ICoreServices> Current();
-  // Replaces the services (null restores the empty ones); for tests and embedders.
+  // Replaces the services (null restores the interim ones); for tests and embedders.
   static void Set(std::shared_ptr<ICoreServices> services);
 };
 

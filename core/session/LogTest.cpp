@@ -8,6 +8,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "core/session/CoreServices.h"
 #include "core/session/FailureGuard.h"
 #include <unistd.h>
 
@@ -165,6 +166,18 @@ TEST_F(LogFileTest, PeriodicFlusherStartsAndStopsWithFileOutput) {
   Log::SetFileOutput(std::nullopt);
   EXPECT_NE(ReadAll(file).find("[Warn] queued\n"), std::string::npos);
   EXPECT_NE(ReadAll(dir / "moved.log").find("[Warn] moved\n"), std::string::npos);
+}
+
+TEST_F(LogFileTest, SettingsReloadSwitchesFileOutputAndTypedText) {
+  const fs::path config = dir / "config.json";
+  { std::ofstream(config) << R"({"FileLog": true, "LogTypedText": true})"; }
+  InterimCoreServices::ApplyLogSettings(config, file);
+  EXPECT_TRUE(Log::RecordText());
+  Log::Info(u"typed " + Log::Text(u"abc"));
+  { std::ofstream(config) << R"({"FileLog": false, "LogTypedText": false})"; }
+  InterimCoreServices::ApplyLogSettings(config, file);  // switching off writes what was queued
+  EXPECT_FALSE(Log::RecordText());
+  EXPECT_NE(ReadAll(file).find("[Info] typed 「abc」\n"), std::string::npos) << ReadAll(file);
 }
 
 TEST_F(LogFileTest, RotatesOnlyAboveFiveMebibytes) {
