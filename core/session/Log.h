@@ -53,8 +53,15 @@ class Log final {
   static int64_t Version();
 
   // A path switches file output on (or moves it); nullopt flushes what is queued and switches it off.
+  // While it is on, a worker thread appends the queued entries once a second.
   static void SetFileOutput(std::optional<std::filesystem::path> path);
+  // Appends what is queued to the file, rotating it to ".old" first when it exceeds RotateBytes.
+  // Failures are swallowed and lose the batch. One flush runs at a time, so lines keep their order.
   static void FlushFile();
+  // The periodic flush (on by default); tests switch it off and call FlushFile themselves.
+  static void SetPeriodicFlush(bool on);
+
+  static constexpr int64_t RotateBytes = 5'242'880;
 };
 
 }  // namespace vastrel

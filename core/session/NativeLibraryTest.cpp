@@ -1,0 +1,222 @@
+// Loads libVastrelNative from the bundle the way the application does and drives it only
+// through its exported C functions, with fake host callbacks.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "core/include/vastrel.h"
+#include "core/session/FakeHostCallbacks.h"
+
+namespace {
+
+using vastrel::testing::FakeHost;
+
+struct Api {
+  void* library = nullptr;
+  std::map<std::string, void*> symbols;
+
+  decltype(&vastrel_init) init;
+  decltype(&vastrel_init_learning) init_learning;
+  decltype(&vastrel_init_auto_dictionary) init_auto_dictionary;
+  decltype(&vastrel_reset_conversion_learning) reset_conversion_learning;
+  decltype(&vastrel_auto_dictionary_entries) auto_dictionary_entries;
+  decltype(&vastrel_auto_dictionary_forget) auto_dictionary_forget;
+  decltype(&vastrel_init_mozc) init_mozc;
+  decltype(&vastrel_create) create;
+  decltype(&vastrel_destroy) destroy;
+  decltype(&vastrel_handle_key) handle_key;
+  decltype(&vastrel_role_key) role_key;
+  decltype(&vastrel_commit) commit;
+  decltype(&vastrel_select_candidate) select_candidate;
+  decltype(&vastrel_set_direct) set_direct;
+  decltype(&vastrel_set_app_kind) set_app_kind;
+  decltype(&vastrel_flip_language) flip_language;
+  decltype(&vastrel_set_code_japanese) set_code_japanese;
+  decltype(&vastrel_reload_settings) reload_settings;
+  decltype(&vastrel_set_code_input) set_code_input;
+  decltype(&vastrel_set_can_delete) set_can_delete;
+  decltype(&vastrel_builtin_phrases) builtin_phrases;
+  decltype(&vastrel_data_directory) data_directory;
+  decltype(&vastrel_import_vastrel) import_vastrel;
+  decltype(&vastrel_import_vastrel_once) import_vastrel_once;
+  decltype(&vastrel_report_url) report_url;
+  decltype(&vastrel_free) free;
+
+  template <class F>
+  void Bind(F& slot, const char* name) {
+    void* p = dlsym(library, name);
+    symbols[name] = p;
+    slot = reinterpret_cast<F>(p);
+  }
+
+  Api() {
+    const std::string path = std::string(NORVANTA_BUNDLE_DIR) + "/Frameworks/libVastrelNative.so";
+    library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return;
+#define BIND(n) Bind(n, "vastrel_" #n)
+    BIND(init); BIND(init_learning); BIND(init_auto_dictionary); BIND(reset_conversion_learning);
+    BIND(auto_dictionary_entries); BIND(auto_dictionary_forget); BIND(init_mozc); BIND(create);
+    BIND(destroy); BIND(handle_key); BIND(role_key); BIND(commit); BIND(select_candidate);
+    BIND(set_direct); BIND(set_app_kind); BIND(flip_language); BIND(set_code_japanese);
+    BIND(reload_settings); BIND(set_code_input); BIND(set_can_delete); BIND(builtin_phrases);
+    BIND(data_directory); BIND(import_vastrel); BIND(import_vastrel_once); BIND(report_url); BIND(free);
+#undef BIND
+  }
+
+  // Copies and releases a returned string; nullopt for NULL.
+  std::optional<std::string> Take(char* s) const {
+    if (s == nullptr) return std::nullopt;
+    std::string out(s);
+    free(s);
+    return out;
+  }
+};
+
+// A fresh data directory for this process, chosen before the core first asks for it, so
+// nothing here reads or writes the user's own files.
+const std::string& TestDataDirectory() {
+  static const std::string dir = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vastrel-native-XXXXXX").string();
+    const char* made = mkdtemp(pattern.data());
+    return std::string(made != nullptr ? made : "/nonexistent/vastrel-native");
+  }();
+  return dir;
+}
+
+// Loaded once and never unloaded, as by the application.
+const Api& Core() {
+  static const Api api = [] {
+    setenv("VASTREL_DATA_DIR", TestDataDirectory().c_str(), 1);
+    return Api();
+  }();
+  return api;
+}
+
+class NativeLibraryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(api.library, nullptr) << dlerror();
+    for (const auto& [name, p] : api.symbols) ASSERT_NE(p, nullptr) << name;
+    FakeHost::Get().Reset();
+    ASSERT_EQ(api.init(&FakeHost::Convert, &FakeHost::Candidates, &FakeHost::IsWord), 1);
+    ASSERT_EQ(api.init_learning(&FakeHost::Learn), 1);
+    ASSERT_EQ(api.init_auto_dictionary(&FakeHost::Register), 1);
+  }
+  const Api& api = Core();
+};
+
+constexpr const char* kNothing = R"({"consumed":false,"commits":[],"view":null})";
+
+TEST_F(NativeLibraryTest, AllTwentySixFunctionsResolve) { EXPECT_EQ(api.symbols.size(), 26u); }
+
+TEST_F(NativeLibraryTest, KeysThatPassThroughBeforeTheSession) {
+  void* h = api.create();
+  ASSERT_NE(h, nullptr);
+  struct Case {
+    const char* name;
+    int scalar;
+  };
+  const Case cases[] = {
+      {"high surrogate", 0xD800}, {"low surrogate", 0xDFFF}, {"above the last scalar", 0x110000},
+      {"negative", -1},           {"most negative", INT32_MIN},
+      {"combining acute", 0x301}, {"enclosing circle", 0x20DD}, {"spacing mark", 0x903},
+      {"emoji", 0x1F600},         {"last scalar", 0x10FFFF},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto json = api.Take(api.handle_key(h, 0, c.scalar, 0, "before", nullptr));
+    ASSERT_TRUE(json);
+    EXPECT_EQ(*json, kNothing);
+  }
+  // A plain key and a key without a character get an answer too.
+  EXPECT_TRUE(api.Take(api.handle_key(h, 65, 'a', 1, nullptr, nullptr)));
+  EXPECT_TRUE(api.Take(api.handle_key(h, 37, 0, 0, "前", "後")));
+  EXPECT_TRUE(api.Take(api.commit(h)));
+  EXPECT_TRUE(api.Take(api.select_candidate(h, 0)));
+  api.destroy(h);
+}
+
+TEST_F(NativeLibraryTest, NullForeignAndStaleHandlesAreIgnored) {
+  void* stale = api.create();
+  ASSERT_NE(stale, nullptr);
+  api.destroy(stale);
+  api.destroy(stale);  // twice
+  long foreign[4] = {};
+  for (void* h : {static_cast<void*>(nullptr), static_cast<void*>(foreign), stale,
+                  reinterpret_cast<void*>(uintptr_t{0xdeadbeef})}) {
+    EXPECT_EQ(api.handle_key(h, 65, 'a', 0, nullptr, nullptr), nullptr);
+    EXPECT_EQ(api.role_key(h, 28), nullptr);
+    EXPECT_EQ(api.commit(h), nullptr);
+    EXPECT_EQ(api.select_candidate(h, 0), nullptr);
+    EXPECT_EQ(api.flip_language(h, "abc"), nullptr);
+    api.set_direct(h, 1);
+    api.set_app_kind(h, 1);
+    api.set_code_japanese(h, 1);
+    api.set_code_input(h, 1);
+    api.set_can_delete(h, 0);
+    api.destroy(h);
+  }
+  EXPECT_EQ(foreign[0], 0);
+  void* fresh = api.create();
+  EXPECT_NE(fresh, stale);
+  EXPECT_TRUE(api.Take(api.handle_key(fresh, 65, 'a', 0, nullptr, nullptr)));
+  api.destroy(fresh);
+}
+
+TEST_F(NativeLibraryTest, ModeSettersAndOptionalResults) {
+  void* h = api.create();
+  for (const int kind : {0, 1, 2, 3, -1, 99}) api.set_app_kind(h, kind);
+  api.set_code_input(h, 1);
+  api.set_code_japanese(h, 1);
+  api.set_can_delete(h, 0);
+  api.set_direct(h, 1);
+  EXPECT_EQ(api.flip_language(h, "abc"), nullptr) << "nothing flips in direct mode";
+  EXPECT_EQ(api.role_key(h, 28), nullptr);
+  api.destroy(h);
+}
+
+TEST_F(NativeLibraryTest, ProcessWideCalls) {
+  api.free(nullptr);
+  EXPECT_EQ(api.reset_conversion_learning(), 1);
+  EXPECT_EQ(api.reload_settings(), 1);
+  EXPECT_EQ(api.Take(api.auto_dictionary_entries()), "");
+  EXPECT_EQ(api.auto_dictionary_forget(3, "a", "b"), 0);
+  EXPECT_EQ(api.auto_dictionary_forget(-1, "a", "b"), 0);
+  EXPECT_EQ(api.auto_dictionary_forget(0, "a", ""), 0);
+  EXPECT_EQ(api.auto_dictionary_forget(0, nullptr, nullptr), 0);
+  EXPECT_EQ(api.init_mozc(nullptr, nullptr), 0);
+  EXPECT_EQ(api.init_mozc("", "/tmp"), 0);
+  EXPECT_TRUE(api.Take(api.builtin_phrases()));
+  const auto imported = api.Take(api.import_vastrel(0));
+  ASSERT_TRUE(imported);
+  EXPECT_EQ(imported->front(), '{');
+
+  const auto url = api.Take(api.report_url(nullptr));
+  ASSERT_TRUE(url);
+  EXPECT_TRUE(url->starts_with("https://")) << *url;
+  EXPECT_TRUE(url->ends_with("/issues/new/choose")) << *url;
+  EXPECT_EQ(api.Take(api.report_url("Linux")), url);
+  EXPECT_FALSE(std::filesystem::exists(TestDataDirectory() + "/config.json")) << "reading settings writes nothing";
+
+  // Callbacks can be cleared and registered again at any time.
+  EXPECT_EQ(api.init(nullptr, nullptr, nullptr), 1);
+  EXPECT_EQ(api.init_learning(nullptr), 1);
+  EXPECT_EQ(api.init_auto_dictionary(nullptr), 1);
+  void* h = api.create();
+  EXPECT_NE(h, nullptr) << "a host without callbacks still gets sessions";
+  api.destroy(h);
+}
+
+TEST_F(NativeLibraryTest, DataDirectoryIsFixedForTheProcess) {
+  EXPECT_EQ(api.Take(api.data_directory()), TestDataDirectory());
+  setenv("VASTREL_DATA_DIR", "/elsewhere", 1);
+  EXPECT_EQ(api.Take(api.data_directory()), TestDataDirectory());
+  setenv("VASTREL_DATA_DIR", TestDataDirectory().c_str(), 1);
+}
+
+}  // namespace
