@@ -106,10 +106,16 @@ std::vector<std::u16string> graphemeClusters(std::u16string_view text) {
     for (char16_t c : text) out.emplace_back(1, c);
     return out;
   }
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  // Creating an iterator costs far more than using one; each thread keeps its own.
+  thread_local std::unique_ptr<icu::BreakIterator> it = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> created(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status)) created.reset();
+    return created;
+  }();
   icu::UnicodeString u(false, text.data(), static_cast<int32_t>(text.size()));
-  if (U_FAILURE(status) || !it) {
+  if (!it) {
     for (char16_t c : text) out.emplace_back(1, c);
     return out;
   }
