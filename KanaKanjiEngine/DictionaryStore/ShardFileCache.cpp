@@ -7,6 +7,7 @@
 namespace kanakanji {
 
 const MappedFile* ShardFileCache::shard(const std::filesystem::path& folder, const std::string& stem, int shard) {
+  if (!isValidDictionaryStem(stem) || shard < 0) return nullptr;
   const std::string name = stem + std::to_string(shard) + ".loudstxt3";
   std::string key = folder.string();
   key.push_back('/');

@@ -20,7 +20,8 @@ class ShardFileCache final {
   // read slot by slot (node & 2047), in node order within each shard. A missing shard adds nothing.
   std::vector<DicdataElement> entries(const std::filesystem::path& folder, const std::string& stem,
                                       std::span<const int> nodeIndices);
-  // The mapped shard, or null when it cannot be read (remembered, so a missing file is asked for once).
+  // The mapped shard, or null when it cannot be read (remembered, so a missing file is asked for once)
+  // or `stem` is not an escaped identifier.
   const MappedFile* shard(const std::filesystem::path& folder, const std::string& stem, int shard);
 
  private:

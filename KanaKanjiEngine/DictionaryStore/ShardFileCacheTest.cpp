@@ -36,6 +36,7 @@ TEST(ShardFileCacheTest, GroupsNodesByShardAndMapsEachShardOnce) {
   std::filesystem::remove(dir.path() / "user0.loudstxt3");
   EXPECT_EQ(cache.entries(dir.path(), "user", nodes).size(), 2u);
   EXPECT_EQ(cache.shard(dir.path(), "user", 9), nullptr);
+  EXPECT_EQ(cache.shard(dir.path(), "../user", 0), nullptr);  // never a path from raw text
 }
 
 }  // namespace
