@@ -91,7 +91,7 @@ float DicdataStore::getMMValue(int leftMid, int rightMid) const {
 }
 
 namespace {
-size_t characterCount(std::u16string_view text) { return detail::graphemeClusters(text).size(); }
+size_t characterCount(std::u16string_view text) { return detail::graphemeCount(text); }
 }  // namespace
 
 float DicdataStore::getPenalty(const DicdataElement& data) {
