@@ -63,6 +63,13 @@ TEST_F(DicdataStoreStateTest, IdenticalOptionsKeepEveryCache) {
   EXPECT_TRUE(state.userDictionaryHasLoaded && state.memoryHasLoaded);
 }
 
+TEST_F(DicdataStoreStateTest, TheFirstUserFolderCountsAsAChange) {
+  state.userDictionaryHasLoaded = state.userShortcutsHasLoaded = true;  // looked for without a folder
+  state.updateUserDictionaryURL(user.path(), false);
+  EXPECT_FALSE(state.userDictionaryHasLoaded || state.userShortcutsHasLoaded);
+  EXPECT_EQ(state.userDictionaryURL, user.path());
+}
+
 TEST_F(DicdataStoreStateTest, UserFolderChangeOrForcedReloadEmptiesTheUserTries) {
   state.apply(options());
   loadAll();
