@@ -46,13 +46,20 @@ void LearningManager::checkPause() {
 }
 
 bool LearningManager::runUpdate(const TemporalLearningMemoryTrie& trie, std::span<const DicdataElement> forget) {
+  // Once ".pause" is set the new files hold the words and any later update installs them; keeping
+  // the words for another merge would count them twice.
+  bool newFilesComplete = false;
+  const LongTermLearningMemory::FaultHook hook = [&](LongTermLearningMemory::UpdateStep s) {
+    if (s == LongTermLearningMemory::UpdateStep::createdPause) newFilesComplete = true;
+    if (faultHook_) faultHook_(s);
+  };
   try {
     LongTermLearningMemory::updateLongTermMemory(trie, forget, *config_.memoryURL, config_.maxMemoryCount,
-                                                 char2UInt8_, today(), faultHook_);
+                                                 char2UInt8_, today(), hook);
     return true;
   } catch (const std::exception& e) {
     dictionaryWarning(std::string("learning memory not saved: ") + e.what());
-    return false;
+    return newFilesComplete;
   }
 }
 
@@ -121,7 +128,7 @@ void LearningManager::updateMemory(std::span<const DicdataElement> context,
 
 bool LearningManager::commitToLongTermMemory() {
   if (config_.learningType != LearningType::inputAndOutput || !config_.memoryURL) return false;
-  if (temporaryMemory_.dicdata.empty() && pendingForget_.empty()) return false;
+  if (temporaryMemory_.dicdata.empty() && pendingForget_.empty() && !memoryCollapsed_) return false;
   if (runUpdate(temporaryMemory_, pendingForget_)) {
     temporaryMemory_ = TemporalLearningMemoryTrie{};
     pendingForget_.clear();

@@ -35,7 +35,8 @@ class LearningManager {
   bool applyConfig(const LearningConfig& config);
   // Learns the chosen elements (after `context`, which only bounds the clause pairs).
   void updateMemory(std::span<const DicdataElement> context, std::span<const DicdataElement> elements);
-  // Merges the temporary memory into the files. True when an update of the files was attempted.
+  // Merges the temporary memory into the files (or finishes an interrupted replacement). True when
+  // an update of the files was attempted.
   bool commitToLongTermMemory();
   // Removes the words from both memories.
   void forget(std::span<const DicdataElement> elements);
@@ -55,7 +56,8 @@ class LearningManager {
 
  private:
   void record(const DicdataElement& element);
-  // Runs one update of the files; true on success. Errors are dropped: the caller keeps its state.
+  // Runs one update of the files; true when its new files were complete on disk, even if replacing
+  // the live files failed after that (the next update finishes it). Errors are dropped.
   bool runUpdate(const TemporalLearningMemoryTrie& trie, std::span<const DicdataElement> forget);
   void checkPause();
 
