@@ -54,8 +54,8 @@ bool LearningManager::runUpdate(const TemporalLearningMemoryTrie& trie, std::spa
     if (faultHook_) faultHook_(s);
   };
   try {
-    LongTermLearningMemory::updateLongTermMemory(trie, forget, *config_.memoryURL, config_.maxMemoryCount,
-                                                 char2UInt8_, today(), hook);
+    LongTermLearningMemory::updateLongTermMemory(trie, forget, *config_.memoryURL, config_.maxMemoryCount, char2UInt8_,
+                                                 today(), hook);
     return true;
   } catch (const std::exception& e) {
     dictionaryWarning(std::string("learning memory not saved: ") + e.what());
@@ -80,8 +80,7 @@ void LearningManager::record(const DicdataElement& element) {
   if (const auto chars = charIDs(element.ruby, char2UInt8_)) temporaryMemory_.record(element, *chars, today());
 }
 
-void LearningManager::updateMemory(std::span<const DicdataElement> context,
-                                   std::span<const DicdataElement> elements) {
+void LearningManager::updateMemory(std::span<const DicdataElement> context, std::span<const DicdataElement> elements) {
   if (config_.learningType != LearningType::inputAndOutput) return;
   for (const auto& e : elements) {
     if (DicdataStore::needWValueMemory(e)) record(e);

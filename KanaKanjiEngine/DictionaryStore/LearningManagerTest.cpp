@@ -1,8 +1,7 @@
-#include "KanaKanjiEngine/DictionaryStore/LearningManager.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "KanaKanjiEngine/DictionaryStore/LearningManager.h"
 #include "KanaKanjiEngine/DictionaryStore/MemoryFolderLock.h"
 #include "KanaKanjiEngine/DictionaryStore/testdata/DictionaryTestSupport.h"
 #include "KanaKanjiEngine/DictionaryStore/testdata/LearningMemoryTestSupport.h"
@@ -38,8 +37,7 @@ class LearningManagerTest : public ::testing::Test {
   std::unique_ptr<LearningManager> makeManager() {
     return std::make_unique<LearningManager>(dictionary.path(), [this] { return now; });
   }
-  LearningConfig config(LearningType type = LearningType::inputAndOutput,
-                        std::optional<fs::path> url = std::nullopt) {
+  LearningConfig config(LearningType type = LearningType::inputAndOutput, std::optional<fs::path> url = std::nullopt) {
     return LearningConfig{type, 65536, url ? url : std::optional<fs::path>(memory.path())};
   }
   Words temporaryWords(const LearningManager& m) {
@@ -51,7 +49,8 @@ class LearningManagerTest : public ::testing::Test {
       for (int d : node.dataIndices) linked.emplace_back(d, trie.dicdata[static_cast<size_t>(d)].ruby);
     }
     std::sort(linked.begin(), linked.end());
-    for (const auto& [d, ruby] : linked) out.emplace_back(ruby, trie.dicdata[static_cast<size_t>(d)].word, trie.metadata[static_cast<size_t>(d)].count);
+    for (const auto& [d, ruby] : linked)
+      out.emplace_back(ruby, trie.dicdata[static_cast<size_t>(d)].word, trie.metadata[static_cast<size_t>(d)].count);
     return out;
   }
   Words stored() {
@@ -69,7 +68,7 @@ TEST_F(LearningManagerTest, LearningTable) {
   const auto C = element(u"C", u"ウ");
   const auto P = element(u"P", u"エ");
   const auto Q = element(u"Q", u"オ");
-  const auto particle = element(u"は", u"ハ", 300);  // not a clause start, not learned alone
+  const auto particle = element(u"は", u"ハ", 300);   // not a clause start, not learned alone
   const auto suffix = element(u"S", u"カ", 1000, 7);  // not a clause start; its mid counts
   const auto plain = element(u"T", u"キ", 870, 9);    // not a clause start; its mid does not count
   struct Expected {
@@ -304,11 +303,11 @@ TEST_F(LearningManagerTest, ResetDeletesOnlyTheMemoryFiles) {
 TEST_F(LearningManagerTest, ApplyConfigReportsWhenTheStoreMustReload) {
   TempDir other;
   auto m = makeManager();
-  EXPECT_TRUE(m->applyConfig(config()));                                  // a folder adopted
+  EXPECT_TRUE(m->applyConfig(config()));  // a folder adopted
   EXPECT_FALSE(m->applyConfig(LearningConfig{LearningType::inputAndOutput, 5, memory.path()}));
   EXPECT_FALSE(m->applyConfig(config(LearningType::onlyOutput)));
   EXPECT_TRUE(m->applyConfig(config(LearningType::inputAndOutput, other.path())));  // another folder
-  EXPECT_TRUE(m->applyConfig(config(LearningType::nothing)));                        // back, not used
+  EXPECT_TRUE(m->applyConfig(config(LearningType::nothing)));                       // back, not used
   EXPECT_EQ(m->config(), config(LearningType::nothing));
 
   // An interrupted replacement found on adoption is finished: the files changed under any loaded trie.
@@ -345,16 +344,27 @@ class CrashMatrixTest : public LearningManagerTest {
                                    chars[static_cast<size_t>(i / 46)] + chars[static_cast<size_t>(i % 46)]));
     }
     for (int i = 0; i < 30; ++i) {
-      secondWords.push_back(element(u"s" + u16(std::to_string(i)), chars[static_cast<size_t>(70 + i % 10)] +
-                                                                      chars[static_cast<size_t>(i / 10)]));
+      secondWords.push_back(element(u"s" + u16(std::to_string(i)),
+                                    chars[static_cast<size_t>(70 + i % 10)] + chars[static_cast<size_t>(i / 10)]));
     }
   }
+  // The folder after the first words were committed, restored before each run.
+  std::map<std::string, std::string> committed;
+
   std::unique_ptr<LearningManager> committedFirst() {
-    LongTermLearningMemory::deleteMemoryFiles(memory.path());
+    if (committed.empty()) {
+      auto m = makeManager();
+      m->applyConfig(config());
+      for (const auto& w : firstWords) m->updateMemory({}, std::span<const DicdataElement>(&w, 1));
+      EXPECT_TRUE(m->commitToLongTermMemory());
+      for (const auto& e : fs::directory_iterator(memory.path())) {
+        committed[e.path().filename().string()] = readBytes(e.path());
+      }
+    }
+    fs::remove_all(memory.path());
+    for (const auto& [name, bytes] : committed) writeBytes(memory.path() / name, bytes);
     auto m = makeManager();
     m->applyConfig(config());
-    for (const auto& w : firstWords) m->updateMemory({}, std::span<const DicdataElement>(&w, 1));
-    EXPECT_TRUE(m->commitToLongTermMemory());
     for (const auto& w : secondWords) m->updateMemory({}, std::span<const DicdataElement>(&w, 1));
     return m;
   }

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <numeric>
 #include <system_error>
 #include <unordered_set>
 
@@ -95,8 +94,8 @@ bool isShardName(std::string_view name) {
 bool isWritable(const DicdataElement& e) {
   auto inRange = [](int v, int hi) { return v >= 0 && v <= hi; };
   return inRange(e.lcid, kMaxContextId) && inRange(e.rcid, kMaxContextId) && inRange(e.mid, kMaxMid) &&
-         !e.ruby.empty() && e.word.find(u'\t') == std::u16string::npos &&
-         e.ruby.find(u'\t') == std::u16string::npos && !std::isnan(e.baseValue + e.adjust);
+         !e.ruby.empty() && e.word.find(u'\t') == std::u16string::npos && e.ruby.find(u'\t') == std::u16string::npos &&
+         !std::isnan(e.baseValue + e.adjust);
 }
 
 // The elements of one node that go into the files: those the reader can read back, and at most
@@ -229,9 +228,8 @@ std::optional<MetadataElement> LongTermLearningMemory::aged(MetadataElement reco
 }
 
 void LongTermLearningMemory::updateLongTermMemory(const TemporalLearningMemoryTrie& trie,
-                                                  std::span<const DicdataElement> forget,
-                                                  const fs::path& directoryURL, int maxCount,
-                                                  const CharIDMap& char2UInt8, uint16_t today,
+                                                  std::span<const DicdataElement> forget, const fs::path& directoryURL,
+                                                  int maxCount, const CharIDMap& char2UInt8, uint16_t today,
                                                   const FaultHook& hook) {
   fs::create_directories(directoryURL);
   const auto lock = MemoryFolderLock::tryAcquire(directoryURL);

@@ -77,8 +77,8 @@ struct LongTermLearningMemory {
   // into a copy of `trie` and writes the result. Finishes an interrupted replacement first. Holds the
   // folder's lock throughout; throws UpdateFailure(lockBusy) when another writer has it, and file errors.
   static void updateLongTermMemory(const TemporalLearningMemoryTrie& trie, std::span<const DicdataElement> forget,
-                                   const std::filesystem::path& directoryURL, int maxCount,
-                                   const CharIDMap& char2UInt8, uint16_t today, const FaultHook& hook = {});
+                                   const std::filesystem::path& directoryURL, int maxCount, const CharIDMap& char2UInt8,
+                                   uint16_t today, const FaultHook& hook = {});
   // Writes the ".2" files of the trie, sets ".pause" and replaces the live files.
   static void writeFiles(const std::vector<TemporalLearningMemoryTrie::Node>& nodes,
                          const std::vector<DicdataElement>& dicdata, const std::vector<MetadataElement>& metadata,

@@ -1,8 +1,7 @@
-#include "KanaKanjiEngine/DictionaryStore/LongTermLearningMemory.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "KanaKanjiEngine/DictionaryStore/LongTermLearningMemory.h"
 #include "KanaKanjiEngine/DictionaryStore/MemoryFolderLock.h"
 #include "KanaKanjiEngine/DictionaryStore/testdata/DictionaryTestSupport.h"
 #include "KanaKanjiEngine/DictionaryStore/testdata/LearningMemoryTestSupport.h"
@@ -12,13 +11,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono;
+using ::testing::ElementsAre;
 using testing::readBytes;
 using testing::readLiveMemory;
 using testing::TempDir;
 using testing::u16;
 using testing::wordCounts;
 using testing::writeBytes;
-using ::testing::ElementsAre;
 using Words = std::vector<std::tuple<std::u16string, std::u16string, int>>;
 using LTLM = LongTermLearningMemory;
 
@@ -33,13 +32,13 @@ TEST(LongTermLearningMemoryTest, AgingTable) {
     std::optional<MetadataElement> expected;
   };
   const Case cases[] = {
-      {{73, 200, 5}, 200, MetadataElement{73, 200, 5}},    // last used 127 days ago survives
-      {{72, 200, 5}, 200, std::nullopt},                   // 128 days ago is dropped
+      {{73, 200, 5}, 200, MetadataElement{73, 200, 5}},      // last used 127 days ago survives
+      {{72, 200, 5}, 200, std::nullopt},                     // 128 days ago is dropped
       {{190, 168, 10}, 200, MetadataElement{190, 168, 10}},  // a 32-day gap changes nothing
       {{190, 167, 10}, 200, MetadataElement{190, 199, 5}},   // 33 days halve once, w moves on by 32
       {{190, 135, 10}, 200, MetadataElement{190, 199, 2}},   // 65 days halve twice
       {{190, 134, 10}, 200, MetadataElement{190, 198, 2}},   // 66 days: w ends 2 days back
-      {{190, 167, 1}, 200, std::nullopt},                  // a count of 1 halved away
+      {{190, 167, 1}, 200, std::nullopt},                    // a count of 1 halved away
       {{201, 150, 9}, 200, MetadataElement{200, 200, 1}},    // last used in the future: clock went back
       {{150, 250, 9}, 200, MetadataElement{200, 200, 1}},    // aged up to a future day
       {{0, 0, 255}, 0, MetadataElement{0, 0, 255}},
@@ -51,7 +50,9 @@ TEST(LongTermLearningMemoryTest, AgingTable) {
 }
 
 TEST(LongTermLearningMemoryTest, DayNumbersAreClampedToTheirRange) {
-  const auto day = [](int64_t seconds) { return LTLM::dayNumber(system_clock::time_point(std::chrono::seconds(seconds))); };
+  const auto day = [](int64_t seconds) {
+    return LTLM::dayNumber(system_clock::time_point(std::chrono::seconds(seconds)));
+  };
   struct Case {
     int64_t seconds;
     uint16_t expected;
@@ -61,10 +62,10 @@ TEST(LongTermLearningMemoryTest, DayNumbersAreClampedToTheirRange) {
       {d0, 0},
       {d0 + 86399, 0},
       {d0 + 86400, 1},
-      {d0 - 1, 0},                            // before day 0: clamped, never wrapped to 65535
-      {-86400 * 400, 0},                      // before 1970
-      {d0 + int64_t{65535} * 86400, 65535},   // 2201-06-...: the last day
-      {d0 + int64_t{70000} * 86400, 65535},   // beyond: clamped
+      {d0 - 1, 0},                           // before day 0: clamped, never wrapped to 65535
+      {-86400 * 400, 0},                     // before 1970
+      {d0 + int64_t{65535} * 86400, 65535},  // 2201-06-...: the last day
+      {d0 + int64_t{70000} * 86400, 65535},  // beyond: clamped
   };
   for (const auto& c : cases) EXPECT_EQ(day(c.seconds), c.expected) << c.seconds;
 }
@@ -105,10 +106,9 @@ class LongTermFilesTest : public ::testing::Test {
 };
 
 TEST_F(LongTermFilesTest, WrittenFilesReadBackAndAgree) {
-  update(trieOf({element(u"仮名", u"カナ"), element(u"蚊", u"カ"), element(u"かな", u"カナ"),
-                 element(u"木", u"キ")},
-                100),
-         100);
+  update(
+      trieOf({element(u"仮名", u"カナ"), element(u"蚊", u"カ"), element(u"かな", u"カナ"), element(u"木", u"キ")}, 100),
+      100);
   const auto memory = readLiveMemory(folder.path(), table);
   ASSERT_TRUE(memory);
   EXPECT_EQ(wordCounts(*memory),
@@ -124,12 +124,13 @@ TEST_F(LongTermFilesTest, WrittenFilesReadBackAndAgree) {
 }
 
 TEST_F(LongTermFilesTest, MergeAgingAndForgetRules) {
-  update(trieOf({element(u"仮名", u"カナ"), element(u"仮名", u"カナ"), element(u"蚊", u"カ"),
-                 element(u"仮名", u"カ"), element(u"可", u"カ", 1290), element(u"木", u"キ")},
+  update(trieOf({element(u"仮名", u"カナ"), element(u"仮名", u"カナ"), element(u"蚊", u"カ"), element(u"仮名", u"カ"),
+                 element(u"可", u"カ", 1290), element(u"木", u"キ")},
                 100),
          100);
-  ASSERT_EQ(stored(), (Words{{u"カ", u"蚊", 1}, {u"カ", u"仮名", 1}, {u"カ", u"可", 1}, {u"カナ", u"仮名", 2},
-                             {u"キ", u"木", 1}}));
+  ASSERT_EQ(
+      stored(),
+      (Words{{u"カ", u"蚊", 1}, {u"カ", u"仮名", 1}, {u"カ", u"可", 1}, {u"カナ", u"仮名", 2}, {u"キ", u"木", 1}}));
   struct Case {
     const char* name;
     std::vector<DicdataElement> learned;
@@ -147,7 +148,11 @@ TEST_F(LongTermFilesTest, MergeAgingAndForgetRules) {
        {element(u"蚊", u"カ", 1290)},
        100,
        {},
-       {{u"カ", u"蚊", 1}, {u"カ", u"蚊", 1}, {u"カ", u"仮名", 1}, {u"カ", u"可", 1}, {u"カナ", u"仮名", 2},
+       {{u"カ", u"蚊", 1},
+        {u"カ", u"蚊", 1},
+        {u"カ", u"仮名", 1},
+        {u"カ", u"可", 1},
+        {u"カナ", u"仮名", 2},
         {u"キ", u"木", 1}}},
       {"forgetting drops the word from every reading, whatever its ids",
        {element(u"菊", u"キク")},
@@ -161,7 +166,10 @@ TEST_F(LongTermFilesTest, MergeAgingAndForgetRules) {
        {{u"カ", u"蚊", 1}, {u"カ", u"可", 1}, {u"カナ", u"仮名", 1}, {u"キ", u"木", 1}}},
       {"33 days after the last aging counts halve, ones are dropped", {}, 133, {}, {{u"カナ", u"仮名", 1}}},
       {"128 days unused: dropped", {element(u"木", u"キ")}, 228, {}, {{u"キ", u"木", 1}}},
-      {"the clock went back: every stored word counts once", {}, 50, {},
+      {"the clock went back: every stored word counts once",
+       {},
+       50,
+       {},
        {{u"カ", u"蚊", 1}, {u"カ", u"仮名", 1}, {u"カ", u"可", 1}, {u"カナ", u"仮名", 1}, {u"キ", u"木", 1}}},
   };
   const auto before = readBytes(folder.path() / "memory.memorymetadata");
@@ -236,7 +244,8 @@ class TwoShardTest : public LongTermFilesTest {
     for (int i = 0; i < 2100; ++i) {
       // Distinct counts, so a record paired with the wrong word would show.
       const int count = 1 + i % 7;
-      for (int k = 0; k < count; ++k) trie.record(words[static_cast<size_t>(i)], ids(words[static_cast<size_t>(i)].ruby), 10);
+      for (int k = 0; k < count; ++k)
+        trie.record(words[static_cast<size_t>(i)], ids(words[static_cast<size_t>(i)].ruby), 10);
     }
     update(trie, 10);
     ASSERT_TRUE(fs::exists(folder.path() / "memory1.loudstxt3"));
@@ -362,14 +371,30 @@ TEST_F(LongTermFilesTest, DeleteTouchesOnlyTheMemoryFiles) {
     bool deleted;
   };
   const Case cases[] = {
-      {"memory.louds", true},          {"memory.loudschars2", true},       {"memory.memorymetadata", true},
-      {"memory0.loudstxt3", true},     {"memory12.loudstxt3", true},       {"memory.louds.2", true},
-      {"memory.loudschars2.2", true},  {"memory.memorymetadata.2", true},  {"memory3.loudstxt3.2", true},
-      {"memory.louds.tmp", true},      {"memory0.loudstxt3.2.tmp", true},  {".pause", true},
-      {"learningMemory.txt", true},    {"user.louds", false},              {"user.loudschars2", false},
-      {"user0.loudstxt3", false},      {"user_shortcuts.louds", false},    {"user_shortcuts0.loudstxt3.2", false},
-      {"other.memorymetadata", false}, {"memoryx.loudstxt3", false},       {"memory.lock", false},
-      {"config.json", false},          {"memory.louds.3", false},          {"memory.loudstxt3", false},
+      {"memory.louds", true},
+      {"memory.loudschars2", true},
+      {"memory.memorymetadata", true},
+      {"memory0.loudstxt3", true},
+      {"memory12.loudstxt3", true},
+      {"memory.louds.2", true},
+      {"memory.loudschars2.2", true},
+      {"memory.memorymetadata.2", true},
+      {"memory3.loudstxt3.2", true},
+      {"memory.louds.tmp", true},
+      {"memory0.loudstxt3.2.tmp", true},
+      {".pause", true},
+      {"learningMemory.txt", true},
+      {"user.louds", false},
+      {"user.loudschars2", false},
+      {"user0.loudstxt3", false},
+      {"user_shortcuts.louds", false},
+      {"user_shortcuts0.loudstxt3.2", false},
+      {"other.memorymetadata", false},
+      {"memoryx.loudstxt3", false},
+      {"memory.lock", false},
+      {"config.json", false},
+      {"memory.louds.3", false},
+      {"memory.loudstxt3", false},
   };
   for (const auto& c : cases) writeBytes(folder.path() / c.name, "x");
   LTLM::deleteMemoryFiles(folder.path());

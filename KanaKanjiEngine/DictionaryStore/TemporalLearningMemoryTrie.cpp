@@ -52,8 +52,7 @@ std::vector<DicdataElement> TemporalLearningMemoryTrie::elementsOf(const std::ve
   return out;
 }
 
-void TemporalLearningMemoryTrie::record(const DicdataElement& element, std::span<const uint8_t> chars,
-                                        uint16_t today) {
+void TemporalLearningMemoryTrie::record(const DicdataElement& element, std::span<const uint8_t> chars, uint16_t today) {
   const int node = walkCreating(chars);
   const size_t length = characterCount(element.ruby);
   auto& indices = nodes[static_cast<size_t>(node)].dataIndices;
@@ -83,8 +82,7 @@ bool TemporalLearningMemoryTrie::remove(const DicdataElement& element, std::span
   return true;
 }
 
-void TemporalLearningMemoryTrie::mergeStoredEntry(std::span<const DicdataElement> data,
-                                                  std::span<const uint8_t> chars,
+void TemporalLearningMemoryTrie::mergeStoredEntry(std::span<const DicdataElement> data, std::span<const uint8_t> chars,
                                                   std::span<const MetadataElement> stored) {
   const int node = walkCreating(chars);
   const size_t n = std::min(data.size(), stored.size());

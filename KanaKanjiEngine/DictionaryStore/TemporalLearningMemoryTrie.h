@@ -31,7 +31,7 @@ float learningValue(int count, size_t length);
 
 struct TemporalLearningMemoryTrie {
   struct Node {
-    std::vector<int> dataIndices;    // indices into dicdata, in order of insertion
+    std::vector<int> dataIndices;     // indices into dicdata, in order of insertion
     std::map<uint8_t, int> children;  // character id -> node index
   };
 

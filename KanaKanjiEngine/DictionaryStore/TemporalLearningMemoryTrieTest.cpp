@@ -1,7 +1,7 @@
-#include "KanaKanjiEngine/DictionaryStore/TemporalLearningMemoryTrie.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "KanaKanjiEngine/DictionaryStore/TemporalLearningMemoryTrie.h"
 
 namespace kanakanji {
 namespace {
@@ -26,7 +26,7 @@ TEST(LearningValueTest, Table) {
     float expected;
   };
   const Case cases[] = {
-      {1, 2, -5.964844f}, {1, 3, -5.298177f}, {10, 3, -4.994052f}, {255, 3, -2.3333333f},
+      {1, 2, -5.964844f}, {1, 3, -5.298177f}, {10, 3, -4.994052f},         {255, 3, -2.3333333f},
       {255, 1, -5.0f},    {255, 4, -2.0f},    {1, 0, learningValue(1, 1)},
   };
   for (const auto& c : cases) {
@@ -95,10 +95,10 @@ TEST(TemporalLearningMemoryTrieTest, EntriesAlongPath) {
     int last;
   };
   const Case cases[] = {
-      {{1, 2, 9}, 0, 100, {0, 1}, 1},       // third character has no child
-      {{9, 1}, 0, 100, {}, 0},              // first character has no child
+      {{1, 2, 9}, 0, 100, {0, 1}, 1},  // third character has no child
+      {{9, 1}, 0, 100, {}, 0},         // first character has no child
       {{1, 2, 3}, 0, 100, {0, 1, 2}, 2},
-      {{1, 2, 3}, 1, 2, {1}, 2},            // depth bounds select, the walk still goes on
+      {{1, 2, 3}, 1, 2, {1}, 2},  // depth bounds select, the walk still goes on
   };
   for (const auto& c : cases) {
     const auto [found, last] = trie.entriesAlongPath(c.path, c.minDepth, c.maxDepth);
@@ -147,7 +147,7 @@ TEST(TemporalLearningMemoryTrieTest, RemoveTakesEveryIdOfTheWordUnderThatReading
   EXPECT_THAT(words(trie.prefixEntries(Chars{1, 2})), ElementsAre(u"かな"));
   EXPECT_THAT(words(trie.entriesAlongPath(Chars{1}, 0, 1).first.at(0)), ElementsAre(u"仮名"));
   EXPECT_FALSE(trie.remove(element(u"仮名", u"カナ"), Chars{1, 3}));
-  EXPECT_EQ(trie.nodes.size(), 3u);  // a failed removal creates no node
+  EXPECT_EQ(trie.nodes.size(), 3u);    // a failed removal creates no node
   EXPECT_EQ(trie.dicdata.size(), 4u);  // removal only unlinks
 }
 
@@ -163,7 +163,7 @@ TEST(TemporalLearningMemoryTrieTest, MergeStoredEntry) {
   trie.mergeStoredEntry(storedWords, kana, storedRecords);
   ASSERT_EQ(trie.dicdata.size(), 2u);
   EXPECT_EQ(trie.metadata[0], (MetadataElement{50, 30, 255}));  // larger days, sum capped
-  EXPECT_EQ(trie.dicdata[0].mid, 7);                             // the stored element replaces it
+  EXPECT_EQ(trie.dicdata[0].mid, 7);                            // the stored element replaces it
   EXPECT_FLOAT_EQ(trie.dicdata[0].baseValue, learningValue(255, 2));
   EXPECT_FLOAT_EQ(trie.dicdata[0].adjust, 0);
   EXPECT_EQ(trie.dicdata[0].metadata, DicdataElementMetadata::isLearned);
