@@ -42,15 +42,20 @@ void step(const LongTermLearningMemory::FaultHook& hook, Step s) {
   throw fs::filesystem_error(what, path, std::error_code(errno, std::generic_category()));
 }
 
-void syncFolder(const fs::path& folder) {
+// Makes everything written so far durable. An update needs that at three points only (the new files
+// before ".pause", ".pause" before the live files change, the live files before ".pause" goes), so
+// one file-system flush at each is far cheaper than flushing every file.
+void syncFileSystem(const fs::path& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;  // durability only; the files are written either way
-  ::fsync(fd);
+  if (fd < 0) throwErrno("cannot open", folder);
+  const int rc = ::syncfs(fd);
+  const int err = errno;
   ::close(fd);
+  if (rc != 0) throw fs::filesystem_error("cannot flush", folder, std::error_code(err, std::generic_category()));
 }
 
-// Writes name + ".tmp", flushes it to disk and renames it over `path`: a reader or a crash sees the
-// old file or the whole new one, never a part.
+// Writes name + ".tmp" and renames it over `path`: a reader or a stopped process sees the old file
+// or the whole new one, never a part.
 void writeAtomically(const fs::path& path, std::string_view bytes) {
   fs::path temp = path;
   temp += ".tmp";
@@ -66,11 +71,6 @@ void writeAtomically(const fs::path& path, std::string_view bytes) {
       throw fs::filesystem_error("cannot write", temp, std::error_code(err, std::generic_category()));
     }
     done += static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0) {
-    const int err = errno;
-    ::close(fd);
-    throw fs::filesystem_error("cannot flush", temp, std::error_code(err, std::generic_category()));
   }
   if (::close(fd) != 0) throwErrno("cannot close", temp);
   if (::rename(temp.c_str(), path.c_str()) != 0) throwErrno("cannot rename", temp);
@@ -237,8 +237,16 @@ void LongTermLearningMemory::updateLongTermMemory(const TemporalLearningMemoryTr
 
   if (fs::exists(directoryURL / kPause)) replaceMemoryFiles(directoryURL, ReplaceRequest{}, hook);
 
-  TemporalLearningMemoryTrie working = trie;
   const StoredMetadata stored = readMetadata(directoryURL / kMetadata);
+  TemporalLearningMemoryTrie working;
+  // The stored trie's nodes and records, so the copy grows without moving its nodes again and again.
+  const size_t storedRecords = stored.bytes.size() > 4 ? (stored.bytes.size() - 4) / 5 : 0;
+  working.nodes.reserve(trie.nodes.size() + stored.blockStarts.size());
+  working.dicdata.reserve(trie.dicdata.size() + storedRecords);
+  working.metadata.reserve(trie.metadata.size() + storedRecords);
+  working.nodes = trie.nodes;
+  working.dicdata = trie.dicdata;
+  working.metadata = trie.metadata;
   std::unordered_set<std::u16string> forgetWords;
   for (const auto& e : forget) forgetWords.insert(e.word);
 
@@ -305,6 +313,9 @@ void LongTermLearningMemory::writeFiles(const std::vector<TemporalLearningMemory
   std::vector<bool> bits{true, false};
   std::vector<uint8_t> chars{0, 0};
   std::vector<Loudstxt3Builder::Slot> slots(2);
+  slots.reserve(nodes.size() + 1);
+  bits.reserve(2 * nodes.size() + 2);
+  chars.reserve(nodes.size() + 1);
   std::string metadataFile;
   detail::appendU32(metadataFile, static_cast<uint32_t>(nodes.size() + 1));
   metadataFile += MetadataBlock{}.encoded();
@@ -354,9 +365,9 @@ void LongTermLearningMemory::writeFiles(const std::vector<TemporalLearningMemory
   }
 
   // From here on the new files are complete on disk; ".pause" says the live ones may be mixed.
-  syncFolder(directoryURL);
+  syncFileSystem(directoryURL);
   writeAtomically(directoryURL / kPause, {});
-  syncFolder(directoryURL);
+  syncFileSystem(directoryURL);
   step(hook, Step::createdPause);
 
   ReplaceRequest request;
@@ -398,8 +409,8 @@ void LongTermLearningMemory::replaceMemoryFiles(const fs::path& directoryURL, co
   replaceFile(source(request.bitsSource, kBits), directoryURL / kBits);
   step(hook, Step::replacedBitFile);
   if (request.removePause) {
-    fs::remove(directoryURL / kPause);
-    syncFolder(directoryURL);
+    syncFileSystem(directoryURL);
+    fs::remove(directoryURL / kPause);  // should this not reach the disk, the next update copies again
     step(hook, Step::removedPause);
   }
 }
@@ -438,7 +449,7 @@ void LongTermLearningMemory::deleteMemoryFiles(const fs::path& directoryURL) {
   std::stable_sort(names.begin(), names.end(),
                    [&](const std::string& a, const std::string& b) { return rank(a) < rank(b); });
   for (const auto& name : names) fs::remove(directoryURL / name);
-  syncFolder(directoryURL);
+  syncFileSystem(directoryURL);
 }
 
 }  // namespace kanakanji
