@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "KanaKanjiEngine/DictionaryStore/DicdataStoreState.h"
 #include "KanaKanjiEngine/DictionaryStore/LearningManager.h"
 #include "KanaKanjiEngine/DictionaryStore/MemoryFolderLock.h"
 #include "KanaKanjiEngine/DictionaryStore/testdata/DictionaryTestSupport.h"
@@ -326,6 +327,45 @@ TEST_F(LearningManagerTest, ApplyConfigReportsWhenTheStoreMustReload) {
   EXPECT_FALSE(reopened->memoryCollapsed());
   EXPECT_EQ(stored(), (Words{{u"ア", u"A", 1}}));
   EXPECT_FALSE(reopened->applyConfig(LearningConfig{LearningType::inputAndOutput, 7, memory.path()}));
+}
+
+TEST_F(LearningManagerTest, TheStoreDropsItsMemoryTrieWhenAnInterruptedUpdateIsFinished) {
+  now = std::chrono::system_clock::now();  // the store's manager runs on the system clock
+  {
+    auto m = makeManager();
+    m->applyConfig(config());
+    const DicdataElement a[] = {element(u"A", u"ア")};
+    m->updateMemory({}, a);
+    m->setFaultHook([](Step s) {
+      if (s == Step::replacedMetadataFile) throw std::runtime_error("crash");
+    });
+    testing::CapturedWarnings warnings;
+    m->commitToLongTermMemory();
+  }
+  struct Options {
+    KeyboardLanguage keyboardLanguage = KeyboardLanguage::ja_JP;
+    LearningType learningType = LearningType::inputAndOutput;
+    int maxMemoryCount = 65536;
+    fs::path memoryDirectoryURL;
+    fs::path sharedContainerURL;
+  };
+  DicdataStoreState state(dictionary.path());
+  Options options{KeyboardLanguage::ja_JP, LearningType::onlyOutput, 65536, memory.path(), memory.path()};
+  // Adopting the folder with a type that does not learn still finishes the replacement.
+  state.apply(options);
+  EXPECT_FALSE(state.learningMemoryManager->memoryCollapsed());
+  state.memoryLOUDS = std::make_shared<const LOUDS>(*LOUDS::loadMemory(memory.path()));
+  state.memoryHasLoaded = true;
+  // Same folder, same type: only a finished replacement would make the loaded trie stale.
+  options.maxMemoryCount = 100;
+  state.apply(options);
+  EXPECT_TRUE(state.memoryHasLoaded);
+  writeBytes(memory.path() / ".pause", "");
+  options.maxMemoryCount = 200;
+  state.apply(options);
+  EXPECT_FALSE(state.memoryHasLoaded);
+  EXPECT_FALSE(state.memoryLOUDS);
+  EXPECT_EQ(stored(), (Words{{u"ア", u"A", 1}}));
 }
 
 // Interrupts a commit after each of its steps, then goes on in two ways: the same manager retries

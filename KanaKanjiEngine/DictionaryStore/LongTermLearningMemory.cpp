@@ -424,8 +424,9 @@ void LongTermLearningMemory::replaceFile(const fs::path& from, const fs::path& t
 }
 
 bool LongTermLearningMemory::isMemoryFileName(std::string_view name) {
-  if (name == kPause || name == "learningMemory.txt") return true;
+  if (name == "learningMemory.txt") return true;
   if (endsWith(name, ".tmp")) name.remove_suffix(4);
+  if (name == kPause) return true;
   if (endsWith(name, ".2")) name.remove_suffix(2);
   return name == kBits || name == kChars || name == kMetadata || isShardName(name);
 }

@@ -393,6 +393,9 @@ TEST_F(LongTermFilesTest, DeleteTouchesOnlyTheMemoryFiles) {
       {"memoryx.loudstxt3", false},
       {"memory.lock", false},
       {"config.json", false},
+      {".pause.tmp", true},
+      {".pause.2", false},
+      {"learningMemory.txt.2", false},
       {"memory.louds.3", false},
       {"memory.loudstxt3", false},
   };
