@@ -251,7 +251,10 @@ void LongTermLearningMemory::updateLongTermMemory(const TemporalLearningMemoryTr
   for (const auto& e : forget) forgetWords.insert(e.word);
 
   const uint32_t lastShard = stored.blockCount / nodesPerShard;
+  const size_t cap = static_cast<size_t>(std::max(maxCount, 0));
   for (uint32_t shard = 0; shard <= lastShard; ++shard) {
+    // Once the memory holds more than the cap, no further shard is read.
+    if (shard > 0 && working.dicdata.size() > cap) break;
     const size_t firstNode = static_cast<size_t>(shard) * nodesPerShard;
     if (firstNode >= stored.blockStarts.size()) break;  // no metadata for these nodes
     const std::string name = shardName(static_cast<int>(shard));
@@ -294,9 +297,9 @@ void LongTermLearningMemory::updateLongTermMemory(const TemporalLearningMemoryTr
         keptWords.push_back(std::move(w));
         keptRecords.push_back(*record);
       }
-      working.mergeStoredEntry(keptWords, *chars, keptRecords);
+      // A reading whose words all aged away leaves no node behind.
+      if (!keptWords.empty()) working.mergeStoredEntry(keptWords, *chars, keptRecords);
     }
-    if (working.dicdata.size() > static_cast<size_t>(std::max(maxCount, 0))) break;
   }
   writeFiles(working.nodes, working.dicdata, working.metadata, directoryURL, hook);
 }

@@ -189,6 +189,9 @@ TEST_F(LongTermFilesTest, MergeAgingAndForgetRules) {
   const auto& word = memory->at(u"カナ").at(0);
   EXPECT_EQ(word.record, (MetadataElement{110, 110, 3}));
   EXPECT_FLOAT_EQ(word.value, learningValue(3, 2));
+  // Readings whose words all aged away leave no nodes: only the super-root and the root remain.
+  update(TemporalLearningMemoryTrie{}, 400);
+  EXPECT_EQ(testing::hex(readBytes(folder.path() / "memory.memorymetadata")), "02 00 00 00 00 00");
 }
 
 TEST_F(LongTermFilesTest, CountsSaturateWhenMerging) {
