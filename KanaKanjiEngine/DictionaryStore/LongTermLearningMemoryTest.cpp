@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "KanaKanjiEngine/DictionaryStore/LongTermLearningMemory.h"
 #include "KanaKanjiEngine/DictionaryStore/MemoryFolderLock.h"
@@ -429,6 +431,41 @@ TEST_F(LongTermFilesTest, ASecondWriterIsRefusedWhileTheLockIsHeld) {
   }
   update(trieOf({element(u"蚊", u"カ")}, 1), 1);  // released with its holder
   EXPECT_EQ(stored(), (Words{{u"カ", u"蚊", 1}, {u"キ", u"木", 1}}));
+}
+
+TEST_F(LongTermFilesTest, AnotherProcessHoldingTheLockKeepsAnUpdateOut) {
+  int toParent[2];
+  int toChild[2];
+  ASSERT_EQ(::pipe(toParent), 0);
+  ASSERT_EQ(::pipe(toChild), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The other process: takes the lock, says so, and holds it until told to go.
+    const auto held = MemoryFolderLock::tryAcquire(folder.path());
+    const char ok = held ? 'y' : 'n';
+    char go = 0;
+    if (::write(toParent[1], &ok, 1) != 1 || ::read(toChild[0], &go, 1) != 1) ::_exit(2);
+    ::_exit(0);
+  }
+  char ok = 0;
+  ASSERT_EQ(::read(toParent[0], &ok, 1), 1);
+  ASSERT_EQ(ok, 'y');
+  try {
+    update(trieOf({element(u"木", u"キ")}, 1), 1);
+    ADD_FAILURE() << "no error";
+  } catch (const LTLM::UpdateFailure& e) {
+    EXPECT_EQ(e.error(), LTLM::UpdateError::lockBusy);
+  }
+  EXPECT_FALSE(fs::exists(folder.path() / "memory.louds.2"));
+  const char go = 'g';
+  ASSERT_EQ(::write(toChild[1], &go, 1), 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) ::close(fd);
+  update(trieOf({element(u"木", u"キ")}, 1), 1);  // the holder is gone
+  EXPECT_EQ(stored(), (Words{{u"キ", u"木", 1}}));
 }
 
 }  // namespace
