@@ -124,16 +124,20 @@ TEST_F(DicdataStoreStateTest, StaticCacheEligibility) {
 }
 
 TEST_F(DicdataStoreStateTest, LearningDataGoesThroughTheManager) {
-  state.apply(options());
+  // The manager learns only readings its character table can spell.
+  writeBytes(dictionary.path() / "louds" / "charID.chid", "\xE3\x82\xAB");  // カ
+  DicdataStoreState learning{dictionary.path()};
+  learning.apply(options());
   Candidate notTarget{false, {word(u"x")}};
-  state.updateLearningData(notTarget, word(u"prev"));
-  EXPECT_TRUE(state.learningMemoryManager->temporaryElements().empty());
-  Candidate c{true, {word(u"a"), word(u"b")}};
-  state.updateLearningData(c, std::nullopt);
-  state.updateLearningData(c, word(u"p"));
-  const auto& got = state.learningMemoryManager->temporaryElements();
-  ASSERT_EQ(got.size(), 5u);
-  EXPECT_EQ(got[2].word, u"p");  // the previous element comes first
+  learning.updateLearningData(notTarget, word(u"prev"));
+  EXPECT_TRUE(learning.learningMemoryManager->temporaryMemory().dicdata.empty());
+  Candidate c{true, {word(u"a")}};
+  learning.updateLearningData(c, std::nullopt);
+  learning.updateLearningData(c, word(u"p"));
+  std::vector<std::u16string> words;
+  for (const auto& e : learning.learningMemoryManager->temporaryMemory().dicdata) words.push_back(e.word);
+  // The previous element comes first: p, then the pair and the whole choice p + a.
+  EXPECT_EQ(words, (std::vector<std::u16string>{u"a", u"p", u"pa"}));
 }
 
 }  // namespace
