@@ -1,0 +1,58 @@
+#include "core/composition/TypoDetector.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+#include "core/composition/Contribution.h"
+
+namespace vastrel {
+namespace {
+
+constexpr size_t kStackRow = 64;
+
+int Distance(std::u16string_view a, std::u16string_view b, int max, int* prev, int* cur) {
+  for (size_t j = 0; j <= b.size(); ++j) prev[j] = static_cast<int>(j);
+  for (size_t i = 1; i <= a.size(); ++i) {
+    cur[0] = static_cast<int>(i);
+    int rowMin = cur[0];
+    for (size_t j = 1; j <= b.size(); ++j) {
+      int cost = a[i - 1] == b[j - 1] ? 0 : 1;
+      cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + cost});
+      rowMin = std::min(rowMin, cur[j]);
+    }
+    if (rowMin > max) return max + 1;
+    std::swap(prev, cur);
+  }
+  return prev[b.size()];
+}
+
+}  // namespace
+
+int TypoDetector::Levenshtein(std::u16string_view a, std::u16string_view b, int max) {
+  const long difference = std::labs(static_cast<long>(a.size()) - static_cast<long>(b.size()));
+  if (difference > max) return max + 1;
+  if (b.size() < kStackRow) {
+    std::array<int, kStackRow> prev{}, cur{};
+    return Distance(a, b, max, prev.data(), cur.data());
+  }
+  std::vector<int> prev(b.size() + 1), cur(b.size() + 1);
+  return Distance(a, b, max, prev.data(), cur.data());
+}
+
+void TypoDetector::Evaluate(std::u16string_view letters, std::vector<Contribution>& output) const {
+  const size_t n = letters.size();
+  if (n < MinLength) return;
+  if (japaneseWords_.HasPrefix(letters)) return;
+  for (const auto& word : japaneseWords_.WordsStartingWith(letters[0])) {
+    for (size_t length : {n - 1, n, n + 1}) {
+      if (length > word.size()) continue;
+      if (Levenshtein(letters, std::u16string_view(word).substr(0, length), 1) <= 1) {
+        output.emplace_back(u"Typo", 3, 0, u"「" + word + u"」の打ち間違いに近い");
+        return;
+      }
+    }
+  }
+}
+
+}  // namespace vastrel

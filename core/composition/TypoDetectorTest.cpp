@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include "core/composition/Contribution.h"
+#include "core/composition/TypoDetector.h"
+
+namespace vastrel {
+namespace {
+
+class TypoDetectorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char16_t* w : {u"sakura", u"sakuma", u"arigatou", u"konnichiha"}) words.Add(w);
+  }
+  std::vector<Contribution> Run(std::u16string_view letters) {
+    std::vector<Contribution> out;
+    TypoDetector(words).Evaluate(letters, out);
+    return out;
+  }
+  WordList words;
+};
+
+TEST_F(TypoDetectorTest, NearMissesOfOneEdit) {
+  struct Case {
+    std::u16string letters;
+    std::u16string word;  // empty: no finding
+  } cases[] = {
+      {u"sakira", u"sakura"},      // substitution; the first word in list order
+      {u"sakuxa", u"sakura"},      // sakura comes before sakuma
+      {u"sakuura", u"sakura"},     // insertion
+      {u"skura", u"sakura"},       // deletion
+      {u"arigatuo", u"arigatou"},  // one edit from the start "arigato"
+      {u"konnichuha", u"konnichiha"},
+      {u"sekira", u""},  // two edits
+      {u"zakura", u""},  // the first key is never questioned
+      {u"sakr", u""},    // four letters are never judged
+      {u"sakur", u""},   // the start of a word
+      {u"sakura", u""},  // a word
+      {u"", u""},
+  };
+  for (const auto& c : cases) {
+    auto out = Run(c.letters);
+    if (c.word.empty()) {
+      EXPECT_TRUE(out.empty()) << std::string(c.letters.begin(), c.letters.end());
+      continue;
+    }
+    ASSERT_EQ(out.size(), 1u) << std::string(c.letters.begin(), c.letters.end());
+    EXPECT_EQ(out[0], Contribution(u"Typo", 3, 0, u"「" + c.word + u"」の打ち間違いに近い"));
+  }
+}
+
+TEST(TypoDetector, Levenshtein) {
+  EXPECT_EQ(TypoDetector::Levenshtein(u"sakura", u"sakura", 1), 0);
+  EXPECT_EQ(TypoDetector::Levenshtein(u"ab", u"abcd", 1), 2);
+  EXPECT_EQ(TypoDetector::Levenshtein(u"kitten", u"sitting", 5), 3);
+  EXPECT_EQ(TypoDetector::Levenshtein(u"aaaa", u"bbbb", 1), 2);  // stops at the first row over the cap
+  EXPECT_EQ(TypoDetector::Levenshtein(u"", u"a", 1), 1);
+  EXPECT_EQ(TypoDetector::Levenshtein(u"", u"", 0), 0);
+  std::u16string longA(100, u'a'), longB(100, u'a');
+  longB[50] = u'b';
+  EXPECT_EQ(TypoDetector::Levenshtein(longA, longB, 1), 1);
+}
+
+}  // namespace
+}  // namespace vastrel
