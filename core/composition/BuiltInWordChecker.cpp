@@ -1,0 +1,46 @@
+#include "core/composition/BuiltInWordChecker.h"
+
+#include <exception>
+#include <memory>
+
+#include "core/composition/DictionarySource.h"
+#include "core/support/Unicode.h"
+
+namespace vastrel {
+
+BuiltInWordChecker::BuiltInWordChecker(std::u16string_view text) {
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find(u'\n', pos);
+    if (end == std::u16string_view::npos) end = text.size();
+    std::u16string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
+    size_t b = 0, e = line.size();
+    while (b < e && IsWhiteSpace(line[b])) ++b;
+    while (e > b && IsWhiteSpace(line[e - 1])) --e;
+    line = line.substr(b, e - b);
+    if (line.empty() || line.front() == u'#') continue;
+    words_.emplace(line);
+  }
+}
+
+const BuiltInWordChecker& BuiltInWordChecker::Shared() {
+  // Built once even when several threads ask at once; a failure is kept and rethrown.
+  struct Holder {
+    std::unique_ptr<BuiltInWordChecker> value;
+    std::exception_ptr error;
+  };
+  static const Holder holder = [] {
+    Holder h;
+    try {
+      h.value = std::make_unique<BuiltInWordChecker>(DictionarySource::ReadEmbedded("english-words.txt"));
+    } catch (...) {
+      h.error = std::current_exception();
+    }
+    return h;
+  }();
+  if (holder.error) std::rethrow_exception(holder.error);
+  return *holder.value;
+}
+
+}  // namespace vastrel

@@ -1,0 +1,33 @@
+#!/usr/bin/env python3
+"""Generates english-words.txt: the common English words of SCOWL (sizes 10 to 35, the
+words common to all spellings and the American ones), lower-case letters only, at least
+two letters, sorted. Deterministic: the same Debian data gives the same bytes."""
+
+import argparse
+import os
+import re
+
+SCOWL_DIR = "/usr/share/dict/scowl"
+LISTS = [f"{kind}-words.{size}" for kind in ("english", "american") for size in (10, 20, 35)]
+WORD = re.compile(r"^[a-z]{2,}$")
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__)
+    p.add_argument("--out", required=True, help="output file")
+    args = p.parse_args()
+    words = set()
+    for name in LISTS:
+        with open(os.path.join(SCOWL_DIR, name), encoding="utf-8", errors="replace") as f:
+            words.update(w for w in (line.strip() for line in f) if WORD.match(w))
+    os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
+    with open(args.out, "w", encoding="utf-8", newline="\n") as f:
+        f.write("# english-words.txt: common English words, one per line, lower-case letters a to z only,\n")
+        f.write("# at least two letters, for the built-in word checker and English prediction.\n")
+        f.write("# Source: SCOWL (Kevin Atkinson), sizes 10-35, English and American spellings; generated at build time.\n")
+        for w in sorted(words):
+            f.write(w + "\n")
+
+
+if __name__ == "__main__":
+    main()
