@@ -706,6 +706,7 @@ bool CompositionDetector::CanBeEnglishSpan(int start, int end, std::u16string_vi
 
 bool CompositionDetector::KeepsPunctuationAfterEnglish(const Units& units, int i, std::u16string_view pending,
                                                        std::optional<bool> precedingEnglish) const {
+  if (i < 0 || i >= static_cast<int>(units.size())) return true;
   const auto& raw = units[i].Raw;
   if (raw != u"," && raw != u".") return true;
   if (precedingEnglish == true) return true;

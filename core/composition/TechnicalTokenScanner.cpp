@@ -170,9 +170,11 @@ std::optional<ProtectedSpan> TechnicalTokenScanner::Flag(std::u16string_view raw
 
 std::optional<ProtectedSpan> TechnicalTokenScanner::Model(std::u16string_view raw, int start, int end,
                                                           const CompositionDetector& detector) {
-  auto m = ModelName().Find(raw.substr(0, static_cast<size_t>(end)), static_cast<size_t>(start), true);
+  // Only the token is handed to the engine: it checks the whole subject it is given, so
+  // passing the input up to the token would make a scan quadratic.
+  auto m = ModelName().Find(Sub(raw, start, end), 0, true);
   if (!m) return std::nullopt;
-  int e = static_cast<int>(m->end());
+  int e = start + static_cast<int>(m->end());
   while (e > start && raw[e - 1] == u'.') --e;
   if (e < end && IsAlnum(raw[e])) {
     if (JapaneseTailStart(raw, start, end, detector, false) != e) return std::nullopt;
