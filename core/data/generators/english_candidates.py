@@ -8,10 +8,22 @@ import os
 import re
 import sys
 
+sys.dont_write_bytecode = True  # keep the source tree clean when run from the build
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import romaji  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+
+# Reviewed and left out of english.txt: typed as romaji these letters far more often mean a
+# common Japanese word (まで stays, since English "made" is just as common), or the English
+# word is too rare or too crude to be worth the risk.
+LEFT_OUT = set("""
+ma mu pa pi chi ha ho re ore kin ken hen gin bun shin shun wan tango tuba tutu motto hobo douse
+mice mane mare hare hone hue oboe semi sue dame tame kite mite matte tome ire roe rue doe hoe
+eke mete pare pate nape gibe jibe mien sire shire taro dodo din dike dote demise tannin wane
+aye ado bani mamma cacao nano
+whore rape puke semen vagina vaginae copulate copulation defecate ejaculate ejaculation
+""".split())
 
 
 def main():
@@ -31,7 +43,7 @@ def main():
             if not re.fullmatch(r"[a-z]{2,}", w):
                 continue
             r = romaji.read(w, True)
-            if r and r[1] in ("", "n"):
+            if r and r[1] in ("", "n") and w not in LEFT_OUT:
                 print(("  " if w in listed else "+ ") + size + " " + w + " " + r[0] + r[1])
 
 

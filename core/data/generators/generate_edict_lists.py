@@ -11,6 +11,7 @@ import os
 import re
 import sys
 
+sys.dont_write_bytecode = True  # keep the source tree clean when run from the build
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import edictlib  # noqa: E402
 from edictlib import clean_gloss, is_hiragana_reading, is_kanji, is_katakana, katakana_to_hiragana  # noqa: E402
@@ -150,6 +151,35 @@ def make_meanings(common):
 _LATIN_CANDIDATE = re.compile(r"^[A-Za-z0-9][A-Za-z0-9.+&'!-]*$")
 
 
+# How a Latin word's first letter may sound when Japanese writes it in kana.
+_LETTER_NAMES = {
+    "a": ("えー", "えい"), "b": ("びー",), "c": ("しー",), "d": ("でぃー", "でー"), "e": ("いー",),
+    "f": ("えふ",), "g": ("じー",), "h": ("えいち", "えっち"), "i": ("あい",), "j": ("じぇー", "じぇい"),
+    "k": ("けー", "けい"), "l": ("える",), "m": ("えむ",), "n": ("えぬ",), "o": ("おー",), "p": ("ぴー",),
+    "q": ("きゅー",), "r": ("あーる",), "s": ("えす",), "t": ("てぃー",), "u": ("ゆー",),
+    "v": ("ぶい", "ゔぃー", "びー"), "w": ("だぶりゅー", "だぶる"), "x": ("えっくす",), "y": ("わい",),
+    "z": ("ぜっと", "ぜっど", "じー"),
+}
+_FIRST_SOUNDS = {
+    "a": "あえおいや", "b": "ばびぶべぼゔ", "c": "かきくけこさしすせそちつ", "d": "だぢづでどじ",
+    "e": "えいあ", "f": "ふは", "g": "がぎぐげごじ", "h": "はひふへほ", "i": "いあ", "j": "じ",
+    "k": "かきくけこ", "l": "らりるれろ", "m": "まみむめも", "n": "なにぬねの", "o": "おあ",
+    "p": "ぱぴぷぺぽふ", "q": "く", "r": "らりるれろ", "s": "さしすせそずつ", "t": "たちつてと",
+    "u": "うあゆ", "v": "ゔばびぶべぼ", "w": "わうを", "x": "えざじず", "y": "やゆよいい", "z": "ざじずぜぞ",
+}
+
+
+def sounds_like(word, reading):
+    """Whether a Latin word could be what its kana reading spells: an acronym read letter by
+    letter, or a word whose first letter fits the reading's first sound."""
+    letters = [c for c in word.lower() if c.isalpha()]
+    if not letters or not reading:
+        return False
+    if word.isupper() and len(letters) <= 6:
+        return any(reading.startswith(n) for n in _LETTER_NAMES[letters[0]])
+    return reading[0] in _FIRST_SOUNDS[letters[0]]
+
+
 def _squash(text):
     return re.sub(r"[^a-z0-9]", "", text.lower())
 
@@ -174,7 +204,7 @@ def make_loanwords(entries):
                 for g in s.glosses:
                     g = clean_gloss(g)
                     if (len(g) >= 2 and _LATIN_CANDIDATE.match(g) and any(c.isupper() for c in g)
-                            and not g.isdigit()):
+                            and not g.isdigit() and sounds_like(g, reading)):
                         candidates.append(g)
         if not candidates:
             continue
@@ -246,7 +276,11 @@ def make_emoji(entries):
         while i < len(word):
             for j in range(min(len(word), i + longest), i, -1):
                 piece = word[i:j]
-                r = readings.get(piece) or ipadic.get(piece)
+                # A lone kanji inside a name reads best as IPADIC's most frequent reading.
+                if len(piece) == 1:
+                    r = ipadic.get(piece) or readings.get(piece)
+                else:
+                    r = readings.get(piece) or ipadic.get(piece)
                 if r is not None:
                     out.append(r)
                     i = j

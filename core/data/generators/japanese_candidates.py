@@ -8,6 +8,7 @@ import os
 import re
 import sys
 
+sys.dont_write_bytecode = True  # keep the source tree clean when run from the build
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import edictlib  # noqa: E402
 import romaji  # noqa: E402
