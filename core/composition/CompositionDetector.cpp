@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/composition/AiDevVocabulary.h"
+#include "core/composition/BuiltInWordChecker.h"
 #include "core/composition/Contribution.h"
 #include "core/composition/DictionarySource.h"
 #include "core/session/Log.h"
@@ -700,8 +701,10 @@ bool CompositionDetector::CanBeEnglishSpan(int start, int end, std::u16string_vi
   if (growing && (english_->Words().HasPrefix(span) || proper_->HasPrefix(span))) return true;
   if (Learned(span)) return true;
   if (!SpellChecker) return false;
-  // The built-in checker's set is the only one that can be asked cheaply for every slice.
-  return SpellChecker->IsWord(span);
+  // Only the built-in checker's set can be asked cheaply for every slice; a host's checker
+  // is left to the full decision.
+  const auto* builtIn = dynamic_cast<const BuiltInWordChecker*>(SpellChecker.get());
+  return builtIn == nullptr || builtIn->IsWord(span);
 }
 
 bool CompositionDetector::KeepsPunctuationAfterEnglish(const Units& units, int i, std::u16string_view pending,

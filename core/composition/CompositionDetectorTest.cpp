@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "core/composition/BuiltInWordChecker.h"
 #include "core/support/Utf.h"
 
 namespace vastrel {
@@ -193,6 +194,23 @@ TEST(CompositionDetectorSegment, ScoredSearchThroughTheSetting) {
   EXPECT_TRUE(d->ScoredSegmentation());
   EXPECT_EQ(SegmentText(*d, u"korewopush", DetectionLevel::Balanced, std::nullopt, false), "J:これを/korewo|E:push");
   EXPECT_EQ(SegmentText(*d, u"example.com"), "E:example|E:.|E:com");
+}
+
+TEST(CompositionDetectorSegment, CheapFilterByCheckerKind) {
+  auto d = Fixture();
+  Units units = {{u"q", u"q"}, {u"w", u"w"}, {u"r", u"r"}, {u"t", u"t"}};
+  d->Prepare(units);
+  EXPECT_FALSE(d->CanBeEnglishSpan(0, 4, u"", false, std::nullopt));  // no checker
+  EXPECT_TRUE(d->CanBeEnglishSpan(0, 1, u"", false, std::nullopt));   // one letter
+  EXPECT_TRUE(d->CanBeEnglishSpan(0, 4, u"x", false, std::nullopt));  // pending letters
+  d->SpellChecker = std::make_shared<FakeChecker>(std::vector<std::u16string>{});
+  EXPECT_TRUE(d->CanBeEnglishSpan(0, 4, u"", false, std::nullopt));  // a host's checker decides later
+  d->SpellChecker = std::make_shared<BuiltInWordChecker>(u"qwrt\n");
+  EXPECT_TRUE(d->CanBeEnglishSpan(0, 4, u"", false, std::nullopt));
+  EXPECT_FALSE(d->CanBeEnglishSpan(0, 3, u"", false, std::nullopt));
+  Units carpet = {{u"c", u"c"}, {u"a", u"a"}, {u"r", u"r"}};
+  d->Prepare(carpet);
+  EXPECT_TRUE(d->CanBeEnglishSpan(0, 3, u"", true, std::nullopt));  // a listed word's prefix while growing
 }
 
 // ---- scored search ----------------------------------------------------------------------------------
