@@ -296,11 +296,12 @@ const ScoredWeights& CompositionDetector::Weights() {
   return weights;
 }
 
+bool CompositionDetector::IsScoredSwitchOn(const char* value) {
+  return value != nullptr && std::strcmp(value, "1") == 0;
+}
+
 bool CompositionDetector::ScoredSegmentation() const {
-  static const bool fromEnvironment = [] {
-    const char* v = std::getenv("VASTREL_SCORED");
-    return v != nullptr && std::strcmp(v, "1") == 0;
-  }();
+  static const bool fromEnvironment = IsScoredSwitchOn(std::getenv("VASTREL_SCORED"));
   return fromEnvironment || (UseScoredSegmentation && UseScoredSegmentation());
 }
 

@@ -186,6 +186,8 @@ class CompositionDetector final {
 
   // ---- scored segmentation switch and weights ---------------------------------------------------
   bool ScoredSegmentation() const;
+  // Whether a value of the environment switch turns the scored search on: "1" exactly.
+  static bool IsScoredSwitchOn(const char* value);
   static const ScoredWeights& Weights();
   // The environment override of a weight, "VASTREL_SCORED_" + name, or the fallback.
   static double Weight(const char* name, double fallback);

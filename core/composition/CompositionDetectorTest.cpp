@@ -227,6 +227,10 @@ TEST(ScoredSegmentation, DefaultWeightsAndOverrides) {
                {"1,000.5", 1000.5}, {"+.5", 0.5}, {"1e", 4.0}, {"2.5x", 4.0}, {".", 4.0}};
   for (const auto& c : cases) EXPECT_EQ(CompositionDetector::ParseWeight(c.text, 4.0), c.want) << c.text;
   EXPECT_EQ(CompositionDetector::ParseWeight(nullptr, 4.0), 4.0);
+  EXPECT_TRUE(CompositionDetector::IsScoredSwitchOn("1"));
+  EXPECT_FALSE(CompositionDetector::IsScoredSwitchOn("true"));
+  EXPECT_FALSE(CompositionDetector::IsScoredSwitchOn("01"));
+  EXPECT_FALSE(CompositionDetector::IsScoredSwitchOn(nullptr));
 }
 
 TEST(ScoredSegmentation, OneLongWordBeatsTwoGluedWords) {
