@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "core/composition/DictionaryDetector.h"
 #include "core/composition/DictionarySource.h"
+#include "core/composition/KanaDetector.h"
 #include "core/composition/RomajiDetector.h"
 #include "core/composition/RomajiTypoCorrector.h"
 #include "core/support/Utf.h"
@@ -113,6 +115,31 @@ void BM_FixCold(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FixCold)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+// Session creation: the detectors over "japanese.txt" and the corrector's word set.
+void BM_BuildJapaneseDetectors(benchmark::State& state) {
+  if (!vastrel::DictionarySource::EmbeddedBytes("japanese.txt")) {
+    state.SkipWithError("packaged japanese.txt not built");
+    return;
+  }
+  auto words = vastrel::DictionarySource::Load("japanese.txt", std::nullopt).ToVector();
+  for (auto _ : state) {
+    RomajiDetector romaji;
+    vastrel::DictionaryDetector dictionary(words, romaji);
+    vastrel::KanaDetector kana(words, romaji);
+    benchmark::DoNotOptimize(dictionary.Words().Count());
+  }
+}
+BENCHMARK(BM_BuildJapaneseDetectors)->Unit(benchmark::kMillisecond);
+
+void BM_BuildCorrector(benchmark::State& state) {
+  auto romaji = std::make_shared<RomajiDetector>();
+  for (auto _ : state) {
+    RomajiTypoCorrector corrector(romaji, Readings());
+    benchmark::DoNotOptimize(corrector.Count());
+  }
+}
+BENCHMARK(BM_BuildCorrector)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "core/composition/DictionaryDetector.h"
 #include "core/composition/DictionarySource.h"
 #include "core/composition/EnglishDetector.h"
@@ -63,6 +68,19 @@ TEST(WordDetectors, LoadFromThePackagedLists) {
   EXPECT_TRUE(english.Words().ContainsWord(u"sushi"));
   EXPECT_TRUE(english.Words().ContainsWord(u"github"));
   EXPECT_TRUE(english.Words().ContainsWord(u"kubectl"));
+
+  // The user's files of the same names extend the packaged lists.
+  auto dir = std::filesystem::temp_directory_path() / ("detectors-test-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "japanese.txt") << "mokumokuzu\n";
+  std::ofstream(dir / "propernouns.txt") << "GitHub Zorblax\n";
+  auto userDictionary = DictionaryDetector::Load(romaji, dir);
+  EXPECT_TRUE(userDictionary.Words().ContainsWord(u"mokumokuzu"));
+  EXPECT_TRUE(userDictionary.Words().ContainsWord(u"arigatou"));
+  auto userNouns = ProperNouns::Load(dir);
+  EXPECT_EQ(userNouns.Canonical(u"zorblax"), u"Zorblax");
+  EXPECT_EQ(userNouns.Canonical(u"github"), u"GitHub");
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -17,8 +17,6 @@ struct RomajiDetector::Cache {
 
 namespace {
 
-using Entry = KanaSpellings;
-
 const std::vector<KanaSpellings> kTable = {
     // vowels
     {u"あ", {u"a"}}, {u"い", {u"i", u"yi"}}, {u"う", {u"u", u"whu", u"wu"}}, {u"え", {u"e"}}, {u"お", {u"o"}},
@@ -260,8 +258,10 @@ RomajiAnalysisPtr RomajiDetector::Analyze(std::u16string_view letters, bool stri
   }
   // Reading happens outside the lock; two threads racing on one key only compute twice.
   auto analysis = std::make_shared<const RomajiAnalysis>(AnalyzeCore(letters, strictStart, composition));
+  // The emptied entries are freed after the lock is released, so other readers never wait on it.
+  U16Map<RomajiAnalysisPtr> expired;
   std::lock_guard lock(cache.Mutex);
-  if (cache.Entries.size() >= CacheLimit) cache.Entries.clear();
+  if (cache.Entries.size() >= CacheLimit) expired.swap(cache.Entries);
   auto [it, inserted] = cache.Entries.emplace(letters, analysis);
   return it->second;
 }
