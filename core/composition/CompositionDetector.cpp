@@ -581,6 +581,7 @@ void CompositionDetector::Prepare(const Units& units) {
   preparedSymbolSuffix_.assign(n + 1, false);
   preparedRawOffsets_.assign(n + 1, 0);
   preparedKanaOffsets_.assign(n + 1, 0);
+  preparedCovered_.assign(n, -1);
   preparedRaw_.clear();
   preparedKana_.clear();
   for (size_t k = 0; k < n; ++k) {

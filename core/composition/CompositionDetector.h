@@ -275,6 +275,7 @@ class CompositionDetector final {
   std::vector<bool> preparedSymbolSuffix_;
   std::u16string preparedRaw_, preparedKana_;
   std::vector<int32_t> preparedRawOffsets_, preparedKanaOffsets_;
+  mutable std::vector<int8_t> preparedCovered_;  // CoveredByJapaneseWord per unit: -1 not yet asked
 };
 
 }  // namespace vastrel
