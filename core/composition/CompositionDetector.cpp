@@ -107,7 +107,6 @@ std::unique_ptr<CompositionDetector> CompositionDetector::FromLists(const std::v
                                                nullptr, std::move(proper), std::move(kana));
 }
 
-// ---- tables ------------------------------------------------------------------------------------
 
 const U16Set& CompositionDetector::FileExtensions() {
   static const U16Set set = MakeSet(
@@ -245,7 +244,6 @@ const U16Set& CompositionDetector::Readings() {
   return set;
 }
 
-// ---- scored-search switch and weights ------------------------------------------------------------
 
 double CompositionDetector::ParseWeight(const char* text, double fallback) {
   if (text == nullptr) return fallback;
@@ -305,7 +303,6 @@ bool CompositionDetector::ScoredSegmentation() const {
   return fromEnvironment || (UseScoredSegmentation && UseScoredSegmentation());
 }
 
-// ---- romaji helpers --------------------------------------------------------------------------------
 
 bool CompositionDetector::FragmentValid(std::u16string_view lower) const { return Fragment(lower)->IsValid; }
 bool CompositionDetector::FragmentComplete(std::u16string_view lower) const {
@@ -331,7 +328,6 @@ std::optional<bool> CompositionDetector::Learned(std::u16string_view lower) cons
   return Memory(lower);
 }
 
-// ---- word tests ------------------------------------------------------------------------------------
 
 bool CompositionDetector::IsKnownEnglishWord(std::u16string_view word) const {
   std::u16string lower = Lower(word);
@@ -563,7 +559,6 @@ int CompositionDetector::EnglishCompoundEnd(std::u16string_view raw) const {
   return -1;
 }
 
-// ---- prepared tables and slices -------------------------------------------------------------------
 
 bool CompositionDetector::IsAsciiSymbol(const CompositionUnit& unit) {
   if (unit.Raw.size() != 1) return false;
@@ -724,7 +719,6 @@ bool CompositionDetector::KeepsPunctuationAfterEnglish(const Units& units, int i
   return false;
 }
 
-// ---- plain typing ---------------------------------------------------------------------------------
 
 namespace {
 

@@ -78,7 +78,6 @@ class CompositionDetector final {
                                                         const std::vector<std::u16string>& englishWords,
                                                         std::u16string_view properNounsText);
 
-  // ---- segmentation -------------------------------------------------------------------
   Segments Segment(const Units& units, std::u16string_view pending, std::optional<bool> precedingEnglish,
                    std::optional<bool> followingEnglish, DetectionLevel level, bool englishSentence,
                    bool kanaInput, bool final, std::optional<std::u16string> precedingWord = std::nullopt);
@@ -114,7 +113,6 @@ class CompositionDetector final {
   bool CanBeEnglishSpan(int start, int end, std::u16string_view pending, bool growing,
                         std::optional<std::u16string_view> next) const;
 
-  // ---- span decision --------------------------------------------------------------------
   bool IsEnglishSpan(std::u16string_view span, bool atEnd, int before, std::optional<bool> after,
                      bool startOfInput, DetectionLevel level, bool final, bool unreadable,
                      std::optional<std::u16string_view> next, bool endsWord) const;
@@ -124,7 +122,6 @@ class CompositionDetector final {
   bool IsContraction(std::u16string_view span) const;
   bool EndsWithParticleAfterUnknownWord(std::u16string_view lower) const;
 
-  // ---- special-token detectors ------------------------------------------------------------
   int DotSuffixEnd(const Units& units, int start, std::u16string_view pending, bool final) const;
   int PhraseEnd(const Units& units, int start, std::u16string_view pending,
                 const std::optional<std::u16string>& previous) const;
@@ -141,7 +138,6 @@ class CompositionDetector final {
   static bool EndsWithAcronym(std::u16string_view head);
   bool IsAcronymWithLowerTail(std::u16string_view head) const;
 
-  // ---- word tests ---------------------------------------------------------------------------
   bool IsKnownEnglishWord(std::u16string_view word) const;
   bool IsDictionaryEnglishWord(std::u16string_view word) const;
   bool IsListedEnglishWord(std::u16string_view lower) const;
@@ -168,7 +164,6 @@ class CompositionDetector final {
   int EnglishCompoundEnd(std::u16string_view raw) const;
   static const std::vector<std::u16string>& Particles();
 
-  // ---- load-time tables -----------------------------------------------------------------------
   static const U16Set& FileExtensions();
   static const U16Set& DomainSuffixes();
   static const U16Set& KnownNumeronyms();
@@ -184,7 +179,6 @@ class CompositionDetector final {
   // The "日本語由来" sections of an english.txt text; exposed for tests.
   static U16Set ParseJapaneseOriginWords(std::u16string_view englishText);
 
-  // ---- scored segmentation switch and weights ---------------------------------------------------
   bool ScoredSegmentation() const;
   // Whether a value of the environment switch turns the scored search on: "1" exactly.
   static bool IsScoredSwitchOn(const char* value);
@@ -194,7 +188,6 @@ class CompositionDetector final {
   // The override rule on a given text (absent: unset); exposed for tests.
   static double ParseWeight(const char* text, double fallback);
 
-  // ---- components and settable members --------------------------------------------------------
   const RomajiDetector& Romaji() const { return *romaji_; }
   std::shared_ptr<RomajiDetector> SharedRomaji() const { return romaji_; }
   const ProperNouns& Proper() const { return *proper_; }

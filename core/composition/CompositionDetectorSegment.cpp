@@ -29,7 +29,6 @@ std::u16string Join(std::u16string_view a, std::u16string_view b) {
 
 }  // namespace
 
-// ---- Segment ----------------------------------------------------------------------------------------
 
 Segments CompositionDetector::Segment(const Units& units, std::u16string_view pending,
                                       std::optional<bool> precedingEnglish, std::optional<bool> followingEnglish,
@@ -187,7 +186,6 @@ std::optional<Segments> CompositionDetector::UnknownWordThenJapanese(const Units
   return std::nullopt;
 }
 
-// ---- the rule-based finder ------------------------------------------------------------------------------
 
 int CompositionDetector::DetectorEnd(const Context& c, int i, std::optional<bool> preceded, const Segments& segments,
                                      int japaneseStart, const std::optional<std::u16string>& previous,
@@ -349,7 +347,6 @@ Segments CompositionDetector::FindSpans(const Units& units, std::u16string_view 
   return Tail(c, std::move(segments), japaneseStart, englishSentence ? 2 : Score(precedingEnglish));
 }
 
-// ---- scored search ------------------------------------------------------------------------------------
 
 Segments CompositionDetector::MergeJapanese(const Segments& segments) {
   Segments out;

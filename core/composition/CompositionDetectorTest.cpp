@@ -78,7 +78,6 @@ std::string SegmentText(CompositionDetector& d, std::u16string_view text,
   return Show(d.Segment(t.units, t.pending, preceding, std::nullopt, level, false, false, final));
 }
 
-// ---- whole-input shapes and whole-word splits -------------------------------------------------
 
 TEST(CompositionDetectorSegment, WholeInputShapesAreOneEnglishSegment) {
   auto d = Fixture();
@@ -213,7 +212,6 @@ TEST(CompositionDetectorSegment, CheapFilterByCheckerKind) {
   EXPECT_TRUE(d->CanBeEnglishSpan(0, 3, u"", true, std::nullopt));  // a listed word's prefix while growing
 }
 
-// ---- scored search ----------------------------------------------------------------------------------
 
 TEST(ScoredSegmentation, DefaultWeightsAndOverrides) {
   const ScoredWeights& w = CompositionDetector::Weights();
@@ -263,7 +261,6 @@ TEST(ScoredSegmentation, MergeJapaneseJoinsNeighbours) {
   EXPECT_EQ(Show(CompositionDetector::MergeJapanese(s)), "J:これを/korewo|E:push|J:す/su");
 }
 
-// ---- the English span decision -----------------------------------------------------------------------
 
 TEST(EnglishSpanDecision, Contractions) {
   auto d = Fixture();
@@ -354,7 +351,6 @@ TEST(EnglishSpanDecision, KanaInput) {
   EXPECT_TRUE(d->IsEnglishSpanKana(u"apple", u"ちぷぷぃう", true, 1, std::nullopt, DetectionLevel::Balanced, true, u""));
 }
 
-// ---- special-token detectors -----------------------------------------------------------------------------
 
 TEST(SpecialTokens, DottedSuffixStillBeingTyped) {
   auto d = Fixture();
@@ -427,7 +423,6 @@ TEST(SpecialTokens, AcronymTests) {
   EXPECT_FALSE(d->IsAcronymWithLowerTail(u"API"));
 }
 
-// ---- word tests ----------------------------------------------------------------------------------------
 
 TEST(WordTests, ShapesAndTables) {
   EXPECT_EQ(CompositionDetector::LeadingNumeronym(u"k8sabc"), 3);
