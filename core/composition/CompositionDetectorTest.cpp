@@ -98,6 +98,30 @@ TEST(CompositionDetectorSegment, WholeInputShapesAreOneEnglishSegment) {
   for (const auto& c : cases) EXPECT_EQ(SegmentText(*d, c.text, c.level), c.want) << ToUtf8(c.text);
 }
 
+TEST(CompositionDetectorSegment, DetectionLevels) {
+  auto d = Fixture();
+  using L = DetectionLevel;
+  struct Case {
+    const char16_t* text;
+    const char* aggressive;
+    const char* balanced;
+    const char* conservative;
+    const char* manual;
+  } cases[] = {
+      {u"korewopush", "J:これを/korewo|E:push", "J:これを/korewo|E:push", "J:これを/korewo|E:push", "J:これをぷ/korewopush"},
+      {u"i18n", "E:i18n", "E:i18n", "E:i18n", "J:い18/i18n"},
+      {u"parse_json", "E:parse_json", "E:parse_json", "E:parse_json", "E:parse_json"},
+      {u"kyouhasushi", "J:きょうはすし/kyouhasushi", "J:きょうはすし/kyouhasushi", "J:きょうはすし/kyouhasushi",
+       "J:きょうはすし/kyouhasushi"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SegmentText(*d, c.text, L::Aggressive), c.aggressive) << ToUtf8(c.text);
+    EXPECT_EQ(SegmentText(*d, c.text, L::Balanced), c.balanced) << ToUtf8(c.text);
+    EXPECT_EQ(SegmentText(*d, c.text, L::Conservative), c.conservative) << ToUtf8(c.text);
+    EXPECT_EQ(SegmentText(*d, c.text, L::Manual), c.manual) << ToUtf8(c.text);
+  }
+}
+
 TEST(CompositionDetectorSegment, ShapesThatAreNotWholeEnglish) {
   auto d = Fixture();
   // The head before the first capital reads as romaji and ends in a particle.
