@@ -44,10 +44,8 @@ class LanguageMemory final {
   LanguageMemory& operator=(const LanguageMemory&) = delete;
 
   // true English, false Japanese; nullopt when unknown or held back by the needs-twice rule.
+  // A view of the typed characters: nothing is allocated for words without an entry.
   std::optional<bool> Get(std::u16string_view word) const;
-  std::optional<bool> Get(std::span<const char16_t> word) const {
-    return Get(std::u16string_view(word.data(), word.size()));
-  }
   void Remember(std::u16string_view word, bool english, bool explicitChoice);
   std::vector<Learned> Entries() const;
   void Remove(std::span<const std::u16string> words);
