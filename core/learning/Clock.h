@@ -14,6 +14,11 @@ class Clock {
   virtual Timestamp UtcNow() const = 0;
   virtual int32_t LocalOffsetMinutes(Timestamp at) const = 0;
 
+  // The current local wall-clock time, as ticks of the local calendar.
+  Timestamp LocalNow() const {
+    const Timestamp now = UtcNow();
+    return {now.Ticks + LocalOffsetMinutes(now) * 60LL * Timestamp::TicksPerSecond};
+  }
   // "yyyy-MM-dd" of the current local date.
   std::string Today() const;
 

@@ -23,7 +23,7 @@ struct Civil {
   int64_t Fraction;
 };
 
-Civil ToCivil(int64_t ticks) {
+Civil CivilOf(int64_t ticks) {
   int64_t days = ticks / Timestamp::TicksPerDay;
   int64_t rest = ticks % Timestamp::TicksPerDay;
   if (rest < 0) {
@@ -46,7 +46,7 @@ Civil ToCivil(int64_t ticks) {
 
 std::string FormatLocal(int64_t ticks) {
   ticks = std::clamp<int64_t>(ticks, 0, Timestamp::MaxTicks);
-  const Civil c = ToCivil(ticks);
+  const Civil c = CivilOf(ticks);
   std::string out = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", c.Year, c.Month, c.Day, c.Hour, c.Minute, c.Second);
   if (c.Fraction != 0) {
     std::string digits = fmt::format("{:07}", c.Fraction);
@@ -80,6 +80,14 @@ Timestamp Timestamp::FromCivil(int year, int month, int day, int hour, int minut
           ((hour * 60LL + minute) * 60 + second) * TicksPerSecond + fractionTicks};
 }
 
+CivilTime Timestamp::ToCivil() const {
+  const int64_t ticks = std::clamp<int64_t>(Ticks, 0, MaxTicks);
+  const Civil c = CivilOf(ticks);
+  // 0001-01-01 was a Monday.
+  return {static_cast<int>(c.Year), c.Month, c.Day, c.Hour, c.Minute, c.Second, c.Fraction,
+          static_cast<int>((ticks / TicksPerDay + 1) % 7)};
+}
+
 std::string Timestamp::ToIsoUtc() const { return FormatLocal(Ticks) + "Z"; }
 
 std::string Timestamp::ToIsoWithOffset(int32_t offsetMinutes) const {
@@ -90,7 +98,7 @@ std::string Timestamp::ToIsoWithOffset(int32_t offsetMinutes) const {
 
 std::string Timestamp::DateAt(int32_t offsetMinutes) const {
   const int64_t ticks = std::clamp<int64_t>(Ticks + offsetMinutes * 60LL * TicksPerSecond, 0, MaxTicks);
-  const Civil c = ToCivil(ticks);
+  const Civil c = CivilOf(ticks);
   return fmt::format("{:04}-{:02}-{:02}", c.Year, c.Month, c.Day);
 }
 

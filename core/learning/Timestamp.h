@@ -11,6 +11,12 @@
 
 namespace vastrel {
 
+struct CivilTime {
+  int Year = 1, Month = 1, Day = 1, Hour = 0, Minute = 0, Second = 0;
+  int64_t FractionTicks = 0;
+  int DayOfWeek = 1;  // 0 Sunday ... 6 Saturday
+};
+
 struct Timestamp {
   int64_t Ticks = 0;  // 0 is the minimum time, 0001-01-01T00:00:00Z
 
@@ -22,6 +28,9 @@ struct Timestamp {
   static Timestamp FromCivil(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
                              int64_t fractionTicks = 0);
   static Timestamp FromUnixSeconds(int64_t seconds) { return {UnixEpochTicks + seconds * TicksPerSecond}; }
+
+  // The calendar fields of the tick count (read as wall-clock time of whatever zone it is in).
+  CivilTime ToCivil() const;
 
   // "2025-01-31T08:15:42.25Z": UTC, up to seven fraction digits, trailing zeros dropped.
   std::string ToIsoUtc() const;
