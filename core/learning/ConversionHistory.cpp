@@ -12,7 +12,7 @@ constexpr std::string_view kReadWarning = "変換の学習データを読めま�
 constexpr std::string_view kSaveWarning = "変換の学習データを保存できませんでした: ";
 }  // namespace
 
-ConversionHistory::ConversionHistory(std::optional<std::filesystem::path> path, const Clock& clock)
+ConversionHistory::ConversionHistory(std::optional<std::filesystem::path> path, const Clock& clock, LoadMode mode)
     : path_(std::move(path)), clock_(&clock) {
   if (!path_) return;
   StoreFile::Load(*path_, kReadWarning, [&](const nlohmann::ordered_json& doc) {
@@ -35,7 +35,7 @@ ConversionHistory::ConversionHistory(std::optional<std::filesystem::path> path, 
       }
     }
     entries_ = std::move(loaded);
-  });
+  }, mode);
 }
 
 std::optional<std::u16string> ConversionHistory::Get(std::u16string_view reading) const {

@@ -11,6 +11,7 @@
 
 #include "core/learning/Clock.h"
 #include "core/learning/OrderedMap.h"
+#include "core/learning/StoreFile.h"
 #include "core/learning/Timestamp.h"
 
 namespace vastrel {
@@ -32,7 +33,8 @@ class ConversionHistory final {
   static constexpr size_t TrimmedEntries = 4500;
 
   // Without a path the store lives in memory only. Loads the file when it exists.
-  explicit ConversionHistory(std::optional<std::filesystem::path> path, const Clock& clock = Clock::System());
+  explicit ConversionHistory(std::optional<std::filesystem::path> path, const Clock& clock = Clock::System(),
+                    LoadMode mode = LoadMode::Owned);
   ConversionHistory(const ConversionHistory&) = delete;
   ConversionHistory& operator=(const ConversionHistory&) = delete;
 

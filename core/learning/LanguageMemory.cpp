@@ -18,7 +18,7 @@ bool AllAsciiLower(std::u16string_view word) {
 }
 }  // namespace
 
-LanguageMemory::LanguageMemory(std::optional<std::filesystem::path> path, const Clock& clock)
+LanguageMemory::LanguageMemory(std::optional<std::filesystem::path> path, const Clock& clock, LoadMode mode)
     : path_(std::move(path)), clock_(&clock) {
   if (!path_) return;
   StoreFile::Load(*path_, kReadWarning, [&](const nlohmann::ordered_json& doc) {
@@ -38,7 +38,7 @@ LanguageMemory::LanguageMemory(std::optional<std::filesystem::path> path, const 
       }
     }
     entries_ = std::move(loaded);
-  });
+  }, mode);
 }
 
 bool LanguageMemory::NeedsTwice(std::u16string_view word, const Entry& entry) const {

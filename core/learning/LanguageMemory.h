@@ -13,6 +13,7 @@
 
 #include "core/learning/Clock.h"
 #include "core/learning/OrderedMap.h"
+#include "core/learning/StoreFile.h"
 #include "core/learning/Timestamp.h"
 
 namespace vastrel {
@@ -39,7 +40,8 @@ class LanguageMemory final {
   static constexpr size_t MaxEntries = 3000;
   static constexpr size_t TrimmedEntries = 2700;
 
-  explicit LanguageMemory(std::optional<std::filesystem::path> path, const Clock& clock = Clock::System());
+  explicit LanguageMemory(std::optional<std::filesystem::path> path, const Clock& clock = Clock::System(),
+                    LoadMode mode = LoadMode::Owned);
   LanguageMemory(const LanguageMemory&) = delete;
   LanguageMemory& operator=(const LanguageMemory&) = delete;
 

@@ -17,7 +17,7 @@ namespace {
 }  // namespace
 
 bool StoreFile::Load(const std::filesystem::path& path, std::string_view warning,
-                     const std::function<void(const nlohmann::ordered_json&)>& take) {
+                     const std::function<void(const nlohmann::ordered_json&)>& take, LoadMode mode) {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return false;
   std::string message;
@@ -33,6 +33,7 @@ bool StoreFile::Load(const std::filesystem::path& path, std::string_view warning
     message = e.what();
   }
   Log::Warn(std::string(warning) + message);
+  if (mode == LoadMode::ReadOnly) return false;
   std::string asideError;
   if (!SetAside(path, &asideError)) Log::Warn(std::string(warning) + asideError);
   return false;

@@ -13,6 +13,10 @@
 
 namespace vastrel {
 
+// How a store treats its file when loading: its own file is copied aside when damaged;
+// a file of another installation (read only to merge it) is never touched.
+enum class LoadMode { Owned, ReadOnly };
+
 class StoreFile final {
  public:
   StoreFile() = delete;
@@ -21,7 +25,7 @@ class StoreFile final {
   // with the document; when reading, parsing or `take` fails (it may throw), logs
   // `warning` + the failure's message, sets the file aside and returns false.
   static bool Load(const std::filesystem::path& path, std::string_view warning,
-                   const std::function<void(const nlohmann::ordered_json&)>& take);
+                   const std::function<void(const nlohmann::ordered_json&)>& take, LoadMode mode = LoadMode::Owned);
 
   // Writes through ".tmp" and a move; on failure logs `warning` + the message.
   static bool Save(const std::filesystem::path& path, std::string_view bytes, std::string_view warning);

@@ -12,7 +12,8 @@ constexpr std::string_view kReadWarning = "英訳の学習データを読めま�
 constexpr std::string_view kSaveWarning = "英訳の学習データを保存できませんでした: ";
 }  // namespace
 
-TranslationHistory::TranslationHistory(std::optional<std::filesystem::path> path) : path_(std::move(path)) {
+TranslationHistory::TranslationHistory(std::optional<std::filesystem::path> path, LoadMode mode)
+    : path_(std::move(path)) {
   if (!path_) return;
   StoreFile::Load(*path_, kReadWarning, [&](const nlohmann::ordered_json& doc) {
     OrderedMap<OrderedMap<int32_t>> loaded;
@@ -26,7 +27,7 @@ TranslationHistory::TranslationHistory(std::optional<std::filesystem::path> path
       }
     }
     counts_ = std::move(loaded);
-  });
+  }, mode);
 }
 
 std::vector<std::pair<std::u16string, int32_t>> TranslationHistory::Get(std::u16string_view reading) const {

@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "core/learning/OrderedMap.h"
+#include "core/learning/StoreFile.h"
 
 namespace vastrel {
 
 class TranslationHistory final {
  public:
-  explicit TranslationHistory(std::optional<std::filesystem::path> path);
+  explicit TranslationHistory(std::optional<std::filesystem::path> path, LoadMode mode = LoadMode::Owned);
   TranslationHistory(const TranslationHistory&) = delete;
   TranslationHistory& operator=(const TranslationHistory&) = delete;
 

@@ -12,9 +12,9 @@ constexpr std::string_view kReadWarning = "model.json を読み込めなかっ�
 constexpr std::string_view kSaveWarning = "model.json を保存できませんでした: ";
 }  // namespace
 
-UserModel::UserModel(std::optional<std::filesystem::path> path, const Clock& clock)
+UserModel::UserModel(std::optional<std::filesystem::path> path, const Clock& clock, LoadMode mode)
     : path_(std::move(path)), clock_(&clock) {
-  Load();
+  Load(mode);
 }
 
 std::optional<std::u16string> UserModel::PrefixKey(std::u16string_view letters) {
@@ -24,7 +24,7 @@ std::optional<std::u16string> UserModel::PrefixKey(std::u16string_view letters) 
   return std::u16string(letters.substr(0, MaxPrefixLength));
 }
 
-void UserModel::Load() {
+void UserModel::Load(LoadMode mode) {
   if (!path_) return;
   StoreFile::Load(*path_, kReadWarning, [&](const nlohmann::ordered_json& doc) {
     if (doc.is_null()) return;
@@ -49,7 +49,7 @@ void UserModel::Load() {
     }
     std::lock_guard lock(gate_);
     prefixes_ = std::move(loaded);
-  });
+  }, mode);
 }
 
 std::optional<UserModel::PrefixStats> UserModel::Get(std::u16string_view prefix) const {

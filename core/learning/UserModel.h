@@ -12,6 +12,7 @@
 
 #include "core/learning/Clock.h"
 #include "core/learning/OrderedMap.h"
+#include "core/learning/StoreFile.h"
 #include "core/learning/Timestamp.h"
 
 namespace vastrel {
@@ -40,7 +41,8 @@ class UserModel final {
   static constexpr size_t TrimmedEntries = 4500;
   static constexpr int32_t MaxCount = 1000;
 
-  explicit UserModel(std::optional<std::filesystem::path> path, const Clock& clock = Clock::System());
+  explicit UserModel(std::optional<std::filesystem::path> path, const Clock& clock = Clock::System(),
+                    LoadMode mode = LoadMode::Owned);
   UserModel(const UserModel&) = delete;
   UserModel& operator=(const UserModel&) = delete;
 
@@ -56,7 +58,7 @@ class UserModel final {
   std::string ToJson() const;
 
  private:
-  void Load();
+  void Load(LoadMode mode);
   void TrimIfNeeded();  // with the lock held
   static std::string Serialize(const OrderedMap<PrefixStats>& prefixes);
 
