@@ -224,31 +224,40 @@ int AutoDictionary::RegisteredToday() const {
 
 std::string AutoDictionary::ToJson() const {
   auto local = [&](Timestamp t) { return t.ToIsoWithOffset(clock_->LocalOffsetMinutes(t)); };
-  nlohmann::ordered_json counters = nlohmann::ordered_json::object();
+  // Written directly: a JSON tree with ordered keys would make the save quadratic.
+  std::string out = "{\"Counters\":{";
+  bool first = true;
   counters_.ForEach([&](const std::u16string& key, const Counter& c) {
-    nlohmann::ordered_json record = nlohmann::ordered_json::object();
-    record["Count"] = c.Count;
-    record["Explicit"] = c.Explicit;
-    record["Days"] = c.Days;
-    record["Last"] = local(c.Last);
-    counters[ToUtf8(key)] = std::move(record);
+    if (!first) out += ',';
+    first = false;
+    AppendJsonString(out, ToUtf8(key));
+    out += ":{\"Count\":" + std::to_string(c.Count) + ",\"Explicit\":" + std::to_string(c.Explicit) + ",\"Days\":[";
+    for (size_t i = 0; i < c.Days.size(); ++i) {
+      if (i > 0) out += ',';
+      AppendJsonString(out, c.Days[i]);
+    }
+    out += "],\"Last\":";
+    AppendJsonString(out, local(c.Last));
+    out += '}';
   });
-  nlohmann::ordered_json registered = nlohmann::ordered_json::array();
-  for (const auto& e : registered_) {
-    nlohmann::ordered_json record = nlohmann::ordered_json::object();
-    record["Kind"] = static_cast<int32_t>(e.Kind);
-    record["Reading"] = ToUtf8(e.Reading);
-    record["Word"] = ToUtf8(e.Word);
-    record["Added"] = local(e.Added);
-    registered.push_back(std::move(record));
+  out += "},\"Registered\":[";
+  for (size_t i = 0; i < registered_.size(); ++i) {
+    const auto& e = registered_[i];
+    if (i > 0) out += ',';
+    out += "{\"Kind\":" + std::to_string(static_cast<int32_t>(e.Kind)) + ",\"Reading\":";
+    AppendJsonString(out, ToUtf8(e.Reading));
+    out += ",\"Word\":";
+    AppendJsonString(out, ToUtf8(e.Word));
+    out += ",\"Added\":";
+    AppendJsonString(out, local(e.Added));
+    out += '}';
   }
-  nlohmann::ordered_json ignored = nlohmann::ordered_json::array();
-  for (const auto& k : ignored_) ignored.push_back(ToUtf8(k));
-  nlohmann::ordered_json doc = nlohmann::ordered_json::object();
-  doc["Counters"] = std::move(counters);
-  doc["Registered"] = std::move(registered);
-  doc["Ignored"] = std::move(ignored);
-  return WriteJson(doc, false);
+  out += "],\"Ignored\":[";
+  for (size_t i = 0; i < ignored_.size(); ++i) {
+    if (i > 0) out += ',';
+    AppendJsonString(out, ToUtf8(ignored_[i]));
+  }
+  return out + "]}";
 }
 
 void AutoDictionary::Save() const {

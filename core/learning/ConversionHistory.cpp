@@ -104,14 +104,18 @@ int ConversionHistory::ForgetSince(Timestamp since) {
 }
 
 std::string ConversionHistory::ToJson() const {
-  nlohmann::ordered_json doc = nlohmann::ordered_json::object();
+  // Written directly: a JSON tree with ordered keys would make the save quadratic.
+  std::string out = "{";
   entries_.ForEach([&](const std::u16string& reading, const Entry& e) {
-    nlohmann::ordered_json record = nlohmann::ordered_json::object();
-    record["Text"] = ToUtf8(e.Text);
-    record["Used"] = e.Used.ToIsoUtc();
-    doc[ToUtf8(reading)] = std::move(record);
+    if (out.size() > 1) out += ',';
+    AppendJsonString(out, ToUtf8(reading));
+    out += ":{\"Text\":";
+    AppendJsonString(out, ToUtf8(e.Text));
+    out += ",\"Used\":";
+    AppendJsonString(out, e.Used.ToIsoUtc());
+    out += '}';
   });
-  return WriteJson(doc, false);
+  return out + "}";
 }
 
 void ConversionHistory::Save() const {

@@ -140,16 +140,18 @@ int LanguageMemory::ForgetSince(Timestamp since) {
 }
 
 std::string LanguageMemory::ToJson() const {
-  nlohmann::ordered_json doc = nlohmann::ordered_json::object();
+  // Written directly: a JSON tree with ordered keys would make the save quadratic.
+  std::string out = "{";
   entries_.ForEach([&](const std::u16string& w, const Entry& e) {
-    nlohmann::ordered_json record = nlohmann::ordered_json::object();
-    record["English"] = e.English;
-    record["Used"] = e.Used.ToIsoUtc();
-    record["Count"] = e.Count;
-    record["Explicit"] = e.Explicit;
-    doc[ToUtf8(w)] = std::move(record);
+    if (out.size() > 1) out += ',';
+    AppendJsonString(out, ToUtf8(w));
+    out += e.English ? ":{\"English\":true" : ":{\"English\":false";
+    out += ",\"Used\":";
+    AppendJsonString(out, e.Used.ToIsoUtc());
+    out += ",\"Count\":" + std::to_string(e.Count);
+    out += e.Explicit ? ",\"Explicit\":true}" : ",\"Explicit\":false}";
   });
-  return WriteJson(doc, false);
+  return out + "}";
 }
 
 void LanguageMemory::Save() const {

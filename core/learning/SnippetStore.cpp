@@ -103,9 +103,16 @@ void SnippetStore::Remove(std::u16string_view name) {
 }
 
 std::string SnippetStore::Export() const {
-  nlohmann::ordered_json doc = nlohmann::ordered_json::object();
-  for (const auto& [name, text] : Entries()) doc[ToUtf8(name)] = ToUtf8(text);
-  return WriteJson(doc, true);
+  const auto entries = Entries();
+  if (entries.empty()) return "{}";
+  std::string out = "{";
+  for (size_t i = 0; i < entries.size(); ++i) {
+    out += i == 0 ? "\n  " : ",\n  ";
+    AppendJsonString(out, ToUtf8(entries[i].first));
+    out += ": ";
+    AppendJsonString(out, ToUtf8(entries[i].second));
+  }
+  return out + "\n}";
 }
 
 int SnippetStore::Import(std::string_view json) {

@@ -27,6 +27,9 @@ class StoreFile final {
   static bool Load(const std::filesystem::path& path, std::string_view warning,
                    const std::function<void(const nlohmann::ordered_json&)>& take, LoadMode mode = LoadMode::Owned);
 
+  // Strict JSON in document order, in time linear in its size; throws on malformed text.
+  static nlohmann::ordered_json Parse(std::string_view text);
+
   // Writes through ".tmp" and a move; on failure logs `warning` + the message.
   static bool Save(const std::filesystem::path& path, std::string_view bytes, std::string_view warning);
 

@@ -73,13 +73,22 @@ void TranslationHistory::Clear() {
 }
 
 std::string TranslationHistory::ToJson() const {
-  nlohmann::ordered_json doc = nlohmann::ordered_json::object();
+  // Written directly: a JSON tree with ordered keys would make the save quadratic.
+  std::string out = "{";
   counts_.ForEach([&](const std::u16string& reading, const OrderedMap<int32_t>& words) {
-    nlohmann::ordered_json inner = nlohmann::ordered_json::object();
-    words.ForEach([&](const std::u16string& w, int32_t n) { inner[ToUtf8(w)] = n; });
-    doc[ToUtf8(reading)] = std::move(inner);
+    if (out.size() > 1) out += ',';
+    AppendJsonString(out, ToUtf8(reading));
+    out += ":{";
+    bool first = true;
+    words.ForEach([&](const std::u16string& w, int32_t n) {
+      if (!first) out += ',';
+      first = false;
+      AppendJsonString(out, ToUtf8(w));
+      out += ':' + std::to_string(n);
+    });
+    out += '}';
   });
-  return WriteJson(doc, false);
+  return out + "}";
 }
 
 void TranslationHistory::Save() const {

@@ -159,18 +159,22 @@ void UserModel::TrimIfNeeded() {
 }
 
 std::string UserModel::Serialize(const OrderedMap<PrefixStats>& prefixes) {
-  nlohmann::ordered_json records = nlohmann::ordered_json::object();
+  // Written directly (in the indented form of the JSON writer): a JSON tree with ordered
+  // keys would make the save quadratic.
+  std::string out = "{\n  \"version\": 1,\n  \"prefixes\": ";
+  if (prefixes.Empty()) return out + "{}\n}";
+  out += '{';
+  bool first = true;
   prefixes.ForEach([&](const std::u16string& k, const PrefixStats& s) {
-    nlohmann::ordered_json r = nlohmann::ordered_json::object();
-    r["japanese"] = s.Japanese;
-    r["english"] = s.English;
-    r["lastUsed"] = s.LastUsed.ToIsoUtc();
-    records[ToUtf8(k)] = std::move(r);
+    out += first ? "\n    " : ",\n    ";
+    first = false;
+    AppendJsonString(out, ToUtf8(k));
+    out += ": {\n      \"japanese\": " + std::to_string(s.Japanese) + ",\n      \"english\": " +
+           std::to_string(s.English) + ",\n      \"lastUsed\": ";
+    AppendJsonString(out, s.LastUsed.ToIsoUtc());
+    out += "\n    }";
   });
-  nlohmann::ordered_json doc = nlohmann::ordered_json::object();
-  doc["version"] = 1;
-  doc["prefixes"] = std::move(records);
-  return WriteJson(doc, true);
+  return out + "\n  }\n}";
 }
 
 std::string UserModel::ToJson() const {
