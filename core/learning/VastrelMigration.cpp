@@ -87,9 +87,10 @@ std::unique_ptr<TranslationHistory> Open(const fs::path& p, LoadMode mode, Trans
 
 std::optional<VastrelImportResult> VastrelMigration::RunOnce(const fs::path& source, const fs::path& target) {
   const fs::path marker = target / std::string(MarkerFileName);
-  const std::string key = fs::absolute(target).lexically_normal().string();
+  std::string key;
   try {
     if (Exists(marker)) return std::nullopt;
+    key = fs::absolute(target).lexically_normal().string();
     {
       std::lock_guard lock(FailedGate());
       if (FailedTargets().count(key)) return std::nullopt;
