@@ -226,6 +226,7 @@ std::string AutoDictionary::ToJson() const {
   auto local = [&](Timestamp t) { return t.ToIsoWithOffset(clock_->LocalOffsetMinutes(t)); };
   // Written directly: a JSON tree with ordered keys would make the save quadratic.
   std::string out = "{\"Counters\":{";
+  out.reserve(counters_.Size() * 128 + registered_.size() * 128 + ignored_.size() * 32 + 64);
   bool first = true;
   counters_.ForEach([&](const std::u16string& key, const Counter& c) {
     if (!first) out += ',';
@@ -257,7 +258,8 @@ std::string AutoDictionary::ToJson() const {
     if (i > 0) out += ',';
     AppendJsonString(out, ToUtf8(ignored_[i]));
   }
-  return out + "]}";
+  out += "]}";
+  return out;
 }
 
 void AutoDictionary::Save() const {

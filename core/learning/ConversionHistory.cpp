@@ -106,6 +106,7 @@ int ConversionHistory::ForgetSince(Timestamp since) {
 std::string ConversionHistory::ToJson() const {
   // Written directly: a JSON tree with ordered keys would make the save quadratic.
   std::string out = "{";
+  out.reserve(entries_.Size() * 96 + 2);
   entries_.ForEach([&](const std::u16string& reading, const Entry& e) {
     if (out.size() > 1) out += ',';
     AppendJsonString(out, ToUtf8(reading));
@@ -115,7 +116,8 @@ std::string ConversionHistory::ToJson() const {
     AppendJsonString(out, e.Used.ToIsoUtc());
     out += '}';
   });
-  return out + "}";
+  out += '}';
+  return out;
 }
 
 void ConversionHistory::Save() const {

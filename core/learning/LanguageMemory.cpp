@@ -142,6 +142,7 @@ int LanguageMemory::ForgetSince(Timestamp since) {
 std::string LanguageMemory::ToJson() const {
   // Written directly: a JSON tree with ordered keys would make the save quadratic.
   std::string out = "{";
+  out.reserve(entries_.Size() * 96 + 2);
   entries_.ForEach([&](const std::u16string& w, const Entry& e) {
     if (out.size() > 1) out += ',';
     AppendJsonString(out, ToUtf8(w));
@@ -151,7 +152,8 @@ std::string LanguageMemory::ToJson() const {
     out += ",\"Count\":" + std::to_string(e.Count);
     out += e.Explicit ? ",\"Explicit\":true}" : ",\"Explicit\":false}";
   });
-  return out + "}";
+  out += '}';
+  return out;
 }
 
 void LanguageMemory::Save() const {

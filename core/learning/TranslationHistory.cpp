@@ -75,6 +75,7 @@ void TranslationHistory::Clear() {
 std::string TranslationHistory::ToJson() const {
   // Written directly: a JSON tree with ordered keys would make the save quadratic.
   std::string out = "{";
+  out.reserve(counts_.Size() * 64 + 2);
   counts_.ForEach([&](const std::u16string& reading, const OrderedMap<int32_t>& words) {
     if (out.size() > 1) out += ',';
     AppendJsonString(out, ToUtf8(reading));
@@ -88,7 +89,8 @@ std::string TranslationHistory::ToJson() const {
     });
     out += '}';
   });
-  return out + "}";
+  out += '}';
+  return out;
 }
 
 void TranslationHistory::Save() const {
