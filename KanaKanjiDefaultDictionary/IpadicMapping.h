@@ -1,0 +1,29 @@
+// How mecab-ipadic's data becomes the engine's system dictionary. Every choice of the mapping lives
+// here, so re-estimated costs can replace ipadic's without touching the file formats or the ids.
+#pragma once
+
+#include <cmath>
+
+#include "KanaKanjiEngine/DictionaryStore/CIDData.h"
+
+namespace kanakanji::ipadic {
+
+// ipadic's context ids are the engine's: 0 ... 1315 (BOS 0) map one to one; the engine adds EOS.
+inline constexpr int kContextIdCount = 1316;
+inline constexpr int kEngineEOS = cid(CIDData::EOS);  // 1316
+
+// ipadic has no meaning classes: every entry gets the general meaning id, and mm.binary is all zeros.
+inline constexpr int kMeaningId = mid(MIDData::一般);  // 501
+
+// ipadic costs are lower-is-better integers; engine values are higher-is-better and negative.
+// One scale for word and connection costs, so neither outweighs the other. Measured over the 392,127
+// entries of mecab-ipadic 2.7.0 against the engine's removal line (value below -17 + 2 / word length):
+//   S = 700: 1,050 entries removed (0.27 %)   S = 800: 326 (0.08 %)   S = 900: 98 (0.03 %)
+//   S = 1000: 22 (0.006 %)
+// 900 keeps all but the rarest 0.03 % while a median word (cost 7,250) stays at -8.1, well above the
+// engine's generated entries (-13 ... -16) and its missing-connection default (-25).
+inline constexpr double kCostScale = 900.0;
+
+inline float engineValue(int cost) { return static_cast<float>(-static_cast<double>(cost) / kCostScale); }
+
+}  // namespace kanakanji::ipadic

@@ -1,0 +1,132 @@
+// The system dictionary the build put into the bundle, read back through the engine's readers.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+
+#include "KanaKanjiDefaultDictionary/IpadicImporter.h"
+#include "KanaKanjiDefaultDictionary/IpadicMapping.h"
+#include "KanaKanjiEngine/DictionaryStore/DicdataStore.h"
+#include "KanaKanjiEngine/DictionaryStore/DictionaryBuilder.h"
+#include "KanaKanjiEngine/DictionaryStore/LOUDS.h"
+#include "KanaKanjiEngine/DictionaryStore/MappedFile.h"
+#include "KanaKanjiEngine/DictionaryStore/TextHelpers.h"
+
+namespace kanakanji {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kDictionary = fs::path(NORVANTA_BUNDLE_DIR) / "Resources" / "Dictionary";
+const fs::path kIpadic = "/usr/share/mecab/dic/ipadic";
+
+struct Found {
+  int node = 0;
+  std::vector<DicdataElement> entries;
+};
+
+// Looks a katakana reading up the way the engine does: first character's trie, node, shard, slot.
+class SystemDictionary {
+ public:
+  SystemDictionary() : store_(kDictionary) {}
+
+  std::optional<Found> lookup(const std::u16string& reading) {
+    const auto first = detail::graphemeClusters(reading).front();
+    auto it = tries_.find(first);
+    if (it == tries_.end()) it = tries_.emplace(first, LOUDS::load(DictionaryBuilder::escapedIdentifier(first), kDictionary)).first;
+    if (!it->second) return std::nullopt;
+    const auto ids = charIDs(reading, store_.charsID());
+    if (!ids) return std::nullopt;
+    const auto node = it->second->searchNodeIndex(*ids);
+    if (!node) return std::nullopt;
+    return Found{*node, entriesOf(first, *node >> 11, *node & 2047)};
+  }
+
+  std::vector<DicdataElement> entriesOf(const std::u16string& first, int shard, int slot) {
+    const auto file = MappedFile::open(kDictionary / "louds" /
+                                       (DictionaryBuilder::escapedIdentifier(first) + std::to_string(shard) + ".loudstxt3"));
+    if (!file) return {};
+    const std::vector<int> slots{slot};
+    return LOUDS::readLoudstxt3Entries(file->bytes(), slots);
+  }
+
+  DicdataStore store_;
+  std::map<std::u16string, std::optional<LOUDS>> tries_;
+};
+
+class SystemDictionaryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(kDictionary / "manifest.txt")) GTEST_SKIP() << "no system dictionary in the bundle (mecab-ipadic missing)";
+  }
+};
+
+TEST_F(SystemDictionaryTest, KanjiHasTheExpectedIds) {
+  SystemDictionary dict;
+  const auto found = dict.lookup(u"カンジ");
+  ASSERT_TRUE(found);
+  const DicdataElement* kanji = nullptr;
+  for (const auto& e : found->entries) {
+    EXPECT_EQ(e.ruby, u"カンジ");
+    if (e.word == u"漢字") kanji = &e;
+  }
+  ASSERT_NE(kanji, nullptr);
+  EXPECT_EQ(kanji->lcid, 1285);
+  EXPECT_EQ(kanji->rcid, 1285);
+  EXPECT_EQ(kanji->mid, 501);
+  EXPECT_FLOAT_EQ(kanji->baseValue, ipadic::engineValue(5352));  // Noun.csv: 漢字,1285,1285,5352
+  EXPECT_FALSE(dict.store_.shouldBeRemoved(*kanji));
+}
+
+TEST_F(SystemDictionaryTest, ConnectionCostsAndMidMatrix) {
+  DicdataStore store(kDictionary);
+  EXPECT_FLOAT_EQ(store.getCCValue(0, 1285), ipadic::engineValue(-283));   // matrix.def: 0 1285 -283
+  EXPECT_FLOAT_EQ(store.getCCValue(1285, 1285), ipadic::engineValue(62));  // 1285 1285 62
+  EXPECT_EQ(store.getCCValue(1316, 5), -25);  // the end of a sentence is never a left word
+  EXPECT_EQ(store.getMMValue(501, 501), 0);
+  EXPECT_EQ(store.charsID().size(), 247u);
+}
+
+TEST_F(SystemDictionaryTest, EntriesComeFromTheirNodesShard) {
+  // Readings deep in the カ trie sit past node 2048, in later shards; each must come back from its own
+  // shard and slot, and the same slot of another shard must hold other readings.
+  SystemDictionary dict;
+  int inLaterShards = 0;
+  for (const std::u16string reading : {u"カンジ", u"カンガエ", u"カイシャ", u"カゾク", u"カイギ", u"カワリ"}) {
+    const auto found = dict.lookup(reading);
+    ASSERT_TRUE(found) << detail::toUtf8(reading);
+    ASSERT_FALSE(found->entries.empty());
+    for (const auto& e : found->entries) EXPECT_EQ(e.ruby, reading);
+    const int shard = found->node >> 11;
+    if (shard > 0) {
+      ++inLaterShards;
+      for (const auto& e : dict.entriesOf(u"カ", 0, found->node & 2047)) EXPECT_NE(e.ruby, reading);
+    }
+  }
+  EXPECT_GT(inLaterShards, 0);
+}
+
+TEST_F(SystemDictionaryTest, HoldsTheWholeOfIpadic) {
+  // Every 97th entry of mecab-ipadic, as the importer reads it, is found with its ids and value.
+  ipadic::ImportReport report;
+  const auto entries = ipadic::readEntries(kIpadic, report);
+  ASSERT_GT(entries.size(), 390000u);
+  SystemDictionary dict;
+  size_t checked = 0;
+  for (size_t i = 0; i < entries.size(); i += 97) {
+    const auto& want = entries[i];
+    const auto found = dict.lookup(want.ruby);
+    ASSERT_TRUE(found) << detail::toUtf8(want.ruby);
+    bool hit = false;
+    for (const auto& e : found->entries) hit = hit || (e == want && e.baseValue == want.value());
+    EXPECT_TRUE(hit) << detail::toUtf8(want.word) << " " << detail::toUtf8(want.ruby);
+    ++checked;
+  }
+  EXPECT_GT(checked, 4000u);
+  std::ifstream manifest(kDictionary / "manifest.txt");
+  std::string text((std::istreambuf_iterator<char>(manifest)), {});
+  EXPECT_NE(text.find("entries: " + std::to_string(entries.size()) + "\n"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace kanakanji
