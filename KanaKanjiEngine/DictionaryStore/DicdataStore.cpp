@@ -1,5 +1,7 @@
 #include "KanaKanjiEngine/DictionaryStore/DicdataStore.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -27,15 +29,22 @@ void DicdataStore::loadCharIDsAndMMValues() {
     }
   }
   const size_t cells = static_cast<size_t>(midCount) * midCount;
-  mmValue_.assign(cells, 0.0f);
-  if (auto bytes = readWholeFile(dictionaryURL_ / "mm.binary")) {
-    // A short matrix keeps zeros for the values it lacks, as a missing one does.
-    const size_t n = std::min(cells, bytes->size() / 4);
-    for (size_t i = 0; i < n; ++i) {
-      const float v = detail::readF32(bytes->data() + 4 * i);
-      mmValue_[i] = std::isfinite(v) ? v : 0.0f;
+  auto file = MappedFile::open(dictionaryURL_ / "mm.binary");
+  if constexpr (std::endian::native == std::endian::little) {
+    if (file && file->bytes().size() >= cells * 4) {
+      // Start-up maps the matrix instead of copying a megabyte.
+      mmFile_ = std::move(file);
+      mmValue_ = std::span<const float>(reinterpret_cast<const float*>(mmFile_->bytes().data()), cells);
+      return;
     }
   }
+  // A short matrix keeps zeros for the values it lacks, as a missing one does.
+  mmCopy_.assign(cells, 0.0f);
+  if (file) {
+    const size_t n = std::min(cells, file->bytes().size() / 4);
+    for (size_t i = 0; i < n; ++i) mmCopy_[i] = detail::readF32(file->bytes().data() + 4 * i);
+  }
+  mmValue_ = mmCopy_;
 }
 
 void DicdataStore::loadCCRow(int left) {
@@ -77,11 +86,12 @@ float DicdataStore::getCCValue(int left, int right) {
 float DicdataStore::getMMValue(int leftMid, int rightMid) const {
   if (leftMid == 500 || rightMid == 500) return 0;
   if (leftMid < 0 || leftMid >= midCount || rightMid < 0 || rightMid >= midCount) return 0;
-  return mmValue_[static_cast<size_t>(leftMid) * midCount + static_cast<size_t>(rightMid)];
+  const float v = mmValue_[static_cast<size_t>(leftMid) * midCount + static_cast<size_t>(rightMid)];
+  return std::isfinite(v) ? v : 0.0f;
 }
 
 namespace {
-size_t characterCount(std::u16string_view text) { return detail::graphemeClusters(text).size(); }
+size_t characterCount(std::u16string_view text) { return detail::graphemeCount(text); }
 }  // namespace
 
 float DicdataStore::getPenalty(const DicdataElement& data) {

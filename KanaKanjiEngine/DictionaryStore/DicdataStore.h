@@ -6,10 +6,13 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "KanaKanjiEngine/DictionaryStore/CharIDTable.h"
 #include "KanaKanjiEngine/DictionaryStore/DicdataElement.h"
+#include "KanaKanjiEngine/DictionaryStore/MappedFile.h"
 
 namespace kanakanji {
 
@@ -27,7 +30,6 @@ class DicdataStore {
   explicit DicdataStore(std::filesystem::path dictionaryURL);
   DicdataStore(const DicdataStore&) = delete;
   DicdataStore& operator=(const DicdataStore&) = delete;
-  virtual ~DicdataStore() = default;
 
   const std::filesystem::path& dictionaryURL() const { return dictionaryURL_; }
   const CharIDMap& charsID() const { return charsID_; }
@@ -42,7 +44,8 @@ class DicdataStore {
   // ccParsed[n]: the row of left id n was looked for. ccLines[n]: its 1319 costs, empty when it has none.
   const std::vector<bool>& ccParsed() const { return ccParsed_; }
   const std::vector<std::vector<float>>& ccLines() const { return ccLines_; }
-  const std::vector<float>& mmValue() const { return mmValue_; }
+  // The 502 × 502 mid matrix, row-major; mapped from the file when it is complete.
+  std::span<const float> mmValue() const { return mmValue_; }
 
   static float getPenalty(const DicdataElement& data);
   static bool includeMMValueCalculation(const DicdataElement& data);
@@ -63,7 +66,9 @@ class DicdataStore {
   std::filesystem::path dictionaryURL_;
   std::vector<bool> ccParsed_ = std::vector<bool>(cidCount, false);
   std::vector<std::vector<float>> ccLines_ = std::vector<std::vector<float>>(cidCount);
-  std::vector<float> mmValue_;
+  std::shared_ptr<const MappedFile> mmFile_;
+  std::vector<float> mmCopy_;
+  std::span<const float> mmValue_;
   CharIDMap charsID_;
 };
 

@@ -9,10 +9,11 @@ namespace kanakanji {
 
 using DictionaryWarningSink = std::function<void(std::string_view)>;
 
-// Emits one warning line; the default sink writes it to standard output, as the engine's other warnings.
+// Emits one warning line (each distinct line once); the default sink writes it to standard output,
+// as the engine's other warnings.
 void dictionaryWarning(std::string_view message);
-// Replaces the sink (tests capture, tools redirect); returns the previous one. Not thread-safe:
-// set it before the engine runs.
+// Replaces the sink (tests capture, tools redirect) and forgets which lines were said; returns the
+// previous sink.
 DictionaryWarningSink setDictionaryWarningSink(DictionaryWarningSink sink);
 
 }  // namespace kanakanji

@@ -277,6 +277,15 @@ TEST(LOUDSTest, CorruptShardTable) {
   EXPECT_EQ(mixed.size(), 1u);
 }
 
+TEST(LOUDSTest, ADamagedSlotIsReportedOnce) {
+  CapturedWarnings warnings;
+  const std::string shard("\x01\x00\x06\x00\x00\x00\x05", 7);  // one slot whose records run past the file
+  const std::vector<int> slot{0};
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(LOUDS::readLoudstxt3Entries(span(shard), slot, "a0.loudstxt3").empty());
+  EXPECT_EQ(warnings.lines.size(), 1u);
+  EXPECT_EQ(warnings.lines[0].rfind("Warning: ", 0), 0u);
+}
+
 TEST(LOUDSTest, RandomDamageNeverCrashes) {
   std::vector<Loudstxt3Builder::Slot> slots(8);
   for (int i = 0; i < 8; ++i) slots[static_cast<size_t>(i)] = {u"カ", {{u"蚊", 1, 1, 501, -3}, {u"課", 2, 2, 501, -4}}};

@@ -69,8 +69,6 @@ std::optional<std::vector<uint8_t>> readWholeFile(const std::filesystem::path& p
   if (!openRegular(path, fd, size)) return std::nullopt;
   std::vector<uint8_t> bytes(size);
   if (size > 0 && !readAll(fd.fd, bytes.data(), size)) return std::nullopt;
-  // Each dictionary file is read once; keep it out of the page cache's way.
-  ::posix_fadvise(fd.fd, 0, 0, POSIX_FADV_DONTNEED);
   return bytes;
 }
 

@@ -14,5 +14,7 @@ std::u16string toUtf16(std::string_view utf8);
 std::string toUtf8(std::u16string_view utf16);
 // Extended grapheme clusters, the "characters" of the character-id table and of readings.
 std::vector<std::u16string> graphemeClusters(std::u16string_view text);
+// The number of extended grapheme clusters, without making them.
+size_t graphemeCount(std::u16string_view text);
 
 }  // namespace kanakanji::detail
