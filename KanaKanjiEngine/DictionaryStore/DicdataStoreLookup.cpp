@@ -249,7 +249,15 @@ std::vector<LatticeNodePtr> DicdataStore::lookupDicdata(const ComposingText& com
   // B to D. Candidate readings and the trie walks.
   std::vector<std::pair<std::u16string, ReadingRecord>> recorded;
   std::vector<std::pair<std::u16string, LOUDS::MovingTowardPrefixSearchHelper>> helpers;
-  std::map<int, std::vector<DicdataElement>> temporaryEntries;
+  // Entries of the in-memory sources per matched reading (source and char ids): every longer
+  // reading walks the shorter ones again, so a reading's entries are taken once, from the record
+  // with the smallest penalty.
+  struct TemporaryGroup {
+    int key;
+    float penalty;
+    std::vector<DicdataElement> entries;
+  };
+  std::map<std::pair<int, std::vector<uint8_t>>, TemporaryGroup> temporaryEntries;
 
   int surfaceCursor = surfaceWindow ? surfaceWindow->lower : 0;
   int surfaceUpper = surfaceWindow ? surfaceWindow->upper : 0;
@@ -306,11 +314,21 @@ std::vector<LatticeNodePtr> DicdataStore::lookupDicdata(const ComposingText& com
       found = found || appended;
     }
 
-    auto addTemporary = [&](int key, const DicdataElement& e) {
+    // Returns the group to fill, or null when the reading was taken with no larger penalty before.
+    auto groupFor = [&](int source, int key, size_t idCount) -> TemporaryGroup* {
+      std::pair<int, std::vector<uint8_t>> id{source, std::vector<uint8_t>(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(idCount))};
+      auto [it, inserted] = temporaryEntries.try_emplace(std::move(id), TemporaryGroup{key, penalty, {}});
+      if (!inserted) {
+        if (!(penalty < it->second.penalty)) return nullptr;
+        it->second = TemporaryGroup{key, penalty, {}};
+      }
+      return &it->second;
+    };
+    auto addTemporary = [&](TemporaryGroup& group, const DicdataElement& e) {
       if (penalty == 0) {
-        temporaryEntries[key].push_back(e);
+        group.entries.push_back(e);
       } else if (const auto delta = typoAdjustment(e, penalty)) {
-        temporaryEntries[key].push_back(e.adjustedData(*delta));
+        group.entries.push_back(e.adjustedData(*delta));
       }
     };
     if (learningType != LearningType::nothing) {
@@ -318,15 +336,24 @@ std::vector<LatticeNodePtr> DicdataStore::lookupDicdata(const ComposingText& com
       depth = std::max(depth, deepest);
       if (!matches.empty()) found = true;
       for (const auto& [position, entries] : matches) {
-        for (const auto& e : entries) addTemporary(position, e);
+        if (entries.empty()) continue;
+        TemporaryGroup* group = groupFor(0, position, static_cast<size_t>(position) + 1);
+        if (!group) continue;
+        for (const auto& e : entries) addTemporary(*group, e);
       }
     }
     if (!state.dynamicUserDictionary.empty()) {
       const std::u16string text = joined(reading);
+      TemporaryGroup* group = nullptr;
+      bool asked = false;
       for (const auto& e : state.dynamicUserDictionary) {
         if (e.ruby != text) continue;
         found = true;
-        addTemporary(length, e);
+        if (!asked) {
+          group = groupFor(1, length, ids.size());
+          asked = true;
+        }
+        if (group) addTemporary(*group, e);
       }
     }
 
@@ -376,9 +403,9 @@ std::vector<LatticeNodePtr> DicdataStore::lookupDicdata(const ComposingText& com
   if (!readingInfo.empty()) {
     // A learned word kept only in memory obeys the same length rule as the trie nodes (reading
     // length at least the shortest recorded one), so it does not vanish when it is the shortest.
-    for (const auto& [key, entries] : temporaryEntries) {
-      if (static_cast<size_t>(key) + 1 < minCount) continue;
-      for (const auto& e : entries) addEntry(e);
+    for (const auto& [id, group] : temporaryEntries) {
+      if (static_cast<size_t>(group.key) + 1 < minCount) continue;
+      for (const auto& e : group.entries) addEntry(e);
     }
     std::vector<int> nodes;
     for (const auto& [id, helper] : helpers) {
