@@ -1,6 +1,7 @@
 #include "KanaKanjiEngine/Converter/Kana2Kanji.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "ConverterUtils/CharacterUtils.h"
@@ -14,32 +15,66 @@ float ownCost(const DicdataElement& data) {
   return v < 0 ? v : 0.0f;
 }
 
-void registerInto(LatticeNode& node, const std::vector<LatticeNodePtr>& successors, size_t n, DicdataStore& store) {
-  for (const auto& next : successors) {
-    LatticeNode& x = *next;
-    if (store.shouldBeRemoved(x.data)) continue;
-    const float c = store.getCCValue(node.data.rcid, x.data.lcid);
+// The connection costs out of one right id; -25 for every left id when it has no row.
+struct CostRow {
+  const std::vector<float>* row;
+  float at(int lcid) const {
+    if (row->empty() || lcid < 0 || lcid >= static_cast<int>(row->size())) return DicdataStore::defaultCCValue;
+    return (*row)[static_cast<size_t>(lcid)];
+  }
+};
+
+CostRow costRow(DicdataStore& store, int rcid) {
+  static const std::vector<float> none;
+  if (rcid < 0 || rcid >= DicdataStore::cidCount) return {&none};
+  store.loadCCRow(rcid);
+  return {&store.ccLines()[static_cast<size_t>(rcid)]};
+}
+
+// `live`: the successors that the removal rule keeps (null: test each one here).
+void registerInto(LatticeNode& node, const std::vector<LatticeNodePtr>& successors, const std::vector<char>* live,
+                  size_t n, const CostRow& costs, DicdataStore& store) {
+  // Values in descending order (the usual case: they follow the sorted predecessors) let the loop
+  // stop at the first value that no longer fits.
+  const bool descending = std::is_sorted(node.values.begin(), node.values.end(), std::greater<>());
+  for (size_t j = 0; j < successors.size(); ++j) {
+    LatticeNode& x = *successors[j];
+    if (live ? !(*live)[j] : store.shouldBeRemoved(x.data)) continue;
+    const float c = costs.at(x.data.lcid);
     for (size_t i = 0; i < node.values.size(); ++i) {
       const float v = node.values[i] + c;
       // Behind every kept path with an equal or higher value: among equals the earlier stays ahead.
       size_t k = x.prevs.size();
       while (k > 0 && x.prevs[k - 1]->totalValue < v) --k;
-      if (k >= n) continue;
+      if (k >= n) {
+        if (descending) break;
+        continue;
+      }
       auto link = node.getRegisteredNode(i, v);
-      if (x.prevs.size() >= n) x.prevs.pop_back();
+      if (x.prevs.size() >= n) {
+        x.prevs.pop_back();
+      } else if (x.prevs.capacity() == 0) {
+        x.prevs.reserve(std::min<size_t>(n, 16));
+      }
       x.prevs.insert(x.prevs.begin() + static_cast<std::ptrdiff_t>(k), std::move(link));
     }
   }
 }
 
+void registerAll(LatticeNode& node, const std::vector<LatticeNodePtr>* inputNodes, const std::vector<char>* inputLive,
+                 const std::vector<LatticeNodePtr>* surfaceNodes, const std::vector<char>* surfaceLive, int N_best,
+                 DicdataStore& store) {
+  if (N_best <= 0) return;
+  const CostRow costs = costRow(store, node.data.rcid);
+  const size_t n = static_cast<size_t>(N_best);
+  if (inputNodes) registerInto(node, *inputNodes, inputLive, n, costs, store);
+  if (surfaceNodes) registerInto(node, *surfaceNodes, surfaceLive, n, costs, store);
+}
+
 }  // namespace
 
 void registerToNextNodes(LatticeNode& node, const LatticeNodeArray& nextNodes, int N_best, DicdataStore& store) {
-  if (N_best <= 0) return;
-  store.loadCCRow(node.data.rcid);
-  const size_t n = static_cast<size_t>(N_best);
-  registerInto(node, nextNodes.inputIndexedNodes, n, store);
-  registerInto(node, nextNodes.surfaceIndexedNodes, n, store);
+  registerAll(node, &nextNodes.inputIndexedNodes, nullptr, &nextNodes.surfaceIndexedNodes, nullptr, N_best, store);
 }
 
 LatticeNodePtr Kana2Kanji::makeEOSNode() {
@@ -57,13 +92,13 @@ Kana2Kanji::LatticeResult Kana2Kanji::buildLattice(const ComposingText& composin
   const LatticeDualIndexMap map(composingText);
   const auto positions = map.indices(inputCount, surfaceCount);
 
+  using Kind = LatticeDualIndexMap::DualIndex::Kind;
   Lattice lattice;
   if (preparedLattice) {
     lattice = std::move(*preparedLattice);
   } else {
     std::vector<std::vector<LatticeNodePtr>> raw;
     raw.reserve(positions.size());
-    using Kind = LatticeDualIndexMap::DualIndex::Kind;
     for (const auto& p : positions) {
       std::optional<DicdataStore::LookupRange> input;
       std::optional<DicdataStore::LookupRange> surface;
@@ -74,18 +109,30 @@ Kana2Kanji::LatticeResult Kana2Kanji::buildLattice(const ComposingText& composin
     lattice = Lattice(inputCount, surfaceCount, std::move(raw));
   }
 
+  // The removal rule per node, decided once: every node is tested as often as it has predecessors.
+  auto liveFlags = [&](const std::vector<std::vector<LatticeNodePtr>>& slots) {
+    std::vector<std::vector<char>> flags(slots.size());
+    for (size_t i = 0; i < slots.size(); ++i) {
+      flags[i].reserve(slots[i].size());
+      for (const auto& node : slots[i]) flags[i].push_back(dicdataStore.shouldBeRemoved(node->data) ? 0 : 1);
+    }
+    return flags;
+  };
+  const auto inputLive = liveFlags(lattice.inputIndexedNodes);
+  const auto surfaceLive = liveFlags(lattice.surfaceIndexedNodes);
+
   for (const auto& p : positions) {
-    const auto [isHead, nodes] = lattice.nodeArray(p);
-    auto visit = [&](const LatticeNodePtr& nodePtr) {
+    const bool isHead = p.kind == Kind::bothIndex && p.inputIndex == 0 && p.surfaceIndex == 0;
+    auto visit = [&](const LatticeNodePtr& nodePtr, bool live) {
       LatticeNode& w = *nodePtr;
       if (w.prevs.empty()) return;
-      if (dicdataStore.shouldBeRemoved(w.data)) return;
+      if (!live) return;
       const float own = ownCost(w.data);
       w.values.resize(w.prevs.size());
       for (size_t i = 0; i < w.prevs.size(); ++i) {
         const RegisteredNode& prev = *w.prevs[i];
         float v = prev.totalValue + own;
-        if (isHead) v = v + dicdataStore.getCCValue(prev.payload->data.rcid, w.data.lcid);
+        if (isHead) v = v + costRow(dicdataStore, prev.payload->data.rcid).at(w.data.lcid);
         w.values[i] = v;
       }
       const int e = w.range.to;
@@ -99,8 +146,8 @@ Kana2Kanji::LatticeResult Kana2Kanji::buildLattice(const ComposingText& composin
         surfaceEnd = map.surfaceIndex(e);
         if (!surfaceEnd) {
           if (e < inputCount) {
-            registerToNextNodes(w, LatticeNodeArray{lattice.inputIndexedNodes[static_cast<size_t>(e)], {}}, N_best,
-                                dicdataStore);
+            registerAll(w, &lattice.inputIndexedNodes[static_cast<size_t>(e)], &inputLive[static_cast<size_t>(e)],
+                        nullptr, nullptr, N_best, dicdataStore);
           }
           return;
         }
@@ -112,12 +159,22 @@ Kana2Kanji::LatticeResult Kana2Kanji::buildLattice(const ComposingText& composin
         for (size_t i = 0; i < w.prevs.size(); ++i) eos->prevs.push_back(w.getRegisteredNode(i, w.values[i]));
         return;
       }
-      LatticeNodeArray next;
-      if (inputEnd && *inputEnd < inputCount) next.inputIndexedNodes = lattice.inputIndexedNodes[static_cast<size_t>(*inputEnd)];
-      if (*surfaceEnd < surfaceCount) next.surfaceIndexedNodes = lattice.surfaceIndexedNodes[static_cast<size_t>(*surfaceEnd)];
-      registerToNextNodes(w, next, N_best, dicdataStore);
+      const bool hasInput = inputEnd && *inputEnd < inputCount;
+      const bool hasSurface = *surfaceEnd < surfaceCount;
+      registerAll(w, hasInput ? &lattice.inputIndexedNodes[static_cast<size_t>(*inputEnd)] : nullptr,
+                  hasInput ? &inputLive[static_cast<size_t>(*inputEnd)] : nullptr,
+                  hasSurface ? &lattice.surfaceIndexedNodes[static_cast<size_t>(*surfaceEnd)] : nullptr,
+                  hasSurface ? &surfaceLive[static_cast<size_t>(*surfaceEnd)] : nullptr, N_best, dicdataStore);
     };
-    nodes.forEach(visit);
+    // The input-indexed nodes of the position first, then the surface-indexed ones.
+    if (p.kind != Kind::surfaceIndex) {
+      const auto& slot = lattice.inputIndexedNodes[static_cast<size_t>(p.inputIndex)];
+      for (size_t j = 0; j < slot.size(); ++j) visit(slot[j], inputLive[static_cast<size_t>(p.inputIndex)][j] != 0);
+    }
+    if (p.kind != Kind::inputIndex) {
+      const auto& slot = lattice.surfaceIndexedNodes[static_cast<size_t>(p.surfaceIndex)];
+      for (size_t j = 0; j < slot.size(); ++j) visit(slot[j], surfaceLive[static_cast<size_t>(p.surfaceIndex)][j] != 0);
+    }
   }
   return {std::move(eos), std::move(lattice)};
 }
