@@ -76,13 +76,18 @@ TEST_F(SystemConversionTest, BestPathsCoverTheWholeReading) {
     const auto result = converter.buildLattice(directText(reading), 10, false, *state);
     const auto paths = result.result->getCandidateData();
     ASSERT_FALSE(paths.empty());
-    for (const auto& path : paths) {
+    float bestValue = -1e30f;
+    for (size_t i = 0; i < paths.size(); ++i) {
+      const auto& path = paths[i];
       const Candidate c = converter.makeCandidate(path);
+      EXPECT_EQ(converter.candidateValue(*result.result->prevs[i]), c.value);
+      bestValue = std::max(bestValue, c.value);
       std::u16string ruby;
       for (const auto& e : c.data) ruby += e.ruby;
       EXPECT_EQ(ruby, toKatakana(reading));
       EXPECT_EQ(c.composingCount, ComposingCount::surfaceCount(static_cast<int>(reading.size())));
     }
+    EXPECT_EQ(converter.bestCandidate(*result.result)->value, bestValue);
   }
 }
 

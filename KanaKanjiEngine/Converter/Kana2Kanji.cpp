@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <unordered_map>
 #include <string>
 
 #include "ConverterUtils/CharacterUtils.h"
@@ -71,6 +72,83 @@ void registerAll(LatticeNode& node, const std::vector<LatticeNodePtr>* inputNode
   if (surfaceNodes) registerInto(node, *surfaceNodes, surfaceLive, n, costs, store);
 }
 
+// A processed word waiting to register into the words of its end slot.
+struct PendingWord {
+  LatticeNode* node;
+  CostRow costs;
+  bool descending;
+};
+
+// Registers one pending word into a list of at most n links, as registerToNextNodes does.
+void insertLinks(std::vector<RegisteredNodePtr>& prevs, const PendingWord& p, float c, size_t n) {
+  LatticeNode& w = *p.node;
+  for (size_t i = 0; i < w.values.size(); ++i) {
+    const float v = w.values[i] + c;
+    size_t k = prevs.size();
+    while (k > 0 && prevs[k - 1]->totalValue < v) --k;
+    if (k >= n) {
+      if (p.descending) break;
+      continue;
+    }
+    auto link = w.getRegisteredNode(i, v);
+    if (prevs.size() >= n) prevs.pop_back();
+    prevs.insert(prevs.begin() + static_cast<std::ptrdiff_t>(k), std::move(link));
+  }
+}
+
+// Gives the words of one slot the links that the pending words, registered one after the other in
+// their order, would have given them. The result depends only on a word's left id (and on the
+// links it already holds), so words of one left id without links of their own share one list and
+// the pending words are walked once per left id instead of once per word.
+void registerPending(const std::vector<LatticeNodePtr>& slot, const std::vector<char>& live,
+                     const std::vector<PendingWord>& pending, size_t n) {
+  if (pending.empty() || n == 0) return;
+  std::unordered_map<int, std::vector<RegisteredNodePtr>> byLcid;
+  for (size_t j = 0; j < slot.size(); ++j) {
+    if (!live[j]) continue;
+    LatticeNode& x = *slot[j];
+    const int lcid = x.data.lcid;
+    if (x.prevs.empty()) {
+      if (const auto it = byLcid.find(lcid); it != byLcid.end()) {
+        x.prevs = it->second;
+        continue;
+      }
+    }
+    if (!x.prevs.empty()) {
+      for (const auto& p : pending) insertLinks(x.prevs, p, p.costs.at(lcid), n);
+      continue;
+    }
+    // Choose the n best first and make links only for them.
+    struct Choice {
+      float value;
+      LatticeNode* node;
+      size_t index;
+    };
+    std::vector<Choice> best;
+    best.reserve(std::min<size_t>(n, 16));
+    for (const auto& p : pending) {
+      const float c = p.costs.at(lcid);
+      const LatticeNode& w = *p.node;
+      for (size_t i = 0; i < w.values.size(); ++i) {
+        const float v = w.values[i] + c;
+        size_t k = best.size();
+        while (k > 0 && best[k - 1].value < v) --k;
+        if (k >= n) {
+          if (p.descending) break;
+          continue;
+        }
+        if (best.size() >= n) best.pop_back();
+        best.insert(best.begin() + static_cast<std::ptrdiff_t>(k), Choice{v, p.node, i});
+      }
+    }
+    std::vector<RegisteredNodePtr> prevs;
+    prevs.reserve(best.size());
+    for (const auto& b : best) prevs.push_back(b.node->getRegisteredNode(b.index, b.value));
+    byLcid.emplace(lcid, prevs);
+    x.prevs = std::move(prevs);
+  }
+}
+
 }  // namespace
 
 void registerToNextNodes(LatticeNode& node, const LatticeNodeArray& nextNodes, int N_best, DicdataStore& store) {
@@ -120,6 +198,19 @@ Kana2Kanji::LatticeResult Kana2Kanji::buildLattice(const ComposingText& composin
   };
   const auto inputLive = liveFlags(lattice.inputIndexedNodes);
   const auto surfaceLive = liveFlags(lattice.surfaceIndexedNodes);
+  // Words register into their end slot when that slot is reached: every word ending there has been
+  // processed by then, and the slot's words take the same links, in the same order, as if each word
+  // had registered itself when it was processed.
+  std::vector<std::vector<PendingWord>> inputPending(lattice.inputIndexedNodes.size());
+  std::vector<std::vector<PendingWord>> surfacePending(lattice.surfaceIndexedNodes.size());
+  const size_t n = N_best > 0 ? static_cast<size_t>(N_best) : 0;
+  auto pend = [&](LatticeNode& w, std::vector<PendingWord>* a, std::vector<PendingWord>* b) {
+    if (n == 0) return;
+    const PendingWord p{&w, costRow(dicdataStore, w.data.rcid),
+                        std::is_sorted(w.values.begin(), w.values.end(), std::greater<>())};
+    if (a) a->push_back(p);
+    if (b) b->push_back(p);
+  };
 
   for (const auto& p : positions) {
     const bool isHead = p.kind == Kind::bothIndex && p.inputIndex == 0 && p.surfaceIndex == 0;
@@ -145,10 +236,7 @@ Kana2Kanji::LatticeResult Kana2Kanji::buildLattice(const ComposingText& composin
         inputEnd = e;
         surfaceEnd = map.surfaceIndex(e);
         if (!surfaceEnd) {
-          if (e < inputCount) {
-            registerAll(w, &lattice.inputIndexedNodes[static_cast<size_t>(e)], &inputLive[static_cast<size_t>(e)],
-                        nullptr, nullptr, N_best, dicdataStore);
-          }
+          if (e < inputCount) pend(w, &inputPending[static_cast<size_t>(e)], nullptr);
           return;
         }
       } else {
@@ -161,11 +249,21 @@ Kana2Kanji::LatticeResult Kana2Kanji::buildLattice(const ComposingText& composin
       }
       const bool hasInput = inputEnd && *inputEnd < inputCount;
       const bool hasSurface = *surfaceEnd < surfaceCount;
-      registerAll(w, hasInput ? &lattice.inputIndexedNodes[static_cast<size_t>(*inputEnd)] : nullptr,
-                  hasInput ? &inputLive[static_cast<size_t>(*inputEnd)] : nullptr,
-                  hasSurface ? &lattice.surfaceIndexedNodes[static_cast<size_t>(*surfaceEnd)] : nullptr,
-                  hasSurface ? &surfaceLive[static_cast<size_t>(*surfaceEnd)] : nullptr, N_best, dicdataStore);
+      pend(w, hasInput ? &inputPending[static_cast<size_t>(*inputEnd)] : nullptr,
+           hasSurface ? &surfacePending[static_cast<size_t>(*surfaceEnd)] : nullptr);
     };
+    if (p.kind != Kind::surfaceIndex) {
+      const auto i = static_cast<size_t>(p.inputIndex);
+      registerPending(lattice.inputIndexedNodes[i], inputLive[i], inputPending[i], n);
+      inputPending[i].clear();
+      inputPending[i].shrink_to_fit();
+    }
+    if (p.kind != Kind::inputIndex) {
+      const auto s = static_cast<size_t>(p.surfaceIndex);
+      registerPending(lattice.surfaceIndexedNodes[s], surfaceLive[s], surfacePending[s], n);
+      surfacePending[s].clear();
+      surfacePending[s].shrink_to_fit();
+    }
     // The input-indexed nodes of the position first, then the surface-indexed ones.
     if (p.kind != Kind::surfaceIndex) {
       const auto& slot = lattice.inputIndexedNodes[static_cast<size_t>(p.inputIndex)];
@@ -207,6 +305,49 @@ Candidate Kana2Kanji::makeCandidate(const CandidateData& data) const {
     }
   }
   return Candidate(std::move(text), value, *count, data.clauses.back().clause.mid, data.data, {}, true, true);
+}
+
+float Kana2Kanji::candidateValue(const RegisteredNode& link) const {
+  thread_local std::vector<const RegisteredNode*> chain;
+  chain.clear();
+  for (const RegisteredNode* l = &link; l; l = l->prev.get()) chain.push_back(l);
+  std::reverse(chain.begin(), chain.end());
+  // The same clause cut as RegisteredNode::getCandidateData, keeping only the mids and the value.
+  float mm = 0;
+  int previousMid = 500;
+  int mid = chain.front()->payload->data.mid;
+  bool textEmpty = true;
+  float lastValue = 0;
+  for (size_t k = 1; k < chain.size(); ++k) {
+    const RegisteredNode& d = *chain[k];
+    const DicdataElement& data = d.payload->data;
+    if (data.word.empty()) continue;
+    if (!textEmpty && DicdataStore::isClause(chain[k - 1]->payload->data.rcid, data.lcid)) {
+      mm += dicdataStore.getMMValue(previousMid, mid);
+      previousMid = mid;
+      mid = DicdataStore::includeMMValueCalculation(data) ? data.mid : 500;
+    } else if ((mid == 500 && data.mid != 500) || DicdataStore::includeMMValueCalculation(data)) {
+      mid = data.mid;
+    }
+    textEmpty = false;
+    lastValue = d.totalValue;
+  }
+  mm += dicdataStore.getMMValue(previousMid, mid);
+  return mm + lastValue;
+}
+
+std::optional<Candidate> Kana2Kanji::bestCandidate(const LatticeNode& eos) const {
+  const RegisteredNode* best = nullptr;
+  float bestValue = 0;
+  for (const auto& p : eos.prevs) {
+    const float v = candidateValue(*p);
+    if (!best || v > bestValue) {
+      best = p.get();
+      bestValue = v;
+    }
+  }
+  if (!best) return std::nullopt;
+  return makeCandidate(best->getCandidateData());
 }
 
 }  // namespace kanakanji

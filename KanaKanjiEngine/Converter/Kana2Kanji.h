@@ -29,6 +29,11 @@ struct Kana2Kanji {
   // Turns one path into a candidate; the path must have at least one clause.
   Candidate makeCandidate(const CandidateData& data) const;
 
+  // The value makeCandidate gives the path that ends with the link, without building the candidate.
+  float candidateValue(const RegisteredNode& link) const;
+  // The candidate of the first path of highest value among the end node's paths; none without paths.
+  std::optional<Candidate> bestCandidate(const LatticeNode& eos) const;
+
   // The end-of-sentence node: ids 1316, mid 500, empty word.
   static LatticeNodePtr makeEOSNode();
 };

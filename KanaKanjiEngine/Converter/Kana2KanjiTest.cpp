@@ -180,6 +180,39 @@ std::vector<float> bruteForce(const Lattice& lattice, int surfaceCount, DicdataS
   return values;
 }
 
+// The search as written plainly: each word registers itself into its successors when it is visited.
+std::vector<RegisteredNodePtr> referenceSearch(Lattice& lattice, int surfaceCount, int nBest, DicdataStore& store) {
+  std::vector<RegisteredNodePtr> eos;
+  for (int p = 0; p < surfaceCount; ++p) {
+    for (const auto& w : lattice.surfaceIndexedNodes[static_cast<size_t>(p)]) {
+      if (w->prevs.empty() || store.shouldBeRemoved(w->data)) continue;
+      w->values.clear();
+      for (const auto& prev : w->prevs) {
+        float v = prev->totalValue + std::min(0.0f, w->data.value());
+        if (p == 0) v = v + store.getCCValue(prev->payload->data.rcid, w->data.lcid);
+        w->values.push_back(v);
+      }
+      if (w->range.to == surfaceCount) {
+        for (size_t i = 0; i < w->prevs.size(); ++i) eos.push_back(w->getRegisteredNode(i, w->values[i]));
+      } else {
+        registerToNextNodes(*w, {{}, lattice.surfaceIndexedNodes[static_cast<size_t>(w->range.to)]}, nBest, store);
+      }
+    }
+  }
+  return eos;
+}
+
+// A path as its words and its total.
+std::vector<std::pair<std::u16string, float>> describe(const std::vector<RegisteredNodePtr>& paths) {
+  std::vector<std::pair<std::u16string, float>> out;
+  for (const auto& p : paths) {
+    std::u16string words;
+    for (const RegisteredNode* l = p.get(); l; l = l->prev.get()) words = l->payload->data.word + u"|" + words;
+    out.emplace_back(words, p->totalValue);
+  }
+  return out;
+}
+
 TEST(Kana2KanjiTest, SearchFindsTheBestPathsOfEveryLattice) {
   std::mt19937 rng(7);
   const std::u16string alphabet = u"アイウカ";
@@ -209,6 +242,19 @@ TEST(Kana2KanjiTest, SearchFindsTheBestPathsOfEveryLattice) {
       std::vector<float> found = totals(result.result->prevs);
       std::sort(found.begin(), found.end(), std::greater<>());
       const auto all = bruteForce(result.lattice, 7, store);
+      // The same paths, in the same order, as words registering themselves one by one.
+      Lattice again = result.lattice;
+      again.resetForReuse();
+      EXPECT_EQ(describe(referenceSearch(again, 7, nBest, store)), describe(result.result->prevs)) << "round " << round;
+      // The shortcut value of a path is the value of its candidate.
+      const Kana2Kanji converter{store};
+      float best = -1e30f;
+      for (const auto& p : result.result->prevs) {
+        const float v = converter.makeCandidate(p->getCandidateData()).value;
+        EXPECT_EQ(converter.candidateValue(*p), v);
+        best = std::max(best, v);
+      }
+      EXPECT_EQ(converter.bestCandidate(*result.result)->value, best);
       ASSERT_GE(found.size(), std::min<size_t>(all.size(), static_cast<size_t>(nBest)));
       for (int i = 0; i < nBest && i < static_cast<int>(all.size()); ++i) {
         EXPECT_FLOAT_EQ(found[static_cast<size_t>(i)], all[static_cast<size_t>(i)]) << "round " << round << " rank " << i;

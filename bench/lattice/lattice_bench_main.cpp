@@ -26,18 +26,8 @@ ComposingText text(std::u16string_view reading) {
 
 std::u16string convert(const Kana2Kanji& converter, const ComposingText& t, DicdataStoreState& state, int nBest) {
   const auto result = converter.buildLattice(t, nBest, false, state);
-  std::u16string best;
-  float value = 0;
-  bool have = false;
-  for (const auto& path : result.result->getCandidateData()) {
-    Candidate c = converter.makeCandidate(path);
-    if (!have || c.value > value) {
-      have = true;
-      value = c.value;
-      best = std::move(c.text);
-    }
-  }
-  return best;
+  const auto best = converter.bestCandidate(*result.result);
+  return best ? best->text : std::u16string();
 }
 
 bool haveDictionary(benchmark::State& state) {

@@ -68,19 +68,11 @@ int main(int argc, char** argv) {
       ComposingText text;
       text.insertAtCursorPosition(reading, InputStyle::direct());
       const auto result = converter.buildLattice(text, nBest, false, *state);
-      bool have = false;
-      float bestValue = 0;
-      for (const auto& path : result.result->getCandidateData()) {
-        if (path.clauses.empty()) continue;
-        Candidate c = converter.makeCandidate(path);
-        if (!have || c.value > bestValue) {
-          have = true;
-          bestValue = c.value;
-          best = c.text;
-          if (verbose) {
-            detail = "\t" + std::to_string(c.value);
-            for (const auto& e : c.data) detail += " " + detail::toUtf8(e.word) + "/" + detail::toUtf8(e.ruby);
-          }
+      if (const auto c = converter.bestCandidate(*result.result)) {
+        best = c->text;
+        if (verbose) {
+          detail = "\t" + std::to_string(c->value);
+          for (const auto& e : c->data) detail += " " + detail::toUtf8(e.word) + "/" + detail::toUtf8(e.ruby);
         }
       }
     }
