@@ -103,29 +103,30 @@ void insertLinks(std::vector<RegisteredNodePtr>& prevs, const PendingWord& p, fl
 void registerPending(const std::vector<LatticeNodePtr>& slot, const std::vector<char>& live,
                      const std::vector<PendingWord>& pending, size_t n) {
   if (pending.empty() || n == 0) return;
-  std::unordered_map<int, std::vector<RegisteredNodePtr>> byLcid;
+  struct Choice {
+    float value;
+    LatticeNode* node;
+    size_t index;
+  };
+  // Few distinct left ids meet in one slot: a short list beats a hash map here.
+  thread_local std::vector<std::pair<int, std::vector<RegisteredNodePtr>>> byLcid;
+  thread_local std::vector<Choice> best;
+  byLcid.clear();
   for (size_t j = 0; j < slot.size(); ++j) {
     if (!live[j]) continue;
     LatticeNode& x = *slot[j];
     const int lcid = x.data.lcid;
-    if (x.prevs.empty()) {
-      if (const auto it = byLcid.find(lcid); it != byLcid.end()) {
-        x.prevs = it->second;
-        continue;
-      }
-    }
     if (!x.prevs.empty()) {
       for (const auto& p : pending) insertLinks(x.prevs, p, p.costs.at(lcid), n);
       continue;
     }
+    const auto known = std::find_if(byLcid.begin(), byLcid.end(), [&](const auto& e) { return e.first == lcid; });
+    if (known != byLcid.end()) {
+      x.prevs = known->second;
+      continue;
+    }
     // Choose the n best first and make links only for them.
-    struct Choice {
-      float value;
-      LatticeNode* node;
-      size_t index;
-    };
-    std::vector<Choice> best;
-    best.reserve(std::min<size_t>(n, 16));
+    best.clear();
     for (const auto& p : pending) {
       const float c = p.costs.at(lcid);
       const LatticeNode& w = *p.node;
@@ -141,12 +142,11 @@ void registerPending(const std::vector<LatticeNodePtr>& slot, const std::vector<
         best.insert(best.begin() + static_cast<std::ptrdiff_t>(k), Choice{v, p.node, i});
       }
     }
-    std::vector<RegisteredNodePtr> prevs;
-    prevs.reserve(best.size());
-    for (const auto& b : best) prevs.push_back(b.node->getRegisteredNode(b.index, b.value));
-    byLcid.emplace(lcid, prevs);
-    x.prevs = std::move(prevs);
+    x.prevs.reserve(best.size());
+    for (const auto& b : best) x.prevs.push_back(b.node->getRegisteredNode(b.index, b.value));
+    byLcid.emplace_back(lcid, x.prevs);
   }
+  byLcid.clear();
 }
 
 }  // namespace

@@ -45,6 +45,12 @@ void BM_Convert30Kana(benchmark::State& state) {
   const int nBest = static_cast<int>(state.range(0));
   for (auto _ : state) benchmark::DoNotOptimize(convert(converter, t, *dicState, nBest));
   state.SetLabel(std::to_string(characterCount(kReading)) + " kana");
+  // The size of the work: words in the lattice and complete paths at the end.
+  const auto result = converter.buildLattice(t, nBest, false, *dicState);
+  size_t nodes = 0;
+  for (const auto& slot : result.lattice.surfaceIndexedNodes) nodes += slot.size();
+  state.counters["nodes"] = static_cast<double>(nodes);
+  state.counters["paths"] = static_cast<double>(result.result->prevs.size());
 }
 BENCHMARK(BM_Convert30Kana)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
 
