@@ -197,3 +197,34 @@ TEST(DicdataStoreTrieTest, UserShardsAreReadFromTheUserFolderAndMarked) {
 
 }  // namespace
 }  // namespace kanakanji
+
+namespace kanakanji {
+namespace {
+
+TEST(DicdataStoreTypoTest, TypoVariantsSpanInputPositions) {
+  TempDir dir;
+  writeFixtureDictionary(dir.path(), {word(u"胡麻", u"ゴマ", 1285, -5), word(u"独楽", u"コマ", 1285, -5),
+                                      word(u"誤魔", u"ゴマ", 1285, -16.5f)});
+  DicdataStore store(dir.path());
+  auto state = store.prepareState();
+  const auto text = directText(u"こま");
+  const auto nodes = store.lookupDicdata(text, Range{0, std::nullopt}, Range{0, std::nullopt}, true, *state);
+  // The typed reading: recorded by both sources with penalty 0, the surface record wins.
+  const auto typed = withWord(nodes, u"独楽");
+  ASSERT_EQ(typed.size(), 1u);
+  EXPECT_EQ(typed[0]->range, LatticeRange::surface(0, 2));
+  // The voiced variant: an input span, the dictionary value unchanged.
+  const auto variant = withWord(nodes, u"胡麻");
+  ASSERT_EQ(variant.size(), 1u);
+  EXPECT_EQ(variant[0]->range, LatticeRange::input(0, 2));
+  EXPECT_EQ(variant[0]->data.value(), -5);
+  // A word too costly to survive the penalty is left out.
+  EXPECT_TRUE(withWord(nodes, u"誤魔").empty());
+  // Without typo correction only the typed reading.
+  const auto plain = store.lookupDicdata(text, Range{0, std::nullopt}, Range{0, std::nullopt}, false, *state);
+  EXPECT_TRUE(withWord(plain, u"胡麻").empty());
+  EXPECT_EQ(withWord(plain, u"独楽").size(), 1u);
+}
+
+}  // namespace
+}  // namespace kanakanji
