@@ -155,6 +155,10 @@ void registerToNextNodes(LatticeNode& node, const LatticeNodeArray& nextNodes, i
   registerAll(node, &nextNodes.inputIndexedNodes, nullptr, &nextNodes.surfaceIndexedNodes, nullptr, N_best, store);
 }
 
+void LatticeNode::registerToNextNodes(const LatticeNodeArray& nextNodes, int N_best, DicdataStore& dicdataStore) {
+  kanakanji::registerToNextNodes(*this, nextNodes, N_best, dicdataStore);
+}
+
 LatticeNodePtr Kana2Kanji::makeEOSNode() {
   return std::make_shared<LatticeNode>(DicdataElement(u"", u"", 1316, 1316, 500, 0, 0, DicdataElementMetadata::empty),
                                        LatticeRange::input(0, 0));

@@ -18,6 +18,9 @@
 
 namespace kanakanji {
 
+class DicdataStore;
+struct LatticeNodeArray;
+
 // Copies of a node's word and stretch, shared by every link made from the node. It never refers back
 // to the node, so a finished path keeps no lattice alive.
 struct RegisteredNodePayload {
@@ -55,6 +58,9 @@ class LatticeNode {
   RegisteredNodePtr getRegisteredNode(size_t index, float value, int constraintMatchedCount = 0,
                                       std::optional<int> candidateCount = std::nullopt);
   std::vector<CandidateData> getCandidateData() const;
+  // Adds this node's best paths to the predecessors of each successor, keeping at most N_best each
+  // (defined with the search).
+  void registerToNextNodes(const LatticeNodeArray& nextNodes, int N_best, DicdataStore& dicdataStore);
   // Forgets the shared payload (after the range moved).
   void clearRegisteredNodePayload() { registeredNodePayload_.reset(); }
 
