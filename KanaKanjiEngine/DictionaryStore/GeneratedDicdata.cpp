@@ -237,7 +237,8 @@ std::vector<DicdataElement> DicdataStore::generatedDicdata(const std::vector<Cha
     }
   }
 
-  // 6. Usual variants of a symbol or character.
+  // 6. Usual variants of a symbol or character (no member is longer than three characters).
+  if (textCharacters.size() > 3) return result;
   if (const auto it = symbolVariantTable().find(text); it != symbolVariantTable().end() && !it->second.empty()) {
     float value = -34;
     for (const auto& m : it->second) {
