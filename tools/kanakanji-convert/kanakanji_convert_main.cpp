@@ -2,9 +2,10 @@
 // after every line, so another program can drive it line by line (conversion quality is compared
 // side by side with other engines this way).
 //
-//   kanakanji-convert [--dictionary DIR] [--nbest N] [--verbose]
+//   kanakanji-convert [--dictionary DIR] [--nbest N] [--verbose] [--candidates K]
 //
-// --verbose also prints the value and the words (text/reading) of the best path after a tab.
+// --verbose also prints the value and the words (text/reading) of the best path after a tab;
+// --candidates K prints the K best distinct whole-reading candidates, one per line, then an empty line.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,7 +24,7 @@ using namespace kanakanji;
 namespace {
 
 int usage() {
-  std::cerr << "usage: kanakanji-convert [--dictionary DIR] [--nbest N] [--verbose] < readings\n";
+  std::cerr << "usage: kanakanji-convert [--dictionary DIR] [--nbest N] [--verbose] [--candidates K] < readings\n";
   return 2;
 }
 
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
   fs::path dictionary = fs::path(NORVANTA_BUNDLE_DIR) / "Resources" / "Dictionary";
   int nBest = 10;
   bool verbose = false;
+  int candidates = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--dictionary" && i + 1 < argc) {
@@ -42,6 +44,11 @@ int main(int argc, char** argv) {
       const long n = std::strtol(argv[++i], &end, 10);
       if (*end != '\0' || n < 1 || n > 1000) return usage();
       nBest = static_cast<int>(n);
+    } else if (arg == "--candidates" && i + 1 < argc) {
+      char* end = nullptr;
+      const long n = std::strtol(argv[++i], &end, 10);
+      if (*end != '\0' || n < 1 || n > 1000) return usage();
+      candidates = static_cast<int>(n);
     } else if (arg == "--verbose") {
       verbose = true;
     } else {
@@ -68,6 +75,17 @@ int main(int argc, char** argv) {
       ComposingText text;
       text.insertAtCursorPosition(reading, InputStyle::direct());
       const auto result = converter.buildLattice(text, nBest, false, *state);
+      if (candidates > 0) {
+        std::vector<Candidate> all;
+        for (const auto& path : result.result->getCandidateData()) all.push_back(converter.makeCandidate(path));
+        for (const auto& c : topK(uniqueCandidates(all), candidates, CandidateOrder::value)) {
+          std::string words;
+          for (const auto& e : c.data) words += " " + detail::toUtf8(e.word) + "/" + detail::toUtf8(e.ruby);
+          std::cout << detail::toUtf8(c.text) << '\t' << c.value << words << '\n';
+        }
+        std::cout << '\n' << std::flush;
+        continue;
+      }
       if (const auto c = converter.bestCandidate(*result.result)) {
         best = c->text;
         if (verbose) {
