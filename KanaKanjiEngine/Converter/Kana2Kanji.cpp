@@ -208,12 +208,30 @@ Kana2Kanji::LatticeResult Kana2Kanji::buildLattice(const ComposingText& composin
   std::vector<std::vector<PendingWord>> inputPending(lattice.inputIndexedNodes.size());
   std::vector<std::vector<PendingWord>> surfacePending(lattice.surfaceIndexedNodes.size());
   const size_t n = N_best > 0 ? static_cast<size_t>(N_best) : 0;
-  auto pend = [&](LatticeNode& w, std::vector<PendingWord>* a, std::vector<PendingWord>* b) {
+  // A slot whose words have taken their links already (its position is being or has been visited);
+  // a word that ends there only now registers itself at once, as it would have without the deferral.
+  std::vector<char> inputDone(lattice.inputIndexedNodes.size(), 0);
+  std::vector<char> surfaceDone(lattice.surfaceIndexedNodes.size(), 0);
+  auto pend = [&](LatticeNode& w, std::optional<int> inputSlot, std::optional<int> surfaceSlot) {
     if (n == 0) return;
     const PendingWord p{&w, costRow(dicdataStore, w.data.rcid),
                         std::is_sorted(w.values.begin(), w.values.end(), std::greater<>())};
-    if (a) a->push_back(p);
-    if (b) b->push_back(p);
+    if (inputSlot) {
+      const auto i = static_cast<size_t>(*inputSlot);
+      if (inputDone[i]) {
+        registerInto(w, lattice.inputIndexedNodes[i], &inputLive[i], n, p.costs, dicdataStore);
+      } else {
+        inputPending[i].push_back(p);
+      }
+    }
+    if (surfaceSlot) {
+      const auto s = static_cast<size_t>(*surfaceSlot);
+      if (surfaceDone[s]) {
+        registerInto(w, lattice.surfaceIndexedNodes[s], &surfaceLive[s], n, p.costs, dicdataStore);
+      } else {
+        surfacePending[s].push_back(p);
+      }
+    }
   };
 
   for (const auto& p : positions) {
@@ -240,7 +258,7 @@ Kana2Kanji::LatticeResult Kana2Kanji::buildLattice(const ComposingText& composin
         inputEnd = e;
         surfaceEnd = map.surfaceIndex(e);
         if (!surfaceEnd) {
-          if (e < inputCount) pend(w, &inputPending[static_cast<size_t>(e)], nullptr);
+          if (e < inputCount) pend(w, e, std::nullopt);
           return;
         }
       } else {
@@ -253,18 +271,19 @@ Kana2Kanji::LatticeResult Kana2Kanji::buildLattice(const ComposingText& composin
       }
       const bool hasInput = inputEnd && *inputEnd < inputCount;
       const bool hasSurface = *surfaceEnd < surfaceCount;
-      pend(w, hasInput ? &inputPending[static_cast<size_t>(*inputEnd)] : nullptr,
-           hasSurface ? &surfacePending[static_cast<size_t>(*surfaceEnd)] : nullptr);
+      pend(w, hasInput ? inputEnd : std::nullopt, hasSurface ? surfaceEnd : std::nullopt);
     };
     if (p.kind != Kind::surfaceIndex) {
       const auto i = static_cast<size_t>(p.inputIndex);
       registerPending(lattice.inputIndexedNodes[i], inputLive[i], inputPending[i], n);
+      inputDone[i] = 1;
       inputPending[i].clear();
       inputPending[i].shrink_to_fit();
     }
     if (p.kind != Kind::inputIndex) {
       const auto s = static_cast<size_t>(p.surfaceIndex);
       registerPending(lattice.surfaceIndexedNodes[s], surfaceLive[s], surfacePending[s], n);
+      surfaceDone[s] = 1;
       surfacePending[s].clear();
       surfacePending[s].shrink_to_fit();
     }

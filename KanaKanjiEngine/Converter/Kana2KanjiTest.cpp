@@ -202,6 +202,51 @@ std::vector<RegisteredNodePtr> referenceSearch(Lattice& lattice, int surfaceCoun
   return eos;
 }
 
+// The same for any composing text, following the index map.
+std::vector<RegisteredNodePtr> referenceSearch(Lattice& lattice, const ComposingText& text, int nBest,
+                                               DicdataStore& store) {
+  const LatticeDualIndexMap map(text);
+  const int inputCount = static_cast<int>(text.input().size());
+  const int surfaceCount = static_cast<int>(characterCount(text.convertTarget()));
+  std::vector<RegisteredNodePtr> eos;
+  for (const auto& p : map.indices(inputCount, surfaceCount)) {
+    const auto [isHead, nodes] = lattice.nodeArray(p);
+    std::vector<LatticeNodePtr> ordered = nodes.inputIndexedNodes;
+    ordered.insert(ordered.end(), nodes.surfaceIndexedNodes.begin(), nodes.surfaceIndexedNodes.end());
+    for (const auto& w : ordered) {
+      if (w->prevs.empty() || store.shouldBeRemoved(w->data)) continue;
+      w->values.clear();
+      for (const auto& prev : w->prevs) {
+        float v = prev->totalValue + std::min(0.0f, w->data.value());
+        if (isHead) v = v + store.getCCValue(prev->payload->data.rcid, w->data.lcid);
+        w->values.push_back(v);
+      }
+      const int e = w->range.to;
+      std::optional<int> inputEnd, surfaceEnd;
+      if (w->range.isInput()) {
+        inputEnd = e;
+        surfaceEnd = map.surfaceIndex(e);
+        if (!surfaceEnd) {
+          registerToNextNodes(*w, {lattice.inputIndexedNodes[static_cast<size_t>(e)], {}}, nBest, store);
+          continue;
+        }
+      } else {
+        surfaceEnd = e;
+        inputEnd = map.inputIndex(e);
+      }
+      if (*surfaceEnd == surfaceCount) {
+        for (size_t i = 0; i < w->prevs.size(); ++i) eos.push_back(w->getRegisteredNode(i, w->values[i]));
+        continue;
+      }
+      LatticeNodeArray next;
+      if (inputEnd && *inputEnd < inputCount) next.inputIndexedNodes = lattice.inputIndexedNodes[static_cast<size_t>(*inputEnd)];
+      next.surfaceIndexedNodes = lattice.surfaceIndexedNodes[static_cast<size_t>(*surfaceEnd)];
+      registerToNextNodes(*w, next, nBest, store);
+    }
+  }
+  return eos;
+}
+
 // A path as its words and its total.
 std::vector<std::pair<std::u16string, float>> describe(const std::vector<RegisteredNodePtr>& paths) {
   std::vector<std::pair<std::u16string, float>> out;
@@ -260,6 +305,38 @@ TEST(Kana2KanjiTest, SearchFindsTheBestPathsOfEveryLattice) {
         EXPECT_FLOAT_EQ(found[static_cast<size_t>(i)], all[static_cast<size_t>(i)]) << "round " << round << " rank " << i;
       }
     }
+  }
+}
+
+TEST(Kana2KanjiTest, RomajiInputWithTypoVariantsSearchesBothIndexSpaces) {
+  TempDir dir;
+  // "li" is a slip for "ki": kaliga may mean カキガ.
+  writeFixtureDictionary(dir.path(), {word(u"柿", u"カキ", 1285, -5), word(u"牡蠣", u"カキ", 1286, -6),
+                                      word(u"蚊", u"カ", 1285, -4), word(u"課", u"カ", 1286, -4),
+                                      word(u"蛾", u"ガ", 1285, -5), word(u"画", u"ガ", 1286, -5)},
+                         {{0, {-2, {}}}, {1285, {-3, {{1286, -1}}}}, {1286, {-4, {}}}});
+  DicdataStore store(dir.path());
+  auto state = store.prepareState();
+  ComposingText text;
+  text.insertAtCursorPosition(u"kaliga", InputStyle::roman2kana());
+  ASSERT_EQ(text.convertTarget(), u"かぃが");
+  const Kana2Kanji converter{store};
+  for (int nBest : {1, 2, 10}) {
+    const auto result = converter.buildLattice(text, nBest, true, *state);
+    // A lookup's list goes whole to the slot of its first node, so input-ranged words may sit in
+    // surface slots; they still end at input positions.
+    bool inputRanged = false;
+    for (const auto& array : result.lattice.elements()) {
+      array.forEach([&](const LatticeNodePtr& node) { inputRanged = inputRanged || node->range.isInput(); });
+    }
+    EXPECT_TRUE(inputRanged) << "typo variants give words over input positions";
+    ASSERT_FALSE(result.result->prevs.empty());
+    Lattice again = result.lattice;
+    again.resetForReuse();
+    EXPECT_EQ(describe(referenceSearch(again, text, nBest, store)), describe(result.result->prevs)) << nBest;
+    bool corrected = false;
+    for (const auto& path : result.result->getCandidateData()) corrected = corrected || converter.makeCandidate(path).text == u"柿蛾";
+    EXPECT_TRUE(corrected) << "a path through the corrected reading";
   }
 }
 
