@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <unordered_map>
 #include <string>
 
@@ -77,6 +78,13 @@ struct PendingWord {
   LatticeNode* node;
   CostRow costs;
   bool descending;
+  // Copied out of the node and its cost row so that skipping a word touches no other memory.
+  float head;               // its best value (the first one), or -infinity without values
+  const float* row;         // its cost row, null when it has none
+  int rowSize;
+  float cost(int lcid) const {
+    return row && lcid >= 0 && lcid < rowSize ? row[lcid] : DicdataStore::defaultCCValue;
+  }
 };
 
 // Registers one pending word into a list of at most n links, as registerToNextNodes does.
@@ -111,6 +119,8 @@ void registerPending(const std::vector<LatticeNodePtr>& slot, const std::vector<
   // Few distinct left ids meet in one slot: a short list beats a hash map here.
   thread_local std::vector<std::pair<int, std::vector<RegisteredNodePtr>>> byLcid;
   thread_local std::vector<Choice> best;
+  thread_local std::vector<float> costs;
+  thread_local std::vector<float> heads;
   byLcid.clear();
   for (size_t j = 0; j < slot.size(); ++j) {
     if (!live[j]) continue;
@@ -125,13 +135,33 @@ void registerPending(const std::vector<LatticeNodePtr>& slot, const std::vector<
       x.prevs = known->second;
       continue;
     }
-    // Choose the n best first and make links only for them.
-    best.clear();
+    // Choose the n best first and make links only for them. Every word's first value is a real
+    // candidate, so the n-th largest of them bounds the result from below: a value under it can
+    // never be among the n best, and leaving such values out does not change the order of the rest.
+    costs.clear();
+    heads.clear();
     for (const auto& p : pending) {
-      const float c = p.costs.at(lcid);
+      const float c = p.cost(lcid);
+      costs.push_back(c);
+      heads.push_back(p.head + c);
+    }
+    float floor = -std::numeric_limits<float>::infinity();
+    if (heads.size() >= n) {
+      std::nth_element(heads.begin(), heads.begin() + static_cast<std::ptrdiff_t>(n - 1), heads.end(), std::greater<>());
+      floor = heads[n - 1];
+    }
+    best.clear();
+    for (size_t q = 0; q < pending.size(); ++q) {
+      const auto& p = pending[q];
+      const float c = costs[q];
+      if (p.descending && p.head + c < floor) continue;
       const LatticeNode& w = *p.node;
       for (size_t i = 0; i < w.values.size(); ++i) {
         const float v = w.values[i] + c;
+        if (v < floor) {
+          if (p.descending) break;
+          continue;
+        }
         size_t k = best.size();
         while (k > 0 && best[k - 1].value < v) --k;
         if (k >= n) {
@@ -214,8 +244,10 @@ Kana2Kanji::LatticeResult Kana2Kanji::buildLattice(const ComposingText& composin
   std::vector<char> surfaceDone(lattice.surfaceIndexedNodes.size(), 0);
   auto pend = [&](LatticeNode& w, std::optional<int> inputSlot, std::optional<int> surfaceSlot) {
     if (n == 0) return;
-    const PendingWord p{&w, costRow(dicdataStore, w.data.rcid),
-                        std::is_sorted(w.values.begin(), w.values.end(), std::greater<>())};
+    const CostRow costs = costRow(dicdataStore, w.data.rcid);
+    const PendingWord p{&w, costs, std::is_sorted(w.values.begin(), w.values.end(), std::greater<>()),
+                        w.values.empty() ? -std::numeric_limits<float>::infinity() : w.values.front(),
+                        costs.row->empty() ? nullptr : costs.row->data(), static_cast<int>(costs.row->size())};
     if (inputSlot) {
       const auto i = static_cast<size_t>(*inputSlot);
       if (inputDone[i]) {

@@ -72,6 +72,23 @@ void BM_LookupOnly30Kana(benchmark::State& state) {
 }
 BENCHMARK(BM_LookupOnly30Kana)->Unit(benchmark::kMicrosecond);
 
+// The search alone: the lattice of the reading is looked up once and searched again every time.
+void BM_SearchOnly30Kana(benchmark::State& state) {
+  if (!haveDictionary(state)) return;
+  DicdataStore store(kDictionary);
+  auto dicState = store.prepareState();
+  const Kana2Kanji converter{store};
+  const ComposingText t = text(kReading);
+  const int nBest = static_cast<int>(state.range(0));
+  Lattice lattice = converter.buildLattice(t, nBest, false, *dicState).lattice;
+  for (auto _ : state) {
+    lattice.resetForReuse();
+    const auto result = converter.buildLattice(t, nBest, false, *dicState, lattice);
+    benchmark::DoNotOptimize(converter.bestCandidate(*result.result));
+  }
+}
+BENCHMARK(BM_SearchOnly30Kana)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
+
 void BM_Convert30KanaColdStore(benchmark::State& state) {
   if (!haveDictionary(state)) return;
   const ComposingText t = text(kReading);
