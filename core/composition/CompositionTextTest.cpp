@@ -13,7 +13,7 @@ namespace {
 std::unique_ptr<CompositionDetector> MakeDetector() {
   return CompositionDetector::FromLists(
       {u"kana", u"watashi", u"desu", u"nihongo", u"kore", u"sushi", u"taberu", u"arigatou"},
-      {u"hello", u"world", u"push", u"file", u"ball", u"show", u"know", u"email", u"code", u"review", u"test"},
+      {u"hello", u"world", u"push", u"file", u"ball", u"show", u"know", u"email", u"code", u"review", u"test", u"clean", u"motel"},
       u"iPhone GitHub Tokyo Kyoto");
 }
 
@@ -294,6 +294,58 @@ TEST_F(CompositionTextTest, SuggestionOnlyUnderManualDetection) {
   } else {
     EXPECT_FALSE(suggestion.has_value());
   }
+}
+
+struct RenderCase {
+  const char16_t* typed;
+  const char16_t* shown;  // final display in automatic mode
+};
+
+TEST_F(CompositionTextTest, AutoDisplayOfMixedTyping) {
+  const RenderCase cases[] = {
+      {u"watashihahellodesu", u"わたしはhelloです"},
+      {u"iPhonede", u"iPhoneで"},
+      // the doubled n of an English word ending in n goes back to the vowel after it
+      {u"cleanna", u"cleanな"},
+      // a straight quote or bracket beside English stays half-width, with its closer
+      {u"\"hello\"", u"\"hello\""},
+      {u"(hello)", u"(hello)"},
+      {u"\"kore\"", u"”これ”"},
+      // a slash command followed by romaji is not a path; an unknown word after "/" is
+      {u"/reviewshite", u"/reviewして"},
+      {u"/foobar", u"/foobar"},
+      {u"e.g.", u"え。g。"},
+  };
+  for (const auto& c : cases) {
+    text->Clear();
+    Type(c.typed);
+    EXPECT_EQ(ToUtf8(text->Display(true)), ToUtf8(c.shown)) << ToUtf8(c.typed);
+  }
+}
+
+TEST_F(CompositionTextTest, SlashCommandIsNotAProtectedSpan) {
+  Type(u"/reviewshite");
+  EXPECT_TRUE(text->ProtectedSpans().empty());
+  text->Clear();
+  Type(u"/foobar");
+  ASSERT_EQ(text->ProtectedSpans().size(), 1u);
+  EXPECT_EQ(text->ProtectedSpans()[0].Kind, ProtectedKind::PosixPath);
+}
+
+TEST_F(CompositionTextTest, LtuAfterAnEnglishWordEndingInLIsReadByTheCommonJapaneseHook) {
+  ASSERT_FALSE(detector->IsCommonJapanese);
+  Type(u"moteltu");
+  // the l completes "motel" and stays a letter; without the hook it is never re-read
+  EXPECT_EQ(Describe(*text), "も/mo て/te l/l つ/tu|");
+  detector->IsCommonJapanese = [](std::u16string_view) { return false; };
+  text->Clear();
+  Type(u"moteltu");
+  EXPECT_EQ(Describe(*text), "も/mo て/te l/l つ/tu|");
+  detector->IsCommonJapanese = [](std::u16string_view w) { return w == u"moteltu"; };
+  text->Clear();
+  Type(u"moteltu");
+  EXPECT_EQ(Describe(*text), "も/mo て/te っ/ltu|");
+  detector->IsCommonJapanese = nullptr;
 }
 
 TEST(CompositionTextCase, ApplyCase) {
