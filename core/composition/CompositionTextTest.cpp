@@ -58,6 +58,9 @@ TEST_F(CompositionTextTest, TypingGivesTheseUnits) {
       // an acronym keeps its period, a lone consonant its hyphen
       {u"JS.x", "J/J S/S ./.|x"},
       {u"x-r", "x/x -/-|r"},
+      // so does an English word that does not read as romaji, or a proper noun
+      {u"world.x", "を/wo r/r l/l d/d ./.|x"},
+      {u"tokyo.x", "と/to きょ/kyo ./.|x"},
       {u"///", "…////|"},
       {u"a:///", "あ/a :/: /// /// ///|"},
       {u"1,a", "1/1 、/, あ/a|"},
@@ -158,13 +161,16 @@ TEST_F(CompositionTextTest, VoicedMarkCombinesWithThePreviousKana) {
   EXPECT_EQ(text->Units().back().Kana, u"、");
 }
 
-TEST_F(CompositionTextTest, TechnicalTokensSwitchDropsTheProtectedCache) {
-  Type(u"kore");
-  auto before = text->Segments(false);
+TEST_F(CompositionTextTest, TechnicalTokensSwitchRecomputesTheSegments) {
+  Type(u"readme.mdwoyomu");
+  EXPECT_EQ(text->Display(true), u"れあdめ。mdをよむ");
   text->SetTechnicalTokens(true);
   EXPECT_TRUE(text->TechnicalTokens());
-  auto after = text->Segments(false);
-  EXPECT_FALSE(after.empty());
+  EXPECT_EQ(text->Display(true), u"readme.mdをよむ");
+  ASSERT_EQ(text->ProtectedSpans().size(), 1u);
+  EXPECT_EQ(text->ProtectedSpans()[0].Kind, ProtectedKind::Technical);
+  text->SetTechnicalTokens(false);
+  EXPECT_EQ(text->Display(true), u"れあdめ。mdをよむ");
 }
 
 // ---- display ---------------------------------------------------------------------------
@@ -387,6 +393,14 @@ TEST_F(CompositionTextEditTest, NoTypoFixInsideEnglishOrAfterANumber) {
   text->Clear();
   Type(u"5kgsu.");
   EXPECT_EQ(text->Raw(), u"5kgsu.");
+}
+
+TEST_F(CompositionTextEditTest, NoTypoFixInsideAFlippedWord) {
+  Type(u"watshi");
+  ASSERT_TRUE(text->FlipLastWord());
+  Type(u".");
+  EXPECT_EQ(text->Raw(), u"watshi.");
+  ASSERT_EQ(text->FlippedWords().size(), 1u);
 }
 
 TEST_F(CompositionTextEditTest, LaughterStaysLetters) {
