@@ -139,6 +139,10 @@ TEST_F(CompositionTextTest, BackspaceRemovesKanaInJapaneseAndLetterInAlphanumeri
   text->RemoveLast();
   EXPECT_TRUE(text->IsEmpty());
   EXPECT_EQ(text->Mode, DisplayMode::Auto);  // an emptied text returns to automatic display
+  // in automatic display an English word loses one letter at a time
+  Type(u"watashihahello");
+  text->RemoveLast();
+  EXPECT_EQ(text->Raw(), u"watashihahell");
 }
 
 TEST_F(CompositionTextTest, BackspaceInsideAUrlRetypesTheRest) {
@@ -289,17 +293,14 @@ TEST_F(CompositionTextTest, RawForReadingRefusesAStretchThatCutsAUnit) {
 }
 
 TEST_F(CompositionTextTest, SuggestionOnlyUnderManualDetection) {
-  Type(u"hello");
-  EXPECT_FALSE(text->Suggestion().has_value());
+  Type(u"watashihahello");
+  EXPECT_FALSE(text->Suggestion().has_value());  // automatic detection shows it already
   text->LevelOverride = DetectionLevel::Manual;
-  auto manual = text->Segments(false);
-  auto suggestion = text->Suggestion();
-  bool manualEnglish = !manual.empty() && manual[0].IsEnglish;
-  if (!manualEnglish) {
-    EXPECT_EQ(suggestion.value_or(u""), u"hello");
-  } else {
-    EXPECT_FALSE(suggestion.has_value());
-  }
+  EXPECT_EQ(text->Suggestion().value_or(u"(none)"), u"hello");
+  text->Clear();
+  text->LevelOverride = DetectionLevel::Manual;
+  Type(u"watashi");
+  EXPECT_FALSE(text->Suggestion().has_value());  // nothing English to suggest
 }
 
 struct RenderCase {
@@ -543,6 +544,9 @@ TEST_P(CompositionTextProperty, RawIsAlwaysWhatWasTyped) {
       text.Case = static_cast<LetterCase>(random() % 3);
     } else if (op < 97) {
       text.SetTechnicalTokens(!text.TechnicalTokens());
+      text.KanaInput = random() % 4 == 0;
+      text.Punctuation = static_cast<PunctuationStyle>(random() % 4);
+      text.LevelOverride = static_cast<DetectionLevel>(random() % 4);
     } else {
       text.Clear();
       expected.clear();
