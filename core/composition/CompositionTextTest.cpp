@@ -355,6 +355,23 @@ TEST_F(CompositionTextTest, LtuAfterAnEnglishWordEndingInLIsReadByTheCommonJapan
   detector->IsCommonJapanese = nullptr;
 }
 
+TEST_F(CompositionTextTest, SymbolTable) {
+  const std::pair<char16_t, const char16_t*> cases[] = {
+      {u'[', u"「"}, {u']', u"」"}, {u'\\', u"￥"}, {u'"', u"”"}, {u'\'', u"’"}, {u',', u"、"},
+      {u'.', u"。"}, {u'-', u"ー"}, {u'~', u"～"}, {u'#', u"#"}, {u'(', u"("}, {u')', u")"},
+      {u'/', u"/"}, {u':', u":"}, {u';', u";"}, {u'@', u"@"}, {u'|', u"|"}, {u'!', u"！"},
+      {u'?', u"？"}, {u'{', u"｛"}, {u'_', u"＿"}, {u'7', u"7"}, {u' ', u" "}, {u'あ', u"あ"},
+  };
+  for (const auto& [typed, shown] : cases) EXPECT_EQ(text->Symbol(typed), shown) << static_cast<int>(typed);
+  text->Punctuation = PunctuationStyle::FullWidthCommaKuten;
+  EXPECT_EQ(text->Symbol(u','), u"，");
+  EXPECT_EQ(text->Symbol(u'.'), u"。");
+  EXPECT_FALSE(CompositionText::ZSymbol(u'a').has_value());
+  EXPECT_EQ(CompositionText::ZSymbol(u','), u'\u2025');
+  EXPECT_EQ(CompositionText::ZSymbol(u'-'), u'\uFF5E');
+  EXPECT_EQ(CompositionText::ZSymbol(u']'), u'\u300F');
+}
+
 TEST(CompositionTextCase, ApplyCase) {
   EXPECT_EQ(CompositionText::ApplyCase(u"hELLO", LetterCase::Upper), u"HELLO");
   EXPECT_EQ(CompositionText::ApplyCase(u"hELLO", LetterCase::Capitalized), u"Hello");
