@@ -255,6 +255,29 @@ TEST_F(CompositionTextTest, FinalPendingNConvertsWithTheKana) {
   EXPECT_EQ(shown, u"[かなん]");
 }
 
+TEST_F(CompositionTextTest, LiveConversionConvertsOnlyTheJapaneseSegments) {
+  Type(u"watashihahellodesu");
+  auto shown = text->Display(true, [](std::u16string_view kana) { return u"[" + std::u16string(kana) + u"]"; });
+  EXPECT_EQ(shown, u"[わたしは]hello[です]");
+  // an English segment still has the kana reading of its letters
+  ASSERT_EQ(text->Segments(true).size(), 3u);
+  EXPECT_EQ(text->KanaForSegment(1).value_or(u"?"), u"へっぉ");
+  EXPECT_EQ(text->KanaForSegment(2).value_or(u"?"), u"です");
+}
+
+TEST_F(CompositionTextTest, AlphanumericFollowsTheModeOutsideAuto) {
+  Type(u"kore");
+  EXPECT_FALSE(text->IsAlphanumeric());
+  for (auto mode : {DisplayMode::FullWidthAlphanumeric, DisplayMode::HalfWidthAlphanumeric}) {
+    text->Mode = mode;
+    EXPECT_TRUE(text->IsAlphanumeric());
+  }
+  for (auto mode : {DisplayMode::Hiragana, DisplayMode::Katakana, DisplayMode::HalfWidthKatakana}) {
+    text->Mode = mode;
+    EXPECT_FALSE(text->IsAlphanumeric());
+  }
+}
+
 TEST_F(CompositionTextTest, SegmentCacheFollowsTheMemoryVersion) {
   int64_t version = 1;
   int calls = 0;
@@ -454,6 +477,15 @@ TEST_F(CompositionTextEditTest, FlipTwiceRestoresTheSegmentation) {
   ASSERT_TRUE(text->FlipLastWord());
   EXPECT_EQ(text->Segments(true), before);
   EXPECT_TRUE(text->FlipReverted());
+}
+
+TEST_F(CompositionTextEditTest, FlippingAnEnglishWordShowsItsKana) {
+  Type(u"watashihahello");
+  ASSERT_EQ(text->Display(true), u"わたしはhello");
+  ASSERT_TRUE(text->FlipLastWord());
+  EXPECT_EQ(text->Display(true), u"わたしはへっぉ");
+  ASSERT_EQ(text->FlippedWords().size(), 1u);
+  EXPECT_EQ(text->FlippedWords()[0], (std::pair<std::u16string, bool>{u"hello", false}));
 }
 
 TEST_F(CompositionTextEditTest, FlipStaysLiveWhileTypingAndDiesWhenDeletedInto) {
