@@ -1,0 +1,278 @@
+// Decides which stretches of typed letters are English (shown as typed) and which are
+// romaji Japanese (shown as kana): whole-input shapes, a rule-based span finder, a
+// scored best-path search, the special-token detectors and the word tests they share.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/composition/CompositionSegment.h"
+#include "core/composition/DictionaryDetector.h"
+#include "core/composition/EnglishDetector.h"
+#include "core/composition/IWordChecker.h"
+#include "core/composition/KanaDetector.h"
+#include "core/composition/ProperNouns.h"
+#include "core/composition/RomajiDetector.h"
+#include "core/composition/TypoDetector.h"
+#include "core/composition/WordList.h"
+#include "core/config/SettingsEnums.h"
+
+namespace vastrel {
+
+using Units = std::vector<CompositionUnit>;
+using Segments = std::vector<CompositionSegment>;
+
+// Scoring weights of the best-path search; overridable through the environment.
+struct ScoredWeights {
+  double EnglishCharScore = 1.0;
+  double UnknownCharScore = 0.5;
+  double LengthExponent = 2.0;
+  double SwitchPenalty = 0.5;
+  double AdjacentPenalty = 4.0;
+  double UnreadablePenalty = 1.0;
+};
+
+struct ScoredSpan {
+  int32_t Start = 0;
+  int32_t End = 0;
+  bool Split = false;
+  bool operator==(const ScoredSpan&) const = default;
+};
+
+struct ScoredPath {
+  double Score = 0;
+  std::shared_ptr<const std::vector<ScoredSpan>> English;
+  int32_t JapaneseStart = 0;
+  bool operator==(const ScoredPath& o) const {
+    return Score == o.Score && English == o.English && JapaneseStart == o.JapaneseStart;
+  }
+};
+
+class CompositionDetector final {
+ public:
+  // The learned language of a lower-case word: true English, false Japanese, absent unknown.
+  using LanguageLookup = std::function<std::optional<bool>(std::u16string_view lower)>;
+  using WordTest = std::function<bool(std::u16string_view)>;
+  using Switch = std::function<bool()>;
+  // Types text character by character into fresh units and pending letters.
+  using Typer = std::function<void(std::u16string_view text, Units& units, std::u16string& pending)>;
+
+  CompositionDetector(std::shared_ptr<RomajiDetector> romaji, std::unique_ptr<DictionaryDetector> japanese,
+                      std::unique_ptr<EnglishDetector> english, std::unique_ptr<TypoDetector> typo,
+                      std::unique_ptr<ProperNouns> proper, std::unique_ptr<KanaDetector> kana);
+  CompositionDetector(const CompositionDetector&) = delete;
+  CompositionDetector& operator=(const CompositionDetector&) = delete;
+  ~CompositionDetector();
+
+  // Over the packaged lists, extended by the user's files in `userDictionaryDirectory`.
+  static std::unique_ptr<CompositionDetector> CreateDefault(
+      const std::optional<std::filesystem::path>& userDictionaryDirectory);
+  // Over given word lists only (tests, tools): no packaged or user files are read for them.
+  static std::unique_ptr<CompositionDetector> FromLists(const std::vector<std::u16string>& japaneseWords,
+                                                        const std::vector<std::u16string>& englishWords,
+                                                        std::u16string_view properNounsText);
+
+  // ---- segmentation -------------------------------------------------------------------
+  Segments Segment(const Units& units, std::u16string_view pending, std::optional<bool> precedingEnglish,
+                   std::optional<bool> followingEnglish, DetectionLevel level, bool englishSentence,
+                   bool kanaInput, bool final, std::optional<std::u16string> precedingWord = std::nullopt);
+  Segments FindSpans(const Units& units, std::u16string_view pending, std::optional<bool> precedingEnglish,
+                     std::optional<bool> followingEnglish, DetectionLevel level, bool englishSentence,
+                     bool kanaInput, bool final, std::optional<std::u16string> precedingWord = std::nullopt);
+  Segments FindSpansScoredCore(const Units& units, std::u16string_view pending,
+                               std::optional<bool> precedingEnglish, std::optional<bool> followingEnglish,
+                               DetectionLevel level, bool englishSentence, bool final,
+                               std::optional<std::u16string> precedingWord = std::nullopt);
+  Segments FindSpansScored(const Units& units, std::u16string_view pending, std::optional<bool> precedingEnglish,
+                           std::optional<bool> followingEnglish, DetectionLevel level, bool englishSentence,
+                           bool final, std::optional<std::u16string> precedingWord = std::nullopt);
+  static Segments MergeJapanese(const Segments& segments);
+  ScoredPath Extend(const ScoredPath& path, int start, int end, const Units& units, std::u16string_view pending,
+                    bool split);
+  Segments ToSegments(const Units& units, const ScoredPath& path);
+  bool CoveredByJapaneseWord(const Units& units, int unit) const;
+
+  static int Score(std::optional<bool> english) { return english ? (*english ? 1 : -1) : 0; }
+  static bool IsAsciiSymbol(const CompositionUnit& unit);
+  bool KeepsPunctuationAfterEnglish(const Units& units, int i, std::u16string_view pending,
+                                    std::optional<bool> precedingEnglish) const;
+
+  void Prepare(const Units& units);
+  std::u16string Raw(const Units& units, int start, int end) const;
+  std::u16string Kana(const Units& units, int start, int end) const;
+  CompositionSegment Japanese(const Units& units, int start, int end, std::u16string_view pending) const;
+  bool HasUnreadable(const Units& units, int start, int end) const;
+  static bool EndsWithLoneSokuon(const Units& units, int end);
+  static bool IsLaughter(const Units& units, int k);
+  // Uses the prepared tables: the units must be the ones last prepared.
+  bool CanBeEnglishSpan(int start, int end, std::u16string_view pending, bool growing,
+                        std::optional<std::u16string_view> next) const;
+
+  // ---- span decision --------------------------------------------------------------------
+  bool IsEnglishSpan(std::u16string_view span, bool atEnd, int before, std::optional<bool> after,
+                     bool startOfInput, DetectionLevel level, bool final, bool unreadable,
+                     std::optional<std::u16string_view> next, bool endsWord) const;
+  bool IsEnglishSpanKana(std::u16string_view span, std::u16string_view kana, bool atEnd, int before,
+                         std::optional<bool> after, DetectionLevel level, bool final,
+                         std::u16string_view kanaAfter) const;
+  bool IsContraction(std::u16string_view span) const;
+  bool EndsWithParticleAfterUnknownWord(std::u16string_view lower) const;
+
+  // ---- special-token detectors ------------------------------------------------------------
+  int DotSuffixEnd(const Units& units, int start, std::u16string_view pending, bool final) const;
+  int PhraseEnd(const Units& units, int start, std::u16string_view pending,
+                const std::optional<std::u16string>& previous) const;
+  static std::optional<std::u16string> PreviousWord(const Units& units, int start, const Segments& segments,
+                                                    int japaneseStart);
+  int CommandEnd(const Units& units, int start, std::u16string_view pending, bool afterEnglishWord) const;
+  int UserNameEnd(const Units& units, int start, std::u16string_view pending) const;
+  int CapitalizedWordEnd(const Units& units, int start, std::u16string_view pending, bool final) const;
+  int HyphenatedWordEnd(const Units& units, int start, std::u16string_view pending) const;
+  int NumeronymEnd(const Units& units, int start, std::u16string_view pending) const;
+  int AlphanumericSuffixEnd(const Units& units, int start, std::u16string_view pending, const Segments& segments,
+                            int japaneseStart) const;
+  int EnglishBeforeParticleAndEnglishTail(const Units& units, int start, std::u16string_view pending) const;
+  static bool EndsWithAcronym(std::u16string_view head);
+  bool IsAcronymWithLowerTail(std::u16string_view head) const;
+
+  // ---- word tests ---------------------------------------------------------------------------
+  bool IsKnownEnglishWord(std::u16string_view word) const;
+  bool IsDictionaryEnglishWord(std::u16string_view word) const;
+  bool IsListedEnglishWord(std::u16string_view lower) const;
+  bool IsSpellWord(std::u16string_view lower) const;
+  static bool IsPediaWord(std::u16string_view lower);
+  bool IsKnownCapitalizedWord(std::u16string_view word) const;
+  bool IsLongEnglishWord(std::u16string_view raw) const;
+  bool IsUnknownEnglishWord(std::u16string_view raw) const;
+  bool IsAmbiguousWord(std::u16string_view raw) const;
+  bool IsDefinitelyEnglish(std::u16string_view raw) const;
+  bool IsEnglishAtWordEnd(std::u16string_view raw, DetectionLevel level) const;
+  std::optional<std::u16string> EnglishAutoCorrection(std::u16string_view word) const;
+  static bool IsHyphenPrefix(std::u16string_view lower);
+  bool IsHyphenatedEnglishWord(std::u16string_view lower) const;
+  bool IsPromptEnglishWord(std::u16string_view raw) const;
+  static bool IsJapaneseOriginWord(std::u16string_view lower);
+  static bool IsSuruForm(std::u16string_view kana);
+  bool IsSuruTail(std::u16string_view tail) const;
+  bool EndsWithSuruForm(std::u16string_view head) const;
+  static bool ContainsJapaneseReading(std::u16string_view kana, std::u16string_view kanaAfter);
+  bool StartsWithJapaneseReading(std::u16string_view token) const;
+  static bool IsStylizedName(std::u16string_view token);
+  static int LeadingNumeronym(std::u16string_view token);
+  int EnglishCompoundEnd(std::u16string_view raw) const;
+  static const std::vector<std::u16string>& Particles();
+
+  // ---- load-time tables -----------------------------------------------------------------------
+  static const U16Set& FileExtensions();
+  static const U16Set& DomainSuffixes();
+  static const U16Set& KnownNumeronyms();
+  static const std::vector<std::u16string>& SuruForms();
+  static const U16Set& HyphenPrefixes();
+  static const U16Set& HyphenatedWords();
+  static const U16Set& NumericHyphenatedWords();
+  static const U16Set& PromptWords();
+  static const U16Set& PromptJapanese();
+  static const WordList& ReadableEnglish();
+  static const U16Set& JapaneseOriginWords();
+  static const U16Set& Readings();
+  // The "日本語由来" sections of an english.txt text; exposed for tests.
+  static U16Set ParseJapaneseOriginWords(std::u16string_view englishText);
+
+  // ---- scored segmentation switch and weights ---------------------------------------------------
+  bool ScoredSegmentation() const;
+  static const ScoredWeights& Weights();
+  // The environment override of a weight, "VASTREL_SCORED_" + name, or the fallback.
+  static double Weight(const char* name, double fallback);
+  // The override rule on a given text (absent: unset); exposed for tests.
+  static double ParseWeight(const char* text, double fallback);
+
+  // ---- components and settable members --------------------------------------------------------
+  const RomajiDetector& Romaji() const { return *romaji_; }
+  std::shared_ptr<RomajiDetector> SharedRomaji() const { return romaji_; }
+  const ProperNouns& Proper() const { return *proper_; }
+  const DictionaryDetector& JapaneseWords() const { return *japanese_; }
+  const EnglishDetector& EnglishWords() const { return *english_; }
+
+  std::shared_ptr<const IWordChecker> SpellChecker;
+  LanguageLookup Memory;
+  WordTest IsCommonJapanese;
+  Switch UseScoredSegmentation;
+  Switch UseJapanesePunctuationAfterEnglish;
+  // Whether a lower-case span is a joined phrase of the English phrase table; the session
+  // binds it to the phrase-spacing table. Unset: no span is a joined phrase.
+  WordTest IsJoinedEnglishPhrase;
+  // How remaining letters are typed into a fresh composition for the recursive splits; the
+  // composition text binds its own typing. Unset: `TypeText`.
+  Typer Retype;
+  // Plain romaji typing: letter runs read in fragment mode (the unfinished tail stays
+  // pending), runs of capitals and unreadable letters as literal units, symbols as their
+  // kana-mode forms.
+  void TypeText(std::u16string_view text, Units& units, std::u16string& pending) const;
+
+ private:
+  // The arguments of one segmentation.
+  struct Context {
+    const Units* units = nullptr;
+    std::u16string_view pending;
+    std::optional<bool> precedingEnglish;
+    std::optional<bool> followingEnglish;
+    DetectionLevel level = DetectionLevel::Balanced;
+    bool englishSentence = false;
+    bool kanaInput = false;
+    bool final = false;
+    std::optional<std::u16string> precedingWord;
+    int n() const { return static_cast<int>(units->size()); }
+  };
+
+  // Analyses of lower-case letters.
+  RomajiAnalysisPtr Word(std::u16string_view lower) const { return romaji_->Analyze(lower, true, false); }
+  RomajiAnalysisPtr Fragment(std::u16string_view lower) const { return romaji_->Analyze(lower, false, true); }
+  bool FragmentValid(std::u16string_view lower) const;
+  bool FragmentComplete(std::u16string_view lower) const;
+  bool FragmentUpToN(std::u16string_view lower) const;
+  bool WordValid(std::u16string_view lower) const;
+  bool WordComplete(std::u16string_view lower) const;
+  bool WordUpToN(std::u16string_view lower) const;
+  bool InEnglishList(std::u16string_view lower) const { return english_->Words().ContainsWord(lower); }
+  bool InJapaneseList(std::u16string_view lower) const { return japanese_->Words().ContainsWord(lower); }
+  bool JapanesePrefix(std::u16string_view lower) const { return japanese_->IsPrefix(lower); }
+  std::optional<bool> Learned(std::u16string_view lower) const;
+  bool CommonJapanese(std::u16string_view lower) const { return IsCommonJapanese && IsCommonJapanese(lower); }
+
+  std::u16string_view RawView(int start, int end) const;
+  std::u16string_view KanaView(int start, int end) const;
+  std::u16string Text(const Units& units, int start, int end, std::u16string_view pending) const;
+  bool IsLetterUnit(const Units& units, int i) const;
+  void TypeInto(std::u16string_view text, Units& units, std::u16string& pending) const;
+
+  std::optional<Segments> WholeInputShapes(const Context& c, std::u16string_view whole);
+  std::optional<Segments> UnknownWordThenJapanese(const Units& units, std::u16string_view pending,
+                                                  const Segments& segments, DetectionLevel level,
+                                                  std::u16string_view whole) const;
+  Segments SegmentRest(const Context& c, std::u16string first, std::u16string_view rest);
+  int DetectorEnd(const Context& c, int i, std::optional<bool> preceded, const Segments& segments,
+                  int japaneseStart, const std::optional<std::u16string>& previous, bool scored) const;
+  bool GenericSpanAccepted(const Context& c, int i, int j, std::optional<bool> preceded, int before) const;
+  Segments Tail(const Context& c, Segments segments, int japaneseStart, int before) const;
+
+  std::shared_ptr<RomajiDetector> romaji_;
+  std::unique_ptr<DictionaryDetector> japanese_;
+  std::unique_ptr<EnglishDetector> english_;
+  std::unique_ptr<TypoDetector> typo_;
+  std::unique_ptr<ProperNouns> proper_;
+  std::unique_ptr<KanaDetector> kana_;
+
+  const Units* preparedUnits_ = nullptr;
+  std::vector<int32_t> preparedUpper_, preparedNonLetters_, preparedApostrophes_, preparedUnreadable_;
+  std::vector<bool> preparedSymbolSuffix_;
+  std::u16string preparedRaw_, preparedKana_;
+  std::vector<int32_t> preparedRawOffsets_, preparedKanaOffsets_;
+};
+
+}  // namespace vastrel

@@ -1,0 +1,516 @@
+// Segmentation: whole-input shapes and splits, the rule-based span finder, the scored
+// best-path search and the whole-input corrections.
+#include <algorithm>
+#include <cmath>
+
+#include "core/composition/CompositionDetector.h"
+#include "core/support/Regex.h"
+#include "core/support/Utf.h"
+
+namespace vastrel {
+namespace {
+
+bool AllAsciiLetters(std::u16string_view s) {
+  for (char16_t c : s)
+    if (!IsAsciiLetter(c)) return false;
+  return true;
+}
+bool AnyLetter(std::u16string_view s) {
+  for (char16_t c : s)
+    if (IsAsciiLetter(c)) return true;
+  return false;
+}
+CompositionSegment English(std::u16string raw) { return CompositionSegment(true, u"", std::move(raw)); }
+std::u16string Join(std::u16string_view a, std::u16string_view b) {
+  std::u16string s(a);
+  s.append(b);
+  return s;
+}
+
+}  // namespace
+
+// ---- Segment ----------------------------------------------------------------------------------------
+
+Segments CompositionDetector::Segment(const Units& units, std::u16string_view pending,
+                                      std::optional<bool> precedingEnglish, std::optional<bool> followingEnglish,
+                                      DetectionLevel level, bool englishSentence, bool kanaInput, bool final,
+                                      std::optional<std::u16string> precedingWord) {
+  Prepare(units);
+  const std::u16string whole = Join(preparedRaw_, pending);
+  Context c;
+  c.units = &units;
+  c.pending = pending;
+  c.precedingEnglish = precedingEnglish;
+  c.followingEnglish = followingEnglish;
+  c.level = level;
+  c.englishSentence = englishSentence;
+  c.kanaInput = kanaInput;
+  c.final = final;
+  c.precedingWord = precedingWord;
+
+  if (!kanaInput) {
+    if (auto shaped = WholeInputShapes(c, whole)) return *shaped;
+  }
+
+  Context spans = c;
+  spans.englishSentence = englishSentence && precedingEnglish == true;
+  spans.precedingWord = precedingEnglish == true ? precedingWord : std::nullopt;
+  Segments segments;
+  if (ScoredSegmentation() && !kanaInput)
+    segments = MergeJapanese(FindSpansScoredCore(units, pending, spans.precedingEnglish, spans.followingEnglish,
+                                                 level, spans.englishSentence, final, spans.precedingWord));
+  else
+    segments = FindSpans(units, pending, spans.precedingEnglish, spans.followingEnglish, level,
+                         spans.englishSentence, kanaInput, final, spans.precedingWord);
+
+  if (kanaInput) return segments;
+  if (auto unknown = UnknownWordThenJapanese(units, pending, segments, level, whole)) return *unknown;
+  if (level == DetectionLevel::Manual || segments.front().IsEnglish) return segments;
+  const std::u16string lowerWhole = AsciiLower(whole);
+  if (auto v = Learned(lowerWhole); v && !*v) return segments;
+  if (IsUnknownEnglishWord(whole)) {
+    if (auto p = DictionaryDetector::StartsWithParticle(lowerWhole)) {
+      std::u16string_view after = std::u16string_view(lowerWhole).substr(p->size());
+      if (after.size() >= 3 && IsKnownEnglishWord(after)) return segments;
+    }
+    return {English(whole)};
+  }
+  return segments;
+}
+
+std::optional<Segments> CompositionDetector::WholeInputShapes(const Context& c, std::u16string_view whole) {
+  static const Regex camel(u"[a-z][A-Z][a-z]");
+  static const Regex numeronym(u"^[A-Za-z][0-9]{1,2}[A-Za-z]$");
+  const std::u16string w(whole);
+  bool printable = !whole.empty();
+  for (char16_t ch : whole)
+    if (ch < u'!' || ch > u'~') printable = false;
+  if (printable) {
+    // Camel-case places are counted as non-overlapping matches, left to right.
+    if ((whole.find(u'@') != std::u16string_view::npos && AnyLetter(whole)) ||
+        whole.find(u'_') != std::u16string_view::npos || whole.find(u"://") != std::u16string_view::npos ||
+        (camel.FindAll(whole).size() >= 2 && !StartsWithJapaneseReading(whole)) || IsStylizedName(whole))
+      return Segments{English(w)};
+  }
+  if (c.level == DetectionLevel::Manual) return std::nullopt;
+  if (numeronym.IsMatch(whole)) return Segments{English(w)};
+  if (int m = LeadingNumeronym(whole); m > 0) return SegmentRest(c, w.substr(0, m), whole.substr(m));
+
+  const bool letters = AllAsciiLetters(whole);
+  const int len = static_cast<int>(whole.size());
+  // English, particle, English.
+  if (letters && !IsKnownEnglishWord(whole) && len >= 6) {
+    for (int i = len - 3; i >= 3; --i) {
+      std::u16string_view head = whole.substr(0, i);
+      if (!IsKnownEnglishWord(head) || FragmentValid(AsciiLower(head))) continue;
+      std::u16string_view rest = whole.substr(i);
+      for (const auto& p : Particles()) {
+        if (!rest.starts_with(p)) continue;
+        std::u16string_view after = rest.substr(p.size());
+        if (IsKnownEnglishWord(after) && !IsSuruTail(after))
+          return Segments{English(std::u16string(head)), CompositionSegment(false, romaji_->ConvertLenient(p, true), p),
+                          English(std::u16string(after))};
+      }
+    }
+  }
+  // English, "to", English.
+  if (letters && !IsKnownEnglishWord(whole)) {
+    for (int i = len - 5; i >= 3; --i) {
+      if (whole[i] != u't' || whole[i + 1] != u'o') continue;
+      std::u16string_view head = whole.substr(0, i);
+      std::u16string_view tail = whole.substr(i + 2);
+      if (WordUpToN(AsciiLower(head)) || WordUpToN(AsciiLower(tail)) || IsKnownEnglishWord(Join(head, u"to")))
+        continue;
+      return Segments{English(std::u16string(head)),
+                      CompositionSegment(false, romaji_->ConvertLenient(u"to", true), u"to"),
+                      English(std::u16string(tail))};
+    }
+  }
+  // An English compound.
+  if (letters) {
+    if (int e = EnglishCompoundEnd(whole); e > 0) return SegmentRest(c, w.substr(0, e), whole.substr(e));
+  }
+  // An English suru verb.
+  if (len >= 6) {
+    for (int i = len - 2; i >= 4; --i) {
+      std::u16string_view head = whole.substr(0, i);
+      std::u16string_view tail = whole.substr(i);
+      std::u16string lowerTail = AsciiLower(tail);
+      if (!lowerTail.starts_with(u"s")) continue;
+      auto a = Fragment(lowerTail);
+      if (!a->IsValid || !IsSuruForm(a->Kana())) continue;
+      if (!AllAsciiLetters(head) || FragmentValid(AsciiLower(head)) || !IsKnownEnglishWord(head)) continue;
+      return Segments{English(std::u16string(head)),
+                      CompositionSegment(false, a->Kana() + a->Partial, std::u16string(tail))};
+    }
+  }
+  return std::nullopt;
+}
+
+Segments CompositionDetector::SegmentRest(const Context& c, std::u16string first, std::u16string_view rest) {
+  Segments result{English(std::move(first))};
+  if (rest.empty()) return result;
+  Units units;
+  std::u16string pending;
+  if (Retype)
+    Retype(rest, units, pending);
+  else
+    TypeInto(rest, units, pending);
+  Segments more =
+      Segment(units, pending, true, c.followingEnglish, c.level, c.englishSentence, c.kanaInput, c.final, std::nullopt);
+  // The recursion prepared the temporary units; the caller's units stay the prepared ones.
+  Prepare(*c.units);
+  result.insert(result.end(), more.begin(), more.end());
+  return result;
+}
+
+std::optional<Segments> CompositionDetector::UnknownWordThenJapanese(const Units& units, std::u16string_view pending,
+                                                                     const Segments& segments, DetectionLevel level,
+                                                                     std::u16string_view whole) const {
+  if (level == DetectionLevel::Manual || segments.empty() || segments.front().IsEnglish || !AllAsciiLetters(whole) ||
+      IsKnownEnglishWord(whole))
+    return std::nullopt;
+  const int n = static_cast<int>(units.size());
+  for (int k = 1; k <= n - 1; ++k) {
+    std::u16string head = AsciiLower(Raw(units, 0, k));
+    if (head.size() < 3 || FragmentValid(head) || (head.size() >= 5 && IsKnownEnglishWord(head))) continue;
+    const size_t s = Word(head)->ReadLength();
+    if (s >= 2) continue;
+    if (head.size() > s + 1 && WordComplete(std::u16string_view(head).substr(s + 1))) continue;
+    std::u16string rest = AsciiLower(Raw(units, k, n)) + AsciiLower(pending);
+    bool particle = false;
+    for (const auto& p : Particles())
+      if (rest.starts_with(p)) particle = true;
+    if (!particle || !WordUpToN(rest)) continue;
+    return Segments{English(Raw(units, 0, k)), Japanese(units, k, n, pending)};
+  }
+  return std::nullopt;
+}
+
+// ---- the rule-based finder ------------------------------------------------------------------------------
+
+int CompositionDetector::DetectorEnd(const Context& c, int i, std::optional<bool> preceded, const Segments& segments,
+                                     int japaneseStart, const std::optional<std::u16string>& previous,
+                                     bool scored) const {
+  const Units& units = *c.units;
+  const bool automatic = c.level != DetectionLevel::Manual;
+  auto found = [&](int e) { return e > i; };
+  int e = -1;
+  if (automatic && i > 0 && units[i - 1].Raw == u"." && preceded == true) e = DotSuffixEnd(units, i, c.pending, c.final);
+  if (found(e)) return e;
+  if (automatic && i == 0 && units[0].Raw == u".") {
+    int d = DotSuffixEnd(units, 1, c.pending, c.final);
+    if (d > 1) return d;
+  }
+  if (automatic && found(e = PhraseEnd(units, i, c.pending, previous))) return e;
+  if (automatic) {
+    const bool afterEnglishWord = preceded == true || (i >= 2 && units[i - 1].Raw == u" " && !segments.empty() &&
+                                                       segments.back().IsEnglish && japaneseStart == i - 1);
+    if (found(e = CommandEnd(units, i, c.pending, afterEnglishWord))) return e;
+  }
+  if (IsAsciiSymbol(units[i]) && preceded == true) {
+    bool allEnglish = true;
+    for (const auto& s : segments)
+      if (!s.IsEnglish && AnyLetter(s.Raw)) allEnglish = false;
+    if (allEnglish && KeepsPunctuationAfterEnglish(units, i, c.pending, c.precedingEnglish)) return i + 1;
+  }
+  if (found(e = UserNameEnd(units, i, c.pending))) return e;
+  if (!automatic) return -1;
+  if (found(e = CapitalizedWordEnd(units, i, c.pending, c.final))) return e;
+  if (found(e = HyphenatedWordEnd(units, i, c.pending))) return e;
+  if (found(e = NumeronymEnd(units, i, c.pending))) return e;
+  const bool askSuffix = !scored || (i > 0 && units[i - 1].Raw.size() == 1 && IsAsciiDigit(units[i - 1].Raw[0]));
+  if (askSuffix && found(e = AlphanumericSuffixEnd(units, i, c.pending, segments, japaneseStart))) return e;
+  if (found(e = EnglishBeforeParticleAndEnglishTail(units, i, c.pending))) return e;
+  return -1;
+}
+
+bool CompositionDetector::GenericSpanAccepted(const Context& c, int i, int j, std::optional<bool> preceded,
+                                              int before) const {
+  const Units& units = *c.units;
+  const int n = c.n();
+  const bool atEnd = j == n;
+  const bool symbolSuffix = i == 0 && j < n && c.pending.empty() && preparedSymbolSuffix_[j];
+  const std::optional<bool> following = (atEnd || symbolSuffix) ? c.followingEnglish : std::optional<bool>(false);
+  if (c.kanaInput)
+    return IsEnglishSpanKana(RawView(i, j), KanaView(i, j), atEnd, before, following, c.level, c.final,
+                             KanaView(j, std::min(j + 2, n)));
+  std::optional<std::u16string_view> nextUnit;
+  if (j < n) nextUnit = units[j].Raw;
+  if (!CanBeEnglishSpan(i, j, atEnd ? c.pending : std::u16string_view(), atEnd && !c.final, nextUnit)) return false;
+  if (preceded == true && IsSuruForm(KanaView(i, j))) return false;
+  std::u16string span(RawView(i, j));
+  if (atEnd) span.append(c.pending);
+  const bool unreadable = HasUnreadable(units, i, j) || EndsWithLoneSokuon(units, j);
+  std::u16string next;
+  if (j < n) {
+    next = units[j].Raw;
+    if (j + 1 == n) next.append(c.pending);
+  }
+  return IsEnglishSpan(span, atEnd, before, following, i == 0, c.level, c.final, unreadable,
+                       j < n ? std::optional<std::u16string_view>(next) : std::nullopt, symbolSuffix);
+}
+
+Segments CompositionDetector::Tail(const Context& c, Segments segments, int japaneseStart, int before) const {
+  const Units& units = *c.units;
+  const int n = c.n();
+  if (n == 0 && !c.kanaInput && c.pending.size() == 1 && IsAsciiLower(c.pending[0]) &&
+      IsEnglishSpan(c.pending, true, before, c.followingEnglish, true, c.level, c.final, false, std::nullopt, false))
+    return {English(std::u16string(c.pending))};
+  if (!c.pending.empty() && IsAsciiUpper(c.pending[0])) {
+    if (japaneseStart < n) segments.push_back(Japanese(units, japaneseStart, n, u""));
+    segments.push_back(English(std::u16string(c.pending)));
+    return segments;
+  }
+  if (japaneseStart >= n && c.pending.empty() && !segments.empty()) return segments;
+  segments.push_back(Japanese(units, japaneseStart, n, c.pending));
+  return segments;
+}
+
+Segments CompositionDetector::FindSpans(const Units& units, std::u16string_view pending,
+                                        std::optional<bool> precedingEnglish, std::optional<bool> followingEnglish,
+                                        DetectionLevel level, bool englishSentence, bool kanaInput, bool final,
+                                        std::optional<std::u16string> precedingWord) {
+  if (preparedUnits_ != &units || preparedRawOffsets_.size() != units.size() + 1) Prepare(units);
+  Context c;
+  c.units = &units;
+  c.pending = pending;
+  c.precedingEnglish = precedingEnglish;
+  c.followingEnglish = followingEnglish;
+  c.level = level;
+  c.englishSentence = englishSentence;
+  c.kanaInput = kanaInput;
+  c.final = final;
+  c.precedingWord = precedingWord;
+  const int n = c.n();
+  Segments segments;
+  int japaneseStart = 0;
+  auto preceded = [&](int p) -> std::optional<bool> {
+    if (p == 0) return precedingEnglish;
+    return !segments.empty() && segments.back().IsEnglish && japaneseStart == p;
+  };
+  auto beforeScore = [&](int p) { return p == 0 && englishSentence ? 2 : Score(preceded(p)); };
+
+  int i = 0;
+  while (i < n) {
+    const std::optional<bool> pre = preceded(i);
+    const int before = beforeScore(i);
+    int end = -1;
+    if (!kanaInput) {
+      std::optional<std::u16string> previous =
+          i == 0 ? precedingWord : PreviousWord(units, i, segments, japaneseStart);
+      end = DetectorEnd(c, i, pre, segments, japaneseStart, previous, false);
+    }
+    if (end < 0) {
+      for (int j = n; j >= i + 1; --j)
+        if (GenericSpanAccepted(c, i, j, pre, before)) {
+          end = j;
+          break;
+        }
+    }
+    if (end > i && end < n && !kanaInput && !IsAsciiSymbol(units[i])) {
+      // A later start that begins a longer English word crossing the end wins.
+      const size_t L = RawView(i, end).size();
+      for (int k = i + 1; k <= end - 1 && end >= 0; ++k)
+        for (int e2 = n; e2 >= end + 1; --e2) {
+          std::u16string text(RawView(k, e2));
+          if (e2 == n) text.append(pending);
+          if (text.size() >= L && IsLongEnglishWord(text)) {
+            end = -1;
+            break;
+          }
+        }
+      if (end >= 0) {
+        // A leading particle stays Japanese before a known English word.
+        std::u16string lowerSpan = AsciiLower(RawView(i, end));
+        if (auto p = DictionaryDetector::StartsWithParticle(lowerSpan); p && lowerSpan.size() > p->size()) {
+          size_t sum = 0;
+          int u = i;
+          while (u < end && sum < p->size()) sum += units[u++].Raw.size();
+          if (sum == p->size()) {
+            std::u16string rest(RawView(u, n));
+            rest.append(pending);
+            if (rest.size() >= 3 && IsKnownEnglishWord(rest)) end = -1;
+          }
+        }
+      }
+    }
+    if (end <= i) {
+      ++i;
+      continue;
+    }
+    if (i > japaneseStart) segments.push_back(Japanese(units, japaneseStart, i, u""));
+    std::u16string raw(RawView(i, end));
+    if (end == n) raw.append(pending);
+    segments.push_back(English(std::move(raw)));
+    japaneseStart = i = end;
+    if (end == n) return segments;
+  }
+  return Tail(c, std::move(segments), japaneseStart, englishSentence ? 2 : Score(precedingEnglish));
+}
+
+// ---- scored search ------------------------------------------------------------------------------------
+
+Segments CompositionDetector::MergeJapanese(const Segments& segments) {
+  Segments out;
+  for (const auto& s : segments) {
+    if (!s.IsEnglish && !out.empty() && !out.back().IsEnglish) {
+      out.back().Kana += s.Kana;
+      out.back().Raw += s.Raw;
+      out.back().IsProtected = false;
+    } else {
+      out.push_back(s);
+    }
+  }
+  return out;
+}
+
+ScoredPath CompositionDetector::Extend(const ScoredPath& path, int start, int end, const Units& units,
+                                       std::u16string_view pending, bool split) {
+  const ScoredWeights& w = Weights();
+  const int n = static_cast<int>(units.size());
+  std::u16string text = Raw(units, start, end);
+  if (split)
+    text.push_back(units[end].Raw[0]);
+  else if (end == n)
+    text.append(pending);
+  bool adjacent = false;
+  if (path.English && !path.English->empty()) {
+    const ScoredSpan& last = path.English->back();
+    adjacent = !last.Split && last.End == start && path.JapaneseStart == start && start > 0 &&
+               !units[start - 1].Raw.empty() && IsAsciiLetter(units[start - 1].Raw.back()) && !text.empty() &&
+               IsAsciiLetter(text[0]);
+  }
+  const double L = static_cast<double>(text.size());
+  double score;
+  const std::u16string lower = AsciiLower(text);
+  if (!AllAsciiLetters(text) || IsKnownEnglishWord(lower) || IsListedEnglishWord(lower) ||
+      (IsJoinedEnglishPhrase && IsJoinedEnglishPhrase(lower)))
+    score = w.EnglishCharScore * std::pow(L, w.LengthExponent);
+  else
+    score = L * w.UnknownCharScore;
+  auto spans = std::make_shared<std::vector<ScoredSpan>>();
+  if (path.English) *spans = *path.English;
+  spans->push_back({start, end, split});
+  return ScoredPath{path.Score + score - (adjacent ? w.AdjacentPenalty : w.SwitchPenalty), std::move(spans),
+                    split ? end + 1 : end};
+}
+
+Segments CompositionDetector::ToSegments(const Units& units, const ScoredPath& path) {
+  Segments out;
+  int cursor = 0;
+  if (!path.English) return out;
+  for (const auto& s : *path.English) {
+    if (s.Start > cursor) out.push_back(Japanese(units, cursor, s.Start, u""));
+    if (s.Split) {
+      std::u16string raw = Raw(units, s.Start, s.End);
+      raw.push_back(units[s.End].Raw[0]);
+      out.push_back(English(std::move(raw)));
+      std::u16string rest = units[s.End].Raw.substr(1);
+      out.push_back(CompositionSegment(false, romaji_->ConvertLenient(AsciiLower(rest), true), rest));
+      cursor = s.End + 1;
+    } else {
+      out.push_back(English(Raw(units, s.Start, s.End)));
+      cursor = s.End;
+    }
+  }
+  return out;
+}
+
+bool CompositionDetector::CoveredByJapaneseWord(const Units& units, int unit) const {
+  const int n = static_cast<int>(units.size());
+  const U16Set& readings = Readings();
+  for (int a = std::max(0, unit - 8); a <= unit; ++a)
+    for (int b = unit + 1; b <= std::min(n, unit + 9); ++b) {
+      std::u16string kana = Kana(units, a, b);
+      if (kana.size() >= 3 && readings.count(kana)) return true;
+    }
+  return false;
+}
+
+Segments CompositionDetector::FindSpansScoredCore(const Units& units, std::u16string_view pending,
+                                                  std::optional<bool> precedingEnglish,
+                                                  std::optional<bool> followingEnglish, DetectionLevel level,
+                                                  bool englishSentence, bool final,
+                                                  std::optional<std::u16string> precedingWord) {
+  if (preparedUnits_ != &units || preparedRawOffsets_.size() != units.size() + 1) Prepare(units);
+  Context c;
+  c.units = &units;
+  c.pending = pending;
+  c.precedingEnglish = precedingEnglish;
+  c.followingEnglish = followingEnglish;
+  c.level = level;
+  c.englishSentence = englishSentence;
+  c.final = final;
+  c.precedingWord = precedingWord;
+  const int n = c.n();
+  const ScoredWeights& w = Weights();
+  std::vector<std::optional<ScoredPath>> best(static_cast<size_t>(2 * (n + 1)));
+  auto cell = [&](int p, int e) -> std::optional<ScoredPath>& { return best[static_cast<size_t>(2 * p + e)]; };
+  auto offer = [&](int p, int e, ScoredPath path) {
+    auto& slot = cell(p, e);
+    if (!slot || slot->Score < path.Score) slot = std::move(path);
+  };
+  cell(0, 0) = ScoredPath{0, std::make_shared<std::vector<ScoredSpan>>(), 0};
+
+  for (int p = 0; p < n; ++p)
+    for (int e = 0; e < 2; ++e) {
+      if (!cell(p, e)) continue;
+      const ScoredPath P = *cell(p, e);
+      const std::optional<bool> pre = p == 0 ? precedingEnglish : std::optional<bool>(e == 1);
+      const int before = p == 0 && englishSentence ? 2 : Score(pre);
+      const Segments segments = ToSegments(units, P);
+      std::optional<std::u16string> previous;
+      if (p == 0)
+        previous = precedingWord;
+      else if (e == 0)
+        previous = PreviousWord(units, p, segments, P.JapaneseStart);
+      const int end = DetectorEnd(c, p, pre, segments, P.JapaneseStart, previous, true);
+      if (end > p) {
+        offer(end, 1, Extend(P, p, end, units, pending, false));
+        continue;
+      }
+      ScoredPath japanese = P;
+      if (preparedUnreadable_[p + 1] > preparedUnreadable_[p]) japanese.Score -= w.UnreadablePenalty;
+      offer(p + 1, 0, std::move(japanese));
+      for (int j = n; j >= p + 1; --j)
+        if (GenericSpanAccepted(c, p, j, pre, before)) offer(j, 1, Extend(P, p, j, units, pending, false));
+      for (int j = n - 1; j >= p + 1; --j) {
+        const auto& raw = units[j].Raw;
+        if (raw.size() != 3 || !IsAsciiLower(raw[0]) || std::u16string_view(u"aiueon").find(raw[0]) != std::u16string_view::npos ||
+            raw.substr(1) != u"ha")
+          continue;
+        if (CoveredByJapaneseWord(units, j)) continue;
+        if (IsCommonJapanese && IsCommonJapanese(AsciiLower(RawView(p, j + 1)))) continue;
+        if (pre == true && IsSuruForm(KanaView(p, j))) continue;
+        std::u16string text(RawView(p, j));
+        text.push_back(raw[0]);
+        if (!IsKnownEnglishWord(text)) continue;
+        if (!IsEnglishSpan(text, false, before, false, p == 0, level, final, true, std::u16string_view(u"ha"), false))
+          continue;
+        offer(j + 1, 0, Extend(P, p, j, units, pending, true));
+      }
+    }
+
+  const auto& english = cell(n, 1);
+  const auto& japanese = cell(n, 0);
+  const bool englishWins = english && (!japanese || japanese->Score <= english->Score);
+  const ScoredPath finalPath = englishWins ? *english : (japanese ? *japanese : ScoredPath{0, nullptr, 0});
+  Segments segments = ToSegments(units, finalPath);
+  if (englishWins && n > 0) {
+    segments.back().Raw.append(pending);
+    return segments;
+  }
+  return Tail(c, std::move(segments), finalPath.JapaneseStart, englishSentence ? 2 : Score(precedingEnglish));
+}
+
+Segments CompositionDetector::FindSpansScored(const Units& units, std::u16string_view pending,
+                                              std::optional<bool> precedingEnglish,
+                                              std::optional<bool> followingEnglish, DetectionLevel level,
+                                              bool englishSentence, bool final,
+                                              std::optional<std::u16string> precedingWord) {
+  return MergeJapanese(FindSpansScoredCore(units, pending, precedingEnglish, followingEnglish, level,
+                                           englishSentence, final, std::move(precedingWord)));
+}
+
+}  // namespace vastrel

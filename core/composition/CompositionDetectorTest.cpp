@@ -1,0 +1,453 @@
+#include "core/composition/CompositionDetector.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <memory>
+#include <string>
+
+#include "core/support/Utf.h"
+
+namespace vastrel {
+namespace {
+
+// A small world: a few Japanese words, English words that read as romaji, proper nouns.
+std::unique_ptr<CompositionDetector> Fixture() {
+  std::vector<std::u16string> japanese = {u"kore", u"watashi", u"desu", u"sore", u"nihongo", u"kyou", u"tenki",
+                                          u"sushi", u"sake", u"made"};
+  std::vector<std::u16string> english = {u"example", u"com", u"push", u"index", u"carpet", u"car", u"pet",
+                                         u"apple", u"file", u"same", u"take", u"name", u"line", u"game",
+                                         u"done", u"image", u"code", u"ok", u"mode", u"review"};
+  return CompositionDetector::FromLists(japanese, english, u"iPhone GitHub Tokyo Kyoto");
+}
+
+// A spell checker over a fixed set, with optional corrections.
+class FakeChecker final : public IWordChecker {
+ public:
+  explicit FakeChecker(std::vector<std::u16string> words, std::map<std::u16string, std::u16string> fixes = {})
+      : fixes_(std::move(fixes)) {
+    for (auto& w : words) words_.insert(std::move(w));
+  }
+  bool IsAvailable() const override { return true; }
+  bool IsWord(std::u16string_view lower) const override { return words_.count(std::u16string(lower)) != 0; }
+  std::optional<std::u16string> AutoCorrection(std::u16string_view lower) const override {
+    auto it = fixes_.find(std::u16string(lower));
+    if (it == fixes_.end()) return std::nullopt;
+    return it->second;
+  }
+
+ private:
+  std::set<std::u16string> words_;
+  std::map<std::u16string, std::u16string> fixes_;
+};
+
+// "E:raw" for English, "J:kana/raw" for Japanese, joined by "|".
+std::string Show(const Segments& segments) {
+  std::string out;
+  for (const auto& s : segments) {
+    if (!out.empty()) out += "|";
+    out += s.IsEnglish ? "E:" + ToUtf8(s.Raw) : "J:" + ToUtf8(s.Kana) + "/" + ToUtf8(s.Raw);
+  }
+  return out;
+}
+
+struct Typed {
+  Units units;
+  std::u16string pending;
+};
+
+Typed Type(const CompositionDetector& d, std::u16string_view text) {
+  Typed t;
+  d.TypeText(text, t.units, t.pending);
+  return t;
+}
+
+int DotIndex(const Units& units) {
+  for (size_t i = 0; i < units.size(); ++i)
+    if (units[i].Raw == u".") return static_cast<int>(i);
+  return -1;
+}
+
+std::string SegmentText(CompositionDetector& d, std::u16string_view text,
+                        DetectionLevel level = DetectionLevel::Balanced, std::optional<bool> preceding = std::nullopt,
+                        bool final = true) {
+  Typed t = Type(d, text);
+  return Show(d.Segment(t.units, t.pending, preceding, std::nullopt, level, false, false, final));
+}
+
+// ---- whole-input shapes and whole-word splits -------------------------------------------------
+
+TEST(CompositionDetectorSegment, WholeInputShapesAreOneEnglishSegment) {
+  auto d = Fixture();
+  struct Case {
+    const char16_t* text;
+    DetectionLevel level;
+    const char* want;
+  } cases[] = {
+      {u"bob@host", DetectionLevel::Balanced, "E:bob@host"},
+      {u"@alice", DetectionLevel::Manual, "E:@alice"},
+      {u"parse_json", DetectionLevel::Manual, "E:parse_json"},
+      {u"https://x.jp/a", DetectionLevel::Balanced, "E:https://x.jp/a"},
+      {u"getUserName", DetectionLevel::Balanced, "E:getUserName"},
+      {u"U.S.A.", DetectionLevel::Balanced, "E:U.S.A."},
+      {u"i18n", DetectionLevel::Balanced, "E:i18n"},
+      {u"k8s", DetectionLevel::Balanced, "E:k8s"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SegmentText(*d, c.text, c.level), c.want) << ToUtf8(c.text);
+}
+
+TEST(CompositionDetectorSegment, ShapesThatAreNotWholeEnglish) {
+  auto d = Fixture();
+  // The head before the first capital reads as romaji and ends in a particle.
+  EXPECT_NE(SegmentText(*d, u"korehaMyName"), "E:korehaMyName");
+  // Numeronyms are automatic detection: not at Manual level.
+  EXPECT_NE(SegmentText(*d, u"i18n", DetectionLevel::Manual), "E:i18n");
+  // Stylised names need a capital.
+  EXPECT_FALSE(CompositionDetector::IsStylizedName(u"u.s.a."));
+}
+
+TEST(CompositionDetectorSegment, LeadingNumeronymSegmentsTheRest) {
+  auto d = Fixture();
+  EXPECT_EQ(SegmentText(*d, u"k8sdesu"), "E:k8s|J:です/desu");
+}
+
+TEST(CompositionDetectorSegment, JapaneseThenEnglishWord) {
+  auto d = Fixture();
+  // The Japanese segment's kana never includes the pending letters.
+  Typed t = Type(*d, u"korewopush");
+  EXPECT_EQ(Show(d->Segment(t.units, t.pending, std::nullopt, std::nullopt, DetectionLevel::Balanced, false, false,
+                            false)),
+            "J:これを/korewo|E:push");
+  Typed k = Type(*d, u"korek");
+  ASSERT_EQ(k.pending, u"k");
+  EXPECT_EQ(Show(d->Segment(k.units, k.pending, false, std::nullopt, DetectionLevel::Balanced, false, false, false)),
+            "J:これ/korek");
+}
+
+TEST(CompositionDetectorSegment, CapitalPendingTailIsEnglish) {
+  auto d = Fixture();
+  Typed t = Type(*d, u"koreX");
+  ASSERT_EQ(t.pending, u"X");
+  EXPECT_EQ(Show(d->Segment(t.units, t.pending, false, std::nullopt, DetectionLevel::Balanced, false, false, false)),
+            "J:これ/kore|E:X");
+}
+
+TEST(CompositionDetectorSegment, LonePendingLetter) {
+  auto d = Fixture();
+  Units none;
+  // "a" after English followed by nothing is the article; with no context it is Japanese.
+  EXPECT_EQ(Show(d->Segment(none, u"a", true, std::nullopt, DetectionLevel::Balanced, false, false, false)), "E:a");
+  EXPECT_EQ(Show(d->Segment(none, u"a", std::nullopt, std::nullopt, DetectionLevel::Balanced, false, false, false)),
+            "J:/a");
+}
+
+TEST(CompositionDetectorSegment, DotSuffixAfterEnglish) {
+  auto d = Fixture();
+  EXPECT_EQ(SegmentText(*d, u"example.com"), "E:example|E:.|E:com");
+  Typed t = Type(*d, u"example.desu");
+  // "." then a complete romaji word: the suffix detector gives nothing for "desu".
+  EXPECT_EQ(d->DotSuffixEnd(t.units, DotIndex(t.units) + 1, t.pending, true), -1);
+  Typed com = Type(*d, u"example.com");
+  EXPECT_EQ(d->DotSuffixEnd(com.units, DotIndex(com.units) + 1, com.pending, true), static_cast<int>(com.units.size()));
+}
+
+TEST(CompositionDetectorSegment, PunctuationAfterEnglish) {
+  auto d = Fixture();
+  Typed t = Type(*d, u"push,");
+  EXPECT_EQ(Show(d->Segment(t.units, t.pending, false, std::nullopt, DetectionLevel::Balanced, false, false, true)),
+            "E:push|E:,");
+  d->UseJapanesePunctuationAfterEnglish = [] { return true; };
+  EXPECT_EQ(Show(d->Segment(t.units, t.pending, false, std::nullopt, DetectionLevel::Balanced, false, false, true)),
+            "E:push|J:、/,");
+  // Text before the composition that is English keeps the comma ASCII.
+  EXPECT_TRUE(d->KeepsPunctuationAfterEnglish(t.units, static_cast<int>(t.units.size()) - 1, u"", true));
+}
+
+TEST(CompositionDetectorSegment, LaughterIsNotUnreadable) {
+  Units units = {{u"く", u"ku"}, {u"さ", u"sa"}, {u"w", u"w"}, {u"w", u"w"}, {u"w", u"w"}};
+  EXPECT_TRUE(CompositionDetector::IsLaughter(units, 2));
+  EXPECT_TRUE(CompositionDetector::IsLaughter(units, 4));
+  auto d = Fixture();
+  d->Prepare(units);
+  EXPECT_FALSE(d->HasUnreadable(units, 0, 5));
+  Units letters = {{u"w", u"w"}, {u"w", u"w"}};
+  EXPECT_FALSE(CompositionDetector::IsLaughter(letters, 1));
+  EXPECT_TRUE(d->HasUnreadable(letters, 0, 2));
+}
+
+TEST(CompositionDetectorSegment, LearnedJapaneseWinsOverTheLists) {
+  auto d = Fixture();
+  EXPECT_EQ(SegmentText(*d, u"push", DetectionLevel::Balanced, false), "E:push");
+  d->Memory = [](std::u16string_view w) -> std::optional<bool> {
+    if (w == u"push") return false;
+    return std::nullopt;
+  };
+  EXPECT_EQ(SegmentText(*d, u"push", DetectionLevel::Balanced, false).substr(0, 2), "J:");
+}
+
+TEST(CompositionDetectorSegment, ScoredSearchThroughTheSetting) {
+  auto d = Fixture();
+  d->UseScoredSegmentation = [] { return true; };
+  EXPECT_TRUE(d->ScoredSegmentation());
+  EXPECT_EQ(SegmentText(*d, u"korewopush", DetectionLevel::Balanced, std::nullopt, false), "J:これを/korewo|E:push");
+  EXPECT_EQ(SegmentText(*d, u"example.com"), "E:example|E:.|E:com");
+}
+
+// ---- scored search ----------------------------------------------------------------------------------
+
+TEST(ScoredSegmentation, DefaultWeightsAndOverrides) {
+  const ScoredWeights& w = CompositionDetector::Weights();
+  if (!std::getenv("VASTREL_SCORED_ADJ")) EXPECT_EQ(w.AdjacentPenalty, 4.0);
+  EXPECT_EQ(w.EnglishCharScore, 1.0);
+  EXPECT_EQ(w.SwitchPenalty, 0.5);
+  struct Case {
+    const char* text;
+    double want;
+  } cases[] = {{"2.5", 2.5},   {" 2.5 ", 2.5}, {"abc", 4.0}, {"", 4.0},      {"-1e2", -100.0},
+               {"1,000.5", 1000.5}, {"+.5", 0.5}, {"1e", 4.0}, {"2.5x", 4.0}, {".", 4.0}};
+  for (const auto& c : cases) EXPECT_EQ(CompositionDetector::ParseWeight(c.text, 4.0), c.want) << c.text;
+  EXPECT_EQ(CompositionDetector::ParseWeight(nullptr, 4.0), 4.0);
+}
+
+TEST(ScoredSegmentation, OneLongWordBeatsTwoGluedWords) {
+  auto d = Fixture();
+  Units units = {{u"ね", u"ne"}, {u"c", u"c"}, {u"a", u"a"}, {u"r", u"r"}, {u"p", u"p"}, {u"e", u"e"}, {u"t", u"t"}};
+  ScoredPath start{0, std::make_shared<std::vector<ScoredSpan>>(), 0};
+  ScoredPath one = d->Extend(start, 1, 7, units, u"", false);
+  EXPECT_DOUBLE_EQ(one.Score, 35.5);
+  ScoredPath two = d->Extend(d->Extend(start, 1, 4, units, u"", false), 4, 7, units, u"", false);
+  EXPECT_DOUBLE_EQ(two.Score, 13.5);
+  EXPECT_EQ(one.JapaneseStart, 7);
+  // Two letters: listed words score as words, others per letter.
+  Units two_letters = {{u"o", u"o"}, {u"k", u"k"}, {u"x", u"x"}, {u"z", u"z"}};
+  EXPECT_DOUBLE_EQ(d->Extend(start, 0, 2, two_letters, u"", false).Score, 3.5);
+  EXPECT_DOUBLE_EQ(d->Extend(start, 2, 4, two_letters, u"", false).Score, 0.5);
+}
+
+TEST(ScoredSegmentation, SplitSpanGivesTheParticleBack) {
+  auto d = Fixture();
+  Units units = {{u"ぱ", u"pa"}, {u"r", u"r"}, {u"khaa", u"kha"}};
+  units[2].Kana = u"kは";
+  auto spans = std::make_shared<std::vector<ScoredSpan>>(std::vector<ScoredSpan>{{0, 2, true}});
+  ScoredPath path{0, spans, 3};
+  EXPECT_EQ(Show(d->ToSegments(units, path)), "E:park|J:は/ha");
+}
+
+TEST(ScoredSegmentation, MergeJapaneseJoinsNeighbours) {
+  Segments s = {CompositionSegment(false, u"これ", u"kore"), CompositionSegment(false, u"を", u"wo"),
+                CompositionSegment(true, u"", u"push"), CompositionSegment(false, u"す", u"su")};
+  EXPECT_EQ(Show(CompositionDetector::MergeJapanese(s)), "J:これを/korewo|E:push|J:す/su");
+}
+
+// ---- the English span decision -----------------------------------------------------------------------
+
+TEST(EnglishSpanDecision, Contractions) {
+  auto d = Fixture();
+  auto at = [&](const char16_t* span, DetectionLevel level) {
+    return d->IsEnglishSpan(span, true, 0, std::nullopt, true, level, true, false, std::nullopt, false);
+  };
+  EXPECT_TRUE(at(u"don't", DetectionLevel::Balanced));
+  EXPECT_TRUE(at(u"I'm", DetectionLevel::Balanced));
+  EXPECT_FALSE(at(u"don't", DetectionLevel::Manual));
+  EXPECT_TRUE(at(u"I'm", DetectionLevel::Manual));
+  EXPECT_FALSE(d->IsContraction(u"'s"));
+  EXPECT_FALSE(d->IsContraction(u"a't"));
+  d->SpellChecker = std::make_shared<FakeChecker>(std::vector<std::u16string>{u"running"});
+  EXPECT_TRUE(d->IsContraction(u"runnin'"));
+  EXPECT_FALSE(d->IsContraction(u"sittin'"));
+}
+
+TEST(EnglishSpanDecision, RulesInOrder) {
+  auto d = Fixture();
+  using L = DetectionLevel;
+  struct Case {
+    const char16_t* span;
+    bool atEnd;
+    int before;
+    std::optional<bool> after;
+    bool start;
+    L level;
+    bool final;
+    bool unreadable;
+    const char16_t* next;  // nullptr: none
+    bool expected;
+    const char* why;
+  } cases[] = {
+      {u"iPhone", true, 0, std::nullopt, true, L::Balanced, true, false, nullptr, true, "canonical proper noun"},
+      {u"iPhonex", true, 0, std::nullopt, true, L::Balanced, true, false, nullptr, false, "mixed case, no noun"},
+      {u"kit", false, 1, std::nullopt, false, L::Balanced, false, false, u"te", false, "doubled consonant"},
+      {u"a", false, 1, std::nullopt, false, L::Balanced, false, false, u" ", true, "article after English"},
+      {u"a", false, -1, std::nullopt, false, L::Balanced, false, false, u" ", false, "a after Japanese"},
+      {u"ok", true, 1, std::nullopt, false, L::Conservative, true, false, nullptr, false, "two letters, weak"},
+      {u"ok", true, 2, std::nullopt, false, L::Conservative, true, false, nullptr, true, "English sentence"},
+      {u"push", true, 0, std::nullopt, true, L::Manual, true, false, nullptr, false, "manual"},
+      {u"Push", true, 0, std::nullopt, true, L::Manual, true, false, nullptr, true, "capitalised at manual"},
+      {u"zzqx", true, 0, std::nullopt, true, L::Balanced, true, false, nullptr, false, "unknown"},
+      {u"push", true, -1, std::nullopt, false, L::Balanced, true, false, nullptr, true, "cannot be romaji"},
+      {u"same", true, 1, std::nullopt, false, L::Balanced, true, false, nullptr, true, "listed after English"},
+      {u"same", true, -1, std::nullopt, false, L::Balanced, true, false, nullptr, false, "listed after Japanese"},
+      {u"nopush", false, -1, std::nullopt, false, L::Balanced, false, false, u"de", false, "particle first"},
+  };
+  for (const auto& c : cases) {
+    std::optional<std::u16string_view> next;
+    if (c.next) next = c.next;
+    EXPECT_EQ(d->IsEnglishSpan(c.span, c.atEnd, c.before, c.after, c.start, c.level, c.final, c.unreadable, next,
+                               false),
+              c.expected)
+        << c.why;
+  }
+}
+
+TEST(EnglishSpanDecision, LearnedLanguage) {
+  auto d = Fixture();
+  d->Memory = [](std::u16string_view w) -> std::optional<bool> {
+    if (w == u"push") return false;
+    if (w == u"ore") return true;
+    return std::nullopt;
+  };
+  EXPECT_FALSE(d->IsEnglishSpan(u"push", true, 1, std::nullopt, false, DetectionLevel::Balanced, true, false,
+                                std::nullopt, false));
+  // Learned English of up to three letters that reads as romaji after Japanese goes on to the rules.
+  EXPECT_FALSE(d->IsEnglishSpan(u"ore", false, -1, false, false, DetectionLevel::Balanced, true, false,
+                                std::u16string_view(u"ga"), false));
+  EXPECT_TRUE(d->IsEnglishSpan(u"ore", true, 1, std::nullopt, false, DetectionLevel::Balanced, true, false,
+                               std::nullopt, false));
+}
+
+TEST(EnglishSpanDecision, SpellOnlyNeedsAnAvailableChecker) {
+  auto d = Fixture();
+  EXPECT_FALSE(d->IsSpellWord(u"strength"));
+  d->SpellChecker = std::make_shared<FakeChecker>(std::vector<std::u16string>{u"strength"});
+  EXPECT_TRUE(d->IsSpellWord(u"strength"));
+  EXPECT_TRUE(d->IsEnglishSpan(u"strength", true, -1, std::nullopt, false, DetectionLevel::Balanced, true, false,
+                               std::nullopt, false));
+}
+
+TEST(EnglishSpanDecision, KanaInput) {
+  auto d = Fixture();
+  EXPECT_TRUE(d->IsEnglishSpanKana(u"Apple", u"ちぷぷぃう", true, 0, std::nullopt, DetectionLevel::Balanced, true, u""));
+  EXPECT_FALSE(d->IsEnglishSpanKana(u"apple", u"ちぷぷぃう", true, 0, std::nullopt, DetectionLevel::Manual, true, u""));
+  EXPECT_TRUE(d->IsEnglishSpanKana(u"apple", u"ちぷぷぃう", true, 1, std::nullopt, DetectionLevel::Balanced, true, u""));
+}
+
+// ---- special-token detectors -----------------------------------------------------------------------------
+
+TEST(SpecialTokens, DottedSuffixStillBeingTyped) {
+  auto d = Fixture();
+  Typed t = Type(*d, u"example.bi");
+  const int dot = DotIndex(t.units);
+  // "bi" on its way to "biz": English while typing, not in final input.
+  EXPECT_EQ(d->DotSuffixEnd(t.units, dot + 1, t.pending, false), dot + 2);
+  EXPECT_EQ(d->DotSuffixEnd(t.units, dot + 1, t.pending, true), -1);
+}
+
+TEST(SpecialTokens, CommandsAndOptions) {
+  auto d = Fixture();
+  Typed slash = Type(*d, u"/review");
+  d->Prepare(slash.units);
+  EXPECT_EQ(d->CommandEnd(slash.units, 0, slash.pending, false), static_cast<int>(slash.units.size()));
+  Typed unlisted = Type(*d, u"/kore");
+  EXPECT_EQ(d->CommandEnd(unlisted.units, 0, unlisted.pending, false), -1);
+  Typed v = Type(*d, u"-v");
+  EXPECT_EQ(d->CommandEnd(v.units, 0, v.pending, false), -1);
+  EXPECT_GT(d->CommandEnd(v.units, 0, v.pending, true), 0);
+  Typed verbose = Type(*d, u"--verbose");
+  EXPECT_GT(d->CommandEnd(verbose.units, 0, verbose.pending, false), 0);
+}
+
+TEST(SpecialTokens, MentionsIdentifiersAndEmail) {
+  auto d = Fixture();
+  Units mention = {{u"@", u"@"}, {u"bob", u"bob"}, {u".", u"."}, {u"x", u"x"}};
+  EXPECT_EQ(d->UserNameEnd(mention, 1, u""), 4);
+  Units email = {{u"bob", u"bob"}, {u"@", u"@"}};
+  EXPECT_EQ(d->UserNameEnd(email, 0, u"h"), 2);
+  EXPECT_EQ(d->UserNameEnd(email, 0, u""), -1);
+  Units ident = {{u"a_b", u"a_b"}};
+  EXPECT_EQ(d->UserNameEnd(ident, 0, u""), 1);
+  Units glued = {{u"て", u"te"}, {u"bob", u"bob"}, {u"@", u"@"}};
+  EXPECT_EQ(d->UserNameEnd(glued, 1, u"h"), -1);
+}
+
+TEST(SpecialTokens, Numeronyms) {
+  auto d = Fixture();
+  auto end = [&](std::u16string_view text) {
+    Typed t = Type(*d, text);
+    return d->NumeronymEnd(t.units, 0, t.pending);
+  };
+  EXPECT_GT(end(u"k8s"), 0);
+  EXPECT_GT(end(u"i18n"), 0);
+  EXPECT_EQ(end(u"k8"), -1);      // no tail letters
+  EXPECT_EQ(end(u"abc12x"), -1);  // three leading letters
+}
+
+TEST(SpecialTokens, HyphenatedWords) {
+  auto d = Fixture();
+  Units wifi = {{u"w", u"w"}, {u"い", u"i"}, {u"ー", u"-"}, {u"f", u"f"}, {u"い", u"i"}};
+  wifi[0].Raw = u"w";
+  wifi[1].Raw = u"i";
+  EXPECT_EQ(d->HyphenatedWordEnd(wifi, 0, u""), 5);
+  // After an unconverted letter unit the word started earlier.
+  Units after = {{u"x", u"x"}, {u"wi", u"wi"}, {u"ー", u"-"}, {u"fi", u"fi"}};
+  EXPECT_EQ(d->HyphenatedWordEnd(after, 1, u""), -1);
+  EXPECT_TRUE(d->IsHyphenatedEnglishWord(u"re-push"));
+  EXPECT_FALSE(d->IsHyphenatedEnglishWord(u"re-push-push"));
+  EXPECT_FALSE(d->IsHyphenatedEnglishWord(u"zz-push"));
+}
+
+TEST(SpecialTokens, AcronymTests) {
+  auto d = Fixture();
+  EXPECT_TRUE(CompositionDetector::EndsWithAcronym(u"API"));
+  EXPECT_TRUE(CompositionDetector::EndsWithAcronym(u"getAPI"));
+  EXPECT_FALSE(CompositionDetector::EndsWithAcronym(u"aB"));
+  EXPECT_TRUE(d->IsAcronymWithLowerTail(u"APIs"));
+  EXPECT_FALSE(d->IsAcronymWithLowerTail(u"API"));
+}
+
+// ---- word tests ----------------------------------------------------------------------------------------
+
+TEST(WordTests, ShapesAndTables) {
+  EXPECT_EQ(CompositionDetector::LeadingNumeronym(u"k8sabc"), 3);
+  EXPECT_EQ(CompositionDetector::LeadingNumeronym(u"i18nxyz"), 4);
+  EXPECT_EQ(CompositionDetector::LeadingNumeronym(u"e2e"), -1);
+  EXPECT_TRUE(CompositionDetector::IsPediaWord(u"pedia"));
+  EXPECT_FALSE(CompositionDetector::IsPediaWord(u"xpedia"));
+  EXPECT_FALSE(CompositionDetector::IsPediaWord(u"xxpedia"));
+  EXPECT_TRUE(CompositionDetector::IsPediaWord(u"wikipedia"));
+  EXPECT_TRUE(CompositionDetector::IsStylizedName(u"U.S.A"));
+  EXPECT_TRUE(CompositionDetector::IsStylizedName(u"Ke$ha"));
+  EXPECT_FALSE(CompositionDetector::IsStylizedName(u"ke$ha"));
+  EXPECT_TRUE(CompositionDetector::IsSuruForm(u"してる"));
+  EXPECT_FALSE(CompositionDetector::IsSuruForm(u"シテル"));
+  EXPECT_EQ(CompositionDetector::FileExtensions().size(), 47u);
+  EXPECT_EQ(CompositionDetector::DomainSuffixes().size(), 26u);
+  EXPECT_EQ(CompositionDetector::KnownNumeronyms().size(), 15u);
+  EXPECT_EQ(CompositionDetector::HyphenatedWords().size(), 32u);
+  // The particle order matters: "kara" before "ga", "ha" before "wa".
+  const auto& p = CompositionDetector::Particles();
+  EXPECT_LT(std::find(p.begin(), p.end(), u"kara"), std::find(p.begin(), p.end(), u"ga"));
+  EXPECT_LT(std::find(p.begin(), p.end(), u"ha"), std::find(p.begin(), p.end(), u"wa"));
+}
+
+TEST(WordTests, EnglishAtWordEndAndAutoCorrection) {
+  auto d = Fixture();
+  EXPECT_TRUE(d->IsEnglishAtWordEnd(u"push", DetectionLevel::Balanced));   // listed, stops inside "sh"
+  EXPECT_FALSE(d->IsEnglishAtWordEnd(u"push", DetectionLevel::Manual));
+  EXPECT_FALSE(d->IsEnglishAtWordEnd(u"same", DetectionLevel::Balanced));  // reads completely
+  EXPECT_FALSE(d->IsEnglishAtWordEnd(u"qwrt", DetectionLevel::Balanced));  // never reads as romaji
+  EXPECT_EQ(d->EnglishAutoCorrection(u"teh"), std::nullopt);
+  d->SpellChecker = std::make_shared<FakeChecker>(std::vector<std::u16string>{}, std::map<std::u16string, std::u16string>{{u"teh", u"the"}});
+  EXPECT_EQ(d->EnglishAutoCorrection(u"TEH"), u"THE");
+  EXPECT_EQ(d->EnglishAutoCorrection(u"Teh"), u"The");
+  EXPECT_EQ(d->EnglishAutoCorrection(u"teh"), u"the");
+}
+
+TEST(WordTests, JapaneseOriginSections) {
+  U16Set words = CompositionDetector::ParseJapaneseOriginWords(
+      u"# --- English\nalpha beta\n# --- 日本語由来の語\n# a comment\nsushi  tofu\nramen\n\nafter\n");
+  EXPECT_EQ(words, (U16Set{u"sushi", u"tofu", u"ramen"}));
+}
+
+}  // namespace
+}  // namespace vastrel

@@ -1,0 +1,357 @@
+// Special kinds of English token recognised at one unit before the generic span search:
+// dotted suffixes, phrases, commands and options, user names, capitalised words,
+// hyphenated words, numeronyms, digit-letter tails and English-particle-English.
+#include "core/composition/AiDevVocabulary.h"
+#include "core/composition/CompositionDetector.h"
+#include "core/support/Utf.h"
+
+namespace vastrel {
+namespace {
+
+int Size(const Units& units) { return static_cast<int>(units.size()); }
+bool In(char16_t c, std::u16string_view set) { return set.find(c) != std::u16string_view::npos; }
+template <typename Pred>
+bool AllOf(std::u16string_view s, Pred pred) {
+  for (char16_t c : s)
+    if (!pred(c)) return false;
+  return true;
+}
+bool AllLetters(std::u16string_view s) { return AllOf(s, IsAsciiLetter); }
+bool AnyLetter(std::u16string_view s) {
+  for (char16_t c : s)
+    if (IsAsciiLetter(c)) return true;
+  return false;
+}
+bool IsPartUnit(const CompositionUnit& u) {
+  return !u.Raw.empty() && AllOf(u.Raw, [](char16_t c) { return IsAsciiLetter(c) || IsAsciiDigit(c) || c == u'+' || c == u'_'; });
+}
+bool IsNameUnit(const CompositionUnit& u) {
+  return !u.Raw.empty() && AllOf(u.Raw, [](char16_t c) { return IsAsciiLetter(c) || IsAsciiDigit(c) || c == u'_'; });
+}
+bool IsDigitUnit(const CompositionUnit& u) { return u.Raw.size() == 1 && IsAsciiDigit(u.Raw[0]); }
+bool RawIs(const Units& units, int i, std::u16string_view s) {
+  return i >= 0 && i < Size(units) && units[i].Raw == s;
+}
+// "Starts with a particle" is the word detector's test; "each particle in order" walks
+// the detector's own trailing-particle table.
+bool StartsWithParticleOf(std::u16string_view s) { return DictionaryDetector::StartsWithParticle(s).has_value(); }
+std::optional<std::u16string_view> FirstTrailingParticle(std::u16string_view s) {
+  for (const auto& p : CompositionDetector::Particles())
+    if (s.starts_with(p)) return std::u16string_view(p);
+  return std::nullopt;
+}
+
+}  // namespace
+
+int CompositionDetector::DotSuffixEnd(const Units& units, int start, std::u16string_view pending, bool final) const {
+  const int n = Size(units);
+  int e = start;
+  while (e < n && IsPartUnit(units[e])) ++e;
+  while (e + 1 < n && (RawIs(units, e, u".") || RawIs(units, e, u"/") || RawIs(units, e, u"-")) &&
+         IsPartUnit(units[e + 1])) {
+    e += 1;
+    while (e < n && IsPartUnit(units[e])) ++e;
+  }
+  if (e <= start) return -1;
+  std::u16string token = Text(units, start, e, pending);
+  if (!AnyLetter(token)) return -1;
+  std::u16string lower = AsciiLower(token);
+  size_t cut = lower.find_last_of(u"./");
+  std::u16string_view last = cut == std::u16string::npos ? std::u16string_view(lower)
+                                                         : std::u16string_view(lower).substr(cut + 1);
+  auto knownSuffix = [](std::u16string_view label) {
+    return DomainSuffixes().count(label) != 0 || FileExtensions().count(label) != 0;
+  };
+  if (knownSuffix(lower) || knownSuffix(last)) return e;
+  if (e == n && !final && !last.empty()) {
+    for (const U16Set* set : {&DomainSuffixes(), &FileExtensions()})
+      for (const auto& s : *set)
+        if (s.starts_with(last)) return e;
+  }
+  for (char16_t c : lower)
+    if (IsAsciiDigit(c) || c == u'+' || c == u'.' || c == u'/' || c == u'_') return e;
+  const bool readable = WordUpToN(lower);
+  for (int k = start + 1; k <= e - 1; ++k) {
+    std::u16string head = AsciiLower(Raw(units, start, k));
+    if (head.size() > 4) break;
+    std::u16string rest = AsciiLower(Text(units, k, e, pending));
+    auto p = FirstTrailingParticle(rest);
+    if (!p) continue;
+    std::u16string_view after = std::u16string_view(rest).substr(p->size());
+    const bool askA = (readable && DomainSuffixes().count(head)) || (!readable && knownSuffix(head));
+    if (askA && (after.empty() || WordUpToN(after) || (head.size() >= 3 && IsKnownEnglishWord(after)))) return k;
+    if (!readable && !after.empty() && WordUpToN(rest) && !WordUpToN(head)) return k;
+  }
+  return readable ? -1 : e;
+}
+
+int CompositionDetector::PhraseEnd(const Units& units, int start, std::u16string_view pending,
+                                   const std::optional<std::u16string>& previous) const {
+  if (!previous) return -1;
+  int e = start;
+  while (IsLetterUnit(units, e)) ++e;
+  const auto& vocabulary = AiDevVocabulary::Shared();
+  for (int j = e; j >= start + 1; --j)
+    if (vocabulary.IsPhrase(*previous, AsciiLower(Text(units, start, j, pending)))) return j;
+  return -1;
+}
+
+std::optional<std::u16string> CompositionDetector::PreviousWord(const Units& units, int start,
+                                                                const Segments& segments, int japaneseStart) {
+  if (start < 2 || units[start - 1].Raw != u" " || japaneseStart != start - 1 || segments.empty() ||
+      !segments.back().IsEnglish)
+    return std::nullopt;
+  const std::u16string& raw = segments.back().Raw;
+  size_t b = raw.size();
+  while (b > 0 && IsAsciiLetter(raw[b - 1])) --b;
+  if (b == raw.size()) return std::nullopt;
+  return AsciiLower(std::u16string_view(raw).substr(b));
+}
+
+int CompositionDetector::CommandEnd(const Units& units, int start, std::u16string_view pending,
+                                    bool afterEnglishWord) const {
+  const int n = Size(units);
+  if (start != 0 && !RawIs(units, start - 1, u" ")) return -1;
+  if (start >= n) return -1;
+  if (RawIs(units, start, u"/")) {
+    const int k = start + 1;
+    int e = k;
+    while (e < n && !units[e].Raw.empty() &&
+           AllOf(units[e].Raw, [](char16_t c) { return IsAsciiLetter(c) || c == u'-'; }))
+      ++e;
+    const auto& vocabulary = AiDevVocabulary::Shared();
+    for (int j = e; j >= k + 1; --j)
+      if (vocabulary.IsCommand(AsciiLower(Text(units, k, j, pending)))) return j;
+    return -1;
+  }
+  if (RawIs(units, start, u"-")) {
+    int k;
+    if (RawIs(units, start + 1, u"-"))
+      k = start + 2;
+    else if (afterEnglishWord)
+      k = start + 1;
+    else
+      return -1;
+    std::u16string_view first = k < n ? std::u16string_view(units[k].Raw) : pending;
+    if (first.empty() || !IsAsciiLetter(first[0])) return -1;
+    int e = k;
+    while (e < n && !units[e].Raw.empty() && AllOf(units[e].Raw, [](char16_t c) {
+             return IsAsciiLetter(c) || IsAsciiDigit(c) || In(c, u"-.=_");
+           }))
+      ++e;
+    return e > start ? e : -1;
+  }
+  return -1;
+}
+
+int CompositionDetector::UserNameEnd(const Units& units, int start, std::u16string_view pending) const {
+  const int n = Size(units);
+  if (start >= n || !IsNameUnit(units[start])) return -1;
+  if (start > 0 && IsNameUnit(units[start - 1])) return -1;
+  const bool mention = RawIs(units, start - 1, u"@");
+  int e = start;
+  while (e < n && IsNameUnit(units[e])) ++e;
+  if (mention) {
+    while (e + 1 < n && (RawIs(units, e, u".") || RawIs(units, e, u"-")) && IsNameUnit(units[e + 1])) {
+      ++e;
+      while (e < n && IsNameUnit(units[e])) ++e;
+    }
+  }
+  std::u16string text = Text(units, start, e, pending);
+  if (!AnyLetter(text)) return -1;
+  if (mention || text.find(u'_') != std::u16string::npos) return e;
+  if (start > 0) {
+    const auto& before = units[start - 1].Raw;
+    if (!(before == u" " || before == u"\"" || before == u"'" || before == u"(" || before == u"," || before == u":" ||
+          before == u"<"))
+      return -1;
+  }
+  while (e + 1 < n && (RawIs(units, e, u".") || RawIs(units, e, u"-") || RawIs(units, e, u"+")) &&
+         IsNameUnit(units[e + 1])) {
+    ++e;
+    while (e < n && IsNameUnit(units[e])) ++e;
+  }
+  if (RawIs(units, e, u"@")) {
+    std::u16string_view after = e + 1 < n ? std::u16string_view(units[e + 1].Raw) : pending;
+    if (!after.empty() && IsAsciiLetter(after[0])) return e + 1;
+  }
+  return -1;
+}
+
+bool CompositionDetector::EndsWithAcronym(std::u16string_view head) {
+  if (head.size() < 2 || !IsAsciiUpper(head.back())) return false;
+  if (head.size() >= 4) return true;
+  return !IsAsciiLower(head[head.size() - 2]);
+}
+
+bool CompositionDetector::IsAcronymWithLowerTail(std::u16string_view head) const {
+  size_t u = 0;
+  while (u < head.size() && IsAsciiUpper(head[u])) ++u;
+  if (u < 2 || u == head.size()) return false;
+  for (size_t k = u; k < head.size(); ++k)
+    if (!IsAsciiLower(head[k])) return false;
+  return !IsKnownCapitalizedWord(head);
+}
+
+int CompositionDetector::CapitalizedWordEnd(const Units& units, int start, std::u16string_view pending,
+                                            bool final) const {
+  const int n = Size(units);
+  int e = start;
+  while (IsLetterUnit(units, e)) ++e;
+  std::u16string_view tail = e == n ? pending : std::u16string_view();
+  std::u16string word = Raw(units, start, e);
+  word.append(tail);
+  if (word.empty()) return -1;
+  const bool camel = word.size() >= 2 && IsAsciiLower(word[0]) && IsAsciiUpper(word[1]);
+  if (!IsAsciiUpper(word[0]) && !camel) return -1;
+  if (IsKnownCapitalizedWord(word)) return -1;
+  for (int k = e - 1; k >= start + 1; --k) {
+    std::u16string head = Raw(units, start, k);
+    std::u16string rest = Raw(units, k, e);
+    rest.append(tail);
+    if (!AllLetters(head)) continue;
+    if (camel && !(head.size() >= 3 && IsKnownCapitalizedWord(head))) continue;
+    if (IsAcronymWithLowerTail(head)) continue;
+    bool isParticle = false;
+    for (const auto& p : Particles())
+      if (rest == p) isParticle = true;
+    if (!(rest.size() >= 3 || isParticle)) continue;
+    if (rest.empty() || !IsAsciiLower(rest[0]) ||
+        !AllOf(rest, [](char16_t c) { return IsAsciiLower(c) || c == u'-'; }))
+      continue;
+    std::u16string headLower = AsciiLower(head);
+    const bool strong = EndsWithAcronym(head) || (head.size() >= 3 && IsKnownCapitalizedWord(head)) ||
+                        (head.size() >= 4 && IsSpellWord(headLower));
+    if (strong && StartsWithParticleOf(rest)) return k;
+    std::u16string letters;
+    for (char16_t c : rest)
+      if (c != u'-') letters.push_back(c);
+    auto r = Fragment(letters);
+    if (!r->IsValid || (final && !(r->Partial.empty() || r->Partial == u"n"))) continue;
+    if (strong) return k;
+    if (head.size() == 1 && IsAsciiUpper(head[0])) {
+      if (StartsWithParticleOf(letters)) return k;
+      const char16_t c = head[0];
+      auto w = Word(letters);
+      const bool wUpToN = w->IsValid && (w->Partial.empty() || w->Partial == u"n");
+      if (In(c, u"AEINOU") || !wUpToN) continue;
+      // One consonant capital.
+      if (FragmentValid(AsciiLower(word))) continue;
+      std::u16string wKana = w->Kana();
+      if (wKana.size() < 3) continue;
+      if ((IsCommonJapanese && IsCommonJapanese(rest)) || ContainsJapaneseReading(wKana, u"")) return k;
+    }
+  }
+  // An internal capital: a known word, a particle, then the capital.
+  int c = -1;
+  for (int k = start + 1; k < e; ++k) {
+    bool upper = false;
+    for (char16_t ch : units[k].Raw)
+      if (IsAsciiUpper(ch)) upper = true;
+    if (upper) {
+      c = k;
+      break;
+    }
+  }
+  if (c < 0) return -1;
+  for (int m = c - 1; m >= start + 1; --m) {
+    std::u16string head = Raw(units, start, m);
+    std::u16string mid = Raw(units, m, c);
+    if (mid.empty() || !AllOf(mid, IsAsciiLower) || !StartsWithParticleOf(mid) || !FragmentValid(mid)) continue;
+    if ((head.size() >= 3 && IsKnownCapitalizedWord(head)) || (head.size() >= 4 && IsSpellWord(AsciiLower(head))))
+      return m;
+  }
+  return -1;
+}
+
+int CompositionDetector::HyphenatedWordEnd(const Units& units, int start, std::u16string_view pending) const {
+  const int n = Size(units);
+  bool numeric = false;
+  if (start > 0 && IsLetterUnit(units, start - 1)) {
+    if (units[start - 1].Kana == units[start - 1].Raw) return -1;
+    numeric = true;
+  }
+  int e = start;
+  while (IsLetterUnit(units, e)) ++e;
+  if (!(e > start && e < n && units[e].Raw == u"-")) return -1;
+  for (int j = n; j >= e + 2; --j) {
+    std::u16string w = AsciiLower(Text(units, start, j, pending));
+    if (numeric ? NumericHyphenatedWords().count(w) != 0 : IsHyphenatedEnglishWord(w)) return j;
+  }
+  return -1;
+}
+
+int CompositionDetector::NumeronymEnd(const Units& units, int start, std::u16string_view pending) const {
+  const int n = Size(units);
+  if (!IsLetterUnit(units, start)) return -1;
+  int e1 = start;
+  while (IsLetterUnit(units, e1)) ++e1;
+  const size_t lead = Raw(units, start, e1).size();
+  if (lead < 1 || lead > 2) return -1;
+  if (e1 >= n || !IsDigitUnit(units[e1])) return -1;
+  int e2 = e1;
+  while (e2 < n && IsDigitUnit(units[e2])) ++e2;
+  if (e2 - e1 < 1 || e2 - e1 > 2) return -1;
+  const bool pendingLetters = !pending.empty() && AllLetters(pending);
+  size_t tail = 0;
+  int end = e2;
+  if (e2 < n && IsLetterUnit(units, e2)) {
+    int e3 = e2;
+    while (IsLetterUnit(units, e3)) ++e3;
+    if (e3 < n && IsDigitUnit(units[e3])) return -1;
+    tail = Raw(units, e2, e3).size() + (e3 == n && pendingLetters ? pending.size() : 0);
+    end = e3;
+  } else if (e2 == n) {
+    tail = pendingLetters ? pending.size() : 0;
+  }
+  const size_t total = lead + static_cast<size_t>(e2 - e1) + tail;
+  if (tail >= 1 && tail <= 3 && total >= 3 && total <= 6) return end;
+  return -1;
+}
+
+int CompositionDetector::AlphanumericSuffixEnd(const Units& units, int start, std::u16string_view pending,
+                                               const Segments& segments, int japaneseStart) const {
+  const int n = Size(units);
+  if (start <= 0 || start >= n || !IsDigitUnit(units[start - 1])) return -1;
+  if (units[start].Raw.empty() || !IsAsciiLetter(units[start].Raw[0])) return -1;
+  int d = start - 1;
+  while (d > 0 && IsDigitUnit(units[d - 1])) --d;
+  if (d == 0 || segments.empty() || !segments.back().IsEnglish || japaneseStart != d) return -1;
+  int e = start;
+  while (IsLetterUnit(units, e)) ++e;
+  std::u16string text = Text(units, start, e, pending);
+  std::u16string lower = AsciiLower(text);
+  if (!StartsWithParticleOf(lower) && IsKnownEnglishWord(text)) return e;
+  return -1;
+}
+
+int CompositionDetector::EnglishBeforeParticleAndEnglishTail(const Units& units, int start,
+                                                             std::u16string_view pending) const {
+  const int n = Size(units);
+  if (IsLetterUnit(units, start - 1) && CoveredByJapaneseWord(units, start)) return -1;
+  for (int k = start + 1; k < n; ++k) {
+    std::u16string head = AsciiLower(Raw(units, start, k));
+    const size_t L = head.size();
+    if (L >= 2 && !english_->Words().HasPrefix(head) && !proper_->HasPrefix(head)) return -1;
+    if (L >= 3 && IsListedEnglishWord(head) && !JapanesePrefix(head) && !CommonJapanese(head)) {
+      std::u16string tail = AsciiLower(Raw(units, k, n));
+      tail += AsciiLower(pending);
+      std::u16string joined = head + tail;
+      bool longer = false;
+      for (size_t m = L + 1; m <= joined.size(); ++m)
+        if (IsKnownEnglishWord(std::u16string_view(joined).substr(0, m))) {
+          longer = true;
+          break;
+        }
+      if (longer) continue;
+      for (const auto& p : Particles()) {
+        if (!tail.starts_with(p)) continue;
+        std::u16string_view after = std::u16string_view(tail).substr(p.size());
+        if (IsDefinitelyEnglish(after) && !IsSuruTail(after)) return k;
+      }
+    }
+  }
+  return -1;
+}
+
+}  // namespace vastrel

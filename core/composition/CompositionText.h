@@ -1,0 +1,186 @@
+// The text a user is composing: every typed character kept exactly, read into kana units
+// as romaji arrives, split into English and Japanese segments and shown in a display mode.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/composition/CompositionDetector.h"
+#include "core/composition/CompositionSegment.h"
+#include "core/composition/ProtectedSpan.h"
+#include "core/config/SettingsEnums.h"
+#include "core/dictionaries/MisspellingDictionary.h"
+
+namespace vastrel {
+
+class RomajiTypoCorrector;
+
+enum class DisplayMode : int32_t {
+  Auto = 0,
+  Hiragana = 1,
+  Katakana = 2,
+  FullWidthAlphanumeric = 3,
+  HalfWidthAlphanumeric = 4,
+  HalfWidthKatakana = 5
+};
+enum class LetterCase : int32_t { AsTyped = 0, Upper = 1, Capitalized = 2 };
+
+// A misspelling found in the reading: units [StartUnit, EndUnit) hold `Found`.
+struct MisspellingMatch {
+  int StartUnit = 0;
+  int EndUnit = 0;
+  Misspelling Found;
+  bool operator==(const MisspellingMatch&) const = default;
+};
+
+class CompositionText final {
+ public:
+  explicit CompositionText(CompositionDetector& detector);
+  CompositionText(const CompositionText&) = delete;
+  CompositionText& operator=(const CompositionText&) = delete;
+
+  // ---- typing ------------------------------------------------------------------------
+  void Append(char16_t c);
+  void AppendKana(char16_t raw, char16_t kana);
+  void RemoveLast();
+  void Clear();
+
+  const std::vector<CompositionUnit>& Units() const { return units_; }
+  std::u16string_view Pending() const { return pending_; }
+  std::u16string Raw() const;
+  bool IsEmpty() const { return units_.empty() && pending_.empty(); }
+  DetectionLevel EffectiveLevel() const;
+  std::u16string Comma() const;
+  std::u16string Period() const;
+  bool TechnicalTokens() const { return technicalTokens_; }
+  void SetTechnicalTokens(bool on);
+  CompositionDetector& Detector() const { return detector_; }
+
+  DisplayMode Mode = DisplayMode::Auto;
+  LetterCase Case = LetterCase::AsTyped;
+  std::function<DetectionLevel()> Level = [] { return DetectionLevel::Balanced; };
+  std::optional<DetectionLevel> LevelOverride;
+  bool KanaInput = false;
+  PunctuationStyle Punctuation = PunctuationStyle::Japanese;
+  std::function<bool()> SlashAsMiddleDot = [] { return false; };
+  std::optional<bool> PrecedingEnglish;
+  bool PrecedingEnglishSentence = false;
+  bool PrecedingEnglishName = false;
+  std::optional<std::u16string> PrecedingWord;
+  std::optional<bool> FollowingEnglish;
+  const RomajiTypoCorrector* TypoCorrector = nullptr;
+  std::function<bool()> CorrectTypos = [] { return true; };
+  // The version of the language memory the detector consults (its answers change with it);
+  // unset when there is no memory. Part of the segment cache key.
+  std::function<int64_t()> MemoryVersion;
+
+  static const std::vector<std::u16string>& UnitWords();
+  static const std::vector<std::pair<char16_t, char16_t>>& Openers();
+  static std::u16string SymbolFor(char16_t c, std::u16string_view comma, std::u16string_view period);
+  static std::optional<char16_t> ZSymbol(char16_t c);
+
+  // ---- segmentation and display ----------------------------------------------------------
+  std::vector<CompositionSegment> Segments(bool final);
+  std::vector<CompositionSegment> ConversionSegments();
+  std::optional<std::u16string> KanaForSegment(int segmentIndex);
+  std::optional<std::u16string> RawForReading(int segmentIndex, int start, int length);
+  std::u16string PendingText(bool final) const;
+  std::u16string AllKana(bool final) const;
+  std::u16string Display(bool final, const std::function<std::u16string(std::u16string_view)>& convert = {});
+  static std::u16string ApplyCase(std::u16string_view text, LetterCase letterCase);
+  const std::vector<ProtectedSpan>& ProtectedSpans();
+  bool IsProtectedRaw() { return VerifyProtectedRaw(); }
+  bool VerifyProtectedRaw();
+  bool HasProtectedTail();
+  bool IsNumeric() const;
+  bool IsAlphanumeric() { return IsAlphanumericAt(false); }
+  bool IsAlphanumericAt(bool final);
+  std::optional<std::u16string> Suggestion();
+  bool IsSlashCommand(const ProtectedSpan& span, std::u16string_view raw) const;
+
+  // ---- typo fixing, misspellings, flips and widths -------------------------------------------
+  bool FixTypos();
+  std::optional<MisspellingMatch> FindMisspelling(const MisspellingDictionary& dictionary);
+  void ReplaceReading(int start, int end, std::u16string_view rightKatakana);
+  bool FlipLastWord();
+  std::vector<std::pair<std::u16string, bool>> FlippedWords() const;
+  bool HasFlips() const { return !FlippedWords().empty(); }
+  bool FlipReverted() const { return flipUndone_ && Mode == DisplayMode::Auto && FlippedWords().empty(); }
+  std::vector<CompositionSegment> ApplyFlips(std::vector<CompositionSegment> segments, bool final);
+
+  static std::u16string ToKatakana(std::u16string_view hiragana);
+  static std::u16string ToHalfWidthKatakana(std::u16string_view katakana);
+  static std::u16string ToFullWidth(std::u16string_view text);
+  static std::u16string SymbolsToHalfWidth(std::u16string_view text);
+
+  // ---- romaji reading of the pending letters ----------------------------------------------
+  void Normalize(bool final);
+  void SplitUnitAfterNumber(bool final);
+  void SplitEnglishFinalN(char16_t c);
+  void RereadSmallTsuAfterEnglishL();
+
+  // ---- English-word tests over the trailing units --------------------------------------------
+  std::u16string LettersBefore(int count) const;
+  bool EndsWithEnglishWord(std::u16string_view letters) const;
+  bool IsLongVowelU(int i) const;
+  bool EndsWithEnglishWordFromUnit(int count, std::u16string_view extra) const;
+  bool EndsWithWholeEnglishWord(int count, std::u16string_view extra) const;
+  bool EndsWithListedAbbreviation(std::u16string_view extra) const;
+  static bool IsLetters(std::u16string_view raw);
+
+ private:
+  struct Flip {
+    int Start = 0;
+    int End = 0;
+    bool English = false;
+    std::u16string Prefix;
+  };
+  struct CacheEntry {
+    std::u16string Key;
+    bool HasMemory = false;
+    const IWordChecker* Checker = nullptr;
+    std::vector<CompositionSegment> Segments;
+  };
+
+  void AppendLetter(char16_t c);
+  void AddUnit(std::u16string kana, std::u16string raw) { units_.push_back({std::move(kana), std::move(raw)}); }
+  void AddLiteral(std::u16string_view raw) { units_.push_back({std::u16string(raw), std::u16string(raw)}); }
+  bool FragmentComplete(std::u16string_view lower) const;
+  bool WordValid(std::u16string_view lower) const;
+
+  std::u16string SegmentKey(bool final) const;
+  std::vector<CompositionSegment> ComputeSegments(bool final);
+  std::vector<CompositionSegment> SegmentWithProtection(const std::vector<CompositionUnit>& units, bool final);
+  bool ApplyHalfWidthOpeners(const std::vector<CompositionSegment>& segments, std::vector<CompositionUnit>& units);
+  void UnitsInRawRange(const std::vector<CompositionUnit>& units, int from, int to,
+                       std::vector<CompositionUnit>& taken, std::u16string& pending) const;
+  std::u16string RenderSegments(bool final, const std::function<std::u16string(std::u16string_view)>& convert);
+
+  void KeepLaughter();
+  void KeepLaughterAt(int end, bool withPending);
+  std::vector<bool> EnglishMask();
+  bool ContainsEnglishWord(std::u16string_view letters, int first) const;
+  bool IsLiveFlip(const Flip& flip, std::u16string_view raw) const;
+  bool OverlapsFlip(int from, int to) const;
+  CompositionSegment JapanesePart(std::u16string_view raw, int from, int to) const;
+  int EnglishWordStart(std::u16string_view raw, const std::vector<std::pair<int, int>>& bounds,
+                       const std::vector<CompositionSegment>& segments, int end) const;
+
+  std::vector<CompositionUnit> units_;
+  std::u16string pending_;
+  CompositionDetector& detector_;
+  std::array<std::optional<CacheEntry>, 2> segmentsCache_;
+  std::optional<std::u16string> protectedCacheRaw_;
+  std::vector<ProtectedSpan> protectedCache_;
+  std::vector<Flip> flips_;
+  bool technicalTokens_ = false;
+  bool flipUndone_ = false;
+};
+
+}  // namespace vastrel

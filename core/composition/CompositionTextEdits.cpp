@@ -1,0 +1,449 @@
+// Changing and re-presenting the typed text: romaji typo fixes, the laughter rule,
+// misspellings in the reading, the user's language flips and the width conversions.
+#include <algorithm>
+
+#include "core/composition/RomajiTypoCorrector.h"
+#include "core/session/Log.h"
+#include "core/support/Unicode.h"
+#include "core/support/Utf.h"
+
+#include "core/composition/CompositionText.h"
+
+namespace vastrel {
+
+namespace {
+
+int Len(std::u16string_view s) { return static_cast<int>(s.size()); }
+bool IsOneDigit(std::u16string_view raw) { return raw.size() == 1 && IsAsciiDigit(raw[0]); }
+bool IsW(std::u16string_view s) { return s == u"w" || s == u"W"; }
+bool AllLowerAscii(std::u16string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char16_t c) { return IsAsciiLower(c); });
+}
+bool IsLaughterUnit(const CompositionUnit& u) { return IsW(u.Raw) && u.Kana == u.Raw; }
+
+}  // namespace
+
+// ---- typo fixing --------------------------------------------------------------------------
+
+bool CompositionText::FixTypos() {
+  SplitUnitAfterNumber(true);
+  Normalize(false);
+  KeepLaughter();
+  if (!TypoCorrector || !CorrectTypos || !CorrectTypos() || Mode != DisplayMode::Auto || KanaInput) return false;
+  const std::vector<bool> mask = EnglishMask();
+  auto englishAt = [&](int k) { return k >= 0 && k < static_cast<int>(mask.size()) && mask[k]; };
+  bool fixed = false;
+  int offset = 0;
+  size_t i = 0;
+  while (i < units_.size()) {
+    if (!IsLetters(units_[i].Raw) || IsLaughterUnit(units_[i])) {
+      offset += Len(units_[i].Raw);
+      ++i;
+      continue;
+    }
+    size_t j = i;
+    std::u16string word;
+    while (j < units_.size() && IsLetters(units_[j].Raw) && !IsLaughterUnit(units_[j])) word += units_[j++].Raw;
+    const bool reachesEnd = j == units_.size();
+    if (reachesEnd) word += pending_;
+    const int from = offset;
+    offset += Len(word);
+    auto leaveAlone = [&]() {
+      if (i > 0 && IsOneDigit(units_[i - 1].Raw)) {
+        std::u16string lower = AsciiLower(word);
+        for (const auto& w : UnitWords())
+          if (lower.starts_with(w)) return true;
+      }
+      if (OverlapsFlip(from, from + Len(word))) return true;
+      if (!AllLowerAscii(word) || detector_.IsKnownEnglishWord(word)) return true;
+      const int n = TypoCorrector->FirstUnreadable(word, true);
+      if (n < 1 || englishAt(from + n)) return true;
+      if (j < units_.size() && IsOneDigit(units_[j].Raw) && n >= Len(word) - 6) return true;
+      return ContainsEnglishWord(word, n);
+    };
+    if (leaveAlone()) {
+      i = j;
+      continue;
+    }
+    auto fix = TypoCorrector->Fix(word, true);
+    if (!fix) {
+      i = j;
+      continue;
+    }
+    Log::Decision(u"ローマ字の打ち間違いを直しました: " + Log::Text(fix->Wrong) + u"→" + Log::Text(fix->Right));
+    auto reading = detector_.Romaji().Analyze(fix->Right, false, true);
+    std::vector<CompositionUnit> replacement;
+    for (const auto& t : reading->Tokens) replacement.push_back({t.Kana, t.Romaji});
+    units_.erase(units_.begin() + i, units_.begin() + j);
+    units_.insert(units_.begin() + i, replacement.begin(), replacement.end());
+    i += replacement.size();
+    fixed = true;
+    if (reachesEnd) {
+      pending_ = reading->IsValid ? reading->Partial : std::u16string();
+      Normalize(true);
+      break;
+    }
+  }
+  return fixed;
+}
+
+std::vector<bool> CompositionText::EnglishMask() {
+  const auto segments = Segments(false);
+  std::vector<bool> mask;
+  for (size_t k = 0; k < segments.size(); ++k) {
+    const auto& s = segments[k];
+    bool english = false;
+    if (s.IsProtected) {
+      english = true;
+    } else if (s.IsEnglish) {
+      const std::u16string lower = AsciiLower(s.Raw);
+      const int len = Len(s.Raw);
+      auto hasLetter = [](std::u16string_view r) { return std::any_of(r.begin(), r.end(), IsAsciiLetter); };
+      if (k >= 2 && segments[k - 1].IsEnglish && segments[k - 1].Raw == u"." && segments[k - 2].IsEnglish &&
+          hasLetter(segments[k - 2].Raw)) {
+        english = true;
+      } else {
+        english = (len > 4 && detector_.IsKnownEnglishWord(s.Raw)) ||
+                  (len >= 2 && len <= 4 && detector_.IsListedEnglishWord(lower)) ||
+                  (len == 4 && detector_.IsKnownEnglishWord(lower) && !WordValid(lower)) ||
+                  (len == 3 && AllLowerAscii(s.Raw) && detector_.IsSpellWord(lower) &&
+                   !detector_.Romaji().Analyze(lower, false, true)->Partial.empty()) ||
+                  detector_.IsHyphenatedEnglishWord(lower);
+      }
+    }
+    mask.insert(mask.end(), s.Raw.size(), english);
+  }
+  return mask;
+}
+
+bool CompositionText::ContainsEnglishWord(std::u16string_view letters, int first) const {
+  const int len = Len(letters);
+  for (int s = std::max(0, first - 12); s <= first; ++s) {
+    for (int e = std::min(len, s + 16); e >= first + 1; --e) {
+      if (e <= s) continue;
+      std::u16string_view window = letters.substr(s, e - s);
+      std::u16string lower = AsciiLower(window);
+      if (s == 0) {
+        if ((window.size() >= 5 && detector_.IsKnownEnglishWord(window)) || detector_.IsListedEnglishWord(lower))
+          return true;
+      } else if (window.size() >= 5 && detector_.IsListedEnglishWord(lower)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+void CompositionText::KeepLaughter() {
+  if (KanaInput || Mode != DisplayMode::Auto) return;
+  int end = static_cast<int>(units_.size());
+  KeepLaughterAt(end, true);
+  // Earlier runs of letter units, from the end backwards.
+  int k = static_cast<int>(units_.size());
+  while (k > 0 && IsLetters(units_[k - 1].Raw)) --k;
+  while (k > 0) {
+    --k;  // the unit that is not a letter unit
+    while (k > 0 && !IsLetters(units_[k - 1].Raw)) --k;
+    if (k <= 0) break;
+    int runEnd = k;
+    KeepLaughterAt(runEnd, false);
+    while (k > 0 && IsLetters(units_[k - 1].Raw)) --k;
+  }
+}
+
+void CompositionText::KeepLaughterAt(int end, bool withPending) {
+  const std::u16string p = withPending ? pending_ : std::u16string();
+  if (!std::all_of(p.begin(), p.end(), [](char16_t c) { return c == u'w' || c == u'W'; })) return;
+  int k = end;
+  while (k > 0 && IsW(units_[k - 1].Raw) &&
+         (units_[k - 1].Kana == u"っ" || units_[k - 1].Kana == u"w" || units_[k - 1].Kana == u"W"))
+    --k;
+  const int count = (end - k) + Len(p);
+  if (count == 0) return;
+  if (count == 1) {
+    if (k == 0 || units_[k - 1].Kana.empty()) return;
+    char16_t first = units_[k - 1].Kana[0];
+    if (first < 0x3041 || first > 0x30FA) return;
+  }
+  std::u16string ws;
+  for (int m = k; m < end; ++m) ws += units_[m].Raw;
+  ws += p;
+  std::u16string word = ws;
+  for (int m = k - 1; m >= 0 && IsLetters(units_[m].Raw) && word.size() <= 48; --m) {
+    word.insert(0, units_[m].Raw);
+    if (word.size() <= 2) continue;
+    const bool atWordStart = m == 0 || !IsLetters(units_[m - 1].Raw);
+    if (atWordStart ? detector_.IsKnownEnglishWord(word) : detector_.IsListedEnglishWord(AsciiLower(word))) return;
+  }
+  units_.erase(units_.begin() + k, units_.begin() + end);
+  std::vector<CompositionUnit> letters;
+  for (char16_t c : ws) letters.push_back({std::u16string(1, c), std::u16string(1, c)});
+  units_.insert(units_.begin() + k, letters.begin(), letters.end());
+  if (withPending) pending_.clear();
+}
+
+// ---- misspellings ---------------------------------------------------------------------------
+
+std::optional<MisspellingMatch> CompositionText::FindMisspelling(const MisspellingDictionary& dictionary) {
+  if (Mode != DisplayMode::Auto || units_.empty()) return std::nullopt;
+  const auto segments = Segments(false);
+  const auto& spans = ProtectedSpans();
+  const int n = static_cast<int>(units_.size());
+  std::vector<bool> skip(n, false);
+  int offset = 0;
+  for (int u = 0; u < n; ++u) {
+    const int s = offset, e = offset + Len(units_[u].Raw);
+    offset = e;
+    int at = 0;
+    for (const auto& seg : segments) {
+      if (s >= at && s < at + Len(seg.Raw)) {
+        skip[u] = seg.IsEnglish;
+        break;
+      }
+      at += Len(seg.Raw);
+    }
+    for (const auto& span : spans) skip[u] = skip[u] || (span.Start < e && span.End() > s);
+  }
+  for (int u = 0; u < n;) {
+    if (skip[u]) {
+      ++u;
+      continue;
+    }
+    const int runStart = u;
+    std::u16string reading;
+    std::vector<int> boundaries{0};
+    while (u < n && !skip[u]) {
+      reading += units_[u++].Kana;
+      boundaries.push_back(Len(reading));
+    }
+    const std::u16string lowerPending = AsciiLower(pending_);
+    if (u == n && (lowerPending == u"n" || lowerPending == u"nn")) {
+      reading += u"ん";
+      boundaries.push_back(Len(reading));
+    }
+    if (auto m = dictionary.Find(reading)) {
+      auto a = std::find(boundaries.begin(), boundaries.end(), m->Start);
+      auto b = std::find(boundaries.begin(), boundaries.end(), m->Start + m->Length);
+      if (a != boundaries.end() && b != boundaries.end() && m->Length > 0)
+        return MisspellingMatch{runStart + static_cast<int>(a - boundaries.begin()),
+                                runStart + static_cast<int>(b - boundaries.begin()), *m};
+    }
+  }
+  return std::nullopt;
+}
+
+void CompositionText::ReplaceReading(int start, int end, std::u16string_view rightKatakana) {
+  const int n = static_cast<int>(units_.size());
+  if (end > n) {
+    pending_.clear();
+    end = n;
+  }
+  start = std::clamp(start, 0, end);
+  std::vector<CompositionUnit> replacement;
+  for (size_t k = 0; k < rightKatakana.size(); ++k) {
+    char16_t c = rightKatakana[k];
+    if (c >= 0x30A1 && c <= 0x30F6) c = static_cast<char16_t>(c - 0x60);
+    std::u16string one(1, c);
+    if (IsHighSurrogate(c) && k + 1 < rightKatakana.size() && IsLowSurrogate(rightKatakana[k + 1]))
+      one.push_back(rightKatakana[++k]);
+    replacement.push_back({one, one});
+  }
+  units_.erase(units_.begin() + start, units_.begin() + end);
+  units_.insert(units_.begin() + start, replacement.begin(), replacement.end());
+}
+
+// ---- language flips ---------------------------------------------------------------------------
+
+bool CompositionText::IsLiveFlip(const Flip& flip, std::u16string_view raw) const { return raw.starts_with(flip.Prefix); }
+
+bool CompositionText::FlipLastWord() {
+  if (IsEmpty()) return false;
+  if (Mode != DisplayMode::Auto) {
+    Mode = IsAlphanumericAt(false) ? DisplayMode::Hiragana : DisplayMode::HalfWidthAlphanumeric;
+    Case = LetterCase::AsTyped;
+    return true;
+  }
+  const std::u16string raw = Raw();
+  if (!flips_.empty() && flips_.back().Prefix == raw) {
+    flips_.pop_back();
+    flipUndone_ = true;
+    return true;
+  }
+  const auto segments = Segments(true);
+  std::vector<std::pair<int, int>> bounds;
+  int at = 0;
+  int chosen = -1;
+  for (size_t k = 0; k < segments.size(); ++k) {
+    bounds.emplace_back(at, at + Len(segments[k].Raw));
+    at += Len(segments[k].Raw);
+    const auto& r = segments[k].Raw;
+    if (std::any_of(r.begin(), r.end(), IsAsciiLetter)) chosen = static_cast<int>(k);
+  }
+  if (chosen < 0) return false;
+  const auto [segStart, segEnd] = bounds[chosen];
+  if (Len(raw) < segEnd) return false;
+  const int wordStart = EnglishWordStart(raw, bounds, segments, segEnd);
+  Flip flip;
+  flip.End = segEnd;
+  if (!segments[chosen].IsEnglish) {
+    flip.English = true;
+    flip.Start = wordStart >= 0 ? wordStart : segStart;
+  } else if (wordStart < 0 || wordStart >= segStart) {
+    flip.English = false;
+    flip.Start = segStart;
+  } else {
+    flip.Start = wordStart;
+    bool anyJapanese = false;
+    for (size_t k = 0; k < segments.size(); ++k)
+      if (bounds[k].first < segEnd && bounds[k].second > wordStart && !segments[k].IsEnglish) anyJapanese = true;
+    flip.English = anyJapanese;
+  }
+  flip.Prefix = raw.substr(0, segEnd);
+  std::erase_if(flips_, [&](const Flip& f) { return f.End > flip.Start; });
+  flips_.push_back(std::move(flip));
+  return true;
+}
+
+int CompositionText::EnglishWordStart(std::u16string_view raw, const std::vector<std::pair<int, int>>& bounds,
+                                      const std::vector<CompositionSegment>& segments, int end) const {
+  int begin = end;
+  while (begin > 0 && IsAsciiLetter(raw[begin - 1])) --begin;
+  for (int start = begin; end - start >= 3; ++start) {
+    if (!detector_.IsDictionaryEnglishWord(raw.substr(start, end - start))) continue;
+    int b = -1;
+    for (size_t k = 0; k < bounds.size(); ++k)
+      if (bounds[k].first <= start) b = static_cast<int>(k);
+    if (b < 0) continue;
+    if (bounds[b].first == start) return start;
+    if (!segments[b].IsEnglish) {
+      std::u16string before = AsciiLower(raw.substr(bounds[b].first, start - bounds[b].first));
+      if (IsLetters(before) && FragmentComplete(before)) return start;
+    }
+  }
+  return -1;
+}
+
+std::vector<std::pair<std::u16string, bool>> CompositionText::FlippedWords() const {
+  std::vector<std::pair<std::u16string, bool>> words;
+  if (Mode != DisplayMode::Auto || flips_.empty()) return words;
+  const std::u16string raw = Raw();
+  for (const auto& f : flips_)
+    if (IsLiveFlip(f, raw)) words.emplace_back(raw.substr(f.Start, f.End - f.Start), f.English);
+  return words;
+}
+
+bool CompositionText::OverlapsFlip(int from, int to) const {
+  if (flips_.empty() || Mode != DisplayMode::Auto) return false;
+  const std::u16string raw = Raw();
+  return std::any_of(flips_.begin(), flips_.end(),
+                     [&](const Flip& f) { return IsLiveFlip(f, raw) && f.Start < to && f.End > from; });
+}
+
+CompositionSegment CompositionText::JapanesePart(std::u16string_view raw, int from, int to) const {
+  std::vector<CompositionUnit> taken;
+  std::u16string pending;
+  UnitsInRawRange(units_, from, to, taken, pending);
+  std::u16string kana;
+  for (const auto& u : taken) kana += u.Kana;
+  if (to >= Len(raw) && !pending_.empty()) {
+    if (pending.ends_with(pending_))
+      pending.resize(pending.size() - pending_.size());
+    else
+      pending.clear();
+  }
+  if (!pending.empty()) kana += detector_.Romaji().ConvertLenient(AsciiLower(pending), true);
+  return CompositionSegment(false, std::move(kana), std::u16string(raw.substr(from, to - from)));
+}
+
+std::vector<CompositionSegment> CompositionText::ApplyFlips(std::vector<CompositionSegment> segments, bool final) {
+  if (flips_.empty() || Mode != DisplayMode::Auto) return segments;
+  const std::u16string raw = Raw();
+  for (const auto& flip : flips_) {
+    if (!IsLiveFlip(flip, raw) || flip.End > Len(raw) || flip.Start < 0 || flip.Start > flip.End) continue;
+    std::vector<CompositionSegment> rebuilt;
+    int at = 0;
+    for (const auto& s : segments) {
+      const int s0 = at, s1 = at + Len(s.Raw);
+      at = s1;
+      if (s1 <= flip.Start) {
+        rebuilt.push_back(s);
+      } else if (s0 < flip.Start) {
+        if (s.IsEnglish)
+          rebuilt.emplace_back(true, u"", raw.substr(s0, flip.Start - s0));
+        else
+          rebuilt.push_back(JapanesePart(raw, s0, flip.Start));
+      }
+    }
+    if (flip.English)
+      rebuilt.emplace_back(true, u"", raw.substr(flip.Start, flip.End - flip.Start));
+    else
+      rebuilt.push_back(JapanesePart(raw, flip.Start, flip.End));
+    if (flip.End < Len(raw)) {
+      std::vector<CompositionUnit> taken;
+      std::u16string pending;
+      UnitsInRawRange(units_, flip.End, Len(raw), taken, pending);
+      auto rest = detector_.Segment(taken, pending, flip.English, FollowingEnglish, EffectiveLevel(), false, KanaInput,
+                                    final, std::nullopt);
+      rebuilt.insert(rebuilt.end(), rest.begin(), rest.end());
+    }
+    segments = std::move(rebuilt);
+  }
+  return segments;
+}
+
+// ---- width and kana conversions -----------------------------------------------------------------
+
+std::u16string CompositionText::ToKatakana(std::u16string_view hiragana) {
+  std::u16string out(hiragana);
+  for (auto& c : out)
+    if (c >= 0x3041 && c <= 0x3096) c = static_cast<char16_t>(c + 0x60);
+  return out;
+}
+
+std::u16string CompositionText::ToHalfWidthKatakana(std::u16string_view katakana) {
+  static constexpr std::u16string_view from =
+      u"。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤユヨラリルレロワンヵヶ";
+  static constexpr std::u16string_view to =
+      u"｡｢｣､･ｦｧｨｩｪｫｬｭｮｯｰｱｲｳｴｵｶｷｸｹｺｻｼｽｾｿﾀﾁﾂﾃﾄﾅﾆﾇﾈﾉﾊﾋﾌﾍﾎﾏﾐﾑﾒﾓﾔﾕﾖﾗﾘﾙﾚﾛﾜﾝｶｹ";
+  static_assert(from.size() == to.size());
+  std::u16string out = Nfd(katakana);
+  for (auto& c : out) {
+    if (c == 0x3099 || c == 0x309B) {
+      c = 0xFF9E;
+    } else if (c == 0x309A || c == 0x309C) {
+      c = 0xFF9F;
+    } else if (auto at = from.find(c); at != std::u16string_view::npos) {
+      c = to[at];
+    }
+  }
+  return out;
+}
+
+std::u16string CompositionText::ToFullWidth(std::u16string_view text) {
+  std::u16string out(text);
+  for (auto& c : out) {
+    if (c >= 0x21 && c <= 0x7E)
+      c = static_cast<char16_t>(c + 0xFEE0);
+    else if (c == 0x20)
+      c = 0x3000;
+  }
+  return out;
+}
+
+std::u16string CompositionText::SymbolsToHalfWidth(std::u16string_view text) {
+  std::u16string out(text);
+  for (auto& c : out) {
+    if (c == 0x2019) {
+      c = u'\'';
+    } else if (c == 0x201D) {
+      c = u'"';
+    } else if (c >= 0xFF01 && c <= 0xFF5E) {
+      if (!IsLetter(c) && !IsDecimalDigit(c)) c = static_cast<char16_t>(c - 0xFEE0);
+    } else if (c == 0xFFE5) {
+      c = 0x00A5;
+    }
+  }
+  return out;
+}
+
+}  // namespace vastrel

@@ -1,0 +1,397 @@
+// Segmentation of the composition into English, Japanese and protected stretches (cached
+// per final flag), the display in each mode, the kana readings and the suggestion.
+#include <algorithm>
+
+#include "core/composition/AiDevVocabulary.h"
+#include "core/composition/ProtectedSpanScanner.h"
+#include "core/composition/TechnicalTokenScanner.h"
+#include "core/support/Unicode.h"
+#include "core/support/Utf.h"
+
+#include "core/composition/CompositionText.h"
+
+namespace vastrel {
+
+namespace {
+
+int Len(std::u16string_view s) { return static_cast<int>(s.size()); }
+bool IsAsciiSymbolChar(char16_t c) { return c >= 0x21 && c <= 0x7E && !IsAsciiLetter(c) && !IsAsciiDigit(c); }
+void AppendFlag(std::u16string& key, const std::optional<bool>& v) { key += !v ? u'-' : (*v ? u'E' : u'J'); }
+
+}  // namespace
+
+std::u16string CompositionText::SegmentKey(bool final) const {
+  std::u16string key;
+  for (const auto& u : units_) {
+    key += u.Kana;
+    key += u'\x01';
+    key += u.Raw;
+    key += u'\x02';
+  }
+  key += u'\x03';
+  key += pending_;
+  key += u'\x03';
+  AppendFlag(key, PrecedingEnglish);
+  AppendFlag(key, FollowingEnglish);
+  key += PrecedingEnglishSentence ? u'S' : u'-';
+  if (PrecedingWord) key += *PrecedingWord;
+  key += u'\x04';
+  key += KanaInput ? u'K' : u'-';
+  key += final ? u'F' : u'-';
+  key += PrecedingEnglishName ? u'N' : u'-';
+  key += ToUtf16(std::to_string(static_cast<int>(EffectiveLevel())));
+  key += u':';
+  key += ToUtf16(std::to_string(MemoryVersion ? MemoryVersion() : -1));
+  key += technicalTokens_ ? u'A' : u'-';
+  return key;
+}
+
+std::vector<CompositionSegment> CompositionText::Segments(bool final) {
+  auto& slot = segmentsCache_[final ? 1 : 0];
+  std::u16string key = SegmentKey(final);
+  const bool hasMemory = static_cast<bool>(detector_.Memory);
+  const IWordChecker* checker = detector_.SpellChecker.get();
+  if (!slot || slot->Key != key || slot->HasMemory != hasMemory || slot->Checker != checker) {
+    auto segments = ComputeSegments(final);
+    slot = CacheEntry{std::move(key), hasMemory, checker, std::move(segments)};
+  }
+  return ApplyFlips(slot->Segments, final);
+}
+
+std::vector<CompositionSegment> CompositionText::ComputeSegments(bool final) {
+  const std::u16string raw = Raw();
+  const DetectionLevel level = EffectiveLevel();
+  if (!KanaInput && PrecedingEnglishName && FollowingEnglish != std::optional<bool>(false) &&
+      level != DetectionLevel::Manual && IsLetters(raw)) {
+    if (!detector_.Memory || detector_.Memory(AsciiLower(raw)) != std::optional<bool>(false))
+      return {CompositionSegment(true, u"", raw)};
+  }
+  if (technicalTokens_ && !KanaInput && level != DetectionLevel::Manual && IsLetters(raw) &&
+      detector_.IsPromptEnglishWord(raw))
+    return {CompositionSegment(true, u"", raw)};
+  auto segments = SegmentWithProtection(units_, final);
+  std::vector<CompositionUnit> changed = units_;
+  if (ApplyHalfWidthOpeners(segments, changed)) segments = SegmentWithProtection(changed, final);
+  return segments;
+}
+
+std::vector<CompositionSegment> CompositionText::SegmentWithProtection(const std::vector<CompositionUnit>& units,
+                                                                       bool final) {
+  const DetectionLevel level = EffectiveLevel();
+  const auto& spans = ProtectedSpans();
+  if (spans.empty())
+    return detector_.Segment(units, pending_, PrecedingEnglish, FollowingEnglish, level, PrecedingEnglishSentence,
+                             KanaInput, final, PrecedingWord);
+  const std::u16string raw = Raw();
+  const int end = Len(raw);
+  std::vector<CompositionSegment> result;
+  auto gap = [&](int from, int to) {
+    if (from >= to) return;
+    std::vector<CompositionUnit> taken;
+    std::u16string pending;
+    UnitsInRawRange(units, from, to, taken, pending);
+    const bool atStart = from == 0;
+    auto segments = detector_.Segment(taken, pending, atStart ? PrecedingEnglish : std::optional<bool>(false),
+                                      to == end ? FollowingEnglish : std::optional<bool>(false), level,
+                                      atStart && PrecedingEnglishSentence, KanaInput, final,
+                                      atStart ? PrecedingWord : std::nullopt);
+    if (to < end && !pending.empty() && !segments.empty() && !segments.back().IsEnglish)
+      segments.back().Kana += detector_.Romaji().ConvertLenient(AsciiLower(pending), true);
+    result.insert(result.end(), segments.begin(), segments.end());
+  };
+  int position = 0;
+  for (const auto& span : spans) {
+    int s = std::clamp(span.Start, 0, end), e = std::clamp(span.End(), 0, end);
+    if (s < position) continue;
+    gap(position, s);
+    CompositionSegment protectedSegment(true, u"", raw.substr(s, e - s));
+    protectedSegment.IsProtected = true;
+    result.push_back(std::move(protectedSegment));
+    position = e;
+  }
+  gap(position, end);
+  return result;
+}
+
+void CompositionText::UnitsInRawRange(const std::vector<CompositionUnit>& units, int from, int to,
+                                      std::vector<CompositionUnit>& taken, std::u16string& pending) const {
+  taken.clear();
+  pending.clear();
+  int offset = 0;
+  bool sticksOut = false;
+  for (const auto& u : units) {
+    int s = offset, e = offset + Len(u.Raw);
+    offset = e;
+    if (e <= from || s >= to) {
+      if (s == e && s >= from && s < to) taken.push_back(u);
+      continue;
+    }
+    if (s < from || e > to) sticksOut = true;
+    taken.push_back(u);
+  }
+  const std::u16string raw = Raw();
+  to = std::min(to, Len(raw));
+  if (!sticksOut) {
+    int p = std::max(from, offset);
+    if (to > p) pending = raw.substr(p, to - p);
+    return;
+  }
+  CompositionText fresh(detector_);
+  fresh.KanaInput = KanaInput;
+  fresh.Punctuation = Punctuation;
+  for (int k = std::max(from, 0); k < to; ++k) fresh.Append(raw[k]);
+  taken = fresh.units_;
+  pending = fresh.pending_;
+}
+
+bool CompositionText::ApplyHalfWidthOpeners(const std::vector<CompositionSegment>& segments,
+                                            std::vector<CompositionUnit>& units) {
+  if (KanaInput) return false;
+  auto closerOf = [](std::u16string_view raw) -> std::optional<char16_t> {
+    if (raw.size() != 1) return std::nullopt;
+    for (const auto& [open, close] : Openers())
+      if (raw[0] == open) return close;
+    return std::nullopt;
+  };
+  auto unconverted = [&](const CompositionUnit& u) { return closerOf(u.Raw) && u.Kana != u.Raw; };
+  if (std::none_of(units_.begin(), units_.end(), unconverted)) return false;
+  const std::u16string raw = Raw();
+  std::vector<bool> english(raw.size() + 1, false);
+  int at = 0;
+  for (const auto& s : segments) {
+    for (int k = 0; k < Len(s.Raw) && at + k < Len(raw); ++k) english[at + k] = s.IsEnglish;
+    at += Len(s.Raw);
+  }
+  const int n = static_cast<int>(units_.size());
+  std::vector<int> starts(n);
+  at = 0;
+  for (int k = 0; k < n; ++k) {
+    starts[k] = at;
+    at += Len(units_[k].Raw);
+  }
+  auto englishAt = [&](int k) { return starts[k] < Len(raw) && english[starts[k]]; };
+  auto startsWithLetter = [&](int k) { return !units_[k].Raw.empty() && IsAsciiLetter(units_[k].Raw.front()); };
+  bool changed = false;
+  for (int i = 0; i < n; ++i) {
+    if (!unconverted(units_[i])) continue;
+    const char16_t closer = *closerOf(units_[i].Raw);
+    bool nextEnglish = i + 1 < n ? englishAt(i + 1) && startsWithLetter(i + 1)
+                                 : !pending_.empty() && !segments.empty() && segments.back().IsEnglish;
+    int j = -1;
+    for (int k = i + 1; k < n && j < 0; ++k)
+      if (units_[k].Raw.size() == 1 && units_[k].Raw[0] == closer) j = k;
+    int lastEnglish = -1;
+    if (j >= 0) {
+      int k = j - 1;
+      while (k > i && units_[k].Raw.size() == 1 && IsAsciiSymbolChar(units_[k].Raw[0])) --k;
+      if (k > i && englishAt(k) && !units_[k].Raw.empty() && IsAsciiLetter(units_[k].Raw.back())) lastEnglish = k;
+    }
+    bool englishAfter = false;
+    if (j < 0)
+      for (int k = i + 1; k < n && !englishAfter; ++k) englishAfter = englishAt(k) && startsWithLetter(k);
+    bool closerLiteralOrEnglish = j >= 0 && (units_[j].Kana == units_[j].Raw || englishAt(j));
+    if (nextEnglish || closerLiteralOrEnglish || lastEnglish >= 0 || englishAfter) {
+      units[i].Kana = units[i].Raw;
+      if (lastEnglish >= 0)
+        for (int k = lastEnglish + 1; k <= j; ++k) units[k].Kana = units[k].Raw;
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+bool CompositionText::IsSlashCommand(const ProtectedSpan& span, std::u16string_view raw) const {
+  if (span.Kind != ProtectedKind::PosixPath || span.Length < 2 || span.Start < 0 || span.End() > Len(raw)) return false;
+  std::u16string_view text = raw.substr(span.Start, span.Length);
+  if (text[0] != u'/') return false;
+  const std::u16string body = ToLowerInvariant(text.substr(1));
+  if (body.find_first_of(u"/.\\~@%+") != std::u16string::npos) return false;
+  const auto& vocabulary = AiDevVocabulary::Shared();
+  for (size_t len = body.size(); len >= 1; --len) {
+    std::u16string_view prefix = std::u16string_view(body).substr(0, len);
+    if (!vocabulary.IsCommand(prefix)) continue;
+    if (len == body.size()) return true;
+    std::u16string_view rest = std::u16string_view(body).substr(len);
+    if (!std::all_of(rest.begin(), rest.end(), [](char16_t c) { return IsAsciiLower(c); })) return false;
+    auto a = detector_.Romaji().Analyze(rest, false, true);
+    return a->IsValid && (a->Partial.empty() || a->Partial == u"n");
+  }
+  return false;
+}
+
+const std::vector<ProtectedSpan>& CompositionText::ProtectedSpans() {
+  static const std::vector<ProtectedSpan> none;
+  if (KanaInput) return none;
+  const std::u16string raw = Raw();
+  if (protectedCacheRaw_ && *protectedCacheRaw_ == raw) return protectedCache_;
+  std::vector<ProtectedSpan> spans = ProtectedSpanScanner::Scan(raw);
+  std::erase_if(spans, [&](const ProtectedSpan& s) { return IsSlashCommand(s, raw); });
+  auto technical = technicalTokens_ ? TechnicalTokenScanner::Scan(raw, detector_)
+                                    : TechnicalTokenScanner::ScanCamelCase(raw, detector_);
+  protectedCache_ = TechnicalTokenScanner::Merge(spans, technical);
+  protectedCacheRaw_ = raw;
+  return protectedCache_;
+}
+
+bool CompositionText::VerifyProtectedRaw() {
+  if (IsEmpty()) return false;
+  const auto& spans = ProtectedSpans();
+  return spans.size() == 1 && spans[0].Start == 0 && spans[0].End() == Len(Raw());
+}
+
+bool CompositionText::HasProtectedTail() {
+  const auto& spans = ProtectedSpans();
+  return !spans.empty() && spans.back().End() == Len(Raw());
+}
+
+bool CompositionText::IsNumeric() const {
+  if (KanaInput || !pending_.empty() || units_.empty()) return false;
+  bool digit = false;
+  for (const auto& u : units_)
+    for (char16_t c : u.Raw) {
+      if (IsAsciiDigit(c))
+        digit = true;
+      else if (std::u16string_view(u",-./:").find(c) == std::u16string_view::npos)
+        return false;
+    }
+  return digit;
+}
+
+bool CompositionText::IsAlphanumericAt(bool final) {
+  if (Mode != DisplayMode::Auto)
+    return Mode == DisplayMode::FullWidthAlphanumeric || Mode == DisplayMode::HalfWidthAlphanumeric;
+  if (IsNumeric()) return true;
+  auto segments = Segments(final);
+  return std::all_of(segments.begin(), segments.end(), [](const CompositionSegment& s) { return s.IsEnglish; });
+}
+
+std::u16string CompositionText::PendingText(bool final) const {
+  if (pending_.empty()) return {};
+  return detector_.Romaji().ConvertLenient(AsciiLower(pending_), final);
+}
+
+std::u16string CompositionText::AllKana(bool final) const {
+  std::u16string kana;
+  for (const auto& u : units_) kana += u.Kana;
+  kana += PendingText(final);
+  return kana;
+}
+
+std::vector<CompositionSegment> CompositionText::ConversionSegments() {
+  auto segments = Segments(true);
+  if (!segments.empty() && !segments.back().IsEnglish) segments.back().Kana += PendingText(true);
+  return segments;
+}
+
+std::optional<std::u16string> CompositionText::KanaForSegment(int segmentIndex) {
+  auto segments = Segments(true);
+  if (segmentIndex < 0 || segmentIndex >= static_cast<int>(segments.size())) return std::nullopt;
+  // Each earlier segment consumes units until its raw length is used up.
+  size_t unit = 0;
+  for (int s = 0; s < segmentIndex; ++s)
+    for (int need = Len(segments[s].Raw); need > 0 && unit < units_.size(); ++unit) need -= Len(units_[unit].Raw);
+  const bool last = segmentIndex + 1 == static_cast<int>(segments.size());
+  int need = Len(segments[segmentIndex].Raw) - (last ? Len(pending_) : 0);
+  std::u16string kana;
+  while (need > 0 && unit < units_.size()) {
+    kana += units_[unit].Kana;
+    need -= Len(units_[unit].Raw);
+    ++unit;
+  }
+  if (last && !pending_.empty()) kana += PendingText(true);
+  if (kana.empty()) return std::nullopt;
+  return kana;
+}
+
+std::optional<std::u16string> CompositionText::RawForReading(int segmentIndex, int start, int length) {
+  if (KanaInput) return std::nullopt;
+  auto segments = Segments(true);
+  if (segmentIndex < 0 || segmentIndex >= static_cast<int>(segments.size())) return std::nullopt;
+  int from = 0;
+  for (int s = 0; s < segmentIndex; ++s) from += Len(segments[s].Raw);
+  const int to = from + Len(segments[segmentIndex].Raw);
+  std::vector<CompositionUnit> pieces;
+  std::u16string pending;
+  UnitsInRawRange(units_, from, to, pieces, pending);
+  if (!pending.empty()) pieces.push_back({detector_.Romaji().ConvertLenient(AsciiLower(pending), true), pending});
+  std::u16string collected;
+  int offset = 0;
+  const int stop = start + length;
+  for (const auto& p : pieces) {
+    int s = offset, e = offset + Len(p.Kana);
+    offset = e;
+    if (e <= start || s >= stop) continue;
+    if (s < start || e > stop) return std::nullopt;
+    collected += p.Raw;
+  }
+  if (collected.empty()) return std::nullopt;
+  return collected;
+}
+
+std::u16string CompositionText::ApplyCase(std::u16string_view text, LetterCase letterCase) {
+  switch (letterCase) {
+    case LetterCase::Upper: return ToUpperInvariant(text);
+    case LetterCase::Capitalized: {
+      if (text.empty()) return {};
+      size_t first = 1;
+      if (text.size() > 1 && IsHighSurrogate(text[0]) && IsLowSurrogate(text[1])) first = 2;
+      return ToUpperInvariant(text.substr(0, first)) + ToLowerInvariant(text.substr(first));
+    }
+    default: return std::u16string(text);
+  }
+}
+
+std::u16string CompositionText::Display(bool final, const std::function<std::u16string(std::u16string_view)>& convert) {
+  switch (Mode) {
+    case DisplayMode::Hiragana: return AllKana(final);
+    case DisplayMode::Katakana: return ToKatakana(AllKana(final));
+    case DisplayMode::FullWidthAlphanumeric: return ToFullWidth(ApplyCase(Raw(), Case));
+    case DisplayMode::HalfWidthAlphanumeric: return ApplyCase(Raw(), Case);
+    case DisplayMode::HalfWidthKatakana: return ToHalfWidthKatakana(ToKatakana(AllKana(final)));
+    default: break;
+  }
+  if (IsNumeric()) return Raw();
+  return RenderSegments(final, convert);
+}
+
+std::u16string CompositionText::RenderSegments(bool final,
+                                               const std::function<std::u16string(std::u16string_view)>& convert) {
+  if (VerifyProtectedRaw()) return Raw();
+  auto segments = Segments(final);
+  std::u16string out;
+  for (size_t k = 0; k < segments.size(); ++k) {
+    const auto& s = segments[k];
+    const bool last = k + 1 == segments.size();
+    if (s.IsEnglish) {
+      out += s.Raw;
+      continue;
+    }
+    std::u16string kana = s.Kana;
+    std::u16string tail = last ? PendingText(final) : std::u16string();
+    if (last && final && tail == u"ん") {
+      kana += tail;
+      tail.clear();
+    }
+    out += convert && !kana.empty() ? convert(kana) : kana;
+    out += tail;
+  }
+  return out;
+}
+
+std::optional<std::u16string> CompositionText::Suggestion() {
+  if (Mode != DisplayMode::Auto || EffectiveLevel() != DetectionLevel::Manual || IsNumeric()) return std::nullopt;
+  auto balanced = detector_.Segment(units_, pending_, PrecedingEnglish, FollowingEnglish, DetectionLevel::Balanced,
+                                    PrecedingEnglishSentence, KanaInput, false, PrecedingWord);
+  if (std::none_of(balanced.begin(), balanced.end(), [](const CompositionSegment& s) { return s.IsEnglish; }))
+    return std::nullopt;
+  if (balanced == Segments(false)) return std::nullopt;
+  std::u16string words;
+  for (const auto& s : balanced) {
+    if (!s.IsEnglish) continue;
+    if (!words.empty()) words += u' ';
+    words += s.Raw;
+  }
+  return words;
+}
+
+}  // namespace vastrel

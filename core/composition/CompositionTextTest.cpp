@@ -1,0 +1,507 @@
+#include "core/composition/CompositionText.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "core/composition/RomajiTypoCorrector.h"
+#include "core/support/Utf.h"
+
+namespace vastrel {
+namespace {
+
+std::unique_ptr<CompositionDetector> MakeDetector() {
+  return CompositionDetector::FromLists(
+      {u"kana", u"watashi", u"desu", u"nihongo", u"kore", u"sushi", u"taberu", u"arigatou"},
+      {u"hello", u"world", u"push", u"file", u"ball", u"show", u"know", u"email", u"code", u"review", u"test"},
+      u"iPhone GitHub Tokyo Kyoto");
+}
+
+// Units as "kana/raw" joined by spaces, then "|" and the pending letters.
+std::string Describe(const CompositionText& t) {
+  std::u16string out;
+  for (const auto& u : t.Units()) {
+    if (!out.empty()) out += u' ';
+    out += u.Kana + u"/" + u.Raw;
+  }
+  out += u"|";
+  out += t.Pending();
+  return ToUtf8(out);
+}
+
+class CompositionTextTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    detector = MakeDetector();
+    text = std::make_unique<CompositionText>(*detector);
+  }
+  void Type(std::u16string_view s) {
+    for (char16_t c : s) text->Append(c);
+  }
+  std::unique_ptr<CompositionDetector> detector;
+  std::unique_ptr<CompositionText> text;
+};
+
+struct TypingCase {
+  const char16_t* typed;
+  const char* units;
+};
+
+TEST_F(CompositionTextTest, TypingGivesTheseUnits) {
+  const TypingCase cases[] = {
+      {u"ka", "か/ka|"},
+      {u"kan", "か/ka|n"},
+      {u"kan,", "か/ka ん/n 、/,|"},
+      {u"k,", "k/k 、/,|"},
+      // the period after a plain vowel stays Japanese
+      {u"e.g", "え/e 。/.|g"},
+      // an acronym keeps its period, a lone consonant its hyphen
+      {u"JS.x", "J/J S/S ./.|x"},
+      {u"x-r", "x/x -/-|r"},
+      {u"///", "…////|"},
+      {u"a:///", "あ/a :/: /// /// ///|"},
+      {u"1,a", "1/1 、/, あ/a|"},
+      {u"1,2", "1/1 ,/, 2/2|"},
+      {u"1.5", "1/1 ./. 5/5|"},
+      {u"a...", "あ/a ./. ./. ./.|"},
+      {u"a,,,", "あ/a ./, ./, ./,|"},
+      {u"z.", "…/z.|"},
+      {u"z/", "・/z/|"},
+      {u"Z[", "『/Z[|"},
+      {u"PCde", "P/P C/C で/de|"},
+      {u"[a]", "「/[ あ/a 」/]|"},
+      {u"a~!", "あ/a ～/~ ！/!|"},
+      // measurement units after a number stay letters
+      {u"5kga", "5/5 k/k g/g あ/a|"},
+      {u"5cc", "5/5 c/c c/c|"},
+      {u"5mina", "5/5 み/mi な/na|"},
+      {u"5mmol,", "5/5 m/m m/m o/o l/l 、/,|"},
+  };
+  for (const auto& c : cases) {
+    text->Clear();
+    Type(c.typed);
+    EXPECT_EQ(Describe(*text), c.units) << ToUtf8(c.typed);
+    EXPECT_EQ(text->Raw(), c.typed);
+  }
+}
+
+TEST_F(CompositionTextTest, DoubledMWaitsForMmol) {
+  Type(u"5mm");
+  EXPECT_NE(text->Pending(), u"");  // still undecided
+  Type(u"ol");
+  text->Normalize(true);
+  EXPECT_EQ(Describe(*text), "5/5 m/m m/m o/o l/l|");
+}
+
+TEST_F(CompositionTextTest, PendingNOnlyBecomesNWhenFinal) {
+  Type(u"n");
+  EXPECT_EQ(Describe(*text), "|n");
+  EXPECT_EQ(text->AllKana(true), u"ん");
+  Type(u".");
+  EXPECT_EQ(Describe(*text), "ん/n 。/.|");
+}
+
+TEST_F(CompositionTextTest, SlashAsMiddleDotOnlyAfterKana) {
+  text->SlashAsMiddleDot = [] { return true; };
+  Type(u"ka/");
+  EXPECT_EQ(Describe(*text), "か/ka ・//|");
+  text->Clear();
+  Type(u"/");
+  EXPECT_EQ(Describe(*text), "///|");
+}
+
+TEST_F(CompositionTextTest, PunctuationStyleChoosesCommaAndPeriod) {
+  text->Punctuation = PunctuationStyle::FullWidthCommaPeriod;
+  Type(u"a,i.");
+  EXPECT_EQ(text->AllKana(true), u"あ，い．");
+  text->Clear();
+  text->Punctuation = PunctuationStyle::ToutenFullWidthPeriod;
+  Type(u"a,i.");
+  EXPECT_EQ(text->AllKana(true), u"あ、い．");
+}
+
+TEST_F(CompositionTextTest, BackspaceRemovesKanaInJapaneseAndLetterInAlphanumeric) {
+  Type(u"kaka");
+  text->Mode = DisplayMode::Hiragana;
+  text->RemoveLast();
+  EXPECT_EQ(Describe(*text), "か/ka|");
+  text->Clear();
+  Type(u"kaka");
+  text->Mode = DisplayMode::HalfWidthAlphanumeric;
+  text->RemoveLast();
+  EXPECT_EQ(text->Raw(), u"kak");
+  EXPECT_EQ(text->Pending(), u"k");
+  text->RemoveLast();
+  text->RemoveLast();
+  text->RemoveLast();
+  EXPECT_TRUE(text->IsEmpty());
+  EXPECT_EQ(text->Mode, DisplayMode::Auto);  // an emptied text returns to automatic display
+}
+
+TEST_F(CompositionTextTest, BackspaceInsideAUrlRetypesTheRest) {
+  Type(u"https://example.com/a");
+  text->RemoveLast();
+  EXPECT_EQ(text->Raw(), u"https://example.com/");
+  text->RemoveLast();
+  EXPECT_EQ(text->Raw(), u"https://example.com");
+}
+
+TEST_F(CompositionTextTest, VoicedMarkCombinesWithThePreviousKana) {
+  text->KanaInput = true;
+  text->AppendKana(u't', u'か');
+  text->AppendKana(u'@', u'゛');
+  EXPECT_EQ(Describe(*text), "が/t@|");
+  text->AppendKana(u'3', u'あ');
+  text->AppendKana(u'@', u'゛');
+  EXPECT_EQ(Describe(*text), "が/t@ あ/3 ゛/@|");
+  text->AppendKana(u'<', u'、');
+  EXPECT_EQ(text->Units().back().Kana, u"、");
+}
+
+TEST_F(CompositionTextTest, TechnicalTokensSwitchDropsTheProtectedCache) {
+  Type(u"kore");
+  auto before = text->Segments(false);
+  text->SetTechnicalTokens(true);
+  EXPECT_TRUE(text->TechnicalTokens());
+  auto after = text->Segments(false);
+  EXPECT_FALSE(after.empty());
+}
+
+// ---- display ---------------------------------------------------------------------------
+
+struct DisplayCase {
+  DisplayMode mode;
+  LetterCase letterCase;
+  const char16_t* shown;
+};
+
+TEST_F(CompositionTextTest, DisplayInEveryMode) {
+  const DisplayCase cases[] = {
+      {DisplayMode::Auto, LetterCase::AsTyped, u"かな"},
+      {DisplayMode::Hiragana, LetterCase::AsTyped, u"かな"},
+      {DisplayMode::Katakana, LetterCase::AsTyped, u"カナ"},
+      {DisplayMode::FullWidthAlphanumeric, LetterCase::AsTyped, u"ｋａｎａ"},
+      {DisplayMode::FullWidthAlphanumeric, LetterCase::Upper, u"ＫＡＮＡ"},
+      {DisplayMode::HalfWidthAlphanumeric, LetterCase::AsTyped, u"kana"},
+      {DisplayMode::HalfWidthAlphanumeric, LetterCase::Capitalized, u"Kana"},
+      {DisplayMode::HalfWidthKatakana, LetterCase::AsTyped, u"ｶﾅ"},
+  };
+  Type(u"kana");
+  for (const auto& c : cases) {
+    text->Mode = c.mode;
+    text->Case = c.letterCase;
+    EXPECT_EQ(text->Display(true), c.shown) << static_cast<int>(c.mode);
+  }
+}
+
+TEST_F(CompositionTextTest, DisplayOfAnUnfinishedSyllable) {
+  Type(u"kanak");
+  text->Mode = DisplayMode::Hiragana;
+  EXPECT_EQ(text->Display(false), u"かなk");
+  text->Mode = DisplayMode::Katakana;
+  EXPECT_EQ(text->Display(false), u"カナk");
+  text->Mode = DisplayMode::HalfWidthAlphanumeric;
+  EXPECT_EQ(text->Display(false), u"kanak");
+}
+
+TEST_F(CompositionTextTest, AutoDisplayShowsNumbersAndUrlsAsTyped) {
+  Type(u"12:30");
+  EXPECT_TRUE(text->IsNumeric());
+  EXPECT_EQ(text->Display(false), u"12:30");
+  text->Clear();
+  Type(u"https://example.com/a-b");
+  EXPECT_TRUE(text->IsProtectedRaw());
+  EXPECT_EQ(text->Display(true), u"https://example.com/a-b");
+  EXPECT_TRUE(text->IsAlphanumeric());
+}
+
+TEST_F(CompositionTextTest, SegmentsCoverRawInOrder) {
+  for (std::u16string typed : {u"hellowatashi", u"korehafile", u"iPhonedesu", u"kore, hello."}) {
+    text->Clear();
+    Type(typed);
+    for (bool final : {false, true}) {
+      std::u16string joined;
+      for (const auto& s : text->Segments(final)) joined += s.Raw;
+      EXPECT_EQ(joined, typed);
+    }
+  }
+}
+
+TEST_F(CompositionTextTest, MixedTextShowsEnglishAsTypedAndJapaneseAsKana) {
+  Type(u"watashihahello");
+  auto shown = text->Display(true);
+  EXPECT_TRUE(shown.starts_with(u"わたしは")) << ToUtf8(shown);
+  EXPECT_TRUE(shown.ends_with(u"hello")) << ToUtf8(shown);
+}
+
+TEST_F(CompositionTextTest, FinalPendingNConvertsWithTheKana) {
+  Type(u"kanan");
+  std::u16string seen;
+  auto shown = text->Display(true, [&](std::u16string_view kana) {
+    seen = kana;
+    return u"[" + std::u16string(kana) + u"]";
+  });
+  EXPECT_EQ(seen, u"かなん");
+  EXPECT_EQ(shown, u"[かなん]");
+}
+
+TEST_F(CompositionTextTest, SegmentCacheFollowsTheMemoryVersion) {
+  int64_t version = 1;
+  int calls = 0;
+  detector->Memory = [&](std::u16string_view) -> std::optional<bool> {
+    ++calls;
+    return std::nullopt;
+  };
+  text->MemoryVersion = [&] { return version; };
+  Type(u"sushi");
+  text->Segments(false);
+  int afterFirst = calls;
+  text->Segments(false);
+  EXPECT_EQ(calls, afterFirst);  // cached
+  ++version;
+  text->Segments(false);
+  EXPECT_GT(calls, afterFirst);  // recomputed
+}
+
+TEST_F(CompositionTextTest, KanaForSegmentAndConversionSegments) {
+  Type(u"watashik");
+  auto conv = text->ConversionSegments();
+  ASSERT_FALSE(conv.empty());
+  EXPECT_FALSE(conv.back().IsEnglish);
+  EXPECT_EQ(text->KanaForSegment(static_cast<int>(conv.size()) - 1).value_or(u"?").substr(0, 3), u"わたし");
+  EXPECT_FALSE(text->KanaForSegment(99).has_value());
+  EXPECT_FALSE(text->KanaForSegment(-1).has_value());
+}
+
+TEST_F(CompositionTextTest, RawForReadingRefusesAStretchThatCutsAUnit) {
+  Type(u"watashi");
+  auto segments = text->Segments(true);
+  ASSERT_EQ(segments.size(), 1u);
+  EXPECT_EQ(text->RawForReading(0, 1, 2).value_or(u"?"), u"tashi");
+  EXPECT_FALSE(text->RawForReading(0, 0, 0).has_value());
+  EXPECT_FALSE(text->RawForReading(5, 0, 1).has_value());
+}
+
+TEST_F(CompositionTextTest, SuggestionOnlyUnderManualDetection) {
+  Type(u"hello");
+  EXPECT_FALSE(text->Suggestion().has_value());
+  text->LevelOverride = DetectionLevel::Manual;
+  auto manual = text->Segments(false);
+  auto suggestion = text->Suggestion();
+  bool manualEnglish = !manual.empty() && manual[0].IsEnglish;
+  if (!manualEnglish) {
+    EXPECT_EQ(suggestion.value_or(u""), u"hello");
+  } else {
+    EXPECT_FALSE(suggestion.has_value());
+  }
+}
+
+TEST(CompositionTextCase, ApplyCase) {
+  EXPECT_EQ(CompositionText::ApplyCase(u"hELLO", LetterCase::Upper), u"HELLO");
+  EXPECT_EQ(CompositionText::ApplyCase(u"hELLO", LetterCase::Capitalized), u"Hello");
+  EXPECT_EQ(CompositionText::ApplyCase(u"", LetterCase::Capitalized), u"");
+  EXPECT_EQ(CompositionText::ApplyCase(u"hELLO", LetterCase::AsTyped), u"hELLO");
+}
+
+// ---- typo fixing, laughter, misspellings, flips ---------------------------------------------
+
+class CompositionTextEditTest : public CompositionTextTest {
+ protected:
+  void SetUp() override {
+    CompositionTextTest::SetUp();
+    corrector = std::make_unique<RomajiTypoCorrector>(detector->SharedRomaji(),
+                                                      u"ありがとう\nすみません\nわたし\nごはん\nねこ\n");
+    text->TypoCorrector = corrector.get();
+  }
+  std::unique_ptr<RomajiTypoCorrector> corrector;
+};
+
+TEST_F(CompositionTextEditTest, TypoIsFixedBeforeASymbol) {
+  Type(u"watshi.");
+  EXPECT_EQ(text->Raw(), u"watashi.");
+  EXPECT_EQ(text->AllKana(true), u"わたし。");
+}
+
+TEST_F(CompositionTextEditTest, TypoFixingCanBeSwitchedOff) {
+  text->CorrectTypos = [] { return false; };
+  Type(u"watshi");
+  EXPECT_FALSE(text->FixTypos());
+  EXPECT_EQ(text->Raw(), u"watshi");
+}
+
+TEST_F(CompositionTextEditTest, NoTypoFixInsideEnglishOrAfterANumber) {
+  Type(u"review.");
+  EXPECT_EQ(text->Raw(), u"review.");
+  text->Clear();
+  Type(u"5kgsu.");
+  EXPECT_EQ(text->Raw(), u"5kgsu.");
+}
+
+TEST_F(CompositionTextEditTest, LaughterStaysLetters) {
+  struct Case {
+    const char16_t* typed;
+    const char* units;
+  };
+  const Case cases[] = {
+      {u"kawww", "か/ka w/w w/w w/w|"},
+      {u"kaw", "か/ka w/w|"},
+      {u"w", "|w"},           // a single w at the start is left to the romaji reading
+      {u"show", "しょ/sho|w"},  // an English word ending in w is not touched
+  };
+  for (const auto& c : cases) {
+    text->Clear();
+    Type(c.typed);
+    text->FixTypos();
+    EXPECT_EQ(Describe(*text), c.units) << ToUtf8(c.typed);
+    EXPECT_EQ(text->Raw(), c.typed);
+  }
+}
+
+TEST_F(CompositionTextEditTest, FlipTwiceRestoresTheSegmentation) {
+  Type(u"kore");
+  const auto before = text->Segments(true);
+  ASSERT_TRUE(text->FlipLastWord());
+  const auto flipped = text->Segments(true);
+  EXPECT_NE(flipped, before);
+  ASSERT_EQ(text->FlippedWords().size(), 1u);
+  EXPECT_EQ(text->FlippedWords()[0].first, u"kore");
+  EXPECT_TRUE(text->HasFlips());
+  EXPECT_FALSE(text->FlipReverted());
+  ASSERT_TRUE(text->FlipLastWord());
+  EXPECT_EQ(text->Segments(true), before);
+  EXPECT_TRUE(text->FlipReverted());
+}
+
+TEST_F(CompositionTextEditTest, FlipStaysLiveWhileTypingAndDiesWhenDeletedInto) {
+  Type(u"kore");
+  ASSERT_TRUE(text->FlipLastWord());
+  const bool english = text->FlippedWords()[0].second;
+  Type(u"desu");
+  ASSERT_EQ(text->FlippedWords().size(), 1u);
+  auto segments = text->Segments(true);
+  ASSERT_FALSE(segments.empty());
+  EXPECT_EQ(segments[0].Raw, u"kore");
+  EXPECT_EQ(segments[0].IsEnglish, english);
+  for (int k = 0; k < 4; ++k) text->RemoveLast();  // "desu" and then into "kore"
+  while (text->Raw().size() > 3) text->RemoveLast();
+  EXPECT_TRUE(text->FlippedWords().empty());
+}
+
+TEST_F(CompositionTextEditTest, FlipInAnAlphanumericModeTogglesTheMode) {
+  Type(u"kore");
+  text->Mode = DisplayMode::Katakana;
+  text->Case = LetterCase::Upper;
+  ASSERT_TRUE(text->FlipLastWord());
+  EXPECT_EQ(text->Mode, DisplayMode::HalfWidthAlphanumeric);
+  EXPECT_EQ(text->Case, LetterCase::AsTyped);
+  ASSERT_TRUE(text->FlipLastWord());
+  EXPECT_EQ(text->Mode, DisplayMode::Hiragana);
+  text->Clear();
+  EXPECT_FALSE(text->FlipLastWord());
+}
+
+TEST_F(CompositionTextEditTest, MisspellingOnUnitBoundariesIsFoundAndReplaced) {
+  MisspellingDictionary dictionary;
+  dictionary.Add(u"コンピューター", u"コンピュータ");
+  dictionary.Add(u"ベット", u"ベッド");
+  Type(u"betto");
+  auto found = text->FindMisspelling(dictionary);
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->StartUnit, 0);
+  EXPECT_EQ(found->EndUnit, static_cast<int>(text->Units().size()));
+  text->ReplaceReading(found->StartUnit, found->EndUnit, found->Found.Right);
+  EXPECT_EQ(text->AllKana(true), u"べっど");
+  text->Mode = DisplayMode::Hiragana;
+  EXPECT_FALSE(text->FindMisspelling(dictionary).has_value());  // only in automatic display
+}
+
+TEST_F(CompositionTextEditTest, ReplaceReadingBeyondTheUnitsEmptiesThePending) {
+  Type(u"nekok");
+  ASSERT_EQ(text->Pending(), u"k");
+  text->ReplaceReading(0, 99, u"ネコ");
+  EXPECT_EQ(Describe(*text), "ね/ね こ/こ|");
+}
+
+// ---- widths -------------------------------------------------------------------------------
+
+TEST(CompositionTextWidths, Conversions) {
+  EXPECT_EQ(CompositionText::ToKatakana(u"ぁゖゝゞー"), u"ァヶゝゞー");
+  EXPECT_EQ(CompositionText::ToHalfWidthKatakana(u"ガ"), u"ｶ\uFF9E");
+  EXPECT_EQ(CompositionText::ToHalfWidthKatakana(u"\u30F4"), u"ｳ\uFF9E");
+  EXPECT_EQ(CompositionText::ToHalfWidthKatakana(u"パ。ヵ"), u"ﾊ\uFF9F｡ｶ");
+  EXPECT_EQ(CompositionText::ToHalfWidthKatakana(u"ひら"), u"ひら");
+  EXPECT_EQ(CompositionText::ToFullWidth(u"a 1!"), u"ａ\u3000１！");
+  EXPECT_EQ(CompositionText::SymbolsToHalfWidth(u"ＡＢ１２！（）’”￥、。「」\u3000"), u"ＡＢ１２!()'\"¥、。「」\u3000");
+}
+
+// ---- never failing on odd input ---------------------------------------------------------------
+
+class CompositionTextProperty : public ::testing::TestWithParam<uint32_t> {};
+
+TEST_P(CompositionTextProperty, RawIsAlwaysWhatWasTyped) {
+  auto detector = MakeDetector();
+  CompositionText text(*detector);
+  std::mt19937 random(GetParam());
+  const std::u16string letters = u"aiueoknstmhyrwgzdbpjfcvlxqAKNSTW";
+  const std::u16string symbols = u"0123456789.,-/:;@#()[]{}\"'`~!?_\\ |+=*&%$^<>";
+  const std::u16string kana = u"かあんっーゃ゛゜、。漢\U0001F600";
+  std::u16string expected;
+  for (int step = 0; step < 6000; ++step) {
+    const int op = static_cast<int>(random() % 100);
+    if (op < 50) {
+      char16_t c = letters[random() % letters.size()];
+      text.Append(c);
+      expected += c;
+    } else if (op < 68) {
+      char16_t c = symbols[random() % symbols.size()];
+      text.Append(c);
+      expected += c;
+    } else if (op < 75) {
+      char16_t c = kana[random() % kana.size()];
+      text.Append(c);
+      expected += c;
+    } else if (op < 78) {
+      text.AppendKana(u'@', kana[random() % kana.size()]);
+      expected += u'@';
+    } else if (op < 88) {
+      const std::u16string before = text.Raw();
+      text.RemoveLast();
+      const std::u16string after = text.Raw();
+      ASSERT_TRUE(before.starts_with(after)) << "step " << step;
+      ASSERT_TRUE(before.empty() || after.size() < before.size()) << "step " << step;
+      expected = after;
+    } else if (op < 93) {
+      text.FlipLastWord();
+    } else if (op < 96) {
+      text.Mode = static_cast<DisplayMode>(random() % 6);
+      text.Case = static_cast<LetterCase>(random() % 3);
+    } else if (op < 97) {
+      text.SetTechnicalTokens(!text.TechnicalTokens());
+    } else {
+      text.Clear();
+      expected.clear();
+    }
+    ASSERT_EQ(text.Raw(), expected) << "step " << step;
+    // Every reading of the text must work on whatever was typed.
+    text.Display(step % 2 == 0);
+    auto segments = text.Segments(step % 3 == 0);
+    std::u16string joined;
+    for (const auto& s : segments) joined += s.Raw;
+    ASSERT_EQ(joined, expected) << "step " << step;
+    text.ConversionSegments();
+    text.KanaForSegment(static_cast<int>(random() % 4));
+    text.RawForReading(static_cast<int>(random() % 3), static_cast<int>(random() % 5), static_cast<int>(random() % 5));
+    text.IsAlphanumeric();
+    text.Suggestion();
+    text.FlippedWords();
+    if (expected.size() > 60) {
+      text.Clear();
+      expected.clear();
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, CompositionTextProperty, ::testing::Values(20261215u, 7u, 424242u));
+
+}  // namespace
+}  // namespace vastrel

@@ -1,0 +1,318 @@
+#include "core/composition/TechnicalTokenScanner.h"
+
+#include <algorithm>
+#include <string>
+
+#include "core/composition/CompositionDetector.h"
+#include "core/support/Regex.h"
+#include "core/support/Utf.h"
+
+namespace vastrel {
+namespace {
+
+bool IsTokenChar(char16_t c) { return IsAsciiLetter(c) || IsAsciiDigit(c) || c == u'-' || c == u'.' || c == u'_'; }
+bool IsIdentifierChar(char16_t c) { return IsAsciiLetter(c) || IsAsciiDigit(c) || c == u'_'; }
+bool IsAlnum(char16_t c) { return IsAsciiLetter(c) || IsAsciiDigit(c); }
+// Longer stretches are never taken for one English word or one romaji head or tail, so a
+// very long token costs linear time instead of one romaji reading per split.
+constexpr int MaxWordLength = 64;
+
+int Size(std::u16string_view s) { return static_cast<int>(s.size()); }
+std::u16string_view Sub(std::u16string_view raw, int a, int b) {
+  return raw.substr(static_cast<size_t>(a), static_cast<size_t>(b - a));
+}
+bool AllLowerAscii(std::u16string_view s) {
+  for (char16_t c : s)
+    if (!IsAsciiLower(c)) return false;
+  return true;
+}
+bool AllLetters(std::u16string_view s) {
+  for (char16_t c : s)
+    if (!IsAsciiLetter(c)) return false;
+  return true;
+}
+
+// At least 3 letters and known or listed English.
+bool IsEnglishWord(std::u16string_view word, const CompositionDetector& d) {
+  if (word.size() < 3 || word.size() > MaxWordLength || !AllLetters(word)) return false;
+  return d.IsKnownEnglishWord(word) || d.IsListedEnglishWord(AsciiLower(word));
+}
+
+bool IsCompleteRomaji(std::u16string_view text, const CompositionDetector& d) {
+  auto a = d.Romaji().Analyze(AsciiLower(text), false, true);
+  return a->IsValid && a->Partial.empty();
+}
+
+bool StartsWithTrailingParticle(std::u16string_view lower) {
+  for (const auto& p : CompositionDetector::Particles())
+    if (lower.starts_with(p)) return true;
+  return false;
+}
+
+template <typename Pred>
+std::vector<ProtectedSpan> Walk(std::u16string_view raw, Pred match) {
+  std::vector<ProtectedSpan> out;
+  const int n = Size(raw);
+  int i = 0;
+  while (i < n) {
+    if (!IsTokenChar(raw[i]) || (i > 0 && IsTokenChar(raw[i - 1]))) {
+      ++i;
+      continue;
+    }
+    int end = i;
+    while (end < n && IsTokenChar(raw[end])) ++end;
+    if (auto span = match(i, end)) out.push_back(*span);
+    i = end;
+  }
+  return out;
+}
+
+}  // namespace
+
+const U16Set& TechnicalTokenScanner::Extensions() {
+  static const U16Set set = [] {
+    U16Set s;
+    for (const char16_t* e :
+         {u"py",    u"pyi",  u"ipynb",  u"js",        u"mjs",       u"cjs",  u"jsx",  u"ts",    u"tsx",   u"mts",
+          u"cts",   u"json", u"jsonl",  u"md",        u"mdx",       u"yml",  u"yaml", u"toml",  u"ini",   u"cfg",
+          u"conf",  u"env",  u"sh",     u"bash",      u"zsh",       u"fish", u"ps1",  u"rb",    u"go",    u"rs",
+          u"java",  u"kt",   u"kts",    u"swift",     u"c",         u"h",    u"cc",   u"cpp",   u"hpp",   u"cs",
+          u"csproj", u"sln", u"fs",     u"php",       u"pl",        u"lua",  u"sql",  u"html",  u"htm",   u"css",
+          u"scss",  u"sass", u"less",   u"vue",       u"svelte",    u"astro", u"xml", u"svg",   u"png",   u"jpg",
+          u"jpeg",  u"gif",  u"webp",   u"pdf",       u"txt",       u"csv",  u"tsv",  u"log",   u"lock",  u"dart",
+          u"ex",    u"exs",  u"erl",    u"hs",        u"scala",     u"zig",  u"gradle", u"tf",  u"proto", u"graphql",
+          u"gql",   u"wasm", u"dylib",  u"dll",       u"so",        u"exe",  u"zip",  u"tar",   u"gz",    u"tgz",
+          u"plist", u"patch", u"diff",  u"xcodeproj", u"storyboard"})
+      s.emplace(e);
+    return s;
+  }();
+  return set;
+}
+
+const U16Set& TechnicalTokenScanner::DotFiles() {
+  static const U16Set set = [] {
+    U16Set s;
+    for (const char16_t* e : {u"env", u"gitignore", u"gitattributes", u"gitmodules", u"github", u"gitlab", u"zshrc",
+                              u"bashrc", u"zprofile", u"npmrc", u"nvmrc", u"prettierrc", u"eslintrc", u"editorconfig",
+                              u"dockerignore", u"vscode", u"claude", u"cursor", u"codex", u"ssh", u"config", u"venv",
+                              u"husky", u"bash_profile"})
+      s.emplace(e);
+    return s;
+  }();
+  return set;
+}
+
+const Regex& TechnicalTokenScanner::ModelName() {
+  // Anchored by the caller (the engine's anchored find stands in for a leading \G).
+  static const Regex regex(u"(?:gpt-[0-9][0-9a-z.]*(?:-[0-9a-z]+)*|o[1-9](?:-(?:mini|pro|preview|high|low))?)",
+                           Regex::kIgnoreCase);
+  return regex;
+}
+
+std::optional<ProtectedSpan> TechnicalTokenScanner::Span(int start, int stop) {
+  if (stop <= start) return std::nullopt;
+  return ProtectedSpan{start, stop - start, ProtectedKind::Technical};
+}
+
+std::vector<ProtectedSpan> TechnicalTokenScanner::Scan(std::u16string_view raw, const CompositionDetector& detector) {
+  return Walk(raw, [&](int start, int end) { return Match(raw, start, end, detector); });
+}
+
+std::vector<ProtectedSpan> TechnicalTokenScanner::ScanCamelCase(std::u16string_view raw,
+                                                                const CompositionDetector& detector) {
+  return Walk(raw, [&](int start, int end) -> std::optional<ProtectedSpan> {
+    if (!IsIdentifierChar(raw[start])) return std::nullopt;
+    std::u16string_view token = Sub(raw, start, end);
+    if (token.find(u'-') != std::u16string_view::npos || token.find(u'.') != std::u16string_view::npos)
+      return std::nullopt;
+    return Identifier(raw, start, end, detector, true);
+  });
+}
+
+std::vector<ProtectedSpan> TechnicalTokenScanner::Merge(const std::vector<ProtectedSpan>& spans,
+                                                        const std::vector<ProtectedSpan>& technical) {
+  if (technical.empty()) return spans;
+  std::vector<ProtectedSpan> out = spans;
+  for (const auto& t : technical) {
+    bool overlaps = false;
+    for (const auto& s : out)
+      if (t.Start < s.End() && s.Start < t.End()) {
+        overlaps = true;
+        break;
+      }
+    if (!overlaps) out.push_back(t);
+  }
+  std::stable_sort(out.begin(), out.end(), [](const ProtectedSpan& a, const ProtectedSpan& b) { return a.Start < b.Start; });
+  return out;
+}
+
+std::optional<ProtectedSpan> TechnicalTokenScanner::Match(std::u16string_view raw, int start, int end,
+                                                          const CompositionDetector& detector) {
+  if (auto s = Flag(raw, start, end, detector)) return s;
+  if (auto s = Model(raw, start, end, detector)) return s;
+  if (auto s = FileName(raw, start, end, detector)) return s;
+  return Identifier(raw, start, end, detector, false);
+}
+
+std::optional<ProtectedSpan> TechnicalTokenScanner::Flag(std::u16string_view raw, int start, int end,
+                                                         const CompositionDetector& detector) {
+  if (raw[start] != u'-' || (start > 0 && raw[start - 1] != u' ')) return std::nullopt;
+  int name = start + 1;
+  if (name < end && raw[name] == u'-') ++name;
+  if (name >= end || !IsAsciiLetter(raw[name])) return std::nullopt;
+  int nameEnd = name;
+  while (nameEnd < end && (IsAlnum(raw[nameEnd]) || raw[nameEnd] == u'-')) ++nameEnd;
+  int lastWord = name;
+  for (int k = name; k < nameEnd; ++k)
+    if (raw[k] == u'-') lastWord = k + 1;
+  return Span(start, JapaneseTailStart(raw, lastWord, nameEnd, detector, false));
+}
+
+std::optional<ProtectedSpan> TechnicalTokenScanner::Model(std::u16string_view raw, int start, int end,
+                                                          const CompositionDetector& detector) {
+  // Only the token is handed to the engine: it checks the whole subject it is given, so
+  // passing the input up to the token would make a scan quadratic.
+  auto m = ModelName().Find(Sub(raw, start, end), 0, true);
+  if (!m) return std::nullopt;
+  int e = start + static_cast<int>(m->end());
+  while (e > start && raw[e - 1] == u'.') --e;
+  if (e < end && IsAlnum(raw[e])) {
+    if (JapaneseTailStart(raw, start, end, detector, false) != e) return std::nullopt;
+    return Span(start, e);
+  }
+  int from = start;
+  for (int k = start; k < e; ++k)
+    if (raw[k] == u'-' || raw[k] == u'.') from = k + 1;
+  return Span(start, JapaneseTailStart(raw, from, e, detector, false));
+}
+
+std::optional<ProtectedSpan> TechnicalTokenScanner::FileName(std::u16string_view raw, int start, int end,
+                                                             const CompositionDetector& detector) {
+  for (int dot = end - 1; dot >= start; --dot) {
+    if (raw[dot] != u'.') continue;
+    int runEnd = dot + 1;
+    while (runEnd < end && IsAlnum(raw[runEnd])) ++runEnd;
+    const bool dotFile = dot == start;
+    // A dot-file name may hold "_" (bash_profile): its run also takes underscores.
+    if (dotFile) {
+      int underscoreEnd = runEnd;
+      while (underscoreEnd < end && (IsAlnum(raw[underscoreEnd]) || raw[underscoreEnd] == u'_')) ++underscoreEnd;
+      if (underscoreEnd > runEnd && DotFiles().count(AsciiLower(Sub(raw, dot + 1, underscoreEnd))))
+        runEnd = underscoreEnd;
+    }
+    if (runEnd == dot + 1) continue;
+    const int ext = ExtensionEnd(raw, dot + 1, runEnd, dotFile ? DotFiles() : Extensions(), detector);
+    if (ext < 0) continue;
+    if (dotFile) {
+      if (start > 0 && raw[start - 1] != u' ') return std::nullopt;
+      return Span(dot, ext == runEnd ? end : ext);
+    }
+    const int nameStart = JapaneseHeadEnd(raw, start, dot, detector);
+    std::u16string_view base = Sub(raw, nameStart, dot);
+    bool alnum = false;
+    for (char16_t c : base)
+      if (IsAlnum(c)) alnum = true;
+    if (!alnum) return std::nullopt;
+    if (AllLowerAscii(base) && IsCompleteRomaji(base, detector) && !detector.IsKnownEnglishWord(base) &&
+        !detector.IsListedEnglishWord(base))
+      return std::nullopt;
+    return Span(nameStart, ext);
+  }
+  return std::nullopt;
+}
+
+int TechnicalTokenScanner::ExtensionEnd(std::u16string_view raw, int from, int to, const U16Set& list,
+                                        const CompositionDetector& detector) {
+  for (int k = std::min(to, from + MaxWordLength); k >= from + 1; --k) {
+    if (!list.count(AsciiLower(Sub(raw, from, k)))) continue;
+    if (k == to || IsJapaneseTail(Sub(raw, k, to), detector)) return k;
+  }
+  return -1;
+}
+
+bool TechnicalTokenScanner::IsJapaneseTail(std::u16string_view text, const CompositionDetector& detector) {
+  std::u16string lower = AsciiLower(text);
+  if (lower.empty() || !AllLowerAscii(lower) || !StartsWithTrailingParticle(lower)) return false;
+  return detector.Romaji().Analyze(lower, false, true)->IsValid;
+}
+
+int TechnicalTokenScanner::JapaneseHeadEnd(std::u16string_view raw, int start, int stop,
+                                           const CompositionDetector& detector) {
+  for (int k = std::min(stop - 2, start + MaxWordLength); k >= start + 1; --k) {
+    std::u16string head = AsciiLower(Sub(raw, start, k));
+    if (!AllLowerAscii(head)) continue;
+    bool particle = false;
+    for (const auto& p : CompositionDetector::Particles())
+      if (head.ends_with(p) && head.size() > p.size()) particle = true;
+    if (particle && IsCompleteRomaji(head, detector) && !detector.IsKnownEnglishWord(head)) return k;
+  }
+  return start;
+}
+
+int TechnicalTokenScanner::JapaneseTailStart(std::u16string_view raw, int wordStart, int end,
+                                             const CompositionDetector& detector, bool knownOnly) {
+  if (IsEnglishWord(Sub(raw, wordStart, end), detector)) return end;
+  int firstTail = -1;
+  int englishSplit = -1;
+  for (int i = std::max(wordStart + 1, end - MaxWordLength); i <= end - 1; ++i) {
+    if (!IsJapaneseTail(Sub(raw, i, end), detector)) continue;
+    if (firstTail < 0) firstTail = i;
+    if (IsEnglishWord(Sub(raw, wordStart, i), detector)) englishSplit = i;
+  }
+  if (englishSplit >= 0) return englishSplit;
+  if (!knownOnly && firstTail >= 0) return firstTail;
+  if (wordStart > 0 && IsAsciiUpper(raw[wordStart - 1]) && IsAsciiUpper(raw[wordStart]) && wordStart + 1 < end &&
+      IsAsciiLower(raw[wordStart + 1]))
+    return wordStart + 1;
+  if (firstTail < 0) return end;
+  std::u16string_view head = Sub(raw, wordStart, firstTail);
+  if (head.size() < 3 || IsCompleteRomaji(head, detector)) return end;
+  return firstTail;
+}
+
+std::optional<ProtectedSpan> TechnicalTokenScanner::Identifier(std::u16string_view raw, int start, int end,
+                                                               const CompositionDetector& detector, bool camelOnly) {
+  int idEnd = start;
+  while (idEnd < end && IsIdentifierChar(raw[idEnd])) ++idEnd;
+  if (idEnd - start < 3) return std::nullopt;
+  int camel = -1, snake = -1;
+  for (int k = start + 1; k < idEnd; ++k)
+    if (IsAsciiUpper(raw[k]) && IsAsciiLower(raw[k - 1])) {
+      camel = k;
+      break;
+    }
+  if (!camelOnly)
+    for (int k = start + 1; k + 1 < idEnd; ++k)
+      if (raw[k] == u'_' && IsAlnum(raw[k - 1]) && IsAlnum(raw[k + 1])) {
+        snake = k;
+        break;
+      }
+  if (camel < 0 && snake < 0) return std::nullopt;
+  const int firstBreak = camel < 0 ? snake : snake < 0 ? camel : std::min(camel, snake);
+  int idStart = start;
+  if (!camelOnly) {
+    idStart = JapaneseHeadEnd(raw, start, firstBreak, detector);
+  } else if (!IsAsciiLower(raw[start])) {
+    return std::nullopt;
+  }
+  std::u16string_view firstWord = Sub(raw, idStart, firstBreak);
+  if (firstWord.empty()) return std::nullopt;
+  if (firstBreak == camel && AllLowerAscii(firstWord) && IsCompleteRomaji(firstWord, detector) &&
+      !detector.IsKnownEnglishWord(firstWord) && !detector.IsListedEnglishWord(firstWord))
+    return std::nullopt;
+  if (camelOnly && firstBreak == camel) {
+    bool upperDigits = true;
+    for (int k = camel; k < idEnd; ++k)
+      if (!IsAsciiUpper(raw[k]) && !IsAsciiDigit(raw[k])) upperDigits = false;
+    if (upperDigits && detector.EndsWithSuruForm(firstWord)) return std::nullopt;
+  }
+  int lastWord = firstBreak;
+  for (int k = idEnd - 1; k >= firstBreak; --k)
+    if (IsAsciiUpper(raw[k]) || (k > 0 && raw[k - 1] == u'_')) {
+      lastWord = k;
+      break;
+    }
+  return Span(idStart, JapaneseTailStart(raw, lastWord, idEnd, detector, camelOnly));
+}
+
+}  // namespace vastrel

@@ -1,0 +1,133 @@
+#include "core/composition/TechnicalTokenScanner.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "core/composition/CompositionDetector.h"
+#include "core/composition/ProtectedSpanScanner.h"
+#include "core/support/Regex.h"
+#include "core/support/Utf.h"
+
+namespace vastrel {
+namespace {
+
+std::unique_ptr<CompositionDetector> Fixture() {
+  return CompositionDetector::FromLists({u"kore", u"watashi", u"desu"},
+                                        {u"index", u"main", u"user", u"name", u"parse", u"json", u"get", u"key",
+                                         u"force", u"dry", u"run", u"base", u"encode", u"readme"},
+                                        u"");
+}
+
+// The spans' texts joined by "|".
+std::string Texts(std::u16string_view raw, const std::vector<ProtectedSpan>& spans) {
+  std::string out;
+  for (const auto& s : spans) {
+    if (!out.empty()) out += "|";
+    out += ToUtf8(raw.substr(static_cast<size_t>(s.Start), static_cast<size_t>(s.Length)));
+  }
+  return out;
+}
+
+TEST(TechnicalTokenScanner, FullScanTable) {
+  auto d = Fixture();
+  struct Case {
+    const char16_t* raw;
+    const char* want;
+  } cases[] = {
+      {u"main.py", "main.py"},
+      {u"main.pywo", "main.py"},
+      {u"README.MD", "README.MD"},
+      {u"e.g", ""},
+      {u"korewoindex.ts", "index.ts"},
+      {u"watashi.py", ""},
+      {u".env", ".env"},
+      {u"kore .env", ".env"},
+      {u".env.local", ".env.local"},
+      {u"x.gitignore", ""},
+      {u"(.gitignore", ""},
+      {u".bash_profile", ".bash_profile"},
+      {u"kore --force", "--force"},
+      {u"kore -v", "-v"},
+      {u"--dry-run", "--dry-run"},
+      {u"(--force", ""},
+      {u"gpt-4o", "gpt-4o"},
+      {u"GPT-4.1", "GPT-4.1"},
+      {u"o1", "o1"},
+      {u"o1-preview", "o1-preview"},
+      {u"gpt-4.", "gpt-4"},
+      {u"gpt-5wo", "gpt-5"},
+      {u"o1x", ""},
+      {u"getUserName", "getUserName"},
+      {u"parse_json", "parse_json"},
+      {u"getUserNamewo", "getUserName"},
+      {u"base64Encode", ""},
+      {u"ab", ""},
+      {u"getAPIkey", "getAPI"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Texts(c.raw, TechnicalTokenScanner::Scan(c.raw, *d)), c.want) << ToUtf8(c.raw);
+}
+
+TEST(TechnicalTokenScanner, CamelCaseOnlyScan) {
+  auto d = Fixture();
+  struct Case {
+    const char16_t* raw;
+    const char* want;
+  } cases[] = {{u"getUserName", "getUserName"}, {u"GetUserName", ""}, {u"parse_json", ""},
+               {u"main.py", ""},                {u"foo-bar", ""},     {u"kore getUserName desu", "getUserName"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(Texts(c.raw, TechnicalTokenScanner::ScanCamelCase(c.raw, *d)), c.want) << ToUtf8(c.raw);
+}
+
+TEST(TechnicalTokenScanner, ModelNameIgnoresCaseWithoutLocale) {
+  const Regex& model = TechnicalTokenScanner::ModelName();
+  auto end = [&](std::u16string_view s) -> int {
+    auto m = model.Find(s, 0, true);
+    return m ? static_cast<int>(m->end()) : -1;
+  };
+  EXPECT_EQ(end(u"GPT-4O"), 6);
+  // The Kelvin sign folds to "k" under Unicode case folding.
+  EXPECT_EQ(end(u"gpt-4\u212A"), 6);
+  EXPECT_EQ(end(u"O3-MINI"), 7);
+  EXPECT_EQ(end(u"xgpt-4"), -1);  // anchored at the start index
+  EXPECT_EQ(model.Find(u"a gpt-4", 2, true).has_value(), true);
+}
+
+TEST(TechnicalTokenScanner, MergeKeepsProtectedSpansFirst) {
+  auto d = Fixture();
+  std::u16string raw = u"https://x.io/main.py main.py";
+  auto spans = ProtectedSpanScanner::Scan(raw);
+  auto merged = TechnicalTokenScanner::Merge(spans, TechnicalTokenScanner::Scan(raw, *d));
+  EXPECT_EQ(Texts(raw, merged), "https://x.io/main.py|main.py");
+  EXPECT_EQ(merged[0].Kind, ProtectedKind::Url);
+  EXPECT_EQ(merged[1].Kind, ProtectedKind::Technical);
+  EXPECT_EQ(TechnicalTokenScanner::Merge(spans, {}), spans);
+}
+
+TEST(TechnicalTokenScanner, TablesInFull) {
+  EXPECT_EQ(TechnicalTokenScanner::Extensions().size(), 95u);
+  // The listed dot-file names and "bash_profile".
+  EXPECT_EQ(TechnicalTokenScanner::DotFiles().size(), 24u);
+}
+
+// Scans stay linear on a long line: ordinary words, a very long word and a long dotted run.
+TEST(TechnicalTokenScanner, LongLinesAreScannedOnce) {
+  auto d = Fixture();
+  std::u16string line;
+  size_t pieces = 0;
+  for (; line.size() < 10000; ++pieces) line += u"korewo main.py de getUserName wo --force shite ";
+  auto spans = TechnicalTokenScanner::Scan(line, *d);
+  EXPECT_EQ(spans.size(), 3 * pieces);
+  EXPECT_EQ(ProtectedSpanScanner::Scan(line).size(), 0u);
+  std::u16string word(10000, u'a');
+  word += u"Bcd";
+  EXPECT_LE(TechnicalTokenScanner::Scan(word, *d).size(), 1u);
+  std::u16string dots;
+  while (dots.size() < 10000) dots += u"a.";
+  EXPECT_LE(TechnicalTokenScanner::Scan(dots, *d).size(), 1u);
+}
+
+}  // namespace
+}  // namespace vastrel

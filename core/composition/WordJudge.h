@@ -1,0 +1,60 @@
+// A tuning aid for the language detection: types words or phrases into a fresh
+// composition and records how it renders them, and compares two such reports.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/composition/CompositionDetector.h"
+
+namespace vastrel {
+
+struct WordChange {
+  std::u16string Word;
+  std::u16string Now;
+  std::u16string Next;
+
+  // The first rendering kept the word in Latin letters.
+  bool NowEnglish() const;
+  bool operator==(const WordChange&) const = default;
+};
+
+// What surrounds one composition.
+struct JudgeContext {
+  std::optional<bool> PrecedingEnglish;
+  std::optional<bool> FollowingEnglish;
+  bool PrecedingEnglishSentence = false;
+  std::optional<std::u16string> PrecedingWord;
+  DetectionLevel Level = DetectionLevel::Balanced;
+  // Full technical-token scan (AI-prompt clients); otherwise lower-camel-case identifiers only.
+  bool TechnicalTokens = false;
+};
+
+class WordJudge final {
+ public:
+  WordJudge() = delete;
+
+  // The final rendering of one word typed into an empty composition with no context.
+  static std::u16string Judge(CompositionDetector& detector, std::u16string_view word);
+  // A line of words separated by spaces, each typed as its own composition (a space ends
+  // a composition), the language of the previous word carried into the next one.
+  static std::u16string JudgeLine(CompositionDetector& detector, std::u16string_view line, const JudgeContext& base);
+  // One report line per distinct word that passes IsWord: word, tab, rendering, line feed.
+  static std::u16string JudgeAll(CompositionDetector& detector, const std::vector<std::u16string>& words);
+  static bool IsWord(std::u16string_view word);
+  static std::map<std::u16string, std::u16string> Parse(std::u16string_view text);
+  static std::vector<WordChange> Changes(const std::map<std::u16string, std::u16string>& now,
+                                         const std::map<std::u16string, std::u16string>& next);
+
+  // The final segments of typed text: protected spans kept literal, the gaps between
+  // them segmented by the detector, and every Japanese segment's kana completed with its
+  // pending letters.
+  static Segments ComposeSegments(CompositionDetector& detector, std::u16string_view raw, const JudgeContext& context);
+  // English and protected segments as typed, Japanese segments as kana.
+  static std::u16string Render(const Segments& segments);
+};
+
+}  // namespace vastrel

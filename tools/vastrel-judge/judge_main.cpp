@@ -1,0 +1,124 @@
+// Types each line of its input (files, or standard input) into a fresh composition and
+// prints the line with its rendering: English and protected stretches as typed,
+// Japanese as kana. With --check the lines are "typed<TAB>expected" pairs and the
+// figure of those rendered as expected is printed, with every miss.
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/composition/BuiltInWordChecker.h"
+#include "core/composition/CompositionDetector.h"
+#include "core/composition/DictionarySource.h"
+#include "core/composition/RomajiTypoCorrector.h"
+#include "core/composition/WordJudge.h"
+#include "core/support/Utf.h"
+
+namespace {
+
+int Usage() {
+  std::cerr << "usage: vastrel-judge [--ai] [--words] [--check] [--level aggressive|balanced|conservative|manual]"
+               " [FILE...]\n"
+               "  --ai     full technical-token scan, as for AI-prompt clients\n"
+               "  --words  one word per line, report \"word<TAB>rendering\" (single words of letters only)\n"
+               "  --check  lines \"typed<TAB>expected\"; prints misses and the share rendered as expected\n";
+  return 2;
+}
+
+bool ReadLines(std::istream& in, std::vector<std::string>& lines) {
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  vastrel::JudgeContext context;
+  bool words = false, check = false;
+  std::vector<std::string> files;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--ai") {
+      context.TechnicalTokens = true;
+    } else if (a == "--words") {
+      words = true;
+    } else if (a == "--check") {
+      check = true;
+    } else if (a == "--level" && i + 1 < argc) {
+      std::string l = argv[++i];
+      if (l == "aggressive") context.Level = vastrel::DetectionLevel::Aggressive;
+      else if (l == "balanced") context.Level = vastrel::DetectionLevel::Balanced;
+      else if (l == "conservative") context.Level = vastrel::DetectionLevel::Conservative;
+      else if (l == "manual") context.Level = vastrel::DetectionLevel::Manual;
+      else return Usage();
+    } else if (a == "-h" || a == "--help") {
+      return Usage();
+    } else {
+      files.push_back(a);
+    }
+  }
+  std::vector<std::string> lines;
+  if (files.empty()) {
+    ReadLines(std::cin, lines);
+  } else {
+    for (const auto& f : files) {
+      std::ifstream in(f, std::ios::binary);
+      if (!in) {
+        std::cerr << "vastrel-judge: cannot read " << f << "\n";
+        return 1;
+      }
+      ReadLines(in, lines);
+    }
+  }
+
+  auto detector = vastrel::CompositionDetector::CreateDefault(std::nullopt);
+  // Without a host the built-in word checker stands in for the spell checker.
+  detector->SpellChecker = std::shared_ptr<const vastrel::IWordChecker>(&vastrel::BuiltInWordChecker::Shared(),
+                                                                        [](const vastrel::IWordChecker*) {});
+  std::shared_ptr<vastrel::RomajiTypoCorrector> corrector;
+  if (vastrel::DictionarySource::EmbeddedBytes("readings.txt")) {
+    corrector = std::make_shared<vastrel::RomajiTypoCorrector>(vastrel::RomajiTypoCorrector::Load(detector->SharedRomaji()));
+    detector->IsCommonJapanese = [corrector](std::u16string_view s) { return corrector->IsCommonJapanese(s); };
+  }
+
+  if (words) {
+    std::vector<std::u16string> list;
+    for (const auto& l : lines) list.push_back(vastrel::ToUtf16(l));
+    std::cout << vastrel::ToUtf8(vastrel::WordJudge::JudgeAll(*detector, list));
+    return 0;
+  }
+  size_t total = 0, right = 0;
+  for (const auto& l : lines) {
+    if (l.empty() || l[0] == '#') continue;
+    std::u16string line = vastrel::ToUtf16(l);
+    if (!check) {
+      std::cout << l << "\t" << vastrel::ToUtf8(vastrel::WordJudge::JudgeLine(*detector, line, context)) << "\n";
+      continue;
+    }
+    size_t tab = line.find(u'\t');
+    if (tab == std::u16string::npos) continue;
+    std::u16string typed = line.substr(0, tab);
+    std::u16string expected = line.substr(tab + 1);
+    if (size_t t2 = expected.find(u'\t'); t2 != std::u16string::npos) expected.resize(t2);
+    std::u16string got = vastrel::WordJudge::JudgeLine(*detector, typed, context);
+    ++total;
+    if (got == expected) {
+      ++right;
+    } else {
+      std::cout << "MISS\t" << vastrel::ToUtf8(typed) << "\n  want\t" << vastrel::ToUtf8(expected) << "\n  got\t"
+                << vastrel::ToUtf8(got) << "\n";
+    }
+  }
+  if (check) {
+    std::cout << right << " of " << total << " right";
+    if (total) std::cout << " (" << (100.0 * static_cast<double>(right) / static_cast<double>(total)) << "%)";
+    std::cout << "\n";
+  }
+  return 0;
+}
