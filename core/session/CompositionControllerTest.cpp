@@ -1,0 +1,505 @@
+#include "core/session/CompositionController.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "core/session/ControllerKeys.h"
+#include "core/session/VirtualKeys.h"
+#include "core/support/Utf.h"
+
+namespace vastrel {
+namespace {
+
+namespace vk = VirtualKeys;
+
+constexpr std::u16string_view KanaHint = u"Space 変換　←→ 文節　Enter 確定　F7 カタカナ　F10 英字";
+constexpr std::u16string_view KanaHintTab = u"Space/Tab 変換　←→ 文節　Enter 確定　F7 カタカナ　F10 英字";
+constexpr std::u16string_view EnglishHint =
+    u"Enter 確定　Space 確定+空白　Shift+Space 日本語で変換　半角/全角 日本語に";
+
+// A client that records what reaches it.
+class FakeHost final : public ICompositionHost {
+ public:
+  void CommitText(std::u16string_view text) override { document += text; }
+  void Replay(const KeyEvent& e) override { replayed.push_back(e); }
+  void DeleteBackward(int count) override {
+    deleted += count;
+    document.erase(document.size() - std::min<size_t>(document.size(), count));
+  }
+  void Replay(const MouseButtonEvent&) override { ++mouseReplays; }
+  std::optional<char16_t> CharFromKey(const KeyEvent& e, bool) override {
+    if (e.Scan > 0) return static_cast<char16_t>(e.Scan);
+    return std::nullopt;
+  }
+  bool IsShiftDown() override { return shiftDown; }
+  void RequestSurroundingText(SurroundingTextCallback callback) override {
+    if (deferReplies) {
+      pendingReplies.push_back(std::move(callback));
+    } else {
+      callback(before ? std::optional<std::u16string>(*before) : std::optional<std::u16string>(document), after);
+    }
+  }
+  void Show(const CompositionView& v) override { view = v; }
+  void Hide() override { view.reset(); }
+
+  // Replayed presses, as their codes.
+  std::vector<int32_t> ReplayedDowns() const {
+    std::vector<int32_t> codes;
+    for (const auto& e : replayed)
+      if (e.IsDown()) codes.push_back(e.Vk);
+    return codes;
+  }
+
+  std::u16string document;
+  std::vector<KeyEvent> replayed;
+  int deleted = 0;
+  int mouseReplays = 0;
+  bool shiftDown = false;
+  std::optional<std::u16string> before;  // absent: the document
+  std::optional<std::u16string> after;
+  bool deferReplies = false;
+  std::deque<SurroundingTextCallback> pendingReplies;
+  std::optional<CompositionView> view;
+};
+
+struct StepLog {
+  std::vector<std::string> calls;
+};
+
+class CompositionControllerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Make(CompositionOptions()); }
+
+  void Make(CompositionOptions options) {
+    controller.reset();
+    controller = std::make_unique<CompositionController>(gate, *detector, nullptr, host, std::move(options), Steps(),
+                                                         [this] { return now; });
+  }
+
+  CompositionController::Steps Steps() {
+    CompositionController::Steps s;
+    s.StartConversion = [this](bool preferJapanese) {
+      log.calls.push_back(preferJapanese ? "convert-japanese" : "convert");
+      return false;
+    };
+    s.SelectCandidate = [this](int index) { log.calls.push_back("select " + std::to_string(index)); };
+    s.CommitProtected = [this](std::u16string_view suffix) {
+      log.calls.push_back("protected '" + ToUtf8(suffix) + "'");
+      controller->ClearComposition();
+    };
+    return s;
+  }
+
+  // Feeds one key the way the session does: the press through the gate with its start
+  // test, then the release, each followed by the pump. A press the open gate refuses is
+  // the session's to pass on; it is recorded in `passed`.
+  void Key(int code, char16_t ch = 0) {
+    const KeyEvent down(code, ch, false, false, false, now);
+    const bool shift = host.shiftDown;
+    const bool taken = gate.OnKey(down, [&](const KeyEvent& e) {
+      return ch != 0 && ((vk::IsLetter(e.Vk) && IsAsciiLetter(ch)) || ControllerKeys::StartsWithSymbol(ch) ||
+                         (e.Vk == vk::Space && shift));
+    });
+    if (!taken) passed.push_back(code);
+    controller->Pump();
+    gate.OnKey(KeyEvent(code, ch, false, true, false, now), [](const KeyEvent&) { return false; });
+    controller->Pump();
+  }
+
+  void Type(std::u16string_view letters) {
+    for (char16_t c : letters) {
+      if (IsAsciiLetter(c)) {
+        Key(AsciiToUpper(c), c);
+      } else if (c == u' ') {
+        Key(vk::Space, u' ');
+      } else if (c == u'-') {
+        Key(vk::OemMinus, u'-');
+      } else {
+        Key(0xBA, c);
+      }
+    }
+  }
+
+  std::u16string Shown() const { return host.view ? host.view->Text : u"(hidden)"; }
+
+  std::unique_ptr<CompositionDetector> detector = CompositionDetector::FromLists(
+      {u"kana", u"watashi", u"desu", u"nihongo", u"kore", u"sushi", u"arigatou", u"ka"},
+      {u"hello", u"world", u"push", u"file", u"code", u"test", u"go"}, u"iPhone GitHub Tokyo");
+  FakeHost host;
+  CaptureGate gate{[] {}};
+  int64_t now = 100000;
+  StepLog log;
+  std::vector<int32_t> passed;
+  std::unique_ptr<CompositionController> controller;
+};
+
+TEST_F(CompositionControllerTest, TypingShowsTheKanaViewWithTheHint) {
+  Type(u"kana");
+  ASSERT_TRUE(host.view);
+  EXPECT_EQ(host.view->Text, u"かな");
+  EXPECT_EQ(host.view->Hint, KanaHint);
+  EXPECT_FALSE(host.view->Converting);
+  EXPECT_EQ(host.view->SelectedIndex, -1);
+  EXPECT_TRUE(host.replayed.empty());
+  EXPECT_TRUE(gate.IsCaptured());
+
+  CompositionOptions tab;
+  tab.TabConversion = [] { return true; };
+  Make(tab);
+  host.view.reset();
+  Type(u"kana");
+  EXPECT_EQ(host.view->Hint, KanaHintTab);
+}
+
+TEST_F(CompositionControllerTest, EnglishAtTheEndShowsTheEnglishHint) {
+  Type(u"hello");
+  ASSERT_TRUE(host.view);
+  EXPECT_EQ(host.view->Text, u"hello");
+  EXPECT_EQ(host.view->Hint, EnglishHint);
+}
+
+TEST_F(CompositionControllerTest, EscapeClearsWithoutCommitting) {
+  Type(u"kana");
+  Key(vk::Escape);
+  EXPECT_FALSE(host.view);
+  EXPECT_EQ(host.document, u"");
+  EXPECT_FALSE(controller->IsComposing());
+  EXPECT_FALSE(gate.IsCaptured());
+}
+
+TEST_F(CompositionControllerTest, BackspaceRemovesTheLastUnitAndTheLastOneEndsTheComposition) {
+  Type(u"kana");
+  Key(vk::Back);
+  EXPECT_EQ(controller->Text().Raw(), u"ka");
+  EXPECT_EQ(Shown(), u"か");
+  Key(vk::Back);
+  EXPECT_FALSE(controller->IsComposing());
+  EXPECT_FALSE(host.view);
+  EXPECT_FALSE(gate.IsCaptured());
+  Key(vk::Back);  // nothing composed: the open gate leaves it to the client
+  EXPECT_EQ(passed, (std::vector<int32_t>{vk::Back}));
+  EXPECT_TRUE(host.replayed.empty());
+}
+
+TEST_F(CompositionControllerTest, ReturnCommitsAsShown) {
+  Type(u"kana");
+  Key(vk::Return);
+  EXPECT_EQ(host.document, u"かな");
+  EXPECT_FALSE(host.view);
+  EXPECT_EQ(controller->LastCommitEnglish(), false);
+  EXPECT_TRUE(host.replayed.empty());
+}
+
+TEST_F(CompositionControllerTest, ShiftAloneNeverReachesTheClientWhileComposing) {
+  Type(u"ka");
+  Key(vk::LShift);
+  EXPECT_TRUE(host.replayed.empty());
+  // Shift held before a key that is passed on reaches the client first.
+  gate.OnKey(KeyEvent(vk::LShift, 0, false, false, false, now), nullptr);
+  controller->Pump();
+  Key(vk::Home);
+  EXPECT_EQ(host.ReplayedDowns(), (std::vector<int32_t>{vk::LShift, vk::Home}));
+  EXPECT_EQ(host.document, u"か");  // the composition was committed first
+}
+
+TEST_F(CompositionControllerTest, ReleasesFollowTheirPresses) {
+  // A captured key the composition does not want is replayed, and so is its release.
+  gate.Capture();
+  gate.OnKey(KeyEvent(vk::Left, 0, false, false, false, now), nullptr);
+  gate.OnKey(KeyEvent(vk::Left, 0, false, true, false, now), nullptr);
+  controller->Pump();
+  ASSERT_EQ(host.replayed.size(), 2u);
+  EXPECT_TRUE(host.replayed[1].IsUp);
+  EXPECT_FALSE(gate.IsCaptured());
+  host.replayed.clear();
+  Type(u"ka");  // presses and releases of the composition are swallowed
+  EXPECT_TRUE(host.replayed.empty());
+  // A release whose press never reached the controller is passed on.
+  gate.Capture();
+  gate.OnKey(KeyEvent('Q', 0, false, true, false, now), nullptr);
+  controller->Pump();
+  ASSERT_EQ(host.replayed.size(), 1u);
+  EXPECT_EQ(host.replayed[0].Vk, 'Q');
+}
+
+TEST_F(CompositionControllerTest, ControlShortcutsEditTheComposition) {
+  auto control = [&](int letter) {
+    gate.OnKey(KeyEvent(vk::LControl, 0, false, false, false, now), nullptr);
+    controller->Pump();
+    Key(letter);
+    gate.OnKey(KeyEvent(vk::LControl, 0, false, true, false, now), nullptr);
+    controller->Pump();
+  };
+  Type(u"kana");
+  control('I');
+  EXPECT_EQ(Shown(), u"カナ");
+  control('O');
+  EXPECT_EQ(Shown(), u"kana");
+  control('U');
+  EXPECT_EQ(Shown(), u"かな");
+  control('P');
+  EXPECT_EQ(Shown(), u"ｋａｎａ");
+  control('F');  // no shortcut: the composition is committed and Control and F pass on
+  EXPECT_EQ(host.document, u"ｋａｎａ");
+  EXPECT_EQ(host.ReplayedDowns(), (std::vector<int32_t>{vk::LControl, 'F'}));
+  host.document.clear();
+  host.replayed.clear();
+  Type(u"kana");
+  control('H');
+  EXPECT_EQ(controller->Text().Raw(), u"ka");
+  EXPECT_TRUE(host.replayed.empty());
+
+  // Control+C commits first, then Control and C reach the client; their releases find the
+  // gate open and pass on by themselves.
+  control('C');
+  EXPECT_EQ(host.document, u"か");
+  EXPECT_EQ(host.ReplayedDowns(), (std::vector<int32_t>{vk::LControl, 'C'}));
+  EXPECT_FALSE(gate.IsCaptured());
+}
+
+TEST_F(CompositionControllerTest, ControlAloneWithNothingComposedPassesOn) {
+  gate.Capture();
+  gate.OnKey(KeyEvent(vk::LControl, 0, false, false, false, now), nullptr);
+  controller->Pump();
+  EXPECT_EQ(host.ReplayedDowns(), (std::vector<int32_t>{vk::LControl}));
+}
+
+TEST_F(CompositionControllerTest, FunctionKeysSetTheDisplayMode) {
+  Type(u"kana");
+  const struct {
+    int key;
+    std::u16string_view shown;
+  } steps[] = {
+      {vk::F7, u"カナ"}, {vk::F8, u"ｶﾅ"}, {vk::F6, u"かな"}, {vk::F9, u"ｋａｎａ"}, {vk::F10, u"kana"},
+      {vk::F10, u"KANA"}, {vk::F10, u"Kana"}, {vk::F10, u"kana"},
+  };
+  for (const auto& s : steps) {
+    Key(s.key);
+    EXPECT_EQ(Shown(), s.shown) << s.key;
+  }
+}
+
+TEST_F(CompositionControllerTest, F10CycleSkipsCasesThatChangeNothing) {
+  Type(u"ka");
+  Key(vk::F10);
+  Key(vk::OemMinus, u'-');  // not a letter: Upper and Capitalized both read "KA-" / "Ka-"
+  EXPECT_EQ(Shown(), u"ka-");
+  Key(vk::F10);
+  EXPECT_EQ(Shown(), u"KA-");
+}
+
+TEST_F(CompositionControllerTest, SpaceDecisionStepByStep) {
+  // 1. Shift down: a conversion preferring Japanese.
+  Type(u"kana");
+  host.shiftDown = true;
+  Key(vk::Space, u' ');
+  host.shiftDown = false;
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"convert-japanese"}));
+  EXPECT_TRUE(controller->SpaceStartedConversion());
+  controller->ClearComposition();
+  log.calls.clear();
+
+  // 2. Separate key roles: a plain conversion even for English.
+  CompositionOptions roles;
+  roles.SeparateKeyRoles = [] { return true; };
+  Make(roles);
+  Type(u"hello");
+  Key(vk::Space, u' ');
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"convert"}));
+  controller->ClearComposition();
+  log.calls.clear();
+  Make(CompositionOptions());
+
+  // 3. Protected input is committed unchanged with a space.
+  Type(u"https://x.jp");
+  Key(vk::Space, u' ');
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"protected ' '"}));
+  log.calls.clear();
+
+  // 4. "go" offers English or ご: Space picks the first.
+  Type(u"go");
+  ASSERT_TRUE(host.view);
+  EXPECT_EQ(host.view->Candidates, (std::vector<std::u16string>{u"go", u"ご"}));
+  Key(vk::Space, u' ');
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"select 0"}));
+  controller->ClearComposition();
+  log.calls.clear();
+
+  // 5. Alphanumeric display: committed with a space.
+  Type(u"kana");
+  Key(vk::F10);
+  Key(vk::Space, u' ');
+  EXPECT_EQ(host.document, u"kana ");
+  EXPECT_TRUE(log.calls.empty());
+
+  // 6. English at the end: committed as English with a space.
+  host.document.clear();
+  Type(u"hello");
+  Key(vk::Space, u' ');
+  EXPECT_EQ(host.document, u"hello ");
+  EXPECT_EQ(controller->LastCommitEnglish(), true);
+
+  // 8. Japanese: a conversion.
+  Type(u"kana");
+  Key(vk::Space, u' ');
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"convert"}));
+}
+
+TEST_F(CompositionControllerTest, DigitsCommitWithSpaceOnlyAfterEnglish) {
+  host.before = u"hello ";
+  Type(u"2025");
+  Key(vk::Space, u' ');
+  EXPECT_EQ(host.document, u"2025 ");
+  EXPECT_TRUE(log.calls.empty());
+
+  host.before = u"今日は";
+  now += 10000;
+  Type(u"2025");
+  Key(vk::Space, u' ');
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"convert"}));
+}
+
+TEST_F(CompositionControllerTest, ShiftSpaceWithNothingComposedInsertsTheIdeographicSpace) {
+  host.shiftDown = true;
+  Key(vk::Space, u' ');
+  EXPECT_EQ(host.document, u"\u3000");
+  host.shiftDown = false;
+  Key(vk::Space, u' ');  // plain Space starts nothing and passes on
+  EXPECT_EQ(passed, (std::vector<int32_t>{vk::Space}));
+  EXPECT_EQ(host.document, u"\u3000");
+}
+
+TEST_F(CompositionControllerTest, StaleSurroundingTextReplyIsIgnored) {
+  host.deferReplies = true;
+  Type(u"k");
+  ASSERT_EQ(host.pendingReplies.size(), 1u);
+  auto stale = std::move(host.pendingReplies.front());
+  host.pendingReplies.clear();
+  Key(vk::Escape);
+  Type(u"ka");
+  ASSERT_EQ(host.pendingReplies.size(), 1u);
+
+  stale(u"hello ", u"after");
+  EXPECT_EQ(controller->PrecedingText(), u"");
+  EXPECT_EQ(controller->CaretBefore(), u"");
+  EXPECT_EQ(controller->Text().PrecedingEnglish, std::nullopt);
+
+  host.pendingReplies.front()(u"hello ", u"world");
+  EXPECT_EQ(controller->PrecedingText(), u"hello ");
+  EXPECT_EQ(controller->CaretBefore(), u"hello ");
+  EXPECT_EQ(controller->FollowingText(), u"world");
+  EXPECT_EQ(controller->Text().PrecedingEnglish, true);
+  EXPECT_TRUE(controller->Text().PrecedingEnglishSentence);  // an opener
+  EXPECT_EQ(controller->Text().PrecedingWord, u"hello");
+  EXPECT_EQ(controller->Text().FollowingEnglish, true);
+}
+
+TEST_F(CompositionControllerTest, OwnRecentCommitOutweighsTheHostText) {
+  Type(u"hello");
+  Key(vk::Space, u' ');
+  ASSERT_EQ(host.document, u"hello ");
+  host.before = u"日本";
+  now += 1000;
+  Type(u"ka");
+  EXPECT_EQ(controller->PrecedingText(), u"hello ");
+  EXPECT_EQ(controller->Text().PrecedingEnglish, true);
+  EXPECT_EQ(controller->CaretBefore(), u"日本");
+  Key(vk::Escape);
+
+  now += 2000;
+  Type(u"ka");
+  EXPECT_EQ(controller->PrecedingText(), u"日本");
+  EXPECT_EQ(controller->Text().PrecedingEnglish, false);
+}
+
+class DirectModeTest : public CompositionControllerTest {
+ protected:
+  void SetUp() override {
+    CompositionOptions o;
+    o.DirectMode = [] { return true; };
+    o.ClassifyDirect = [this](std::u16string_view part, bool final) {
+      asked.push_back(ToUtf8(part) + (final ? "!" : ""));
+      auto it = verdicts.find(std::u16string(part));
+      return it == verdicts.end() ? Verdict::Undecided : it->second;
+    };
+    o.DirectDecided = [this](bool japanese) { decided.push_back(japanese); };
+    Make(o);
+  }
+  std::map<std::u16string, Verdict> verdicts;
+  std::vector<std::string> asked;
+  std::vector<bool> decided;
+};
+
+TEST_F(DirectModeTest, HeldRomajiSwitchesToJapanese) {
+  verdicts[u"ka"] = Verdict::Japanese;
+  Type(u"k");
+  EXPECT_EQ(host.ReplayedDowns(), (std::vector<int32_t>{'K'}));  // the letter reaches the client at once
+  EXPECT_EQ(controller->HeldLetters(), u"k");
+  EXPECT_TRUE(controller->IsComposing());
+  Type(u"a");
+  EXPECT_EQ(host.deleted, 2);
+  EXPECT_EQ(decided, (std::vector<bool>{true}));
+  EXPECT_EQ(controller->HeldLetters(), u"");
+  EXPECT_EQ(Shown(), u"か");
+}
+
+TEST_F(DirectModeTest, ShortEnglishStartIsWithdrawnUntilItIsASyllable) {
+  verdicts[u"k"] = Verdict::English;
+  verdicts[u"ka"] = Verdict::English;
+  Type(u"k");
+  EXPECT_EQ(controller->HeldLetters(), u"k");  // a lone consonant stays held
+  EXPECT_TRUE(decided.empty());
+  Type(u"a");
+  EXPECT_EQ(controller->HeldLetters(), u"");
+  EXPECT_EQ(decided, (std::vector<bool>{false}));
+  EXPECT_EQ(host.deleted, 0);
+  EXPECT_FALSE(controller->IsComposing());
+}
+
+TEST_F(DirectModeTest, UppercaseOrShiftedLetterStaysEnglish) {
+  Key('H', u'H');
+  EXPECT_EQ(controller->HeldLetters(), u"");
+  EXPECT_EQ(host.ReplayedDowns(), (std::vector<int32_t>{'H'}));
+  EXPECT_EQ(decided, (std::vector<bool>{false}));
+  EXPECT_TRUE(asked.empty());
+}
+
+TEST_F(DirectModeTest, MinusAfterRomajiIsALongVowelUnlessAHyphenPrefix) {
+  Type(u"ko");
+  Key(vk::OemMinus, u'-');
+  EXPECT_EQ(decided, (std::vector<bool>{true}));
+  EXPECT_EQ(host.deleted, 2);
+  EXPECT_EQ(controller->Text().Raw(), u"ko-");
+
+  Key(vk::Escape);
+  host = FakeHost();
+  decided.clear();
+  Type(u"re");
+  Key(vk::OemMinus, u'-');
+  EXPECT_EQ(controller->HeldLetters(), u"re-");
+  EXPECT_EQ(host.ReplayedDowns(), (std::vector<int32_t>{'R', 'E', vk::OemMinus}));
+  EXPECT_TRUE(decided.empty());
+}
+
+TEST_F(DirectModeTest, OtherKeysEndTheHoldAsEnglish) {
+  Type(u"ab");
+  ASSERT_EQ(controller->HeldLetters(), u"ab");
+  Key(vk::Return, u'\r');
+  EXPECT_EQ(controller->HeldLetters(), u"");
+  EXPECT_EQ(decided, (std::vector<bool>{false}));
+  EXPECT_EQ(host.ReplayedDowns(), (std::vector<int32_t>{'A', 'B', vk::Return}));
+}
+
+TEST_F(DirectModeTest, IdleTickDecidesTheHoldAsFinal) {
+  Type(u"k");
+  controller->Tick(now + 699);
+  EXPECT_EQ(controller->HeldLetters(), u"k");
+  controller->Tick(now + 700);
+  EXPECT_EQ(asked.back(), "k!");
+  EXPECT_EQ(controller->HeldLetters(), u"");
+  EXPECT_FALSE(gate.IsCaptured());
+}
+
+}  // namespace
+}  // namespace vastrel
