@@ -589,8 +589,10 @@ void CompositionController::RefreshPredictions(bool blocked) {
   request.ModeName = ModeName(_text.Mode);
   request.Kana = kana;
   request.AlphanumericAtEnd = _text.IsAlphanumericAt(false);
-  // No predictor is wired in yet, so the list stays empty.
-  request.Available = false;
+  request.Available = (_steps.PredictEnglish || _steps.PredictJapanese) && _options.Predictions() &&
+                      _text.Mode == DisplayMode::Auto;
+  request.PredictEnglish = _steps.PredictEnglish;
+  request.PredictJapanese = _steps.PredictJapanese;
   _predictions.Update(request, blocked);
 }
 

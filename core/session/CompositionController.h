@@ -61,6 +61,9 @@ class CompositionController final {
     std::function<std::optional<std::u16string>()> CurrentCompletion;
     std::function<void()> AcceptCompletion;
     std::function<void(std::u16string_view prediction)> CommitPrediction;
+    // The phrase predictor's English and Japanese predictions; absent: no predictor.
+    PredictionList::Source PredictEnglish;
+    PredictionList::Source PredictJapanese;
   };
 
   using Clock = std::function<int64_t()>;

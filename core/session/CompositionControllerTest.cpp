@@ -503,3 +503,150 @@ TEST_F(DirectModeTest, IdleTickDecidesTheHoldAsFinal) {
 
 }  // namespace
 }  // namespace vastrel
+
+namespace vastrel {
+namespace {
+
+class ControllerKeysOnTheWayTest : public CompositionControllerTest {
+ protected:
+  void WithSteps(CompositionOptions options, CompositionController::Steps steps) {
+    controller.reset();
+    controller = std::make_unique<CompositionController>(gate, *detector, nullptr, host, std::move(options),
+                                                         std::move(steps), [this] { return now; });
+  }
+};
+
+TEST_F(ControllerKeysOnTheWayTest, TabStartsAConversionOnlyWhenTheOptionIsOnAndTheTextIsJapanese) {
+  CompositionOptions o;
+  o.TabConversion = [] { return true; };
+  WithSteps(o, Steps());
+  Type(u"kana");
+  Key(vk::Tab, u'\t');
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"convert"}));
+  controller->ClearComposition();
+  log.calls.clear();
+
+  Type(u"hello");  // English: Tab goes on to typing, which commits and passes it on
+  Key(vk::Tab, u'\t');
+  EXPECT_TRUE(log.calls.empty());
+  EXPECT_EQ(host.document, u"hello");
+  EXPECT_EQ(host.ReplayedDowns(), (std::vector<int32_t>{vk::Tab}));
+  host.replayed.clear();
+
+  Make(CompositionOptions());  // the option off
+  Type(u"kana");
+  Key(vk::Tab, u'\t');
+  EXPECT_TRUE(log.calls.empty());
+  EXPECT_EQ(host.ReplayedDowns(), (std::vector<int32_t>{vk::Tab}));
+}
+
+TEST_F(ControllerKeysOnTheWayTest, TabStepsThroughPredictionsAndEscapeDeselects) {
+  CompositionOptions o;
+  o.Predictions = [] { return true; };
+  auto steps = Steps();
+  steps.PredictEnglish = [](std::u16string_view) { return std::vector<std::u16string>{u"hello world", u"hellos"}; };
+  std::vector<std::u16string> committed;
+  steps.CommitPrediction = [&](std::u16string_view p) {
+    committed.emplace_back(p);
+    controller->ClearComposition();
+  };
+  WithSteps(o, steps);
+  Type(u"hello");
+  ASSERT_TRUE(host.view);
+  EXPECT_EQ(host.view->Predictions, (std::vector<std::u16string>{u"hello world", u"hellos"}));
+  EXPECT_EQ(host.view->Hint, u"Tab 予測の候補を選ぶ　" + std::u16string(EnglishHint));
+
+  Key(vk::Tab, u'\t');
+  EXPECT_EQ(host.view->SelectedPrediction, 0);
+  EXPECT_EQ(host.view->Text, u"hello world");
+  Key(vk::Tab, u'\t');
+  Key(vk::Tab, u'\t');
+  EXPECT_EQ(host.view->SelectedPrediction, -1);  // wrapped to no selection
+  Key(vk::Tab, u'\t');
+  Key(vk::Escape);
+  EXPECT_EQ(host.view->SelectedPrediction, -1);
+  EXPECT_EQ(host.view->Text, u"hello");  // only the selection went
+  Key(vk::Tab, u'\t');
+  Key(vk::Tab, u'\t');
+  Key(vk::Return, u'\r');
+  EXPECT_EQ(committed, (std::vector<std::u16string>{u"hellos"}));
+}
+
+TEST_F(ControllerKeysOnTheWayTest, ConversionKeysAndTheConversionView) {
+  auto steps = Steps();
+  steps.StartConversion = [this](bool preferJapanese) {
+    log.calls.push_back(preferJapanese ? "convert-japanese" : "convert");
+    return true;
+  };
+  steps.HandleConversionKey = [this](int code) {
+    if (code != vk::Escape) return false;
+    controller->EndConversion();
+    return true;
+  };
+  steps.ConversionView = [] {
+    ConvertingState s;
+    s.Clauses = {{u"仮名", {u"仮名", u"かな"}, 0, {std::nullopt, std::nullopt}}};
+    return s;
+  };
+  WithSteps(CompositionOptions(), steps);
+  Key(vk::Convert);  // nothing composed: nothing happens, the key is not passed on
+  EXPECT_TRUE(log.calls.empty());
+  Type(u"kana");
+  Key(vk::Convert);
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"convert-japanese"}));
+  ASSERT_TRUE(host.view);
+  EXPECT_TRUE(host.view->Converting);
+  EXPECT_EQ(host.view->Text, u"仮名");
+  EXPECT_EQ(host.view->Hint, u"←→ 文節　Space/↓ 候補　1〜9 選択　Shift+←→ 区切り　Enter 確定　Esc 戻る");
+  Key(vk::Escape);  // back to composing
+  EXPECT_FALSE(host.view->Converting);
+  EXPECT_EQ(host.view->Text, u"かな");
+}
+
+TEST_F(ControllerKeysOnTheWayTest, RoleKeysFollowTheSeparateKeyRolesOption) {
+  CompositionOptions o;
+  o.SeparateKeyRoles = [] { return true; };
+  Make(o);
+  Type(u"kana");
+  Key(vk::Kana);
+  EXPECT_EQ(Shown(), u"かな");
+  Key(vk::Kana);
+  EXPECT_EQ(Shown(), u"カナ");
+  Key(vk::NonConvert);
+  EXPECT_EQ(Shown(), u"kana");
+
+  Make(CompositionOptions());
+  Key(vk::Escape);
+  Type(u"kana");
+  Key(vk::Kana);  // without the option it is just a key without a character
+  EXPECT_EQ(host.document, u"かな");
+}
+
+TEST_F(ControllerKeysOnTheWayTest, HankakuZenkakuTogglesBetweenKanaAndLetters) {
+  Type(u"kana");
+  Key(vk::Kanji);
+  EXPECT_EQ(Shown(), u"kana");
+  Key(vk::Kanji);
+  EXPECT_EQ(Shown(), u"かな");
+}
+
+TEST_F(ControllerKeysOnTheWayTest, MouseButtonCommitsAndPassesOn) {
+  Type(u"kana");
+  gate.OnMouseButton({513, 1, 1, 0});
+  controller->Pump();
+  EXPECT_EQ(host.document, u"かな");
+  EXPECT_EQ(host.mouseReplays, 1);
+  EXPECT_FALSE(gate.IsCaptured());
+}
+
+TEST_F(ControllerKeysOnTheWayTest, AbandonDropsWhatIsComposed) {
+  EXPECT_FALSE(controller->Abandon(u"理由"));
+  Type(u"kana");
+  EXPECT_TRUE(controller->Abandon(u"理由"));
+  EXPECT_FALSE(controller->IsComposing());
+  EXPECT_FALSE(host.view);
+  EXPECT_EQ(host.document, u"");
+}
+
+}  // namespace
+}  // namespace vastrel
