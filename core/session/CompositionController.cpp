@@ -256,6 +256,13 @@ void CompositionController::Type(const KeyEvent& e) {
     SetMode(_text.IsAlphanumericAt(false) ? DisplayMode::Hiragana : DisplayMode::HalfWidthAlphanumeric);
     return;
   }
+  if (_text.KanaInput) {
+    if (const auto kana = KanaOf(e)) {
+      if (_converting) CommitOrKeepConversion();
+      _text.AppendKana(kana->first, kana->second);
+      return;
+    }
+  }
   const auto ch = _host.CharFromKey(e, ShiftHeld());
   if (!ch || IsControlChar(*ch) || *ch == u' ') {
     CommitIfAny();
@@ -357,6 +364,13 @@ void CompositionController::StartWith(const KeyEvent& e) {
     CommitText(u"\u3000", false, u"", false, false);
     return;
   }
+  if (_options.KanaInput() && !_options.DirectMode()) {
+    if (const auto kana = KanaOf(e)) {
+      BeginComposition();
+      _text.AppendKana(kana->first, kana->second);
+      return;
+    }
+  }
   const auto ch = _host.CharFromKey(e, ShiftHeld());
   const bool letter = vk::IsLetter(e.Vk) && ch && IsAsciiLetter(*ch);
   if (!letter) {
@@ -419,9 +433,21 @@ void CompositionController::BeginComposition() {
 }
 
 void CompositionController::CommitOrKeepConversion() {
-  // Keeping the chosen clauses for the next conversion belongs to the conversion steps.
+  if (_options.ContinueAfterConversion() && !_reconversion && _steps.KeepConversion && _steps.KeepConversion()) {
+    _converting = false;
+    return;
+  }
   Commit(u"", false, false);
   BeginComposition();
+}
+
+std::optional<std::pair<char16_t, char16_t>> CompositionController::KanaOf(const KeyEvent& e) {
+  const bool shift = ShiftDown();
+  const auto kana = KanaDetector::KanaForKey(e.Vk, shift);
+  if (!kana) return std::nullopt;
+  char16_t raw = _host.CharFromKey(e, ShiftHeld()).value_or(*kana);
+  if (shift && KanaDetector::KanaForKey(e.Vk, false) != kana) raw = AsciiToLower(raw);
+  return std::pair{raw, *kana};
 }
 
 // ---- display modes ---------------------------------------------------------------------------

@@ -64,6 +64,9 @@ class CompositionController final {
     // The phrase predictor's English and Japanese predictions; absent: no predictor.
     PredictionList::Source PredictEnglish;
     PredictionList::Source PredictJapanese;
+    // Keeps the chosen clauses for the next conversion when typing goes on after one;
+    // whether it kept them. Absent: the conversion is committed instead.
+    std::function<bool()> KeepConversion;
   };
 
   using Clock = std::function<int64_t()>;
@@ -126,6 +129,8 @@ class CompositionController final {
   bool ShiftDown() { return ShiftHeld() || _host.IsShiftDown(); }
   KeyEvent Press(int vk, const KeyEvent& like) const;
 
+  // The raw character and kana of a key for kana input.
+  std::optional<std::pair<char16_t, char16_t>> KanaOf(const KeyEvent& e);
   void StartWith(const KeyEvent& e);
   void BeginComposition();
   void CommitOrKeepConversion();

@@ -650,3 +650,51 @@ TEST_F(ControllerKeysOnTheWayTest, AbandonDropsWhatIsComposed) {
 
 }  // namespace
 }  // namespace vastrel
+
+namespace vastrel {
+namespace {
+
+TEST_F(CompositionControllerTest, KanaInputAppendsTheKanaOfEachKey) {
+  CompositionOptions o;
+  o.KanaInput = [] { return true; };
+  Make(o);
+  Key('A', u'a');
+  Key('S', u's');
+  EXPECT_EQ(Shown(), u"ちと");
+  EXPECT_EQ(controller->Text().Raw(), u"as");
+}
+
+TEST_F(CompositionControllerTest, TypingAfterAConversionKeepsItOrCommitsIt) {
+  int kept = 0;
+  auto steps = Steps();
+  steps.StartConversion = [](bool) { return true; };
+  steps.ConversionView = [] { return ConvertingState{}; };
+  steps.KeepConversion = [&] {
+    ++kept;
+    return true;
+  };
+  CompositionOptions keep;
+  keep.ContinueAfterConversion = [] { return true; };
+  controller = std::make_unique<CompositionController>(gate, *detector, nullptr, host, keep, steps,
+                                                       [this] { return now; });
+  Type(u"kana");
+  Key(vk::Space, u' ');
+  ASSERT_TRUE(controller->IsConverting());
+  Type(u"w");
+  EXPECT_EQ(kept, 1);
+  EXPECT_FALSE(controller->IsConverting());
+  EXPECT_EQ(host.document, u"");
+  EXPECT_EQ(controller->Text().Raw(), u"kanaw");
+
+  controller = std::make_unique<CompositionController>(gate, *detector, nullptr, host, CompositionOptions(), steps,
+                                                       [this] { return now; });
+  Type(u"kana");
+  Key(vk::Space, u' ');
+  Type(u"w");
+  EXPECT_EQ(kept, 1);
+  EXPECT_EQ(host.document, u"かな");
+  EXPECT_EQ(controller->Text().Raw(), u"w");
+}
+
+}  // namespace
+}  // namespace vastrel
