@@ -179,7 +179,8 @@ bool CompositionController::HandleComposingKey(const KeyEvent& e) {
         if (_steps.CommitPrediction) {
           _steps.CommitPrediction(chosen);
         } else {
-          CommitText(chosen, false, _text.Raw(), true, false);
+          const bool ascii = std::all_of(chosen.begin(), chosen.end(), [](char16_t c) { return c < 0x80; });
+          CommitText(chosen, ascii, ascii ? chosen : _text.Raw(), true, false);
         }
       } else if (IsProtectedInput()) {
         CommitProtected(u"");
@@ -511,6 +512,17 @@ bool CompositionController::Abandon(std::u16string_view reason) {
   ForgetCorrections();
   UpdateView();
   return true;
+}
+
+void CompositionController::SuspendInput() {
+  Abandon(u"入力言語が日本語ではなくなった");
+  Reset();
+  ResetContext();
+  for (const auto& input : _gate.Abort()) {
+    if (input.Key) _host.Replay(*input.Key);
+    if (input.Mouse) _host.Replay(*input.Mouse);
+  }
+  _host.Hide();
 }
 
 void CompositionController::Tick(int64_t nowMs) {

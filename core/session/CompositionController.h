@@ -90,6 +90,8 @@ class CompositionController final {
   void ResetContext();
   void Reset();
   bool Abandon(std::u16string_view reason);
+  // Gives up everything when the input language changes: what was queued reaches the client.
+  void SuspendInput();
   void Tick(int64_t nowMs);
 
   // Remembers a commit as the text now before the caret; the commit steps call it.

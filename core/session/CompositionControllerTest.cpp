@@ -698,3 +698,77 @@ TEST_F(CompositionControllerTest, TypingAfterAConversionKeepsItOrCommitsIt) {
 
 }  // namespace
 }  // namespace vastrel
+
+namespace vastrel {
+namespace {
+
+// A host that types another key while the controller hides its view, as a client on
+// another thread would between the pump's last drain and its release of the gate.
+class TypingHost final : public ICompositionHost {
+ public:
+  explicit TypingHost(CaptureGate& gate) : _gate(gate) {}
+  void CommitText(std::u16string_view text) override { document += text; }
+  void Replay(const KeyEvent& e) override { replayed.push_back(e); }
+  void DeleteBackward(int) override {}
+  void Replay(const MouseButtonEvent&) override {}
+  std::optional<char16_t> CharFromKey(const KeyEvent& e, bool) override {
+    return e.Scan > 0 ? std::optional<char16_t>(static_cast<char16_t>(e.Scan)) : std::nullopt;
+  }
+  void RequestSurroundingText(SurroundingTextCallback callback) override { callback(u"", u""); }
+  void Show(const CompositionView& v) override { shown = v.Text; }
+  void Hide() override {
+    shown.reset();
+    if (!extra.empty()) {
+      const char16_t c = extra.front();
+      extra.erase(0, 1);
+      _gate.OnKey(KeyEvent(AsciiToUpper(c), c, false, false, false, 0), nullptr);
+    }
+  }
+
+  std::u16string extra;
+  std::u16string document;
+  std::vector<KeyEvent> replayed;
+  std::optional<std::u16string> shown;
+
+ private:
+  CaptureGate& _gate;
+};
+
+TEST(CompositionControllerPumpTest, AKeyQueuedBeforeTheReleaseIsNotStranded) {
+  auto detector = CompositionDetector::FromLists({u"kana"}, {u"hello"}, u"");
+  CaptureGate gate{[] {}};
+  TypingHost host(gate);
+  CompositionController controller(gate, *detector, nullptr, host);
+  host.extra = u"n";
+  gate.OnKey(KeyEvent('K', u'k', false, false, false, 0), [](const KeyEvent&) { return true; });
+  gate.OnKey(KeyEvent('A', u'a', false, false, false, 0), nullptr);
+  gate.OnKey(KeyEvent(13, u'\r', false, false, false, 0), nullptr);
+  controller.Pump();
+  EXPECT_EQ(host.document, u"か");
+  // The release failed, so the pump drained again and the new key began a composition.
+  EXPECT_TRUE(gate.IsCaptured());
+  EXPECT_EQ(host.shown, u"n");
+  EXPECT_TRUE(host.replayed.empty());
+}
+
+TEST(CompositionControllerPumpTest, SuspendInputDropsTheCompositionAndGivesBackTheQueue) {
+  auto detector = CompositionDetector::FromLists({u"kana"}, {u"hello"}, u"");
+  CaptureGate gate{[] {}};
+  TypingHost host(gate);
+  CompositionController controller(gate, *detector, nullptr, host);
+  gate.OnKey(KeyEvent('K', u'k', false, false, false, 0), [](const KeyEvent&) { return true; });
+  controller.Pump();
+  gate.OnKey(KeyEvent('A', u'a', false, false, false, 1), nullptr);
+  gate.OnKey(KeyEvent('B', u'b', false, false, false, 2), nullptr);
+  controller.SuspendInput();
+  EXPECT_FALSE(controller.IsComposing());
+  EXPECT_FALSE(gate.IsCaptured());
+  ASSERT_EQ(host.replayed.size(), 2u);
+  EXPECT_EQ(host.replayed[0].Vk, 'A');
+  EXPECT_EQ(host.replayed[1].Vk, 'B');
+  EXPECT_FALSE(host.shown);
+  EXPECT_EQ(host.document, u"");
+}
+
+}  // namespace
+}  // namespace vastrel
