@@ -235,7 +235,7 @@ bool CompositionController::TabKey() {
     _text.LevelOverride = DetectionLevel::Balanced;
     return true;
   }
-  if (!ShiftDown() && _steps.CurrentCompletion && _steps.AcceptCompletion && _steps.CurrentCompletion()) {
+  if (!ShiftDown() && _steps.AcceptCompletion && CurrentCompletion()) {
     _steps.AcceptCompletion();
     return true;
   }
@@ -615,6 +615,15 @@ std::optional<std::vector<std::u16string>> CompositionController::PreviewCandida
   return CompositionViewBuilder::PreviewCandidates(_text.Mode == DisplayMode::Auto, _text.Raw());
 }
 
+std::optional<std::u16string> CompositionController::CurrentCompletion() {
+  if (!_steps.FindCompletion || !_options.TabCompletionsAllowed()) return std::nullopt;
+  if (_converting || _reconversion || _text.IsEmpty() || _text.Mode != DisplayMode::Auto || _text.KanaInput)
+    return std::nullopt;
+  if (_text.HasFlips() || _text.Suggestion()) return std::nullopt;
+  if (_steps.MisspellingSuggestion && _steps.MisspellingSuggestion()) return std::nullopt;
+  return _steps.FindCompletion(_text.Raw(), _text.AllKana(true), _options.Now());
+}
+
 // ---- the view --------------------------------------------------------------------------------
 
 std::u16string CompositionController::PredictionKey() { return PredictionList::KeyOf(_text.Raw(), ModeName(_text.Mode)); }
@@ -653,7 +662,7 @@ void CompositionController::UpdateView() {
   state.TextSuggestion = _text.Suggestion();
   state.Preview = PreviewCandidates();
   if (_steps.MisspellingSuggestion) state.Misspelling = _steps.MisspellingSuggestion();
-  if (!state.Misspelling && _steps.CurrentCompletion) state.CompletionHint = _steps.CurrentCompletion();
+  if (!state.Misspelling) state.CompletionHint = CurrentCompletion();
   RefreshPredictions(state.Misspelling || state.TextSuggestion || state.CompletionHint);
   state.Predictions = _predictions.Predictions();
   state.PredictionIndex = _predictions.Index();

@@ -57,8 +57,10 @@ class CompositionController final {
     std::function<void(std::u16string_view text, bool english, std::u16string_view raw, bool chosen,
                        bool preserveText)>
         CommitText;
-    // The hint of the Tab completion that applies now; absent: none.
-    std::function<std::optional<std::u16string>()> CurrentCompletion;
+    // The hint of the Tab completion the source finds for the raw letters, the final kana
+    // and the local time; asked only when a completion may apply. Absent: no source.
+    std::function<std::optional<std::u16string>(std::u16string_view raw, std::u16string_view kana, LocalTime now)>
+        FindCompletion;
     std::function<void()> AcceptCompletion;
     std::function<void(std::u16string_view prediction)> CommitPrediction;
     // The phrase predictor's English and Japanese predictions; absent: no predictor.
@@ -125,6 +127,8 @@ class CompositionController final {
   bool SpaceCommitsAsEnglish();
   bool TabStartsConversion();
   std::optional<std::vector<std::u16string>> PreviewCandidates();
+  // The hint of the Tab completion that applies now, if any.
+  std::optional<std::u16string> CurrentCompletion();
 
  private:
   bool ShiftHeld() const { return !_swallowedShift.empty(); }

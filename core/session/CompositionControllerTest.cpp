@@ -772,3 +772,51 @@ TEST(CompositionControllerPumpTest, SuspendInputDropsTheCompositionAndGivesBackT
 
 }  // namespace
 }  // namespace vastrel
+
+namespace vastrel {
+namespace {
+
+TEST_F(CompositionControllerTest, TabCompletionShowsItsHintAndTabAcceptsIt) {
+  bool allowed = true;
+  int accepted = 0;
+  std::vector<std::string> asked;
+  CompositionOptions o;
+  o.TabCompletionsAllowed = [&] { return allowed; };
+  o.Now = [] { return LocalTime(std::chrono::milliseconds(1772701500000)); };
+  auto steps = Steps();
+  steps.FindCompletion = [&](std::u16string_view raw, std::u16string_view kana,
+                             LocalTime now) -> std::optional<std::u16string> {
+    asked.push_back(ToUtf8(raw) + "/" + ToUtf8(kana) + "/" + std::to_string(now.time_since_epoch().count()));
+    if (kana != u"かな") return std::nullopt;
+    return u"Tab → 仮名";
+  };
+  steps.AcceptCompletion = [&] {
+    ++accepted;
+    controller->ClearComposition();
+  };
+  controller = std::make_unique<CompositionController>(gate, *detector, nullptr, host, o, steps,
+                                                       [this] { return now; });
+  Type(u"kana");
+  ASSERT_TRUE(host.view);
+  EXPECT_EQ(host.view->Hint, u"Tab → 仮名　" + std::u16string(KanaHint));
+  EXPECT_EQ(host.view->Suggestion, u"Tab → 仮名");
+  EXPECT_EQ(asked.back(), "kana/かな/1772701500000");
+
+  allowed = false;  // a code-editor client, say
+  Key(vk::F6);
+  EXPECT_EQ(host.view->Hint, KanaHint);
+  allowed = true;
+  Key(vk::F7);  // not the automatic mode
+  EXPECT_EQ(host.view->Hint, KanaHint);
+  Key(vk::F6);
+  EXPECT_EQ(host.view->Hint, KanaHint);  // F6 is hiragana mode, not automatic either
+
+  Key(vk::Escape);
+  Type(u"kana");
+  Key(vk::Tab, u'\t');
+  EXPECT_EQ(accepted, 1);
+  EXPECT_FALSE(controller->IsComposing());
+}
+
+}  // namespace
+}  // namespace vastrel
