@@ -337,7 +337,7 @@ void CompositionController::ReplaySwallowedControl(int64_t timeMs) {
 }
 
 void CompositionController::ForgetCorrections() {
-  // The correction and flip memories belong to the commit steps; nothing is kept here yet.
+  if (_steps.ForgetCorrections) _steps.ForgetCorrections();
 }
 
 void CompositionController::HandleMouse(const MouseButtonEvent& e) {

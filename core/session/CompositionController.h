@@ -66,6 +66,8 @@ class CompositionController final {
     // The phrase predictor's English and Japanese predictions; absent: no predictor.
     PredictionList::Source PredictEnglish;
     PredictionList::Source PredictJapanese;
+    // Forgets the commits that could still be corrected or flipped back. Absent: nothing.
+    std::function<void()> ForgetCorrections;
     // Keeps the chosen clauses for the next conversion when typing goes on after one;
     // whether it kept them. Absent: the conversion is committed instead.
     std::function<bool()> KeepConversion;

@@ -258,6 +258,21 @@ TEST_F(CompositionControllerTest, ControlShortcutsEditTheComposition) {
   EXPECT_FALSE(gate.IsCaptured());
 }
 
+TEST_F(CompositionControllerTest, PassingAKeyOnForgetsWhatCouldBeCorrected) {
+  int forgotten = 0;
+  auto steps = Steps();
+  steps.ForgetCorrections = [&] { ++forgotten; };
+  controller = std::make_unique<CompositionController>(gate, *detector, nullptr, host, CompositionOptions(), steps,
+                                                       [this] { return now; });
+  Type(u"ka");
+  EXPECT_EQ(forgotten, 0);
+  Key(vk::Home);  // commits, then passes Home on
+  EXPECT_EQ(forgotten, 1);
+  controller->ResetContext();
+  EXPECT_EQ(forgotten, 2);
+  EXPECT_EQ(controller->LastCommitText(), u"");
+}
+
 TEST_F(CompositionControllerTest, ControlAloneWithNothingComposedPassesOn) {
   gate.Capture();
   gate.OnKey(KeyEvent(vk::LControl, 0, false, false, false, now), nullptr);
