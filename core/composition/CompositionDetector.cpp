@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/composition/AiDevVocabulary.h"
+#include "core/composition/BuiltInWordChecker.h"
 #include "core/composition/Contribution.h"
 #include "core/composition/DictionarySource.h"
 #include "core/session/Log.h"
@@ -295,11 +296,12 @@ const ScoredWeights& CompositionDetector::Weights() {
   return weights;
 }
 
+bool CompositionDetector::IsScoredSwitchOn(const char* value) {
+  return value != nullptr && std::strcmp(value, "1") == 0;
+}
+
 bool CompositionDetector::ScoredSegmentation() const {
-  static const bool fromEnvironment = [] {
-    const char* v = std::getenv("VASTREL_SCORED");
-    return v != nullptr && std::strcmp(v, "1") == 0;
-  }();
+  static const bool fromEnvironment = IsScoredSwitchOn(std::getenv("VASTREL_SCORED"));
   return fromEnvironment || (UseScoredSegmentation && UseScoredSegmentation());
 }
 
@@ -579,6 +581,7 @@ void CompositionDetector::Prepare(const Units& units) {
   preparedSymbolSuffix_.assign(n + 1, false);
   preparedRawOffsets_.assign(n + 1, 0);
   preparedKanaOffsets_.assign(n + 1, 0);
+  preparedCovered_.assign(n, -1);
   preparedRaw_.clear();
   preparedKana_.clear();
   for (size_t k = 0; k < n; ++k) {
@@ -700,8 +703,10 @@ bool CompositionDetector::CanBeEnglishSpan(int start, int end, std::u16string_vi
   if (growing && (english_->Words().HasPrefix(span) || proper_->HasPrefix(span))) return true;
   if (Learned(span)) return true;
   if (!SpellChecker) return false;
-  // The built-in checker's set is the only one that can be asked cheaply for every slice.
-  return SpellChecker->IsWord(span);
+  // Only the built-in checker's set can be asked cheaply for every slice; a host's checker
+  // is left to the full decision.
+  const auto* builtIn = dynamic_cast<const BuiltInWordChecker*>(SpellChecker.get());
+  return builtIn == nullptr || builtIn->IsWord(span);
 }
 
 bool CompositionDetector::KeepsPunctuationAfterEnglish(const Units& units, int i, std::u16string_view pending,

@@ -186,6 +186,8 @@ class CompositionDetector final {
 
   // ---- scored segmentation switch and weights ---------------------------------------------------
   bool ScoredSegmentation() const;
+  // Whether a value of the environment switch turns the scored search on: "1" exactly.
+  static bool IsScoredSwitchOn(const char* value);
   static const ScoredWeights& Weights();
   // The environment override of a weight, "VASTREL_SCORED_" + name, or the fallback.
   static double Weight(const char* name, double fallback);
@@ -273,6 +275,7 @@ class CompositionDetector final {
   std::vector<bool> preparedSymbolSuffix_;
   std::u16string preparedRaw_, preparedKana_;
   std::vector<int32_t> preparedRawOffsets_, preparedKanaOffsets_;
+  mutable std::vector<int8_t> preparedCovered_;  // CoveredByJapaneseWord per unit: -1 not yet asked
 };
 
 }  // namespace vastrel

@@ -419,13 +419,34 @@ Segments CompositionDetector::ToSegments(const Units& units, const ScoredPath& p
 
 bool CompositionDetector::CoveredByJapaneseWord(const Units& units, int unit) const {
   const int n = static_cast<int>(units.size());
+  const bool prepared = &units == preparedUnits_ && preparedKanaOffsets_.size() == units.size() + 1;
+  // Asked at many positions of one segmentation: the prepared units keep their answers.
+  if (prepared && unit >= 0 && unit < n && preparedCovered_[unit] >= 0) return preparedCovered_[unit] == 1;
   const U16Set& readings = Readings();
-  for (int a = std::max(0, unit - 8); a <= unit; ++a)
+  static const size_t longest = [&readings] {
+    size_t m = 0;
+    for (const auto& r : readings) m = std::max(m, r.size());
+    return m;
+  }();
+  bool covered = false;
+  for (int a = std::max(0, unit - 8); a <= unit && !covered; ++a)
     for (int b = unit + 1; b <= std::min(n, unit + 9); ++b) {
-      std::u16string kana = Kana(units, a, b);
-      if (kana.size() >= 3 && readings.count(kana)) return true;
+      std::u16string owned;
+      std::u16string_view kana;
+      if (prepared) {
+        kana = KanaView(a, b);
+      } else {
+        owned = Kana(units, a, b);
+        kana = owned;
+      }
+      if (kana.size() > longest) break;  // longer windows only grow
+      if (kana.size() >= 3 && readings.find(kana) != readings.end()) {
+        covered = true;
+        break;
+      }
     }
-  return false;
+  if (prepared && unit >= 0 && unit < n) preparedCovered_[unit] = covered ? 1 : 0;
+  return covered;
 }
 
 Segments CompositionDetector::FindSpansScoredCore(const Units& units, std::u16string_view pending,

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "core/composition/BuiltInWordChecker.h"
 #include "core/support/Utf.h"
 
 namespace vastrel {
@@ -195,6 +196,23 @@ TEST(CompositionDetectorSegment, ScoredSearchThroughTheSetting) {
   EXPECT_EQ(SegmentText(*d, u"example.com"), "E:example|E:.|E:com");
 }
 
+TEST(CompositionDetectorSegment, CheapFilterByCheckerKind) {
+  auto d = Fixture();
+  Units units = {{u"q", u"q"}, {u"w", u"w"}, {u"r", u"r"}, {u"t", u"t"}};
+  d->Prepare(units);
+  EXPECT_FALSE(d->CanBeEnglishSpan(0, 4, u"", false, std::nullopt));  // no checker
+  EXPECT_TRUE(d->CanBeEnglishSpan(0, 1, u"", false, std::nullopt));   // one letter
+  EXPECT_TRUE(d->CanBeEnglishSpan(0, 4, u"x", false, std::nullopt));  // pending letters
+  d->SpellChecker = std::make_shared<FakeChecker>(std::vector<std::u16string>{});
+  EXPECT_TRUE(d->CanBeEnglishSpan(0, 4, u"", false, std::nullopt));  // a host's checker decides later
+  d->SpellChecker = std::make_shared<BuiltInWordChecker>(u"qwrt\n");
+  EXPECT_TRUE(d->CanBeEnglishSpan(0, 4, u"", false, std::nullopt));
+  EXPECT_FALSE(d->CanBeEnglishSpan(0, 3, u"", false, std::nullopt));
+  Units carpet = {{u"c", u"c"}, {u"a", u"a"}, {u"r", u"r"}};
+  d->Prepare(carpet);
+  EXPECT_TRUE(d->CanBeEnglishSpan(0, 3, u"", true, std::nullopt));  // a listed word's prefix while growing
+}
+
 // ---- scored search ----------------------------------------------------------------------------------
 
 TEST(ScoredSegmentation, DefaultWeightsAndOverrides) {
@@ -209,6 +227,10 @@ TEST(ScoredSegmentation, DefaultWeightsAndOverrides) {
                {"1,000.5", 1000.5}, {"+.5", 0.5}, {"1e", 4.0}, {"2.5x", 4.0}, {".", 4.0}};
   for (const auto& c : cases) EXPECT_EQ(CompositionDetector::ParseWeight(c.text, 4.0), c.want) << c.text;
   EXPECT_EQ(CompositionDetector::ParseWeight(nullptr, 4.0), 4.0);
+  EXPECT_TRUE(CompositionDetector::IsScoredSwitchOn("1"));
+  EXPECT_FALSE(CompositionDetector::IsScoredSwitchOn("true"));
+  EXPECT_FALSE(CompositionDetector::IsScoredSwitchOn("01"));
+  EXPECT_FALSE(CompositionDetector::IsScoredSwitchOn(nullptr));
 }
 
 TEST(ScoredSegmentation, OneLongWordBeatsTwoGluedWords) {

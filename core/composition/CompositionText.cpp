@@ -188,7 +188,7 @@ void CompositionText::Append(char16_t c) {
     AddUnit(u"・", one);
     return;
   }
-  AddUnit(SymbolFor(c, Comma(), Period()), one);
+  AddUnit(Symbol(c), one);
 }
 
 void CompositionText::AppendLetter(char16_t c) {

@@ -82,6 +82,8 @@ class CompositionText final {
 
   static const std::vector<std::u16string>& UnitWords();
   static const std::vector<std::pair<char16_t, char16_t>>& Openers();
+  // The kana-mode form of a typed symbol, with this text's comma and period.
+  std::u16string Symbol(char16_t c) const { return SymbolFor(c, Comma(), Period()); }
   static std::u16string SymbolFor(char16_t c, std::u16string_view comma, std::u16string_view period);
   static std::optional<char16_t> ZSymbol(char16_t c);
 

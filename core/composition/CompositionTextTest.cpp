@@ -13,7 +13,7 @@ namespace {
 std::unique_ptr<CompositionDetector> MakeDetector() {
   return CompositionDetector::FromLists(
       {u"kana", u"watashi", u"desu", u"nihongo", u"kore", u"sushi", u"taberu", u"arigatou"},
-      {u"hello", u"world", u"push", u"file", u"ball", u"show", u"know", u"email", u"code", u"review", u"test"},
+      {u"hello", u"world", u"push", u"file", u"ball", u"show", u"know", u"email", u"code", u"review", u"test", u"clean", u"motel"},
       u"iPhone GitHub Tokyo Kyoto");
 }
 
@@ -58,6 +58,9 @@ TEST_F(CompositionTextTest, TypingGivesTheseUnits) {
       // an acronym keeps its period, a lone consonant its hyphen
       {u"JS.x", "J/J S/S ./.|x"},
       {u"x-r", "x/x -/-|r"},
+      // so does an English word that does not read as romaji, or a proper noun
+      {u"world.x", "を/wo r/r l/l d/d ./.|x"},
+      {u"tokyo.x", "と/to きょ/kyo ./.|x"},
       {u"///", "…////|"},
       {u"a:///", "あ/a :/: /// /// ///|"},
       {u"1,a", "1/1 、/, あ/a|"},
@@ -136,6 +139,10 @@ TEST_F(CompositionTextTest, BackspaceRemovesKanaInJapaneseAndLetterInAlphanumeri
   text->RemoveLast();
   EXPECT_TRUE(text->IsEmpty());
   EXPECT_EQ(text->Mode, DisplayMode::Auto);  // an emptied text returns to automatic display
+  // in automatic display an English word loses one letter at a time
+  Type(u"watashihahello");
+  text->RemoveLast();
+  EXPECT_EQ(text->Raw(), u"watashihahell");
 }
 
 TEST_F(CompositionTextTest, BackspaceInsideAUrlRetypesTheRest) {
@@ -158,13 +165,16 @@ TEST_F(CompositionTextTest, VoicedMarkCombinesWithThePreviousKana) {
   EXPECT_EQ(text->Units().back().Kana, u"、");
 }
 
-TEST_F(CompositionTextTest, TechnicalTokensSwitchDropsTheProtectedCache) {
-  Type(u"kore");
-  auto before = text->Segments(false);
+TEST_F(CompositionTextTest, TechnicalTokensSwitchRecomputesTheSegments) {
+  Type(u"readme.mdwoyomu");
+  EXPECT_EQ(text->Display(true), u"れあdめ。mdをよむ");
   text->SetTechnicalTokens(true);
   EXPECT_TRUE(text->TechnicalTokens());
-  auto after = text->Segments(false);
-  EXPECT_FALSE(after.empty());
+  EXPECT_EQ(text->Display(true), u"readme.mdをよむ");
+  ASSERT_EQ(text->ProtectedSpans().size(), 1u);
+  EXPECT_EQ(text->ProtectedSpans()[0].Kind, ProtectedKind::Technical);
+  text->SetTechnicalTokens(false);
+  EXPECT_EQ(text->Display(true), u"れあdめ。mdをよむ");
 }
 
 // ---- display ---------------------------------------------------------------------------
@@ -245,6 +255,29 @@ TEST_F(CompositionTextTest, FinalPendingNConvertsWithTheKana) {
   EXPECT_EQ(shown, u"[かなん]");
 }
 
+TEST_F(CompositionTextTest, LiveConversionConvertsOnlyTheJapaneseSegments) {
+  Type(u"watashihahellodesu");
+  auto shown = text->Display(true, [](std::u16string_view kana) { return u"[" + std::u16string(kana) + u"]"; });
+  EXPECT_EQ(shown, u"[わたしは]hello[です]");
+  // an English segment still has the kana reading of its letters
+  ASSERT_EQ(text->Segments(true).size(), 3u);
+  EXPECT_EQ(text->KanaForSegment(1).value_or(u"?"), u"へっぉ");
+  EXPECT_EQ(text->KanaForSegment(2).value_or(u"?"), u"です");
+}
+
+TEST_F(CompositionTextTest, AlphanumericFollowsTheModeOutsideAuto) {
+  Type(u"kore");
+  EXPECT_FALSE(text->IsAlphanumeric());
+  for (auto mode : {DisplayMode::FullWidthAlphanumeric, DisplayMode::HalfWidthAlphanumeric}) {
+    text->Mode = mode;
+    EXPECT_TRUE(text->IsAlphanumeric());
+  }
+  for (auto mode : {DisplayMode::Hiragana, DisplayMode::Katakana, DisplayMode::HalfWidthKatakana}) {
+    text->Mode = mode;
+    EXPECT_FALSE(text->IsAlphanumeric());
+  }
+}
+
 TEST_F(CompositionTextTest, SegmentCacheFollowsTheMemoryVersion) {
   int64_t version = 1;
   int calls = 0;
@@ -283,17 +316,83 @@ TEST_F(CompositionTextTest, RawForReadingRefusesAStretchThatCutsAUnit) {
 }
 
 TEST_F(CompositionTextTest, SuggestionOnlyUnderManualDetection) {
-  Type(u"hello");
-  EXPECT_FALSE(text->Suggestion().has_value());
+  Type(u"watashihahello");
+  EXPECT_FALSE(text->Suggestion().has_value());  // automatic detection shows it already
   text->LevelOverride = DetectionLevel::Manual;
-  auto manual = text->Segments(false);
-  auto suggestion = text->Suggestion();
-  bool manualEnglish = !manual.empty() && manual[0].IsEnglish;
-  if (!manualEnglish) {
-    EXPECT_EQ(suggestion.value_or(u""), u"hello");
-  } else {
-    EXPECT_FALSE(suggestion.has_value());
+  EXPECT_EQ(text->Suggestion().value_or(u"(none)"), u"hello");
+  text->Clear();
+  text->LevelOverride = DetectionLevel::Manual;
+  Type(u"watashi");
+  EXPECT_FALSE(text->Suggestion().has_value());  // nothing English to suggest
+}
+
+struct RenderCase {
+  const char16_t* typed;
+  const char16_t* shown;  // final display in automatic mode
+};
+
+TEST_F(CompositionTextTest, AutoDisplayOfMixedTyping) {
+  const RenderCase cases[] = {
+      {u"watashihahellodesu", u"わたしはhelloです"},
+      {u"iPhonede", u"iPhoneで"},
+      // the doubled n of an English word ending in n goes back to the vowel after it
+      {u"cleanna", u"cleanな"},
+      // a straight quote or bracket beside English stays half-width, with its closer
+      {u"\"hello\"", u"\"hello\""},
+      {u"(hello)", u"(hello)"},
+      {u"\"kore\"", u"”これ”"},
+      // a slash command followed by romaji is not a path; an unknown word after "/" is
+      {u"/reviewshite", u"/reviewして"},
+      {u"/foobar", u"/foobar"},
+      {u"e.g.", u"え。g。"},
+  };
+  for (const auto& c : cases) {
+    text->Clear();
+    Type(c.typed);
+    EXPECT_EQ(ToUtf8(text->Display(true)), ToUtf8(c.shown)) << ToUtf8(c.typed);
   }
+}
+
+TEST_F(CompositionTextTest, SlashCommandIsNotAProtectedSpan) {
+  Type(u"/reviewshite");
+  EXPECT_TRUE(text->ProtectedSpans().empty());
+  text->Clear();
+  Type(u"/foobar");
+  ASSERT_EQ(text->ProtectedSpans().size(), 1u);
+  EXPECT_EQ(text->ProtectedSpans()[0].Kind, ProtectedKind::PosixPath);
+}
+
+TEST_F(CompositionTextTest, LtuAfterAnEnglishWordEndingInLIsReadByTheCommonJapaneseHook) {
+  ASSERT_FALSE(detector->IsCommonJapanese);
+  Type(u"moteltu");
+  // the l completes "motel" and stays a letter; without the hook it is never re-read
+  EXPECT_EQ(Describe(*text), "も/mo て/te l/l つ/tu|");
+  detector->IsCommonJapanese = [](std::u16string_view) { return false; };
+  text->Clear();
+  Type(u"moteltu");
+  EXPECT_EQ(Describe(*text), "も/mo て/te l/l つ/tu|");
+  detector->IsCommonJapanese = [](std::u16string_view w) { return w == u"moteltu"; };
+  text->Clear();
+  Type(u"moteltu");
+  EXPECT_EQ(Describe(*text), "も/mo て/te っ/ltu|");
+  detector->IsCommonJapanese = nullptr;
+}
+
+TEST_F(CompositionTextTest, SymbolTable) {
+  const std::pair<char16_t, const char16_t*> cases[] = {
+      {u'[', u"「"}, {u']', u"」"}, {u'\\', u"￥"}, {u'"', u"”"}, {u'\'', u"’"}, {u',', u"、"},
+      {u'.', u"。"}, {u'-', u"ー"}, {u'~', u"～"}, {u'#', u"#"}, {u'(', u"("}, {u')', u")"},
+      {u'/', u"/"}, {u':', u":"}, {u';', u";"}, {u'@', u"@"}, {u'|', u"|"}, {u'!', u"！"},
+      {u'?', u"？"}, {u'{', u"｛"}, {u'_', u"＿"}, {u'7', u"7"}, {u' ', u" "}, {u'あ', u"あ"},
+  };
+  for (const auto& [typed, shown] : cases) EXPECT_EQ(text->Symbol(typed), shown) << static_cast<int>(typed);
+  text->Punctuation = PunctuationStyle::FullWidthCommaKuten;
+  EXPECT_EQ(text->Symbol(u','), u"，");
+  EXPECT_EQ(text->Symbol(u'.'), u"。");
+  EXPECT_FALSE(CompositionText::ZSymbol(u'a').has_value());
+  EXPECT_EQ(CompositionText::ZSymbol(u','), u'\u2025');
+  EXPECT_EQ(CompositionText::ZSymbol(u'-'), u'\uFF5E');
+  EXPECT_EQ(CompositionText::ZSymbol(u']'), u'\u300F');
 }
 
 TEST(CompositionTextCase, ApplyCase) {
@@ -337,6 +436,14 @@ TEST_F(CompositionTextEditTest, NoTypoFixInsideEnglishOrAfterANumber) {
   EXPECT_EQ(text->Raw(), u"5kgsu.");
 }
 
+TEST_F(CompositionTextEditTest, NoTypoFixInsideAFlippedWord) {
+  Type(u"watshi");
+  ASSERT_TRUE(text->FlipLastWord());
+  Type(u".");
+  EXPECT_EQ(text->Raw(), u"watshi.");
+  ASSERT_EQ(text->FlippedWords().size(), 1u);
+}
+
 TEST_F(CompositionTextEditTest, LaughterStaysLetters) {
   struct Case {
     const char16_t* typed;
@@ -370,6 +477,15 @@ TEST_F(CompositionTextEditTest, FlipTwiceRestoresTheSegmentation) {
   ASSERT_TRUE(text->FlipLastWord());
   EXPECT_EQ(text->Segments(true), before);
   EXPECT_TRUE(text->FlipReverted());
+}
+
+TEST_F(CompositionTextEditTest, FlippingAnEnglishWordShowsItsKana) {
+  Type(u"watashihahello");
+  ASSERT_EQ(text->Display(true), u"わたしはhello");
+  ASSERT_TRUE(text->FlipLastWord());
+  EXPECT_EQ(text->Display(true), u"わたしはへっぉ");
+  ASSERT_EQ(text->FlippedWords().size(), 1u);
+  EXPECT_EQ(text->FlippedWords()[0], (std::pair<std::u16string, bool>{u"hello", false}));
 }
 
 TEST_F(CompositionTextEditTest, FlipStaysLiveWhileTypingAndDiesWhenDeletedInto) {
@@ -477,6 +593,9 @@ TEST_P(CompositionTextProperty, RawIsAlwaysWhatWasTyped) {
       text.Case = static_cast<LetterCase>(random() % 3);
     } else if (op < 97) {
       text.SetTechnicalTokens(!text.TechnicalTokens());
+      text.KanaInput = random() % 4 == 0;
+      text.Punctuation = static_cast<PunctuationStyle>(random() % 4);
+      text.LevelOverride = static_cast<DetectionLevel>(random() % 4);
     } else {
       text.Clear();
       expected.clear();

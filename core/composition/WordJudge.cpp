@@ -4,6 +4,7 @@
 
 #include "core/composition/ProtectedSpanScanner.h"
 #include "core/composition/TechnicalTokenScanner.h"
+#include "core/support/Unicode.h"
 #include "core/support/Utf.h"
 
 namespace vastrel {
@@ -64,11 +65,40 @@ std::u16string WordJudge::Judge(CompositionDetector& detector, std::u16string_vi
   return Render(ComposeSegments(detector, word, JudgeContext{}));
 }
 
+namespace {
+
+// Two or more ASCII words end the text: the trailing run of ASCII characters, split at
+// spaces, each piece holding a letter and only letters, digits and sentence punctuation.
+bool EndsWithEnglishWords(std::u16string_view text) {
+  size_t b = text.size();
+  while (b > 0 && text[b - 1] < 0x80) --b;
+  int words = 0;
+  size_t i = b;
+  while (i < text.size()) {
+    size_t sp = text.find(u' ', i);
+    if (sp == std::u16string_view::npos) sp = text.size();
+    std::u16string_view w = text.substr(i, sp - i);
+    if (!w.empty()) {
+      bool letter = false;
+      for (char16_t c : w) {
+        if (IsAsciiLetter(c)) letter = true;
+        else if (!IsAsciiDigit(c) && std::u16string_view(u"!',-.:;?").find(c) == std::u16string_view::npos)
+          return false;
+      }
+      if (!letter) return false;
+      ++words;
+    }
+    i = sp + 1;
+  }
+  return words >= 2;
+}
+
+}  // namespace
+
 std::u16string WordJudge::JudgeLine(CompositionDetector& detector, std::u16string_view line,
                                     const JudgeContext& base) {
   std::u16string out;
   JudgeContext context = base;
-  int englishRun = 0;  // words in a row that ended in English
   size_t i = 0;
   while (i <= line.size()) {
     size_t sp = line.find(u' ', i);
@@ -76,19 +106,16 @@ std::u16string WordJudge::JudgeLine(CompositionDetector& detector, std::u16strin
     std::u16string_view word = line.substr(i, sp - i);
     if (!out.empty() || i > 0) out.push_back(u' ');
     if (!word.empty()) {
-      Segments segments = ComposeSegments(detector, word, context);
-      out += Render(segments);
-      const bool english = !segments.empty() && segments.back().IsEnglish;
-      englishRun = english ? englishRun + 1 : 0;
+      const std::u16string rendered = Render(ComposeSegments(detector, word, context));
+      out += rendered;
+      // As the controller reads committed text: Latin letters at its end make it English.
+      const bool english = !rendered.empty() && rendered.back() < 0x80 && !IsWhiteSpace(rendered.back());
       context.PrecedingEnglish = english;
-      context.PrecedingEnglishSentence = englishRun >= 2;
+      context.PrecedingEnglishSentence = english && EndsWithEnglishWords(out);
       context.PrecedingWord.reset();
-      if (english) {
-        const std::u16string& raw = segments.back().Raw;
-        size_t b = raw.size();
-        while (b > 0 && IsAsciiLetter(raw[b - 1])) --b;
-        if (b < raw.size()) context.PrecedingWord = AsciiLower(std::u16string_view(raw).substr(b));
-      }
+      size_t b = rendered.size();
+      while (b > 0 && IsAsciiLetter(rendered[b - 1])) --b;
+      if (english && b < rendered.size()) context.PrecedingWord = AsciiLower(std::u16string_view(rendered).substr(b));
     }
     if (sp == line.size()) break;
     i = sp + 1;

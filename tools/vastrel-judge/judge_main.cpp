@@ -23,6 +23,7 @@ int Usage() {
                " [FILE...]\n"
                "  --ai     full technical-token scan, as for AI-prompt clients\n"
                "  --words  one word per line, report \"word<TAB>rendering\" (single words of letters only)\n"
+               "  --segments  print the units and segments of each line\n"
                "  --check  lines \"typed<TAB>expected\"; prints misses and the share rendered as expected\n";
   return 2;
 }
@@ -40,7 +41,7 @@ bool ReadLines(std::istream& in, std::vector<std::string>& lines) {
 
 int main(int argc, char** argv) {
   vastrel::JudgeContext context;
-  bool words = false, check = false;
+  bool words = false, check = false, segmentsOut = false;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -48,6 +49,8 @@ int main(int argc, char** argv) {
       context.TechnicalTokens = true;
     } else if (a == "--words") {
       words = true;
+    } else if (a == "--segments") {
+      segmentsOut = true;
     } else if (a == "--check") {
       check = true;
     } else if (a == "--level" && i + 1 < argc) {
@@ -97,6 +100,19 @@ int main(int argc, char** argv) {
   for (const auto& l : lines) {
     if (l.empty() || l[0] == '#') continue;
     std::u16string line = vastrel::ToUtf16(l);
+    if (segmentsOut) {
+      std::vector<vastrel::CompositionUnit> units;
+      std::u16string pending;
+      detector->TypeText(line, units, pending);
+      std::cout << l << "\n  units:";
+      for (const auto& u : units) std::cout << " " << vastrel::ToUtf8(u.Kana) << "/" << vastrel::ToUtf8(u.Raw);
+      std::cout << "  pending: " << vastrel::ToUtf8(pending) << "\n  segments:";
+      for (const auto& s : vastrel::WordJudge::ComposeSegments(*detector, line, context))
+        std::cout << " [" << (s.IsProtected ? "P" : s.IsEnglish ? "E" : "J") << " " << vastrel::ToUtf8(s.Raw)
+                  << (s.IsEnglish ? "" : " " + vastrel::ToUtf8(s.Kana)) << "]";
+      std::cout << "\n";
+      continue;
+    }
     if (!check) {
       std::cout << l << "\t" << vastrel::ToUtf8(vastrel::WordJudge::JudgeLine(*detector, line, context)) << "\n";
       continue;
