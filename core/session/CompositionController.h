@@ -1,0 +1,204 @@
+// The state machine that turns one session's keys into composition edits: it starts,
+// extends and ends compositions, handles Shift, Control shortcuts and the function keys,
+// decides what Space, Tab and Return do, and shows the view through its host.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/composition/CompositionText.h"
+#include "core/session/CaptureGate.h"
+#include "core/session/CompositionOptions.h"
+#include "core/session/CompositionViewBuilder.h"
+#include "core/session/ICompositionHost.h"
+#include "core/session/IKanjiConverter.h"
+#include "core/session/PredictionList.h"
+
+namespace vastrel {
+
+class CompositionController final {
+ public:
+  static constexpr int LiveConversionMinLength = 4;
+  static constexpr int CandidatePageSize = 9;
+  static constexpr int64_t DirectHoldIdleMs = 700;
+  static constexpr int64_t OwnCommitTrustMs = 1500;
+  static constexpr int MaxCorrectable = 4;
+  static constexpr std::u16string_view SmallKana = u"ぁぃぅぇぉゃゅょゎァィゥェォャュョヮ";
+  static constexpr size_t LastCommitLength = 20;
+
+  // The conversion, clause-editing and commit steps, which live beside the controller.
+  // An absent step falls back to the plain behaviour named on it.
+  struct Steps {
+    // Starts a conversion of the composition; whether one started. Absent: none starts.
+    std::function<bool(bool preferJapanese)> StartConversion;
+    // A key in the conversion state; whether it was handled. Absent: none is.
+    std::function<bool(int vk)> HandleConversionKey;
+    // The clauses as the view shows them while converting.
+    std::function<ConvertingState()> ConversionView;
+    // Absent: nothing.
+    std::function<void(int index)> SelectCandidate;
+    std::function<void()> EnterClauseSelection;
+    // Absent: no misspelling is found.
+    std::function<bool()> FixMisspelling;
+    std::function<std::optional<std::u16string>()> MisspellingSuggestion;
+    // Absent: the text's own protected-input test.
+    std::function<bool()> IsProtectedInput;
+    // Absent: the raw text and the suffix are committed unchanged.
+    std::function<void(std::u16string_view suffix)> CommitProtected;
+    // Absent: the shown text and the suffix are committed.
+    std::function<void(std::u16string_view suffix, bool asShown, bool fixEnglish)> Commit;
+    // Absent: the text is inserted and remembered as the last commit.
+    std::function<void(std::u16string_view text, bool english, std::u16string_view raw, bool chosen,
+                       bool preserveText)>
+        CommitText;
+    // The hint of the Tab completion the source finds for the raw letters, the final kana
+    // and the local time; asked only when a completion may apply. Absent: no source.
+    std::function<std::optional<std::u16string>(std::u16string_view raw, std::u16string_view kana, LocalTime now)>
+        FindCompletion;
+    std::function<void()> AcceptCompletion;
+    std::function<void(std::u16string_view prediction)> CommitPrediction;
+    // The phrase predictor's English and Japanese predictions; absent: no predictor.
+    PredictionList::Source PredictEnglish;
+    PredictionList::Source PredictJapanese;
+    // Forgets the commits that could still be corrected or flipped back. Absent: nothing.
+    std::function<void()> ForgetCorrections;
+    // Keeps the chosen clauses for the next conversion when typing goes on after one;
+    // whether it kept them. Absent: the conversion is committed instead.
+    std::function<bool()> KeepConversion;
+  };
+
+  using Clock = std::function<int64_t()>;
+
+  CompositionController(CaptureGate& gate, CompositionDetector& detector, std::shared_ptr<IKanjiConverter> converter,
+                        ICompositionHost& host, std::optional<CompositionOptions> options = std::nullopt,
+                        Steps steps = {}, Clock nowMs = {});
+  CompositionController(const CompositionController&) = delete;
+  CompositionController& operator=(const CompositionController&) = delete;
+
+  bool IsComposing() const { return !_text.IsEmpty() || !_heldLetters.empty(); }
+  bool IsConverting() const { return _converting; }
+  void Pump();
+  void HandleKey(const KeyEvent& e);
+  void HandleMouse(const MouseButtonEvent& e);
+  void UpdateView();
+
+  void SetMode(DisplayMode mode);
+  void SetAlphanumericMode(DisplayMode mode);
+  void ClearComposition();
+  void ResetContext();
+  void Reset();
+  bool Abandon(std::u16string_view reason);
+  // Gives up everything when the input language changes: what was queued reaches the client.
+  void SuspendInput();
+  void Tick(int64_t nowMs);
+
+  // Remembers a commit as the text now before the caret; the commit steps call it.
+  void NoteCommit(std::u16string_view text, bool english);
+  // Ends the conversion state (the commit and mode steps).
+  void EndConversion() { _converting = false; }
+  void EnterConversion() { _converting = true; }
+
+  bool TechnicalTokens() const { return _text.TechnicalTokens(); }
+  void SetTechnicalTokens(bool on) { _technicalTokens = on; }
+  bool SuppressAutoDictionary = false;
+
+  CompositionText& Text() { return _text; }
+  const CompositionOptions& Options() const { return _options; }
+  PredictionList& Predictions() { return _predictions; }
+  const std::u16string& LastCommitText() const { return _lastCommitText; }
+  std::optional<bool> LastCommitEnglish() const { return _lastCommitEnglish; }
+  const std::u16string& PrecedingText() const { return _precedingText; }
+  const std::u16string& FollowingText() const { return _followingText; }
+  const std::u16string& CaretBefore() const { return _caretBefore; }
+  const std::u16string& HeldLetters() const { return _heldLetters; }
+  bool SpaceStartedConversion() const { return _spaceStartedConversion; }
+  bool TabStartedConversion() const { return _tabStartedConversion; }
+
+  std::function<void(std::u16string_view)> Committed;
+
+  // The Space and Tab tests of the language context.
+  bool EndsWithEnglish(bool final);
+  bool SpaceCommitsAlphanumeric();
+  bool SpaceCommitsAutoEnglish();
+  bool SpaceCommitsAsEnglish();
+  bool TabStartsConversion();
+  std::optional<std::vector<std::u16string>> PreviewCandidates();
+  // The hint of the Tab completion that applies now, if any.
+  std::optional<std::u16string> CurrentCompletion();
+
+ private:
+  bool ShiftHeld() const { return !_swallowedShift.empty(); }
+  bool ShiftDown() { return ShiftHeld() || _host.IsShiftDown(); }
+  KeyEvent Press(int vk, const KeyEvent& like) const;
+
+  // The raw character and kana of a key for kana input.
+  std::optional<std::pair<char16_t, char16_t>> KanaOf(const KeyEvent& e);
+  void StartWith(const KeyEvent& e);
+  void BeginComposition();
+  void CommitOrKeepConversion();
+  bool HandleComposingKey(const KeyEvent& e);
+  void Type(const KeyEvent& e);
+  void SpaceDecision();
+  bool TabKey();
+  void ReplayDown(const KeyEvent& e);
+  void ReplaySwallowedControl(int64_t timeMs);
+  void ForgetCorrections();
+  void CommitIfAny();
+  bool StartConversion(bool preferJapanese);
+  std::u16string PredictionKey();
+  void RefreshPredictions(bool blocked);
+
+  // Default commit steps.
+  bool IsProtectedInput();
+  void CommitProtected(std::u16string_view suffix);
+  void Commit(std::u16string_view suffix, bool asShown, bool fixEnglish);
+  void CommitText(std::u16string_view text, bool english, std::u16string_view raw, bool chosen, bool preserveText);
+  std::u16string ConvertKana(std::u16string_view kana);
+
+  // The alphanumeric hold.
+  void Hold(const KeyEvent& e);
+  void SendHeld(const KeyEvent& e);
+  std::u16string LastHyphenPart() const;
+  void DecideHeld(bool final);
+  bool MinusWhileHolding(const KeyEvent& e);
+  void SwitchHeldToJapanese();
+  void ReleaseHeldAsEnglish();
+  bool IsCompleteRomaji(std::u16string_view lower) const;
+
+  CaptureGate& _gate;
+  CompositionDetector& _detector;
+  CompositionText _text;
+  std::shared_ptr<IKanjiConverter> _converter;
+  ICompositionHost& _host;
+  CompositionOptions _options;
+  Steps _steps;
+  Clock _nowMs;
+  std::set<int32_t> _swallowedShift;
+  std::set<int32_t> _swallowedControl;
+  std::set<int32_t> _replayedDown;
+  std::set<int32_t> _capturedDown;
+  bool _converting = false;
+  std::optional<bool> _lastCommitEnglish;
+  std::u16string _lastCommitText;
+  std::u16string _precedingText;
+  std::u16string _followingText;
+  std::u16string _caretBefore;
+  int64_t _lastCommitTime = INT64_MIN / 2;
+  int32_t _compositionId = 0;
+  std::optional<ReconversionSelection> _reconversion;
+  PredictionList _predictions;
+  std::u16string _heldLetters;
+  int _heldSent = 0;
+  int64_t _heldLastKeyTime = 0;
+  bool _spaceStartedConversion = false;
+  bool _tabStartedConversion = false;
+  bool _technicalTokens = false;
+};
+
+}  // namespace vastrel

@@ -1,0 +1,152 @@
+#include "core/session/LanguageContext.h"
+
+#include <algorithm>
+#include <span>
+#include <vector>
+
+#include "core/support/Unicode.h"
+#include "core/support/Utf.h"
+
+namespace vastrel::LanguageContext {
+namespace {
+
+constexpr std::u16string_view SentenceOpeners[] = {
+    u"hey",    u"hi",    u"hello", u"oh",     u"wow",   u"yeah", u"yes", u"well", u"so",   u"hmm", u"ah",
+    u"ooh",    u"oops",  u"thanks", u"sorry", u"please", u"dear", u"yay", u"whoa", u"nope", u"yep"};
+constexpr std::u16string_view Interjections[] = {u"oh",  u"wow",  u"yeah", u"ooh", u"oops",
+                                                 u"whoa", u"woah", u"yay", u"hmm", u"hey"};
+
+bool IsSpaceLike(char16_t c) { return c == u'\u3000' || IsWhiteSpace(c); }
+bool IsLineBreak(char16_t c) { return c == u'\n' || c == u'\r'; }
+
+// One step of the walk: a decision, a skip (nullopt with `skip`), or the end of the walk.
+struct Step {
+  bool stop;
+  std::optional<bool> language;
+};
+
+Step Judge(char16_t c) {
+  if (auto language = Classify(c)) return {true, language};
+  if (c < 0x80 || IsSpaceLike(c)) return {false, std::nullopt};
+  return {true, std::nullopt};
+}
+
+std::vector<std::u16string_view> SplitOnSpaces(std::u16string_view text) {
+  std::vector<std::u16string_view> words;
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && text[i] == u' ') ++i;
+    const size_t start = i;
+    while (i < text.size() && text[i] != u' ') ++i;
+    if (i > start) words.push_back(text.substr(start, i - start));
+  }
+  return words;
+}
+
+std::u16string Normalize(std::u16string_view word) {
+  while (!word.empty() && (word.back() == u',' || word.back() == u'!' || word.back() == u'.')) word.remove_suffix(1);
+  return AsciiLower(word);
+}
+
+// "^[A-Za-z]+['’][A-Za-z]{1,2}$"
+bool IsShortContraction(std::u16string_view word) {
+  const size_t mark = word.find_first_of(u"'\u2019");
+  if (mark == std::u16string_view::npos || mark == 0) return false;
+  const auto head = word.substr(0, mark);
+  const auto tail = word.substr(mark + 1);
+  return std::all_of(head.begin(), head.end(), IsAsciiLetter) && !tail.empty() && tail.size() <= 2 &&
+         std::all_of(tail.begin(), tail.end(), IsAsciiLetter);
+}
+
+bool IsSentenceWord(std::u16string_view word) {
+  constexpr std::u16string_view Allowed = u"!',-.:;?";
+  bool letter = false;
+  for (char16_t c : word) {
+    if (IsAsciiLetter(c)) {
+      letter = true;
+    } else if (!IsAsciiDigit(c) && Allowed.find(c) == std::u16string_view::npos) {
+      return false;
+    }
+  }
+  return letter;
+}
+
+bool InTable(std::u16string_view word, std::span<const std::u16string_view> table) {
+  return std::find(table.begin(), table.end(), word) != table.end();
+}
+
+}  // namespace
+
+bool IsSentenceOpener(std::u16string_view lowerWord) { return InTable(lowerWord, SentenceOpeners); }
+bool IsInterjection(std::u16string_view lowerWord) { return InTable(lowerWord, Interjections); }
+
+std::optional<bool> Classify(char16_t c) {
+  if (IsAsciiLetter(c) || IsAsciiDigit(c)) return true;
+  if (c < 0x2000) return std::nullopt;
+  if (IsSpaceLike(c)) return std::nullopt;
+  return false;
+}
+
+std::optional<bool> LanguageOf(const std::optional<std::u16string_view>& text) {
+  if (!text) return std::nullopt;
+  for (size_t i = text->size(); i-- > 0;) {
+    const Step step = Judge((*text)[i]);
+    if (step.stop) return step.language;
+  }
+  return std::nullopt;
+}
+
+std::optional<bool> LanguageOfStart(const std::optional<std::u16string_view>& text) {
+  if (!text) return std::nullopt;
+  for (char16_t c : *text) {
+    if (IsLineBreak(c)) return std::nullopt;
+    const Step step = Judge(c);
+    if (step.stop) return step.language;
+  }
+  return std::nullopt;
+}
+
+bool IsEnglishSentence(std::u16string_view text) {
+  if (text.empty() || text.back() != u' ') return false;
+  size_t start = text.size();
+  while (start > 0 && text[start - 1] < 0x80 && !IsLineBreak(text[start - 1])) --start;
+  const bool lineStart = start == 0 || IsLineBreak(text[start - 1]);
+  const auto words = SplitOnSpaces(text.substr(start));
+  if (words.empty()) return false;
+  if (words.size() == 1) {
+    const std::u16string word = Normalize(words[0]);
+    if (lineStart && IsSentenceOpener(word)) return true;
+    if (IsInterjection(word)) return true;
+    return lineStart && IsShortContraction(words[0]);
+  }
+  return std::all_of(words.begin(), words.end(), IsSentenceWord);
+}
+
+std::optional<std::u16string> WordBeforeSpace(std::u16string_view text) {
+  if (text.size() < 2 || text.back() != u' ' || !IsAsciiLetter(text[text.size() - 2])) return std::nullopt;
+  size_t start = text.size() - 1;
+  while (start > 0 && IsAsciiLetter(text[start - 1])) --start;
+  return AsciiLower(text.substr(start, text.size() - 1 - start));
+}
+
+bool IsEnglishNameContext(std::u16string_view text) {
+  if (!IsEnglishSentence(text)) return false;
+  const auto words = SplitOnSpaces(text);
+  if (words.empty()) return false;
+  const std::u16string last = AsciiLower(words.back());
+  if (last == u"called" || last == u"named") return true;
+  if (last != u"is" || words.size() < 2) return false;
+  const std::u16string before = AsciiLower(words[words.size() - 2]);
+  return before == u"name" || before == u"surname" || before == u"nickname";
+}
+
+bool IsRomajiText(std::u16string_view text) {
+  bool letter = false;
+  for (char16_t c : text) {
+    if (c < 0x20 || c > 0x7E) return false;
+    letter = letter || IsAsciiLetter(c);
+  }
+  return letter;
+}
+
+}  // namespace vastrel::LanguageContext

@@ -1,0 +1,103 @@
+#include "core/session/LanguageContext.h"
+
+#include <gtest/gtest.h>
+
+#include "core/support/Utf.h"
+
+namespace vastrel {
+namespace {
+
+namespace L = LanguageContext;
+constexpr std::optional<bool> English = true;
+constexpr std::optional<bool> Japanese = false;
+constexpr std::optional<bool> Neither = std::nullopt;
+
+TEST(LanguageContextTest, ClassifyCharacters) {
+  const struct {
+    char16_t c;
+    std::optional<bool> language;
+  } cases[] = {
+      {u'a', English},  {u'Z', English},     {u'7', English},    {u'.', Neither},   {u'\u00E9', Neither},
+      {u' ', Neither},  {u'\u3000', Neither}, {u'\u2003', Neither}, {u'あ', Japanese}, {u'。', Japanese},
+      {u'\u2019', Japanese},
+  };
+  for (const auto& c : cases) EXPECT_EQ(L::Classify(c.c), c.language) << static_cast<int>(c.c);
+}
+
+TEST(LanguageContextTest, LanguageAtTheEndAndTheStart) {
+  const struct {
+    std::optional<std::u16string_view> text;
+    std::optional<bool> end, start;
+  } cases[] = {
+      {u"abc\u3002 ", Japanese, English},  // the full stop decides at the end
+      {u"(ok) ", English, English},
+      {u"caf\u00E9 ", Neither, English},
+      {u"\u00E9t\u00E9", Neither, Neither},
+      {u"日本語\u3000 ", Japanese, Japanese},
+      {u"", Neither, Neither},
+      {std::nullopt, Neither, Neither},
+      {u"  ... ", Neither, Neither},
+      {u"\nabc", English, Neither},  // the start stops at the line break
+      {u"  \u3000abc\n日本", Japanese, English},
+  };
+  for (const auto& c : cases) {
+    const std::string shown = c.text ? ToUtf8(*c.text) : "(absent)";
+    EXPECT_EQ(L::LanguageOf(c.text), c.end) << shown;
+    EXPECT_EQ(L::LanguageOfStart(c.text), c.start) << shown;
+  }
+}
+
+TEST(LanguageContextTest, EnglishSentenceBeforeTheCaret) {
+  const struct {
+    std::u16string_view text;
+    bool sentence;
+  } cases[] = {
+      {u"Hello ", true},          // an opener at the line start
+      {u"Hello, ", true},
+      {u"今日はoh ", true},       // an interjection anywhere
+      {u"今日はhello ", false},   // an opener only at the line start
+      {u"日本\nhello ", true},
+      {u"today ", false},
+      {u"I am ", true},
+      {u"I'm ", true},            // a short contraction at the line start
+      {u"x I'm ", true},          // two words
+      {u"日本I'm ", false},
+      {u"don't ", true},
+      {u"rock'n'roll ", false},   // not a short contraction
+      {u"Hello", false},          // no trailing space
+      {u"I am", false},
+      {u"a_b c ", false},         // "_" is not a sentence character
+      {u"version 2 ", false},     // every word needs a letter
+      {u"it works! ", true},
+      {u" ", false},
+      {u"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(L::IsEnglishSentence(c.text), c.sentence) << ToUtf8(c.text);
+}
+
+TEST(LanguageContextTest, WordBeforeSpaceAndNameContext) {
+  EXPECT_EQ(L::WordBeforeSpace(u"Tokyo "), u"tokyo");
+  EXPECT_EQ(L::WordBeforeSpace(u"日本Osaka "), u"osaka");
+  EXPECT_EQ(L::WordBeforeSpace(u"2 "), std::nullopt);
+  EXPECT_EQ(L::WordBeforeSpace(u"a"), std::nullopt);
+  EXPECT_EQ(L::WordBeforeSpace(u" "), std::nullopt);
+
+  EXPECT_TRUE(L::IsEnglishNameContext(u"My name is "));
+  EXPECT_TRUE(L::IsEnglishNameContext(u"Her nickname is "));
+  EXPECT_TRUE(L::IsEnglishNameContext(u"a dog called "));
+  EXPECT_TRUE(L::IsEnglishNameContext(u"a cat Named "));
+  EXPECT_FALSE(L::IsEnglishNameContext(u"It is "));
+  EXPECT_FALSE(L::IsEnglishNameContext(u"My name is"));
+}
+
+TEST(LanguageContextTest, RomajiText) {
+  EXPECT_TRUE(L::IsRomajiText(u"watashi ha"));
+  EXPECT_TRUE(L::IsRomajiText(u" a1 "));
+  EXPECT_FALSE(L::IsRomajiText(u"123"));
+  EXPECT_FALSE(L::IsRomajiText(u"   "));
+  EXPECT_FALSE(L::IsRomajiText(u"abc\n"));
+  EXPECT_FALSE(L::IsRomajiText(u"日本"));
+}
+
+}  // namespace
+}  // namespace vastrel
