@@ -1,5 +1,6 @@
 #include "KanaKanjiEngine/CandidateSources/CalendarSpecialCandidateProvider.h"
 
+#include <algorithm>
 #include <array>
 #include <span>
 
