@@ -22,13 +22,18 @@ WordCheckCache& sharedWordCheckCache() {
 }
 
 HostCallbackServices hostCallbackServices() {
+  HostCallbackServices services;
   {
     std::lock_guard lock(servicesMutex);
-    if (installed) return *installed;
+    if (installed) services = *installed;
   }
   static NoConversionService noConversion;
   static NoWordRegistration noRegistration;
-  return HostCallbackServices{&noConversion, &noRegistration, &sharedWordCheckCache(), &platform::mainQueue()};
+  if (services.conversion == nullptr) services.conversion = &noConversion;
+  if (services.registration == nullptr) services.registration = &noRegistration;
+  if (services.wordCheck == nullptr) services.wordCheck = &sharedWordCheckCache();
+  if (services.mainQueue == nullptr) services.mainQueue = &platform::mainQueue();
+  return services;
 }
 
 void installHostCallbackServices(const HostCallbackServices& services) {

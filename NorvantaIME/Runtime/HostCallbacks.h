@@ -22,8 +22,8 @@ struct HostCallbackServices {
   platform::TaskQueue* mainQueue = nullptr;
 };
 
-// The services the callbacks use: until something is installed, no conversion, no
-// registration, the shared spell checker on the system clock and the process's main queue.
+// The services the callbacks use; each one not installed (null) is the default: no conversion,
+// no registration, the shared spell checker on the system clock, the process's main queue.
 HostCallbackServices hostCallbackServices();
 void installHostCallbackServices(const HostCallbackServices& services);
 // The process-wide word check (the self-test reads its count).

@@ -1,5 +1,7 @@
 #include "NorvantaIME/Runtime/TextEditing.h"
 
+#include <algorithm>
+
 namespace norvanta {
 namespace {
 bool isHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
@@ -16,7 +18,8 @@ size_t unitsToDelete(std::u16string_view before, int64_t deleteBefore) {
 
 bool applyTextEdit(std::u16string& before, const TextEdit& edit) {
   const size_t n = unitsToDelete(before, edit.deleteBefore);
-  const bool widened = static_cast<int64_t>(n) > edit.deleteBefore;
+  const size_t asked = edit.deleteBefore <= 0 ? 0 : std::min<uint64_t>(edit.deleteBefore, before.size());
+  const bool widened = n > asked;
   before.erase(before.size() - n);
   before += edit.text;
   return widened;
