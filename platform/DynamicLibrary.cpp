@@ -12,9 +12,17 @@ std::optional<DynamicLibrary> DynamicLibrary::open(const std::string& path, std:
     if (error != nullptr) *error = message != nullptr ? message : "";
     return std::nullopt;
   }
-  return DynamicLibrary(handle);
+  return DynamicLibrary(handle, path);
 }
 
-void* DynamicLibrary::symbol(const char* name) const { return dlsym(handle_, name); }
+void* DynamicLibrary::symbol(const char* name, std::string* error) const {
+  dlerror();
+  void* address = dlsym(handle_, name);
+  if (address == nullptr && error != nullptr) {
+    const char* message = dlerror();
+    *error = message != nullptr ? message : path_ + ": " + name;
+  }
+  return address;
+}
 
 }  // namespace platform
