@@ -1,0 +1,28 @@
+#include "platform/DynamicLibrary.h"
+
+#include <dlfcn.h>
+
+namespace platform {
+
+std::optional<DynamicLibrary> DynamicLibrary::open(const std::string& path, std::string* error) {
+  dlerror();
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    const char* message = dlerror();
+    if (error != nullptr) *error = message != nullptr ? message : "";
+    return std::nullopt;
+  }
+  return DynamicLibrary(handle, path);
+}
+
+void* DynamicLibrary::symbol(const char* name, std::string* error) const {
+  dlerror();
+  void* address = dlsym(handle_, name);
+  if (address == nullptr && error != nullptr) {
+    const char* message = dlerror();
+    *error = message != nullptr ? message : path_ + ": " + name;
+  }
+  return address;
+}
+
+}  // namespace platform

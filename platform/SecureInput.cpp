@@ -1,0 +1,10 @@
+#include "platform/SecureInput.h"
+
+namespace platform {
+
+SecureInputFlag& secureInput() {
+  static SecureInputFlag flag;
+  return flag;
+}
+
+}  // namespace platform
