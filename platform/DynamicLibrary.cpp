@@ -12,17 +12,9 @@ std::optional<DynamicLibrary> DynamicLibrary::open(const std::string& path, std:
     if (error != nullptr) *error = message != nullptr ? message : "";
     return std::nullopt;
   }
-  return DynamicLibrary(handle, path);
+  return DynamicLibrary(handle);
 }
 
-void* DynamicLibrary::symbol(const char* name, std::string* error) const {
-  dlerror();
-  void* address = dlsym(handle_, name);
-  if (address == nullptr && error != nullptr) {
-    const char* message = dlerror();
-    *error = message != nullptr ? message : path_ + ": " + name;
-  }
-  return address;
-}
+void* DynamicLibrary::symbol(const char* name) const { return dlsym(handle_, name); }
 
 }  // namespace platform

@@ -15,14 +15,11 @@ class DynamicLibrary final {
   // message (empty when it gives none). The library is never unloaded.
   static std::optional<DynamicLibrary> open(const std::string& path, std::string* error);
 
-  // The address of `name`, or null with the loader's message in `error` (when given).
-  void* symbol(const char* name, std::string* error = nullptr) const;
-  const std::string& path() const { return path_; }
+  void* symbol(const char* name) const;
 
  private:
-  DynamicLibrary(void* handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+  explicit DynamicLibrary(void* handle) : handle_(handle) {}
   void* handle_;
-  std::string path_;
 };
 
 }  // namespace platform

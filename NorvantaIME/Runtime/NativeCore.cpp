@@ -11,13 +11,9 @@
 namespace norvanta {
 namespace {
 
-// A missing name leaves its function unbound; it is logged with the loader's message (which
-// names the library) so that a core of another version can be told apart from a broken one.
 template <class F>
-void bind(const platform::DynamicLibrary& library, F& slot, const char* name, platform::SystemLog& log) {
-  std::string error;
-  slot = reinterpret_cast<F>(library.symbol(name, &error));
-  if (slot == nullptr) log.write(error);
+void bind(const platform::DynamicLibrary& library, F& slot, const char* name) {
+  slot = reinterpret_cast<F>(library.symbol(name));
 }
 
 std::vector<std::string_view> nonEmptyLines(std::string_view text) {
@@ -64,28 +60,28 @@ NativeCore::NativeCore(const std::string& libraryPath, platform::SystemLog& log)
   }
   loaded_ = true;
   auto& f = functions_;
-  bind(*library, f.initFunction, "vastrel_init", log_);
-  bind(*library, f.initLearningFunction, "vastrel_init_learning", log_);
-  bind(*library, f.resetConversionLearningFunction, "vastrel_reset_conversion_learning", log_);
-  bind(*library, f.initAutoDictionaryFunction, "vastrel_init_auto_dictionary", log_);
-  bind(*library, f.autoDictionaryEntriesFunction, "vastrel_auto_dictionary_entries", log_);
-  bind(*library, f.autoDictionaryForgetFunction, "vastrel_auto_dictionary_forget", log_);
-  bind(*library, f.createFunction, "vastrel_create", log_);
-  bind(*library, f.destroyFunction, "vastrel_destroy", log_);
-  bind(*library, f.handleKeyFunction, "vastrel_handle_key", log_);
-  bind(*library, f.commitFunction, "vastrel_commit", log_);
-  bind(*library, f.selectFunction, "vastrel_select_candidate", log_);
-  bind(*library, f.setDirectFunction, "vastrel_set_direct", log_);
-  bind(*library, f.setAppKindFunction, "vastrel_set_app_kind", log_);
-  bind(*library, f.setCodeJapaneseFunction, "vastrel_set_code_japanese", log_);
-  bind(*library, f.flipLanguageFunction, "vastrel_flip_language", log_);
-  bind(*library, f.reloadSettingsFunction, "vastrel_reload_settings", log_);
-  bind(*library, f.dataDirectoryFunction, "vastrel_data_directory", log_);
-  bind(*library, f.builtInPhrasesFunction, "vastrel_builtin_phrases", log_);
-  bind(*library, f.reportUrlFunction, "vastrel_report_url", log_);
-  bind(*library, f.freeFunction, "vastrel_free", log_);
-  bind(*library, f.importVastrelFunction, "vastrel_import_vastrel", log_);
-  bind(*library, f.importVastrelOnceFunction, "vastrel_import_vastrel_once", log_);
+  bind(*library, f.initFunction, "vastrel_init");
+  bind(*library, f.initLearningFunction, "vastrel_init_learning");
+  bind(*library, f.resetConversionLearningFunction, "vastrel_reset_conversion_learning");
+  bind(*library, f.initAutoDictionaryFunction, "vastrel_init_auto_dictionary");
+  bind(*library, f.autoDictionaryEntriesFunction, "vastrel_auto_dictionary_entries");
+  bind(*library, f.autoDictionaryForgetFunction, "vastrel_auto_dictionary_forget");
+  bind(*library, f.createFunction, "vastrel_create");
+  bind(*library, f.destroyFunction, "vastrel_destroy");
+  bind(*library, f.handleKeyFunction, "vastrel_handle_key");
+  bind(*library, f.commitFunction, "vastrel_commit");
+  bind(*library, f.selectFunction, "vastrel_select_candidate");
+  bind(*library, f.setDirectFunction, "vastrel_set_direct");
+  bind(*library, f.setAppKindFunction, "vastrel_set_app_kind");
+  bind(*library, f.setCodeJapaneseFunction, "vastrel_set_code_japanese");
+  bind(*library, f.flipLanguageFunction, "vastrel_flip_language");
+  bind(*library, f.reloadSettingsFunction, "vastrel_reload_settings");
+  bind(*library, f.dataDirectoryFunction, "vastrel_data_directory");
+  bind(*library, f.builtInPhrasesFunction, "vastrel_builtin_phrases");
+  bind(*library, f.reportUrlFunction, "vastrel_report_url");
+  bind(*library, f.freeFunction, "vastrel_free");
+  bind(*library, f.importVastrelFunction, "vastrel_import_vastrel");
+  bind(*library, f.importVastrelOnceFunction, "vastrel_import_vastrel_once");
 }
 
 std::string NativeCore::bundledLibraryPath() {

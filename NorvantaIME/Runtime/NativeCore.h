@@ -47,7 +47,7 @@ using SessionHandle = void*;
 class NativeCore final {
  public:
   // Loads the library at `libraryPath`; a failure is logged (with the loader's reason) and
-  // leaves every function unbound. Each name the library lacks is logged and stays unbound.
+  // leaves every function unbound.
   NativeCore(const std::string& libraryPath, platform::SystemLog& log);
   NativeCore(const NativeCore&) = delete;
   NativeCore& operator=(const NativeCore&) = delete;

@@ -110,10 +110,7 @@ TEST(NativeCoreTest, ALibraryMissingSymbolsBindsWhatItHas) {
   EXPECT_FALSE(core.flipLanguage(session, u"abc").has_value());
   EXPECT_FALSE(core.autoDictionaryForget(AutoWord{}));
   registerHostCallbacks(core);
-  // Each missing name is logged once, with the library's path and the loader's message.
-  ASSERT_EQ(log.lines().size(), 14u);
-  EXPECT_EQ(log.lines()[0].rfind(std::string("Norvanta: ") + FAKE_CORE_WITH_FREE_PATH, 0), 0u) << log.lines()[0];
-  EXPECT_NE(log.lines()[0].find("vastrel_init"), std::string::npos) << log.lines()[0];
+  EXPECT_TRUE(log.lines().empty());  // missing names are silent
 }
 
 TEST(NativeCoreTest, EveryReplyIsReleasedExactlyOnceReadableOrNot) {
@@ -134,12 +131,11 @@ TEST(NativeCoreTest, EveryReplyIsReleasedExactlyOnceReadableOrNot) {
   EXPECT_EQ(fake.lastBeforeNull(), 0);
   EXPECT_EQ(fake.lastAfterNull(), 1);
 
-  const size_t linesBefore = log.lines().size();
   fake.setReply(R"({"consumed":true,"commits":[],"view":{"text":"a","hint":null}})");
   EXPECT_FALSE(core.commit(session).has_value());
   EXPECT_EQ(fake.frees(), 2);
-  ASSERT_EQ(log.lines().size(), linesBefore + 1);
-  EXPECT_EQ(log.lines().back().rfind("Norvanta: 結果を読めませんでした: ", 0), 0u) << log.lines().back();
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(log.lines()[0].rfind("Norvanta: 結果を読めませんでした: ", 0), 0u) << log.lines()[0];
 
   fake.setReply(nullptr);  // a null reply: nothing to release
   EXPECT_FALSE(core.commit(session).has_value());
