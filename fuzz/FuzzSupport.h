@@ -6,7 +6,10 @@
 #include <filesystem>
 #include <string>
 
+#include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "core/session/Log.h"
 #include "core/support/FileIo.h"
@@ -23,20 +26,25 @@ namespace fuzz {
     if (!(cond)) ::fuzz::Fail(#cond); \
   } while (0)
 
-// A fresh folder for this process's files, made once.
+// A fresh folder for this process's files, made once. libFuzzer ends without running exit
+// handlers, so each run first removes the folders of runs whose process is gone.
 inline const std::filesystem::path& ScratchDir() {
   static const std::filesystem::path dir = [] {
     // Memory-backed when possible: replacing a file by rename makes ext4 write it out.
     std::error_code ec;
     const auto base = std::filesystem::is_directory("/dev/shm", ec) ? std::filesystem::path("/dev/shm")
                                                                     : std::filesystem::temp_directory_path();
-    std::string pattern = (base / "norvanta-fuzz-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) Fail("mkdtemp");
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(ScratchDir(), ec);
-    });
-    return std::filesystem::path(pattern);
+    constexpr std::string_view prefix = "norvanta-fuzz-";
+    for (const auto& entry : std::filesystem::directory_iterator(base, ec)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind(prefix, 0) != 0) continue;
+      const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+      if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) std::filesystem::remove_all(entry.path(), ec);
+    }
+    const auto made = base / (std::string(prefix) + std::to_string(::getpid()));
+    std::filesystem::remove_all(made, ec);
+    if (!std::filesystem::create_directories(made, ec)) Fail("cannot make the scratch folder");
+    return made;
   }();
   return dir;
 }
