@@ -47,6 +47,7 @@ function(norvanta_module name)
       NORVANTA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
       NORVANTA_BUILD_DIR="${CMAKE_BINARY_DIR}"
       NORVANTA_BUNDLE_DIR="${NORVANTA_BUNDLE_DIR}")
-    gtest_discover_tests(${name}Tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+    # Labelled by module, so a subset can be run: ctest -L VastrelCore
+    gtest_discover_tests(${name}Tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS ${name})
   endif()
 endfunction()

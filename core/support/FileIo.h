@@ -17,6 +17,16 @@ std::optional<std::string> ReadFileBytes(const std::filesystem::path& path, std:
 bool WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes, std::string* error = nullptr,
                      unsigned mode = 0644);
 
+// Test seam of WriteFileAtomic, null outside tests: called before (`after` false) and
+// after each of its system calls ("open", "write", "fsync", "close", "rename",
+// "open-dir", "fsync-dir", "close-dir"). A non-zero return is an errno value that makes
+// the call fail: before it, without making it; after it, once it took effect.
+// SkipFileCall before a flush ("fsync", "fsync-dir") skips it as if it succeeded, which
+// spares tests the disk.
+constexpr int SkipFileCall = -1;
+using FileFaultHook = int (*)(std::string_view call, bool after);
+void SetFileFaultHookForTesting(FileFaultHook hook);
+
 // Copies `path` to path + ".broken" (replacing an older copy).
 bool SetAside(const std::filesystem::path& path, std::string* error = nullptr);
 

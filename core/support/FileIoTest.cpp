@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/support/CrashTestSupport.h"
 #include "core/support/PackagedResources.h"
 
 namespace vastrel {
@@ -44,6 +45,51 @@ TEST_F(FileIoTest, SetAsideCopiesToBroken) {
   ASSERT_TRUE(WriteFileAtomic(path, "{broken"));
   ASSERT_TRUE(SetAside(path));
   EXPECT_EQ(ReadFileBytes(WithSuffix(path, ".broken")).value(), "{broken");
+}
+
+TEST_F(FileIoTest, InterruptedWriteLeavesOldOrNewContent) {
+  const auto path = dir_ / "store.txt";
+  for (bool existed : {true, false}) {
+    SCOPED_TRACE(existed ? "replacing a file" : "first write");
+    int steps = 0;
+    const auto faults = testing::RunCrashMatrix(
+        {[&] {
+           std::filesystem::remove_all(dir_);
+           if (existed) {
+             ASSERT_TRUE(WriteFileAtomic(path, std::string(5000, 'o')));
+           }
+         },
+         [&] {
+           if (!WriteFileAtomic(path, std::string(9000, 'n'))) throw std::runtime_error("write failed");
+         },
+         [&] {
+           auto bytes = ReadFileBytes(path);
+           return bytes ? *bytes : std::string("<missing>");
+         }},
+        &steps);
+    EXPECT_EQ(steps, 8);  // open, write, fsync, close, rename, and the folder's open, fsync, close
+    for (const auto& f : faults) ADD_FAILURE() << f;
+  }
+}
+
+int OpenDescriptors() {
+  return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                        std::filesystem::directory_iterator()));
+}
+
+TEST_F(FileIoTest, FailedFlushClosesTheTemporaryAndRemovesIt) {
+  const auto path = dir_ / "store.txt";
+  ASSERT_TRUE(WriteFileAtomic(path, "old"));
+  const int open = OpenDescriptors();
+  SetFileFaultHookForTesting([](std::string_view call, bool after) { return call == "fsync" && !after ? EIO : 0; });
+  std::string error;
+  const bool written = WriteFileAtomic(path, "new", &error);
+  SetFileFaultHookForTesting(nullptr);
+  EXPECT_FALSE(written);
+  EXPECT_NE(error.find("store.txt.tmp"), std::string::npos) << error;
+  EXPECT_EQ(OpenDescriptors(), open);
+  EXPECT_FALSE(std::filesystem::exists(WithSuffix(path, ".tmp")));
+  EXPECT_EQ(ReadFileBytes(path).value(), "old");
 }
 
 TEST(EmbeddedResources, PackagedBytesMatchTheFile) {
