@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "KanaKanjiDefaultDictionary/CorpusCosts.h"
 #include "KanaKanjiDefaultDictionary/IpadicMapping.h"
 #include "KanaKanjiEngine/DictionaryStore/ByteOrder.h"
 #include "KanaKanjiEngine/DictionaryStore/CharIDTable.h"
@@ -216,7 +217,9 @@ std::string connectionRow(const Matrix& matrix, int row) {
   return out;
 }
 
-ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path& charIDFile, const fs::path& out) {
+ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path& charIDFile, const fs::path& out,
+                                   const fs::path& countsFile, const fs::path& priorsFile,
+                                   const CorpusCostParameters& corpusParameters) {
   ImportReport report;
   std::string error;
   const auto map = readCharIDTable(charIDFile, &error);
@@ -230,6 +233,12 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
     fs::copy_file(charIDFile, tmp / "louds" / "charID.chid");
 
     auto entries = readEntries(ipadicFolder, report);
+    if (!countsFile.empty()) {
+      const CorpusCostReport corpus = applyCorpusCounts(entries, readCorpusCounts(countsFile), corpusParameters);
+      report.corpusSeen = corpus.seen;
+      report.corpusPenalised = corpus.penalised;
+    }
+    if (!priorsFile.empty()) report.priorsApplied = applyWritingPriors(entries, readWritingPriors(priorsFile), corpusParameters);
     std::vector<DicdataElement> kept;
     kept.reserve(entries.size());
     for (auto& e : entries) {
@@ -251,11 +260,20 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
 
     const fs::path licence = "/usr/share/doc/mecab-ipadic/copyright";
     if (fs::exists(licence)) fs::copy_file(licence, tmp / "LICENSE-mecab-ipadic.txt");
+    // The corpus's notices travel with the dictionary its counts shaped.
+    if (!countsFile.empty() && fs::exists(countsFile.parent_path() / "NOTICE")) {
+      fs::copy_file(countsFile.parent_path() / "NOTICE", tmp / "NOTICE-corpus.txt");
+    }
     writeFile(tmp / "manifest.txt",
               fmt::format("source: mecab-ipadic ({})\ncost scale: {}\nmeaning id: {}\ncsv lines: {}\nduplicates folded: {}\n"
-                          "readings outside the character table: {}\nentries: {}\ntries: {}\nconnection rows: {}\n",
+                          "readings outside the character table: {}\nentries: {}\ntries: {}\nconnection rows: {}\n"
+                          "corpus counts: {}\ncorpus re-estimated entries: {}\ncorpus penalised entries: {}\n"
+                          "writing priors: {}\nentries changed by writing priors: {}\n",
                           ipadicFolder.string(), kCostScale, kMeaningId, report.csvLines, report.duplicates,
-                          report.unmappedReadings, report.entries, report.tries, report.connectionRows));
+                          report.unmappedReadings, report.entries, report.tries, report.connectionRows,
+                          countsFile.empty() ? std::string("none") : countsFile.filename().string(), report.corpusSeen,
+                          report.corpusPenalised, priorsFile.empty() ? std::string("none") : priorsFile.filename().string(),
+                          report.priorsApplied));
   } catch (...) {
     std::error_code ec;
     fs::remove_all(tmp, ec);

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "KanaKanjiDefaultDictionary/CorpusCosts.h"
 #include "KanaKanjiEngine/DictionaryStore/DicdataElement.h"
 
 namespace kanakanji::ipadic {
@@ -21,6 +22,9 @@ struct ImportReport {
   size_t entries = 0;           // written
   size_t tries = 0;
   size_t connectionRows = 0;
+  size_t corpusSeen = 0;       // entries whose cost the corpus counts re-estimated
+  size_t corpusPenalised = 0;  // entries made dearer: the corpus shows their reading only with other words
+  size_t priorsApplied = 0;    // entries edict's writing priors changed
 };
 
 // One CSV line (already decoded): surface, left id, right id, cost, six part-of-speech fields,
@@ -50,8 +54,12 @@ Matrix readMatrix(const std::filesystem::path& path);
 std::string connectionRow(const Matrix& matrix, int row);
 
 // Builds the whole folder into a temporary sibling of `out` and swaps it in, so `out` is either the
-// old or the complete new dictionary. `charIDFile` is the committed character table.
+// old or the complete new dictionary. `charIDFile` is the committed character table. A non-empty
+// `countsFile` (costs/word-counts.tsv) re-estimates the word costs from corpus counts; a non-empty
+// `priorsFile` (costs/writing-priors.tsv) then adds edict's writing priors.
 ImportReport buildSystemDictionary(const std::filesystem::path& ipadicFolder, const std::filesystem::path& charIDFile,
-                                   const std::filesystem::path& out);
+                                   const std::filesystem::path& out, const std::filesystem::path& countsFile = {},
+                                   const std::filesystem::path& priorsFile = {},
+                                   const CorpusCostParameters& corpusParameters = {});
 
 }  // namespace kanakanji::ipadic

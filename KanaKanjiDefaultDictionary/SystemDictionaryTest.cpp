@@ -4,6 +4,7 @@
 #include <fstream>
 #include <map>
 
+#include "KanaKanjiDefaultDictionary/CorpusCosts.h"
 #include "KanaKanjiDefaultDictionary/IpadicImporter.h"
 #include "KanaKanjiDefaultDictionary/IpadicMapping.h"
 #include "KanaKanjiEngine/DictionaryStore/DicdataStore.h"
@@ -19,6 +20,14 @@ namespace fs = std::filesystem;
 
 const fs::path kDictionary = fs::path(NORVANTA_BUNDLE_DIR) / "Resources" / "Dictionary";
 const fs::path kIpadic = "/usr/share/mecab/dic/ipadic";
+const fs::path kWordCounts = fs::path(NORVANTA_SOURCE_DIR) / "KanaKanjiDefaultDictionary" / "costs" / "word-counts.tsv";
+
+// mecab-ipadic's entries as the build writes them: with the committed corpus counts applied.
+std::vector<DicdataElement> expectedEntries(ipadic::ImportReport& report) {
+  auto entries = ipadic::readEntries(kIpadic, report);
+  if (fs::exists(kWordCounts)) ipadic::applyCorpusCounts(entries, ipadic::readCorpusCounts(kWordCounts));
+  return entries;
+}
 
 struct Found {
   int node = 0;
@@ -74,7 +83,14 @@ TEST_F(SystemDictionaryTest, KanjiHasTheExpectedIds) {
   EXPECT_EQ(kanji->lcid, 1285);
   EXPECT_EQ(kanji->rcid, 1285);
   EXPECT_EQ(kanji->mid, 501);
-  EXPECT_FLOAT_EQ(kanji->baseValue, ipadic::engineValue(5352));  // Noun.csv: 漢字,1285,1285,5352
+  ipadic::ImportReport report;
+  for (const auto& e : expectedEntries(report)) {
+    if (e.word == u"漢字" && e.ruby == u"カンジ" && e.lcid == 1285) EXPECT_FLOAT_EQ(kanji->baseValue, e.baseValue);
+  }
+  // The corpus shows 漢字, so it is cheaper than 幹事 there, unlike in ipadic (5352 against 4734).
+  const DicdataElement* kanji2 = nullptr;
+  for (const auto& e : found->entries) if (e.word == u"幹事" && e.lcid == 1285) kanji2 = &e;
+  if (fs::exists(kWordCounts) && kanji2) EXPECT_GT(kanji->baseValue, kanji2->baseValue);
   EXPECT_FALSE(dict.store_.shouldBeRemoved(*kanji));
 }
 
@@ -107,9 +123,9 @@ TEST_F(SystemDictionaryTest, EntriesComeFromTheirNodesShard) {
 }
 
 TEST_F(SystemDictionaryTest, HoldsTheWholeOfIpadic) {
-  // Every 97th entry of mecab-ipadic, as the importer reads it, is found with its ids and value.
+  // Every 97th entry of mecab-ipadic, as the build makes it, is found with its ids and value.
   ipadic::ImportReport report;
-  const auto entries = ipadic::readEntries(kIpadic, report);
+  const auto entries = expectedEntries(report);
   ASSERT_GT(entries.size(), 390000u);
   SystemDictionary dict;
   size_t checked = 0;

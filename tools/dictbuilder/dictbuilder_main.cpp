@@ -1,24 +1,41 @@
-// dictbuilder IPADIC_FOLDER CHARID_FILE OUT_FOLDER
+// dictbuilder IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS]]]
+// PARAMETERS, for tuning: "weight,perNat,unseenPenalty,kanaUsualPenalty,commonBonus".
 // Writes the engine's system dictionary folder from mecab-ipadic's CSVs and matrix.def.
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
 
 #include "KanaKanjiDefaultDictionary/IpadicImporter.h"
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: dictbuilder IPADIC_FOLDER CHARID_FILE OUT_FOLDER\n");
+  if (argc < 4 || argc > 7) {
+    std::fprintf(stderr, "usage: dictbuilder IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS]]]\n");
     return 2;
   }
   const auto start = std::chrono::steady_clock::now();
   try {
-    const auto report = kanakanji::ipadic::buildSystemDictionary(argv[1], argv[2], argv[3]);
+    kanakanji::ipadic::CorpusCostParameters parameters;
+    if (argc == 7) {
+      double* fields[] = {&parameters.weight, &parameters.perNat, &parameters.unseenPenalty, &parameters.kanaUsualPenalty,
+                          &parameters.commonBonus};
+      size_t i = 0;
+      for (const char* p = argv[6]; *p && i < 5; ++i) {
+        char* end = nullptr;
+        *fields[i] = std::strtod(p, &end);
+        if (end == p) throw std::runtime_error("bad PARAMETERS");
+        p = *end == ',' ? end + 1 : end;
+      }
+    }
+    const auto report = kanakanji::ipadic::buildSystemDictionary(argv[1], argv[2], argv[3], argc >= 5 ? argv[4] : "",
+                                                                 argc >= 6 ? argv[5] : "", parameters);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("dictbuilder: %zu entries in %zu tries, %zu connection rows (%zu lines, %zu duplicates folded, "
-                "%zu readings outside the character table) in %.1f s\n",
+                "%zu readings outside the character table; %zu costs from corpus counts, %zu penalised, %zu writing priors) in %.1f s\n",
                 report.entries, report.tries, report.connectionRows, report.csvLines, report.duplicates,
-                report.unmappedReadings, seconds);
+                report.unmappedReadings, report.corpusSeen, report.corpusPenalised, report.priorsApplied, seconds);
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "dictbuilder: %s\n", e.what());

@@ -1,0 +1,154 @@
+#include "KanaKanjiDefaultDictionary/CorpusCosts.h"
+
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <fmt/format.h>
+
+#include "KanaKanjiDefaultDictionary/IpadicImporter.h"
+#include "KanaKanjiDefaultDictionary/IpadicMapping.h"
+#include "KanaKanjiEngine/DictionaryStore/MappedFile.h"
+#include "KanaKanjiEngine/DictionaryStore/TextHelpers.h"
+
+namespace kanakanji::ipadic {
+
+namespace {
+
+bool parseNumber(std::string_view text, uint64_t& out) {
+  const auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && p == text.data() + text.size() && !text.empty();
+}
+
+}  // namespace
+
+CorpusCounts readCorpusCounts(const std::filesystem::path& path) {
+  const auto bytes = readWholeFile(path);
+  if (!bytes) throw std::runtime_error("cannot read " + path.string());
+  const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  CorpusCounts counts;
+  size_t start = 0;
+  size_t lineNumber = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    ++lineNumber;
+    if (line.empty() || line.front() == '#') continue;
+    std::string_view fields[5];
+    size_t n = 0;
+    size_t from = 0;
+    for (size_t i = 0; i <= line.size() && n < 6; ++i) {
+      if (i == line.size() || line[i] == '\t') {
+        if (n == 5) { n = 6; break; }
+        fields[n++] = line.substr(from, i - from);
+        from = i + 1;
+      }
+    }
+    uint64_t lid = 0, rid = 0, count = 0;
+    if (n != 5 || fields[0].empty() || fields[1].empty() || !parseNumber(fields[2], lid) || !parseNumber(fields[3], rid) ||
+        !parseNumber(fields[4], count) || lid >= static_cast<uint64_t>(kContextIdCount) ||
+        rid >= static_cast<uint64_t>(kContextIdCount)) {
+      throw std::runtime_error(fmt::format("{}:{}: not a count row", path.filename().string(), lineNumber));
+    }
+    CorpusCountKey key{detail::toUtf16(fields[0]), toKatakana(detail::toUtf16(fields[1])), static_cast<int>(lid),
+                       static_cast<int>(rid)};
+    counts[std::move(key)] += count;
+  }
+  return counts;
+}
+
+CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const CorpusCounts& counts,
+                                   const CorpusCostParameters& parameters) {
+  CorpusCostReport report;
+  std::vector<uint64_t> seenCount(entries.size(), 0);
+  std::unordered_set<std::u16string> shownReadings;
+  {
+    std::unordered_map<std::u16string, std::vector<size_t>> byWord;
+    for (size_t i = 0; i < entries.size(); ++i) byWord[entries[i].word].push_back(i);
+    for (const auto& [key, n] : counts) {
+      const auto it = byWord.find(key.word);
+      if (it == byWord.end()) continue;
+      for (size_t i : it->second) {
+        const DicdataElement& e = entries[i];
+        if (e.ruby == key.ruby && e.lcid == key.lcid && e.rcid == key.rcid) {
+          seenCount[i] += n;
+          shownReadings.insert(e.ruby);
+        }
+      }
+    }
+  }
+  // Per left id (ipadic's part of speech): anchor the corpus estimate so that, weighted by the
+  // counts, it averages to ipadic's own costs of the same words; only the spread comes from the corpus.
+  std::unordered_map<int, std::pair<double, double>> classSums;  // Σ n (cost + perNat ln n), Σ n
+  auto ipadicCost = [](const DicdataElement& e) { return -static_cast<double>(e.baseValue) * kCostScale; };
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (!seenCount[i]) continue;
+    const double n = static_cast<double>(seenCount[i]);
+    auto& s = classSums[entries[i].lcid];
+    s.first += n * (ipadicCost(entries[i]) + parameters.perNat * std::log(n));
+    s.second += n;
+    report.tokens += seenCount[i];
+  }
+  for (size_t i = 0; i < entries.size(); ++i) {
+    DicdataElement& e = entries[i];
+    const double cost = ipadicCost(e);
+    double updated = cost;
+    if (seenCount[i]) {
+      const auto& s = classSums[e.lcid];
+      const double corpus = s.first / s.second - parameters.perNat * std::log(static_cast<double>(seenCount[i]));
+      updated = (1.0 - parameters.weight) * cost + parameters.weight * corpus;
+      ++report.seen;
+    } else if (shownReadings.count(e.ruby)) {
+      updated = cost + parameters.unseenPenalty;
+      ++report.penalised;
+    }
+    e.baseValue = engineValue(static_cast<int>(std::lround(updated)));
+  }
+  return report;
+}
+
+WritingPriors readWritingPriors(const std::filesystem::path& path) {
+  const auto bytes = readWholeFile(path);
+  if (!bytes) throw std::runtime_error("cannot read " + path.string());
+  const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  WritingPriors priors;
+  size_t start = 0;
+  size_t lineNumber = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    ++lineNumber;
+    if (line.empty() || line.front() == '#') continue;
+    const size_t a = line.find('\t');
+    const size_t b = a == std::string_view::npos ? a : line.find('\t', a + 1);
+    const std::string_view mark = b == std::string_view::npos ? std::string_view() : line.substr(b + 1);
+    if (b == std::string_view::npos || a == 0 || b == a + 1 || (mark != "uk" && mark != "P")) {
+      throw std::runtime_error(fmt::format("{}:{}: not a prior row", path.filename().string(), lineNumber));
+    }
+    priors[{detail::toUtf16(line.substr(0, a)), toKatakana(detail::toUtf16(line.substr(a + 1, b - a - 1)))}] =
+        mark == "uk" ? 'u' : 'P';
+  }
+  return priors;
+}
+
+size_t applyWritingPriors(std::vector<DicdataElement>& entries, const WritingPriors& priors,
+                          const CorpusCostParameters& parameters) {
+  size_t changed = 0;
+  for (DicdataElement& e : entries) {
+    const auto it = priors.find({e.word, e.ruby});
+    if (it == priors.end()) continue;
+    const double delta = it->second == 'u' ? parameters.kanaUsualPenalty : -parameters.commonBonus;
+    const double cost = -static_cast<double>(e.baseValue) * kCostScale + delta;
+    e.baseValue = engineValue(static_cast<int>(std::lround(cost)));
+    ++changed;
+  }
+  return changed;
+}
+
+}  // namespace kanakanji::ipadic

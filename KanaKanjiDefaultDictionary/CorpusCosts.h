@@ -1,0 +1,62 @@
+// Word costs re-estimated from corpus counts (costs/word-counts.tsv, made by costs/generate): a word
+// the corpus shows often gets cheaper relative to its part of speech, and a word the corpus never
+// shows while it shows another spelling of the same reading gets dearer. Words of readings the
+// corpus does not show keep mecab-ipadic's cost.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "KanaKanjiEngine/DictionaryStore/DicdataElement.h"
+
+namespace kanakanji::ipadic {
+
+// All in ipadic's cost units (lower is better), converted with kCostScale only when applied.
+struct CorpusCostParameters {
+  double weight = 0.7;            // share of the corpus estimate against ipadic's own cost
+  double perNat = 700.0;          // cost per natural-log step of a word's corpus count
+  double unseenPenalty = 5000.0;  // added to a word whose reading the corpus shows only with other words
+  // edict priors: on the corpus development phrases they cost 0.3 to 4 points, so the build does
+  // not apply them yet; they are for readings the corpus does not show.
+  double kanaUsualPenalty = 1500.0;  // edict "uk": a kanji spelling of a word usually written in kana
+  double commonBonus = 500.0;        // edict "P": a spelling of a common word
+};
+
+struct CorpusCountKey {
+  std::u16string word;
+  std::u16string ruby;  // katakana
+  int lcid = 0;
+  int rcid = 0;
+  auto operator<=>(const CorpusCountKey&) const = default;
+};
+
+using CorpusCounts = std::map<CorpusCountKey, uint64_t>;
+
+// Reads the table: '#' comment lines, then surface TAB reading TAB left id TAB right id TAB count.
+// Throws std::runtime_error naming the line of a malformed row.
+CorpusCounts readCorpusCounts(const std::filesystem::path& path);
+
+struct CorpusCostReport {
+  size_t seen = 0;       // entries the corpus shows
+  size_t penalised = 0;  // unseen entries of a reading the corpus shows
+  uint64_t tokens = 0;
+};
+
+// Rewrites baseValue of `entries` (engine values, as the importer makes them).
+CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const CorpusCounts& counts,
+                                   const CorpusCostParameters& parameters = {});
+
+// Writing priors (costs/writing-priors.tsv, from edict): surface TAB reading TAB mark, mark "uk" or
+// "P". Throws std::runtime_error naming the line of a malformed row.
+using WritingPriors = std::map<std::pair<std::u16string, std::u16string>, char>;  // 'u' or 'P'
+WritingPriors readWritingPriors(const std::filesystem::path& path);
+
+// Adds the priors' cost changes to `entries`; returns the number of entries changed.
+size_t applyWritingPriors(std::vector<DicdataElement>& entries, const WritingPriors& priors,
+                          const CorpusCostParameters& parameters = {});
+
+}  // namespace kanakanji::ipadic

@@ -1,0 +1,92 @@
+#include "KanaKanjiDefaultDictionary/CorpusCosts.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "KanaKanjiDefaultDictionary/IpadicMapping.h"
+#include "KanaKanjiEngine/DictionaryStore/testdata/DictionaryTestSupport.h"
+
+namespace kanakanji::ipadic {
+namespace {
+
+using kanakanji::testing::TempDir;
+using kanakanji::testing::writeBytes;
+
+DicdataElement entry(std::u16string word, std::u16string ruby, int id, int cost) {
+  return DicdataElement(std::move(word), std::move(ruby), id, id, kMeaningId, engineValue(cost), 0.0f,
+                        DicdataElementMetadata::empty);
+}
+
+int costOf(const DicdataElement& e) { return static_cast<int>(std::lround(-e.baseValue * kCostScale)); }
+
+TEST(CorpusCostsTest, ReadsTheTableAndRejectsMalformedRows) {
+  TempDir dir;
+  writeBytes(dir.path() / "ok.tsv", "# comment\n関数\tカンスウ\t1285\t1285\t12\nかんすう\tかんすう\t1285\t1285\t1\n関数\tカンスウ\t1285\t1285\t3\n");
+  const CorpusCounts counts = readCorpusCounts(dir.path() / "ok.tsv");
+  ASSERT_EQ(counts.size(), 2u);
+  // Repeated rows add up; hiragana readings are filed under katakana like the importer's.
+  EXPECT_EQ(counts.at(CorpusCountKey{u"関数", u"カンスウ", 1285, 1285}), 15u);
+  EXPECT_EQ(counts.at(CorpusCountKey{u"かんすう", u"カンスウ", 1285, 1285}), 1u);
+  for (const char* bad : {"関数\tカンスウ\t1285\t1285\n", "関数\tカンスウ\t1285\t1285\tx\n", "関数\tカンスウ\t1316\t1285\t1\n",
+                          "\tカンスウ\t1285\t1285\t1\n", "関数\tカンスウ\t1285\t1285\t1\textra\n", "関数\tカンスウ\t-1\t1285\t1\n"}) {
+    writeBytes(dir.path() / "bad.tsv", std::string("# header\n") + bad);
+    EXPECT_THROW(readCorpusCounts(dir.path() / "bad.tsv"), std::runtime_error) << bad;
+  }
+  EXPECT_THROW(readCorpusCounts(dir.path() / "missing.tsv"), std::runtime_error);
+}
+
+TEST(CorpusCostsTest, CountsReorderHomophonesAndLeaveUnshownReadingsAlone) {
+  // ipadic prefers 巻数 over 関数; the corpus shows only 関数, and 形状 more often than 計上.
+  std::vector<DicdataElement> entries = {entry(u"巻数", u"カンスウ", 10, 4000), entry(u"関数", u"カンスウ", 10, 5000),
+                                         entry(u"計上", u"ケイジョウ", 10, 4000), entry(u"形状", u"ケイジョウ", 10, 4500),
+                                         entry(u"山", u"ヤマ", 10, 3000), entry(u"関数", u"カンスウ", 20, 5000)};
+  CorpusCounts counts;
+  counts[{u"関数", u"カンスウ", 10, 10}] = 50;
+  counts[{u"形状", u"ケイジョウ", 10, 10}] = 40;
+  counts[{u"計上", u"ケイジョウ", 10, 10}] = 2;
+  counts[{u"無い語", u"ナイゴ", 10, 10}] = 7;  // not in the dictionary: ignored
+  const CorpusCostParameters parameters{0.7, 700.0, 5000.0};
+  const CorpusCostReport report = applyCorpusCounts(entries, counts, parameters);
+  EXPECT_EQ(report.seen, 3u);
+  EXPECT_EQ(report.penalised, 2u);  // 巻数, and 関数 of the other id
+  EXPECT_EQ(report.tokens, 92u);
+  EXPECT_LT(costOf(entries[1]), costOf(entries[0]));
+  EXPECT_LT(costOf(entries[3]), costOf(entries[2]));
+  EXPECT_EQ(costOf(entries[0]), 9000);
+  EXPECT_EQ(costOf(entries[4]), 3000);  // a reading the corpus never shows keeps ipadic's cost
+  EXPECT_EQ(costOf(entries[5]), 10000);
+  // The class average weighted by the counts is ipadic's: only the spread comes from the corpus.
+  const double before = (50.0 * 5000 + 40.0 * 4500 + 2.0 * 4000) / 92.0;
+  const double after = (50.0 * costOf(entries[1]) + 40.0 * costOf(entries[3]) + 2.0 * costOf(entries[2])) / 92.0;
+  EXPECT_NEAR(after, before, 1.0);
+}
+
+TEST(CorpusCostsTest, NoCountsChangeNothing) {
+  std::vector<DicdataElement> entries = {entry(u"巻数", u"カンスウ", 10, 4000)};
+  const CorpusCostReport report = applyCorpusCounts(entries, {});
+  EXPECT_EQ(report.seen + report.penalised, 0u);
+  EXPECT_EQ(costOf(entries[0]), 4000);
+}
+
+TEST(CorpusCostsTest, WritingPriorsMarkKanaUsualAndCommonSpellings) {
+  TempDir dir;
+  writeBytes(dir.path() / "priors.tsv", "# header\n出来る\tできる\tuk\n形状\tケイジョウ\tP\n");
+  const WritingPriors priors = readWritingPriors(dir.path() / "priors.tsv");
+  ASSERT_EQ(priors.size(), 2u);
+  std::vector<DicdataElement> entries = {entry(u"出来る", u"デキル", 10, 3000), entry(u"できる", u"デキル", 10, 3500),
+                                         entry(u"形状", u"ケイジョウ", 10, 4500), entry(u"形状", u"ケイ", 10, 4500)};
+  const CorpusCostParameters parameters{0.7, 700.0, 5000.0, 1500.0, 500.0};
+  EXPECT_EQ(applyWritingPriors(entries, priors, parameters), 2u);
+  EXPECT_EQ(costOf(entries[0]), 4500);
+  EXPECT_EQ(costOf(entries[1]), 3500);
+  EXPECT_EQ(costOf(entries[2]), 4000);
+  EXPECT_EQ(costOf(entries[3]), 4500);  // another reading of the same spelling is not the marked word
+  for (const char* bad : {"出来る\tデキル\n", "出来る\tデキル\tx\n", "\tデキル\tuk\n", "出来る\t\tuk\n"}) {
+    writeBytes(dir.path() / "bad.tsv", bad);
+    EXPECT_THROW(readWritingPriors(dir.path() / "bad.tsv"), std::runtime_error) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace kanakanji::ipadic

@@ -1,0 +1,110 @@
+#!/usr/bin/env python3
+"""Pulls the Japanese text out of unpacked Debian packages (HTML help, gettext catalogues, Mozilla
+language packs) and writes it one line per text unit.
+
+usage: extract_text.py UNPACKED_FOLDER OUT_TEXT
+"""
+import gettext
+import html.parser
+import io
+import os
+import re
+import sys
+import zipfile
+
+JAPANESE = re.compile(r"[\u3040-\u30ff\u4e00-\u9fff]")
+
+
+class _Text(html.parser.HTMLParser):
+    SKIP = {"script", "style", "head"}
+
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.parts = []
+        self.depth = 0
+
+    def handle_starttag(self, tag, attrs):
+        if tag in self.SKIP:
+            self.depth += 1
+        elif tag in ("p", "br", "div", "li", "td", "h1", "h2", "h3", "h4", "h5", "h6", "tr", "dt", "dd"):
+            self.parts.append("\n")
+
+    def handle_endtag(self, tag):
+        if tag in self.SKIP and self.depth:
+            self.depth -= 1
+
+    def handle_data(self, data):
+        if not self.depth:
+            self.parts.append(data)
+
+
+def from_html(data):
+    p = _Text()
+    p.feed(data.decode("utf-8", "replace"))
+    return "".join(p.parts).split("\n")
+
+
+def from_mo(data):
+    try:
+        catalogue = gettext.GNUTranslations(io.BytesIO(data))
+    except Exception:
+        return []
+    out = []
+    for key, value in catalogue._catalog.items():
+        if isinstance(value, str) and key:
+            out.extend(value.split("\n"))
+    return out
+
+
+def from_mozilla(name, data):
+    text = data.decode("utf-8", "replace")
+    out = []
+    for line in text.split("\n"):
+        line = line.strip()
+        if not line or line.startswith("#"):
+            continue
+        if name.endswith(".ftl"):
+            line = line.split("=", 1)[1] if "=" in line and not line.startswith(".") else line.split("=", 1)[-1]
+        elif name.endswith(".properties"):
+            line = line.split("=", 1)[-1]
+        elif name.endswith(".dtd"):
+            m = re.search(r'"([^"]*)"', line)
+            line = m.group(1) if m else ""
+        out.append(line)
+    return out
+
+
+def lines_of(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    if path.endswith((".html", ".xhtml", ".htm")):
+        return from_html(data)
+    if path.endswith(".mo"):
+        return from_mo(data)
+    if path.endswith(".xpi") or path.endswith(".jar"):
+        out = []
+        with zipfile.ZipFile(io.BytesIO(data)) as z:
+            for name in sorted(z.namelist()):
+                if name.endswith((".ftl", ".properties", ".dtd")):
+                    out.extend(from_mozilla(name, z.read(name)))
+        return out
+    return []
+
+
+def main():
+    root, out_path = sys.argv[1], sys.argv[2]
+    files = []
+    for d, _, names in os.walk(root):
+        files.extend(os.path.join(d, n) for n in names)
+    files = sorted(p for p in files if os.path.isfile(p))
+    with open(out_path, "w", encoding="utf-8") as out:
+        for path in files:
+            for line in lines_of(path):
+                line = re.sub(r"[\s\u3000]+", " ", line).strip()
+                line = re.sub(r"\{[^}]*\}|%[0-9$]*[sdu]|&[a-zA-Z0-9]*;?|~", "", line)
+                if JAPANESE.search(line):
+                    out.write(line + "\n")
+
+
+if __name__ == "__main__":
+    main()
