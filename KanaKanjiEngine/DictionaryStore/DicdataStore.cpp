@@ -13,8 +13,10 @@
 
 namespace kanakanji {
 
-DicdataStore::DicdataStore(std::filesystem::path dictionaryURL) : dictionaryURL_(std::move(dictionaryURL)) {
+DicdataStore::DicdataStore(std::filesystem::path dictionaryURL, bool preloadDictionary)
+    : dictionaryURL_(std::move(dictionaryURL)) {
   loadCharIDsAndMMValues();
+  if (preloadDictionary) preload();
 }
 
 void DicdataStore::loadCharIDsAndMMValues() {
@@ -90,12 +92,8 @@ float DicdataStore::getMMValue(int leftMid, int rightMid) const {
   return std::isfinite(v) ? v : 0.0f;
 }
 
-namespace {
-size_t characterCount(std::u16string_view text) { return detail::graphemeCount(text); }
-}  // namespace
-
 float DicdataStore::getPenalty(const DicdataElement& data) {
-  const size_t n = characterCount(data.word);
+  const size_t n = detail::graphemeCount(data.word);
   if (n == 0) return -std::numeric_limits<float>::infinity();
   return -2.0f / static_cast<float>(n);
 }

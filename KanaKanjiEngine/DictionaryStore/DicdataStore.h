@@ -1,18 +1,31 @@
-// The engine's read side of its dictionaries over one dictionary folder. This file holds the scoring
-// side: connection costs ("cb/" rows), the mid matrix ("mm.binary"), the character table, the removal
-// filter and the word-class tables; the trie cache and the lookups build on it.
+// The engine's read side of its dictionaries over one dictionary folder: connection costs ("cb/" rows),
+// the mid matrix ("mm.binary"), the character table, the removal filter and the word-class tables, the
+// trie cache of the system dictionary, and the lookups that fill the conversion lattice.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
+
+#include "ConverterUtils/Character.h"
+#include "KanaKanjiEngine/Composition/ComposingText.h"
+#include "KanaKanjiEngine/Converter/Lattice.h"
 
 #include "KanaKanjiEngine/DictionaryStore/CharIDTable.h"
 #include "KanaKanjiEngine/DictionaryStore/DicdataElement.h"
+#include "KanaKanjiEngine/DictionaryStore/DicdataStoreState.h"
+#include "KanaKanjiEngine/DictionaryStore/KeyboardLanguage.h"
+#include "KanaKanjiEngine/DictionaryStore/LOUDS.h"
 #include "KanaKanjiEngine/DictionaryStore/MappedFile.h"
+#include "KanaKanjiEngine/DictionaryStore/ShardFileCache.h"
 
 namespace kanakanji {
 
@@ -27,7 +40,8 @@ class DicdataStore {
   static constexpr int wordClassCount = 1320;
 
   // Reads the character table and the mid matrix at once; missing or damaged files leave the defaults.
-  explicit DicdataStore(std::filesystem::path dictionaryURL);
+  // With `preloadDictionary` every system trie and shard of the folder is read up front.
+  explicit DicdataStore(std::filesystem::path dictionaryURL, bool preloadDictionary = false);
   DicdataStore(const DicdataStore&) = delete;
   DicdataStore& operator=(const DicdataStore&) = delete;
 
@@ -60,8 +74,49 @@ class DicdataStore {
   // the reading is not a well-formed number.
   static std::vector<DicdataElement> convertJapaneseNumber(std::u16string_view reading);
 
+  // A new per-converter state over this store's folder.
+  std::unique_ptr<DicdataStoreState> prepareState() const;
+
+  // The trie of an identifier (the first character of its readings, or "user", "user_shortcuts",
+  // "memory"), loaded on first use. A failed load is not retried: for system identifiers while the
+  // store lives, for the per-user names until the state's loaded flag is cleared.
+  std::shared_ptr<const LOUDS> louds(std::u16string_view identifier, DicdataStoreState& state);
+  // Identifiers whose system trie has been looked for, found or not.
+  const std::unordered_set<std::u16string>& importedLoudses() const { return importedLoudses_; }
+
+  // One end-index window of a lookup: words start at `startIndex`; their last character (or input
+  // element) lies in lower ..< upper, or anywhere up to the end of the text when it is absent.
+  struct LookupRange {
+    int startIndex = 0;
+    std::optional<std::pair<int, int>> endIndexRange;
+  };
+  // Every word starting at the given position of the text and ending inside the window, from the
+  // system tries, the user dictionary, the learning memory (files and in memory), the dynamic user
+  // dictionary and the generated entries, as new lattice nodes. `katakanaCharacters`, when given,
+  // is the convert target already split into characters and raised to katakana (the lattice builder
+  // computes it once for all positions).
+  std::vector<LatticeNodePtr> lookupDicdata(const ComposingText& composingText, std::optional<LookupRange> inputRange,
+                                            std::optional<LookupRange> surfaceRange, bool needTypoCorrection,
+                                            DicdataStoreState& state,
+                                            const std::vector<Character>* katakanaCharacters = nullptr);
+  // [the node reached by following the ids from the root], [1] for no ids, [] when the trie is
+  // absent or a step has no child.
+  std::vector<int> exactMatchNodeIndices(std::u16string_view identifier, std::span<const uint8_t> charIDs,
+                                         DicdataStoreState& state);
+  // The entries stored at the nodes of an identifier's trie; user and memory entries are marked.
+  std::vector<DicdataElement> getDicdataFromLoudstxt3(std::u16string_view identifier, std::span<const int> indices,
+                                                      DicdataStoreState& state);
+  // The entries that follow from the text itself for one stretch of it (numbers, single kana,
+  // width forms, symbol variants). `text` is chars[start ..< end] in katakana.
+  std::vector<DicdataElement> generatedDicdata(const std::vector<Character>& text, int start, int end,
+                                               const std::vector<Character>& chars,
+                                               KeyboardLanguage keyboardLanguage) const;
+  // The number in Japanese words (kanji numerals); none when it cannot be spelled.
+  static std::optional<std::u16string> spellOutNumber(long long value);
+
  private:
   void loadCharIDsAndMMValues();
+  void preload();
 
   std::filesystem::path dictionaryURL_;
   std::vector<bool> ccParsed_ = std::vector<bool>(cidCount, false);
@@ -70,6 +125,9 @@ class DicdataStore {
   std::vector<float> mmCopy_;
   std::span<const float> mmValue_;
   CharIDMap charsID_;
+  std::unordered_map<std::u16string, std::shared_ptr<const LOUDS>> loudses_;
+  std::unordered_set<std::u16string> importedLoudses_;
+  ShardFileCache shardFiles_;
 };
 
 }  // namespace kanakanji

@@ -1,0 +1,100 @@
+// Converts one reading per line of standard input and prints the best conversion of each, flushing
+// after every line, so another program can drive it line by line (conversion quality is compared
+// side by side with other engines this way).
+//
+//   kanakanji-convert [--dictionary DIR] [--nbest N] [--verbose] [--candidates K]
+//
+// --verbose also prints the value and the words (text/reading) of the best path after a tab;
+// --candidates K prints the K best distinct whole-reading candidates, one per line, then an empty line.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "ConverterUtils/Character.h"
+#include "KanaKanjiEngine/Composition/ComposingText.h"
+#include "KanaKanjiEngine/Converter/Kana2Kanji.h"
+#include "KanaKanjiEngine/DictionaryStore/DicdataStore.h"
+#include "KanaKanjiEngine/DictionaryStore/TextHelpers.h"
+
+namespace fs = std::filesystem;
+using namespace kanakanji;
+
+namespace {
+
+int usage() {
+  std::cerr << "usage: kanakanji-convert [--dictionary DIR] [--nbest N] [--verbose] [--candidates K] < readings\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  fs::path dictionary = fs::path(NORVANTA_BUNDLE_DIR) / "Resources" / "Dictionary";
+  int nBest = 10;
+  bool verbose = false;
+  int candidates = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--dictionary" && i + 1 < argc) {
+      dictionary = argv[++i];
+    } else if (arg == "--nbest" && i + 1 < argc) {
+      char* end = nullptr;
+      const long n = std::strtol(argv[++i], &end, 10);
+      if (*end != '\0' || n < 1 || n > 1000) return usage();
+      nBest = static_cast<int>(n);
+    } else if (arg == "--candidates" && i + 1 < argc) {
+      char* end = nullptr;
+      const long n = std::strtol(argv[++i], &end, 10);
+      if (*end != '\0' || n < 1 || n > 1000) return usage();
+      candidates = static_cast<int>(n);
+    } else if (arg == "--verbose") {
+      verbose = true;
+    } else {
+      return usage();
+    }
+  }
+  std::error_code ec;
+  if (!fs::is_directory(dictionary / "louds", ec)) {
+    std::cerr << "kanakanji-convert: no system dictionary in " << dictionary << "\n";
+    return 1;
+  }
+
+  DicdataStore store(dictionary);
+  auto state = store.prepareState();
+  const Kana2Kanji converter{store};
+
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::u16string reading = nfc(detail::toUtf16(line));
+    std::u16string best = reading;
+    std::string detail;
+    if (!reading.empty()) {
+      ComposingText text;
+      text.insertAtCursorPosition(reading, InputStyle::direct());
+      const auto result = converter.buildLattice(text, nBest, false, *state);
+      if (candidates > 0) {
+        std::vector<Candidate> all;
+        for (const auto& path : result.result->getCandidateData()) all.push_back(converter.makeCandidate(path));
+        for (const auto& c : topK(uniqueCandidates(all), candidates, CandidateOrder::value)) {
+          std::string words;
+          for (const auto& e : c.data) words += " " + detail::toUtf8(e.word) + "/" + detail::toUtf8(e.ruby);
+          std::cout << detail::toUtf8(c.text) << '\t' << c.value << words << '\n';
+        }
+        std::cout << '\n' << std::flush;
+        continue;
+      }
+      if (const auto c = converter.bestCandidate(*result.result)) {
+        best = c->text;
+        if (verbose) {
+          detail = "\t" + std::to_string(c->value);
+          for (const auto& e : c->data) detail += " " + detail::toUtf8(e.word) + "/" + detail::toUtf8(e.ruby);
+        }
+      }
+    }
+    std::cout << detail::toUtf8(best) << detail << '\n' << std::flush;
+  }
+  return 0;
+}
