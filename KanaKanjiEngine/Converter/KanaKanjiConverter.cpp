@@ -425,7 +425,7 @@ ConversionResult KanaKanjiConverter::assembleConversionResult(const ComposingTex
   using PM = ConvertRequestOptions::PredictionMode;
   SessionState& session = activeSession();
   session.previousInputData = inputData;
-  session.lattice = latticeResult.lattice;
+  session.lattice = std::move(latticeResult.lattice);
   const Lattice& lattice = session.lattice;
   const InputStyle inputStyle = inputData.input().empty() ? InputStyle::direct() : inputData.input().back().inputStyle;
 
