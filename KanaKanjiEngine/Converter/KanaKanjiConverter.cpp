@@ -581,6 +581,8 @@ ConversionResult KanaKanjiConverter::assembleConversionResult(const ComposingTex
         auto it = std::find_if(pool->begin(), pool->end(), [&](const Candidate& c) { return readingMatchesInput(c, target); });
         if (it == pool->end()) continue;
         raised = it->text;
+        // A merged candidate of the same text but another reading would otherwise stay beside it.
+        std::erase_if(F, [&](const Candidate& c) { return c.text == *raised; });
         F.insert(F.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(F.size(), 2)), *it);
         break;
       }
