@@ -114,6 +114,17 @@ class DicdataStore {
   // The number in Japanese words (kanji numerals); none when it cannot be spelled.
   static std::optional<std::u16string> spellOutNumber(long long value);
 
+  // The user shortcuts whose reading is exactly the katakana reading: the dynamic ones first, then
+  // those of the shortcut trie of the user-dictionary folder.
+  std::vector<DicdataElement> userShortcutEntries(std::u16string_view exactReading, DicdataStoreState& state);
+  // Entries whose reading starts with a typed English prefix (a lower-case letter also matches its
+  // capital); system entries only when their right id may start a prediction. Not de-duplicated.
+  std::vector<DicdataElement> lookupEnglishPrefix(std::u16string_view prefix, DicdataStoreState& state);
+  // The prediction rows after a word of right id `rcid` ("p/pc_<rcid>.csv"); empty when the file is
+  // missing or not UTF-8. Rows with fewer than six fields are skipped.
+  std::vector<DicdataElement> loadPostCompositionPredictionCSV(int rcid) const;
+  static DicdataElement parseCSVRow(const std::vector<std::string>& fields);
+
  private:
   void loadCharIDsAndMMValues();
   void preload();

@@ -1,0 +1,162 @@
+// The converter over the system dictionary: incremental conversions against conversions from scratch,
+// and the resource bundle lookup.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "ConverterUtils/CharacterUtils.h"
+#include "KanaKanjiDefaultDictionary/DefaultDictionary.h"
+#include "KanaKanjiEngine/DictionaryStore/testdata/DictionaryTestSupport.h"
+
+namespace kanakanji {
+namespace {
+
+namespace fs = std::filesystem;
+using Options = ConvertRequestOptions;
+
+const fs::path kDictionary = fs::path(NORVANTA_BUNDLE_DIR) / "Resources" / "Dictionary";
+
+ComposingText directText(std::u16string_view text) {
+  ComposingText t;
+  t.insertAtCursorPosition(text, InputStyle::direct());
+  return t;
+}
+
+Options requestOptions(const fs::path& folder, bool typo) {
+  return Options(10, Options::PredictionMode::disabled, Options::PredictionMode::disabled, KeyboardLanguage::ja_JP,
+                 false, false, false, LearningType::nothing, 0, false, folder, folder, TextReplacer{},
+                 SpecialCandidateProviderList{}, Options::TulmaiMode::off(), false, false,
+                 typo ? Options::TypoCorrectionMode::enabled : Options::TypoCorrectionMode::automatic, std::nullopt);
+}
+
+// Text, value and reading length of every candidate: two results are the same list.
+std::vector<std::tuple<std::u16string, float, int>> summary(const std::vector<Candidate>& list) {
+  std::vector<std::tuple<std::u16string, float, int>> out;
+  for (const auto& c : list) out.emplace_back(c.text, c.value, c.rubyCount());
+  return out;
+}
+
+class ConverterSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(kDictionary / "louds" / "charID.chid")) GTEST_SKIP() << "no system dictionary in the bundle";
+    store = std::make_shared<DicdataStore>(kDictionary);
+  }
+  std::shared_ptr<DicdataStore> store;
+  testing::TempDir dir;
+};
+
+// Random edits of a reading, each converted incrementally by one converter and from scratch by
+// another: the lists must be identical.
+void runEdits(const std::shared_ptr<DicdataStore>& store, const Options& options, uint32_t seed, int steps,
+              int* partial) {
+  static const std::u16string kana =
+      u"あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめもやゆよらりるれろわをんがぎぐげござじずぜぞだでどばびぶべぼっゃゅょー";
+  static const std::u16string starts[] = {u"きょうはいいてんきです", u"わたしはがくせいです", u"かいぎのじかん",
+                                          u"とうきょうとにすんでいる", u"あした"};
+  std::mt19937 random(seed);
+  auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
+  KanaKanjiConverter incremental(store);
+  std::u16string reading = starts[pick(std::size(starts))];
+  for (int step = 0; step < steps; ++step) {
+    switch (pick(4)) {
+      case 0:
+      case 1:
+        for (size_t k = 0, n = 1 + pick(3); k < n && reading.size() < 24; ++k) reading += kana[pick(kana.size())];
+        break;
+      case 2:
+        if (reading.size() > 1) reading.resize(reading.size() - 1 - pick(std::min<size_t>(2, reading.size() - 1)));
+        break;
+      default:
+        reading[pick(reading.size())] = kana[pick(kana.size())];
+        break;
+    }
+    const auto a = incremental.requestCandidates(directText(reading), options);
+    if (incremental.lastLatticeStatistics().partialLookups > 0) ++*partial;
+    KanaKanjiConverter fresh(store);
+    const auto b = fresh.requestCandidates(directText(reading), options);
+    ASSERT_EQ(summary(a.mainResults), summary(b.mainResults)) << "seed " << seed << " step " << step;
+    ASSERT_EQ(summary(a.firstClauseResults), summary(b.firstClauseResults)) << "seed " << seed << " step " << step;
+  }
+}
+
+TEST_F(ConverterSystemTest, IncrementalEqualsFullConversion) {
+  int partial = 0;
+  for (uint32_t seed = 1; seed <= 12; ++seed) runEdits(store, requestOptions(dir.path(), false), seed, 25, &partial);
+  EXPECT_GT(partial, 100);  // the prefix was reused, not converted again from scratch
+}
+
+TEST_F(ConverterSystemTest, IncrementalEqualsFullConversionWithTypoCorrection) {
+  int partial = 0;
+  for (uint32_t seed = 100; seed <= 104; ++seed) runEdits(store, requestOptions(dir.path(), true), seed, 15, &partial);
+}
+
+TEST_F(ConverterSystemTest, RepeatedAndShortenedReadingsReuseTheLattice) {
+  KanaKanjiConverter converter(store);
+  const auto options = requestOptions(dir.path(), false);
+  const auto first = converter.requestCandidates(directText(u"きょうはいいてんき"), options);
+  EXPECT_EQ(converter.lastLatticeStatistics().path, KanaKanjiConverter::LatticeStatistics::Path::full);
+  const auto again = converter.requestCandidates(directText(u"きょうはいいてんき"), options);
+  EXPECT_EQ(converter.lastLatticeStatistics().path, KanaKanjiConverter::LatticeStatistics::Path::unchanged);
+  EXPECT_EQ(converter.lastLatticeStatistics().fullLookups, 0);
+  EXPECT_EQ(summary(first.mainResults), summary(again.mainResults));
+  converter.requestCandidates(directText(u"きょうはいいてんきです"), options);
+  EXPECT_EQ(converter.lastLatticeStatistics().path, KanaKanjiConverter::LatticeStatistics::Path::changed);
+  // Starts 0 ... 7 keep their words and look up only the new ends; 8 (next to the edit) and the two
+  // new starts are looked up whole.
+  EXPECT_EQ(converter.lastLatticeStatistics().partialLookups, 8);
+  EXPECT_EQ(converter.lastLatticeStatistics().fullLookups, 3);
+  // Shortened: only the last character's words are looked up again at each kept start.
+  converter.requestCandidates(directText(u"きょうはいい"), options);
+  EXPECT_EQ(converter.lastLatticeStatistics().partialLookups, 5);
+}
+
+TEST_F(ConverterSystemTest, ExactReadingAmongTheFirstThreeAndNoTextTwice) {
+  KanaKanjiConverter converter(store);
+  const auto options = requestOptions(dir.path(), false);
+  for (const auto* reading : {u"きょうはいいてんきです", u"かいぎ", u"はし", u"にわにはにわにわとりがいる", u"あ"}) {
+    const auto result = converter.requestCandidates(directText(reading), options);
+    std::unordered_set<std::u16string> seen;
+    for (const auto& c : result.mainResults) EXPECT_TRUE(seen.insert(c.text).second) << "twice: " << c.text.size();
+    const std::u16string target = toKatakana(std::u16string(reading));
+    bool found = false;
+    for (size_t i = 0; i < std::min<size_t>(3, result.mainResults.size()); ++i) {
+      std::u16string ruby;
+      for (const auto& e : result.mainResults[i].data) ruby += e.ruby;
+      found = found || ruby == target;
+    }
+    EXPECT_TRUE(found);
+  }
+}
+
+TEST(ResourceBundleTest, MissingBundleIsReportedNotFatal) {
+  testing::TempDir dir;
+  std::string message;
+  EXPECT_FALSE(findResourceFolder(dir.path() / "a", dir.path() / "b", &message));
+  EXPECT_EQ(message, "could not load resource bundle: from " + (dir.path() / "a" / resourceBundleName).string() +
+                         " or " + (dir.path() / "b" / resourceBundleName).string());
+  fs::create_directories(dir.path() / "b" / resourceBundleName / "Resources");
+  EXPECT_EQ(findResourceFolder(dir.path() / "a", dir.path() / "b", nullptr),
+            dir.path() / "b" / resourceBundleName / "Resources");
+}
+
+TEST(ResourceBundleTest, EmojiFileByVersion) {
+  EXPECT_EQ(DefaultDictionary::emojiFileName(15, 3), "emoji_all_E16.0.txt");
+  EXPECT_EQ(DefaultDictionary::emojiFileName(15, 2), "emoji_all_E15.1.txt");
+  EXPECT_EQ(DefaultDictionary::emojiFileName(14, 4), "emoji_all_E15.1.txt");
+  EXPECT_EQ(DefaultDictionary::emojiFileName(14, 3), "emoji_all_E15.0.txt");
+}
+
+TEST(ResourceBundleTest, BuildTreeBundleGivesIndependentStores) {
+  if (!fs::exists(kDictionary / "louds" / "charID.chid")) GTEST_SKIP() << "no system dictionary in the bundle";
+  const auto a = DefaultDictionary::dicdataStore(false);
+  const auto b = DefaultDictionary::dicdataStore(false);
+  EXPECT_NE(a.get(), b.get());
+  EXPECT_EQ(fs::canonical(a->dictionaryURL()), fs::canonical(kDictionary));
+  const auto converter = DefaultDictionary::converter(false);
+  EXPECT_FALSE(converter->requestCandidates(directText(u"かんじ"), requestOptions(fs::temp_directory_path(), false))
+                   .mainResults.empty());
+}
+
+}  // namespace
+}  // namespace kanakanji

@@ -1,0 +1,176 @@
+// The engine's one entry point: a converter over one dictionary store, with its own dictionary state,
+// named conversion sessions that keep the last lattice for the next request, and the assembly of the
+// ranked candidate list.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "KanaKanjiEngine/Composition/ComposingText.h"
+#include "KanaKanjiEngine/Converter/Candidate.h"
+#include "KanaKanjiEngine/Converter/ConvertRequestOptions.h"
+#include "KanaKanjiEngine/Converter/Kana2Kanji.h"
+#include "KanaKanjiEngine/Converter/Lattice.h"
+#include "KanaKanjiEngine/DictionaryStore/DicdataStore.h"
+#include "KanaKanjiEngine/DictionaryStore/DicdataStoreState.h"
+
+namespace kanakanji {
+
+// The system spell checker behind English completion. The default knows no words.
+class SpellChecker {
+ public:
+  virtual ~SpellChecker() = default;
+  virtual std::vector<std::u16string> completions(std::u16string_view text, std::u16string_view language) {
+    (void)text;
+    (void)language;
+    return {};
+  }
+};
+
+// Japanese completions and their per-session cache. The default gives none; it is only asked when a
+// request turns Japanese prediction on, which the application never does.
+class ConversionPredictionSource {
+ public:
+  virtual ~ConversionPredictionSource() = default;
+  virtual std::vector<Candidate> predictionCandidates(const CandidateData& prepart, const ComposingText& composingText,
+                                                      const std::optional<std::u16string>& requiredPrefix,
+                                                      const ConvertRequestOptions& options) {
+    (void)prepart, (void)composingText, (void)requiredPrefix, (void)options;
+    return {};
+  }
+  virtual std::vector<Candidate> reusableStablePredictions(std::u16string_view convertTarget,
+                                                           const InputStyle& inputStyle) {
+    (void)convertTarget, (void)inputStyle;
+    return {};
+  }
+};
+
+struct ConversionSessionID {
+  std::u16string rawValue;
+  friend bool operator==(const ConversionSessionID&, const ConversionSessionID&) = default;
+  friend auto operator<=>(const ConversionSessionID&, const ConversionSessionID&) = default;
+};
+
+class ConversionSessionError : public std::runtime_error {
+ public:
+  explicit ConversionSessionError(ConversionSessionID id)
+      : std::runtime_error("unknown conversion session"), unknownSession(std::move(id)) {}
+  ConversionSessionID unknownSession;
+};
+
+struct StablePredictionCandidateCacheEntry {
+  std::u16string originalConvertTarget;
+  int suffixCount = 0;
+  std::vector<Candidate> candidates;
+};
+
+class KanaKanjiConverter {
+ public:
+  explicit KanaKanjiConverter(std::shared_ptr<DicdataStore> dicdataStore);
+  KanaKanjiConverter(const std::filesystem::path& dictionaryURL, bool preloadDictionary);
+  KanaKanjiConverter(const KanaKanjiConverter&) = delete;
+  KanaKanjiConverter& operator=(const KanaKanjiConverter&) = delete;
+
+  // The default special-candidate providers: a process-wide list the caller may replace.
+  static SpecialCandidateProviderList& defaultSpecialCandidateProviders();
+
+  ConversionResult requestCandidates(const ComposingText& inputData, const ConvertRequestOptions& options);
+
+  ConversionSessionID createSession();
+  void removeSession(const ConversionSessionID& id);
+  template <class F>
+  auto withSession(const ConversionSessionID& id, F&& operation) {
+    if (!sessions_.count(id)) throw ConversionSessionError(id);
+    const ConversionSessionID previous = activeSessionID_;
+    activeSessionID_ = id;
+    struct Restore {
+      KanaKanjiConverter* self;
+      ConversionSessionID id;
+      ~Restore() { self->activeSessionID_ = id; }
+    } restore{this, previous};
+    return operation();
+  }
+  const ConversionSessionID& activeSessionID() const { return activeSessionID_; }
+  size_t sessionCount() const { return sessions_.size(); }
+
+  void stopComposition();
+  void setCompletedData(const Candidate& candidate);
+  void updateLearningData(const Candidate& candidate);
+  void commitUpdateLearningData();
+  void forgetMemory(const Candidate& candidate);
+  void resetMemory();
+  void updateLearningConfig(const LearningConfig& config);
+  void importDynamicUserDictionary(std::vector<DicdataElement> dictionary, std::vector<DicdataElement> shortcuts);
+  void updateUserDictionaryURL(const std::filesystem::path& url, bool forceReload);
+  void setKeyboardLanguage(KeyboardLanguage language);
+  static std::vector<CompleteAction> getAppropriateActions(const Candidate& candidate);
+
+  // The searched lattice for the text, reusing the active session's lattice where the text allows;
+  // none for an empty convert target. Always equal to a conversion from scratch.
+  std::optional<Kana2Kanji::LatticeResult> convertToLattice(const ComposingText& inputData, int N_best,
+                                                            const ConvertRequestOptions::TulmaiMode& tulmaiMode,
+                                                            bool needTypoCorrection);
+
+  // Whole-input variants, shortcuts and English (also used by the assembly).
+  std::vector<Candidate> wholeInputVariantCandidates(const ComposingText& inputData,
+                                                     const ConvertRequestOptions& options) const;
+  static float katakanaLikelihoodFactor(std::u16string_view text);
+  std::vector<Candidate> userShortcutCandidates(std::u16string_view reading);
+  std::vector<Candidate> foreignCandidates(const std::vector<ComposingText::InputElement>& input,
+                                           std::u16string_view language, float penalty);
+  std::vector<Candidate> englishDictionaryCandidates(std::u16string_view text, int composingCount, float penalty);
+
+  DicdataStore& dicdataStore() { return *store_; }
+  DicdataStoreState& dicdataStoreState() { return *dicdataStoreState_; }
+  const std::optional<DicdataElement>& lastData() const;
+  // Statistics of the last lattice conversion: how many start positions were looked up in full.
+  struct LatticeStatistics {
+    enum class Path { full, unchanged, changed } path = Path::full;
+    int fullLookups = 0;
+    int partialLookups = 0;
+  };
+  const LatticeStatistics& lastLatticeStatistics() const { return lastStatistics_; }
+
+  void setSpellChecker(std::unique_ptr<SpellChecker> checker) { checker_ = std::move(checker); }
+  void setPredictionSource(std::unique_ptr<ConversionPredictionSource> source) { prediction_ = std::move(source); }
+
+ private:
+  struct PositionNodes {
+    LatticeDualIndexMap::DualIndex index;
+    std::vector<LatticeNodePtr> nodes;  // in canonical order
+  };
+  struct SessionState {
+    std::optional<ComposingText> previousInputData;
+    Lattice lattice;
+    std::vector<PositionNodes> rawNodes;  // the words of each start position, as looked up
+    bool rawTypoCorrection = false;
+    std::optional<Candidate> completedData;
+    std::optional<StablePredictionCandidateCacheEntry> stablePredictionCandidateCache;
+    std::optional<DicdataElement> lastData;
+  };
+  SessionState& activeSession();
+  ConversionResult assembleConversionResult(const ComposingText& inputData, Kana2Kanji::LatticeResult latticeResult,
+                                            const ConvertRequestOptions& options);
+  std::vector<Candidate> specialCandidates(const ComposingText& inputData, const ConvertRequestOptions& options) const;
+  static Candidate firstClauseCandidate(const CandidateData& data);
+  static bool readingMatchesInput(const Candidate& candidate, std::u16string_view convertTarget);
+
+  std::shared_ptr<DicdataStore> store_;
+  Kana2Kanji converter_;
+  std::unique_ptr<DicdataStoreState> dicdataStoreState_;
+  std::unique_ptr<SpellChecker> checker_;
+  std::unique_ptr<ConversionPredictionSource> prediction_;
+  std::map<KeyboardLanguage, bool> checkerInitialized_;
+  std::map<ConversionSessionID, SessionState> sessions_;
+  ConversionSessionID activeSessionID_;
+  LatticeStatistics lastStatistics_;
+};
+
+}  // namespace kanakanji
