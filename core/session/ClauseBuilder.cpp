@@ -5,8 +5,10 @@
 #include "core/composition/CompositionText.h"
 #include "core/dictionaries/CandidateDictionary.h"
 #include "core/dictionaries/ContextRules.h"
+#include "core/dictionaries/UserDictionary.h"
 #include "core/session/DateTimeCandidates.h"
 #include "core/session/LanguageContext.h"
+#include "core/session/Log.h"
 #include "core/support/Unicode.h"
 #include "core/support/Utf.h"
 
@@ -191,10 +193,7 @@ std::vector<Clause> ClauseBuilder::ConvertWithEngine(std::u16string_view kana) c
   std::vector<Clause> clauses;
   clauses.reserve(parts.size());
   for (const auto& part : parts) {
-    std::vector<std::u16string> candidates = JapaneseCandidates ? JapaneseCandidates(part.Reading, part.Text)
-                                                                : Distinct(Texts{part.Text, part.Reading});
-    if (candidates.empty()) candidates.push_back(part.Reading);
-    clauses.emplace_back(part.Reading, false, std::move(candidates));
+    clauses.emplace_back(part.Reading, false, CandidatesFor(part.Reading, part.Text));
   }
   // In order, so a rule sees the choices already made for the clauses before it.
   for (size_t i = 0; i < clauses.size(); ++i) {
@@ -203,6 +202,123 @@ std::vector<Clause> ClauseBuilder::ConvertWithEngine(std::u16string_view kana) c
       auto math = AddMathSymbol(clauses, i);
       if (!choice) choice = std::move(math);
     }
+    if (choice) Prefer(clauses[i], *choice);
+  }
+  return clauses;
+}
+
+std::vector<std::u16string> ClauseBuilder::CandidatesFor(std::u16string_view reading, std::u16string_view text) const {
+  std::vector<std::u16string> candidates =
+      JapaneseCandidates ? JapaneseCandidates(reading, text)
+                         : Distinct(Texts{std::u16string(text), std::u16string(reading)});
+  if (candidates.empty()) candidates.emplace_back(reading);
+  return candidates;
+}
+
+std::vector<ClauseBuilder::Piece> ClauseBuilder::AlignUserWords(std::u16string_view kana,
+                                                               const std::vector<Piece>& pieces) const {
+  const auto& user = _options.UserDictionary;
+  if (!user) return pieces;
+  if (std::none_of(pieces.begin(), pieces.end(),
+                   [&](const Piece& p) { return p.Word && user->IsUserReading(p.Reading); }))
+    return pieces;
+  const auto context = ConversionContext();
+  const auto engine = context ? ConvertWithContext(kana, *context) : _converter.ConvertClauses(kana, std::nullopt);
+  if (!engine) return pieces;
+  std::set<size_t> boundaries;
+  std::u16string joined;
+  for (const auto& clause : *engine) {
+    boundaries.insert(joined.size());
+    joined += clause.Reading;
+  }
+  if (joined != kana) return pieces;
+
+  std::vector<Piece> out;
+  size_t position = 0;
+  for (const auto& piece : pieces) {
+    bool plain = !piece.Word;
+    if (piece.Word && user->IsUserReading(piece.Reading) && !boundaries.contains(position)) {
+      Log::Info(u"ユーザー辞書の語は、変換エンジンの文節の途中から始まるので使いません: " + Log::Text(piece.Reading));
+      plain = true;
+    }
+    if (!plain) {
+      out.push_back(piece);
+    } else if (!out.empty() && !out.back().Word) {
+      out.back().Reading += piece.Reading;
+    } else {
+      out.push_back({piece.Reading, std::nullopt});
+    }
+    position += piece.Reading.size();
+  }
+  return out;
+}
+
+std::vector<Clause> ClauseBuilder::ConvertJapanese(std::u16string_view kana) const {
+  // ASCII other than digits is literal; a digit run joins the literal text it touches.
+  std::vector<bool> marked(kana.size());
+  for (size_t i = 0; i < kana.size(); ++i)
+    marked[i] = kana[i] >= 0x21 && kana[i] <= 0x7E && !(kana[i] >= u'0' && kana[i] <= u'9');
+  for (size_t i = 0; i < kana.size();) {
+    if (!(kana[i] >= u'0' && kana[i] <= u'9')) {
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (end < kana.size() && kana[end] >= u'0' && kana[end] <= u'9') ++end;
+    const bool mark = (i > 0 && marked[i - 1]) || (end < kana.size() && marked[end]);
+    std::fill(marked.begin() + static_cast<ptrdiff_t>(i), marked.begin() + static_cast<ptrdiff_t>(end), mark);
+    i = end;
+  }
+  if (std::find(marked.begin(), marked.end(), true) != marked.end()) {
+    std::vector<Clause> clauses;
+    for (size_t i = 0; i < kana.size();) {
+      size_t end = i;
+      while (end < kana.size() && marked[end] == marked[i]) ++end;
+      const std::u16string_view run = kana.substr(i, end - i);
+      if (!marked[i]) {
+        for (auto& clause : ConvertJapanese(run)) clauses.push_back(std::move(clause));
+      } else {
+        Texts candidates;
+        if (_options.UserDictionary)
+          for (const auto& word : _options.UserDictionary->Lookup(run)) candidates.push_back(word);
+        candidates.emplace_back(run);
+        if (_options.Candidates)
+          for (auto& entry : _options.Candidates->Lookup(run)) candidates.push_back(std::move(entry));
+        candidates.push_back(CompositionText::ToFullWidth(run));
+        Clause literal(std::u16string(run), false, Distinct(candidates));
+        clauses.push_back(std::move(literal));
+      }
+      i = end;
+    }
+    return clauses;
+  }
+
+  std::optional<std::vector<UserDictionary::SplitPart>> split;
+  if (_options.UserDictionary) split = _options.UserDictionary->Split(kana);
+  if (!split) return ConvertWithEngine(kana);
+  std::vector<Piece> cut;
+  for (auto& part : *split) cut.push_back({std::move(part.Reading), std::move(part.Word)});
+  const std::vector<Piece> pieces = AlignUserWords(kana, cut);
+  if (std::none_of(pieces.begin(), pieces.end(), [](const Piece& p) { return p.Word.has_value(); }))
+    return ConvertWithEngine(kana);
+
+  std::vector<Clause> clauses;
+  std::vector<bool> fromUser;
+  for (const auto& piece : pieces) {
+    if (piece.Word) {
+      clauses.emplace_back(piece.Reading, false, CandidatesFor(piece.Reading, *piece.Word));
+      fromUser.push_back(true);
+    } else {
+      for (auto& clause : ConvertWithEngine(piece.Reading)) {
+        clauses.push_back(std::move(clause));
+        fromUser.push_back(false);
+      }
+    }
+  }
+  for (size_t i = 0; i < clauses.size(); ++i) {
+    std::optional<std::u16string> choice;
+    if (_options.ContextRules) choice = _options.ContextRules->Choose(clauses[i].Reading, Surrounding(clauses, i));
+    if (!choice && fromUser[i]) choice = LearnedChoice(_options, clauses[i].Reading);
     if (choice) Prefer(clauses[i], *choice);
   }
   return clauses;

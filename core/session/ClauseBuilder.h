@@ -39,6 +39,16 @@ class ClauseBuilder final {
   Converter Convert;
   ExtraChoice AddMathSymbol;
 
+  struct Piece {
+    std::u16string Reading;
+    std::optional<std::u16string> Word;
+    bool operator==(const Piece&) const = default;
+  };
+
+  // The clauses of one Japanese segment: ASCII runs kept literal, the user's words, then the engine.
+  std::vector<Clause> ConvertJapanese(std::u16string_view kana) const;
+  // Undoes the user dictionary's cuts that start inside an engine clause.
+  std::vector<Piece> AlignUserWords(std::u16string_view kana, const std::vector<Piece>& pieces) const;
   std::vector<Clause> ConvertWithEngine(std::u16string_view kana) const;
   std::optional<std::vector<ConversionClause>> ConvertWithContext(std::u16string_view kana,
                                                                   const std::u16string& context) const;
@@ -57,6 +67,7 @@ class ClauseBuilder final {
  private:
   // The conversion history's choice; apart because the learning and word-list headers clash.
   static std::optional<std::u16string> LearnedChoice(const CompositionOptions& options, std::u16string_view reading);
+  std::vector<std::u16string> CandidatesFor(std::u16string_view reading, std::u16string_view text) const;
   std::optional<std::u16string> WholeConversion(std::u16string_view kana) const;
   // The text around clause `i`: what came before the caret, the other clauses, what follows.
   std::u16string Surrounding(const std::vector<Clause>& clauses, size_t i) const;

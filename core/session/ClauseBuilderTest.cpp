@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include "core/dictionaries/UserDictionary.h"
+
 namespace vastrel {
 namespace {
 
@@ -192,6 +194,46 @@ TEST_F(ClauseBuilderTest, MathSymbolIsTheChoiceOnlyWhenNoRuleGivesOne) {
   converter.Plain[u"はかける"] = {{u"は", u"葉"}, {u"かける", u"掛ける"}};
   builder.AddMathSymbol = [](const std::vector<Clause>&, size_t) { return std::optional<std::u16string>(u"×"); };
   EXPECT_EQ(TextsOf(builder.ConvertWithEngine(u"はかける")), (Texts{u"は", u"×"}));
+}
+
+TEST_F(ClauseBuilderTest, AsciiRunsStayLiteralClauses) {
+  converter.Plain[u"を"] = {{u"を", u"を"}};
+  auto clauses = builder.ConvertJapanese(u"v2.0を");
+  EXPECT_EQ(ReadingsOf(clauses), (Texts{u"v2.0", u"を"}));
+  EXPECT_EQ(clauses[0].Candidates, (Texts{u"v2.0", u"ｖ２．０"}));
+  EXPECT_FALSE(clauses[0].IsEnglish());
+  // A digit run takes the mark of the text before it, else of the text after it.
+  EXPECT_EQ(ReadingsOf(builder.ConvertJapanese(u"12abcを")), (Texts{u"12abc", u"を"}));
+  EXPECT_EQ(ReadingsOf(builder.ConvertJapanese(u"を12")), (Texts{u"を12"}));
+  EXPECT_EQ(ReadingsOf(builder.ConvertJapanese(u"x")), (Texts{u"x"}));
+}
+
+class UserWordsTest : public ClauseBuilderTest {
+ protected:
+  void SetUp() override {
+    options.UserDictionary = std::make_shared<UserDictionary>(std::nullopt, false, std::nullopt);
+    converter.Plain[u"ねこがすき"] = {{u"ねこが", u"猫が"}, {u"すき", u"好き"}};
+    converter.Plain[u"がすき"] = {{u"が", u"我"}, {u"すき", u"好き"}};
+  }
+};
+
+TEST_F(UserWordsTest, AUserWordOnAClauseStartIsItsOwnClause) {
+  ASSERT_FALSE(options.UserDictionary->Add(u"ねこ", u"ネコ様").has_value());
+  auto clauses = builder.ConvertJapanese(u"ねこがすき");
+  EXPECT_EQ(ReadingsOf(clauses), (Texts{u"ねこ", u"が", u"すき"}));
+  EXPECT_EQ(clauses[0].Candidates, (Texts{u"ネコ様", u"ねこ"}));
+  EXPECT_EQ(TextsOf(clauses), (Texts{u"ネコ様", u"が", u"好き"}));
+}
+
+TEST_F(UserWordsTest, AUserWordInsideAnEngineClauseIsDropped) {
+  ASSERT_FALSE(options.UserDictionary->Add(u"こが", u"古河").has_value());
+  const std::vector<ClauseBuilder::Piece> cut{{u"ね", std::nullopt}, {u"こが", u"古河"}, {u"すき", std::nullopt}};
+  EXPECT_EQ(builder.AlignUserWords(u"ねこがすき", cut),
+            (std::vector<ClauseBuilder::Piece>{{u"ねこがすき", std::nullopt}}));
+  EXPECT_EQ(TextsOf(builder.ConvertJapanese(u"ねこがすき")), (Texts{u"猫が", u"好き"}));
+  // Without an engine reply the user's cut stands.
+  converter.Plain.clear();
+  EXPECT_EQ(builder.AlignUserWords(u"ねこがすき", cut), cut);
 }
 
 }  // namespace
