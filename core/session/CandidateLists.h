@@ -1,0 +1,46 @@
+// The candidate lists of conversion clauses: the sources of a Japanese clause in order,
+// the special candidates added after the engine's choice (old kana, typed letters,
+// mathematical symbols, emoji last), English-clause forms and the notes beside the list.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/session/Clause.h"
+#include "core/session/CompositionOptions.h"
+
+namespace vastrel {
+
+class CandidateLists final {
+ public:
+  // The engine's conversion of a whole reading (the controller's cached one).
+  using Converter = std::function<std::optional<std::u16string>(std::u16string_view)>;
+
+  CandidateLists(const CompositionOptions& options, Converter convert);
+
+  std::vector<std::u16string> JapaneseCandidates(std::u16string_view reading,
+                                                 const std::optional<std::u16string>& inContext) const;
+  // The candidate dictionary's emoji for the reading, in reverse of its order.
+  std::vector<std::u16string> EmojiBlock(std::u16string_view reading) const;
+  void MoveEmojiLast(Clause& clause) const;
+  // The × or ÷ form to prefer; + - = forms go to second place and give nothing.
+  std::optional<std::u16string> AddMathSymbol(std::vector<Clause>& clauses, size_t i,
+                                              std::u16string_view precedingText) const;
+
+  static void AddOldKana(Clause& clause);
+  static void AddRawCandidates(Clause& clause);
+  static std::vector<std::u16string> EnglishCandidates(std::u16string_view raw);
+  static bool IsMathSymbol(std::u16string_view reading, std::u16string_view text);
+  static std::optional<std::vector<std::optional<std::u16string>>> CandidateNotes(const Clause& clause);
+  static std::u16string ToHalfWidth(std::u16string_view text);
+  static bool IsJapaneseText(std::u16string_view text);
+
+ private:
+  const CompositionOptions& _options;
+  Converter _convert;
+};
+
+}  // namespace vastrel
