@@ -4,6 +4,8 @@
 
 #include "core/composition/CompositionText.h"
 #include "core/dictionaries/CandidateDictionary.h"
+#include "core/dictionaries/MeaningDictionary.h"
+#include "core/dictionaries/TranslationDictionary.h"
 #include "core/dictionaries/UserDictionary.h"
 #include "core/session/DateTimeCandidates.h"
 #include "core/support/Regex.h"
@@ -71,6 +73,46 @@ std::vector<std::u16string> CandidateLists::JapaneseCandidates(std::u16string_vi
   for (const auto& form : DateTimeCandidates::TimeCandidates(reading, now)) Append(list, form);
   for (const auto& emoji : EmojiBlock(reading)) Append(list, emoji);
   return list;
+}
+
+void CandidateLists::AddTranslations(Clause& clause) const {
+  if (clause.IsEnglish() || !_options.Translations) return;
+  if (_options.TranslationCandidates && !_options.TranslationCandidates()) return;
+  Texts words;
+  for (auto& word : _options.Translations->Lookup(clause.Text(), clause.Reading))
+    if (!Contains(clause.Candidates, word) && !Contains(words, word)) words.push_back(std::move(word));
+  if (words.empty()) return;
+  const auto learned = LearnedTranslations(_options, clause.Reading);
+  Texts ordered;
+  for (const auto& [word, count] : learned)
+    if (Contains(words, word) && !Contains(ordered, word)) ordered.push_back(word);
+  for (const auto& word : words)
+    if (!Contains(ordered, word)) ordered.push_back(word);
+  for (const auto& word : ordered) clause.Translations.insert(word);
+  for (const auto& [word, count] : learned) {
+    if (count < 2) continue;
+    auto it = std::find(ordered.begin(), ordered.end(), word);
+    if (it == ordered.end()) continue;
+    // Inserting before the selection would move what the user sees selected.
+    const std::u16string selected = clause.Text();
+    clause.Candidates.insert(clause.Candidates.begin() + std::min<size_t>(1, clause.Candidates.size()), *it);
+    ordered.erase(it);
+    auto at = std::find(clause.Candidates.begin(), clause.Candidates.end(), selected);
+    clause.Index = at == clause.Candidates.end() ? 0 : static_cast<int32_t>(at - clause.Candidates.begin());
+    break;
+  }
+  for (auto& word : ordered) clause.Candidates.push_back(std::move(word));
+}
+
+std::optional<std::u16string> CandidateLists::CandidateMeaning(const Clause& clause) const {
+  const std::u16string text = clause.Text();
+  if (_options.Meanings) {
+    std::optional<std::u16string_view> reading;
+    if (!clause.IsEnglish()) reading = clause.Reading;
+    if (auto meaning = _options.Meanings->Lookup(text, reading)) return meaning;
+  }
+  if (_options.Translations) return _options.Translations->Meaning(text);
+  return std::nullopt;
 }
 
 void CandidateLists::AddOldKana(Clause& clause) {

@@ -30,6 +30,11 @@ class CandidateLists final {
   std::optional<std::u16string> AddMathSymbol(std::vector<Clause>& clauses, size_t i,
                                               std::u16string_view precedingText) const;
 
+  // English translations of a Japanese clause, a repeatedly chosen one in second place.
+  void AddTranslations(Clause& clause) const;
+  // The meaning shown beside the selected candidate.
+  std::optional<std::u16string> CandidateMeaning(const Clause& clause) const;
+
   static void AddOldKana(Clause& clause);
   static void AddRawCandidates(Clause& clause);
   static std::vector<std::u16string> EnglishCandidates(std::u16string_view raw);
@@ -39,6 +44,10 @@ class CandidateLists final {
   static bool IsJapaneseText(std::u16string_view text);
 
  private:
+  // The translation history's words for a reading, most chosen first; apart because the
+  // learning and word-list headers clash.
+  static std::vector<std::pair<std::u16string, int32_t>> LearnedTranslations(const CompositionOptions& options,
+                                                                             std::u16string_view reading);
   const CompositionOptions& _options;
   Converter _convert;
 };

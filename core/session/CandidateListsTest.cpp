@@ -4,7 +4,14 @@
 
 #include <map>
 
+#include "core/dictionaries/TranslationDictionary.h"
+
 namespace vastrel {
+
+// In a file of their own: the learning and word-list headers cannot meet in one file.
+std::shared_ptr<TranslationHistory> MakeTranslationHistory();
+void RememberTranslation(TranslationHistory& history, std::u16string_view reading, std::u16string_view word);
+
 namespace {
 
 using Texts = std::vector<std::u16string>;
@@ -102,6 +109,34 @@ TEST_F(CandidateListsTest, NotesMarkTwinsAndTranslations) {
   ASSERT_TRUE(notes.has_value());
   EXPECT_EQ(*notes, (std::vector<std::optional<std::u16string>>{u"半角", u"全角", u"英訳"}));
   EXPECT_FALSE(CandidateLists::CandidateNotes(Clause(u"かんじ", false, {u"漢字", u"感じ"})).has_value());
+}
+
+TEST_F(CandidateListsTest, TranslationsComeLastUnlessChosenRepeatedly) {
+  options.Translations =
+      std::make_shared<const TranslationDictionary>(TranslationDictionary::Parse(u"猫\tn\tcat,kitty,neko\n"));
+  options.TranslationHistory = MakeTranslationHistory();
+  const auto fresh = [] { return Clause(u"ねこ", false, {u"猫", u"ねこ"}); };
+
+  Clause plain = fresh();
+  lists.AddTranslations(plain);
+  EXPECT_EQ(plain.Candidates, (Texts{u"猫", u"ねこ", u"cat", u"kitty", u"neko"}));
+  EXPECT_EQ(plain.Translations.size(), 3u);
+
+  RememberTranslation(*options.TranslationHistory, u"ねこ", u"kitty");
+  Clause once = fresh();
+  lists.AddTranslations(once);
+  EXPECT_EQ(once.Candidates, (Texts{u"猫", u"ねこ", u"kitty", u"cat", u"neko"}));
+
+  RememberTranslation(*options.TranslationHistory, u"ねこ", u"kitty");
+  Clause twice = fresh();
+  lists.AddTranslations(twice);
+  EXPECT_EQ(twice.Candidates, (Texts{u"猫", u"kitty", u"ねこ", u"cat", u"neko"}));
+  EXPECT_EQ(twice.Index, 0);
+
+  options.TranslationCandidates = [] { return false; };
+  Clause off = fresh();
+  lists.AddTranslations(off);
+  EXPECT_EQ(off.Candidates.size(), 2u);
 }
 
 TEST(CandidateTextTest, HalfWidthAndJapaneseText) {

@@ -38,6 +38,7 @@ std::vector<Clause> BuildClauses(const std::vector<CompositionSegment>& segments
       }
       for (auto& part : parts) {
         CandidateLists::AddOldKana(part);
+        lists.AddTranslations(part);
         CandidateLists::AddRawCandidates(part);
         lists.MoveEmojiLast(part);
         clauses.push_back(std::move(part));
