@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/composition/CompositionText.h"
+#include "core/composition/RomajiDetector.h"
 #include "core/dictionaries/CandidateDictionary.h"
 #include "core/dictionaries/MeaningDictionary.h"
 #include "core/dictionaries/TranslationDictionary.h"
@@ -113,6 +114,15 @@ std::optional<std::u16string> CandidateLists::CandidateMeaning(const Clause& cla
   }
   if (_options.Translations) return _options.Translations->Meaning(text);
   return std::nullopt;
+}
+
+std::vector<std::u16string> CandidateLists::RomajiCandidates(const RomajiDetector& romaji,
+                                                             std::u16string_view raw) const {
+  const auto analysis = romaji.Analyze(ToLowerInvariant(raw), false, true);
+  if (!analysis || !analysis->IsValid || !analysis->Partial.empty()) return {};
+  const std::u16string kana = analysis->Kana();
+  if (kana.empty()) return {};
+  return JapaneseCandidates(kana, std::nullopt);
 }
 
 void CandidateLists::AddOldKana(Clause& clause) {

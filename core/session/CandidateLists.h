@@ -14,6 +14,8 @@
 
 namespace vastrel {
 
+class RomajiDetector;
+
 class CandidateLists final {
  public:
   // The engine's conversion of a whole reading (the controller's cached one).
@@ -34,6 +36,9 @@ class CandidateLists final {
   void AddTranslations(Clause& clause) const;
   // The meaning shown beside the selected candidate.
   std::optional<std::u16string> CandidateMeaning(const Clause& clause) const;
+
+  // The Japanese candidates of letters that read as complete romaji; empty otherwise.
+  std::vector<std::u16string> RomajiCandidates(const RomajiDetector& romaji, std::u16string_view raw) const;
 
   static void AddOldKana(Clause& clause);
   static void AddRawCandidates(Clause& clause);

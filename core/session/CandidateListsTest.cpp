@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "core/composition/RomajiDetector.h"
 #include "core/dictionaries/TranslationDictionary.h"
 
 namespace vastrel {
@@ -137,6 +138,13 @@ TEST_F(CandidateListsTest, TranslationsComeLastUnlessChosenRepeatedly) {
   Clause off = fresh();
   lists.AddTranslations(off);
   EXPECT_EQ(off.Candidates.size(), 2u);
+}
+
+TEST_F(CandidateListsTest, RomajiCandidatesOnlyForCompleteRomaji) {
+  const RomajiDetector romaji;
+  EXPECT_EQ(lists.RomajiCandidates(romaji, u"Neko"), (Texts{u"ねこ", u"ネコ", u"ﾈｺ"}));
+  EXPECT_TRUE(lists.RomajiCandidates(romaji, u"nek").empty());
+  EXPECT_TRUE(lists.RomajiCandidates(romaji, u"").empty());
 }
 
 TEST(CandidateTextTest, HalfWidthAndJapaneseText) {
