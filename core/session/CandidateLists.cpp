@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/composition/CompositionText.h"
+#include "core/composition/ProperNouns.h"
 #include "core/composition/RomajiDetector.h"
 #include "core/dictionaries/CandidateDictionary.h"
 #include "core/dictionaries/MeaningDictionary.h"
@@ -206,8 +207,11 @@ bool CandidateLists::IsMathSymbol(std::u16string_view reading, std::u16string_vi
   return MathOperator().IsMatch(reading) && text.find_first_of(MathSymbols) != std::u16string_view::npos;
 }
 
-std::vector<std::u16string> CandidateLists::EnglishCandidates(std::u16string_view raw) {
+std::vector<std::u16string> CandidateLists::EnglishCandidates(std::u16string_view raw,
+                                                              const ProperNouns* properNouns) {
   Texts forms{std::u16string(raw)};
+  if (properNouns)
+    if (auto canonical = properNouns->Canonical(ToLowerInvariant(raw))) forms.push_back(std::move(*canonical));
   if (!raw.empty()) {
     std::u16string capital(raw);
     capital.replace(0, 1, ToUpperInvariant(raw.substr(0, 1)));

@@ -15,6 +15,7 @@
 namespace vastrel {
 
 class RomajiDetector;
+class ProperNouns;
 
 class CandidateLists final {
  public:
@@ -42,7 +43,9 @@ class CandidateLists final {
 
   static void AddOldKana(Clause& clause);
   static void AddRawCandidates(Clause& clause);
-  static std::vector<std::u16string> EnglishCandidates(std::u16string_view raw);
+  // The typed letters, their proper-noun form when one is known, Capitalised, UPPER, full width.
+  static std::vector<std::u16string> EnglishCandidates(std::u16string_view raw,
+                                                       const ProperNouns* properNouns = nullptr);
   static bool IsMathSymbol(std::u16string_view reading, std::u16string_view text);
   static std::optional<std::vector<std::optional<std::u16string>>> CandidateNotes(const Clause& clause);
   static std::u16string ToHalfWidth(std::u16string_view text);

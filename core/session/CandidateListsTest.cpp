@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "core/composition/ProperNouns.h"
 #include "core/composition/RomajiDetector.h"
 #include "core/dictionaries/TranslationDictionary.h"
 
@@ -101,6 +102,10 @@ TEST_F(CandidateListsTest, EnglishForms) {
   EXPECT_EQ(CandidateLists::EnglishCandidates(u"ab"), (Texts{u"ab", u"Ab", u"AB", u"ａｂ"}));
   EXPECT_EQ(CandidateLists::EnglishCandidates(u"AB"), (Texts{u"AB", u"ＡＢ"}));
   EXPECT_EQ(CandidateLists::EnglishCandidates(u""), (Texts{}));
+  ProperNouns nouns;
+  nouns.AddText(u"iPhone GitHub");
+  EXPECT_EQ(CandidateLists::EnglishCandidates(u"iphone", &nouns),
+            (Texts{u"iphone", u"iPhone", u"Iphone", u"IPHONE", u"ｉｐｈｏｎｅ"}));
 }
 
 TEST_F(CandidateListsTest, NotesMarkTwinsAndTranslations) {

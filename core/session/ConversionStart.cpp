@@ -49,7 +49,7 @@ std::vector<Clause> BuildClauses(const std::vector<CompositionSegment>& segments
       clauses.emplace_back(segment.Raw, true, std::vector<std::u16string>{segment.Raw});
       continue;
     }
-    const std::vector<std::u16string> english = CandidateLists::EnglishCandidates(segment.Raw);
+    const std::vector<std::u16string> english = CandidateLists::EnglishCandidates(segment.Raw, sources.ProperNouns);
     const std::vector<std::u16string> romaji =
         sources.RomajiCandidates ? sources.RomajiCandidates(segment.Raw) : std::vector<std::u16string>{};
     std::vector<std::u16string> all;

@@ -22,6 +22,8 @@ struct ConversionSources {
   std::function<std::optional<std::u16string>(int segment)> KanaForSegment;
   // The Japanese candidates of letters read as complete romaji; empty otherwise.
   std::function<std::vector<std::u16string>(std::u16string_view raw)> RomajiCandidates;
+  // Canonical forms of proper nouns; may be null.
+  const vastrel::ProperNouns* ProperNouns = nullptr;
 };
 
 // Empty when no segment gives a clause (an empty Japanese segment is skipped).
