@@ -6,6 +6,7 @@
 
 #include "core/composition/ProperNouns.h"
 #include "core/composition/RomajiDetector.h"
+#include "core/dictionaries/CandidateDictionary.h"
 #include "core/dictionaries/TranslationDictionary.h"
 
 namespace vastrel {
@@ -150,6 +151,26 @@ TEST_F(CandidateListsTest, RomajiCandidatesOnlyForCompleteRomaji) {
   EXPECT_EQ(lists.RomajiCandidates(romaji, u"Neko"), (Texts{u"ねこ", u"ネコ", u"ﾈｺ"}));
   EXPECT_TRUE(lists.RomajiCandidates(romaji, u"nek").empty());
   EXPECT_TRUE(lists.RomajiCandidates(romaji, u"").empty());
+}
+
+TEST_F(CandidateListsTest, EmojiMoveLastInReverseDictionaryOrderUnlessFirst) {
+  auto tables = std::make_shared<CandidateDictionary::Tables>();
+  tables->Emoji[u"ねこ"] = {u"🐱", u"🐈"};
+  tables->Words[u"ねこ"] = {u"ネコ科"};
+  options.Candidates = std::make_shared<const CandidateDictionary>(tables);
+  EXPECT_EQ(lists.EmojiBlock(u"ねこ"), (Texts{u"🐈", u"🐱"}));
+
+  Clause clause(u"ねこ", false, lists.JapaneseCandidates(u"ねこ", u"猫"));
+  EXPECT_EQ(clause.Candidates, (Texts{u"猫", u"ネコ科", u"ねこ", u"ネコ", u"ﾈｺ", u"🐈", u"🐱"}));
+  clause.Candidates.push_back(u"neko");
+  clause.Index = 2;
+  lists.MoveEmojiLast(clause);
+  EXPECT_EQ(clause.Candidates, (Texts{u"猫", u"ネコ科", u"ねこ", u"ネコ", u"ﾈｺ", u"neko", u"🐈", u"🐱"}));
+  EXPECT_EQ(clause.Text(), u"ねこ");
+
+  Clause engineEmoji(u"ねこ", false, {u"🐱", u"猫", u"🐈"});
+  lists.MoveEmojiLast(engineEmoji);
+  EXPECT_EQ(engineEmoji.Candidates, (Texts{u"🐱", u"猫", u"🐈"}));
 }
 
 TEST(CandidateTextTest, HalfWidthAndJapaneseText) {
