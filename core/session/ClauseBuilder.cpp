@@ -1,0 +1,327 @@
+#include "core/session/ClauseBuilder.h"
+
+#include <algorithm>
+
+#include "core/composition/CompositionText.h"
+#include "core/dictionaries/CandidateDictionary.h"
+#include "core/dictionaries/ContextRules.h"
+#include "core/dictionaries/UserDictionary.h"
+#include "core/session/DateTimeCandidates.h"
+#include "core/session/LanguageContext.h"
+#include "core/session/Log.h"
+#include "core/support/Unicode.h"
+#include "core/support/Utf.h"
+
+namespace vastrel {
+namespace {
+
+constexpr std::u16string_view SentencePunctuation = u"、。，．,.！？!?…‥「」()（） 　";
+constexpr std::u16string_view Particles[] = {u"は", u"が", u"を", u"に", u"で", u"と", u"も",
+                                             u"へ", u"の", u"や", u"か", u"から", u"まで", u"より"};
+
+using Texts = std::vector<std::u16string>;
+
+bool IsHiraganaLetter(char16_t c) { return c >= 0x3041 && c <= 0x3096; }
+bool IsKatakanaOrLong(char16_t c) { return (c >= 0x30A1 && c <= 0x30FA) || c == 0x30FC; }
+
+std::u16string Trim(std::u16string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && IsWhiteSpace(s[b])) ++b;
+  while (e > b && IsWhiteSpace(s[e - 1])) --e;
+  return std::u16string(s.substr(b, e - b));
+}
+
+}  // namespace
+
+ClauseBuilder::ClauseBuilder(IKanjiConverter& converter, const CompositionOptions& options)
+    : _converter(converter), _options(options) {}
+
+bool ClauseBuilder::IsKana(char16_t c) { return IsHiraganaLetter(c) || IsKatakanaOrLong(c); }
+
+bool ClauseBuilder::IsSentencePunctuation(char16_t c) {
+  return SentencePunctuation.find(c) != std::u16string_view::npos;
+}
+
+bool ClauseBuilder::IsParticle(std::u16string_view reading) {
+  return std::find(std::begin(Particles), std::end(Particles), reading) != std::end(Particles);
+}
+
+bool ClauseBuilder::IsSymbolOnly(std::u16string_view text) {
+  if (text.empty()) return false;
+  for (size_t i = 0; i < text.size();) {
+    size_t length = 1;
+    if (IsLetterOrDigit(ScalarAt(text, i, &length))) return false;
+    i += std::max<size_t>(length, 1);
+  }
+  return true;
+}
+
+void ClauseBuilder::Prefer(Clause& clause, std::u16string_view text) {
+  auto& list = clause.Candidates;
+  if (auto it = std::find(list.begin(), list.end(), text); it != list.end()) list.erase(it);
+  list.insert(list.begin(), std::u16string(text));
+  clause.Index = 0;
+}
+
+std::vector<std::u16string> ClauseBuilder::Distinct(const std::vector<std::optional<std::u16string>>& candidates) {
+  std::vector<std::u16string> out;
+  std::set<std::u16string> seen;
+  for (const auto& c : candidates)
+    if (c && !c->empty() && seen.insert(*c).second) out.push_back(*c);
+  return out;
+}
+
+std::vector<std::u16string> ClauseBuilder::Distinct(const std::vector<std::u16string>& candidates) {
+  std::vector<std::u16string> out;
+  std::set<std::u16string> seen;
+  for (const auto& c : candidates)
+    if (!c.empty() && seen.insert(c).second) out.push_back(c);
+  return out;
+}
+
+std::optional<std::u16string> ClauseBuilder::ConversionContext() const {
+  if (!PrecedingText || PrecedingText->empty()) return std::nullopt;
+  if (LanguageContext::LanguageOf(std::u16string_view(*PrecedingText)) != false) return std::nullopt;
+  const std::u16string_view text = *PrecedingText;
+  const size_t end = text.find_last_of(SentenceEnds);
+  std::u16string context = Trim(end == std::u16string_view::npos ? text : text.substr(end + 1));
+  if (context.empty()) return std::nullopt;
+  if (context.size() > MaxContextLength) context.erase(0, context.size() - MaxContextLength);
+  return context;
+}
+
+std::optional<std::vector<ConversionClause>> ClauseBuilder::ConvertWithContext(std::u16string_view kana,
+                                                                              const std::u16string& context) const {
+  auto withContext = _converter.ConvertClauses(kana, context);
+  auto plain = _converter.ConvertClauses(kana, std::nullopt);
+  if (!withContext) return plain;
+  if (!plain) return withContext;
+  const bool sameBoundaries =
+      std::equal(withContext->begin(), withContext->end(), plain->begin(), plain->end(),
+                 [](const ConversionClause& a, const ConversionClause& b) { return a.Reading == b.Reading; });
+  return sameBoundaries ? withContext : plain;
+}
+
+std::optional<std::u16string> ClauseBuilder::WholeConversion(std::u16string_view kana) const {
+  return Convert ? Convert(kana) : _converter.Convert(kana);
+}
+
+std::vector<ConversionClause> ClauseBuilder::JoinSmallKana(const std::vector<ConversionClause>& parts) const {
+  const auto startsSmall = [](const ConversionClause& p) {
+    return !p.Reading.empty() && SmallKana.find(p.Reading.front()) != std::u16string_view::npos;
+  };
+  if (std::none_of(parts.begin() + std::min<size_t>(1, parts.size()), parts.end(), startsSmall)) return parts;
+  std::vector<ConversionClause> out;
+  for (const auto& part : parts) {
+    if (!startsSmall(part) || out.empty()) {
+      out.push_back(part);
+      continue;
+    }
+    ConversionClause joined{out.back().Reading + part.Reading, {}};
+    joined.Text = WholeConversion(joined.Reading).value_or(joined.Reading);
+    // A small kana right after a kanji means the engine misread the joined reading.
+    for (size_t k = 1; k < joined.Text.size(); ++k) {
+      if (SmallKana.find(joined.Text[k]) != std::u16string_view::npos && !IsKana(joined.Text[k - 1])) {
+        joined.Text = CompositionText::ToKatakana(joined.Reading);
+        break;
+      }
+    }
+    out.back() = std::move(joined);
+  }
+  return out;
+}
+
+std::u16string ClauseBuilder::Surrounding(const std::vector<Clause>& clauses, size_t i) const {
+  std::u16string s = PrecedingText.value_or(u"");
+  for (size_t k = 0; k < clauses.size(); ++k)
+    if (k != i) s += clauses[k].Text();
+  s += FollowingText.value_or(u"");
+  return s;
+}
+
+bool ClauseBuilder::IsInterjection(const std::vector<Clause>& clauses, size_t i) const {
+  const Clause& clause = clauses[i];
+  const std::u16string& reading = clause.Reading;
+  if (reading.empty() || reading.front() != u'え') return false;
+  if (!std::all_of(reading.begin() + 1, reading.end(), IsSentencePunctuation)) return false;
+  if (clause.Text() == reading) return false;
+  const std::u16string before = i > 0 ? clauses[i - 1].Text() : PrecedingText.value_or(u"");
+  if (!before.empty() && !IsSentencePunctuation(before.back())) return false;
+  if (reading.size() > 1 || i + 1 == clauses.size()) return true;
+  const std::u16string next = clauses[i + 1].Text();
+  return !next.empty() && IsSentencePunctuation(next.front());
+}
+
+std::optional<std::u16string> ClauseBuilder::Choice(const std::vector<Clause>& clauses, size_t i) const {
+  const Clause& clause = clauses[i];
+  const std::u16string& reading = clause.Reading;
+  const std::u16string text = clause.Text();
+  if (_options.ContextRules)
+    if (auto chosen = _options.ContextRules->Choose(reading, Surrounding(clauses, i))) return chosen;
+  if (auto learned = LearnedChoice(_options, reading)) return learned;
+  if (IsSymbolOnly(text) && !reading.empty() && std::all_of(reading.begin(), reading.end(), IsHiraganaLetter))
+    return reading;
+  if (IsParticle(reading) && text != reading) return reading;
+  if (i > 0 && text.starts_with(u"っ")) {
+    const std::u16string previous = clauses[i - 1].Text();
+    if (!previous.empty() && IsKatakanaOrLong(previous.back())) return u"ッ" + text.substr(1);
+  }
+  if (IsInterjection(clauses, i)) return reading;
+  if (reading.starts_with(u"がち") && text.starts_with(u"勝ち")) return u"ガチ" + text.substr(2);
+  return std::nullopt;
+}
+
+std::vector<Clause> ClauseBuilder::ConvertWithEngine(std::u16string_view kana) const {
+  std::optional<std::vector<ConversionClause>> pieces;
+  if (auto context = ConversionContext()) {
+    pieces = ConvertWithContext(kana, *context);
+  } else {
+    // The engine reads a lone に-initial phrase better after a neutral lead-in.
+    std::optional<std::u16string> lead;
+    if (kana.size() >= 3 && kana.starts_with(u"に")) lead = u"これ";
+    pieces = _converter.ConvertClauses(kana, lead);
+  }
+  if (!pieces || pieces->empty())
+    pieces = std::vector<ConversionClause>{{std::u16string(kana), WholeConversion(kana).value_or(std::u16string(kana))}};
+  if (pieces->size() > 1 && _options.Candidates && _options.Candidates->Contains(kana)) {
+    ConversionClause whole{std::u16string(kana), {}};
+    for (const auto& p : *pieces) whole.Text += p.Text;
+    pieces = std::vector<ConversionClause>{std::move(whole)};
+  }
+  const std::vector<ConversionClause> parts = DateTimeCandidates::JoinDateTime(JoinSmallKana(*pieces));
+
+  std::vector<Clause> clauses;
+  clauses.reserve(parts.size());
+  for (const auto& part : parts) {
+    clauses.emplace_back(part.Reading, false, CandidatesFor(part.Reading, part.Text));
+  }
+  // In order, so a rule sees the choices already made for the clauses before it.
+  for (size_t i = 0; i < clauses.size(); ++i) {
+    auto choice = Choice(clauses, i);
+    if (AddMathSymbol) {
+      auto math = AddMathSymbol(clauses, i);
+      if (!choice) choice = std::move(math);
+    }
+    if (choice) Prefer(clauses[i], *choice);
+  }
+  return clauses;
+}
+
+std::vector<std::u16string> ClauseBuilder::CandidatesFor(std::u16string_view reading, std::u16string_view text) const {
+  std::vector<std::u16string> candidates =
+      JapaneseCandidates ? JapaneseCandidates(reading, text)
+                         : Distinct(Texts{std::u16string(text), std::u16string(reading)});
+  if (candidates.empty()) candidates.emplace_back(reading);
+  return candidates;
+}
+
+std::vector<ClauseBuilder::Piece> ClauseBuilder::AlignUserWords(std::u16string_view kana,
+                                                               const std::vector<Piece>& pieces) const {
+  const auto& user = _options.UserDictionary;
+  if (!user) return pieces;
+  if (std::none_of(pieces.begin(), pieces.end(),
+                   [&](const Piece& p) { return p.Word && user->IsUserReading(p.Reading); }))
+    return pieces;
+  const auto context = ConversionContext();
+  const auto engine = context ? ConvertWithContext(kana, *context) : _converter.ConvertClauses(kana, std::nullopt);
+  if (!engine) return pieces;
+  std::set<size_t> boundaries;
+  std::u16string joined;
+  for (const auto& clause : *engine) {
+    boundaries.insert(joined.size());
+    joined += clause.Reading;
+  }
+  if (joined != kana) return pieces;
+
+  std::vector<Piece> out;
+  size_t position = 0;
+  for (const auto& piece : pieces) {
+    bool plain = !piece.Word;
+    if (piece.Word && user->IsUserReading(piece.Reading) && !boundaries.contains(position)) {
+      Log::Info(u"ユーザー辞書の語は、変換エンジンの文節の途中から始まるので使いません: " + Log::Text(piece.Reading));
+      plain = true;
+    }
+    if (!plain) {
+      out.push_back(piece);
+    } else if (!out.empty() && !out.back().Word) {
+      out.back().Reading += piece.Reading;
+    } else {
+      out.push_back({piece.Reading, std::nullopt});
+    }
+    position += piece.Reading.size();
+  }
+  return out;
+}
+
+std::vector<Clause> ClauseBuilder::ConvertJapanese(std::u16string_view kana) const {
+  // ASCII other than digits is literal; a digit run joins the literal text it touches.
+  std::vector<bool> marked(kana.size());
+  for (size_t i = 0; i < kana.size(); ++i)
+    marked[i] = kana[i] >= 0x21 && kana[i] <= 0x7E && !(kana[i] >= u'0' && kana[i] <= u'9');
+  for (size_t i = 0; i < kana.size();) {
+    if (!(kana[i] >= u'0' && kana[i] <= u'9')) {
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (end < kana.size() && kana[end] >= u'0' && kana[end] <= u'9') ++end;
+    const bool mark = (i > 0 && marked[i - 1]) || (end < kana.size() && marked[end]);
+    std::fill(marked.begin() + static_cast<ptrdiff_t>(i), marked.begin() + static_cast<ptrdiff_t>(end), mark);
+    i = end;
+  }
+  if (std::find(marked.begin(), marked.end(), true) != marked.end()) {
+    std::vector<Clause> clauses;
+    for (size_t i = 0; i < kana.size();) {
+      size_t end = i;
+      while (end < kana.size() && marked[end] == marked[i]) ++end;
+      const std::u16string_view run = kana.substr(i, end - i);
+      if (!marked[i]) {
+        for (auto& clause : ConvertJapanese(run)) clauses.push_back(std::move(clause));
+      } else {
+        Texts candidates;
+        if (_options.UserDictionary)
+          for (const auto& word : _options.UserDictionary->Lookup(run)) candidates.push_back(word);
+        candidates.emplace_back(run);
+        if (_options.Candidates)
+          for (auto& entry : _options.Candidates->Lookup(run)) candidates.push_back(std::move(entry));
+        candidates.push_back(CompositionText::ToFullWidth(run));
+        Clause literal(std::u16string(run), false, Distinct(candidates));
+        clauses.push_back(std::move(literal));
+      }
+      i = end;
+    }
+    return clauses;
+  }
+
+  std::optional<std::vector<UserDictionary::SplitPart>> split;
+  if (_options.UserDictionary) split = _options.UserDictionary->Split(kana);
+  if (!split) return ConvertWithEngine(kana);
+  std::vector<Piece> cut;
+  for (auto& part : *split) cut.push_back({std::move(part.Reading), std::move(part.Word)});
+  const std::vector<Piece> pieces = AlignUserWords(kana, cut);
+  if (std::none_of(pieces.begin(), pieces.end(), [](const Piece& p) { return p.Word.has_value(); }))
+    return ConvertWithEngine(kana);
+
+  std::vector<Clause> clauses;
+  std::vector<bool> fromUser;
+  for (const auto& piece : pieces) {
+    if (piece.Word) {
+      clauses.emplace_back(piece.Reading, false, CandidatesFor(piece.Reading, *piece.Word));
+      fromUser.push_back(true);
+    } else {
+      for (auto& clause : ConvertWithEngine(piece.Reading)) {
+        clauses.push_back(std::move(clause));
+        fromUser.push_back(false);
+      }
+    }
+  }
+  for (size_t i = 0; i < clauses.size(); ++i) {
+    std::optional<std::u16string> choice;
+    if (_options.ContextRules) choice = _options.ContextRules->Choose(clauses[i].Reading, Surrounding(clauses, i));
+    if (!choice && fromUser[i]) choice = LearnedChoice(_options, clauses[i].Reading);
+    if (choice) Prefer(clauses[i], *choice);
+  }
+  return clauses;
+}
+
+}  // namespace vastrel
