@@ -72,7 +72,8 @@ std::optional<DicdataStore::LookupRange> window(int start, int lower, int count)
 }  // namespace
 
 SpecialCandidateProviderList& KanaKanjiConverter::defaultSpecialCandidateProviders() {
-  static SpecialCandidateProviderList list;
+  // Filled once from the candidate sources' default list; tests may replace it.
+  static SpecialCandidateProviderList list = ::kanakanji::defaultSpecialCandidateProviders();
   return list;
 }
 

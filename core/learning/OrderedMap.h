@@ -13,16 +13,9 @@
 #include <utility>
 #include <vector>
 
-namespace vastrel {
+#include "core/support/U16Hash.h"
 
-struct U16Hash {
-  using is_transparent = void;
-  size_t operator()(std::u16string_view s) const { return std::hash<std::u16string_view>{}(s); }
-};
-struct U16Equal {
-  using is_transparent = void;
-  bool operator()(std::u16string_view a, std::u16string_view b) const { return a == b; }
-};
+namespace vastrel {
 
 template <typename V>
 class OrderedMap {
