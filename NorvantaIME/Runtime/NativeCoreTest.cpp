@@ -1,4 +1,7 @@
 #include "NorvantaIME/Runtime/NativeCore.h"
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -143,6 +146,10 @@ TEST(NativeCoreTest, EveryReplyIsReleasedExactlyOnceReadableOrNot) {
 }
 
 TEST(NativeCoreTest, WithoutVastrelFreeTextsAreStillRead) {
+#if defined(__SANITIZE_ADDRESS__)
+  // A core without vastrel_free cannot take its texts back: they are leaked on purpose.
+  __lsan::ScopedDisabler keepLeaks;
+#endif
   platform::FakeSystemLog log;
   NativeCore core(FAKE_CORE_NO_FREE_PATH, log);
   FakeCoreControls fake(FAKE_CORE_NO_FREE_PATH);

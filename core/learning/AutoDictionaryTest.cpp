@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "core/learning/LearningTestSupport.h"
 #include "core/support/Utf.h"
 
@@ -127,7 +129,7 @@ TEST_F(AutoDictionaryTest, WordCandidates) {
 
 TEST_F(AutoDictionaryTest, LanguageChoices) {
   auto d = Make();
-  for (const char16_t* w : {u"hi", std::u16string(33, u'a').c_str(), u"don't", u"naïve"}) {
+  for (const std::u16string& w : std::vector<std::u16string>{u"hi", std::u16string(33, u'a'), u"don't", u"naïve"}) {
     d->RecordLanguage(w, true, true);
     EXPECT_EQ(d->CounterCount(), 0) << ToUtf8(w);
   }
