@@ -77,5 +77,17 @@ std::optional<std::u16string> ReadUserFile(const std::filesystem::path& director
   return DictionarySource::ReadUserFile(path);
 }
 
+std::optional<std::array<std::u16string_view, 3>> ThreeFields(std::u16string_view rawLine) {
+  auto line = TrimTrailingCr(rawLine);
+  if (line.empty() || line.front() == u'#') return std::nullopt;
+  size_t t1 = line.find(u'\t');
+  if (t1 == std::u16string_view::npos) return std::nullopt;
+  size_t t2 = line.find(u'\t', t1 + 1);
+  if (t2 == std::u16string_view::npos) return std::nullopt;
+  size_t t3 = line.find(u'\t', t2 + 1);
+  auto third = t3 == std::u16string_view::npos ? line.substr(t2 + 1) : line.substr(t2 + 1, t3 - t2 - 1);
+  return std::array<std::u16string_view, 3>{line.substr(0, t1), line.substr(t1 + 1, t2 - t1 - 1), third};
+}
+
 }  // namespace dictionary_text
 }  // namespace vastrel

@@ -2,6 +2,7 @@
 // through which they read their packaged lists and the user's extension files.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -27,6 +28,10 @@ std::u16string_view StripComment(std::u16string_view line);
 std::u16string_view TrimTrailingCr(std::u16string_view line);
 // Unicode White_Space (U+3000 included) removed from both ends.
 std::u16string_view Trim(std::u16string_view text);
+
+// The first three tab-separated fields of a table line (a fourth and later are ignored);
+// nullopt for a blank line, a "#" comment line or a line with fewer than three fields.
+std::optional<std::array<std::u16string_view, 3>> ThreeFields(std::u16string_view rawLine);
 
 // The user's file `name` in `directory`, decoded (byte-order mark honoured); nullopt
 // when it does not exist. Throws std::runtime_error when it exists and cannot be read.

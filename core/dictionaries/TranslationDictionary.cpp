@@ -29,16 +29,9 @@ bool TranslationDictionary::IsEnding(std::u16string_view rest) {
 TranslationDictionary TranslationDictionary::Parse(std::u16string_view text) {
   TranslationDictionary d;
   for (auto raw : Split(text, u'\n')) {
-    auto line = TrimTrailingCr(raw);
-    if (line.empty() || line.front() == u'#') continue;
-    size_t t1 = line.find(u'\t');
-    if (t1 == std::u16string_view::npos) continue;
-    size_t t2 = line.find(u'\t', t1 + 1);
-    if (t2 == std::u16string_view::npos) continue;
-    size_t t3 = line.find(u'\t', t2 + 1);
-    auto surface = line.substr(0, t1);
-    auto pos = line.substr(t1 + 1, t2 - t1 - 1);
-    auto words = t3 == std::u16string_view::npos ? line.substr(t2 + 1) : line.substr(t2 + 1, t3 - t2 - 1);
+    auto fields = ThreeFields(raw);
+    if (!fields) continue;
+    auto [surface, pos, words] = *fields;
     auto pieces = SplitAny(words, u",");
     auto it = d.entries_.find(surface);
     if (it == d.entries_.end()) it = d.entries_.emplace(std::u16string(surface), std::vector<Sense>{}).first;
