@@ -224,6 +224,9 @@ class CompositionDetector final {
     std::optional<std::u16string> precedingWord;
     int n() const { return static_cast<int>(units->size()); }
   };
+  Context BeginSpans(const Units& units, std::u16string_view pending, std::optional<bool> precedingEnglish,
+                     std::optional<bool> followingEnglish, DetectionLevel level, bool englishSentence, bool kanaInput,
+                     bool final, std::optional<std::u16string> precedingWord);
 
   // Analyses of lower-case letters.
   RomajiAnalysisPtr Word(std::u16string_view lower) const { return romaji_->Analyze(lower, true, false); }

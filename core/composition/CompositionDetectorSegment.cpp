@@ -36,16 +36,8 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
                                       std::optional<std::u16string> precedingWord) {
   Prepare(units);
   const std::u16string whole = Join(preparedRaw_, pending);
-  Context c;
-  c.units = &units;
-  c.pending = pending;
-  c.precedingEnglish = precedingEnglish;
-  c.followingEnglish = followingEnglish;
-  c.level = level;
-  c.englishSentence = englishSentence;
-  c.kanaInput = kanaInput;
-  c.final = final;
-  c.precedingWord = precedingWord;
+  const Context c = BeginSpans(units, pending, precedingEnglish, followingEnglish, level, englishSentence, kanaInput,
+                               final, precedingWord);
 
   if (!kanaInput) {
     if (auto shaped = WholeInputShapes(c, whole)) return *shaped;
@@ -265,10 +257,12 @@ Segments CompositionDetector::Tail(const Context& c, Segments segments, int japa
   return segments;
 }
 
-Segments CompositionDetector::FindSpans(const Units& units, std::u16string_view pending,
-                                        std::optional<bool> precedingEnglish, std::optional<bool> followingEnglish,
-                                        DetectionLevel level, bool englishSentence, bool kanaInput, bool final,
-                                        std::optional<std::u16string> precedingWord) {
+CompositionDetector::Context CompositionDetector::BeginSpans(const Units& units, std::u16string_view pending,
+                                                             std::optional<bool> precedingEnglish,
+                                                             std::optional<bool> followingEnglish, DetectionLevel level,
+                                                             bool englishSentence, bool kanaInput, bool final,
+                                                             std::optional<std::u16string> precedingWord) {
+  // The per-unit caches belong to one text; a new text prepares them again.
   if (preparedUnits_ != &units || preparedRawOffsets_.size() != units.size() + 1) Prepare(units);
   Context c;
   c.units = &units;
@@ -279,7 +273,16 @@ Segments CompositionDetector::FindSpans(const Units& units, std::u16string_view 
   c.englishSentence = englishSentence;
   c.kanaInput = kanaInput;
   c.final = final;
-  c.precedingWord = precedingWord;
+  c.precedingWord = std::move(precedingWord);
+  return c;
+}
+
+Segments CompositionDetector::FindSpans(const Units& units, std::u16string_view pending,
+                                        std::optional<bool> precedingEnglish, std::optional<bool> followingEnglish,
+                                        DetectionLevel level, bool englishSentence, bool kanaInput, bool final,
+                                        std::optional<std::u16string> precedingWord) {
+  const Context c = BeginSpans(units, pending, precedingEnglish, followingEnglish, level, englishSentence, kanaInput,
+                               final, precedingWord);
   const int n = c.n();
   Segments segments;
   int japaneseStart = 0;
@@ -451,16 +454,8 @@ Segments CompositionDetector::FindSpansScoredCore(const Units& units, std::u16st
                                                   std::optional<bool> followingEnglish, DetectionLevel level,
                                                   bool englishSentence, bool final,
                                                   std::optional<std::u16string> precedingWord) {
-  if (preparedUnits_ != &units || preparedRawOffsets_.size() != units.size() + 1) Prepare(units);
-  Context c;
-  c.units = &units;
-  c.pending = pending;
-  c.precedingEnglish = precedingEnglish;
-  c.followingEnglish = followingEnglish;
-  c.level = level;
-  c.englishSentence = englishSentence;
-  c.final = final;
-  c.precedingWord = precedingWord;
+  const Context c = BeginSpans(units, pending, precedingEnglish, followingEnglish, level, englishSentence,
+                               /*kanaInput=*/false, final, precedingWord);
   const int n = c.n();
   const ScoredWeights& w = Weights();
   std::vector<std::optional<ScoredPath>> best(static_cast<size_t>(2 * (n + 1)));

@@ -239,7 +239,9 @@ TEST(CompositionDetectorSegment, CheapFilterByCheckerKind) {
 
 TEST(ScoredSegmentation, DefaultWeightsAndOverrides) {
   const ScoredWeights& w = CompositionDetector::Weights();
-  if (!std::getenv("VASTREL_SCORED_ADJ")) EXPECT_EQ(w.AdjacentPenalty, 4.0);
+  if (!std::getenv("VASTREL_SCORED_ADJ")) {
+    EXPECT_EQ(w.AdjacentPenalty, 4.0);
+  }
   EXPECT_EQ(w.EnglishCharScore, 1.0);
   EXPECT_EQ(w.SwitchPenalty, 0.5);
   struct Case {
