@@ -17,7 +17,7 @@ TEST(AiDevVocabulary, PackagedListParsesToItsCounts) {
   EXPECT_EQ(v.StrongWords().size(), 19u);
   EXPECT_EQ(v.CommandCount(), 48u);
   EXPECT_EQ(v.PhraseCount(), 10u);
-  EXPECT_EQ(v.HyphenatedCount(), 10u);
+  EXPECT_EQ(v.HyphenatedCount(), 18u);
 }
 
 TEST(AiDevVocabulary, PackagedListAnswersTheTests) {

@@ -1,10 +1,13 @@
 // Types each line of its input (files, or standard input) into a fresh composition and
 // prints the line with its rendering: English and protected stretches as typed,
 // Japanese as kana. With --check the lines are "typed<TAB>expected" pairs and the
-// figure of those rendered as expected is printed, with every miss.
+// figure of those rendered as expected is printed, with every miss; --min makes a figure
+// below the given share fail.
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,7 +27,8 @@ int Usage() {
                "  --ai     full technical-token scan, as for AI-prompt clients\n"
                "  --words  one word per line, report \"word<TAB>rendering\" (single words of letters only)\n"
                "  --segments  print the units and segments of each line\n"
-               "  --check  lines \"typed<TAB>expected\"; prints misses and the share rendered as expected\n";
+               "  --check  lines \"typed<TAB>expected\"; prints misses and the share rendered as expected\n"
+               "  --min PERCENT  with --check: exit with status 1 when fewer are right\n";
   return 2;
 }
 
@@ -42,6 +46,7 @@ bool ReadLines(std::istream& in, std::vector<std::string>& lines) {
 int main(int argc, char** argv) {
   vastrel::JudgeContext context;
   bool words = false, check = false, segmentsOut = false;
+  std::optional<double> minimum;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -53,6 +58,11 @@ int main(int argc, char** argv) {
       segmentsOut = true;
     } else if (a == "--check") {
       check = true;
+    } else if (a == "--min" && i + 1 < argc) {
+      char* end = nullptr;
+      const double m = std::strtod(argv[++i], &end);
+      if (end == argv[i] || *end != '\0' || !(m >= 0 && m <= 100)) return Usage();
+      minimum = m;
     } else if (a == "--level" && i + 1 < argc) {
       std::string l = argv[++i];
       if (l == "aggressive") context.Level = vastrel::DetectionLevel::Aggressive;
@@ -135,6 +145,10 @@ int main(int argc, char** argv) {
     std::cout << right << " of " << total << " right";
     if (total) std::cout << " (" << (100.0 * static_cast<double>(right) / static_cast<double>(total)) << "%)";
     std::cout << "\n";
+    if (minimum && (total == 0 || 100.0 * static_cast<double>(right) / static_cast<double>(total) < *minimum)) {
+      std::cerr << "vastrel-judge: below the minimum of " << *minimum << "%\n";
+      return 1;
+    }
   }
   return 0;
 }

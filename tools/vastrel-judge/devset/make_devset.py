@@ -9,9 +9,12 @@ Each line of the set is "typed<TAB>expected<TAB>kind":
   english  an English message typed as it is (expected: itself);
   japanese a Japanese message without ASCII, typed as romaji without spaces.
 
-Readings come from kakasi (Debian package "kakasi"); catalogues are decoded with
-msgunfmt (package "gettext"). The choice is deterministic: candidates are ordered by a
-hash of their text and the first ones of each kind are kept.
+Readings come from kakasi (Debian package "kakasi"), with the misreadings listed in
+READING_FIXES put right; catalogues are decoded with msgunfmt (package "gettext").
+Catalogues of input methods and kana-kanji engines are left out. The choice is
+deterministic: candidates are ordered by a hash of their text and the first ones of each
+kind are kept; English lines holding one of the words of ISSUE_WORDS are added until each
+of these words is in at least ISSUE_WORD_LINES of them, as far as the catalogues have them.
 
 usage: make_devset.py [--out devset.tsv]
 """
@@ -24,6 +27,45 @@ import sys
 
 CATALOGUES = "/usr/share/locale/ja/LC_MESSAGES/*.mo"
 WANT = {"mixed": 210, "english": 75, "japanese": 65}
+# Catalogues of input methods and kana-kanji engines: not used as a source.
+SKIP_CATALOGUE = re.compile(r"(?i)(kkc|anthy|mozc|skk|ibus|uim|fcitx|scim|canna|wnn|m17n)")
+
+# English words that read as romaji which the English lines must hold, each in at least
+# ISSUE_WORD_LINES lines.
+ISSUE_WORDS = ["same", "take", "made", "line", "name"]
+ISSUE_WORD_LINES = 5
+
+# Catalogue lines that are not text a user would type: rows of tables and help tables.
+NOT_TYPED = {
+    "型 アドレス Off サイズ ES Lk Inf Al",  # a column header of a section table
+    "s - ranlib として動作する",  # a row of a one-letter modifier table
+}
+
+# kakasi misreadings: (text in the Japanese run, kakasi's reading, right reading). A fix
+# applies where the run holds the text and the reading holds the wrong part.
+READING_FIXES = [
+    ("行の", "おこの", "ぎょうの"),
+    ("行を", "おこなを", "ぎょうを"),
+    ("データ型", "でーたかた", "でーたがた"),
+    ("切り詰め", "きりづめ", "きりつめ"),
+    ("インストール中", "いんすとーるなか", "いんすとーるちゅう"),
+    ("バージョン中", "ばーじょんなか", "ばーじょんちゅう"),
+    ("取り外し中", "とりはずしなか", "とりはずしちゅう"),
+    ("リカバリ中", "りかばりなか", "りかばりちゅう"),
+    ("正の", "まさの", "せいの"),
+    ("付けて", "づけて", "つけて"),
+    ("バケット数", "ばけっとかず", "ばけっとすう"),
+    ("バイト数", "ばいとかず", "ばいとすう"),
+    ("フィールド数", "ふぃーるどかず", "ふぃーるどすう"),
+    ("未翻訳", "ひつじほんやく", "みほんやく"),
+    ("重なる", "おもなる", "かさなる"),
+    ("個分", "こふん", "こぶん"),
+    ("列の", "つらの", "れつの"),
+    ("表の", "おもての", "ひょうの"),
+    ("空ページ", "そらぺーじ", "からぺーじ"),
+    ("色づけ", "しょくづけ", "いろづけ"),
+    ("端で", "はじで", "はしで"),
+]
 
 # English words that also read as romaji; English messages holding one of them are preferred.
 READABLE = set("""same take made line name time file make use are one come more none data mode image
@@ -137,6 +179,8 @@ def clean(line):
 def candidates():
     mixed, english, japanese = set(), set(), set()
     for path in sorted(glob.glob(CATALOGUES)):
+        if SKIP_CATALOGUE.search(path.rsplit("/", 1)[-1]):
+            continue
         for msgid, msgstr in messages(path):
             for raw in msgstr.split("\n"):
                 line = clean(raw)
@@ -145,6 +189,11 @@ def candidates():
                 if m:
                     line = m.group(1) + " " + m.group(2)
                 if not (4 <= len(line) <= 40) or not JAPANESE.search(line):
+                    continue
+                if line in NOT_TYPED:
+                    continue
+                # The tail of a wrapped message ("ンを使って…"): nobody types a sentence so.
+                if line[0] in "ンんァィゥェォャュョッぁぃぅぇぉゃゅょっー":
                     continue
                 parts = runs(line)
                 if any(not (ASCII_OK.match(p) if p[0] < "\x80" else NON_ASCII_OK.match(p)) for p in parts):
@@ -162,6 +211,24 @@ def candidates():
                 if any(w in READABLE for w in words):
                     english.add(line)
     return mixed, english, japanese
+
+
+def issue_word_candidates():
+    """English messages of 3 to 12 words, letters, spaces and apostrophes only, holding a
+    word of ISSUE_WORDS."""
+    found = set()
+    for path in sorted(glob.glob(CATALOGUES)):
+        if SKIP_CATALOGUE.search(path.rsplit("/", 1)[-1]):
+            continue
+        for msgid, _ in messages(path):
+            for raw in msgid.split("\n"):
+                line = clean(raw)
+                words = line.split(" ")
+                if not (3 <= len(words) <= 12) or not re.match(r"^[A-Za-z][A-Za-z']*( [a-z']+)+$", line):
+                    continue
+                if any(w in ISSUE_WORDS for w in words):
+                    found.add(line)
+    return found
 
 
 def readings(texts):
@@ -185,6 +252,11 @@ def main():
     mixed, english, japanese = candidates()
     japanese_runs = {p for line in mixed | japanese for p in runs(line) if p[0] >= "\x80"}
     reading = readings(japanese_runs)
+    for run, kana in reading.items():
+        for text, wrong, right in READING_FIXES:
+            if text in run and wrong in kana:
+                kana = kana.replace(wrong, right)
+        reading[run] = kana
 
     def render(line, spaced):
         typed, expected = [], []
@@ -216,7 +288,17 @@ def main():
             taken += 1
             if taken == WANT[kind]:
                 break
-    for line in ordered(english)[:WANT["english"]]:
+    chosen = ordered(english)[:WANT["english"]]
+    extra = ordered(issue_word_candidates() - set(chosen))
+    for word in ISSUE_WORDS:
+        have = sum(1 for line in chosen if word in line.split(" "))
+        for line in extra:
+            if have >= ISSUE_WORD_LINES:
+                break
+            if word in line.split(" ") and line not in chosen:
+                chosen.append(line)
+                have += 1
+    for line in chosen:
         rows.append((line, line, "english"))
     with open(args.out, "w", encoding="utf-8") as f:
         f.write("# typed\texpected\tkind; made by make_devset.py from Debian message catalogues\n")
