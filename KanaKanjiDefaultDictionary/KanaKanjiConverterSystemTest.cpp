@@ -2,9 +2,11 @@
 // and the resource bundle lookup.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "ConverterUtils/CharacterUtils.h"
+#include "ConverterUtils/TextEncoding.h"
 #include "KanaKanjiDefaultDictionary/DefaultDictionary.h"
 #include "KanaKanjiEngine/DictionaryStore/testdata/DictionaryTestSupport.h"
 
@@ -127,6 +129,36 @@ TEST_F(ConverterSystemTest, ExactReadingAmongTheFirstThreeAndNoTextTwice) {
     }
     EXPECT_TRUE(found);
   }
+}
+
+// With the application's own request options, the rule-made candidates join the list of a real
+// conversion and cover the whole reading, as the application keeps only those.
+TEST_F(ConverterSystemTest, SpecialCandidatesThroughTheApplicationOptions) {
+  KanaKanjiConverter converter(store);
+  const auto options = Options::application(dir.path(), u"1.0");
+  struct Case {
+    std::u16string reading;
+    std::u16string text;
+    bool bySurface;  // the time counts the reading's characters, the others its input elements
+  };
+  const Case cases[] = {
+      {u"2024ねん", u"令和6年", false}, {u"2019ねん", u"平成31年", false}, {u"しょうわ50ねん", u"1975年", false},
+      {u"1234", u"12:34", true},        {u"1234", u"1,234", false},        {u"u3042", u"あ", false},
+  };
+  for (const auto& c : cases) {
+    const auto result = converter.requestCandidates(directText(c.reading), options);
+    const int n = static_cast<int>(directText(c.reading).input().size());
+    const auto whole = c.bySurface ? ComposingCount::surfaceCount(n) : ComposingCount::inputCount(n);
+    const auto it = std::find_if(result.mainResults.begin(), result.mainResults.end(),
+                                 [&](const Candidate& x) { return x.text == c.text; });
+    ASSERT_NE(it, result.mainResults.end()) << toUtf8(c.reading);
+    EXPECT_EQ(it->composingCount, whole) << toUtf8(c.reading);
+  }
+  // Typed on, one character at a time: the incremental path lists them too.
+  for (const auto* r : {u"2", u"20", u"202", u"2024", u"2024ね"}) converter.requestCandidates(directText(r), options);
+  const auto typedOn = converter.requestCandidates(directText(u"2024ねん"), options);
+  EXPECT_TRUE(std::any_of(typedOn.mainResults.begin(), typedOn.mainResults.end(),
+                          [](const Candidate& x) { return x.text == u"令和6年"; }));
 }
 
 TEST(ResourceBundleTest, MissingBundleIsReportedNotFatal) {
