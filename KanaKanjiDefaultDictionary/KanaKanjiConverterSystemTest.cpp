@@ -50,8 +50,9 @@ class ConverterSystemTest : public ::testing::Test {
 
 // Random edits of a reading, each converted incrementally by one converter and from scratch by
 // another: the lists must be identical.
-void runEdits(const std::shared_ptr<DicdataStore>& store, const Options& options, uint32_t seed, int steps,
-              int* partial) {
+// With `varyDepth`, some requests ask for fewer paths, so that kept words must be searched again.
+void runEdits(const std::shared_ptr<DicdataStore>& store, const Options& baseOptions, uint32_t seed, int steps,
+              int* partial, bool varyDepth = false) {
   static const std::u16string kana =
       u"あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめもやゆよらりるれろわをんがぎぐげござじずぜぞだでどばびぶべぼっゃゅょー";
   static const std::u16string starts[] = {u"きょうはいいてんきです", u"わたしはがくせいです", u"かいぎのじかん",
@@ -61,6 +62,8 @@ void runEdits(const std::shared_ptr<DicdataStore>& store, const Options& options
   KanaKanjiConverter incremental(store);
   std::u16string reading = starts[pick(std::size(starts))];
   for (int step = 0; step < steps; ++step) {
+    Options options = baseOptions;
+    if (varyDepth && pick(4) == 0) options.N_best = 3;
     switch (pick(4)) {
       case 0:
       case 1:
@@ -74,7 +77,7 @@ void runEdits(const std::shared_ptr<DicdataStore>& store, const Options& options
         break;
     }
     const auto a = incremental.requestCandidates(directText(reading), options);
-    if (incremental.lastLatticeStatistics().partialLookups > 0) ++*partial;
+    if (incremental.lastLatticeStatistics().keptSearches > 0) ++*partial;
     KanaKanjiConverter fresh(store);
     const auto b = fresh.requestCandidates(directText(reading), options);
     ASSERT_EQ(summary(a.mainResults), summary(b.mainResults)) << "seed " << seed << " step " << step;
@@ -85,7 +88,15 @@ void runEdits(const std::shared_ptr<DicdataStore>& store, const Options& options
 TEST_F(ConverterSystemTest, IncrementalEqualsFullConversion) {
   int partial = 0;
   for (uint32_t seed = 1; seed <= 12; ++seed) runEdits(store, requestOptions(dir.path(), false), seed, 25, &partial);
-  EXPECT_GT(partial, 100);  // the prefix was reused, not converted again from scratch
+  EXPECT_GT(partial, 100);  // the prefix's words and their search were reused, not made again
+}
+
+TEST_F(ConverterSystemTest, IncrementalEqualsFullConversionWithChangingDepthAndApplicationOptions) {
+  int partial = 0;
+  for (uint32_t seed = 40; seed <= 45; ++seed) {
+    runEdits(store, Options::application(dir.path(), u"1.0"), seed, 25, &partial, true);
+  }
+  EXPECT_GT(partial, 50);
 }
 
 TEST_F(ConverterSystemTest, IncrementalEqualsFullConversionWithTypoCorrection) {
@@ -101,9 +112,12 @@ TEST_F(ConverterSystemTest, RepeatedAndShortenedReadingsReuseTheLattice) {
   const auto again = converter.requestCandidates(directText(u"きょうはいいてんき"), options);
   EXPECT_EQ(converter.lastLatticeStatistics().path, KanaKanjiConverter::LatticeStatistics::Path::unchanged);
   EXPECT_EQ(converter.lastLatticeStatistics().fullLookups, 0);
+  EXPECT_EQ(converter.lastLatticeStatistics().newSearches, 0);  // only the end is read again
+  EXPECT_GT(converter.lastLatticeStatistics().keptSearches, 0);
   EXPECT_EQ(summary(first.mainResults), summary(again.mainResults));
   converter.requestCandidates(directText(u"きょうはいいてんきです"), options);
   EXPECT_EQ(converter.lastLatticeStatistics().path, KanaKanjiConverter::LatticeStatistics::Path::changed);
+  EXPECT_GT(converter.lastLatticeStatistics().keptSearches, converter.lastLatticeStatistics().newSearches);
   // Starts 0 ... 7 keep their words and look up only the new ends; 8 (next to the edit) and the two
   // new starts are looked up whole.
   EXPECT_EQ(converter.lastLatticeStatistics().partialLookups, 8);

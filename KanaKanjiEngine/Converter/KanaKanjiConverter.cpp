@@ -367,14 +367,31 @@ std::optional<Kana2Kanji::LatticeResult> KanaKanjiConverter::convertToLattice(
   lists.reserve(raw.size());
   for (const auto& p : raw) lists.push_back(p.nodes);
   Lattice lattice(inputCount, surfaceCount, std::move(lists));
-  lattice.resetForReuse();
+  // Reused words keep the search of the previous request: their predecessors come from words that
+  // end inside the kept prefix, which are all kept too. The rest start afresh.
+  const bool keepSearch = session.rawNBest == N_best;
   for (auto& p : raw) {
-    for (auto& node : p.nodes) node->clearRegisteredNodePayload();
+    for (auto& node : p.nodes) {
+      if (keepSearch && node->searched) {
+        ++lastStatistics_.keptSearches;
+        continue;
+      }
+      ++lastStatistics_.newSearches;
+      node->searched = false;
+      node->prevs.clear();
+      node->values.clear();
+      if (node->range.from == 0) node->prevs.push_back(RegisteredNode::makeBOSNode());
+      node->clearRegisteredNodePayload();
+    }
   }
   auto result = converter_.buildLattice(inputData, N_best, needTypoCorrection, *dicdataStoreState_, std::move(lattice));
+  for (auto& p : raw) {
+    for (auto& node : p.nodes) node->searched = true;
+  }
   session.previousInputData = inputData;
   session.rawNodes = std::move(raw);
   session.rawTypoCorrection = needTypoCorrection;
+  session.rawNBest = N_best;
   return result;
 }
 

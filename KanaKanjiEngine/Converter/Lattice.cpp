@@ -217,6 +217,7 @@ void Lattice::resetForReuse() {
       for (auto& node : slot) {
         node->prevs.clear();
         node->values.clear();
+        node->searched = false;
         if (node->range.from == 0) node->prevs.push_back(RegisteredNode::makeBOSNode());
       }
     }
