@@ -370,6 +370,7 @@ std::optional<Kana2Kanji::LatticeResult> KanaKanjiConverter::convertToLattice(
   // Reused words keep the search of the previous request: their predecessors come from words that
   // end inside the kept prefix, which are all kept too. The rest start afresh.
   const bool keepSearch = session.rawNBest == N_best;
+  const RegisteredNodePtr bos = RegisteredNode::makeBOSNode();  // read only: one serves every first word
   for (auto& p : raw) {
     for (auto& node : p.nodes) {
       if (keepSearch && node->searched) {
@@ -380,7 +381,7 @@ std::optional<Kana2Kanji::LatticeResult> KanaKanjiConverter::convertToLattice(
       node->searched = false;
       node->prevs.clear();
       node->values.clear();
-      if (node->range.from == 0) node->prevs.push_back(RegisteredNode::makeBOSNode());
+      if (node->range.from == 0) node->prevs.push_back(bos);
       node->clearRegisteredNodePayload();
     }
   }
