@@ -82,6 +82,11 @@ void runEdits(const std::shared_ptr<DicdataStore>& store, const Options& baseOpt
     const auto b = fresh.requestCandidates(directText(reading), options);
     ASSERT_EQ(summary(a.mainResults), summary(b.mainResults)) << "seed " << seed << " step " << step;
     ASSERT_EQ(summary(a.firstClauseResults), summary(b.firstClauseResults)) << "seed " << seed << " step " << step;
+    if (pick(4) == 0) {
+      // The same reading again: the kept search is only read at its end.
+      const auto again = incremental.requestCandidates(directText(reading), options);
+      ASSERT_EQ(summary(again.mainResults), summary(b.mainResults)) << "seed " << seed << " step " << step;
+    }
   }
 }
 
