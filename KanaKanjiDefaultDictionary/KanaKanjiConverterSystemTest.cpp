@@ -2,9 +2,11 @@
 // and the resource bundle lookup.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "ConverterUtils/CharacterUtils.h"
+#include "ConverterUtils/TextEncoding.h"
 #include "KanaKanjiDefaultDictionary/DefaultDictionary.h"
 #include "KanaKanjiEngine/DictionaryStore/testdata/DictionaryTestSupport.h"
 
@@ -48,8 +50,9 @@ class ConverterSystemTest : public ::testing::Test {
 
 // Random edits of a reading, each converted incrementally by one converter and from scratch by
 // another: the lists must be identical.
-void runEdits(const std::shared_ptr<DicdataStore>& store, const Options& options, uint32_t seed, int steps,
-              int* partial) {
+// With `varyDepth`, some requests ask for fewer paths, so that kept words must be searched again.
+void runEdits(const std::shared_ptr<DicdataStore>& store, const Options& baseOptions, uint32_t seed, int steps,
+              int* partial, bool varyDepth = false) {
   static const std::u16string kana =
       u"あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめもやゆよらりるれろわをんがぎぐげござじずぜぞだでどばびぶべぼっゃゅょー";
   static const std::u16string starts[] = {u"きょうはいいてんきです", u"わたしはがくせいです", u"かいぎのじかん",
@@ -59,6 +62,8 @@ void runEdits(const std::shared_ptr<DicdataStore>& store, const Options& options
   KanaKanjiConverter incremental(store);
   std::u16string reading = starts[pick(std::size(starts))];
   for (int step = 0; step < steps; ++step) {
+    Options options = baseOptions;
+    if (varyDepth && pick(4) == 0) options.N_best = 3;
     switch (pick(4)) {
       case 0:
       case 1:
@@ -72,18 +77,31 @@ void runEdits(const std::shared_ptr<DicdataStore>& store, const Options& options
         break;
     }
     const auto a = incremental.requestCandidates(directText(reading), options);
-    if (incremental.lastLatticeStatistics().partialLookups > 0) ++*partial;
+    if (incremental.lastLatticeStatistics().keptSearches > 0) ++*partial;
     KanaKanjiConverter fresh(store);
     const auto b = fresh.requestCandidates(directText(reading), options);
     ASSERT_EQ(summary(a.mainResults), summary(b.mainResults)) << "seed " << seed << " step " << step;
     ASSERT_EQ(summary(a.firstClauseResults), summary(b.firstClauseResults)) << "seed " << seed << " step " << step;
+    if (pick(4) == 0) {
+      // The same reading again: the kept search is only read at its end.
+      const auto again = incremental.requestCandidates(directText(reading), options);
+      ASSERT_EQ(summary(again.mainResults), summary(b.mainResults)) << "seed " << seed << " step " << step;
+    }
   }
 }
 
 TEST_F(ConverterSystemTest, IncrementalEqualsFullConversion) {
   int partial = 0;
   for (uint32_t seed = 1; seed <= 12; ++seed) runEdits(store, requestOptions(dir.path(), false), seed, 25, &partial);
-  EXPECT_GT(partial, 100);  // the prefix was reused, not converted again from scratch
+  EXPECT_GT(partial, 100);  // the prefix's words and their search were reused, not made again
+}
+
+TEST_F(ConverterSystemTest, IncrementalEqualsFullConversionWithChangingDepthAndApplicationOptions) {
+  int partial = 0;
+  for (uint32_t seed = 40; seed <= 45; ++seed) {
+    runEdits(store, Options::application(dir.path(), u"1.0"), seed, 25, &partial, true);
+  }
+  EXPECT_GT(partial, 50);
 }
 
 TEST_F(ConverterSystemTest, IncrementalEqualsFullConversionWithTypoCorrection) {
@@ -99,9 +117,12 @@ TEST_F(ConverterSystemTest, RepeatedAndShortenedReadingsReuseTheLattice) {
   const auto again = converter.requestCandidates(directText(u"きょうはいいてんき"), options);
   EXPECT_EQ(converter.lastLatticeStatistics().path, KanaKanjiConverter::LatticeStatistics::Path::unchanged);
   EXPECT_EQ(converter.lastLatticeStatistics().fullLookups, 0);
+  EXPECT_EQ(converter.lastLatticeStatistics().newSearches, 0);  // only the end is read again
+  EXPECT_GT(converter.lastLatticeStatistics().keptSearches, 0);
   EXPECT_EQ(summary(first.mainResults), summary(again.mainResults));
   converter.requestCandidates(directText(u"きょうはいいてんきです"), options);
   EXPECT_EQ(converter.lastLatticeStatistics().path, KanaKanjiConverter::LatticeStatistics::Path::changed);
+  EXPECT_GT(converter.lastLatticeStatistics().keptSearches, converter.lastLatticeStatistics().newSearches);
   // Starts 0 ... 7 keep their words and look up only the new ends; 8 (next to the edit) and the two
   // new starts are looked up whole.
   EXPECT_EQ(converter.lastLatticeStatistics().partialLookups, 8);
@@ -127,6 +148,36 @@ TEST_F(ConverterSystemTest, ExactReadingAmongTheFirstThreeAndNoTextTwice) {
     }
     EXPECT_TRUE(found);
   }
+}
+
+// With the application's own request options, the rule-made candidates join the list of a real
+// conversion and cover the whole reading, as the application keeps only those.
+TEST_F(ConverterSystemTest, SpecialCandidatesThroughTheApplicationOptions) {
+  KanaKanjiConverter converter(store);
+  const auto options = Options::application(dir.path(), u"1.0");
+  struct Case {
+    std::u16string reading;
+    std::u16string text;
+    bool bySurface;  // the time counts the reading's characters, the others its input elements
+  };
+  const Case cases[] = {
+      {u"2024ねん", u"令和6年", false}, {u"2019ねん", u"平成31年", false}, {u"しょうわ50ねん", u"1975年", false},
+      {u"1234", u"12:34", true},        {u"1234", u"1,234", false},        {u"u3042", u"あ", false},
+  };
+  for (const auto& c : cases) {
+    const auto result = converter.requestCandidates(directText(c.reading), options);
+    const int n = static_cast<int>(directText(c.reading).input().size());
+    const auto whole = c.bySurface ? ComposingCount::surfaceCount(n) : ComposingCount::inputCount(n);
+    const auto it = std::find_if(result.mainResults.begin(), result.mainResults.end(),
+                                 [&](const Candidate& x) { return x.text == c.text; });
+    ASSERT_NE(it, result.mainResults.end()) << toUtf8(c.reading);
+    EXPECT_EQ(it->composingCount, whole) << toUtf8(c.reading);
+  }
+  // Typed on, one character at a time: the incremental path lists them too.
+  for (const auto* r : {u"2", u"20", u"202", u"2024", u"2024ね"}) converter.requestCandidates(directText(r), options);
+  const auto typedOn = converter.requestCandidates(directText(u"2024ねん"), options);
+  EXPECT_TRUE(std::any_of(typedOn.mainResults.begin(), typedOn.mainResults.end(),
+                          [](const Candidate& x) { return x.text == u"令和6年"; }));
 }
 
 TEST(ResourceBundleTest, MissingBundleIsReportedNotFatal) {

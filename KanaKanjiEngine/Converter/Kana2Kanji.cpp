@@ -232,6 +232,26 @@ Kana2Kanji::LatticeResult Kana2Kanji::buildLattice(const ComposingText& composin
   };
   const auto inputLive = liveFlags(lattice.inputIndexedNodes);
   const auto surfaceLive = liveFlags(lattice.surfaceIndexedNodes);
+  // The words that still take links: live and not yet searched. A slot without any needs no
+  // pending words at all.
+  auto targetFlags = [](const std::vector<std::vector<LatticeNodePtr>>& slots, const std::vector<std::vector<char>>& live,
+                        std::vector<char>& anyTarget) {
+    std::vector<std::vector<char>> flags(slots.size());
+    anyTarget.assign(slots.size(), 0);
+    for (size_t i = 0; i < slots.size(); ++i) {
+      flags[i].reserve(slots[i].size());
+      for (size_t j = 0; j < slots[i].size(); ++j) {
+        const char t = live[i][j] && !slots[i][j]->searched ? 1 : 0;
+        flags[i].push_back(t);
+        anyTarget[i] = static_cast<char>(anyTarget[i] | t);
+      }
+    }
+    return flags;
+  };
+  std::vector<char> inputHasTarget;
+  std::vector<char> surfaceHasTarget;
+  const auto inputTarget = targetFlags(lattice.inputIndexedNodes, inputLive, inputHasTarget);
+  const auto surfaceTarget = targetFlags(lattice.surfaceIndexedNodes, surfaceLive, surfaceHasTarget);
   // Words register into their end slot when that slot is reached: every word ending there has been
   // processed by then, and the slot's words take the same links, in the same order, as if each word
   // had registered itself when it was processed.
@@ -244,6 +264,9 @@ Kana2Kanji::LatticeResult Kana2Kanji::buildLattice(const ComposingText& composin
   std::vector<char> surfaceDone(lattice.surfaceIndexedNodes.size(), 0);
   auto pend = [&](LatticeNode& w, std::optional<int> inputSlot, std::optional<int> surfaceSlot) {
     if (n == 0) return;
+    if (inputSlot && !inputHasTarget[static_cast<size_t>(*inputSlot)]) inputSlot.reset();
+    if (surfaceSlot && !surfaceHasTarget[static_cast<size_t>(*surfaceSlot)]) surfaceSlot.reset();
+    if (!inputSlot && !surfaceSlot) return;
     const CostRow costs = costRow(dicdataStore, w.data.rcid);
     const PendingWord p{&w, costs, std::is_sorted(w.values.begin(), w.values.end(), std::greater<>()),
                         w.values.empty() ? -std::numeric_limits<float>::infinity() : w.values.front(),
@@ -251,7 +274,7 @@ Kana2Kanji::LatticeResult Kana2Kanji::buildLattice(const ComposingText& composin
     if (inputSlot) {
       const auto i = static_cast<size_t>(*inputSlot);
       if (inputDone[i]) {
-        registerInto(w, lattice.inputIndexedNodes[i], &inputLive[i], n, p.costs, dicdataStore);
+        registerInto(w, lattice.inputIndexedNodes[i], &inputTarget[i], n, p.costs, dicdataStore);
       } else {
         inputPending[i].push_back(p);
       }
@@ -259,7 +282,7 @@ Kana2Kanji::LatticeResult Kana2Kanji::buildLattice(const ComposingText& composin
     if (surfaceSlot) {
       const auto s = static_cast<size_t>(*surfaceSlot);
       if (surfaceDone[s]) {
-        registerInto(w, lattice.surfaceIndexedNodes[s], &surfaceLive[s], n, p.costs, dicdataStore);
+        registerInto(w, lattice.surfaceIndexedNodes[s], &surfaceTarget[s], n, p.costs, dicdataStore);
       } else {
         surfacePending[s].push_back(p);
       }
@@ -272,13 +295,15 @@ Kana2Kanji::LatticeResult Kana2Kanji::buildLattice(const ComposingText& composin
       LatticeNode& w = *nodePtr;
       if (w.prevs.empty()) return;
       if (!live) return;
-      const float own = ownCost(w.data);
-      w.values.resize(w.prevs.size());
-      for (size_t i = 0; i < w.prevs.size(); ++i) {
-        const RegisteredNode& prev = *w.prevs[i];
-        float v = prev.totalValue + own;
-        if (isHead) v = v + costRow(dicdataStore, prev.payload->data.rcid).at(w.data.lcid);
-        w.values[i] = v;
+      if (!w.searched) {
+        const float own = ownCost(w.data);
+        w.values.resize(w.prevs.size());
+        for (size_t i = 0; i < w.prevs.size(); ++i) {
+          const RegisteredNode& prev = *w.prevs[i];
+          float v = prev.totalValue + own;
+          if (isHead) v = v + costRow(dicdataStore, prev.payload->data.rcid).at(w.data.lcid);
+          w.values[i] = v;
+        }
       }
       const int e = w.range.to;
       std::optional<int> inputEnd;
@@ -307,14 +332,14 @@ Kana2Kanji::LatticeResult Kana2Kanji::buildLattice(const ComposingText& composin
     };
     if (p.kind != Kind::surfaceIndex) {
       const auto i = static_cast<size_t>(p.inputIndex);
-      registerPending(lattice.inputIndexedNodes[i], inputLive[i], inputPending[i], n);
+      registerPending(lattice.inputIndexedNodes[i], inputTarget[i], inputPending[i], n);
       inputDone[i] = 1;
       inputPending[i].clear();
       inputPending[i].shrink_to_fit();
     }
     if (p.kind != Kind::inputIndex) {
       const auto s = static_cast<size_t>(p.surfaceIndex);
-      registerPending(lattice.surfaceIndexedNodes[s], surfaceLive[s], surfacePending[s], n);
+      registerPending(lattice.surfaceIndexedNodes[s], surfaceTarget[s], surfacePending[s], n);
       surfaceDone[s] = 1;
       surfacePending[s].clear();
       surfacePending[s].shrink_to_fit();

@@ -69,6 +69,115 @@ std::optional<DicdataStore::LookupRange> window(int start, int lower, int count)
   return DicdataStore::LookupRange{start, std::pair<int, int>{from, count}};
 }
 
+// What the ranking of the assembly needs of one path at the end node, read off its chain without
+// building the path's candidates: the whole sentence (as Kana2Kanji::makeCandidate gives it) and the
+// first clause (as firstClauseCandidate gives it). Only the few paths that end up in a list are
+// built in full.
+struct PathSummary {
+  const RegisteredNode* link;
+  std::u16string text;
+  float value = 0;
+  int rubyCount = 0;
+  std::u16string clauseText;
+  float clauseValue = 0;
+  int clauseRubyCount = 0;
+};
+
+PathSummary summarizePath(const RegisteredNode& link, const DicdataStore& store) {
+  thread_local std::vector<const RegisteredNode*> chain;
+  chain.clear();
+  for (const RegisteredNode* l = &link; l; l = l->prev.get()) chain.push_back(l);
+  std::reverse(chain.begin(), chain.end());
+  PathSummary s{&link, {}, 0, 0, {}, 0, 0};
+  // The clause cut of RegisteredNode::getCandidateData; the mid sum of makeCandidate.
+  float mm = 0;
+  int previousMid = 500;
+  int mid = chain.front()->payload->data.mid;
+  bool clauseTextEmpty = true;
+  bool inFirstClause = true;
+  float lastValue = 0;
+  for (size_t k = 1; k < chain.size(); ++k) {
+    const RegisteredNode& d = *chain[k];
+    const DicdataElement& data = d.payload->data;
+    if (data.word.empty()) continue;
+    if (!clauseTextEmpty && DicdataStore::isClause(chain[k - 1]->payload->data.rcid, data.lcid)) {
+      mm += store.getMMValue(previousMid, mid);
+      previousMid = mid;
+      mid = DicdataStore::includeMMValueCalculation(data) ? data.mid : 500;
+      inFirstClause = false;
+    } else if ((mid == 500 && data.mid != 500) || DicdataStore::includeMMValueCalculation(data)) {
+      mid = data.mid;
+    }
+    clauseTextEmpty = false;
+    const int rubyCount = static_cast<int>(characterCount(data.ruby));
+    s.text += data.word;
+    s.rubyCount += rubyCount;
+    if (inFirstClause) {
+      s.clauseText += data.word;
+      s.clauseValue = d.totalValue;
+      s.clauseRubyCount += rubyCount;
+    }
+    lastValue = d.totalValue;
+  }
+  mm += store.getMMValue(previousMid, mid);
+  s.value = mm + lastValue;
+  return s;
+}
+
+// The concatenated readings of the path's words.
+std::u16string pathReading(const RegisteredNode& link) {
+  thread_local std::vector<const RegisteredNode*> chain;
+  chain.clear();
+  for (const RegisteredNode* l = &link; l; l = l->prev.get()) chain.push_back(l);
+  std::u16string ruby;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    if (!(*it)->payload->data.word.empty()) ruby += (*it)->payload->data.ruby;
+  }
+  return ruby;
+}
+
+// uniqueCandidates over summaries: the path kept for each text, in first-position order.
+template <class Text, class Value, class Ruby>
+std::vector<size_t> uniquePaths(const std::vector<PathSummary>& paths, Text text, Value value, Ruby ruby) {
+  std::vector<size_t> kept;
+  std::unordered_map<std::u16string_view, size_t> position;
+  position.reserve(paths.size());
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const std::u16string& t = text(paths[i]);
+    if (t.empty()) continue;
+    const auto [it, inserted] = position.try_emplace(t, kept.size());
+    if (inserted) {
+      kept.push_back(i);
+      continue;
+    }
+    size_t& k = kept[it->second];
+    if (value(paths[i]) > value(paths[k]) || ruby(paths[k]) < ruby(paths[i])) k = i;
+  }
+  return kept;
+}
+
+// topK over summaries (stable): by value, or by reading length and then value.
+template <class Value, class Ruby>
+std::vector<size_t> topPaths(std::vector<size_t> indices, size_t k, const std::vector<PathSummary>& paths, Value value,
+                             Ruby ruby, bool byReading) {
+  const size_t n = std::min(k, indices.size());
+  std::vector<size_t> order(indices.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  auto before = [&](size_t x, size_t y) {
+    const PathSummary& a = paths[indices[x]];
+    const PathSummary& b = paths[indices[y]];
+    if (byReading && ruby(a) != ruby(b)) return ruby(a) > ruby(b);
+    if (value(a) > value(b)) return true;
+    if (value(b) > value(a)) return false;
+    return x < y;
+  };
+  std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(n), order.end(), before);
+  std::vector<size_t> result;
+  result.reserve(n);
+  for (size_t i = 0; i < n; ++i) result.push_back(indices[order[i]]);
+  return result;
+}
+
 }  // namespace
 
 SpecialCandidateProviderList& KanaKanjiConverter::defaultSpecialCandidateProviders() {
@@ -258,14 +367,32 @@ std::optional<Kana2Kanji::LatticeResult> KanaKanjiConverter::convertToLattice(
   lists.reserve(raw.size());
   for (const auto& p : raw) lists.push_back(p.nodes);
   Lattice lattice(inputCount, surfaceCount, std::move(lists));
-  lattice.resetForReuse();
+  // Reused words keep the search of the previous request: their predecessors come from words that
+  // end inside the kept prefix, which are all kept too. The rest start afresh.
+  const bool keepSearch = session.rawNBest == N_best;
+  const RegisteredNodePtr bos = RegisteredNode::makeBOSNode();  // read only: one serves every first word
   for (auto& p : raw) {
-    for (auto& node : p.nodes) node->clearRegisteredNodePayload();
+    for (auto& node : p.nodes) {
+      if (keepSearch && node->searched) {
+        ++lastStatistics_.keptSearches;
+        continue;
+      }
+      ++lastStatistics_.newSearches;
+      node->searched = false;
+      node->prevs.clear();
+      node->values.clear();
+      if (node->range.from == 0) node->prevs.push_back(bos);
+      node->clearRegisteredNodePayload();
+    }
   }
   auto result = converter_.buildLattice(inputData, N_best, needTypoCorrection, *dicdataStoreState_, std::move(lattice));
+  for (auto& p : raw) {
+    for (auto& node : p.nodes) node->searched = true;
+  }
   session.previousInputData = inputData;
   session.rawNodes = std::move(raw);
   session.rawTypoCorrection = needTypoCorrection;
+  session.rawNBest = N_best;
   return result;
 }
 
@@ -439,37 +566,58 @@ ConversionResult KanaKanjiConverter::assembleConversionResult(const ComposingTex
     for (const auto& c : list) seen.insert(c.text);
   };
 
-  const std::vector<CandidateData> S = latticeResult.result->getCandidateData();
-  if (S.empty()) {
+  const auto& ends = latticeResult.result->prevs;
+  if (ends.empty()) {
     session.stablePredictionCandidateCache.reset();
     auto r = uniqueCandidates(wholeInputVariantCandidates(inputData, options));
     return {r, {}, {}, r};
   }
-  std::vector<Candidate> sentences;
-  sentences.reserve(S.size());
-  for (const auto& d : S) sentences.push_back(converter_.makeCandidate(d));
+  std::vector<PathSummary> paths;
+  paths.reserve(ends.size());
+  for (const auto& link : ends) paths.push_back(summarizePath(*link, *store_));
+  auto sentenceText = [](const PathSummary& p) -> const std::u16string& { return p.text; };
+  auto sentenceValue = [](const PathSummary& p) { return p.value; };
+  auto sentenceRuby = [](const PathSummary& p) { return p.rubyCount; };
+  auto clauseText = [](const PathSummary& p) -> const std::u16string& { return p.clauseText; };
+  auto clauseValue = [](const PathSummary& p) { return p.clauseValue; };
+  auto clauseRuby = [](const PathSummary& p) { return p.clauseRubyCount; };
+  auto sentence = [&](size_t i) { return converter_.makeCandidate(paths[i].link->getCandidateData()); };
+  auto sentences = [&](const std::vector<size_t>& indices) {
+    std::vector<Candidate> out;
+    out.reserve(indices.size());
+    for (const size_t i : indices) out.push_back(sentence(i));
+    return out;
+  };
+  auto clauseCandidates = [&](const std::vector<size_t>& indices) {
+    std::vector<Candidate> out;
+    out.reserve(indices.size());
+    for (const size_t i : indices) out.push_back(firstClauseCandidate(paths[i].link->getCandidateData()));
+    return out;
+  };
   std::optional<size_t> bestPath;
   if (options.requireJapanesePrediction != PM::disabled) {
-    for (size_t i = 0; i < sentences.size(); ++i) {
-      if (!bestPath || sentences[i].value > sentences[*bestPath].value) bestPath = i;
+    for (size_t i = 0; i < paths.size(); ++i) {
+      if (!bestPath || paths[i].value > paths[*bestPath].value) bestPath = i;
     }
   }
-  const std::vector<Candidate> W = uniqueCandidates(sentences);
+  // The whole sentences, de-duplicated (as paths).
+  const std::vector<size_t> W = uniquePaths(paths, sentenceText, sentenceValue, sentenceRuby);
   const std::vector<Candidate> H = userShortcutCandidates(inputData.convertTarget());
 
   if (options.requestQuery == ConvertRequestOptions::RequestQuery::exactMatch) {
     session.stablePredictionCandidateCache.reset();
-    auto r = uniqueCandidates(concat({&W, &H}));
+    const std::vector<Candidate> all = sentences(W);
+    auto r = uniqueCandidates(concat({&all, &H}));
     std::stable_sort(r.begin(), r.end(), [](const Candidate& a, const Candidate& b) {
       return candidateBefore(a, b, CandidateOrder::value);
     });
     return {r, {}, {}, {}};
   }
-  const std::vector<Candidate> S5 = topK(W, 5, CandidateOrder::value);
+  const std::vector<Candidate> S5 = sentences(topPaths(W, 5, paths, sentenceValue, sentenceRuby, false));
 
   std::vector<Candidate> Q, C, Cm;
   if (options.requireJapanesePrediction != PM::disabled) {
-    const auto P = topK(uniqueCandidates(prediction_->predictionCandidates(S[*bestPath], inputData, std::nullopt, options)),
+    const auto P = topK(uniqueCandidates(prediction_->predictionCandidates(paths[*bestPath].link->getCandidateData(), inputData, std::nullopt, options)),
                         3, CandidateOrder::value);
     Q = prediction_->reusableStablePredictions(inputData.convertTarget(), inputStyle);
     auto fill = [&](const std::vector<Candidate>& preferred, const std::vector<Candidate>& others, int n) {
@@ -523,15 +671,16 @@ ConversionResult KanaKanjiConverter::assembleConversionResult(const ComposingTex
     F = topK(X, 5, CandidateOrder::value);
   }
 
-  std::vector<Candidate> clauses;
-  clauses.reserve(S.size());
-  for (const auto& d : S) clauses.push_back(firstClauseCandidate(d));
-  const std::vector<Candidate> A = uniqueCandidates(clauses);
-  std::vector<Candidate> firstClauseResults = topK(A, 5, CandidateOrder::reading);
+  const std::vector<size_t> A = uniquePaths(paths, clauseText, clauseValue, clauseRuby);
+  std::vector<Candidate> firstClauseResults = clauseCandidates(topPaths(A, 5, paths, clauseValue, clauseRuby, true));
 
   std::unordered_set<std::u16string> seen;
   textsOf(F, seen);
-  const std::vector<Candidate> B = topK(uniqueCandidates(A, seen), 5, CandidateOrder::reading);
+  std::vector<size_t> unseenA;
+  for (const size_t i : A) {
+    if (!seen.contains(paths[i].clauseText)) unseenA.push_back(i);
+  }
+  const std::vector<Candidate> B = clauseCandidates(topPaths(unseenA, 5, paths, clauseValue, clauseRuby, true));
   textsOf(B, seen);
 
   std::vector<Candidate> nodeCandidates;
@@ -577,15 +726,20 @@ ConversionResult KanaKanjiConverter::assembleConversionResult(const ComposingTex
       F.erase(later);
       F.insert(F.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(F.size(), 2)), std::move(c));
     } else {
-      const std::vector<Candidate>* pools[] = {&S5, &W};
-      for (const auto* pool : pools) {
-        auto it = std::find_if(pool->begin(), pool->end(), [&](const Candidate& c) { return readingMatchesInput(c, target); });
-        if (it == pool->end()) continue;
-        raised = it->text;
+      std::optional<Candidate> match;
+      const auto inS5 = std::find_if(S5.begin(), S5.end(), [&](const Candidate& c) { return readingMatchesInput(c, target); });
+      if (inS5 != S5.end()) {
+        match = *inS5;
+      } else {
+        const std::u16string reading = toKatakana(target);
+        const auto inW = std::find_if(W.begin(), W.end(), [&](size_t i) { return pathReading(*paths[i].link) == reading; });
+        if (inW != W.end()) match = sentence(*inW);
+      }
+      if (match) {
+        raised = match->text;
         // A merged candidate of the same text but another reading would otherwise stay beside it.
         std::erase_if(F, [&](const Candidate& c) { return c.text == *raised; });
-        F.insert(F.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(F.size(), 2)), *it);
-        break;
+        F.insert(F.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(F.size(), 2)), std::move(*match));
       }
     }
   }

@@ -130,11 +130,15 @@ class KanaKanjiConverter {
   DicdataStore& dicdataStore() { return *store_; }
   DicdataStoreState& dicdataStoreState() { return *dicdataStoreState_; }
   const std::optional<DicdataElement>& lastData() const;
-  // Statistics of the last lattice conversion: how many start positions were looked up in full.
+  // Statistics of the last lattice conversion: how many start positions were looked up in full or in
+  // part, and how many words kept their search.
   struct LatticeStatistics {
     enum class Path { full, unchanged, changed } path = Path::full;
     int fullLookups = 0;
     int partialLookups = 0;
+    // Words whose search the request kept from the previous one, and words it searched.
+    int keptSearches = 0;
+    int newSearches = 0;
   };
   const LatticeStatistics& lastLatticeStatistics() const { return lastStatistics_; }
 
@@ -151,6 +155,7 @@ class KanaKanjiConverter {
     Lattice lattice;
     std::vector<PositionNodes> rawNodes;  // the words of each start position, as looked up
     bool rawTypoCorrection = false;
+    int rawNBest = 0;  // the search depth the words' kept search was made with
     std::optional<Candidate> completedData;
     std::optional<StablePredictionCandidateCacheEntry> stablePredictionCandidateCache;
     std::optional<DicdataElement> lastData;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "ConverterUtils/Character.h"
 #include "KanaKanjiEngine/DictionaryStore/DicdataStore.h"
@@ -27,6 +28,60 @@ size_t utf8Count(std::u16string_view text) {
   }
   return n;
 }
+
+// Links are made and dropped by the thousand in every request: a per-thread list of freed blocks of
+// the one size they take spares the general allocator. A block freed on another thread joins that
+// thread's list; after a thread's list is gone, blocks go back to the general allocator.
+template <class T>
+struct LinkAllocator {
+  using value_type = T;
+  LinkAllocator() = default;
+  template <class U>
+  LinkAllocator(const LinkAllocator<U>&) {}
+
+  struct FreeBlocks {
+    std::vector<void*> blocks;
+    ~FreeBlocks() {
+      for (void* p : blocks) ::operator delete(p);
+      blocks.clear();
+      gone() = true;
+    }
+    static bool& gone() {
+      thread_local bool value = false;
+      return value;
+    }
+  };
+  static FreeBlocks* freeBlocks() {
+    if (FreeBlocks::gone()) return nullptr;
+    thread_local FreeBlocks list;
+    return &list;
+  }
+  static constexpr size_t maxFreeBlocks = 65536;
+
+  T* allocate(size_t n) {
+    if (n == 1) {
+      if (FreeBlocks* f = freeBlocks(); f && !f->blocks.empty()) {
+        void* p = f->blocks.back();
+        f->blocks.pop_back();
+        return static_cast<T*>(p);
+      }
+    }
+    return static_cast<T*>(::operator new(n * sizeof(T)));
+  }
+  void deallocate(T* p, size_t n) {
+    if (n == 1) {
+      if (FreeBlocks* f = freeBlocks(); f && f->blocks.size() < maxFreeBlocks) {
+        f->blocks.push_back(p);
+        return;
+      }
+    }
+    ::operator delete(p);
+  }
+  template <class U>
+  friend bool operator==(const LinkAllocator&, const LinkAllocator<U>&) {
+    return true;
+  }
+};
 
 uint16_t saturate(long long v) {
   if (v < 0) return 0;
@@ -107,7 +162,8 @@ RegisteredNodePtr LatticeNode::getRegisteredNode(size_t index, float value, int 
     total = saturate(static_cast<long long>(prev->candidateUTF8Count) + static_cast<long long>(utf8Count(data.word)));
     matched = 0;
   }
-  return std::make_shared<const RegisteredNode>(RegisteredNode{registeredNodePayload_, prev, value, total, matched});
+  return std::allocate_shared<const RegisteredNode>(LinkAllocator<RegisteredNode>(),
+                                                    RegisteredNode{registeredNodePayload_, prev, value, total, matched});
 }
 
 std::vector<CandidateData> LatticeNode::getCandidateData() const {
@@ -217,6 +273,7 @@ void Lattice::resetForReuse() {
       for (auto& node : slot) {
         node->prevs.clear();
         node->values.clear();
+        node->searched = false;
         if (node->range.from == 0) node->prevs.push_back(RegisteredNode::makeBOSNode());
       }
     }

@@ -52,6 +52,10 @@ class LatticeNode {
   std::vector<RegisteredNodePtr> prevs;  // best first once searched
   std::vector<float> values;             // entry i: the path through prevs[i], this word included
   LatticeRange range;
+  // Set by the converter once a search has given the node its final predecessors and values. A
+  // search leaves such a node as it stands and only passes its paths on, so an update that keeps
+  // the words of an unchanged prefix keeps their search too.
+  bool searched = false;
 
   // A link extending predecessor `index` with total `value`. Without a candidate count the UTF-8
   // count is the predecessor's plus this word's; either count saturates at 65535.

@@ -24,11 +24,31 @@ std::vector<DicdataElement> ShardFileCache::entries(const std::filesystem::path&
     if (node >= 0) byShard[node >> 11].push_back(node & 2047);
   }
   std::vector<DicdataElement> out;
+  if (byShard.empty()) return out;
+  if (parsedSlots_ >= maxParsedSlots_) {
+    parsed_.clear();
+    parsedSlots_ = 0;
+  }
+  std::string key = folder.string();
+  key.push_back('/');
+  key += stem;
+  auto& slotsOfStem = parsed_[key];
   for (const auto& [number, slots] : byShard) {
-    const MappedFile* file = shard(folder, stem, number);
-    if (!file) continue;
-    auto words = LOUDS::readLoudstxt3Entries(file->bytes(), slots, stem + std::to_string(number) + ".loudstxt3");
-    out.insert(out.end(), std::make_move_iterator(words.begin()), std::make_move_iterator(words.end()));
+    const MappedFile* file = nullptr;
+    for (const int slot : slots) {
+      const int node = (number << 11) | slot;
+      auto it = slotsOfStem.find(node);
+      if (it == slotsOfStem.end()) {
+        if (!file) file = shard(folder, stem, number);
+        if (!file) break;
+        const int one[] = {slot};
+        it = slotsOfStem.emplace(node, LOUDS::readLoudstxt3Entries(file->bytes(), one,
+                                                                   stem + std::to_string(number) + ".loudstxt3"))
+                 .first;
+        ++parsedSlots_;
+      }
+      out.insert(out.end(), it->second.begin(), it->second.end());
+    }
   }
   return out;
 }

@@ -1,10 +1,14 @@
-// requestCandidates on 20-kana readings: a full conversion (fresh session every time) and the
-// incremental one after one more kana (the session holds the 19-kana prefix).
+// requestCandidates on 20-kana readings with the application's request options: a full conversion
+// (fresh session every time) and the incremental one after one more kana (the session holds the
+// 19-kana prefix). Besides the usual figures each case reports the median and the 95th percentile
+// of single requests ("p50_us", "p95_us").
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "KanaKanjiEngine/Converter/KanaKanjiConverter.h"
 
@@ -13,6 +17,7 @@ namespace {
 using namespace kanakanji;
 namespace fs = std::filesystem;
 using Options = ConvertRequestOptions;
+using Clock = std::chrono::steady_clock;
 
 const std::u16string kSentences[] = {
     u"きょうはいいてんきですねあしたもはれる",  // 20 kana each (the last one is added in the incremental case)
@@ -28,10 +33,8 @@ std::shared_ptr<DicdataStore> store() {
 
 Options options() {
   const fs::path folder = fs::temp_directory_path() / "norvanta-converter-bench";
-  return Options(10, Options::PredictionMode::disabled, Options::PredictionMode::disabled, KeyboardLanguage::ja_JP,
-                 false, false, false, LearningType::nothing, 0, false, folder, folder, TextReplacer{},
-                 SpecialCandidateProviderList{}, Options::TulmaiMode::off(), false, false,
-                 Options::TypoCorrectionMode::automatic, std::nullopt);
+  fs::create_directories(folder);
+  return Options::application(folder, u"bench");
 }
 
 ComposingText text(std::u16string_view reading) {
@@ -40,26 +43,34 @@ ComposingText text(std::u16string_view reading) {
   return t;
 }
 
+void reportPercentiles(benchmark::State& state, std::vector<double>& micros) {
+  if (micros.empty()) return;
+  std::sort(micros.begin(), micros.end());
+  auto at = [&](double q) { return micros[static_cast<size_t>(q * static_cast<double>(micros.size() - 1))]; };
+  state.counters["p50_us"] = at(0.5);
+  state.counters["p95_us"] = at(0.95);
+}
+
 void BM_FullConversion(benchmark::State& state) {
   KanaKanjiConverter converter(store());
   const auto o = options();
+  std::vector<double> micros;
   size_t i = 0;
   for (auto _ : state) {
     const auto input = text(kSentences[i++ % std::size(kSentences)]);
+    const auto start = Clock::now();
     converter.stopComposition();
     benchmark::DoNotOptimize(converter.requestCandidates(input, o));
+    micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
   }
+  reportPercentiles(state, micros);
 }
-BENCHMARK(BM_FullConversion)->Unit(benchmark::kMicrosecond)->Repetitions(10)->ComputeStatistics(
-    "p95", [](const std::vector<double>& v) {
-      std::vector<double> s(v);
-      std::sort(s.begin(), s.end());
-      return s[static_cast<size_t>(0.95 * static_cast<double>(s.size() - 1))];
-    });
+BENCHMARK(BM_FullConversion)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 void BM_IncrementalOneMoreKana(benchmark::State& state) {
   KanaKanjiConverter converter(store());
   const auto o = options();
+  std::vector<double> micros;
   size_t i = 0;
   for (auto _ : state) {
     const std::u16string& s = kSentences[i++ % std::size(kSentences)];
@@ -68,10 +79,13 @@ void BM_IncrementalOneMoreKana(benchmark::State& state) {
     converter.requestCandidates(text(s.substr(0, s.size() - 1)), o);
     const auto input = text(s);
     state.ResumeTiming();
+    const auto start = Clock::now();
     benchmark::DoNotOptimize(converter.requestCandidates(input, o));
+    micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
   }
+  reportPercentiles(state, micros);
 }
-BENCHMARK(BM_IncrementalOneMoreKana)->Unit(benchmark::kMicrosecond)->Repetitions(10);
+BENCHMARK(BM_IncrementalOneMoreKana)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 }  // namespace
 
