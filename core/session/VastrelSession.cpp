@@ -15,6 +15,7 @@
 #include "core/learning/SnippetStore.h"
 #include "core/learning/TabCompletionSource.h"
 #include "core/session/ControllerKeys.h"
+#include "core/session/ConversionSession.h"
 #include "core/session/LineContext.h"
 #include "core/session/Log.h"
 #include "core/session/VirtualKeys.h"
@@ -59,8 +60,7 @@ std::unique_ptr<CompositionController> VastrelSession::MakeController(CaptureGat
                                                                        ICompositionHost& host,
                                                                        CompositionOptions options,
                                                                        CompositionController::Clock clock) {
-  return std::make_unique<CompositionController>(gate, detector, std::move(converter), host, std::move(options),
-                                                 CompositionController::Steps{}, std::move(clock));
+  return MakeCompositionController(gate, detector, std::move(converter), host, std::move(options), std::move(clock));
 }
 
 std::shared_ptr<VastrelSession> VastrelSession::CreateDefault(SessionParts parts, std::shared_ptr<SessionShared> shared,
@@ -289,19 +289,15 @@ SessionResult VastrelSession::SelectCandidate(int index) {
 
 // ---- the controller's operations ----------------------------------------------------------
 
-void VastrelSession::CommitComposition(bool, bool) {
-  if (!_controller->IsComposing()) return;
-  // Return commits the composition as it is shown.
-  const int64_t now = Now();
-  Feed(KeyEvent(vk::Return, 0, false, false, false, now), kNeverStarts);
-  Feed(KeyEvent(vk::Return, 0, false, true, false, now), kNeverStarts);
+void VastrelSession::CommitComposition(bool preserveLatinRaw, bool preserveText) {
+  _controller->CommitPending(preserveLatinRaw, preserveText);
 }
 
-void VastrelSession::ChooseCandidate(int) {}
+void VastrelSession::ChooseCandidate(int index) { _controller->SelectCandidate(index); }
 
-bool VastrelSession::FlipComposition() { return false; }
+bool VastrelSession::FlipComposition() { return _controller->FlipLanguage(); }
 
-void VastrelSession::ForgetCorrections() {}
+void VastrelSession::ForgetCorrections() { _controller->ForgetLastCommit(); }
 
 // ---- modes --------------------------------------------------------------------------------
 
