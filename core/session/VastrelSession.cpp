@@ -181,14 +181,11 @@ SessionResult VastrelSession::HandleKey(int key, std::optional<char16_t> ch, boo
     return Track(_host.Result(false), key, ch, modifier);
   }
   // 10.
-  int modifierKey = 0;
+  const int modifierKey = control ? vk::LControl : vk::LMenu;
   if (shift && _controller->IsComposing()) Feed(KeyEvent(vk::LShift, 0, false, false, false, now), kNeverStarts);
-  if (modifier && _controller->IsComposing()) {
-    modifierKey = control ? vk::LControl : vk::LMenu;
-    Feed(KeyEvent(modifierKey, 0, false, false, false, now), kNeverStarts);
-  }
+  if (modifier && _controller->IsComposing()) Feed(KeyEvent(modifierKey, 0, false, false, false, now), kNeverStarts);
   // 11.
-  const auto starts = [this, modifier, shift](const KeyEvent& e) {
+  const auto starts = [modifier, shift](const KeyEvent& e) {
     if (modifier) return false;
     if (e.Vk == vk::Space && shift) return true;
     const auto c = static_cast<char16_t>(e.Scan);
@@ -202,10 +199,7 @@ SessionResult VastrelSession::HandleKey(int key, std::optional<char16_t> ch, boo
   // 13.
   if (!consumed && !_controller->IsComposing()) ForgetLastCommit();
   // 14.
-  if (modifier && _controller->IsComposing()) {
-    Feed(KeyEvent(modifierKey != 0 ? modifierKey : (control ? vk::LControl : vk::LMenu), 0, false, true, false, now),
-         kNeverStarts);
-  }
+  if (modifier && _controller->IsComposing()) Feed(KeyEvent(modifierKey, 0, false, true, false, now), kNeverStarts);
   if (shift && _controller->IsComposing()) Feed(KeyEvent(vk::LShift, 0, false, true, false, now), kNeverStarts);
   // 15.
   SessionResult result = _host.Result(consumed);
