@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <fstream>
 #include <thread>
 
 #include "core/learning/ConversionHistory.h"
@@ -391,5 +392,39 @@ TEST_F(SessionThroughLibraryTest, TwoSessionsShareOneLearningStoreByLastWriteTim
 }
 
 
+
+TEST_F(SessionThroughLibraryTest, TheFlipKeyTurnsTheCompositionToEnglish) {
+  void* h = Create();
+  Type(h, "kyou");
+  const auto flipped = api.Take(api.flip_language(h, nullptr));
+  ASSERT_TRUE(flipped);
+  EXPECT_TRUE(flipped->starts_with(R"({"consumed":true,"commits":[],"view":{"text":"kyou")")) << *flipped;
+  api.set_direct(h, 1);
+  EXPECT_EQ(api.flip_language(h, nullptr), nullptr);
+}
+
+// Runs last: it installs the external converter for the whole process and then replaces it
+// with a missing one, which leaves the host's converter in charge again.
+TEST_F(SessionThroughLibraryTest, TheExternalHelperConvertsUntilAMissingOneReplacesIt) {
+  namespace fs = std::filesystem;
+  const fs::path helper = fs::path(NORVANTA_SOURCE_DIR) / "core/session/testdata/fake-conversion-helper.sh";
+  const fs::path profile = fs::path(TestDataDirectory()) / "helper-profile";
+  fs::create_directories(profile);
+  std::ofstream(profile / "reply") << "きょう\x1f" "京\x1f" "今日";
+  FakeHost::Get().conversions["きょう"] = "きょう\t経";
+  ASSERT_EQ(api.init_mozc(helper.c_str(), profile.c_str()), 1);
+  void* h = Create();
+  Type(h, "kyou");
+  const auto converting = Key(h, ' ');
+  EXPECT_NE(converting.find(R"("text":"京","converting":true)"), std::string::npos) << converting;
+  api.Take(api.commit(h));
+
+  EXPECT_EQ(api.init_mozc((profile / "absent").c_str(), profile.c_str()), 0);
+  void* after = Create();
+  Type(after, "kyou");
+  const auto host = Key(after, ' ');
+  EXPECT_NE(host.find(R"("text":"経","converting":true)"), std::string::npos) << host;
+  api.Take(api.commit(after));
+}
 
 }  // namespace
