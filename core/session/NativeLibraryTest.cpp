@@ -8,6 +8,10 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <fstream>
+#include <thread>
+
+#include "core/learning/ConversionHistory.h"
 
 #include "core/include/vastrel.h"
 #include "core/session/FakeHostCallbacks.h"
@@ -217,6 +221,210 @@ TEST_F(NativeLibraryTest, DataDirectoryIsFixedForTheProcess) {
   setenv("VASTREL_DATA_DIR", "/elsewhere", 1);
   EXPECT_EQ(api.Take(api.data_directory()), TestDataDirectory());
   setenv("VASTREL_DATA_DIR", TestDataDirectory().c_str(), 1);
+}
+
+
+// ---- the session end to end, as the host drives it ----------------------------------------
+
+
+
+using vastrel::testing::FakeHost;
+
+std::string Composing(const std::string& text);
+
+class SessionThroughLibraryTest : public NativeLibraryTest {
+ protected:
+  void TearDown() override {
+    for (void* h : handles) api.destroy(h);
+  }
+  void* Create() {
+    void* h = api.create();
+    EXPECT_NE(h, nullptr);
+    handles.push_back(h);
+    return h;
+  }
+  // One key as the host sends it: letters by their key code, the character as the scalar.
+  std::string Key(void* h, char c, int modifiers = 0, const char* before = nullptr) {
+    int code = c;
+    if (c >= 'a' && c <= 'z') code = 'A' + (c - 'a');
+    else if (c == ' ') code = 32;
+    else if (c == '\r') code = 13;
+    else if (!(c >= '0' && c <= '9')) code = 0xDE;
+    return api.Take(api.handle_key(h, code, c, modifiers, before, nullptr)).value_or("NULL");
+  }
+  std::vector<std::string> Type(void* h, std::string_view text, const char* before = nullptr) {
+    std::vector<std::string> out;
+    for (char c : text) out.push_back(Key(h, c, 0, before));
+    return out;
+  }
+  std::vector<void*> handles;
+
+  // The texts of all commits in the results.
+  static std::string Commits(const std::vector<std::string>& results) {
+    std::string text;
+    for (const auto& r : results)
+      for (size_t at = r.find("\"text\":\""); at != std::string::npos && at < r.find("\"view\""); at = r.find("\"text\":\"", at + 1)) {
+        const size_t start = at + 8;
+        text += r.substr(start, r.find('"', start) - start);
+      }
+    return text;
+  }
+};
+
+// The conversion view after Space: three clauses, the first one's candidates with their notes.
+const std::string kConverting = R"X({"consumed":true,"commits":[],"view":{"text":"今日は良い天気","converting":true,"selectedIndex":0,"selectedClause":0,"hint":"←→ 文節　Space/↓ 候補　1〜9 選択　Shift+←→ 区切り　Enter 確定　Esc 戻る","candidates":["今日は","きょうは","キョウハ","ｷｮｳﾊ","todayは","this dayは","these daysは","recentlyは","nowadaysは","kyouha","ｋｙｏｕｈａ"],"clauses":["今日は","良い","天気"],"suggestion":null,"meaning":"hello; good day; good afternoon","notes":[null,null,null,null,"英訳","英訳","英訳","英訳","英訳","半角","全角"]}})X";
+
+// The JSON of a composing step that shows `text`.
+std::string Composing(const std::string& text) {
+  return R"({"consumed":true,"commits":[],"view":{"text":")" + text +
+         R"(","converting":false,"selectedIndex":-1,"selectedClause":-1,"hint":"Space/Tab 変換　←→ 文節　Enter 確定　F7 カタカナ　F10 英字","candidates":[],"clauses":[],"suggestion":null,"meaning":null,"notes":[]}})";
+}
+
+TEST_F(SessionThroughLibraryTest, KyouHaIiTenkiTypedConvertedAndCommitted) {
+  FakeHost::Get().conversions["きょうはいいてんき"] = "きょうは\t今日は\nいい\t良い\nてんき\t天気";
+  void* h = Create();
+  const std::vector<std::string> shown = {"k",        "ky",       "きょ",        "きょう",        "きょうh",
+                                          "きょうは", "きょうはい", "きょうはいい", "きょうはいいt", "きょうはいいて",
+                                          "きょうはいいてn", "きょうはいいてんk", "今日は良い天気"};
+  const auto steps = Type(h, "kyouhaiitenki");
+  ASSERT_EQ(steps.size(), shown.size());
+  for (size_t i = 0; i < steps.size(); ++i) EXPECT_EQ(steps[i], Composing(shown[i])) << i;
+  // The whole reading converts live once the host knows it; Space opens the clauses.
+  EXPECT_EQ(Key(h, ' '), kConverting);
+  EXPECT_EQ(Key(h, '\r'), R"({"consumed":true,"commits":[{"deleteBefore":0,"text":"今日は良い天気"}],"view":null})");
+  EXPECT_EQ(FakeHost::Get().convertCalls.back().kana, "きょうはいいてんき");
+}
+
+TEST_F(SessionThroughLibraryTest, SigilWordsCodeLinesAndTheGameProfilePassThrough) {
+  constexpr const char* kPassed = R"({"consumed":false,"commits":[],"view":null})";
+  void* h = Create();
+  EXPECT_EQ(Key(h, '$', 1, "echo "), kPassed);
+  EXPECT_EQ(Key(h, 'h', 0, "echo $"), kPassed);
+  EXPECT_EQ(Key(h, 'o', 0, "echo $h"), kPassed);
+  EXPECT_EQ(Key(h, ' ', 0, "echo $ho"), kPassed);
+  EXPECT_EQ(Key(h, 'k', 0, "echo $ho "), Composing("k")) << "the word ended with the space";
+  api.Take(api.commit(h));
+
+  // A code editor: code passes, a comment composes.
+  api.set_app_kind(h, 1);
+  EXPECT_EQ(Key(h, 'x', 0, "int "), kPassed);
+  EXPECT_EQ(Key(h, 'k', 0, "int x; // "), Composing("k"));
+  const auto committed = api.Take(api.commit(h));
+  EXPECT_EQ(committed, R"({"consumed":true,"commits":[{"deleteBefore":0,"text":"k"}],"view":null})");
+
+  // The game profile, which the host also sends for clients it disables.
+  api.set_app_kind(h, 2);
+  for (const auto& step : Type(h, "kyou")) EXPECT_EQ(step, kPassed);
+  api.set_app_kind(h, 0);
+  EXPECT_EQ(Key(h, 'k'), Composing("k"));
+}
+
+TEST_F(SessionThroughLibraryTest, EnglishAndRomajiInOneSentence) {
+  {
+    std::lock_guard lock(FakeHost::Get().gate);
+    FakeHost::Get().words = {"meeting", "deploy"};
+  }
+  FakeHost::Get().conversions["きょうは"] = "きょうは\t今日は";
+  FakeHost::Get().conversions["です"] = "です\tです";
+  void* h = Create();
+  auto steps = Type(h, "kyouha meeting desu");
+  steps.push_back(Key(h, '\r'));
+  // Space converts the Japanese and commits it at the next letter, commits the English word
+  // with its space, and Return commits the rest.
+  EXPECT_TRUE(steps[6].starts_with(R"({"consumed":true,"commits":[],"view":{"text":"今日は","converting":true)"))
+      << steps[6];
+  EXPECT_TRUE(steps[7].starts_with(R"({"consumed":true,"commits":[{"deleteBefore":0,"text":"今日は"}],"view":{"text":"m")"))
+      << steps[7];
+  EXPECT_EQ(steps[14], R"({"consumed":true,"commits":[{"deleteBefore":0,"text":"meeting "}],"view":null})");
+  EXPECT_EQ(steps.back(), R"({"consumed":true,"commits":[{"deleteBefore":0,"text":"です"}],"view":null})");
+  EXPECT_EQ(Commits(steps), "今日はmeeting です");
+  for (const auto& step : steps) EXPECT_TRUE(step.starts_with(R"({"consumed":true)")) << step;
+}
+
+TEST_F(SessionThroughLibraryTest, TwoSessionsShareOneLearningStoreByLastWriteTime) {
+  namespace fs = std::filesystem;
+  const fs::path file = fs::path(TestDataDirectory()) / "conversions.json";
+  void* first = Create();
+  ASSERT_NE(first, nullptr);
+  // Another process learns a conversion; its file's time moves on.
+  const auto outside = [&](std::u16string_view reading, std::u16string_view text) {
+    const auto base = fs::exists(file) ? fs::last_write_time(file) : fs::file_time_type::clock::now();
+    vastrel::ConversionHistory(file).Remember(reading, text);
+    const auto stamp = base + std::chrono::seconds(30);
+    fs::last_write_time(file, stamp);
+    return stamp;
+  };
+  const auto stamp = outside(u"あめ", u"雨");
+  void* second = Create();
+  ASSERT_NE(second, nullptr);
+  // The shared store took the entry in and saved itself: the file was written again.
+  EXPECT_NE(fs::last_write_time(file), stamp);
+  EXPECT_EQ(vastrel::ConversionHistory(file).Get(u"あめ"), u"雨");
+  const auto merged = fs::last_write_time(file);
+  Create();
+  EXPECT_EQ(fs::last_write_time(file), merged) << "an unchanged file is not merged again";
+
+  EXPECT_EQ(api.reset_conversion_learning(), 1);
+  EXPECT_FALSE(vastrel::ConversionHistory(file).Get(u"あめ"));
+  Create();
+  EXPECT_FALSE(vastrel::ConversionHistory(file).Get(u"あめ")) << "the next creation does not bring it back";
+
+  // A choice learned in one session is the first candidate in the other.
+  FakeHost::Get().conversions["きょうは"] = "きょうは\t今日は";
+  Type(first, "kyouha");
+  Key(first, ' ');
+  EXPECT_NE(api.Take(api.select_candidate(first, 3)).value_or("").find(R"("text":"ｷｮｳﾊ")"), std::string::npos);
+  EXPECT_EQ(Key(first, '\r'), R"({"consumed":true,"commits":[{"deleteBefore":0,"text":"ｷｮｳﾊ"}],"view":null})");
+  const auto firstCandidate = [&](void* h) {
+    Type(h, "kyouha");
+    const auto view = Key(h, ' ');
+    api.Take(api.commit(h));
+    const size_t at = view.find(R"("text":")") + 8;
+    return view.substr(at, view.find('"', at) - at);
+  };
+  EXPECT_EQ(firstCandidate(second), "ｷｮｳﾊ");
+  // Another process learns otherwise; the next creation merges it into the one shared store.
+  outside(u"きょうは", u"京は");
+  EXPECT_EQ(firstCandidate(second), "ｷｮｳﾊ") << "not before a session is created";
+  void* third = Create();
+  EXPECT_EQ(firstCandidate(third), "京は");
+  EXPECT_EQ(firstCandidate(second), "京は");
+}
+
+
+
+TEST_F(SessionThroughLibraryTest, TheFlipKeyTurnsTheCompositionToEnglish) {
+  void* h = Create();
+  Type(h, "kyou");
+  const auto flipped = api.Take(api.flip_language(h, nullptr));
+  ASSERT_TRUE(flipped);
+  EXPECT_TRUE(flipped->starts_with(R"({"consumed":true,"commits":[],"view":{"text":"kyou")")) << *flipped;
+  api.set_direct(h, 1);
+  EXPECT_EQ(api.flip_language(h, nullptr), nullptr);
+}
+
+// Runs last: it installs the external converter for the whole process and then replaces it
+// with a missing one, which leaves the host's converter in charge again.
+TEST_F(SessionThroughLibraryTest, TheExternalHelperConvertsUntilAMissingOneReplacesIt) {
+  namespace fs = std::filesystem;
+  const fs::path helper = fs::path(NORVANTA_SOURCE_DIR) / "core/session/testdata/fake-conversion-helper.sh";
+  const fs::path profile = fs::path(TestDataDirectory()) / "helper-profile";
+  fs::create_directories(profile);
+  std::ofstream(profile / "reply") << "きょう\x1f" "京\x1f" "今日";
+  FakeHost::Get().conversions["きょう"] = "きょう\t経";
+  ASSERT_EQ(api.init_mozc(helper.c_str(), profile.c_str()), 1);
+  void* h = Create();
+  Type(h, "kyou");
+  const auto converting = Key(h, ' ');
+  EXPECT_NE(converting.find(R"("text":"京","converting":true)"), std::string::npos) << converting;
+  api.Take(api.commit(h));
+
+  EXPECT_EQ(api.init_mozc((profile / "absent").c_str(), profile.c_str()), 0);
+  void* after = Create();
+  Type(after, "kyou");
+  const auto host = Key(after, ' ');
+  EXPECT_NE(host.find(R"("text":"経","converting":true)"), std::string::npos) << host;
+  api.Take(api.commit(after));
 }
 
 }  // namespace
