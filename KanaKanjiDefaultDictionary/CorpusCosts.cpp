@@ -151,4 +151,58 @@ size_t applyWritingPriors(std::vector<DicdataElement>& entries, const WritingPri
   return changed;
 }
 
+size_t applyNumberPenalty(std::vector<DicdataElement>& entries, const CorpusCostParameters& parameters) {
+  static const std::u16string numerals = u"〇一二三四五六七八九十百千万億兆";
+  if (parameters.numberPenalty == 0.0) return 0;
+  size_t changed = 0;
+  for (DicdataElement& e : entries) {
+    if (e.lcid != kNumberNounId || e.word.empty() || e.word.find_first_not_of(numerals) != std::u16string::npos) continue;
+    const double cost = -static_cast<double>(e.baseValue) * kCostScale + parameters.numberPenalty;
+    e.baseValue = engineValue(static_cast<int>(std::lround(cost)));
+    ++changed;
+  }
+  return changed;
+}
+
+std::vector<int> readParticleIds(const std::filesystem::path& leftIdFile) {
+  const auto bytes = readWholeFile(leftIdFile);
+  if (!bytes) throw std::runtime_error("cannot read " + leftIdFile.string());
+  const std::u16string text = decodeEucJp(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
+                                          leftIdFile.filename().string());
+  std::vector<int> ids;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(u'\n', start);
+    if (end == std::u16string::npos) end = text.size();
+    const std::u16string_view line = std::u16string_view(text).substr(start, end - start);
+    start = end + 1;
+    const size_t space = line.find(u' ');
+    if (space == std::u16string_view::npos || line.substr(space + 1, 2) != u"助詞") continue;
+    int id = 0;
+    bool digits = space > 0;
+    for (char16_t c : line.substr(0, space)) {
+      if (c < u'0' || c > u'9') { digits = false; break; }
+      id = id * 10 + (c - u'0');
+    }
+    if (digits && id < kContextIdCount) ids.push_back(id);
+  }
+  return ids;
+}
+
+size_t openPhraseInitialParticles(Matrix& matrix, const std::vector<int>& particleIds,
+                                  const CorpusCostParameters& parameters) {
+  if (parameters.phraseInitialParticle < 0.0) return 0;
+  size_t changed = 0;
+  for (int c : particleIds) {
+    if (c < 0 || c >= matrix.columns || kGeneralNounId >= matrix.rows) continue;
+    const double afterNoun = matrix.cost(kGeneralNounId, c) + parameters.phraseInitialParticle;
+    int16_t& atStart = matrix.costs[static_cast<size_t>(c)];  // row 0: start of the sentence
+    if (afterNoun < atStart) {
+      atStart = static_cast<int16_t>(std::lround(afterNoun));
+      ++changed;
+    }
+  }
+  return changed;
+}
+
 }  // namespace kanakanji::ipadic

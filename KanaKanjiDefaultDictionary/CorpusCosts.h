@@ -24,6 +24,13 @@ struct CorpusCostParameters {
   // not apply them yet; they are for readings the corpus does not show.
   double kanaUsualPenalty = 1500.0;  // edict "uk": a kanji spelling of a word usually written in kana
   double commonBonus = 500.0;        // edict "P": a spelling of a common word
+  // Modern text writes numbers in digits: a kanji numeral noun (二, 三, 四 ...) that outranks the
+  // particle or verb of the same reading (に, さん, し) is nearly always wrong.
+  double numberPenalty = 0.0;
+  // A phrase converted on its own often starts where the text before it ended, after a noun (に設定
+  // します, を指定した): a particle at the start costs at most what it costs after a general noun plus
+  // this offset. Negative leaves ipadic's start-of-sentence costs.
+  double phraseInitialParticle = -1.0;
 };
 
 struct CorpusCountKey {
@@ -58,5 +65,21 @@ WritingPriors readWritingPriors(const std::filesystem::path& path);
 // Adds the priors' cost changes to `entries`; returns the number of entries changed.
 size_t applyWritingPriors(std::vector<DicdataElement>& entries, const WritingPriors& priors,
                           const CorpusCostParameters& parameters = {});
+
+// Adds numberPenalty to the kanji numeral entries (ipadic's 名詞,数 spelt with 〇一二三四五六七八九十百千万億兆);
+// returns the number of entries changed.
+inline constexpr int kNumberNounId = 1295;   // 名詞,数
+inline constexpr int kGeneralNounId = 1285;  // 名詞,一般
+size_t applyNumberPenalty(std::vector<DicdataElement>& entries, const CorpusCostParameters& parameters = {});
+
+// The left ids of ipadic's particles (助詞) in its left-id.def (EUC-JP "id part-of-speech" lines).
+// Throws std::runtime_error when the file cannot be read.
+std::vector<int> readParticleIds(const std::filesystem::path& leftIdFile);
+
+struct Matrix;
+// Lowers the start-of-sentence cost of every particle to its cost after a general noun plus
+// parameters.phraseInitialParticle (when that is not negative); returns the number of costs changed.
+size_t openPhraseInitialParticles(Matrix& matrix, const std::vector<int>& particleIds,
+                                  const CorpusCostParameters& parameters = {});
 
 }  // namespace kanakanji::ipadic

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "KanaKanjiDefaultDictionary/IpadicImporter.h"
 #include "KanaKanjiDefaultDictionary/IpadicMapping.h"
 #include "KanaKanjiEngine/DictionaryStore/testdata/DictionaryTestSupport.h"
 
@@ -86,6 +87,45 @@ TEST(CorpusCostsTest, WritingPriorsMarkKanaUsualAndCommonSpellings) {
     writeBytes(dir.path() / "bad.tsv", bad);
     EXPECT_THROW(readWritingPriors(dir.path() / "bad.tsv"), std::runtime_error) << bad;
   }
+}
+
+TEST(CorpusCostsTest, NumberPenaltyHitsKanjiNumeralNounsOnly) {
+  std::vector<DicdataElement> entries = {entry(u"二", u"ニ", kNumberNounId, 3000), entry(u"二十", u"ニジュウ", kNumberNounId, 3000),
+                                         entry(u"二つ", u"フタツ", kNumberNounId, 3000), entry(u"２", u"ニ", kNumberNounId, 3000),
+                                         entry(u"二", u"ニ", kGeneralNounId, 3000)};
+  CorpusCostParameters parameters;
+  EXPECT_EQ(applyNumberPenalty(entries, parameters), 0u);  // off by default
+  parameters.numberPenalty = 2500.0;
+  EXPECT_EQ(applyNumberPenalty(entries, parameters), 2u);
+  const int expected[] = {5500, 5500, 3000, 3000, 3000};
+  for (size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(costOf(entries[i]), expected[i]) << i;
+}
+
+TEST(CorpusCostsTest, ParticlesAtThePhraseStartCostWhatTheyCostAfterANoun) {
+  TempDir dir;
+  // EUC-JP: "0 BOS/EOS,...", "12 助詞,格助詞", "13 名詞,一般", "14 助詞,格助詞", a line without an id.
+  writeBytes(dir.path() / "left-id.def",
+             "0 BOS/EOS,*,*\n12 \xbd\xf5\xbb\xec,\xb3\xca\xbd\xf5\xbb\xec\n13 \xcc\xbe\xbb\xec,\xb0\xec\xc8\xcc\n"
+             "14 \xbd\xf5\xbb\xec,\xb3\xca\xbd\xf5\xbb\xec\nx \xbd\xf5\xbb\xec\n");
+  const std::vector<int> particles = readParticleIds(dir.path() / "left-id.def");
+  EXPECT_EQ(particles, (std::vector<int>{12, 14}));
+  EXPECT_THROW(readParticleIds(dir.path() / "missing.def"), std::runtime_error);
+
+  Matrix m;
+  m.rows = m.columns = kContextIdCount;
+  m.costs.assign(static_cast<size_t>(kContextIdCount) * kContextIdCount, 0);
+  auto at = [&](int r, int c) -> int16_t& { return m.costs[static_cast<size_t>(r) * kContextIdCount + c]; };
+  at(0, 12) = 3000, at(kGeneralNounId, 12) = 100;  // dear at the start, cheap after a noun
+  at(0, 14) = 50, at(kGeneralNounId, 14) = 100;    // already cheap at the start
+  at(0, 13) = 3000;                                // not a particle
+  CorpusCostParameters parameters;
+  EXPECT_EQ(openPhraseInitialParticles(m, particles, parameters), 0u);  // off by default
+  parameters.phraseInitialParticle = 200.0;
+  EXPECT_EQ(openPhraseInitialParticles(m, particles, parameters), 1u);
+  EXPECT_EQ(m.cost(0, 12), 300);
+  EXPECT_EQ(m.cost(0, 14), 50);
+  EXPECT_EQ(m.cost(0, 13), 3000);
+  EXPECT_EQ(m.cost(kGeneralNounId, 12), 100);
 }
 
 }  // namespace

@@ -239,6 +239,7 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
       report.corpusPenalised = corpus.penalised;
     }
     if (!priorsFile.empty()) report.priorsApplied = applyWritingPriors(entries, readWritingPriors(priorsFile), corpusParameters);
+    report.numbersPenalised = applyNumberPenalty(entries, corpusParameters);
     std::vector<DicdataElement> kept;
     kept.reserve(entries.size());
     for (auto& e : entries) {
@@ -251,7 +252,11 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
       if (entry.path().extension() == ".louds") ++report.tries;
     }
 
-    const Matrix matrix = readMatrix(ipadicFolder / "matrix.def");
+    Matrix matrix = readMatrix(ipadicFolder / "matrix.def");
+    if (corpusParameters.phraseInitialParticle >= 0.0) {
+      report.phraseInitialParticles =
+          openPhraseInitialParticles(matrix, readParticleIds(ipadicFolder / "left-id.def"), corpusParameters);
+    }
     for (int r = 0; r < matrix.rows; ++r) {
       writeFile(tmp / "cb" / (std::to_string(r) + ".binary"), connectionRow(matrix, r));
       ++report.connectionRows;
