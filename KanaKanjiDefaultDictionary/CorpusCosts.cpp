@@ -22,6 +22,16 @@ bool parseNumber(std::string_view text, uint64_t& out) {
   return ec == std::errc() && p == text.data() + text.size() && !text.empty();
 }
 
+// A general-noun row whose surface is its katakana reading, all katakana (ァ ... ヺ, ー after the first).
+bool isKatakanaWord(const CorpusCountKey& key) {
+  if (key.lcid != kGeneralNounId || key.rcid != kGeneralNounId || key.word != key.ruby || key.word.empty()) return false;
+  for (size_t i = 0; i < key.word.size(); ++i) {
+    const char16_t c = key.word[i];
+    if (!((c >= u'ァ' && c <= u'ヺ') || (c == u'ー' && i > 0))) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 CorpusCounts readCorpusCounts(const std::filesystem::path& path) {
@@ -66,19 +76,24 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
   CorpusCostReport report;
   std::vector<uint64_t> seenCount(entries.size(), 0);
   std::unordered_set<std::u16string> shownReadings;
+  std::vector<std::pair<const CorpusCountKey*, uint64_t>> newWords;
   {
     std::unordered_map<std::u16string, std::vector<size_t>> byWord;
     for (size_t i = 0; i < entries.size(); ++i) byWord[entries[i].word].push_back(i);
     for (const auto& [key, n] : counts) {
       const auto it = byWord.find(key.word);
-      if (it == byWord.end()) continue;
-      for (size_t i : it->second) {
-        const DicdataElement& e = entries[i];
-        if (e.ruby == key.ruby && e.lcid == key.lcid && e.rcid == key.rcid) {
-          seenCount[i] += n;
-          shownReadings.insert(e.ruby);
+      bool matched = false;
+      if (it != byWord.end()) {
+        for (size_t i : it->second) {
+          const DicdataElement& e = entries[i];
+          if (e.ruby == key.ruby && e.lcid == key.lcid && e.rcid == key.rcid) {
+            seenCount[i] += n;
+            shownReadings.insert(e.ruby);
+            matched = true;
+          }
         }
       }
+      if (!matched && parameters.newKatakanaPenalty >= 0.0 && isKatakanaWord(key)) newWords.emplace_back(&key, n);
     }
   }
   // Per left id (ipadic's part of speech): anchor the corpus estimate so that, weighted by the
@@ -107,6 +122,15 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
       ++report.penalised;
     }
     e.baseValue = engineValue(static_cast<int>(std::lround(updated)));
+  }
+  if (const auto anchor = classSums.find(kGeneralNounId); anchor != classSums.end() && !newWords.empty()) {
+    const double mean = anchor->second.first / anchor->second.second;
+    for (const auto& [key, n] : newWords) {
+      const double cost = mean - parameters.perNat * std::log(static_cast<double>(n)) + parameters.newKatakanaPenalty;
+      entries.emplace_back(key->word, key->ruby, key->lcid, key->rcid, kMeaningId,
+                           engineValue(static_cast<int>(std::lround(cost))), 0.0f, DicdataElementMetadata::empty);
+      ++report.added;
+    }
   }
   return report;
 }
@@ -152,7 +176,7 @@ size_t applyWritingPriors(std::vector<DicdataElement>& entries, const WritingPri
 }
 
 size_t applyNumberPenalty(std::vector<DicdataElement>& entries, const CorpusCostParameters& parameters) {
-  static const std::u16string numerals = u"〇一二三四五六七八九十百千万億兆";
+  static const std::u16string numerals = u"〇一二三四五六七八九十百千万億兆０１２３４５６７８９";
   if (parameters.numberPenalty == 0.0) return 0;
   size_t changed = 0;
   for (DicdataElement& e : entries) {

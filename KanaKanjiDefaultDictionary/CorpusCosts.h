@@ -15,6 +15,9 @@
 
 namespace kanakanji::ipadic {
 
+inline constexpr int kNumberNounId = 1295;   // ipadic's 名詞,数
+inline constexpr int kGeneralNounId = 1285;  // ipadic's 名詞,一般
+
 // All in ipadic's cost units (lower is better), converted with kCostScale only when applied.
 struct CorpusCostParameters {
   double weight = 0.7;            // share of the corpus estimate against ipadic's own cost
@@ -31,6 +34,9 @@ struct CorpusCostParameters {
   // します, を指定した): a particle at the start costs at most what it costs after a general noun plus
   // this offset. Negative leaves ipadic's start-of-sentence costs.
   double phraseInitialParticle = -1.0;
+  // A katakana word the corpus shows and ipadic lacks (counted as a general noun) is added at its
+  // corpus cost plus this; negative adds none.
+  double newKatakanaPenalty = -1.0;
 };
 
 struct CorpusCountKey {
@@ -50,10 +56,12 @@ CorpusCounts readCorpusCounts(const std::filesystem::path& path);
 struct CorpusCostReport {
   size_t seen = 0;       // entries the corpus shows
   size_t penalised = 0;  // unseen entries of a reading the corpus shows
+  size_t added = 0;      // katakana words added
   uint64_t tokens = 0;
 };
 
-// Rewrites baseValue of `entries` (engine values, as the importer makes them).
+// Rewrites baseValue of `entries` (engine values, as the importer makes them) and appends the
+// corpus's katakana words the entries lack (see newKatakanaPenalty).
 CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const CorpusCounts& counts,
                                    const CorpusCostParameters& parameters = {});
 
@@ -66,10 +74,8 @@ WritingPriors readWritingPriors(const std::filesystem::path& path);
 size_t applyWritingPriors(std::vector<DicdataElement>& entries, const WritingPriors& priors,
                           const CorpusCostParameters& parameters = {});
 
-// Adds numberPenalty to the kanji numeral entries (ipadic's 名詞,数 spelt with 〇一二三四五六七八九十百千万億兆);
+// Adds numberPenalty to the numeral entries (ipadic's 名詞,数 spelt with 〇一二三四五六七八九十百千万億兆 or ０-９);
 // returns the number of entries changed.
-inline constexpr int kNumberNounId = 1295;   // 名詞,数
-inline constexpr int kGeneralNounId = 1285;  // 名詞,一般
 size_t applyNumberPenalty(std::vector<DicdataElement>& entries, const CorpusCostParameters& parameters = {});
 
 // The left ids of ipadic's particles (助詞) in its left-id.def (EUC-JP "id part-of-speech" lines).

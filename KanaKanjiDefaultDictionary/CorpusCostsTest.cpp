@@ -89,15 +89,15 @@ TEST(CorpusCostsTest, WritingPriorsMarkKanaUsualAndCommonSpellings) {
   }
 }
 
-TEST(CorpusCostsTest, NumberPenaltyHitsKanjiNumeralNounsOnly) {
+TEST(CorpusCostsTest, NumberPenaltyHitsNumeralNounsOnly) {
   std::vector<DicdataElement> entries = {entry(u"二", u"ニ", kNumberNounId, 3000), entry(u"二十", u"ニジュウ", kNumberNounId, 3000),
                                          entry(u"二つ", u"フタツ", kNumberNounId, 3000), entry(u"２", u"ニ", kNumberNounId, 3000),
                                          entry(u"二", u"ニ", kGeneralNounId, 3000)};
   CorpusCostParameters parameters;
   EXPECT_EQ(applyNumberPenalty(entries, parameters), 0u);  // off by default
   parameters.numberPenalty = 2500.0;
-  EXPECT_EQ(applyNumberPenalty(entries, parameters), 2u);
-  const int expected[] = {5500, 5500, 3000, 3000, 3000};
+  EXPECT_EQ(applyNumberPenalty(entries, parameters), 3u);
+  const int expected[] = {5500, 5500, 3000, 5500, 3000};
   for (size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(costOf(entries[i]), expected[i]) << i;
 }
 
@@ -126,6 +126,32 @@ TEST(CorpusCostsTest, ParticlesAtThePhraseStartCostWhatTheyCostAfterANoun) {
   EXPECT_EQ(m.cost(0, 14), 50);
   EXPECT_EQ(m.cost(0, 13), 3000);
   EXPECT_EQ(m.cost(kGeneralNounId, 12), 100);
+}
+
+TEST(CorpusCostsTest, KatakanaWordsTheDictionaryLacksAreAddedAsGeneralNouns) {
+  std::vector<DicdataElement> entries = {entry(u"ソース", u"ソース", kGeneralNounId, 3000),
+                                         entry(u"遺恨", u"イコン", kGeneralNounId, 6000)};
+  CorpusCounts counts;
+  counts[{u"ソース", u"ソース", kGeneralNounId, kGeneralNounId}] = 20;
+  counts[{u"アイコン", u"アイコン", kGeneralNounId, kGeneralNounId}] = 20;
+  counts[{u"ーアイ", u"ーアイ", kGeneralNounId, kGeneralNounId}] = 20;     // starts with the long vowel mark
+  counts[{u"アイコン", u"アイコン", kNumberNounId, kNumberNounId}] = 20;   // not a general noun
+  counts[{u"漢字", u"カンジ", kGeneralNounId, kGeneralNounId}] = 20;       // not katakana
+  CorpusCostParameters parameters{0.7, 700.0, 5000.0};
+  std::vector<DicdataElement> off = entries;
+  EXPECT_EQ(applyCorpusCounts(off, counts, parameters).added, 0u);  // off by default
+  EXPECT_EQ(off.size(), 2u);
+  parameters.newKatakanaPenalty = 400.0;
+  const CorpusCostReport report = applyCorpusCounts(entries, counts, parameters);
+  ASSERT_EQ(report.added, 1u);
+  ASSERT_EQ(entries.size(), 3u);
+  const DicdataElement& added = entries[2];
+  EXPECT_EQ(added.word, u"アイコン");
+  EXPECT_EQ(added.ruby, u"アイコン");
+  EXPECT_EQ(added.lcid, kGeneralNounId);
+  // As often as ソース, so the class's corpus cost for that count plus the penalty.
+  const double corpus = (3000.0 + 700.0 * std::log(20.0)) - 700.0 * std::log(20.0);
+  EXPECT_EQ(costOf(added), static_cast<int>(std::lround(corpus + 400.0)));
 }
 
 }  // namespace

@@ -237,6 +237,7 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
       const CorpusCostReport corpus = applyCorpusCounts(entries, readCorpusCounts(countsFile), corpusParameters);
       report.corpusSeen = corpus.seen;
       report.corpusPenalised = corpus.penalised;
+      report.corpusAdded = corpus.added;
     }
     if (!priorsFile.empty()) report.priorsApplied = applyWritingPriors(entries, readWritingPriors(priorsFile), corpusParameters);
     report.numbersPenalised = applyNumberPenalty(entries, corpusParameters);

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Splits the corpus text into training text and held-out phrases, analyses the training text with
-MeCab (mecab-ipadic) and counts every word by surface, reading, left and right id.
+MeCab (mecab-ipadic) and counts every word by surface, reading, left and right id, and every run of
+two or more katakana tokens (or with an unknown one) as one general noun: the katakana words ipadic lacks.
 
 usage: count_words.py TEXT OUT_COUNTS OUT_HELDOUT_TSV OUT_DEV_TSV
 The held-out and development phrases (about 3 % each, chosen by a hash of the line so repeated
@@ -14,6 +15,8 @@ import subprocess
 import sys
 
 PHRASE = re.compile(r"^[\u3041-\u3096\u30a1-\u30fa\u30fc\u4e00-\u9fff\u3005]{6,32}$")
+KATAKANA = re.compile(r"^[\u30a1-\u30fa][\u30a1-\u30fa\u30fc]*$")
+GENERAL_NOUN = 1285  # ipadic's 名詞,一般
 FORMAT = ["-F", "%m\t%phl\t%phr\t%f[7]\n", "-U", "%m\t%phl\t%phr\t*\n", "-E", "EOS\n"]
 
 
@@ -58,6 +61,19 @@ def main():
         for surface, lid, rid, reading in sentence:
             if reading != "*":
                 counts[(surface, reading, int(lid), int(rid))] += 1
+        # A katakana word ipadic lacks comes out in katakana pieces (アイコ|ン, イン|ポート): the whole run
+        # is counted as a general noun, so the dictionary build can add it.
+        # So is a katakana word MeCab does not know at all.
+        run, unknown = [], False
+        for token in sentence + [None]:
+            if token is not None and KATAKANA.match(token[0]):
+                run.append(token[0])
+                unknown = unknown or token[3] == "*"
+                continue
+            if len(run) >= 2 or unknown:
+                word = "".join(run)
+                counts[(word, word, GENERAL_NOUN, GENERAL_NOUN)] += 1
+            run, unknown = [], False
     with open(counts_path, "w", encoding="utf-8") as out:
         out.write("# surface\treading\tleft id\tright id\tcount (mecab-ipadic analysis of the corpus)\n")
         for (surface, reading, lid, rid), n in sorted(counts.items(), key=lambda kv: (kv[0][1], kv[0][0], kv[0][2], kv[0][3])):
