@@ -19,24 +19,27 @@ inline constexpr int kNumberNounId = 1295;   // ipadic's 名詞,数
 inline constexpr int kGeneralNounId = 1285;  // ipadic's 名詞,一般
 
 // All in ipadic's cost units (lower is better), converted with kCostScale only when applied.
+// The defaults are the build's, tuned on costs/dev.tsv only (costs/heldout.tsv is never tuned on).
 struct CorpusCostParameters {
-  double weight = 0.7;            // share of the corpus estimate against ipadic's own cost
-  double perNat = 700.0;          // cost per natural-log step of a word's corpus count
-  double unseenPenalty = 5000.0;  // added to a word whose reading the corpus shows only with other words
-  // edict priors: on the corpus development phrases they cost 0.3 to 4 points, so the build does
-  // not apply them yet; they are for readings the corpus does not show.
+  double weight = 0.9;             // share of the corpus estimate against ipadic's own cost
+  double perNat = 500.0;           // cost per natural-log step of a word's corpus count
+  double unseenPenalty = 12000.0;  // added to a word whose reading the corpus shows only with other words
+  // edict priors: on the development phrases they move exact matches by -0.3 ... +0.2 points and the
+  // character error rate by about -0.1, within noise, so the build does not apply them (and its
+  // dictionary stays free of edict's share-alike terms).
   double kanaUsualPenalty = 1500.0;  // edict "uk": a kanji spelling of a word usually written in kana
   double commonBonus = 500.0;        // edict "P": a spelling of a common word
-  // Modern text writes numbers in digits: a kanji numeral noun (二, 三, 四 ...) that outranks the
-  // particle or verb of the same reading (に, さん, し) is nearly always wrong.
-  double numberPenalty = 0.0;
+  // Modern text writes numbers in digits typed as digits: a numeral noun (二, 三, ２ ...) that
+  // outranks the particle or verb of the same reading (に, さん, し) is nearly always wrong.
+  double numberPenalty = 3000.0;
   // A phrase converted on its own often starts where the text before it ended, after a noun (に設定
   // します, を指定した): a particle at the start costs at most what it costs after a general noun plus
-  // this offset. Negative leaves ipadic's start-of-sentence costs.
+  // this offset. Negative leaves ipadic's start-of-sentence costs; offsets 0 ... 3000 lost up to a
+  // point on the development phrases, so it is off.
   double phraseInitialParticle = -1.0;
   // A katakana word the corpus shows and ipadic lacks (counted as a general noun) is added at its
   // corpus cost plus this; negative adds none.
-  double newKatakanaPenalty = -1.0;
+  double newKatakanaPenalty = 0.0;
 };
 
 struct CorpusCountKey {

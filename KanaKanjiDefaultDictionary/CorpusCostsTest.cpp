@@ -94,7 +94,8 @@ TEST(CorpusCostsTest, NumberPenaltyHitsNumeralNounsOnly) {
                                          entry(u"二つ", u"フタツ", kNumberNounId, 3000), entry(u"２", u"ニ", kNumberNounId, 3000),
                                          entry(u"二", u"ニ", kGeneralNounId, 3000)};
   CorpusCostParameters parameters;
-  EXPECT_EQ(applyNumberPenalty(entries, parameters), 0u);  // off by default
+  parameters.numberPenalty = 0.0;
+  EXPECT_EQ(applyNumberPenalty(entries, parameters), 0u);
   parameters.numberPenalty = 2500.0;
   EXPECT_EQ(applyNumberPenalty(entries, parameters), 3u);
   const int expected[] = {5500, 5500, 3000, 5500, 3000};
@@ -119,7 +120,8 @@ TEST(CorpusCostsTest, ParticlesAtThePhraseStartCostWhatTheyCostAfterANoun) {
   at(0, 14) = 50, at(kGeneralNounId, 14) = 100;    // already cheap at the start
   at(0, 13) = 3000;                                // not a particle
   CorpusCostParameters parameters;
-  EXPECT_EQ(openPhraseInitialParticles(m, particles, parameters), 0u);  // off by default
+  parameters.phraseInitialParticle = -1.0;
+  EXPECT_EQ(openPhraseInitialParticles(m, particles, parameters), 0u);
   parameters.phraseInitialParticle = 200.0;
   EXPECT_EQ(openPhraseInitialParticles(m, particles, parameters), 1u);
   EXPECT_EQ(m.cost(0, 12), 300);
@@ -138,8 +140,9 @@ TEST(CorpusCostsTest, KatakanaWordsTheDictionaryLacksAreAddedAsGeneralNouns) {
   counts[{u"アイコン", u"アイコン", kNumberNounId, kNumberNounId}] = 20;   // not a general noun
   counts[{u"漢字", u"カンジ", kGeneralNounId, kGeneralNounId}] = 20;       // not katakana
   CorpusCostParameters parameters{0.7, 700.0, 5000.0};
+  parameters.newKatakanaPenalty = -1.0;
   std::vector<DicdataElement> off = entries;
-  EXPECT_EQ(applyCorpusCounts(off, counts, parameters).added, 0u);  // off by default
+  EXPECT_EQ(applyCorpusCounts(off, counts, parameters).added, 0u);
   EXPECT_EQ(off.size(), 2u);
   parameters.newKatakanaPenalty = 400.0;
   const CorpusCostReport report = applyCorpusCounts(entries, counts, parameters);

@@ -274,12 +274,14 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
               fmt::format("source: mecab-ipadic ({})\ncost scale: {}\nmeaning id: {}\ncsv lines: {}\nduplicates folded: {}\n"
                           "readings outside the character table: {}\nentries: {}\ntries: {}\nconnection rows: {}\n"
                           "corpus counts: {}\ncorpus re-estimated entries: {}\ncorpus penalised entries: {}\n"
-                          "writing priors: {}\nentries changed by writing priors: {}\n",
+                          "corpus katakana words added: {}\nwriting priors: {}\nentries changed by writing priors: {}\n"
+                          "numeral entries penalised: {}\nphrase-initial particle costs lowered: {}\n",
                           ipadicFolder.string(), kCostScale, kMeaningId, report.csvLines, report.duplicates,
                           report.unmappedReadings, report.entries, report.tries, report.connectionRows,
                           countsFile.empty() ? std::string("none") : countsFile.filename().string(), report.corpusSeen,
-                          report.corpusPenalised, priorsFile.empty() ? std::string("none") : priorsFile.filename().string(),
-                          report.priorsApplied));
+                          report.corpusPenalised, report.corpusAdded,
+                          priorsFile.empty() ? std::string("none") : priorsFile.filename().string(), report.priorsApplied,
+                          report.numbersPenalised, report.phraseInitialParticles));
   } catch (...) {
     std::error_code ec;
     fs::remove_all(tmp, ec);
