@@ -22,12 +22,25 @@ bool parseNumber(std::string_view text, uint64_t& out) {
   return ec == std::errc() && p == text.data() + text.size() && !text.empty();
 }
 
+bool isKatakana(std::u16string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (!((c >= u'ァ' && c <= u'ヺ') || (c == u'ー' && i > 0))) return false;
+  }
+  return !text.empty();
+}
+
 // A general-noun row whose surface is its katakana reading, all katakana (ァ ... ヺ, ー after the first).
 bool isKatakanaWord(const CorpusCountKey& key) {
-  if (key.lcid != kGeneralNounId || key.rcid != kGeneralNounId || key.word != key.ruby || key.word.empty()) return false;
+  return key.lcid == kGeneralNounId && key.rcid == kGeneralNounId && key.word == key.ruby && isKatakana(key.word);
+}
+
+// A general-noun row spelt in kanji only (and the iteration mark 々 after the first), read in katakana.
+bool isKanjiCompound(const CorpusCountKey& key) {
+  if (key.lcid != kGeneralNounId || key.rcid != kGeneralNounId || key.word.size() < 2 || !isKatakana(key.ruby)) return false;
   for (size_t i = 0; i < key.word.size(); ++i) {
     const char16_t c = key.word[i];
-    if (!((c >= u'ァ' && c <= u'ヺ') || (c == u'ー' && i > 0))) return false;
+    if (!((c >= u'\u4e00' && c <= u'\u9fff') || (c == u'々' && i > 0))) return false;
   }
   return true;
 }
@@ -76,7 +89,12 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
   CorpusCostReport report;
   std::vector<uint64_t> seenCount(entries.size(), 0);
   std::unordered_set<std::u16string> shownReadings;
-  std::vector<std::pair<const CorpusCountKey*, uint64_t>> newWords;
+  struct NewWord {
+    const CorpusCountKey* key;
+    uint64_t count;
+    double penalty;
+  };
+  std::vector<NewWord> newWords;
   {
     std::unordered_map<std::u16string, std::vector<size_t>> byWord;
     for (size_t i = 0; i < entries.size(); ++i) byWord[entries[i].word].push_back(i);
@@ -93,7 +111,12 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
           }
         }
       }
-      if (!matched && parameters.newKatakanaPenalty >= 0.0 && isKatakanaWord(key)) newWords.emplace_back(&key, n);
+      if (matched) continue;
+      if (parameters.newKatakanaPenalty >= 0.0 && isKatakanaWord(key)) {
+        newWords.push_back({&key, n, parameters.newKatakanaPenalty});
+      } else if (parameters.newCompoundPenalty >= 0.0 && isKanjiCompound(key)) {
+        newWords.push_back({&key, n, parameters.newCompoundPenalty});
+      }
     }
   }
   // Per left id (ipadic's part of speech): anchor the corpus estimate so that, weighted by the
@@ -125,8 +148,8 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
   }
   if (const auto anchor = classSums.find(kGeneralNounId); anchor != classSums.end() && !newWords.empty()) {
     const double mean = anchor->second.first / anchor->second.second;
-    for (const auto& [key, n] : newWords) {
-      const double cost = mean - parameters.perNat * std::log(static_cast<double>(n)) + parameters.newKatakanaPenalty;
+    for (const auto& [key, n, penalty] : newWords) {
+      const double cost = mean - parameters.perNat * std::log(static_cast<double>(n)) + penalty;
       entries.emplace_back(key->word, key->ruby, key->lcid, key->rcid, kMeaningId,
                            engineValue(static_cast<int>(std::lround(cost))), 0.0f, DicdataElementMetadata::empty);
       ++report.added;

@@ -40,6 +40,9 @@ struct CorpusCostParameters {
   // A katakana word the corpus shows and ipadic lacks (counted as a general noun) is added at its
   // corpus cost plus this; negative adds none.
   double newKatakanaPenalty = 0.0;
+  // The same for a kanji compound of two or three nouns the corpus shows and ipadic lacks (描画 from
+  // 描|画, 日時 from 日|時), read as its pieces are.
+  double newCompoundPenalty = 0.0;
 };
 
 struct CorpusCountKey {
@@ -59,12 +62,12 @@ CorpusCounts readCorpusCounts(const std::filesystem::path& path);
 struct CorpusCostReport {
   size_t seen = 0;       // entries the corpus shows
   size_t penalised = 0;  // unseen entries of a reading the corpus shows
-  size_t added = 0;      // katakana words added
+  size_t added = 0;      // katakana words and kanji compounds added
   uint64_t tokens = 0;
 };
 
 // Rewrites baseValue of `entries` (engine values, as the importer makes them) and appends the
-// corpus's katakana words the entries lack (see newKatakanaPenalty).
+// corpus's katakana words and kanji compounds the entries lack (see newKatakanaPenalty, newCompoundPenalty).
 CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const CorpusCounts& counts,
                                    const CorpusCostParameters& parameters = {});
 

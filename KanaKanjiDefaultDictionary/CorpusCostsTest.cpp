@@ -138,9 +138,10 @@ TEST(CorpusCostsTest, KatakanaWordsTheDictionaryLacksAreAddedAsGeneralNouns) {
   counts[{u"アイコン", u"アイコン", kGeneralNounId, kGeneralNounId}] = 20;
   counts[{u"ーアイ", u"ーアイ", kGeneralNounId, kGeneralNounId}] = 20;     // starts with the long vowel mark
   counts[{u"アイコン", u"アイコン", kNumberNounId, kNumberNounId}] = 20;   // not a general noun
-  counts[{u"漢字", u"カンジ", kGeneralNounId, kGeneralNounId}] = 20;       // not katakana
+  counts[{u"漢字", u"カンジ", kGeneralNounId, kGeneralNounId}] = 20;       // a compound: added only when asked
   CorpusCostParameters parameters{0.7, 700.0, 5000.0};
   parameters.newKatakanaPenalty = -1.0;
+  parameters.newCompoundPenalty = -1.0;
   std::vector<DicdataElement> off = entries;
   EXPECT_EQ(applyCorpusCounts(off, counts, parameters).added, 0u);
   EXPECT_EQ(off.size(), 2u);
@@ -155,6 +156,26 @@ TEST(CorpusCostsTest, KatakanaWordsTheDictionaryLacksAreAddedAsGeneralNouns) {
   // As often as ソース, so the class's corpus cost for that count plus the penalty.
   const double corpus = (3000.0 + 700.0 * std::log(20.0)) - 700.0 * std::log(20.0);
   EXPECT_EQ(costOf(added), static_cast<int>(std::lround(corpus + 400.0)));
+}
+
+TEST(CorpusCostsTest, KanjiCompoundsTheDictionaryLacksAreAddedWhenAsked) {
+  std::vector<DicdataElement> entries = {entry(u"日", u"ニチ", kGeneralNounId, 3000)};
+  CorpusCounts counts;
+  counts[{u"日", u"ニチ", kGeneralNounId, kGeneralNounId}] = 20;
+  counts[{u"日時", u"ニチジ", kGeneralNounId, kGeneralNounId}] = 20;
+  counts[{u"日々", u"ヒビ", kGeneralNounId, kGeneralNounId}] = 20;
+  counts[{u"々日", u"ニチ", kGeneralNounId, kGeneralNounId}] = 20;   // the iteration mark cannot lead
+  counts[{u"日時", u"にちじ", kGeneralNounId, kGeneralNounId}] = 20;  // a reading not in katakana
+  counts[{u"日本", u"ニッポン", kNumberNounId, kNumberNounId}] = 20;   // not a general noun
+  CorpusCostParameters parameters{0.7, 700.0, 5000.0};
+  parameters.newKatakanaPenalty = -1.0;
+  parameters.newCompoundPenalty = 1000.0;
+  const CorpusCostReport report = applyCorpusCounts(entries, counts, parameters);
+  ASSERT_EQ(report.added, 2u);
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[1].word + u"/" + entries[2].word, u"日々/日時");
+  EXPECT_EQ(entries[2].ruby, u"ニチジ");
+  EXPECT_EQ(costOf(entries[2]), 4000);  // as often as 日, whose corpus cost is 3000, plus the penalty
 }
 
 }  // namespace
