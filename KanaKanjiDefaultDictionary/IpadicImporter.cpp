@@ -274,7 +274,7 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
               fmt::format("source: mecab-ipadic ({})\ncost scale: {}\nmeaning id: {}\ncsv lines: {}\nduplicates folded: {}\n"
                           "readings outside the character table: {}\nentries: {}\ntries: {}\nconnection rows: {}\n"
                           "corpus counts: {}\ncorpus re-estimated entries: {}\ncorpus penalised entries: {}\n"
-                          "corpus katakana words added: {}\nwriting priors: {}\nentries changed by writing priors: {}\n"
+                          "corpus words added (katakana words, kanji compounds): {}\nwriting priors: {}\nentries changed by writing priors: {}\n"
                           "numeral entries penalised: {}\nphrase-initial particle costs lowered: {}\n",
                           ipadicFolder.string(), kCostScale, kMeaningId, report.csvLines, report.duplicates,
                           report.unmappedReadings, report.entries, report.tries, report.connectionRows,
