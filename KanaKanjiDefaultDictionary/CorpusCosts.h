@@ -1,7 +1,8 @@
 // Word costs re-estimated from corpus counts (costs/word-counts.tsv, made by costs/generate): a word
 // the corpus shows often gets cheaper relative to its part of speech, and a word the corpus never
 // shows while it shows another spelling of the same reading gets dearer. Words of readings the
-// corpus does not show keep mecab-ipadic's cost.
+// corpus does not show keep mecab-ipadic's cost. Katakana words and short kanji compounds the corpus
+// shows and ipadic lacks are added as general nouns; numeral nouns get dearer.
 #pragma once
 
 #include <cstdint>
