@@ -22,6 +22,29 @@ bool parseNumber(std::string_view text, uint64_t& out) {
   return ec == std::errc() && p == text.data() + text.size() && !text.empty();
 }
 
+bool isKatakana(std::u16string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (!((c >= u'ァ' && c <= u'ヺ') || (c == u'ー' && i > 0))) return false;
+  }
+  return !text.empty();
+}
+
+// A general-noun row whose surface is its katakana reading, all katakana (ァ ... ヺ, ー after the first).
+bool isKatakanaWord(const CorpusCountKey& key) {
+  return key.lcid == kGeneralNounId && key.rcid == kGeneralNounId && key.word == key.ruby && isKatakana(key.word);
+}
+
+// A general-noun row spelt in kanji only (and the iteration mark 々 after the first), read in katakana.
+bool isKanjiCompound(const CorpusCountKey& key) {
+  if (key.lcid != kGeneralNounId || key.rcid != kGeneralNounId || key.word.size() < 2 || !isKatakana(key.ruby)) return false;
+  for (size_t i = 0; i < key.word.size(); ++i) {
+    const char16_t c = key.word[i];
+    if (!((c >= u'\u4e00' && c <= u'\u9fff') || (c == u'々' && i > 0))) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 CorpusCounts readCorpusCounts(const std::filesystem::path& path) {
@@ -66,18 +89,33 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
   CorpusCostReport report;
   std::vector<uint64_t> seenCount(entries.size(), 0);
   std::unordered_set<std::u16string> shownReadings;
+  struct NewWord {
+    const CorpusCountKey* key;
+    uint64_t count;
+    double penalty;
+  };
+  std::vector<NewWord> newWords;
   {
     std::unordered_map<std::u16string, std::vector<size_t>> byWord;
     for (size_t i = 0; i < entries.size(); ++i) byWord[entries[i].word].push_back(i);
     for (const auto& [key, n] : counts) {
       const auto it = byWord.find(key.word);
-      if (it == byWord.end()) continue;
-      for (size_t i : it->second) {
-        const DicdataElement& e = entries[i];
-        if (e.ruby == key.ruby && e.lcid == key.lcid && e.rcid == key.rcid) {
-          seenCount[i] += n;
-          shownReadings.insert(e.ruby);
+      bool matched = false;
+      if (it != byWord.end()) {
+        for (size_t i : it->second) {
+          const DicdataElement& e = entries[i];
+          if (e.ruby == key.ruby && e.lcid == key.lcid && e.rcid == key.rcid) {
+            seenCount[i] += n;
+            shownReadings.insert(e.ruby);
+            matched = true;
+          }
         }
+      }
+      if (matched) continue;
+      if (parameters.newKatakanaPenalty >= 0.0 && isKatakanaWord(key)) {
+        newWords.push_back({&key, n, parameters.newKatakanaPenalty});
+      } else if (parameters.newCompoundPenalty >= 0.0 && isKanjiCompound(key)) {
+        newWords.push_back({&key, n, parameters.newCompoundPenalty});
       }
     }
   }
@@ -107,6 +145,15 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
       ++report.penalised;
     }
     e.baseValue = engineValue(static_cast<int>(std::lround(updated)));
+  }
+  if (const auto anchor = classSums.find(kGeneralNounId); anchor != classSums.end() && !newWords.empty()) {
+    const double mean = anchor->second.first / anchor->second.second;
+    for (const auto& [key, n, penalty] : newWords) {
+      const double cost = mean - parameters.perNat * std::log(static_cast<double>(n)) + penalty;
+      entries.emplace_back(key->word, key->ruby, key->lcid, key->rcid, kMeaningId,
+                           engineValue(static_cast<int>(std::lround(cost))), 0.0f, DicdataElementMetadata::empty);
+      ++report.added;
+    }
   }
   return report;
 }
@@ -147,6 +194,60 @@ size_t applyWritingPriors(std::vector<DicdataElement>& entries, const WritingPri
     const double cost = -static_cast<double>(e.baseValue) * kCostScale + delta;
     e.baseValue = engineValue(static_cast<int>(std::lround(cost)));
     ++changed;
+  }
+  return changed;
+}
+
+size_t applyNumberPenalty(std::vector<DicdataElement>& entries, const CorpusCostParameters& parameters) {
+  static const std::u16string numerals = u"〇一二三四五六七八九十百千万億兆０１２３４５６７８９";
+  if (parameters.numberPenalty == 0.0) return 0;
+  size_t changed = 0;
+  for (DicdataElement& e : entries) {
+    if (e.lcid != kNumberNounId || e.word.empty() || e.word.find_first_not_of(numerals) != std::u16string::npos) continue;
+    const double cost = -static_cast<double>(e.baseValue) * kCostScale + parameters.numberPenalty;
+    e.baseValue = engineValue(static_cast<int>(std::lround(cost)));
+    ++changed;
+  }
+  return changed;
+}
+
+std::vector<int> readParticleIds(const std::filesystem::path& leftIdFile) {
+  const auto bytes = readWholeFile(leftIdFile);
+  if (!bytes) throw std::runtime_error("cannot read " + leftIdFile.string());
+  const std::u16string text = decodeEucJp(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
+                                          leftIdFile.filename().string());
+  std::vector<int> ids;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(u'\n', start);
+    if (end == std::u16string::npos) end = text.size();
+    const std::u16string_view line = std::u16string_view(text).substr(start, end - start);
+    start = end + 1;
+    const size_t space = line.find(u' ');
+    if (space == std::u16string_view::npos || line.substr(space + 1, 2) != u"助詞") continue;
+    int id = 0;
+    bool digits = space > 0;
+    for (char16_t c : line.substr(0, space)) {
+      if (c < u'0' || c > u'9') { digits = false; break; }
+      id = id * 10 + (c - u'0');
+    }
+    if (digits && id < kContextIdCount) ids.push_back(id);
+  }
+  return ids;
+}
+
+size_t openPhraseInitialParticles(Matrix& matrix, const std::vector<int>& particleIds,
+                                  const CorpusCostParameters& parameters) {
+  if (parameters.phraseInitialParticle < 0.0) return 0;
+  size_t changed = 0;
+  for (int c : particleIds) {
+    if (c < 0 || c >= matrix.columns || kGeneralNounId >= matrix.rows) continue;
+    const double afterNoun = matrix.cost(kGeneralNounId, c) + parameters.phraseInitialParticle;
+    int16_t& atStart = matrix.costs[static_cast<size_t>(c)];  // row 0: start of the sentence
+    if (afterNoun < atStart) {
+      atStart = static_cast<int16_t>(std::lround(afterNoun));
+      ++changed;
+    }
   }
   return changed;
 }

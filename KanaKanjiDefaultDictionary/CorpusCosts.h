@@ -1,7 +1,8 @@
 // Word costs re-estimated from corpus counts (costs/word-counts.tsv, made by costs/generate): a word
 // the corpus shows often gets cheaper relative to its part of speech, and a word the corpus never
 // shows while it shows another spelling of the same reading gets dearer. Words of readings the
-// corpus does not show keep mecab-ipadic's cost.
+// corpus does not show keep mecab-ipadic's cost. Katakana words and short kanji compounds the corpus
+// shows and ipadic lacks are added as general nouns; numeral nouns get dearer.
 #pragma once
 
 #include <cstdint>
@@ -15,15 +16,34 @@
 
 namespace kanakanji::ipadic {
 
+inline constexpr int kNumberNounId = 1295;   // ipadic's 名詞,数
+inline constexpr int kGeneralNounId = 1285;  // ipadic's 名詞,一般
+
 // All in ipadic's cost units (lower is better), converted with kCostScale only when applied.
+// The defaults are the build's, tuned on costs/dev.tsv only (costs/heldout.tsv is never tuned on).
 struct CorpusCostParameters {
-  double weight = 0.7;            // share of the corpus estimate against ipadic's own cost
-  double perNat = 700.0;          // cost per natural-log step of a word's corpus count
-  double unseenPenalty = 5000.0;  // added to a word whose reading the corpus shows only with other words
-  // edict priors: on the corpus development phrases they cost 0.3 to 4 points, so the build does
-  // not apply them yet; they are for readings the corpus does not show.
+  double weight = 0.9;             // share of the corpus estimate against ipadic's own cost
+  double perNat = 500.0;           // cost per natural-log step of a word's corpus count
+  double unseenPenalty = 12000.0;  // added to a word whose reading the corpus shows only with other words
+  // edict priors: on the development phrases they move exact matches by -0.3 ... +0.2 points and the
+  // character error rate by about -0.1, within noise, so the build does not apply them (and its
+  // dictionary stays free of edict's share-alike terms).
   double kanaUsualPenalty = 1500.0;  // edict "uk": a kanji spelling of a word usually written in kana
   double commonBonus = 500.0;        // edict "P": a spelling of a common word
+  // Modern text writes numbers in digits typed as digits: a numeral noun (二, 三, ２ ...) that
+  // outranks the particle or verb of the same reading (に, さん, し) is nearly always wrong.
+  double numberPenalty = 3000.0;
+  // A phrase converted on its own often starts where the text before it ended, after a noun (に設定
+  // します, を指定した): a particle at the start costs at most what it costs after a general noun plus
+  // this offset. Negative leaves ipadic's start-of-sentence costs; offsets 0 ... 3000 lost up to a
+  // point on the development phrases, so it is off.
+  double phraseInitialParticle = -1.0;
+  // A katakana word the corpus shows and ipadic lacks (counted as a general noun) is added at its
+  // corpus cost plus this; negative adds none.
+  double newKatakanaPenalty = 0.0;
+  // The same for a kanji compound of two or three nouns the corpus shows and ipadic lacks (描画 from
+  // 描|画, 日時 from 日|時), read as its pieces are.
+  double newCompoundPenalty = 0.0;
 };
 
 struct CorpusCountKey {
@@ -43,10 +63,12 @@ CorpusCounts readCorpusCounts(const std::filesystem::path& path);
 struct CorpusCostReport {
   size_t seen = 0;       // entries the corpus shows
   size_t penalised = 0;  // unseen entries of a reading the corpus shows
+  size_t added = 0;      // katakana words and kanji compounds added
   uint64_t tokens = 0;
 };
 
-// Rewrites baseValue of `entries` (engine values, as the importer makes them).
+// Rewrites baseValue of `entries` (engine values, as the importer makes them) and appends the
+// corpus's katakana words and kanji compounds the entries lack (see newKatakanaPenalty, newCompoundPenalty).
 CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const CorpusCounts& counts,
                                    const CorpusCostParameters& parameters = {});
 
@@ -58,5 +80,19 @@ WritingPriors readWritingPriors(const std::filesystem::path& path);
 // Adds the priors' cost changes to `entries`; returns the number of entries changed.
 size_t applyWritingPriors(std::vector<DicdataElement>& entries, const WritingPriors& priors,
                           const CorpusCostParameters& parameters = {});
+
+// Adds numberPenalty to the numeral entries (ipadic's 名詞,数 spelt with 〇一二三四五六七八九十百千万億兆 or ０-９);
+// returns the number of entries changed.
+size_t applyNumberPenalty(std::vector<DicdataElement>& entries, const CorpusCostParameters& parameters = {});
+
+// The left ids of ipadic's particles (助詞) in its left-id.def (EUC-JP "id part-of-speech" lines).
+// Throws std::runtime_error when the file cannot be read.
+std::vector<int> readParticleIds(const std::filesystem::path& leftIdFile);
+
+struct Matrix;
+// Lowers the start-of-sentence cost of every particle to its cost after a general noun plus
+// parameters.phraseInitialParticle (when that is not negative); returns the number of costs changed.
+size_t openPhraseInitialParticles(Matrix& matrix, const std::vector<int>& particleIds,
+                                  const CorpusCostParameters& parameters = {});
 
 }  // namespace kanakanji::ipadic

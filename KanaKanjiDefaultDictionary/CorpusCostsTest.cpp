@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "KanaKanjiDefaultDictionary/IpadicImporter.h"
 #include "KanaKanjiDefaultDictionary/IpadicMapping.h"
 #include "KanaKanjiEngine/DictionaryStore/testdata/DictionaryTestSupport.h"
 
@@ -86,6 +87,95 @@ TEST(CorpusCostsTest, WritingPriorsMarkKanaUsualAndCommonSpellings) {
     writeBytes(dir.path() / "bad.tsv", bad);
     EXPECT_THROW(readWritingPriors(dir.path() / "bad.tsv"), std::runtime_error) << bad;
   }
+}
+
+TEST(CorpusCostsTest, NumberPenaltyHitsNumeralNounsOnly) {
+  std::vector<DicdataElement> entries = {entry(u"二", u"ニ", kNumberNounId, 3000), entry(u"二十", u"ニジュウ", kNumberNounId, 3000),
+                                         entry(u"二つ", u"フタツ", kNumberNounId, 3000), entry(u"２", u"ニ", kNumberNounId, 3000),
+                                         entry(u"二", u"ニ", kGeneralNounId, 3000)};
+  CorpusCostParameters parameters;
+  parameters.numberPenalty = 0.0;
+  EXPECT_EQ(applyNumberPenalty(entries, parameters), 0u);
+  parameters.numberPenalty = 2500.0;
+  EXPECT_EQ(applyNumberPenalty(entries, parameters), 3u);
+  const int expected[] = {5500, 5500, 3000, 5500, 3000};
+  for (size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(costOf(entries[i]), expected[i]) << i;
+}
+
+TEST(CorpusCostsTest, ParticlesAtThePhraseStartCostWhatTheyCostAfterANoun) {
+  TempDir dir;
+  // EUC-JP: "0 BOS/EOS,...", "12 助詞,格助詞", "13 名詞,一般", "14 助詞,格助詞", a line without an id.
+  writeBytes(dir.path() / "left-id.def",
+             "0 BOS/EOS,*,*\n12 \xbd\xf5\xbb\xec,\xb3\xca\xbd\xf5\xbb\xec\n13 \xcc\xbe\xbb\xec,\xb0\xec\xc8\xcc\n"
+             "14 \xbd\xf5\xbb\xec,\xb3\xca\xbd\xf5\xbb\xec\nx \xbd\xf5\xbb\xec\n");
+  const std::vector<int> particles = readParticleIds(dir.path() / "left-id.def");
+  EXPECT_EQ(particles, (std::vector<int>{12, 14}));
+  EXPECT_THROW(readParticleIds(dir.path() / "missing.def"), std::runtime_error);
+
+  Matrix m;
+  m.rows = m.columns = kContextIdCount;
+  m.costs.assign(static_cast<size_t>(kContextIdCount) * kContextIdCount, 0);
+  auto at = [&](int r, int c) -> int16_t& { return m.costs[static_cast<size_t>(r) * kContextIdCount + c]; };
+  at(0, 12) = 3000, at(kGeneralNounId, 12) = 100;  // dear at the start, cheap after a noun
+  at(0, 14) = 50, at(kGeneralNounId, 14) = 100;    // already cheap at the start
+  at(0, 13) = 3000;                                // not a particle
+  CorpusCostParameters parameters;
+  parameters.phraseInitialParticle = -1.0;
+  EXPECT_EQ(openPhraseInitialParticles(m, particles, parameters), 0u);
+  parameters.phraseInitialParticle = 200.0;
+  EXPECT_EQ(openPhraseInitialParticles(m, particles, parameters), 1u);
+  EXPECT_EQ(m.cost(0, 12), 300);
+  EXPECT_EQ(m.cost(0, 14), 50);
+  EXPECT_EQ(m.cost(0, 13), 3000);
+  EXPECT_EQ(m.cost(kGeneralNounId, 12), 100);
+}
+
+TEST(CorpusCostsTest, KatakanaWordsTheDictionaryLacksAreAddedAsGeneralNouns) {
+  std::vector<DicdataElement> entries = {entry(u"ソース", u"ソース", kGeneralNounId, 3000),
+                                         entry(u"遺恨", u"イコン", kGeneralNounId, 6000)};
+  CorpusCounts counts;
+  counts[{u"ソース", u"ソース", kGeneralNounId, kGeneralNounId}] = 20;
+  counts[{u"アイコン", u"アイコン", kGeneralNounId, kGeneralNounId}] = 20;
+  counts[{u"ーアイ", u"ーアイ", kGeneralNounId, kGeneralNounId}] = 20;     // starts with the long vowel mark
+  counts[{u"アイコン", u"アイコン", kNumberNounId, kNumberNounId}] = 20;   // not a general noun
+  counts[{u"漢字", u"カンジ", kGeneralNounId, kGeneralNounId}] = 20;       // a compound: added only when asked
+  CorpusCostParameters parameters{0.7, 700.0, 5000.0};
+  parameters.newKatakanaPenalty = -1.0;
+  parameters.newCompoundPenalty = -1.0;
+  std::vector<DicdataElement> off = entries;
+  EXPECT_EQ(applyCorpusCounts(off, counts, parameters).added, 0u);
+  EXPECT_EQ(off.size(), 2u);
+  parameters.newKatakanaPenalty = 400.0;
+  const CorpusCostReport report = applyCorpusCounts(entries, counts, parameters);
+  ASSERT_EQ(report.added, 1u);
+  ASSERT_EQ(entries.size(), 3u);
+  const DicdataElement& added = entries[2];
+  EXPECT_EQ(added.word, u"アイコン");
+  EXPECT_EQ(added.ruby, u"アイコン");
+  EXPECT_EQ(added.lcid, kGeneralNounId);
+  // As often as ソース, so the class's corpus cost for that count plus the penalty.
+  const double corpus = (3000.0 + 700.0 * std::log(20.0)) - 700.0 * std::log(20.0);
+  EXPECT_EQ(costOf(added), static_cast<int>(std::lround(corpus + 400.0)));
+}
+
+TEST(CorpusCostsTest, KanjiCompoundsTheDictionaryLacksAreAddedWhenAsked) {
+  std::vector<DicdataElement> entries = {entry(u"日", u"ニチ", kGeneralNounId, 3000)};
+  CorpusCounts counts;
+  counts[{u"日", u"ニチ", kGeneralNounId, kGeneralNounId}] = 20;
+  counts[{u"日時", u"ニチジ", kGeneralNounId, kGeneralNounId}] = 20;
+  counts[{u"日々", u"ヒビ", kGeneralNounId, kGeneralNounId}] = 20;
+  counts[{u"々日", u"ニチ", kGeneralNounId, kGeneralNounId}] = 20;   // the iteration mark cannot lead
+  counts[{u"日時", u"にちじ", kGeneralNounId, kGeneralNounId}] = 20;  // a reading not in katakana
+  counts[{u"日本", u"ニッポン", kNumberNounId, kNumberNounId}] = 20;   // not a general noun
+  CorpusCostParameters parameters{0.7, 700.0, 5000.0};
+  parameters.newKatakanaPenalty = -1.0;
+  parameters.newCompoundPenalty = 1000.0;
+  const CorpusCostReport report = applyCorpusCounts(entries, counts, parameters);
+  ASSERT_EQ(report.added, 2u);
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[1].word + u"/" + entries[2].word, u"日々/日時");
+  EXPECT_EQ(entries[2].ruby, u"ニチジ");
+  EXPECT_EQ(costOf(entries[2]), 4000);  // as often as 日, whose corpus cost is 3000, plus the penalty
 }
 
 }  // namespace

@@ -237,8 +237,10 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
       const CorpusCostReport corpus = applyCorpusCounts(entries, readCorpusCounts(countsFile), corpusParameters);
       report.corpusSeen = corpus.seen;
       report.corpusPenalised = corpus.penalised;
+      report.corpusAdded = corpus.added;
     }
     if (!priorsFile.empty()) report.priorsApplied = applyWritingPriors(entries, readWritingPriors(priorsFile), corpusParameters);
+    report.numbersPenalised = applyNumberPenalty(entries, corpusParameters);
     std::vector<DicdataElement> kept;
     kept.reserve(entries.size());
     for (auto& e : entries) {
@@ -251,7 +253,11 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
       if (entry.path().extension() == ".louds") ++report.tries;
     }
 
-    const Matrix matrix = readMatrix(ipadicFolder / "matrix.def");
+    Matrix matrix = readMatrix(ipadicFolder / "matrix.def");
+    if (corpusParameters.phraseInitialParticle >= 0.0) {
+      report.phraseInitialParticles =
+          openPhraseInitialParticles(matrix, readParticleIds(ipadicFolder / "left-id.def"), corpusParameters);
+    }
     for (int r = 0; r < matrix.rows; ++r) {
       writeFile(tmp / "cb" / (std::to_string(r) + ".binary"), connectionRow(matrix, r));
       ++report.connectionRows;
@@ -268,12 +274,14 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
               fmt::format("source: mecab-ipadic ({})\ncost scale: {}\nmeaning id: {}\ncsv lines: {}\nduplicates folded: {}\n"
                           "readings outside the character table: {}\nentries: {}\ntries: {}\nconnection rows: {}\n"
                           "corpus counts: {}\ncorpus re-estimated entries: {}\ncorpus penalised entries: {}\n"
-                          "writing priors: {}\nentries changed by writing priors: {}\n",
+                          "corpus words added (katakana words, kanji compounds): {}\nwriting priors: {}\nentries changed by writing priors: {}\n"
+                          "numeral entries penalised: {}\nphrase-initial particle costs lowered: {}\n",
                           ipadicFolder.string(), kCostScale, kMeaningId, report.csvLines, report.duplicates,
                           report.unmappedReadings, report.entries, report.tries, report.connectionRows,
                           countsFile.empty() ? std::string("none") : countsFile.filename().string(), report.corpusSeen,
-                          report.corpusPenalised, priorsFile.empty() ? std::string("none") : priorsFile.filename().string(),
-                          report.priorsApplied));
+                          report.corpusPenalised, report.corpusAdded,
+                          priorsFile.empty() ? std::string("none") : priorsFile.filename().string(), report.priorsApplied,
+                          report.numbersPenalised, report.phraseInitialParticles));
   } catch (...) {
     std::error_code ec;
     fs::remove_all(tmp, ec);

@@ -25,6 +25,9 @@ struct ImportReport {
   size_t corpusSeen = 0;       // entries whose cost the corpus counts re-estimated
   size_t corpusPenalised = 0;  // entries made dearer: the corpus shows their reading only with other words
   size_t priorsApplied = 0;    // entries edict's writing priors changed
+  size_t corpusAdded = 0;      // katakana words of the corpus that ipadic lacks
+  size_t numbersPenalised = 0;         // kanji numeral entries made dearer
+  size_t phraseInitialParticles = 0;   // particles made cheaper at the start of a phrase
 };
 
 // One CSV line (already decoded): surface, left id, right id, cost, six part-of-speech fields,

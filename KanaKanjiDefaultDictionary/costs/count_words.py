@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Splits the corpus text into training text and held-out phrases, analyses the training text with
-MeCab (mecab-ipadic) and counts every word by surface, reading, left and right id.
+MeCab (mecab-ipadic) and counts every word by surface, reading, left and right id, and every run of
+two or more katakana tokens (or with an unknown one) as one general noun: the katakana words ipadic lacks.
 
 usage: count_words.py TEXT OUT_COUNTS OUT_HELDOUT_TSV OUT_DEV_TSV
 The held-out and development phrases (about 3 % each, chosen by a hash of the line so repeated
@@ -14,6 +15,11 @@ import subprocess
 import sys
 
 PHRASE = re.compile(r"^[\u3041-\u3096\u30a1-\u30fa\u30fc\u4e00-\u9fff\u3005]{6,32}$")
+KATAKANA = re.compile(r"^[\u30a1-\u30fa][\u30a1-\u30fa\u30fc]*$")
+GENERAL_NOUN = 1285  # ipadic's 名詞,一般
+KANJI = re.compile(r"^[\u4e00-\u9fff\u3005]+$")
+# ipadic's content noun ids (一般, サ変接続, 形容動詞語幹, 固有名詞, 接尾, 副詞可能): not 数, 代名詞, 非自立.
+NOUN_IDS = {1283, 1285, 1287, 1288, 1289, 1290, 1291, 1292, 1293, 1294, 1297, 1298, 1299, 1300, 1303, 1305, 1314}
 FORMAT = ["-F", "%m\t%phl\t%phr\t%f[7]\n", "-U", "%m\t%phl\t%phr\t*\n", "-E", "EOS\n"]
 
 
@@ -58,6 +64,35 @@ def main():
         for surface, lid, rid, reading in sentence:
             if reading != "*":
                 counts[(surface, reading, int(lid), int(rid))] += 1
+        # A katakana word ipadic lacks comes out in katakana pieces (アイコ|ン, イン|ポート): the whole run
+        # is counted as a general noun, so the dictionary build can add it.
+        # So is a katakana word MeCab does not know at all.
+        run, unknown = [], False
+        for token in sentence + [None]:
+            if token is not None and KATAKANA.match(token[0]):
+                run.append(token[0])
+                unknown = unknown or token[3] == "*"
+                continue
+            if len(run) >= 2 or unknown:
+                word = "".join(run)
+                counts[(word, word, GENERAL_NOUN, GENERAL_NOUN)] += 1
+            run, unknown = [], False
+        # A kanji compound ipadic lacks comes out as two or three kanji nouns (描|画, 日|時): counted whole
+        # with the pieces' readings, up to four characters, so the build can add it.
+        run = []
+        for token in sentence + [None]:
+            if token is not None and KANJI.match(token[0]) and token[3] != "*" and int(token[1]) in NOUN_IDS:
+                run.append(token)
+                continue
+            if 2 <= len(run) <= 3 and sum(len(t[0]) for t in run) <= 4:
+                counts[("".join(t[0] for t in run), "".join(t[3] for t in run), GENERAL_NOUN, GENERAL_NOUN, "compound")] += 1
+            run = []
+    # A compound row that repeats a whole word MeCab also produced is dropped: the word is in ipadic.
+    words = {(k[0], k[1]) for k in counts if len(k) == 4}
+    for key in [k for k in counts if len(k) == 5]:
+        n = counts.pop(key)
+        if (key[0], key[1]) not in words and n >= 2:
+            counts[key[:4]] += n
     with open(counts_path, "w", encoding="utf-8") as out:
         out.write("# surface\treading\tleft id\tright id\tcount (mecab-ipadic analysis of the corpus)\n")
         for (surface, reading, lid, rid), n in sorted(counts.items(), key=lambda kv: (kv[0][1], kv[0][0], kv[0][2], kv[0][3])):

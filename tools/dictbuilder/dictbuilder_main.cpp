@@ -1,5 +1,5 @@
 // dictbuilder IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS]]]
-// PARAMETERS, for tuning: "weight,perNat,unseenPenalty,kanaUsualPenalty,commonBonus".
+// PARAMETERS, for tuning: "weight,perNat,unseenPenalty,kanaUsualPenalty,commonBonus[,numberPenalty[,phraseInitialParticle[,newKatakanaPenalty[,newCompoundPenalty]]]]".
 // Writes the engine's system dictionary folder from mecab-ipadic's CSVs and matrix.def.
 #include <chrono>
 #include <cstdio>
@@ -20,9 +20,10 @@ int main(int argc, char** argv) {
     kanakanji::ipadic::CorpusCostParameters parameters;
     if (argc == 7) {
       double* fields[] = {&parameters.weight, &parameters.perNat, &parameters.unseenPenalty, &parameters.kanaUsualPenalty,
-                          &parameters.commonBonus};
+                          &parameters.commonBonus, &parameters.numberPenalty, &parameters.phraseInitialParticle,
+                          &parameters.newKatakanaPenalty, &parameters.newCompoundPenalty};
       size_t i = 0;
-      for (const char* p = argv[6]; *p && i < 5; ++i) {
+      for (const char* p = argv[6]; *p && i < 9; ++i) {
         char* end = nullptr;
         *fields[i] = std::strtod(p, &end);
         if (end == p) throw std::runtime_error("bad PARAMETERS");
@@ -33,9 +34,10 @@ int main(int argc, char** argv) {
                                                                  argc >= 6 ? argv[5] : "", parameters);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("dictbuilder: %zu entries in %zu tries, %zu connection rows (%zu lines, %zu duplicates folded, "
-                "%zu readings outside the character table; %zu costs from corpus counts, %zu penalised, %zu writing priors) in %.1f s\n",
+                "%zu readings outside the character table; %zu costs from corpus counts, %zu penalised, %zu added, %zu writing priors, %zu numerals penalised, %zu phrase-initial particles) in %.1f s\n",
                 report.entries, report.tries, report.connectionRows, report.csvLines, report.duplicates,
-                report.unmappedReadings, report.corpusSeen, report.corpusPenalised, report.priorsApplied, seconds);
+                report.unmappedReadings, report.corpusSeen, report.corpusPenalised, report.corpusAdded, report.priorsApplied, report.numbersPenalised,
+                report.phraseInitialParticles, seconds);
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "dictbuilder: %s\n", e.what());
