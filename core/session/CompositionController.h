@@ -78,6 +78,9 @@ class CompositionController final {
     std::function<std::u16string(std::u16string_view kana)> LiveConvert;
     // Told when a new composition begins (kept choices end there). Absent: nothing.
     std::function<void()> CompositionBegun;
+    // The Convert key with nothing composed and a selection offered by the host; whether
+    // a reconversion started. Absent: nothing happens.
+    std::function<bool(const ReconversionSelection& selection)> StartReconversion;
     // The flip key. Absent: nothing flips.
     std::function<bool()> FlipLanguage;
     // Keeps the object behind these steps alive as long as the controller.
@@ -162,6 +165,8 @@ class CompositionController final {
   CommitContext CurrentContext() const;
   // Starts an empty composition in the context of an earlier commit (the flip).
   void RestoreContext(const CommitContext& context);
+  // Begins a composition that will replace the host's selection when committed.
+  void BeginReconversion(const ReconversionSelection& selection);
   CaptureGate& Gate() { return _gate; }
   CompositionDetector& Detector() { return _detector; }
   ICompositionHost& Host() { return _host; }

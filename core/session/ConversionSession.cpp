@@ -12,6 +12,9 @@ namespace vastrel {
 namespace {
 
 namespace vk = VirtualKeys;
+using Texts = std::vector<std::u16string>;
+
+bool IsAsciiWhiteSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
 
 // Stands in for an absent converter: nothing is ever converted.
 class NoConverter final : public IKanjiConverter {
@@ -62,6 +65,7 @@ CompositionController::Steps ConversionSession::MakeSteps(const std::shared_ptr<
   steps.LiveConvert = [s](std::u16string_view kana) { return s->LiveConvert(kana); };
   steps.CompositionBegun = [s] { s->_keptChoices.clear(); };
   steps.FlipLanguage = [s] { return s->FlipLanguage(); };
+  steps.StartReconversion = [s](const ReconversionSelection& selection) { return s->StartRomajiReconversion(selection); };
   steps.Owner = self;
   return steps;
 }
@@ -416,6 +420,73 @@ bool ConversionSession::KeepConversion() {
   if (std::any_of(_clauses.begin(), _clauses.end(), [](const Clause& c) { return c.IsCompletion; })) return false;
   for (const auto& clause : _clauses)
     if (!clause.IsEnglish()) _keptChoices[clause.Reading] = clause.Text();
+  return true;
+}
+
+// ---- romaji reconversion ------------------------------------------------------------------------
+
+bool ConversionSession::IsRomajiText(std::u16string_view text) {
+  bool letter = false, visible = false;
+  for (char16_t c : text) {
+    if (c < 0x20 || c > 0x7E) return false;
+    letter = letter || IsAsciiLetter(c);
+    visible = visible || c != u' ';
+  }
+  return letter && visible;
+}
+
+std::u16string ConversionSession::ConvertRomajiText(std::u16string_view text) {
+  std::u16string result;
+  std::u16string pending;
+  bool previousEnglish = false;
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && IsAsciiWhiteSpace(text[i])) ++i;
+    size_t end = i;
+    while (end < text.size() && !IsAsciiWhiteSpace(text[end])) ++end;
+    if (end == i) break;
+    CompositionText word(Controller().Detector());
+    if (previousEnglish) word.PrecedingEnglish = true;
+    word.Punctuation = Options().Punctuation();
+    for (size_t k = i; k < end; ++k) word.Append(text[k]);
+    const auto segments = word.Segments(true);
+    for (const auto& segment : segments) {
+      if (!segment.IsEnglish) {
+        pending += segment.Kana;
+        continue;
+      }
+      if (!pending.empty()) {
+        result += Convert(pending);
+        pending.clear();
+      }
+      if (!result.empty() && result.back() != u' ') result += u' ';
+      result += segment.Raw;
+      result += u' ';
+    }
+    previousEnglish = !segments.empty() && segments.back().IsEnglish;
+    i = end;
+  }
+  if (!pending.empty()) result += Convert(pending);
+  size_t b = 0, e = result.size();
+  while (b < e && result[b] == u' ') ++b;
+  while (e > b && result[e - 1] == u' ') --e;
+  return result.substr(b, e - b);
+}
+
+bool ConversionSession::StartRomajiReconversion(const ReconversionSelection& selection) {
+  const std::u16string converted = IsRomajiText(selection.Text) ? ConvertRomajiText(selection.Text) : selection.Text;
+  if (converted == selection.Text) {
+    Log::Info(u"再変換: 選んだ文字に、日本語にする所がありませんでした。");
+    return false;
+  }
+  CompositionController& c = Controller();
+  c.BeginReconversion(selection);
+  for (char16_t ch : converted) Text().AppendKana(ch, ch);
+  c.SetMode(DisplayMode::Hiragana);
+  _clauses.clear();
+  _clauses.emplace_back(converted, false, ClauseBuilder::Distinct(Texts{converted, selection.Text}));
+  _selectedClause = 0;
+  c.EnterConversion();
   return true;
 }
 

@@ -81,6 +81,11 @@ class ConversionSession final {
   ConvertingState View();
   bool KeepConversion();
 
+  // ---- romaji reconversion of a selected text -------------------------------------------
+  static bool IsRomajiText(std::u16string_view text);
+  std::u16string ConvertRomajiText(std::u16string_view text);
+  bool StartRomajiReconversion(const ReconversionSelection& selection);
+
   // ---- commits -------------------------------------------------------------------------
   bool IsProtectedInput();
   void Commit(std::u16string_view suffix, bool asShown, bool fixEnglish, bool preserveText);

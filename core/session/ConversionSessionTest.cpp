@@ -6,6 +6,7 @@
 #include <map>
 
 #include "core/composition/CompositionText.h"
+#include "core/learning/AutoDictionary.h"
 #include "core/learning/LanguageMemory.h"
 #include "core/session/ControllerKeys.h"
 #include "core/session/ILearningConverter.h"
@@ -41,6 +42,11 @@ class FakeHost final : public ICompositionHost {
     return std::nullopt;
   }
   bool IsShiftDown() override { return false; }
+  std::optional<ReconversionSelection> GetReconversionSelection() override { return selection; }
+  bool TryReplaceSelection(const ReconversionSelection&, std::u16string_view text) override {
+    replaced = text;
+    return true;
+  }
   bool SurroundingTextIsCurrent() const override { return true; }
   void RequestSurroundingText(SurroundingTextCallback callback) override {
     callback(before ? *before : document, after);
@@ -54,6 +60,8 @@ class FakeHost final : public ICompositionHost {
   std::optional<std::u16string> before;  // absent: the document
   std::optional<std::u16string> after;
   std::optional<CompositionView> view;
+  std::optional<ReconversionSelection> selection;
+  std::u16string replaced;
 };
 
 // Clause splits by reading, whole conversions by reading, and the batches it was taught.
@@ -144,7 +152,7 @@ class ConversionSessionTest : public ::testing::Test {
 
   std::unique_ptr<CompositionDetector> detector = CompositionDetector::FromLists(
       {u"kyou", u"tenki", u"sushi", u"nihon", u"katta", u"watashi", u"desu"},
-      {u"hello", u"world", u"push", u"file", u"code", u"test"}, u"iPhone GitHub Tokyo");
+      {u"hello", u"world", u"push", u"file", u"code", u"test", u"make", u"kite"}, u"iPhone GitHub Tokyo");
   std::shared_ptr<FakeConverter> converter = std::make_shared<FakeConverter>();
   std::shared_ptr<ManualQueue> queue = std::make_shared<ManualQueue>();
   FakeHost host;
@@ -278,6 +286,22 @@ TEST_F(ConversionSessionTest, SpacesGoBetweenEnglishAndJapaneseOnCommit) {
   EXPECT_EQ(host.document, u"日本 iPhone");
 }
 
+TEST_F(ConversionSessionTest, EnglishClauseGetsSpacesAndSplitsTheLearningBatches) {
+  CompositionOptions options;
+  options.SpaceAroundEnglish = [] { return true; };
+  Make(options);
+  converter->Splits[u"きょうは"] = {{u"きょうは", u"今日は"}};
+  converter->Splits[u"てんき"] = {{u"てんき", u"天気"}};
+  Type(u"kyouhaiPhonetenki");
+  Key(vk::Space);
+  EXPECT_EQ(Clauses(), (Texts{u"今日は", u"iPhone", u"天気"}));
+  Key(vk::Return);
+  EXPECT_EQ(host.document, u"今日は iPhone 天気");
+  queue->RunAll();
+  EXPECT_EQ(converter->Learned, (std::vector<std::vector<ConversionClause>>{{{u"きょうは", u"今日は"}},
+                                                                          {{u"てんき", u"天気"}}}));
+}
+
 TEST_F(ConversionSessionTest, LearningBatchesReachTheLearnerInCommitOrder) {
   converter->Splits[u"てんき"] = {{u"てんき", u"天気"}};
   Type(u"kyouhaiitenki");
@@ -311,6 +335,97 @@ TEST_F(ConversionSessionTest, SerialQueueRunsInOrder) {
   serial.Drain();
   ASSERT_EQ(seen.size(), 50u);
   EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+}
+
+TEST_F(ConversionSessionTest, TwoSpaceCommitsAreRewrittenAsEnglishInOneEdit) {
+  Type(u"make");
+  Key(vk::Space);
+  Type(u"kite");  // settles まけ, started with Space
+  Key(vk::Space);
+  Type(u"hello");  // settles きて
+  ASSERT_EQ(host.document, u"まけきて");
+  ASSERT_EQ(controller->Text().Raw(), u"hello");
+  host.edits.clear();
+  Key(vk::Space, u' ');
+  EXPECT_EQ(host.edits, (Texts{u"-4+make kite hello "}));
+  EXPECT_EQ(host.document, u"make kite hello ");
+}
+
+TEST_F(ConversionSessionTest, TaughtLanguageBlocksTheRewrite) {
+  CompositionOptions options;
+  options.Languages = std::make_shared<LanguageMemory>(std::nullopt);
+  options.Languages->Remember(u"kite", false, true);
+  Make(options);
+  Type(u"make");
+  Key(vk::Space);
+  Type(u"kite");
+  Key(vk::Space);
+  Type(u"hello");
+  Key(vk::Space, u' ');
+  EXPECT_EQ(host.document, u"まけきてhello ");
+}
+
+TEST_F(ConversionSessionTest, CaretMovedBlocksTheRewrite) {
+  Type(u"make");
+  Key(vk::Space);
+  Type(u"kite");
+  Key(vk::Space);
+  host.before = u"somewhere else";
+  Type(u"hello");
+  Key(vk::Space, u' ');
+  EXPECT_EQ(host.document, u"まけきてhello ");
+}
+
+TEST_F(ConversionSessionTest, ModeForcedAgainstTheDetectorIsExplicitAgreementOnlyCounts) {
+  CompositionOptions options;
+  options.Languages = std::make_shared<LanguageMemory>(std::nullopt);
+  options.AutoDictionary = std::make_shared<AutoDictionary>(std::nullopt);
+  options.AutoDictionary->Register = [](const AutoWord&) { return AutoRegisterResult::Later; };
+  Make(options);
+  Type(u"sushi");
+  Key(vk::F10);
+  Key(vk::Return);
+  ASSERT_EQ(host.document, u"sushi");
+  const auto* entry = options.Languages->Find(u"sushi");
+  ASSERT_TRUE(entry);
+  EXPECT_TRUE(entry->English);
+  EXPECT_TRUE(entry->Explicit);
+  const auto* counted = options.AutoDictionary->FindCounter(AutoDictionary::Key(AutoWordKind::English, u"sushi", u"sushi"));
+  EXPECT_FALSE(counted) << "readable romaji is not counted as an English word";
+
+  options.Languages->Remember(u"tenki", false, true);
+  const int before = options.Languages->Find(u"tenki")->Count;
+  Type(u"tenki");
+  Key(vk::Return);
+  EXPECT_EQ(options.Languages->Find(u"tenki")->Count, before) << "agreement is not stored again";
+  const auto* reinforced =
+      options.AutoDictionary->FindCounter(AutoDictionary::Key(AutoWordKind::Japanese, u"tenki", u"tenki"));
+  ASSERT_TRUE(reinforced);
+  EXPECT_EQ(reinforced->Count, 1);
+  EXPECT_EQ(reinforced->Explicit, 0);
+}
+
+TEST_F(ConversionSessionTest, LanguageMemoryGetsTheReadableRomajiTest) {
+  CompositionOptions options;
+  options.Languages = std::make_shared<LanguageMemory>(std::nullopt);
+  Make(options);
+  ASSERT_TRUE(options.Languages->IsReadableRomaji);
+  EXPECT_TRUE(options.Languages->IsReadableRomaji(u"sushi"));
+  EXPECT_FALSE(options.Languages->IsReadableRomaji(u"push"));
+  controller.reset();
+  EXPECT_TRUE(options.Languages->IsReadableRomaji(u"tenki")) << "the test outlives the controller";
+}
+
+TEST_F(ConversionSessionTest, ConvertKeyReconvertsASelectedRomajiText) {
+  host.selection = ReconversionSelection{u"watashi desu", u""};
+  converter->Whole[u"わたしです"] = u"私です";
+  gate.Capture();  // the session hands the Convert key to the controller as a role key
+  Key(vk::Convert);
+  ASSERT_TRUE(controller->IsConverting());
+  EXPECT_EQ(host.view->Candidates, (Texts{u"私です", u"watashi desu"}));
+  Key(vk::Return);
+  EXPECT_EQ(host.replaced, u"私です");
+  EXPECT_TRUE(host.document.empty()) << "the selection is replaced, nothing is inserted";
 }
 
 TEST_F(ConversionSessionTest, FlipPutsTheLastCommitBackInTheOtherLanguage) {
