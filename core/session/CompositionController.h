@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/composition/CompositionText.h"
+#include "core/dictionaries/Correction.h"
 #include "core/session/CaptureGate.h"
 #include "core/session/CompositionOptions.h"
 #include "core/session/CompositionViewBuilder.h"
@@ -190,6 +191,8 @@ class CompositionController final {
   bool TabStartedConversion() const { return _tabStartedConversion; }
 
   std::function<void(std::u16string_view)> Committed;
+  // Raised when the user committed something other than what the system proposed.
+  std::function<void(const Correction&)> Corrected;
 
   // The Space and Tab tests of the language context.
   bool EndsWithEnglish(bool final);

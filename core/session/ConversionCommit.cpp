@@ -81,6 +81,7 @@ void ConversionSession::Commit(std::u16string_view suffix, bool asShown, bool fi
     _clauses.clear();
     return;
   }
+  RecordCorrection(converting, committed, suffix);
   std::u16string reading;
   if (converting) {
     Learn();
@@ -149,6 +150,42 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
     c.Host().CommitText(text);
   }
   c.RaiseCommitted(text);
+}
+
+void ConversionSession::RecordCorrection(bool converting, std::u16string_view committed, std::u16string_view suffix) {
+  CompositionController& c = Controller();
+  CompositionText& text = Text();
+  const std::u16string raw = text.Raw();
+  if (!c.Corrected || !HasAsciiLetter(raw)) return;
+  std::u16string shown;
+  if (!converting) {
+    if (text.Mode == DisplayMode::Auto) return;
+    const DisplayMode mode = text.Mode;
+    const LetterCase letterCase = text.Case;
+    text.Mode = DisplayMode::Auto;
+    text.Case = LetterCase::AsTyped;
+    shown = text.Display(true);
+    text.Mode = mode;
+    text.Case = letterCase;
+  } else {
+    const bool corrected = std::any_of(_clauses.begin(), _clauses.end(), [](const Clause& k) {
+      if (!k.Changed) return false;
+      return k.IsEnglish() ? CandidateLists::IsJapaneseText(k.Text()) : k.Raw && k.Text() == *k.Raw;
+    });
+    if (!corrected) return;
+    for (const auto& clause : _clauses)
+      if (!clause.Candidates.empty()) shown += clause.Candidates.front();
+  }
+  if (shown == committed) return;
+  Correction correction;
+  correction.Typed = raw;
+  correction.Shown = shown;
+  correction.Corrected = std::u16string(committed);
+  correction.LastKey = suffix.find(u' ') != std::u16string_view::npos ? u"Space (変換)" : u"Enter (確定)";
+  const std::u16string& before = c.PrecedingText();
+  correction.Before = before.size() > 20 ? before.substr(before.size() - 20) : before;
+  correction.Time = std::chrono::system_clock::now();
+  c.Corrected(correction);
 }
 
 // ---- the flip and the correction of the previous commit ----------------------------------------

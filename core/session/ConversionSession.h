@@ -91,6 +91,7 @@ class ConversionSession final {
   void Commit(std::u16string_view suffix, bool asShown, bool fixEnglish, bool preserveText);
   void CommitProtected(std::u16string_view suffix);
   void CommitText(std::u16string_view text, bool english, std::u16string_view raw, bool chosen, bool preserveText);
+  void RecordCorrection(bool converting, std::u16string_view text, std::u16string_view suffix);
 
   // ---- learning --------------------------------------------------------------------------
   void Learn();

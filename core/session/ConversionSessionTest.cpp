@@ -7,6 +7,7 @@
 
 #include "core/composition/CompositionText.h"
 #include "core/learning/AutoDictionary.h"
+#include "core/learning/ConversionHistory.h"
 #include "core/learning/LanguageMemory.h"
 #include "core/session/ControllerKeys.h"
 #include "core/session/ILearningConverter.h"
@@ -70,6 +71,7 @@ class FakeConverter final : public IKanjiConverter, public ILearningConverter {
   std::map<std::u16string, std::vector<ConversionClause>> Splits;
   std::map<std::u16string, std::u16string> Whole;
   std::vector<std::vector<ConversionClause>> Learned;
+  int ClauseCalls = 0;
 
   std::optional<std::u16string> Convert(std::u16string_view kana) override {
     if (auto it = Whole.find(std::u16string(kana)); it != Whole.end()) return it->second;
@@ -82,6 +84,7 @@ class FakeConverter final : public IKanjiConverter, public ILearningConverter {
   }
   std::optional<std::vector<ConversionClause>> ConvertClauses(std::u16string_view kana,
                                                               const std::optional<std::u16string>&) override {
+    ++ClauseCalls;
     if (auto it = Splits.find(std::u16string(kana)); it != Splits.end()) return it->second;
     return std::nullopt;
   }
@@ -115,10 +118,15 @@ class ConversionSessionTest : public ::testing::Test {
     Make(CompositionOptions());
   }
 
+  // Built by hand, as MakeCompositionController does, to keep a view of the conversion state.
   void Make(CompositionOptions options) {
     controller.reset();
-    controller = MakeCompositionController(gate, *detector, converter, host, std::move(options),
-                                           [this] { return now; }, queue);
+    auto conversion = std::make_shared<ConversionSession>(converter, queue);
+    session = conversion.get();
+    controller = std::make_unique<CompositionController>(gate, *detector, converter, host, std::move(options),
+                                                         ConversionSession::MakeSteps(conversion),
+                                                         [this] { return now; });
+    conversion->Attach(*controller);
   }
 
   void Key(int code, char16_t ch = 0) {
@@ -159,6 +167,7 @@ class ConversionSessionTest : public ::testing::Test {
   CaptureGate gate{[] {}};
   int64_t now = 100000;
   std::unique_ptr<CompositionController> controller;
+  ConversionSession* session = nullptr;
 };
 
 TEST_F(ConversionSessionTest, SpaceShowsTheClausesAndReturnCommitsThem) {
@@ -318,6 +327,28 @@ TEST_F(ConversionSessionTest, LearningBatchesReachTheLearnerInCommitOrder) {
   EXPECT_EQ(converter->Learned[1], (std::vector<ConversionClause>{{u"てんき", u"天気"}}));
 }
 
+TEST_F(ConversionSessionTest, ASecondCandidateIsRememberedAndCountedExplicitly) {
+  CompositionOptions options;
+  options.History = std::make_shared<ConversionHistory>(std::nullopt);
+  options.AutoDictionary = std::make_shared<AutoDictionary>(std::nullopt);
+  options.AutoDictionary->Register = [](const AutoWord&) { return AutoRegisterResult::Later; };
+  options.MoreCandidates = [](std::u16string_view reading) {
+    return reading == u"てんき" ? Texts{u"転機"} : Texts{};
+  };
+  Make(options);
+  converter->Splits[u"てんき"] = {{u"てんき", u"天気"}};
+  Type(u"tenki");
+  Key(vk::Space);
+  Key(vk::Space);
+  ASSERT_EQ(host.view->Text, u"転機");
+  Key(vk::Return);
+  EXPECT_EQ(options.History->Get(u"てんき"), u"転機");
+  const auto* counter =
+      options.AutoDictionary->FindCounter(AutoDictionary::Key(AutoWordKind::Word, u"てんき", u"転機"));
+  ASSERT_TRUE(counter);
+  EXPECT_EQ(counter->Explicit, 1);
+}
+
 TEST_F(ConversionSessionTest, LearningOffSendsNothing) {
   CompositionOptions options;
   options.Learning = [] { return false; };
@@ -426,6 +457,114 @@ TEST_F(ConversionSessionTest, ConvertKeyReconvertsASelectedRomajiText) {
   Key(vk::Return);
   EXPECT_EQ(host.replaced, u"私です");
   EXPECT_TRUE(host.document.empty()) << "the selection is replaced, nothing is inserted";
+}
+
+TEST_F(ConversionSessionTest, TheFactoryWiresTheWholeRoad) {
+  auto made = MakeCompositionController(gate, *detector, converter, host, std::nullopt, [this] { return now; }, queue);
+  controller = std::move(made);
+  Type(u"kyouhaiitenki");
+  Key(vk::Space);
+  Key(vk::Down);
+  EXPECT_EQ(Clauses().size(), 3u);
+  Key(vk::Return);
+  EXPECT_FALSE(host.document.empty());
+  queue->RunAll();
+  EXPECT_EQ(converter->Learned.size(), 1u);
+}
+
+TEST_F(ConversionSessionTest, TabInASpaceConversionCommitsAndPassesTabOn) {
+  Type(u"kyouhaiitenki");
+  Key(vk::Space);
+  Key(vk::Tab);
+  EXPECT_EQ(host.document, u"今日はいい天気");
+  ASSERT_FALSE(host.replayed.empty());
+  EXPECT_EQ(host.replayed.back().Vk, vk::Tab);
+}
+
+TEST_F(ConversionSessionTest, PickingTheTypedLettersIsReportedAndLearnedAsEnglish) {
+  CompositionOptions options;
+  options.Languages = std::make_shared<LanguageMemory>(std::nullopt);
+  Make(options);
+  std::vector<Correction> reports;
+  controller->Corrected = [&](const Correction& c) { reports.push_back(c); };
+  Type(u"sushi");
+  Key(vk::Space);
+  const auto& candidates = host.view->Candidates;
+  const auto typed = std::find(candidates.begin(), candidates.end(), u"sushi");
+  ASSERT_NE(typed, candidates.end());
+  controller->SelectCandidate(static_cast<int>(typed - candidates.begin()));
+  EXPECT_EQ(host.view->Text, u"sushi");
+  Key(vk::Return);
+  EXPECT_EQ(host.document, u"sushi");
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].Typed, u"sushi");
+  EXPECT_EQ(reports[0].Shown, u"すし");
+  EXPECT_EQ(reports[0].Corrected, u"sushi");
+  EXPECT_EQ(reports[0].LastKey, u"Enter (確定)");
+  const auto* entry = options.Languages->Find(u"sushi");
+  ASSERT_TRUE(entry);
+  EXPECT_TRUE(entry->English);
+  EXPECT_FALSE(entry->Explicit);
+  queue->RunAll();
+  EXPECT_TRUE(converter->Learned.empty()) << "the typed letters are no conversion to learn";
+}
+
+TEST_F(ConversionSessionTest, LiveConversionCachesByContextAndHistoryVersion) {
+  CompositionOptions options;
+  options.LiveConversion = [] { return true; };
+  options.History = std::make_shared<ConversionHistory>(std::nullopt);
+  Make(options);
+  Type(u"kyou");
+  EXPECT_EQ(host.view->Text, u"きょう") << "three kana are not live-converted";
+  Type(u"haiitenki");
+  EXPECT_EQ(host.view->Text, u"今日はいい天気");
+  const int calls = converter->ClauseCalls;
+  controller->UpdateView();
+  EXPECT_EQ(converter->ClauseCalls, calls);
+  options.History->Remember(u"てんき", u"転機");
+  controller->UpdateView();
+  EXPECT_GT(converter->ClauseCalls, calls) << "a new history version converts again";
+}
+
+TEST_F(ConversionSessionTest, AmbiguousCommitsKeepTheFourNewest) {
+  const std::u16string words[] = {u"make", u"kite", u"make", u"kite", u"make", u"kite"};
+  for (const auto& word : words) {
+    Type(word);
+    Key(vk::Space);
+  }
+  Type(u"make");  // settles the sixth
+  ASSERT_EQ(session->Correctable().size(), 4u);
+  EXPECT_EQ(session->Correctable().front().Raw, u"make") << "the third commit is the oldest kept";
+  EXPECT_TRUE(session->Correctable().back().SpaceIntended);
+}
+
+TEST_F(ConversionSessionTest, ACommitWithoutSpaceStartsTheListAfresh) {
+  Type(u"make");
+  Key(vk::Return);  // no Space: not intended as a word of its own
+  Type(u"kite");
+  Key(vk::Return);
+  ASSERT_EQ(session->Correctable().size(), 1u);
+  EXPECT_EQ(session->Correctable().front().Raw, u"kite");
+  Type(u"push");  // not ambiguous: nothing stays correctable
+  Key(vk::Return);
+  EXPECT_TRUE(session->Correctable().empty());
+}
+
+TEST_F(ConversionSessionTest, CommitPendingKeepsPlainLettersAsTyped) {
+  Type(u"sushi");
+  controller->CommitPending(true, false);
+  EXPECT_EQ(host.document, u"sushi");
+  Type(u"sushi");
+  controller->CommitPending();
+  EXPECT_EQ(host.document, u"sushiすし");
+}
+
+TEST_F(ConversionSessionTest, FlipWhileComposingFlipsTheLastWord) {
+  Type(u"sushi");
+  ASSERT_EQ(host.view->Text, u"すし");
+  EXPECT_TRUE(controller->FlipLanguage());
+  EXPECT_EQ(host.view->Text, u"sushi");
+  EXPECT_TRUE(host.edits.empty());
 }
 
 TEST_F(ConversionSessionTest, FlipPutsTheLastCommitBackInTheOtherLanguage) {
