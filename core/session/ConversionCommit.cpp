@@ -14,8 +14,6 @@
 namespace vastrel {
 namespace {
 
-constexpr std::u16string_view SuruForms[] = {u"する", u"すれ", u"した", u"して", u"しま", u"しな", u"しよ",
-                                             u"しと", u"しちゃ", u"しろ", u"され", u"させ", u"せず"};
 constexpr std::u16string_view SuruRomaji[] = {u"site",   u"sita",    u"suru",   u"shite",  u"shita",
                                               u"shimasu", u"shinai", u"shiyou", u"shiro", u"sezu"};
 
@@ -29,8 +27,9 @@ bool ConversionSession::IsSuruRomajiKeepJapanese(const RomajiDetector& romaji, s
   const std::u16string lower = AsciiLower(raw);
   if (std::find(std::begin(SuruRomaji), std::end(SuruRomaji), lower) == std::end(SuruRomaji)) return false;
   const std::u16string kana = romaji.ConvertLenient(lower, true);
-  const bool suru = std::any_of(std::begin(SuruForms), std::end(SuruForms),
-                                [&](std::u16string_view form) { return kana.starts_with(form); });
+  const auto& forms = CompositionDetector::SuruForms();
+  const bool suru =
+      std::any_of(forms.begin(), forms.end(), [&](const std::u16string& form) { return kana.starts_with(form); });
   return suru && std::all_of(kana.begin(), kana.end(),
                              [](char16_t c) { return (c >= 0x3041 && c <= 0x3096) || c == u'ー'; });
 }

@@ -282,7 +282,11 @@ void ConversionSession::Expand(Clause& clause) {
       merged.push_back(std::move(text));
   };
   if (!clause.Candidates.empty()) add(clause.Candidates.front());
-  for (const auto& more : Options().MoreCandidates(clause.Reading)) add(NormalizeHalfWidth(more, clause.Reading));
+  for (auto more : Options().MoreCandidates(clause.Reading)) {
+    // A host that ends its lines with CRLF must not put a carriage return into the client.
+    while (!more.empty() && (more.back() == u'\r' || more.back() == u'\n')) more.pop_back();
+    add(NormalizeHalfWidth(more, clause.Reading));
+  }
   for (size_t i = 1; i < clause.Candidates.size(); ++i) add(clause.Candidates[i]);
   clause.Candidates = std::move(merged);
   const auto it = std::find(clause.Candidates.begin(), clause.Candidates.end(), selected);
