@@ -321,12 +321,14 @@ void CompositionController::SpaceDecision() {
     std::u16string shown = _options.LiveConversion()
                                ? _text.Display(true, [this](std::u16string_view kana) { return ConvertKana(kana); })
                                : _text.Display(true);
+    if (_steps.FixEnglishTypo) shown = _steps.FixEnglishTypo(shown);
     shown += u' ';
     CommitText(shown, true, _text.Raw(), _text.HasFlips(), false);
     return;
   }
   if (SpaceCommitsAutoEnglish()) {
-    CommitText(_text.Raw() + u" ", true, _text.Raw(), false, false);
+    const std::u16string raw = _text.Raw();
+    CommitText((_steps.FixEnglishTypo ? _steps.FixEnglishTypo(raw) : raw) + u" ", true, raw, false, false);
     return;
   }
   _spaceStartedConversion = true;

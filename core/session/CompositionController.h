@@ -82,6 +82,8 @@ class CompositionController final {
     // The Convert key with nothing composed and a selection offered by the host; whether
     // a reconversion started. Absent: nothing happens.
     std::function<bool(const ReconversionSelection& selection)> StartReconversion;
+    // The English typo fix of the Space commits. Absent: the text unchanged.
+    std::function<std::u16string(std::u16string_view text)> FixEnglishTypo;
     // The flip key. Absent: nothing flips.
     std::function<bool()> FlipLanguage;
     // Keeps the object behind these steps alive as long as the controller.

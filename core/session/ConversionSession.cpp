@@ -65,6 +65,7 @@ CompositionController::Steps ConversionSession::MakeSteps(const std::shared_ptr<
   steps.LiveConvert = [s](std::u16string_view kana) { return s->LiveConvert(kana); };
   steps.CompositionBegun = [s] { s->_keptChoices.clear(); };
   steps.FlipLanguage = [s] { return s->FlipLanguage(); };
+  steps.FixEnglishTypo = [s](std::u16string_view text) { return s->FixEnglishTypo(text); };
   steps.StartReconversion = [s](const ReconversionSelection& selection) { return s->StartRomajiReconversion(selection); };
   steps.Owner = self;
   return steps;
@@ -78,7 +79,7 @@ void ConversionSession::Attach(CompositionController& controller) {
   });
   _builder = std::make_unique<ClauseBuilder>(*_converter, options);
   _builder->JapaneseCandidates = [this](std::u16string_view reading, std::u16string_view text) {
-    return _lists->JapaneseCandidates(reading, NormalizeHalfWidth(text, reading));
+    return _lists->JapaneseCandidates(reading, std::u16string(text));
   };
   _builder->Convert = [this](std::u16string_view kana) -> std::optional<std::u16string> { return Convert(kana); };
   _builder->AddMathSymbol = [this](std::vector<Clause>& clauses, size_t i) {
@@ -140,16 +141,7 @@ bool ConversionSession::StartConversion(bool preferJapanese) {
 }
 
 std::u16string ConversionSession::NormalizeHalfWidth(std::u16string_view converted, std::u16string_view reading) {
-  const bool digits = std::any_of(reading.begin(), reading.end(), IsAsciiDigit);
-  const bool letters = std::any_of(reading.begin(), reading.end(), IsAsciiLetter);
-  if (!digits && !letters) return std::u16string(converted);
-  std::u16string out(converted);
-  for (char16_t& c : out) {
-    const bool wideDigit = c >= 0xFF10 && c <= 0xFF19;
-    const bool wideLetter = (c >= 0xFF21 && c <= 0xFF3A) || (c >= 0xFF41 && c <= 0xFF5A);
-    if ((digits && wideDigit) || (letters && wideLetter)) c = static_cast<char16_t>(c - 0xFEE0);
-  }
-  return out;
+  return ClauseBuilder::NormalizeHalfWidth(converted, reading);
 }
 
 std::u16string ConversionSession::Convert(std::u16string_view kana) {

@@ -279,6 +279,13 @@ TEST_F(ConversionSessionTest, ArrowWhileComposingEntersClauseSelection) {
   EXPECT_EQ(SelectedClause(), 2);
 }
 
+TEST_F(ConversionSessionTest, EngineDigitsForTypedDigitsShowInAscii) {
+  converter->Splits[u"12じ"] = {{u"12じ", u"１２時"}};
+  Type(u"12ji");
+  Key(vk::Space);
+  EXPECT_EQ(Clauses(), (Texts{u"12時"}));
+}
+
 TEST_F(ConversionSessionTest, HalfWidthNormalisation) {
   EXPECT_EQ(ConversionSession::NormalizeHalfWidth(u"１２時", u"12じ"), u"12時");
   EXPECT_EQ(ConversionSession::NormalizeHalfWidth(u"ＡＢ１", u"ab"), u"AB１");
@@ -565,6 +572,27 @@ TEST_F(ConversionSessionTest, FlipWhileComposingFlipsTheLastWord) {
   EXPECT_TRUE(controller->FlipLanguage());
   EXPECT_EQ(host.view->Text, u"sushi");
   EXPECT_TRUE(host.edits.empty());
+}
+
+TEST_F(ConversionSessionTest, SpaceFixesAnEnglishTypoAtTheEnd) {
+  struct Checker final : IWordChecker {
+    bool IsAvailable() const override { return false; }
+    bool IsWord(std::u16string_view) const override { return false; }
+    std::optional<std::u16string> AutoCorrection(std::u16string_view lower) const override {
+      if (lower == u"teh") return std::u16string(u"the");
+      return std::nullopt;
+    }
+  };
+  detector->SpellChecker = std::make_shared<Checker>();
+  Type(u"Teh");
+  Key(vk::Space, u' ');
+  EXPECT_EQ(host.document, u"The ");
+  CompositionOptions options;
+  options.CorrectTypos = [] { return false; };
+  Make(options);
+  Type(u"Teh");
+  Key(vk::Space, u' ');
+  EXPECT_EQ(host.document, u"The Teh ");
 }
 
 TEST_F(ConversionSessionTest, FlipPutsTheLastCommitBackInTheOtherLanguage) {
