@@ -286,6 +286,44 @@ TEST_F(ConversionSessionTest, EngineDigitsForTypedDigitsShowInAscii) {
   EXPECT_EQ(Clauses(), (Texts{u"12時"}));
 }
 
+TEST_F(ConversionSessionTest, TabStepsOnlyInAConversionTabStarted) {
+  CompositionOptions options;
+  options.TabConversion = [] { return true; };
+  options.MoreCandidates = [](std::u16string_view reading) {
+    return reading == u"きょうは" ? Texts{u"京は"} : Texts{};
+  };
+  Make(options);
+  Type(u"kyouhaiitenki");
+  Key(vk::Tab);
+  ASSERT_TRUE(controller->IsConverting());
+  EXPECT_TRUE(controller->TabStartedConversion());
+  Key(vk::Tab);
+  EXPECT_EQ(host.view->Text, u"京はいい天気");
+  Key(vk::Escape);
+  EXPECT_FALSE(controller->TabStartedConversion()) << "leaving the conversion forgets how it started";
+}
+
+TEST_F(ConversionSessionTest, TypingOnKeepsTheChoicesForTheNextConversion) {
+  CompositionOptions options;
+  options.ContinueAfterConversion = [] { return true; };
+  Make(options);
+  converter->Splits[u"きょうはいいてんきね"] = {{u"きょうは", u"今日は"}, {u"いい", u"いい"}, {u"てんきね", u"天気ね"}};
+  Type(u"kyouhaiitenki");
+  Key(vk::Space);
+  Key(vk::Down);
+  const std::u16string chosen = Clauses()[0];
+  ASSERT_NE(chosen, u"今日は");
+  Type(u"ne");
+  EXPECT_FALSE(controller->IsConverting());
+  EXPECT_TRUE(host.document.empty()) << "nothing is committed while typing goes on";
+  Key(vk::Space);
+  EXPECT_EQ(Clauses(), (Texts{chosen, u"いい", u"天気ね"}));
+  Key(vk::Return);
+  Type(u"kyouhaiitenki");
+  Key(vk::Space);
+  EXPECT_EQ(Clauses()[0], u"今日は") << "a new composition starts without kept choices";
+}
+
 TEST_F(ConversionSessionTest, HalfWidthNormalisation) {
   EXPECT_EQ(ConversionSession::NormalizeHalfWidth(u"１２時", u"12じ"), u"12時");
   EXPECT_EQ(ConversionSession::NormalizeHalfWidth(u"ＡＢ１", u"ab"), u"AB１");
