@@ -160,7 +160,7 @@ class ConversionSessionTest : public ::testing::Test {
 
   std::unique_ptr<CompositionDetector> detector = CompositionDetector::FromLists(
       {u"kyou", u"tenki", u"sushi", u"nihon", u"katta", u"watashi", u"desu"},
-      {u"hello", u"world", u"push", u"file", u"code", u"test", u"make", u"kite"}, u"iPhone GitHub Tokyo");
+      {u"hello", u"world", u"push", u"file", u"code", u"test", u"make", u"kite", u"sake"}, u"iPhone GitHub Tokyo");
   std::shared_ptr<FakeConverter> converter = std::make_shared<FakeConverter>();
   std::shared_ptr<ManualQueue> queue = std::make_shared<ManualQueue>();
   FakeHost host;
@@ -425,6 +425,18 @@ TEST_F(ConversionSessionTest, TwoSpaceCommitsAreRewrittenAsEnglishInOneEdit) {
   Key(vk::Space, u' ');
   EXPECT_EQ(host.edits, (Texts{u"-4+make kite hello "}));
   EXPECT_EQ(host.document, u"make kite hello ");
+}
+
+TEST_F(ConversionSessionTest, AnEnglishWordOfJapaneseOriginIsRewrittenAsKanaBeforeJapanese) {
+  host.document = u"I like ";
+  Type(u"sake");
+  Key(vk::Space, u' ');
+  ASSERT_EQ(host.document, u"I like sake ");
+  Type(u"watashi");
+  host.edits.clear();
+  Key(vk::Return);
+  EXPECT_EQ(host.edits, (Texts{u"-5+さけわたし"}));
+  EXPECT_EQ(host.document, u"I like さけわたし");
 }
 
 TEST_F(ConversionSessionTest, TaughtLanguageBlocksTheRewrite) {
