@@ -142,6 +142,7 @@ class CompositionController final {
     _tabStartedConversion = false;
   }
   void EnterConversion() { _converting = true; }
+  void SetTabStarted() { _tabStartedConversion = true; }
   void ClearStartFlags() {
     _spaceStartedConversion = false;
     _tabStartedConversion = false;

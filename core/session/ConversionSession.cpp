@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/composition/CompositionText.h"
+#include "core/learning/Predictor.h"
 #include "core/session/ConversionStart.h"
 #include "core/session/Log.h"
 #include "core/session/VirtualKeys.h"
@@ -65,6 +66,11 @@ CompositionController::Steps ConversionSession::MakeSteps(const std::shared_ptr<
   steps.LiveConvert = [s](std::u16string_view kana) { return s->LiveConvert(kana); };
   steps.CompositionBegun = [s] { s->_keptChoices.clear(); };
   steps.FlipLanguage = [s] { return s->FlipLanguage(); };
+  steps.FindCompletion = [s](std::u16string_view raw, std::u16string_view kana, LocalTime now) {
+    return s->FindCompletion(raw, kana, now);
+  };
+  steps.AcceptCompletion = [s] { s->AcceptCompletion(); };
+  steps.CommitPrediction = [s](std::u16string_view prediction) { s->CommitPrediction(prediction); };
   steps.FixEnglishTypo = [s](std::u16string_view text) { return s->FixEnglishTypo(text); };
   steps.StartReconversion = [s](const ReconversionSelection& selection) { return s->StartRomajiReconversion(selection); };
   steps.Owner = self;
@@ -94,9 +100,14 @@ std::unique_ptr<CompositionController> MakeCompositionController(CaptureGate& ga
                                                                  CompositionController::Clock nowMs,
                                                                  std::shared_ptr<LearningQueue> learning) {
   auto conversion = std::make_shared<ConversionSession>(converter, std::move(learning));
+  CompositionController::Steps steps = ConversionSession::MakeSteps(conversion);
+  if (options && options->Predictor) {
+    std::shared_ptr<const Predictor> predictor = options->Predictor;
+    steps.PredictEnglish = [predictor](std::u16string_view raw) { return predictor->PredictEnglish(raw); };
+    steps.PredictJapanese = [predictor](std::u16string_view kana) { return predictor->PredictJapanese(kana); };
+  }
   auto controller = std::make_unique<CompositionController>(gate, detector, std::move(converter), host,
-                                                            std::move(options),
-                                                            ConversionSession::MakeSteps(conversion), std::move(nowMs));
+                                                            std::move(options), std::move(steps), std::move(nowMs));
   conversion->Attach(*controller);
   return controller;
 }

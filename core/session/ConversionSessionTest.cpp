@@ -9,6 +9,7 @@
 #include "core/learning/AutoDictionary.h"
 #include "core/learning/ConversionHistory.h"
 #include "core/learning/LanguageMemory.h"
+#include "core/learning/TabCompletionSource.h"
 #include "core/session/ControllerKeys.h"
 #include "core/session/ILearningConverter.h"
 #include "core/session/VirtualKeys.h"
@@ -322,6 +323,29 @@ TEST_F(ConversionSessionTest, TypingOnKeepsTheChoicesForTheNextConversion) {
   Type(u"kyouhaiitenki");
   Key(vk::Space);
   EXPECT_EQ(Clauses()[0], u"今日は") << "a new composition starts without kept choices";
+}
+
+TEST_F(ConversionSessionTest, TabCompletionWithChoicesOpensAClauseTabStepsThrough) {
+  CompositionOptions options;
+  options.TabCompletions = std::make_shared<TabCompletionSource>(nullptr, nullptr);
+  options.Now = [] {
+    return LocalTime(std::chrono::local_days(std::chrono::year(2026) / 12 / 15).time_since_epoch() +
+                     std::chrono::hours(9));
+  };
+  Make(options);
+  Type(u"kyou");
+  ASSERT_TRUE(host.view);
+  ASSERT_NE(host.view->Hint.find(u"Tab →"), std::u16string::npos) << ToUtf8(host.view->Hint);
+  Key(vk::Tab);
+  ASSERT_TRUE(controller->IsConverting());
+  const Texts choices = host.view->Candidates;
+  ASSERT_GE(choices.size(), 2u);
+  EXPECT_NE(choices[0].find(u"12"), std::u16string::npos) << ToUtf8(choices[0]);
+  Key(vk::Tab);
+  EXPECT_EQ(host.view->SelectedIndex, 1);
+  Key(vk::Return);
+  EXPECT_EQ(host.document, choices[1]);
+  EXPECT_TRUE(queue->items.empty()) << "a completion teaches nothing";
 }
 
 TEST_F(ConversionSessionTest, HalfWidthNormalisation) {
