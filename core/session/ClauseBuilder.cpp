@@ -56,6 +56,21 @@ bool ClauseBuilder::IsSymbolOnly(std::u16string_view text) {
   return true;
 }
 
+std::u16string ClauseBuilder::NormalizeHalfWidth(std::u16string_view converted, std::u16string_view reading) {
+  const auto isDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+  const auto isLetter = [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+  const bool digits = std::any_of(reading.begin(), reading.end(), isDigit);
+  const bool letters = std::any_of(reading.begin(), reading.end(), isLetter);
+  std::u16string out(converted);
+  if (!digits && !letters) return out;
+  for (char16_t& c : out) {
+    const bool wideDigit = c >= 0xFF10 && c <= 0xFF19;
+    const bool wideLetter = (c >= 0xFF21 && c <= 0xFF3A) || (c >= 0xFF41 && c <= 0xFF5A);
+    if ((digits && wideDigit) || (letters && wideLetter)) c = static_cast<char16_t>(c - 0xFEE0);
+  }
+  return out;
+}
+
 void ClauseBuilder::Prefer(Clause& clause, std::u16string_view text) {
   auto& list = clause.Candidates;
   if (auto it = std::find(list.begin(), list.end(), text); it != list.end()) list.erase(it);
@@ -193,7 +208,7 @@ std::vector<Clause> ClauseBuilder::ConvertWithEngine(std::u16string_view kana) c
   std::vector<Clause> clauses;
   clauses.reserve(parts.size());
   for (const auto& part : parts) {
-    clauses.emplace_back(part.Reading, false, CandidatesFor(part.Reading, part.Text));
+    clauses.emplace_back(part.Reading, false, CandidatesFor(part.Reading, NormalizeHalfWidth(part.Text, part.Reading)));
   }
   // In order, so a rule sees the choices already made for the clauses before it.
   for (size_t i = 0; i < clauses.size(); ++i) {

@@ -57,6 +57,9 @@ class ClauseBuilder final {
   bool IsInterjection(const std::vector<Clause>& clauses, size_t i) const;
 
   static void Prefer(Clause& clause, std::u16string_view text);
+  // Full-width digits (letters) in a conversion of a reading typed with ASCII digits
+  // (letters) become ASCII.
+  static std::u16string NormalizeHalfWidth(std::u16string_view converted, std::u16string_view reading);
   static std::vector<std::u16string> Distinct(const std::vector<std::optional<std::u16string>>& candidates);
   static std::vector<std::u16string> Distinct(const std::vector<std::u16string>& candidates);
   static bool IsKana(char16_t c);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/composition/RomajiTypoCorrector.h"
+#include "core/learning/LanguageMemory.h"
 #include "core/session/ControllerKeys.h"
 #include "core/session/LanguageContext.h"
 #include "core/session/Log.h"
@@ -64,6 +65,21 @@ CompositionController::CompositionController(CaptureGate& gate, CompositionDetec
   _text.TypoCorrector = _options.RomajiTypos.get();
   _text.CorrectTypos = [this] { return _options.CorrectTypos(); };
   _text.SlashAsMiddleDot = [this] { return _options.SlashAsMiddleDot(); };
+  // The language memory outlives this controller (sessions share it): its tests hold
+  // shared objects, never the controller.
+  if (const auto& memory = _options.Languages) {
+    if (_options.RomajiTypos && !memory->IsCommonJapanese) {
+      auto typos = _options.RomajiTypos;
+      memory->IsCommonJapanese = [typos](std::u16string_view letters) { return typos->IsCommonJapanese(letters); };
+    }
+    if (!memory->IsReadableRomaji) {
+      auto romaji = _detector.SharedRomaji();
+      memory->IsReadableRomaji = [romaji](std::u16string_view word) {
+        const auto analysis = romaji->Analyze(word, false, true);
+        return analysis && analysis->IsValid && analysis->Partial.empty();
+      };
+    }
+  }
   if (_options.RomajiTypos && !_detector.IsCommonJapanese) {
     auto typos = _options.RomajiTypos;
     _detector.IsCommonJapanese = [typos](std::u16string_view letters) { return typos->IsCommonJapanese(letters); };
@@ -305,12 +321,14 @@ void CompositionController::SpaceDecision() {
     std::u16string shown = _options.LiveConversion()
                                ? _text.Display(true, [this](std::u16string_view kana) { return ConvertKana(kana); })
                                : _text.Display(true);
+    if (_steps.FixEnglishTypo) shown = _steps.FixEnglishTypo(shown);
     shown += u' ';
     CommitText(shown, true, _text.Raw(), _text.HasFlips(), false);
     return;
   }
   if (SpaceCommitsAutoEnglish()) {
-    CommitText(_text.Raw() + u" ", true, _text.Raw(), false, false);
+    const std::u16string raw = _text.Raw();
+    CommitText((_steps.FixEnglishTypo ? _steps.FixEnglishTypo(raw) : raw) + u" ", true, raw, false, false);
     return;
   }
   _spaceStartedConversion = true;
@@ -361,7 +379,12 @@ bool CompositionController::StartConversion(bool preferJapanese) {
 // ---- starting a composition ------------------------------------------------------------------
 
 void CompositionController::StartWith(const KeyEvent& e) {
-  if (e.Vk == vk::Convert) return;
+  if (e.Vk == vk::Convert) {
+    // A host that offers the selected text gets it reconverted from romaji.
+    if (_steps.StartReconversion)
+      if (auto selection = _host.GetReconversionSelection()) _steps.StartReconversion(*selection);
+    return;
+  }
   if (e.Vk == vk::Space && !_options.DirectMode() && ShiftDown()) {
     CommitText(u"\u3000", false, u"", false, false);
     return;
@@ -433,6 +456,11 @@ void CompositionController::BeginComposition() {
         after ? LanguageContext::LanguageOfStart(std::u16string_view(*after)) : std::optional<bool>();
     UpdateView();
   });
+}
+
+void CompositionController::BeginReconversion(const ReconversionSelection& selection) {
+  BeginComposition();
+  _reconversion = selection;
 }
 
 void CompositionController::CommitOrKeepConversion() {

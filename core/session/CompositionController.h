@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/composition/CompositionText.h"
+#include "core/dictionaries/Correction.h"
 #include "core/session/CaptureGate.h"
 #include "core/session/CompositionOptions.h"
 #include "core/session/CompositionViewBuilder.h"
@@ -78,6 +79,11 @@ class CompositionController final {
     std::function<std::u16string(std::u16string_view kana)> LiveConvert;
     // Told when a new composition begins (kept choices end there). Absent: nothing.
     std::function<void()> CompositionBegun;
+    // The Convert key with nothing composed and a selection offered by the host; whether
+    // a reconversion started. Absent: nothing happens.
+    std::function<bool(const ReconversionSelection& selection)> StartReconversion;
+    // The English typo fix of the Space commits. Absent: the text unchanged.
+    std::function<std::u16string(std::u16string_view text)> FixEnglishTypo;
     // The flip key. Absent: nothing flips.
     std::function<bool()> FlipLanguage;
     // Keeps the object behind these steps alive as long as the controller.
@@ -136,6 +142,7 @@ class CompositionController final {
     _tabStartedConversion = false;
   }
   void EnterConversion() { _converting = true; }
+  void SetTabStarted() { _tabStartedConversion = true; }
   void ClearStartFlags() {
     _spaceStartedConversion = false;
     _tabStartedConversion = false;
@@ -162,6 +169,8 @@ class CompositionController final {
   CommitContext CurrentContext() const;
   // Starts an empty composition in the context of an earlier commit (the flip).
   void RestoreContext(const CommitContext& context);
+  // Begins a composition that will replace the host's selection when committed.
+  void BeginReconversion(const ReconversionSelection& selection);
   CaptureGate& Gate() { return _gate; }
   CompositionDetector& Detector() { return _detector; }
   ICompositionHost& Host() { return _host; }
@@ -185,6 +194,8 @@ class CompositionController final {
   bool TabStartedConversion() const { return _tabStartedConversion; }
 
   std::function<void(std::u16string_view)> Committed;
+  // Raised when the user committed something other than what the system proposed.
+  std::function<void(const Correction&)> Corrected;
 
   // The Space and Tab tests of the language context.
   bool EndsWithEnglish(bool final);

@@ -14,8 +14,6 @@
 namespace vastrel {
 namespace {
 
-constexpr std::u16string_view SuruForms[] = {u"する", u"すれ", u"した", u"して", u"しま", u"しな", u"しよ",
-                                             u"しと", u"しちゃ", u"しろ", u"され", u"させ", u"せず"};
 constexpr std::u16string_view SuruRomaji[] = {u"site",   u"sita",    u"suru",   u"shite",  u"shita",
                                               u"shimasu", u"shinai", u"shiyou", u"shiro", u"sezu"};
 
@@ -29,8 +27,9 @@ bool ConversionSession::IsSuruRomajiKeepJapanese(const RomajiDetector& romaji, s
   const std::u16string lower = AsciiLower(raw);
   if (std::find(std::begin(SuruRomaji), std::end(SuruRomaji), lower) == std::end(SuruRomaji)) return false;
   const std::u16string kana = romaji.ConvertLenient(lower, true);
-  const bool suru = std::any_of(std::begin(SuruForms), std::end(SuruForms),
-                                [&](std::u16string_view form) { return kana.starts_with(form); });
+  const auto& forms = CompositionDetector::SuruForms();
+  const bool suru =
+      std::any_of(forms.begin(), forms.end(), [&](const std::u16string& form) { return kana.starts_with(form); });
   return suru && std::all_of(kana.begin(), kana.end(),
                              [](char16_t c) { return (c >= 0x3041 && c <= 0x3096) || c == u'ー'; });
 }
@@ -81,6 +80,7 @@ void ConversionSession::Commit(std::u16string_view suffix, bool asShown, bool fi
     _clauses.clear();
     return;
   }
+  RecordCorrection(converting, committed, suffix);
   std::u16string reading;
   if (converting) {
     Learn();
@@ -149,6 +149,42 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
     c.Host().CommitText(text);
   }
   c.RaiseCommitted(text);
+}
+
+void ConversionSession::RecordCorrection(bool converting, std::u16string_view committed, std::u16string_view suffix) {
+  CompositionController& c = Controller();
+  CompositionText& text = Text();
+  const std::u16string raw = text.Raw();
+  if (!c.Corrected || !HasAsciiLetter(raw)) return;
+  std::u16string shown;
+  if (!converting) {
+    if (text.Mode == DisplayMode::Auto) return;
+    const DisplayMode mode = text.Mode;
+    const LetterCase letterCase = text.Case;
+    text.Mode = DisplayMode::Auto;
+    text.Case = LetterCase::AsTyped;
+    shown = text.Display(true);
+    text.Mode = mode;
+    text.Case = letterCase;
+  } else {
+    const bool corrected = std::any_of(_clauses.begin(), _clauses.end(), [](const Clause& k) {
+      if (!k.Changed) return false;
+      return k.IsEnglish() ? CandidateLists::IsJapaneseText(k.Text()) : k.Raw && k.Text() == *k.Raw;
+    });
+    if (!corrected) return;
+    for (const auto& clause : _clauses)
+      if (!clause.Candidates.empty()) shown += clause.Candidates.front();
+  }
+  if (shown == committed) return;
+  Correction correction;
+  correction.Typed = raw;
+  correction.Shown = shown;
+  correction.Corrected = std::u16string(committed);
+  correction.LastKey = suffix.find(u' ') != std::u16string_view::npos ? u"Space (変換)" : u"Enter (確定)";
+  const std::u16string& before = c.PrecedingText();
+  correction.Before = before.size() > 20 ? before.substr(before.size() - 20) : before;
+  correction.Time = std::chrono::system_clock::now();
+  c.Corrected(correction);
 }
 
 // ---- the flip and the correction of the previous commit ----------------------------------------

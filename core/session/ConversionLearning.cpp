@@ -7,6 +7,9 @@
 #include "core/learning/ConversionHistory.h"
 #include "core/learning/LanguageMemory.h"
 #include "core/learning/PhraseHistory.h"
+#include "core/learning/TabCompletionSource.h"
+#include "core/session/CompositionViewBuilder.h"
+#include "core/session/Log.h"
 #include "core/learning/Predictor.h"
 #include "core/learning/TranslationHistory.h"
 #include "core/session/ConversionSession.h"
@@ -196,6 +199,55 @@ void ConversionSession::RememberPhrase(std::u16string_view reading, std::u16stri
   if (english || !Options().Learning() || !predictor || !predictor->Phrases() || !Options().Predictions()) return;
   if (!HasIdeograph(text) || reading.size() < 3 || std::any_of(reading.begin(), reading.end(), IsAsciiLetter)) return;
   predictor->Phrases()->Remember(reading, text);
+}
+
+// ---- Tab completions and predictions --------------------------------------------------------
+
+std::optional<std::u16string> ConversionSession::FindCompletion(std::u16string_view raw, std::u16string_view kana,
+                                                                LocalTime now) {
+  _completionChoices.clear();
+  const auto& source = Options().TabCompletions;
+  if (!source) return std::nullopt;
+  const auto ms = now.time_since_epoch().count();
+  const auto found = source->Find(raw, kana, Timestamp{Timestamp::UnixEpochTicks + ms * 10'000});
+  if (!found || found->Choices.empty()) return std::nullopt;
+  _completionChoices = found->Choices;
+  _completionKind = ToUtf16(TabCompletionKindName(found->Kind));
+  return found->Hint();
+}
+
+void ConversionSession::AcceptCompletion() {
+  if (_completionChoices.empty()) return;
+  CompositionController& c = Controller();
+  Log::Decision(CompositionViewBuilder::CompletionAcceptedLog(_completionKind));
+  if (_completionChoices.size() == 1) {
+    const std::u16string text = _completionChoices.front();
+    _completionChoices.clear();
+    CommitText(text, false, u"", false, true);
+    return;
+  }
+  Clause clause(Text().AllKana(true), false, std::move(_completionChoices));
+  _completionChoices.clear();
+  clause.Expanded = true;
+  clause.IsCompletion = true;
+  _clauses.clear();
+  _clauses.push_back(std::move(clause));
+  _selectedClause = 0;
+  c.EnterConversion();
+  c.SetTabStarted();
+}
+
+void ConversionSession::CommitPrediction(std::u16string_view prediction) {
+  const std::u16string chosen(prediction);
+  const bool ascii = std::all_of(chosen.begin(), chosen.end(), [](char16_t ch) { return ch < 0x80; });
+  const std::u16string typed = Text().AllKana(true);
+  Controller().Predictions().Select(-1);
+  const auto& predictor = Options().Predictor;
+  if (!ascii && Options().Learning() && predictor && predictor->Phrases()) {
+    const auto reading = predictor->Phrases()->ReadingOf(chosen, typed);
+    predictor->Phrases()->Remember(reading.value_or(typed), chosen);
+  }
+  CommitText(chosen, ascii, ascii ? chosen : Text().Raw(), true, false);
 }
 
 }  // namespace vastrel

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/composition/CompositionText.h"
+#include "core/learning/Predictor.h"
 #include "core/session/ConversionStart.h"
 #include "core/session/Log.h"
 #include "core/session/VirtualKeys.h"
@@ -12,6 +13,9 @@ namespace vastrel {
 namespace {
 
 namespace vk = VirtualKeys;
+using Texts = std::vector<std::u16string>;
+
+bool IsAsciiWhiteSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
 
 // Stands in for an absent converter: nothing is ever converted.
 class NoConverter final : public IKanjiConverter {
@@ -62,6 +66,13 @@ CompositionController::Steps ConversionSession::MakeSteps(const std::shared_ptr<
   steps.LiveConvert = [s](std::u16string_view kana) { return s->LiveConvert(kana); };
   steps.CompositionBegun = [s] { s->_keptChoices.clear(); };
   steps.FlipLanguage = [s] { return s->FlipLanguage(); };
+  steps.FindCompletion = [s](std::u16string_view raw, std::u16string_view kana, LocalTime now) {
+    return s->FindCompletion(raw, kana, now);
+  };
+  steps.AcceptCompletion = [s] { s->AcceptCompletion(); };
+  steps.CommitPrediction = [s](std::u16string_view prediction) { s->CommitPrediction(prediction); };
+  steps.FixEnglishTypo = [s](std::u16string_view text) { return s->FixEnglishTypo(text); };
+  steps.StartReconversion = [s](const ReconversionSelection& selection) { return s->StartRomajiReconversion(selection); };
   steps.Owner = self;
   return steps;
 }
@@ -74,7 +85,7 @@ void ConversionSession::Attach(CompositionController& controller) {
   });
   _builder = std::make_unique<ClauseBuilder>(*_converter, options);
   _builder->JapaneseCandidates = [this](std::u16string_view reading, std::u16string_view text) {
-    return _lists->JapaneseCandidates(reading, NormalizeHalfWidth(text, reading));
+    return _lists->JapaneseCandidates(reading, std::u16string(text));
   };
   _builder->Convert = [this](std::u16string_view kana) -> std::optional<std::u16string> { return Convert(kana); };
   _builder->AddMathSymbol = [this](std::vector<Clause>& clauses, size_t i) {
@@ -89,9 +100,14 @@ std::unique_ptr<CompositionController> MakeCompositionController(CaptureGate& ga
                                                                  CompositionController::Clock nowMs,
                                                                  std::shared_ptr<LearningQueue> learning) {
   auto conversion = std::make_shared<ConversionSession>(converter, std::move(learning));
+  CompositionController::Steps steps = ConversionSession::MakeSteps(conversion);
+  if (options && options->Predictor) {
+    std::shared_ptr<const Predictor> predictor = options->Predictor;
+    steps.PredictEnglish = [predictor](std::u16string_view raw) { return predictor->PredictEnglish(raw); };
+    steps.PredictJapanese = [predictor](std::u16string_view kana) { return predictor->PredictJapanese(kana); };
+  }
   auto controller = std::make_unique<CompositionController>(gate, detector, std::move(converter), host,
-                                                            std::move(options),
-                                                            ConversionSession::MakeSteps(conversion), std::move(nowMs));
+                                                            std::move(options), std::move(steps), std::move(nowMs));
   conversion->Attach(*controller);
   return controller;
 }
@@ -136,16 +152,7 @@ bool ConversionSession::StartConversion(bool preferJapanese) {
 }
 
 std::u16string ConversionSession::NormalizeHalfWidth(std::u16string_view converted, std::u16string_view reading) {
-  const bool digits = std::any_of(reading.begin(), reading.end(), IsAsciiDigit);
-  const bool letters = std::any_of(reading.begin(), reading.end(), IsAsciiLetter);
-  if (!digits && !letters) return std::u16string(converted);
-  std::u16string out(converted);
-  for (char16_t& c : out) {
-    const bool wideDigit = c >= 0xFF10 && c <= 0xFF19;
-    const bool wideLetter = (c >= 0xFF21 && c <= 0xFF3A) || (c >= 0xFF41 && c <= 0xFF5A);
-    if ((digits && wideDigit) || (letters && wideLetter)) c = static_cast<char16_t>(c - 0xFEE0);
-  }
-  return out;
+  return ClauseBuilder::NormalizeHalfWidth(converted, reading);
 }
 
 std::u16string ConversionSession::Convert(std::u16string_view kana) {
@@ -278,7 +285,11 @@ void ConversionSession::Expand(Clause& clause) {
       merged.push_back(std::move(text));
   };
   if (!clause.Candidates.empty()) add(clause.Candidates.front());
-  for (const auto& more : Options().MoreCandidates(clause.Reading)) add(NormalizeHalfWidth(more, clause.Reading));
+  for (auto more : Options().MoreCandidates(clause.Reading)) {
+    // A host that ends its lines with CRLF must not put a carriage return into the client.
+    while (!more.empty() && (more.back() == u'\r' || more.back() == u'\n')) more.pop_back();
+    add(NormalizeHalfWidth(more, clause.Reading));
+  }
   for (size_t i = 1; i < clause.Candidates.size(); ++i) add(clause.Candidates[i]);
   clause.Candidates = std::move(merged);
   const auto it = std::find(clause.Candidates.begin(), clause.Candidates.end(), selected);
@@ -416,6 +427,73 @@ bool ConversionSession::KeepConversion() {
   if (std::any_of(_clauses.begin(), _clauses.end(), [](const Clause& c) { return c.IsCompletion; })) return false;
   for (const auto& clause : _clauses)
     if (!clause.IsEnglish()) _keptChoices[clause.Reading] = clause.Text();
+  return true;
+}
+
+// ---- romaji reconversion ------------------------------------------------------------------------
+
+bool ConversionSession::IsRomajiText(std::u16string_view text) {
+  bool letter = false, visible = false;
+  for (char16_t c : text) {
+    if (c < 0x20 || c > 0x7E) return false;
+    letter = letter || IsAsciiLetter(c);
+    visible = visible || c != u' ';
+  }
+  return letter && visible;
+}
+
+std::u16string ConversionSession::ConvertRomajiText(std::u16string_view text) {
+  std::u16string result;
+  std::u16string pending;
+  bool previousEnglish = false;
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && IsAsciiWhiteSpace(text[i])) ++i;
+    size_t end = i;
+    while (end < text.size() && !IsAsciiWhiteSpace(text[end])) ++end;
+    if (end == i) break;
+    CompositionText word(Controller().Detector());
+    if (previousEnglish) word.PrecedingEnglish = true;
+    word.Punctuation = Options().Punctuation();
+    for (size_t k = i; k < end; ++k) word.Append(text[k]);
+    const auto segments = word.Segments(true);
+    for (const auto& segment : segments) {
+      if (!segment.IsEnglish) {
+        pending += segment.Kana;
+        continue;
+      }
+      if (!pending.empty()) {
+        result += Convert(pending);
+        pending.clear();
+      }
+      if (!result.empty() && result.back() != u' ') result += u' ';
+      result += segment.Raw;
+      result += u' ';
+    }
+    previousEnglish = !segments.empty() && segments.back().IsEnglish;
+    i = end;
+  }
+  if (!pending.empty()) result += Convert(pending);
+  size_t b = 0, e = result.size();
+  while (b < e && result[b] == u' ') ++b;
+  while (e > b && result[e - 1] == u' ') --e;
+  return result.substr(b, e - b);
+}
+
+bool ConversionSession::StartRomajiReconversion(const ReconversionSelection& selection) {
+  const std::u16string converted = IsRomajiText(selection.Text) ? ConvertRomajiText(selection.Text) : selection.Text;
+  if (converted == selection.Text) {
+    Log::Info(u"再変換: 選んだ文字に、日本語にする所がありませんでした。");
+    return false;
+  }
+  CompositionController& c = Controller();
+  c.BeginReconversion(selection);
+  for (char16_t ch : converted) Text().AppendKana(ch, ch);
+  c.SetMode(DisplayMode::Hiragana);
+  _clauses.clear();
+  _clauses.emplace_back(converted, false, ClauseBuilder::Distinct(Texts{converted, selection.Text}));
+  _selectedClause = 0;
+  c.EnterConversion();
   return true;
 }
 

@@ -81,11 +81,22 @@ class ConversionSession final {
   ConvertingState View();
   bool KeepConversion();
 
+  // ---- Tab completions and predictions -------------------------------------------------
+  std::optional<std::u16string> FindCompletion(std::u16string_view raw, std::u16string_view kana, LocalTime now);
+  void AcceptCompletion();
+  void CommitPrediction(std::u16string_view prediction);
+
+  // ---- romaji reconversion of a selected text -------------------------------------------
+  static bool IsRomajiText(std::u16string_view text);
+  std::u16string ConvertRomajiText(std::u16string_view text);
+  bool StartRomajiReconversion(const ReconversionSelection& selection);
+
   // ---- commits -------------------------------------------------------------------------
   bool IsProtectedInput();
   void Commit(std::u16string_view suffix, bool asShown, bool fixEnglish, bool preserveText);
   void CommitProtected(std::u16string_view suffix);
   void CommitText(std::u16string_view text, bool english, std::u16string_view raw, bool chosen, bool preserveText);
+  void RecordCorrection(bool converting, std::u16string_view text, std::u16string_view suffix);
 
   // ---- learning --------------------------------------------------------------------------
   void Learn();
@@ -128,6 +139,9 @@ class ConversionSession final {
   std::vector<CommitRecord> _correctable;
   std::optional<FlipRecord> _flippable;
   std::optional<std::pair<int32_t, std::u16string>> _pendingReplace;
+  // The completion last found for the composition, as Tab would accept it.
+  std::vector<std::u16string> _completionChoices;
+  std::u16string _completionKind;
 };
 
 // A controller with the whole conversion road. `learning` absent: the shared serial queue.

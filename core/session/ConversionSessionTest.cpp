@@ -6,7 +6,10 @@
 #include <map>
 
 #include "core/composition/CompositionText.h"
+#include "core/learning/AutoDictionary.h"
+#include "core/learning/ConversionHistory.h"
 #include "core/learning/LanguageMemory.h"
+#include "core/learning/TabCompletionSource.h"
 #include "core/session/ControllerKeys.h"
 #include "core/session/ILearningConverter.h"
 #include "core/session/VirtualKeys.h"
@@ -41,6 +44,11 @@ class FakeHost final : public ICompositionHost {
     return std::nullopt;
   }
   bool IsShiftDown() override { return false; }
+  std::optional<ReconversionSelection> GetReconversionSelection() override { return selection; }
+  bool TryReplaceSelection(const ReconversionSelection&, std::u16string_view text) override {
+    replaced = text;
+    return true;
+  }
   bool SurroundingTextIsCurrent() const override { return true; }
   void RequestSurroundingText(SurroundingTextCallback callback) override {
     callback(before ? *before : document, after);
@@ -54,6 +62,8 @@ class FakeHost final : public ICompositionHost {
   std::optional<std::u16string> before;  // absent: the document
   std::optional<std::u16string> after;
   std::optional<CompositionView> view;
+  std::optional<ReconversionSelection> selection;
+  std::u16string replaced;
 };
 
 // Clause splits by reading, whole conversions by reading, and the batches it was taught.
@@ -62,6 +72,7 @@ class FakeConverter final : public IKanjiConverter, public ILearningConverter {
   std::map<std::u16string, std::vector<ConversionClause>> Splits;
   std::map<std::u16string, std::u16string> Whole;
   std::vector<std::vector<ConversionClause>> Learned;
+  int ClauseCalls = 0;
 
   std::optional<std::u16string> Convert(std::u16string_view kana) override {
     if (auto it = Whole.find(std::u16string(kana)); it != Whole.end()) return it->second;
@@ -74,6 +85,7 @@ class FakeConverter final : public IKanjiConverter, public ILearningConverter {
   }
   std::optional<std::vector<ConversionClause>> ConvertClauses(std::u16string_view kana,
                                                               const std::optional<std::u16string>&) override {
+    ++ClauseCalls;
     if (auto it = Splits.find(std::u16string(kana)); it != Splits.end()) return it->second;
     return std::nullopt;
   }
@@ -107,10 +119,15 @@ class ConversionSessionTest : public ::testing::Test {
     Make(CompositionOptions());
   }
 
+  // Built by hand, as MakeCompositionController does, to keep a view of the conversion state.
   void Make(CompositionOptions options) {
     controller.reset();
-    controller = MakeCompositionController(gate, *detector, converter, host, std::move(options),
-                                           [this] { return now; }, queue);
+    auto conversion = std::make_shared<ConversionSession>(converter, queue);
+    session = conversion.get();
+    controller = std::make_unique<CompositionController>(gate, *detector, converter, host, std::move(options),
+                                                         ConversionSession::MakeSteps(conversion),
+                                                         [this] { return now; });
+    conversion->Attach(*controller);
   }
 
   void Key(int code, char16_t ch = 0) {
@@ -144,13 +161,14 @@ class ConversionSessionTest : public ::testing::Test {
 
   std::unique_ptr<CompositionDetector> detector = CompositionDetector::FromLists(
       {u"kyou", u"tenki", u"sushi", u"nihon", u"katta", u"watashi", u"desu"},
-      {u"hello", u"world", u"push", u"file", u"code", u"test"}, u"iPhone GitHub Tokyo");
+      {u"hello", u"world", u"push", u"file", u"code", u"test", u"make", u"kite", u"sake"}, u"iPhone GitHub Tokyo");
   std::shared_ptr<FakeConverter> converter = std::make_shared<FakeConverter>();
   std::shared_ptr<ManualQueue> queue = std::make_shared<ManualQueue>();
   FakeHost host;
   CaptureGate gate{[] {}};
   int64_t now = 100000;
   std::unique_ptr<CompositionController> controller;
+  ConversionSession* session = nullptr;
 };
 
 TEST_F(ConversionSessionTest, SpaceShowsTheClausesAndReturnCommitsThem) {
@@ -262,6 +280,74 @@ TEST_F(ConversionSessionTest, ArrowWhileComposingEntersClauseSelection) {
   EXPECT_EQ(SelectedClause(), 2);
 }
 
+TEST_F(ConversionSessionTest, EngineDigitsForTypedDigitsShowInAscii) {
+  converter->Splits[u"12じ"] = {{u"12じ", u"１２時"}};
+  Type(u"12ji");
+  Key(vk::Space);
+  EXPECT_EQ(Clauses(), (Texts{u"12時"}));
+}
+
+TEST_F(ConversionSessionTest, TabStepsOnlyInAConversionTabStarted) {
+  CompositionOptions options;
+  options.TabConversion = [] { return true; };
+  options.MoreCandidates = [](std::u16string_view reading) {
+    return reading == u"きょうは" ? Texts{u"京は"} : Texts{};
+  };
+  Make(options);
+  Type(u"kyouhaiitenki");
+  Key(vk::Tab);
+  ASSERT_TRUE(controller->IsConverting());
+  EXPECT_TRUE(controller->TabStartedConversion());
+  Key(vk::Tab);
+  EXPECT_EQ(host.view->Text, u"京はいい天気");
+  Key(vk::Escape);
+  EXPECT_FALSE(controller->TabStartedConversion()) << "leaving the conversion forgets how it started";
+}
+
+TEST_F(ConversionSessionTest, TypingOnKeepsTheChoicesForTheNextConversion) {
+  CompositionOptions options;
+  options.ContinueAfterConversion = [] { return true; };
+  Make(options);
+  converter->Splits[u"きょうはいいてんきね"] = {{u"きょうは", u"今日は"}, {u"いい", u"いい"}, {u"てんきね", u"天気ね"}};
+  Type(u"kyouhaiitenki");
+  Key(vk::Space);
+  Key(vk::Down);
+  const std::u16string chosen = Clauses()[0];
+  ASSERT_NE(chosen, u"今日は");
+  Type(u"ne");
+  EXPECT_FALSE(controller->IsConverting());
+  EXPECT_TRUE(host.document.empty()) << "nothing is committed while typing goes on";
+  Key(vk::Space);
+  EXPECT_EQ(Clauses(), (Texts{chosen, u"いい", u"天気ね"}));
+  Key(vk::Return);
+  Type(u"kyouhaiitenki");
+  Key(vk::Space);
+  EXPECT_EQ(Clauses()[0], u"今日は") << "a new composition starts without kept choices";
+}
+
+TEST_F(ConversionSessionTest, TabCompletionWithChoicesOpensAClauseTabStepsThrough) {
+  CompositionOptions options;
+  options.TabCompletions = std::make_shared<TabCompletionSource>(nullptr, nullptr);
+  options.Now = [] {
+    return LocalTime(std::chrono::local_days(std::chrono::year(2026) / 12 / 15).time_since_epoch() +
+                     std::chrono::hours(9));
+  };
+  Make(options);
+  Type(u"kyou");
+  ASSERT_TRUE(host.view);
+  ASSERT_NE(host.view->Hint.find(u"Tab →"), std::u16string::npos) << ToUtf8(host.view->Hint);
+  Key(vk::Tab);
+  ASSERT_TRUE(controller->IsConverting());
+  const Texts choices = host.view->Candidates;
+  ASSERT_GE(choices.size(), 2u);
+  EXPECT_NE(choices[0].find(u"12"), std::u16string::npos) << ToUtf8(choices[0]);
+  Key(vk::Tab);
+  EXPECT_EQ(host.view->SelectedIndex, 1);
+  Key(vk::Return);
+  EXPECT_EQ(host.document, choices[1]);
+  EXPECT_TRUE(queue->items.empty()) << "a completion teaches nothing";
+}
+
 TEST_F(ConversionSessionTest, HalfWidthNormalisation) {
   EXPECT_EQ(ConversionSession::NormalizeHalfWidth(u"１２時", u"12じ"), u"12時");
   EXPECT_EQ(ConversionSession::NormalizeHalfWidth(u"ＡＢ１", u"ab"), u"AB１");
@@ -278,6 +364,22 @@ TEST_F(ConversionSessionTest, SpacesGoBetweenEnglishAndJapaneseOnCommit) {
   EXPECT_EQ(host.document, u"日本 iPhone");
 }
 
+TEST_F(ConversionSessionTest, EnglishClauseGetsSpacesAndSplitsTheLearningBatches) {
+  CompositionOptions options;
+  options.SpaceAroundEnglish = [] { return true; };
+  Make(options);
+  converter->Splits[u"きょうは"] = {{u"きょうは", u"今日は"}};
+  converter->Splits[u"てんき"] = {{u"てんき", u"天気"}};
+  Type(u"kyouhaiPhonetenki");
+  Key(vk::Space);
+  EXPECT_EQ(Clauses(), (Texts{u"今日は", u"iPhone", u"天気"}));
+  Key(vk::Return);
+  EXPECT_EQ(host.document, u"今日は iPhone 天気");
+  queue->RunAll();
+  EXPECT_EQ(converter->Learned, (std::vector<std::vector<ConversionClause>>{{{u"きょうは", u"今日は"}},
+                                                                          {{u"てんき", u"天気"}}}));
+}
+
 TEST_F(ConversionSessionTest, LearningBatchesReachTheLearnerInCommitOrder) {
   converter->Splits[u"てんき"] = {{u"てんき", u"天気"}};
   Type(u"kyouhaiitenki");
@@ -292,6 +394,28 @@ TEST_F(ConversionSessionTest, LearningBatchesReachTheLearnerInCommitOrder) {
   EXPECT_EQ(converter->Learned[0],
             (std::vector<ConversionClause>{{u"きょうは", u"今日は"}, {u"いい", u"いい"}, {u"てんき", u"天気"}}));
   EXPECT_EQ(converter->Learned[1], (std::vector<ConversionClause>{{u"てんき", u"天気"}}));
+}
+
+TEST_F(ConversionSessionTest, ASecondCandidateIsRememberedAndCountedExplicitly) {
+  CompositionOptions options;
+  options.History = std::make_shared<ConversionHistory>(std::nullopt);
+  options.AutoDictionary = std::make_shared<AutoDictionary>(std::nullopt);
+  options.AutoDictionary->Register = [](const AutoWord&) { return AutoRegisterResult::Later; };
+  options.MoreCandidates = [](std::u16string_view reading) {
+    return reading == u"てんき" ? Texts{u"転機"} : Texts{};
+  };
+  Make(options);
+  converter->Splits[u"てんき"] = {{u"てんき", u"天気"}};
+  Type(u"tenki");
+  Key(vk::Space);
+  Key(vk::Space);
+  ASSERT_EQ(host.view->Text, u"転機");
+  Key(vk::Return);
+  EXPECT_EQ(options.History->Get(u"てんき"), u"転機");
+  const auto* counter =
+      options.AutoDictionary->FindCounter(AutoDictionary::Key(AutoWordKind::Word, u"てんき", u"転機"));
+  ASSERT_TRUE(counter);
+  EXPECT_EQ(counter->Explicit, 1);
 }
 
 TEST_F(ConversionSessionTest, LearningOffSendsNothing) {
@@ -311,6 +435,238 @@ TEST_F(ConversionSessionTest, SerialQueueRunsInOrder) {
   serial.Drain();
   ASSERT_EQ(seen.size(), 50u);
   EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+}
+
+TEST_F(ConversionSessionTest, TwoSpaceCommitsAreRewrittenAsEnglishInOneEdit) {
+  Type(u"make");
+  Key(vk::Space);
+  Type(u"kite");  // settles まけ, started with Space
+  Key(vk::Space);
+  Type(u"hello");  // settles きて
+  ASSERT_EQ(host.document, u"まけきて");
+  ASSERT_EQ(controller->Text().Raw(), u"hello");
+  host.edits.clear();
+  Key(vk::Space, u' ');
+  EXPECT_EQ(host.edits, (Texts{u"-4+make kite hello "}));
+  EXPECT_EQ(host.document, u"make kite hello ");
+}
+
+TEST_F(ConversionSessionTest, AnEnglishWordOfJapaneseOriginIsRewrittenAsKanaBeforeJapanese) {
+  host.document = u"I like ";
+  Type(u"sake");
+  Key(vk::Space, u' ');
+  ASSERT_EQ(host.document, u"I like sake ");
+  Type(u"watashi");
+  host.edits.clear();
+  Key(vk::Return);
+  EXPECT_EQ(host.edits, (Texts{u"-5+さけわたし"}));
+  EXPECT_EQ(host.document, u"I like さけわたし");
+}
+
+TEST_F(ConversionSessionTest, TaughtLanguageBlocksTheRewrite) {
+  CompositionOptions options;
+  options.Languages = std::make_shared<LanguageMemory>(std::nullopt);
+  options.Languages->Remember(u"kite", false, true);
+  Make(options);
+  Type(u"make");
+  Key(vk::Space);
+  Type(u"kite");
+  Key(vk::Space);
+  Type(u"hello");
+  Key(vk::Space, u' ');
+  EXPECT_EQ(host.document, u"まけきてhello ");
+}
+
+TEST_F(ConversionSessionTest, CaretMovedBlocksTheRewrite) {
+  Type(u"make");
+  Key(vk::Space);
+  Type(u"kite");
+  Key(vk::Space);
+  host.before = u"somewhere else";
+  Type(u"hello");
+  Key(vk::Space, u' ');
+  EXPECT_EQ(host.document, u"まけきてhello ");
+}
+
+TEST_F(ConversionSessionTest, ModeForcedAgainstTheDetectorIsExplicitAgreementOnlyCounts) {
+  CompositionOptions options;
+  options.Languages = std::make_shared<LanguageMemory>(std::nullopt);
+  options.AutoDictionary = std::make_shared<AutoDictionary>(std::nullopt);
+  options.AutoDictionary->Register = [](const AutoWord&) { return AutoRegisterResult::Later; };
+  Make(options);
+  Type(u"sushi");
+  Key(vk::F10);
+  Key(vk::Return);
+  ASSERT_EQ(host.document, u"sushi");
+  const auto* entry = options.Languages->Find(u"sushi");
+  ASSERT_TRUE(entry);
+  EXPECT_TRUE(entry->English);
+  EXPECT_TRUE(entry->Explicit);
+  const auto* counted = options.AutoDictionary->FindCounter(AutoDictionary::Key(AutoWordKind::English, u"sushi", u"sushi"));
+  EXPECT_FALSE(counted) << "readable romaji is not counted as an English word";
+
+  options.Languages->Remember(u"tenki", false, true);
+  const int before = options.Languages->Find(u"tenki")->Count;
+  Type(u"tenki");
+  Key(vk::Return);
+  EXPECT_EQ(options.Languages->Find(u"tenki")->Count, before) << "agreement is not stored again";
+  const auto* reinforced =
+      options.AutoDictionary->FindCounter(AutoDictionary::Key(AutoWordKind::Japanese, u"tenki", u"tenki"));
+  ASSERT_TRUE(reinforced);
+  EXPECT_EQ(reinforced->Count, 1);
+  EXPECT_EQ(reinforced->Explicit, 0);
+}
+
+TEST_F(ConversionSessionTest, LanguageMemoryGetsTheReadableRomajiTest) {
+  CompositionOptions options;
+  options.Languages = std::make_shared<LanguageMemory>(std::nullopt);
+  Make(options);
+  ASSERT_TRUE(options.Languages->IsReadableRomaji);
+  EXPECT_TRUE(options.Languages->IsReadableRomaji(u"sushi"));
+  EXPECT_FALSE(options.Languages->IsReadableRomaji(u"push"));
+  controller.reset();
+  EXPECT_TRUE(options.Languages->IsReadableRomaji(u"tenki")) << "the test outlives the controller";
+}
+
+TEST_F(ConversionSessionTest, ConvertKeyReconvertsASelectedRomajiText) {
+  host.selection = ReconversionSelection{u"watashi desu", u""};
+  converter->Whole[u"わたしです"] = u"私です";
+  gate.Capture();  // the session hands the Convert key to the controller as a role key
+  Key(vk::Convert);
+  ASSERT_TRUE(controller->IsConverting());
+  EXPECT_EQ(host.view->Candidates, (Texts{u"私です", u"watashi desu"}));
+  Key(vk::Return);
+  EXPECT_EQ(host.replaced, u"私です");
+  EXPECT_TRUE(host.document.empty()) << "the selection is replaced, nothing is inserted";
+}
+
+TEST_F(ConversionSessionTest, TheFactoryWiresTheWholeRoad) {
+  auto made = MakeCompositionController(gate, *detector, converter, host, std::nullopt, [this] { return now; }, queue);
+  controller = std::move(made);
+  Type(u"kyouhaiitenki");
+  Key(vk::Space);
+  Key(vk::Down);
+  EXPECT_EQ(Clauses().size(), 3u);
+  Key(vk::Return);
+  EXPECT_FALSE(host.document.empty());
+  queue->RunAll();
+  EXPECT_EQ(converter->Learned.size(), 1u);
+}
+
+TEST_F(ConversionSessionTest, TabInASpaceConversionCommitsAndPassesTabOn) {
+  Type(u"kyouhaiitenki");
+  Key(vk::Space);
+  Key(vk::Tab);
+  EXPECT_EQ(host.document, u"今日はいい天気");
+  ASSERT_FALSE(host.replayed.empty());
+  EXPECT_EQ(host.replayed.back().Vk, vk::Tab);
+}
+
+TEST_F(ConversionSessionTest, PickingTheTypedLettersIsReportedAndLearnedAsEnglish) {
+  CompositionOptions options;
+  options.Languages = std::make_shared<LanguageMemory>(std::nullopt);
+  Make(options);
+  std::vector<Correction> reports;
+  controller->Corrected = [&](const Correction& c) { reports.push_back(c); };
+  Type(u"sushi");
+  Key(vk::Space);
+  const auto& candidates = host.view->Candidates;
+  const auto typed = std::find(candidates.begin(), candidates.end(), u"sushi");
+  ASSERT_NE(typed, candidates.end());
+  controller->SelectCandidate(static_cast<int>(typed - candidates.begin()));
+  EXPECT_EQ(host.view->Text, u"sushi");
+  Key(vk::Return);
+  EXPECT_EQ(host.document, u"sushi");
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].Typed, u"sushi");
+  EXPECT_EQ(reports[0].Shown, u"すし");
+  EXPECT_EQ(reports[0].Corrected, u"sushi");
+  EXPECT_EQ(reports[0].LastKey, u"Enter (確定)");
+  const auto* entry = options.Languages->Find(u"sushi");
+  ASSERT_TRUE(entry);
+  EXPECT_TRUE(entry->English);
+  EXPECT_FALSE(entry->Explicit);
+  queue->RunAll();
+  EXPECT_TRUE(converter->Learned.empty()) << "the typed letters are no conversion to learn";
+}
+
+TEST_F(ConversionSessionTest, LiveConversionCachesByContextAndHistoryVersion) {
+  CompositionOptions options;
+  options.LiveConversion = [] { return true; };
+  options.History = std::make_shared<ConversionHistory>(std::nullopt);
+  Make(options);
+  Type(u"kyou");
+  EXPECT_EQ(host.view->Text, u"きょう") << "three kana are not live-converted";
+  Type(u"haiitenki");
+  EXPECT_EQ(host.view->Text, u"今日はいい天気");
+  const int calls = converter->ClauseCalls;
+  controller->UpdateView();
+  EXPECT_EQ(converter->ClauseCalls, calls);
+  options.History->Remember(u"てんき", u"転機");
+  controller->UpdateView();
+  EXPECT_GT(converter->ClauseCalls, calls) << "a new history version converts again";
+}
+
+TEST_F(ConversionSessionTest, AmbiguousCommitsKeepTheFourNewest) {
+  const std::u16string words[] = {u"make", u"kite", u"make", u"kite", u"make", u"kite"};
+  for (const auto& word : words) {
+    Type(word);
+    Key(vk::Space);
+  }
+  Type(u"make");  // settles the sixth
+  ASSERT_EQ(session->Correctable().size(), 4u);
+  EXPECT_EQ(session->Correctable().front().Raw, u"make") << "the third commit is the oldest kept";
+  EXPECT_TRUE(session->Correctable().back().SpaceIntended);
+}
+
+TEST_F(ConversionSessionTest, ACommitWithoutSpaceStartsTheListAfresh) {
+  Type(u"make");
+  Key(vk::Return);  // no Space: not intended as a word of its own
+  Type(u"kite");
+  Key(vk::Return);
+  ASSERT_EQ(session->Correctable().size(), 1u);
+  EXPECT_EQ(session->Correctable().front().Raw, u"kite");
+  Type(u"push");  // not ambiguous: nothing stays correctable
+  Key(vk::Return);
+  EXPECT_TRUE(session->Correctable().empty());
+}
+
+TEST_F(ConversionSessionTest, CommitPendingKeepsPlainLettersAsTyped) {
+  Type(u"sushi");
+  controller->CommitPending(true, false);
+  EXPECT_EQ(host.document, u"sushi");
+  Type(u"sushi");
+  controller->CommitPending();
+  EXPECT_EQ(host.document, u"sushiすし");
+}
+
+TEST_F(ConversionSessionTest, FlipWhileComposingFlipsTheLastWord) {
+  Type(u"sushi");
+  ASSERT_EQ(host.view->Text, u"すし");
+  EXPECT_TRUE(controller->FlipLanguage());
+  EXPECT_EQ(host.view->Text, u"sushi");
+  EXPECT_TRUE(host.edits.empty());
+}
+
+TEST_F(ConversionSessionTest, SpaceFixesAnEnglishTypoAtTheEnd) {
+  struct Checker final : IWordChecker {
+    bool IsAvailable() const override { return false; }
+    bool IsWord(std::u16string_view) const override { return false; }
+    std::optional<std::u16string> AutoCorrection(std::u16string_view lower) const override {
+      if (lower == u"teh") return std::u16string(u"the");
+      return std::nullopt;
+    }
+  };
+  detector->SpellChecker = std::make_shared<Checker>();
+  Type(u"Teh");
+  Key(vk::Space, u' ');
+  EXPECT_EQ(host.document, u"The ");
+  CompositionOptions options;
+  options.CorrectTypos = [] { return false; };
+  Make(options);
+  Type(u"Teh");
+  Key(vk::Space, u' ');
+  EXPECT_EQ(host.document, u"The Teh ");
 }
 
 TEST_F(ConversionSessionTest, FlipPutsTheLastCommitBackInTheOtherLanguage) {

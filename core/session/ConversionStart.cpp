@@ -2,17 +2,13 @@
 
 #include <algorithm>
 
+#include "core/composition/CompositionDetector.h"
+
 namespace vastrel {
-namespace {
-
-constexpr std::u16string_view SuruForms[] = {u"する", u"すれ", u"した", u"して", u"しま", u"しな", u"しよ",
-                                             u"しと", u"しちゃ", u"しろ", u"され", u"させ", u"せず"};
-
-}  // namespace
-
 bool IsSuruAfterEnglish(const Clause& clause) {
-  const bool suru = std::any_of(std::begin(SuruForms), std::end(SuruForms),
-                                [&](std::u16string_view form) { return clause.Reading.starts_with(form); });
+  const auto& forms = CompositionDetector::SuruForms();
+  const bool suru = std::any_of(forms.begin(), forms.end(),
+                                [&](const std::u16string& form) { return clause.Reading.starts_with(form); });
   const std::u16string text = clause.Text();
   return suru && !text.empty() && !ClauseBuilder::IsKana(text.front()) && text != clause.Reading;
 }
