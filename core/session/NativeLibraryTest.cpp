@@ -1,5 +1,6 @@
 // Loads libVastrelNative from the bundle the way the application does and drives it only
 // through its exported C functions, with fake host callbacks.
+#include <ctime>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -274,10 +275,25 @@ class SessionThroughLibraryTest : public NativeLibraryTest {
 // The conversion view after Space: three clauses, the first one's candidates with their notes.
 const std::string kConverting = R"X({"consumed":true,"commits":[],"view":{"text":"今日は良い天気","converting":true,"selectedIndex":0,"selectedClause":0,"hint":"←→ 文節　Space/↓ 候補　1〜9 選択　Shift+←→ 区切り　Enter 確定　Esc 戻る","candidates":["今日は","きょうは","キョウハ","ｷｮｳﾊ","todayは","this dayは","these daysは","recentlyは","nowadaysは","kyouha","ｋｙｏｕｈａ"],"clauses":["今日は","良い","天気"],"suggestion":null,"meaning":"hello; good day; good afternoon","notes":[null,null,null,null,"英訳","英訳","英訳","英訳","英訳","半角","全角"]}})X";
 
-// The JSON of a composing step that shows `text`.
-std::string Composing(const std::string& text) {
+// The JSON of a composing step that shows `text`, with the Tab completion it offers, if any.
+std::string Composing(const std::string& text, const std::string& completion) {
+  const std::string keys = "Space/Tab 変換　←→ 文節　Enter 確定　F7 カタカナ　F10 英字";
+  const std::string hint = completion.empty() ? keys : completion + "　" + keys;
+  const std::string suggestion = completion.empty() ? "null" : "\"" + completion + "\"";
   return R"({"consumed":true,"commits":[],"view":{"text":")" + text +
-         R"(","converting":false,"selectedIndex":-1,"selectedClause":-1,"hint":"Space/Tab 変換　←→ 文節　Enter 確定　F7 カタカナ　F10 英字","candidates":[],"clauses":[],"suggestion":null,"meaning":null,"notes":[]}})";
+         R"(","converting":false,"selectedIndex":-1,"selectedClause":-1,"hint":")" + hint +
+         R"(","candidates":[],"clauses":[],"suggestion":)" + suggestion + R"(,"meaning":null,"notes":[]}})";
+}
+std::string Composing(const std::string& text) { return Composing(text, ""); }
+
+// The completion "きょう" offers: today's date in local time.
+std::string TodayCompletion() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char date[16];
+  std::strftime(date, sizeof date, "%Y/%m/%d", &local);
+  return std::string("Tab → ") + date + "　(Tab で次の形)";
 }
 
 TEST_F(SessionThroughLibraryTest, KyouHaIiTenkiTypedConvertedAndCommitted) {
@@ -288,7 +304,8 @@ TEST_F(SessionThroughLibraryTest, KyouHaIiTenkiTypedConvertedAndCommitted) {
                                           "きょうはいいてn", "きょうはいいてんk", "今日は良い天気"};
   const auto steps = Type(h, "kyouhaiitenki");
   ASSERT_EQ(steps.size(), shown.size());
-  for (size_t i = 0; i < steps.size(); ++i) EXPECT_EQ(steps[i], Composing(shown[i])) << i;
+  for (size_t i = 0; i < steps.size(); ++i)
+    EXPECT_EQ(steps[i], Composing(shown[i], shown[i] == "きょう" ? TodayCompletion() : "")) << i;
   // The whole reading converts live once the host knows it; Space opens the clauses.
   EXPECT_EQ(Key(h, ' '), kConverting);
   EXPECT_EQ(Key(h, '\r'), R"({"consumed":true,"commits":[{"deleteBefore":0,"text":"今日は良い天気"}],"view":null})");
