@@ -3,6 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "core/session/CoreInterface.h"
 #include "core/session/SessionResult.h"
@@ -35,4 +37,16 @@ BENCHMARK(BM_ViewToJson);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // Sessions are real: give them a data folder of their own so measuring never touches the
+  // user's learning or dictionaries.
+  std::string dir = (std::filesystem::temp_directory_path() / "core-interface-bench-XXXXXX").string();
+  if (mkdtemp(dir.data()) == nullptr) return 1;
+  setenv("VASTREL_DATA_DIR", dir.c_str(), 1);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+  return 0;
+}
