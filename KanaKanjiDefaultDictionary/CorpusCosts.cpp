@@ -84,6 +84,17 @@ CorpusCounts readCorpusCounts(const std::filesystem::path& path) {
   return counts;
 }
 
+namespace {
+
+// Whether `ruby` reads as a word the corpus shows followed by one single-kana particle.
+bool endsInShownWordAndParticle(const std::u16string& ruby, const std::unordered_set<std::u16string>& shownReadings) {
+  static constexpr std::u16string_view particles = u"ハガヲニデトモノヘヤ";
+  if (ruby.size() < 3 || particles.find(ruby.back()) == std::u16string_view::npos) return false;
+  return shownReadings.count(ruby.substr(0, ruby.size() - 1)) > 0;
+}
+
+}  // namespace
+
 CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const CorpusCounts& counts,
                                    const CorpusCostParameters& parameters) {
   CorpusCostReport report;
@@ -142,6 +153,9 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
       ++report.seen;
     } else if (shownReadings.count(e.ruby)) {
       updated = cost + parameters.unseenPenalty;
+      ++report.penalised;
+    } else if (parameters.unseenParticleSplitPenalty >= 0.0 && endsInShownWordAndParticle(e.ruby, shownReadings)) {
+      updated = cost + parameters.unseenParticleSplitPenalty;
       ++report.penalised;
     }
     e.baseValue = engineValue(static_cast<int>(std::lround(updated)));

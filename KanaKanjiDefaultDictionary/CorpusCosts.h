@@ -44,6 +44,10 @@ struct CorpusCostParameters {
   // The same for a kanji compound of two or three nouns the corpus shows and ipadic lacks (描画 from
   // 描|画, 日時 from 日|時), read as its pieces are.
   double newCompoundPenalty = 0.0;
+  // Added to a word the corpus never shows whose reading the corpus does show as a word and one
+  // particle (教派 against 今日|は, 器官が against 期間|が): a rare noun should not swallow a common
+  // word and its particle. Negative adds none.
+  double unseenParticleSplitPenalty = 4000.0;
 };
 
 struct CorpusCountKey {

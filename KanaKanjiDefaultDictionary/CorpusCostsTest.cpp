@@ -63,6 +63,26 @@ TEST(CorpusCostsTest, CountsReorderHomophonesAndLeaveUnshownReadingsAlone) {
   EXPECT_NEAR(after, before, 1.0);
 }
 
+TEST(CorpusCostsTest, AnUnseenWordReadLikeAShownWordAndAParticleGetsDearer) {
+  // 今日 is shown, 教派 never: キョウハ reads as 今日|は. 期間 is not shown, so 器官が keeps its cost;
+  // 今日ネ ends in a kana that is no particle.
+  std::vector<DicdataElement> entries = {entry(u"今日", u"キョウ", 10, 3000), entry(u"教派", u"キョウハ", 10, 5000),
+                                         entry(u"器官が", u"キカンガ", 10, 5000), entry(u"今日ネ", u"キョウネ", 10, 5000)};
+  CorpusCounts counts;
+  counts[{u"今日", u"キョウ", 10, 10}] = 20;
+  CorpusCostParameters parameters;
+  parameters.unseenParticleSplitPenalty = 4000.0;
+  const CorpusCostReport report = applyCorpusCounts(entries, counts, parameters);
+  EXPECT_EQ(report.penalised, 1u);
+  EXPECT_EQ(costOf(entries[1]), 9000);
+  EXPECT_EQ(costOf(entries[2]), 5000);
+  EXPECT_EQ(costOf(entries[3]), 5000);
+  std::vector<DicdataElement> off = {entry(u"今日", u"キョウ", 10, 3000), entry(u"教派", u"キョウハ", 10, 5000)};
+  parameters.unseenParticleSplitPenalty = -1.0;
+  applyCorpusCounts(off, counts, parameters);
+  EXPECT_EQ(costOf(off[1]), 5000);
+}
+
 TEST(CorpusCostsTest, NoCountsChangeNothing) {
   std::vector<DicdataElement> entries = {entry(u"巻数", u"カンスウ", 10, 4000)};
   const CorpusCostReport report = applyCorpusCounts(entries, {});

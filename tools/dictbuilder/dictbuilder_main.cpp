@@ -1,5 +1,5 @@
 // dictbuilder IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS]]]
-// PARAMETERS, for tuning: "weight,perNat,unseenPenalty,kanaUsualPenalty,commonBonus[,numberPenalty[,phraseInitialParticle[,newKatakanaPenalty[,newCompoundPenalty]]]]".
+// PARAMETERS, for tuning: "weight,perNat,unseenPenalty,kanaUsualPenalty,commonBonus[,numberPenalty[,phraseInitialParticle[,newKatakanaPenalty[,newCompoundPenalty[,unseenParticleSplitPenalty]]]]]".
 // Writes the engine's system dictionary folder from mecab-ipadic's CSVs and matrix.def.
 #include <chrono>
 #include <cstdio>
@@ -21,9 +21,10 @@ int main(int argc, char** argv) {
     if (argc == 7) {
       double* fields[] = {&parameters.weight, &parameters.perNat, &parameters.unseenPenalty, &parameters.kanaUsualPenalty,
                           &parameters.commonBonus, &parameters.numberPenalty, &parameters.phraseInitialParticle,
-                          &parameters.newKatakanaPenalty, &parameters.newCompoundPenalty};
+                          &parameters.newKatakanaPenalty, &parameters.newCompoundPenalty,
+                          &parameters.unseenParticleSplitPenalty};
       size_t i = 0;
-      for (const char* p = argv[6]; *p && i < 9; ++i) {
+      for (const char* p = argv[6]; *p && i < 10; ++i) {
         char* end = nullptr;
         *fields[i] = std::strtod(p, &end);
         if (end == p) throw std::runtime_error("bad PARAMETERS");
