@@ -92,6 +92,10 @@ NorvantaConverter& NorvantaConverter::shared() {
     // Lives for the process; the learning it holds is flushed at termination by its owner.
     auto* converter = new NorvantaConverter(std::move(setup));
     created.store(true);
+    // What the application's termination does: learning not yet saved is written now.
+    std::atexit([] {
+      if (isCreated()) shared().flushLearning();
+    });
     return converter;
   }();
   return *instance;
