@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <unistd.h>
 
 #include "core/session/VirtualKeys.h"
 #include "core/support/Utf.h"
@@ -17,10 +18,9 @@ namespace vk = VirtualKeys;
 // Tests in this program create sessions through the interface too, and a session prepares
 // its data directory: none of them may touch the user's own one.
 const bool kOwnDataDirectory = [] {
-  if (std::getenv("VASTREL_DATA_DIR") == nullptr) {
-    std::string dir = (fs::temp_directory_path() / "vastrel-core-tests-XXXXXX").string();
-    if (mkdtemp(dir.data()) != nullptr) setenv("VASTREL_DATA_DIR", dir.c_str(), 1);
-  }
+  // Named, not made: only a test that creates a session creates the folder.
+  if (std::getenv("VASTREL_DATA_DIR") == nullptr)
+    setenv("VASTREL_DATA_DIR", (fs::temp_directory_path() / ("vastrel-core-tests-" + std::to_string(getpid()))).c_str(), 1);
   return true;
 }();
 
@@ -110,6 +110,20 @@ TEST_F(VastrelSessionTest, PassThroughGatesKeepTheComposition) {
     EXPECT_FALSE(session->FlipLanguage(u"x"));
     c.off();
   }
+}
+
+TEST_F(VastrelSessionTest, ModifierPressesReachTheControllerAroundTheKey) {
+  Type(u"kak");
+  // Control+H deletes while composing: the session sends the Control press ahead of the key.
+  auto r = session->HandleKey('H', std::nullopt, false, true, false, false, std::nullopt, std::nullopt);
+  EXPECT_TRUE(r.Consumed);
+  ASSERT_TRUE(r.View);
+  EXPECT_EQ(r.View->Text, u"か");
+  // Command+C commits and the shortcut reaches the client.
+  r = session->HandleKey('C', u'c', false, false, false, true, std::nullopt, std::nullopt);
+  EXPECT_FALSE(r.Consumed);
+  EXPECT_EQ(CommittedText(r), u"か");
+  EXPECT_FALSE(session->IsComposing());
 }
 
 TEST_F(VastrelSessionTest, SigilWordsPassThroughUntilTheWordEnds) {
