@@ -1,7 +1,7 @@
 // Typing a 40-key mixed sentence ("kyouhagithubnoissuewomitekarareviewsuru" and Return) through
 // the bound core and the engine, one key per iteration. Reported per key: the median and the 99th
 // percentile, for sentences the adapter has converted before (warm) and for an adapter made
-// fresh for every sentence (cold: every conversion reaches the engine).
+// fresh for every sentence (cold: every conversion reaches the engine), and the core alone.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -73,11 +73,14 @@ void report(benchmark::State& state, std::vector<double>& micros) {
   state.counters["max_us"] = micros.back();
 }
 
-void typeKeys(benchmark::State& state, bool cold) {
+enum class Engine { warm, cold, none };
+
+void typeKeys(benchmark::State& state, Engine engine) {
+  const bool cold = engine == Engine::cold;
   auto& bound = core();
   norvanta::registerHostCallbacks(bound);
   auto converter = makeConverter();
-  install(converter.get());
+  install(engine == Engine::none ? nullptr : converter.get());
   std::vector<double> micros;
   void* session = bound.createSession();
   size_t position = 0;
@@ -105,10 +108,13 @@ void typeKeys(benchmark::State& state, bool cold) {
   report(state, micros);
 }
 
-void BM_KeyRoadWarm(benchmark::State& state) { typeKeys(state, false); }
-void BM_KeyRoadCold(benchmark::State& state) { typeKeys(state, true); }
+void BM_KeyRoadWarm(benchmark::State& state) { typeKeys(state, Engine::warm); }
+void BM_KeyRoadCold(benchmark::State& state) { typeKeys(state, Engine::cold); }
+// The core's share alone: no conversion answers, so every reading stays kana.
+void BM_KeyRoadCoreOnly(benchmark::State& state) { typeKeys(state, Engine::none); }
 BENCHMARK(BM_KeyRoadWarm)->UseManualTime()->Iterations(40 * 200);
 BENCHMARK(BM_KeyRoadCold)->UseManualTime()->Iterations(40 * 100);
+BENCHMARK(BM_KeyRoadCoreOnly)->UseManualTime()->Iterations(40 * 200);
 
 }  // namespace
 
