@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "NorvantaIME/Runtime/AutoDictionaryRegistrar.h"
 #include "NorvantaIME/Runtime/HostCallbacks.h"
 #include "NorvantaIME/Runtime/NativeCore.h"
+#include "NorvantaIME/Runtime/NorvantaConverter.h"
 #include "NorvantaIME/Runtime/SelfCheck.h"
 #include "platform/Bundle.h"
 #include "platform/SystemLog.h"
@@ -35,6 +37,13 @@ int main(int argc, char** argv) {
   std::unique_ptr<norvanta::TemporaryDataDirectory> selfCheckData;
   if (norvanta::wantsSelfCheck(arguments)) selfCheckData = std::make_unique<norvanta::TemporaryDataDirectory>();
 
+  // The core's questions are answered by the engine adapter (made at the first question) and
+  // its registrations by the dictionary registrar.
+  static norvanta::SharedConverterService conversion;
+  norvanta::HostCallbackServices services;
+  services.conversion = &conversion;
+  services.registration = &norvanta::AutoDictionaryRegistrar::shared();
+  norvanta::installHostCallbackServices(services);
   norvanta::NativeCore& core = norvanta::NativeCore::shared();
   norvanta::registerHostCallbacks(core);
 

@@ -1,0 +1,206 @@
+#include "NorvantaIME/Runtime/NorvantaConverter.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <system_error>
+#include <unordered_set>
+
+#include "ConverterUtils/Character.h"
+#include "ConverterUtils/CharacterUtils.h"
+#include "KanaKanjiDefaultDictionary/DefaultDictionary.h"
+#include "NorvantaIME/Runtime/NativeCore.h"
+#include "platform/Bundle.h"
+#include "platform/MainQueue.h"
+#include "platform/SystemLog.h"
+#include "platform/Utf.h"
+
+namespace norvanta {
+namespace {
+
+namespace fs = std::filesystem;
+using kanakanji::Candidate;
+
+std::atomic<bool> created{false};
+
+
+// The per-user data folder the core itself would choose, for when the core cannot say.
+fs::path fallbackDataDirectory() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg != nullptr && *xdg == '/') return fs::path(xdg) / "Norvanta";
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && *home != '\0') return fs::path(home) / ".local" / "share" / "Norvanta";
+  return fs::temp_directory_path() / "Norvanta";
+}
+
+}  // namespace
+
+std::vector<ClausePair> clausesOfCandidate(const Candidate& best, std::u16string_view reading) {
+  std::vector<ClausePair> clauses;
+  for (const auto& element : best.data) {
+    std::u16string clauseReading = kanakanji::toHiragana(element.ruby);
+    // A short word written in its own hiragana reading (a particle, an ending) belongs to the
+    // clause before it; katakana never merges, its hiragana reading differs from it.
+    const bool joins = !clauses.empty() && element.word == clauseReading && kanakanji::characterCount(element.word) <= 3;
+    if (joins) {
+      clauses.back().first += clauseReading;
+      clauses.back().second += element.word;
+    } else {
+      clauses.emplace_back(std::move(clauseReading), element.word);
+    }
+  }
+  std::u16string joined;
+  for (const auto& clause : clauses) joined += clause.first;
+  if (clauses.empty() || joined != reading) return {ClausePair(std::u16string(reading), best.text)};
+  return clauses;
+}
+
+NorvantaConverter::NorvantaConverter(Setup setup)
+    : converter_(std::make_unique<kanakanji::KanaKanjiConverter>(std::move(setup.dictionary))),
+      options_(kanakanji::ConvertRequestOptions::application(setup.dataDirectory / "pembrix", setup.version)),
+      learningFolder_(setup.dataDirectory / "pembrix"),
+      mainQueue_(setup.mainQueue != nullptr ? setup.mainQueue : &platform::mainQueue()),
+      secureInput_(setup.secureInput != nullptr ? setup.secureInput : &platform::secureInput()),
+      resetCoreLearning_(std::move(setup.resetCoreLearning)),
+      self_(std::make_shared<NorvantaConverter*>(this)) {
+  std::error_code ec;
+  fs::create_directories(learningFolder_, ec);  // the engine reports what it cannot write
+  options_.specialCandidateProviders = kanakanji::KanaKanjiConverter::defaultSpecialCandidateProviders();
+  try {
+    options_.textReplacer = kanakanji::DefaultDictionary::emojiTextReplacer();
+  } catch (const kanakanji::ResourceBundleError&) {
+    // No emoji list: the engine goes without.
+  }
+}
+
+NorvantaConverter& NorvantaConverter::shared() {
+  static NorvantaConverter* instance = [] {
+    Setup setup;
+    try {
+      setup.dictionary = kanakanji::DefaultDictionary::dicdataStore(false);
+    } catch (const kanakanji::ResourceBundleError& error) {
+      // Without the packaged dictionary the adapter still answers, with nothing found.
+      platform::systemLog().write(std::string("辞書を開けませんでした: ") + error.what());
+      setup.dictionary = std::make_shared<kanakanji::DicdataStore>(fs::path("/nonexistent"));
+    }
+    const NativeCore& core = NativeCore::shared();
+    const auto directory = core.dataDirectory();
+    setup.dataDirectory = directory ? fs::path(*directory) : fallbackDataDirectory();
+    if (const auto version = platform::mainBundle().stringValue("CFBundleShortVersionString")) {
+      setup.version = platform::utf8ToUtf16(*version);
+    }
+    setup.resetCoreLearning = [&core] { core.resetConversionLearning(); };
+    // Lives for the process; the learning it holds is flushed at termination by its owner.
+    auto* converter = new NorvantaConverter(std::move(setup));
+    created.store(true);
+    // What the application's termination does: learning not yet saved is written now.
+    std::atexit([] {
+      if (isCreated()) shared().flushLearning();
+    });
+    return converter;
+  }();
+  return *instance;
+}
+
+bool NorvantaConverter::isCreated() { return created.load(); }
+
+std::vector<Candidate> NorvantaConverter::candidates(std::u16string_view reading) {
+  const std::u16string key(reading);
+  if (const auto it = resultCache_.find(key); it != resultCache_.end()) return it->second;
+
+  kanakanji::ComposingText text;
+  text.insertAtCursorPosition(reading, kanakanji::InputStyle::direct());
+  auto result = converter_->requestCandidates(text, options_);
+  configured_ = true;
+  ++requestCount_;
+
+  const int n = static_cast<int>(text.input().size());
+  const auto wholeInput = kanakanji::ComposingCount::inputCount(n);
+  const auto wholeSurface = kanakanji::ComposingCount::surfaceCount(n);
+  std::vector<Candidate> kept;
+  for (auto& candidate : result.mainResults) {
+    if (candidate.composingCount == wholeInput || candidate.composingCount == wholeSurface) {
+      kept.push_back(std::move(candidate));
+    }
+  }
+  if (static_cast<size_t>(n) <= kLongestCachedReading) {
+    if (cacheOrder_.size() >= kCacheLimit) {
+      resultCache_.erase(cacheOrder_.front());
+      cacheOrder_.pop_front();
+    }
+    resultCache_[key] = kept;
+    cacheOrder_.push_back(key);
+  }
+  return kept;
+}
+
+std::vector<std::u16string> NorvantaConverter::topCandidates(std::u16string_view reading) {
+  std::vector<std::u16string> texts;
+  std::unordered_set<std::u16string> seen;
+  for (const auto& candidate : candidates(reading)) {
+    if (!seen.insert(candidate.text).second) continue;
+    texts.push_back(candidate.text);
+    if (texts.size() == kTopCandidateLimit) break;
+  }
+  return texts;
+}
+
+std::vector<ClausePair> NorvantaConverter::segment(std::u16string_view reading) {
+  const auto list = candidates(reading);
+  if (list.empty()) return {};
+  return clausesOfCandidate(list.front(), reading);
+}
+
+void NorvantaConverter::learn(const std::vector<ClausePair>& pairs) {
+  // Nothing typed into a password field is ever learnt.
+  if (pairs.empty() || secureInput_->isEnabled()) return;
+  converter_->stopComposition();
+  int counted = 0;
+  for (const auto& [reading, word] : pairs) {
+    const auto list = candidates(reading);
+    for (const auto& candidate : list) {
+      if (candidate.text != word) continue;
+      converter_->updateLearningData(candidate);
+      ++counted;
+      break;
+    }
+  }
+  if (counted == 0) return;
+  converter_->stopComposition();
+  resultCache_.clear();
+  cacheOrder_.clear();
+  learningDirty_ = true;
+  scheduleLearningSave();
+}
+
+void NorvantaConverter::scheduleLearningSave() {
+  if (saveScheduled_) return;
+  saveScheduled_ = true;
+  std::weak_ptr<NorvantaConverter*> weak = self_;
+  mainQueue_->postAfter(std::chrono::duration_cast<std::chrono::milliseconds>(kSaveDelay), [weak] {
+    if (const auto self = weak.lock()) (*self)->saveLearning();
+  });
+}
+
+void NorvantaConverter::saveLearning() {
+  saveScheduled_ = false;
+  flushLearning();
+}
+
+void NorvantaConverter::flushLearning() {
+  if (!learningDirty_) return;
+  learningDirty_ = false;
+  converter_->commitUpdateLearningData();
+}
+
+void NorvantaConverter::resetLearning() {
+  // The engine takes its learning folder from its first request; only then can it remove the files.
+  if (!configured_) (void)candidates(u"あ");
+  learningDirty_ = false;
+  converter_->resetMemory();
+  converter_->stopComposition();
+  resultCache_.clear();
+  cacheOrder_.clear();
+  if (resetCoreLearning_) resetCoreLearning_();
+}
+
+}  // namespace norvanta

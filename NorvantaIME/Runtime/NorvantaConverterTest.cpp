@@ -1,0 +1,226 @@
+// The engine adapter over the real packaged dictionary: conversion, the clause lines the core
+// reads, the cache, learning with its deferred save, secure input and the reset.
+#include "NorvantaIME/Runtime/NorvantaConverter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "NorvantaIME/Runtime/HostCallbacks.h"
+#include "NorvantaIME/Runtime/testdata/TestFolder.h"
+#include "platform/MainQueue.h"
+#include "platform/Utf.h"
+
+namespace norvanta {
+namespace {
+
+namespace fs = std::filesystem;
+using kanakanji::Candidate;
+using kanakanji::ComposingCount;
+using kanakanji::DicdataElement;
+using kanakanji::DicdataElementMetadata;
+
+const fs::path kDictionary = fs::path(NORVANTA_BUNDLE_DIR) / "Resources" / "Dictionary";
+
+class NorvantaConverterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(kDictionary / "louds" / "charID.chid")) GTEST_SKIP() << "no system dictionary in the bundle";
+    static std::shared_ptr<kanakanji::DicdataStore> store = std::make_shared<kanakanji::DicdataStore>(kDictionary);
+    NorvantaConverter::Setup setup;
+    setup.dictionary = store;
+    setup.dataDirectory = folder.path();
+    setup.version = u"0.2.0";
+    setup.mainQueue = &queue;
+    setup.secureInput = &secure;
+    setup.resetCoreLearning = [this] { ++coreResets; };
+    converter = std::make_unique<NorvantaConverter>(std::move(setup));
+  }
+
+  bool contains(const std::vector<std::u16string>& list, std::u16string_view text) {
+    return std::find(list.begin(), list.end(), text) != list.end();
+  }
+
+  testing::TestFolder folder;
+  platform::FakeClock clock;
+  platform::MainQueue queue{clock};
+  platform::SecureInputFlag secure;
+  int coreResets = 0;
+  std::unique_ptr<NorvantaConverter> converter;
+};
+
+TEST_F(NorvantaConverterTest, ConvertsWithThePackagedDictionary) {
+  const auto top = converter->topCandidates(u"きょう");
+  EXPECT_TRUE(contains(top, u"今日")) << "no 今日 among the candidates of きょう";
+  EXPECT_LE(top.size(), NorvantaConverter::kTopCandidateLimit);
+  auto sorted = top;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "a text was repeated";
+
+  // Every candidate covers the whole reading.
+  for (const auto& candidate : converter->candidates(u"きょうはいいてんき")) {
+    EXPECT_EQ(candidate.rubyCount(), 9) << platform::utf16ToUtf8(candidate.text);
+  }
+}
+
+// What the core receives: clause lines whose readings, joined, are the reading it asked for.
+TEST_F(NorvantaConverterTest, ClauseLinesAsTheCoreReadsThem) {
+  HostCallbackServices services;
+  services.conversion = converter.get();
+  services.mainQueue = &queue;
+  installHostCallbackServices(services);
+  char* reply = convertCallback("きょうはいいてんきです", nullptr);
+  installHostCallbackServices({});
+  ASSERT_NE(reply, nullptr);
+  const std::string lines = reply;
+  free(reply);
+
+  std::string joined;
+  std::string text;
+  size_t start = 0;
+  int count = 0;
+  while (start <= lines.size()) {
+    size_t end = lines.find('\n', start);
+    if (end == std::string::npos) end = lines.size();
+    const std::string line = lines.substr(start, end - start);
+    const size_t tab = line.find('\t');
+    ASSERT_NE(tab, std::string::npos) << line;
+    EXPECT_EQ(line.find('\t', tab + 1), std::string::npos) << line;
+    joined += line.substr(0, tab);
+    text += line.substr(tab + 1);
+    ++count;
+    start = end + 1;
+  }
+  EXPECT_EQ(joined, "きょうはいいてんきです");
+  EXPECT_GE(count, 2) << lines;
+  EXPECT_EQ(text.rfind("今日は", 0), 0u) << lines;
+  EXPECT_NE(lines.back(), '\n');
+}
+
+Candidate candidateOf(std::u16string text, std::vector<std::pair<std::u16string, std::u16string>> elements) {
+  std::vector<DicdataElement> data;
+  for (auto& [word, ruby] : elements) data.emplace_back(word, ruby, 0, 0, -10.0f, 0.0f, DicdataElementMetadata::empty);
+  return Candidate(std::move(text), -10.0f, ComposingCount::inputCount(0), 0, std::move(data), {}, true, true);
+}
+
+TEST(ClauseSplitTest, ShortHiraganaWordsJoinTheClauseBefore) {
+  struct Case {
+    const char* name;
+    Candidate best;
+    std::u16string reading;
+    std::vector<ClausePair> expected;
+  };
+  const Case cases[] = {
+      {"one element", candidateOf(u"今日", {{u"今日", u"キョウ"}}), u"きょう", {{u"きょう", u"今日"}}},
+      {"particle joins",
+       candidateOf(u"今日は晴れ", {{u"今日", u"キョウ"}, {u"は", u"ハ"}, {u"晴れ", u"ハレ"}}),
+       u"きょうははれ",
+       {{u"きょうは", u"今日は"}, {u"はれ", u"晴れ"}}},
+      {"four hiragana stay apart",
+       candidateOf(u"本ありがとう", {{u"本", u"ホン"}, {u"ありがと", u"アリガト"}}),
+       u"ほんありがと",
+       {{u"ほん", u"本"}, {u"ありがと", u"ありがと"}}},
+      {"katakana never joins",
+       candidateOf(u"本ペン", {{u"本", u"ホン"}, {u"ペン", u"ペン"}}),
+       u"ほんぺん",
+       {{u"ほん", u"本"}, {u"ぺん", u"ペン"}}},
+      {"first element always starts a clause", candidateOf(u"は", {{u"は", u"ハ"}}), u"は", {{u"は", u"は"}}},
+      {"readings that do not add up give one clause",
+       candidateOf(u"今日は", {{u"今日", u"キョウ"}, {u"は", u"ハ"}}),
+       u"きょうわ",
+       {{u"きょうわ", u"今日は"}}},
+      {"no elements give one clause", candidateOf(u"😊", {}), u"えがお", {{u"えがお", u"😊"}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(clausesOfCandidate(c.best, c.reading), c.expected) << c.name;
+}
+
+TEST_F(NorvantaConverterTest, CacheKeepsTheLatestSixtyFourReadings) {
+  std::vector<std::u16string> readings;
+  for (char16_t a : std::u16string(u"あいうえおかきくけこさしすせそた")) {
+    for (char16_t b : std::u16string(u"かさたな")) readings.push_back(std::u16string{a, b});
+  }
+  readings.push_back(u"ねこ");
+  ASSERT_EQ(readings.size(), 65u);
+  for (const auto& r : readings) converter->candidates(r);
+  EXPECT_EQ(converter->requestCount(), 65);
+  EXPECT_EQ(converter->cachedReadings(), 64u);
+
+  converter->candidates(readings[1]);  // still cached
+  EXPECT_EQ(converter->requestCount(), 65);
+  converter->candidates(readings[0]);  // evicted, converted anew (evicting the second)
+  EXPECT_EQ(converter->requestCount(), 66);
+  converter->candidates(readings[1]);
+  EXPECT_EQ(converter->requestCount(), 67);
+
+  const std::u16string longReading(257, u'あ');
+  converter->candidates(longReading);
+  converter->candidates(longReading);
+  EXPECT_EQ(converter->requestCount(), 69);
+}
+
+TEST_F(NorvantaConverterTest, LearningPutsTheChosenCandidateFirstAndSavesOnceLater) {
+  const auto before = converter->topCandidates(u"つとめる");
+  ASSERT_GE(before.size(), 2u);
+  const std::u16string chosen = before[1];
+
+  converter->learn({{u"つとめる", chosen}});
+  EXPECT_EQ(converter->topCandidates(u"つとめる").front(), chosen);
+  EXPECT_TRUE(converter->learningDirty());
+
+  // A second learning 10 s later joins the pending save, which comes 30 s after the first.
+  clock.advanceSeconds(10);
+  converter->learn({{u"きょう", u"今日"}});
+  EXPECT_EQ(queue.pendingCount(), 1u);
+  clock.advanceSeconds(19);
+  queue.runDue();
+  EXPECT_TRUE(converter->learningDirty());
+  clock.advanceSeconds(1.5);
+  queue.runDue();
+  EXPECT_FALSE(converter->learningDirty());
+  EXPECT_FALSE(converter->saveScheduled());
+  EXPECT_FALSE(fs::is_empty(converter->learningFolder())) << "nothing written to the learning folder";
+}
+
+TEST_F(NorvantaConverterTest, WordsOutsideTheCandidatesAreNotLearnt) {
+  converter->learn({{u"つとめる", u"努め留"}});
+  EXPECT_FALSE(converter->learningDirty());
+  EXPECT_EQ(queue.pendingCount(), 0u);
+}
+
+TEST_F(NorvantaConverterTest, NothingIsLearntUnderSecureInput) {
+  const auto before = converter->topCandidates(u"つとめる");
+  ASSERT_GE(before.size(), 2u);
+  const int requests = converter->requestCount();
+  secure.setEnabled(true);
+  converter->learn({{u"つとめる", before[1]}});
+  EXPECT_FALSE(converter->learningDirty());
+  EXPECT_EQ(queue.pendingCount(), 0u);
+  EXPECT_EQ(converter->requestCount(), requests) << "the cache was reset or the engine asked";
+  secure.setEnabled(false);
+  EXPECT_EQ(converter->topCandidates(u"つとめる"), before);
+}
+
+TEST_F(NorvantaConverterTest, ResetForgetsLearningAndTheCoreIsToldToo) {
+  // Before any conversion the reset first converts once, so the engine knows its folder.
+  converter->resetLearning();
+  EXPECT_EQ(converter->requestCount(), 1);
+  EXPECT_EQ(coreResets, 1);
+
+  const auto before = converter->topCandidates(u"つとめる");
+  ASSERT_GE(before.size(), 2u);
+  converter->learn({{u"つとめる", before[1]}});
+  converter->flushLearning();
+  converter->resetLearning();
+  EXPECT_FALSE(converter->learningDirty());
+  EXPECT_EQ(converter->cachedReadings(), 0u);
+  EXPECT_EQ(converter->topCandidates(u"つとめる").front(), before.front());
+  EXPECT_EQ(coreResets, 2);
+  // The pending save finds nothing to write.
+  clock.advanceSeconds(31);
+  queue.runDue();
+  EXPECT_FALSE(converter->learningDirty());
+}
+
+}  // namespace
+}  // namespace norvanta
