@@ -51,6 +51,45 @@ TEST_F(InputControllerTest, WhileMarkedTextShowsNoContextIsSentAndModifiersAreMa
   EXPECT_THAT(coreCalls(), ElementsAre("key 65 65 1 (null) (null)", "key 37 63234 12 (null) (null)"));
 }
 
+TEST_F(InputControllerTest, AWordIsComposedConvertedAndCommittedInAGeneralApplication) {
+  // The core's answers to "k y o u h a", Space and Return, as a composing session gives them.
+  for (const char* text : {"k", "ky", "きょ", "きょう", "きょうh", "きょうは"}) {
+    script.push(replyJson(true, {}, rawView(text)).c_str());
+  }
+  testing::ViewSpec converted;
+  converted.text = "今日は";
+  converted.converting = true;
+  converted.clauses = {"今日", "は"};
+  converted.candidates = {"今日", "京", "教"};
+  script.push(replyJson(true, {}, converted).c_str());
+  script.push(replyJson(true, {{0, "今日は"}}, std::nullopt).c_str());
+
+  client.setDocument(u"");
+  std::vector<std::vector<int>> styles;
+  for (char c : std::string("kyouha")) {
+    EXPECT_TRUE(press(testing::letterKeyCode(c), std::u16string(1, static_cast<char16_t>(c))));
+    styles.push_back(client.markedText().styles());
+  }
+  EXPECT_EQ(client.document(), u"きょうは");
+  EXPECT_TRUE(press(49, u" "));
+  styles.push_back(client.markedText().styles());
+  EXPECT_TRUE(panel.isVisible());
+  EXPECT_EQ(panel.candidates(), (std::vector<std::u16string>{u"今日", u"京", u"教"}));
+  EXPECT_TRUE(press(36, u"\r"));
+  EXPECT_EQ(client.document(), u"今日は");
+  EXPECT_FALSE(client.hasMarkedText());
+  EXPECT_FALSE(panel.isVisible());
+  const std::vector<int> raw = {platform::kRawTextStyle};
+  EXPECT_THAT(styles, ElementsAre(raw, raw, raw, raw, raw, raw, std::vector<int>{5, 4}));
+  // Context goes with the first key only: after it the marked text shows.
+  const auto calls = coreCalls();
+  ASSERT_EQ(calls.size(), 8u);
+  EXPECT_EQ(calls[0], "key 75 107 0 (empty) (empty)");
+  EXPECT_EQ(calls[1], "key 89 121 0 (null) (null)");
+  EXPECT_EQ(calls[6], "key 32 32 0 (null) (null)");
+  EXPECT_EQ(calls[7], "key 13 13 0 (null) (null)");
+}
+
 TEST_F(InputControllerTest, TheCoreDecidesWhetherAKeyIsHandled) {
   script.push(replyJson(true, {{0, "x"}}, std::nullopt).c_str());
   EXPECT_TRUE(press(7, u"x"));

@@ -30,11 +30,16 @@ const NativeCore& bundledCore() {
   return *core;
 }
 
-// Why the bundled core cannot convert yet, or nothing when it can.
-std::optional<std::string> missingConversion(bool composed) {
+// Why the bundled core cannot compose yet, or nothing when it can.
+std::optional<std::string> missingSession(bool composed) {
   if (!bundledCore().isLoaded()) return "libVastrelNative could not be loaded";
   if (!composed) return "libVastrelNative's session passes every key through: no composing session yet";
-  if (hostCallbackServices().conversion == nullptr)
+  return std::nullopt;
+}
+
+// Why a composing core could not have converted, or nothing when it could.
+std::optional<std::string> missingConversion() {
+  if (dynamic_cast<NoConversionService*>(hostCallbackServices().conversion) != nullptr)
     return "no engine adapter answers the core's conversion callback yet";
   return std::nullopt;
 }
@@ -53,12 +58,15 @@ TEST_F(BundledCoreTypingTest, KyouhaSpaceReturnLeavesTodayInTheDocument) {
     composed |= client.hasMarkedText();
   }
   stylesSeen.push_back(client.markedText().styles());
-  if (auto missing = missingConversion(composed)) GTEST_SKIP() << *missing;
+  if (auto missing = missingSession(composed)) GTEST_SKIP() << *missing;
   EXPECT_EQ(stylesSeen.back(), std::vector<int>{platform::kRawTextStyle});
   EXPECT_TRUE(press(49, u" "));
   const auto converted = client.markedText().styles();
-  EXPECT_THAT(converted, ::testing::Contains(platform::kSelectedConvertedTextStyle));
   EXPECT_TRUE(press(36, u"\r"));
+  if (client.document() != u"今日は") {
+    if (auto missing = missingConversion()) GTEST_SKIP() << *missing << "; the document is " << platform::utf16ToUtf8(client.document());
+  }
+  EXPECT_THAT(converted, ::testing::Contains(platform::kSelectedConvertedTextStyle));
   EXPECT_EQ(client.document(), u"今日は");
   EXPECT_FALSE(client.hasMarkedText());
 }
@@ -109,10 +117,13 @@ TEST(InputServerTypingTest, AScriptedClientTypesAMixedSentenceOverTheSocket) {
   typist.join();
   server.reset();
   std::filesystem::remove_all(folder);
-  if (auto missing = missingConversion(composed)) {
+  if (auto missing = missingSession(composed)) {
     // The transport still carried every key: the client typed what the core let pass.
     EXPECT_EQ(document, u"kyouha \nhello world\n");
     GTEST_SKIP() << *missing;
+  }
+  if (document != u"今日はhello world") {
+    if (auto missing = missingConversion()) GTEST_SKIP() << *missing << "; the document is " << platform::utf16ToUtf8(document);
   }
   EXPECT_EQ(document, u"今日はhello world");
 }
