@@ -52,24 +52,28 @@ int columns(char32_t c) {
   return w < 0 ? 1 : w;
 }
 
-// The style that covers a document unit, or 0 outside the marked text.
-int styleAt(const platform::FakeTextInputClient& document, int64_t index) {
+// The style of the marked-text run covering a document unit and the run's number, or style 0
+// outside the marked text.
+std::pair<int, int> styleAt(const platform::FakeTextInputClient& document, int64_t index) {
   const platform::TextRange marked = document.markedRange();
-  if (!document.hasMarkedText() || index < marked.location || index >= marked.end()) return 0;
+  if (!document.hasMarkedText() || index < marked.location || index >= marked.end()) return {0, -1};
   const int64_t offset = index - marked.location;
-  for (const auto& run : document.markedText().runs) {
-    if (offset >= run.range.location && offset < run.range.end()) {
-      auto it = run.attributes.find(platform::MarkedText::kStyleAttribute);
-      if (it != run.attributes.end()) return std::stoi(it->second);
+  const auto& runs = document.markedText().runs;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    if (offset >= runs[i].range.location && offset < runs[i].range.end()) {
+      auto it = runs[i].attributes.find(platform::MarkedText::kStyleAttribute);
+      if (it != runs[i].attributes.end()) return {std::stoi(it->second), static_cast<int>(i)};
     }
   }
-  return platform::kRawTextStyle;
+  return {platform::kRawTextStyle, -1};
 }
 
-const char* sgrFor(int style) {
-  switch (style) {
+// Raw input is underlined; converted clauses alternate between a plain and a faint underline so
+// that neighbours stay apart; the clause being edited is bold and reversed.
+const char* sgrFor(std::pair<int, int> style) {
+  switch (style.first) {
     case platform::kRawTextStyle: return "\x1b[0;4m";
-    case platform::kConvertedTextStyle: return "\x1b[0;4m";
+    case platform::kConvertedTextStyle: return style.second % 2 == 0 ? "\x1b[0;4m" : "\x1b[0;2;4m";
     case platform::kSelectedConvertedTextStyle: return "\x1b[0;1;4;7m";
     default: return "\x1b[0m";
   }
@@ -83,14 +87,14 @@ void draw(platform::InputMethodSocketClient& client, const std::string& applicat
   const std::u16string& text = document.document();
   const int64_t caret = document.selectedRange().found() ? document.selectedRange().location : 0;
   int row = 3, column = 1, caretRow = 3, caretColumn = 1;
-  int style = 0;
+  std::pair<int, int> style{0, -1};
   for (size_t i = 0; i <= text.size(); ++i) {
     if (static_cast<int64_t>(i) == caret) {
       caretRow = row;
       caretColumn = column;
     }
     if (i == text.size()) break;
-    const int s = styleAt(document, static_cast<int64_t>(i));
+    const auto s = styleAt(document, static_cast<int64_t>(i));
     if (s != style) {
       out += sgrFor(s);
       style = s;
@@ -103,7 +107,7 @@ void draw(platform::InputMethodSocketClient& client, const std::string& applicat
     }
     if (c == u'\n') {
       out += "\x1b[0m\r\n";
-      style = 0;
+      style = {0, -1};
       ++row;
       column = 1;
     } else {
