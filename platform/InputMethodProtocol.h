@@ -8,6 +8,8 @@
 //   hello <application id, may be empty>   first line; answered by "welcome <connection name>"
 //   key <mac key code> <modifier flags> <characters> <characters ignoring modifiers>
 //   activate | deactivate | commit
+//   purpose <text|password>                the focused field's purpose; a password field turns
+//                                          secure input on while this client is served
 //   pick <candidate text>                  the user clicked a candidate in the panel
 //   menu                                   answered by "item <title> <action>" lines, "-" for a separator
 //   action <action name>                   a menu item was chosen

@@ -29,6 +29,8 @@ class InputMethodSocketClient final {
   bool activate() { return exchange({"activate"}); }
   bool deactivate() { return exchange({"deactivate"}); }
   bool commit() { return exchange({"commit"}); }
+  // Tells the server whether the focused field is a password field.
+  bool setPasswordField(bool on) { return exchange({"purpose", on ? "password" : "text"}); }
   bool pick(const std::u16string& candidate);
   std::optional<Menu> menu();
   bool chooseMenuAction(const std::string& action) { return exchange({"action", action}); }

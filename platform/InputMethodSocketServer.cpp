@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "platform/InputMethodProtocol.h"
+#include "platform/SecureInput.h"
 #include "platform/Utf.h"
 
 namespace platform {
@@ -72,6 +73,8 @@ struct Connection {
   std::thread reader;
   // Main queue only from here on.
   std::optional<std::string> applicationId;
+  // The client's field is a password field: nothing typed there may be looked at.
+  bool secure = false;
   std::unique_ptr<TextInputClient> client;
   std::unique_ptr<InputMethodController> controller;
 };
@@ -342,8 +345,13 @@ void SocketInputMethodServer::Impl::dispatch(uint64_t id, const std::vector<std:
     connection->socket.shutdown();
     return;
   }
+  // Secure input follows the client being served, as it follows the focused field.
+  secureInput().setEnabled(connection->secure);
   bool handled = false;
-  if (verb == "key") {
+  if (verb == "purpose" && message.size() > 1) {
+    connection->secure = message[1] == "password";
+    secureInput().setEnabled(connection->secure);
+  } else if (verb == "key") {
     eventType = EventType::keyDown;
     InputEvent event{EventType::keyDown, keyFrom(message)};
     handled = controller->handleEvent(&event, client);

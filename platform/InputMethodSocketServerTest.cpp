@@ -14,6 +14,7 @@
 
 #include "platform/InputMethodSocketClient.h"
 #include "platform/MainQueue.h"
+#include "platform/SecureInput.h"
 #include "platform/Utf.h"
 
 namespace platform {
@@ -190,6 +191,27 @@ TEST_F(SocketServerTest, EachConnectionIsAClientOfItsOwn) {
   });
   EXPECT_EQ(firstDocument, u"X");
   EXPECT_EQ(secondDocument, u"y");
+}
+
+TEST_F(SocketServerTest, APasswordFieldTurnsSecureInputOnWhileItsClientIsServed) {
+  auto server = start();
+  ASSERT_TRUE(server);
+  UpperCaseController::panel = nullptr;
+  std::vector<bool> seen;
+  drive([&] {
+    auto password = InputMethodSocketClient::connect(server->socketPath(), "app.login");
+    auto editor = InputMethodSocketClient::connect(server->socketPath(), "app.editor");
+    ASSERT_TRUE(password && editor);
+    password->setPasswordField(true);
+    seen.push_back(secureInput().isEnabled());
+    editor->sendKey(letter(u'a'));
+    seen.push_back(secureInput().isEnabled());
+    password->sendKey(letter(u'b'));
+    seen.push_back(secureInput().isEnabled());
+    password->setPasswordField(false);
+    seen.push_back(secureInput().isEnabled());
+  });
+  EXPECT_EQ(seen, (std::vector<bool>{true, false, true, false}));
 }
 
 TEST_F(SocketServerTest, AGarbledOrSilentPeerCannotHangTheServer) {

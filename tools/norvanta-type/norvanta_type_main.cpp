@@ -19,9 +19,10 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: norvanta-type [--socket PATH | --connection NAME] [--app APPLICATION-ID] [--drawn-fifo PATH] [--print-socket]\n"
+    "usage: norvanta-type [--socket PATH | --connection NAME] [--app APPLICATION-ID] [--password]\n"
+    "                     [--drawn-fifo PATH] [--print-socket]\n"
     "  Types into the Norvanta input-method server. Keys: F2 = Control+; (language flip),\n"
-    "  F3 = かな, F4 = 英数, Control-D or Control-C = quit.\n";
+    "  F3 = かな, F4 = 英数, Control-D or Control-C = quit. --password types as into a password field.\n";
 
 class RawTerminal {
  public:
@@ -145,10 +146,13 @@ int main(int argc, char** argv) {
   // A FIFO that gets one line after every redraw, so a driving test can wait for the screen.
   std::string drawnFifo;
   bool printSocket = false;
+  bool password = false;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument == "--print-socket") {
       printSocket = true;
+    } else if (argument == "--password") {
+      password = true;
     } else if ((argument == "--socket" || argument == "--connection" || argument == "--app" ||
          argument == "--drawn-fifo") &&
         i + 1 < argc) {
@@ -189,6 +193,7 @@ int main(int argc, char** argv) {
       std::fflush(drawn);
     }
   };
+  if (password) client->setPasswordField(true);
   RawTerminal terminal;
   redraw();
   std::string pending;
