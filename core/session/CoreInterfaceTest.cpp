@@ -349,6 +349,8 @@ TEST_F(CoreInterfaceTest, SessionPartsFollowTheCallbacksAtCreation) {
 }
 
 TEST(CoreInterfaceFixedTest, HandlesCreatedAndDestroyedFromSeveralThreads) {
+  // The handles are what is tested here; light sessions keep it quick.
+  SessionFactory::SetBuilder([](SessionParts) { return std::make_shared<PassThroughSession>(); });
   const size_t before = SessionRegistry::Count();
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
@@ -362,6 +364,7 @@ TEST(CoreInterfaceFixedTest, HandlesCreatedAndDestroyedFromSeveralThreads) {
     });
   }
   for (auto& th : threads) th.join();
+  SessionFactory::SetBuilder({});
   EXPECT_EQ(SessionRegistry::Count(), before);
 }
 

@@ -1,9 +1,10 @@
-// The process-wide services of settings, learning, dictionaries and the former installation
-// that the C interface reaches. Until those stores exist, every call gives its empty answer.
+// The process-wide services of settings, learning, dictionaries, the former installation
+// and the external converter that the C interface reaches.
 #pragma once
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -11,6 +12,11 @@
 
 #include "core/session/IKanjiConverter.h"
 #include "core/session/SessionFactory.h"
+#include "core/session/SessionShared.h"
+
+namespace vastrel {
+class MozcConverter;
+}
 
 namespace vastrel {
 
@@ -44,8 +50,8 @@ class ICoreServices {
   virtual std::pair<std::shared_ptr<IKanjiConverter>, CandidateSource> ExternalConverter() = 0;
 };
 
-// What the interface answers before the session's shared stores exist: reloading the
-// settings applies their log settings; the stores have nothing to read or change.
+// A stand-in without stores, for embedders and tests: reloading the settings applies their
+// log settings; the stores have nothing to read or change.
 class InterimCoreServices final : public ICoreServices {
  public:
   // Reads the settings file and switches the log: file output to `logFile` when FileLog is on,
@@ -64,12 +70,37 @@ class InterimCoreServices final : public ICoreServices {
   std::pair<std::shared_ptr<IKanjiConverter>, CandidateSource> ExternalConverter() override { return {}; }
 };
 
+// The services over the process-wide shared part of the sessions and the external converter.
+class VastrelCoreServices final : public ICoreServices {
+ public:
+  VastrelCoreServices();
+  explicit VastrelCoreServices(std::shared_ptr<SessionShared> shared) : shared_(std::move(shared)) {}
+
+  void ResetConversionLearning() override;
+  std::vector<AutoEntry> AutoDictionaryEntries() override;
+  bool ForgetAutoWord(int kind, std::u16string_view reading, std::u16string_view word) override;
+  void SetAutoRegister(bool on) override;
+  void ReloadSettings() override;
+  std::vector<std::pair<std::u16string, std::u16string>> BuiltinPhrases() override;
+  std::u16string ImportFromVastrel(bool apply) override;
+  std::optional<std::u16string> ImportFromVastrelOnce() override;
+  // Keeps the converter only when its helper program exists: an unavailable one would make
+  // every later session convert nothing although the host's callback could.
+  bool InitExternalConverter(std::u16string_view helperPath, const std::optional<std::u16string>& profile) override;
+  std::pair<std::shared_ptr<IKanjiConverter>, CandidateSource> ExternalConverter() override;
+
+ private:
+  std::shared_ptr<SessionShared> shared_;
+  std::mutex gate_;
+  std::shared_ptr<MozcConverter> external_;
+};
+
 class CoreServices final {
  public:
   CoreServices() = delete;
   // Shared, so a replacement never pulls the services from under a running call.
   static std::shared_ptr<ICoreServices> Current();
-  // Replaces the services (null restores the interim ones); for tests and embedders.
+  // Replaces the services (null restores the default ones); for tests and embedders.
   static void Set(std::shared_ptr<ICoreServices> services);
 };
 

@@ -8,6 +8,9 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
+
+#include "core/learning/ConversionHistory.h"
 
 #include "core/include/vastrel.h"
 #include "core/session/FakeHostCallbacks.h"
@@ -218,5 +221,142 @@ TEST_F(NativeLibraryTest, DataDirectoryIsFixedForTheProcess) {
   EXPECT_EQ(api.Take(api.data_directory()), TestDataDirectory());
   setenv("VASTREL_DATA_DIR", TestDataDirectory().c_str(), 1);
 }
+
+
+// ---- the session end to end, as the host drives it ----------------------------------------
+
+
+
+using vastrel::testing::FakeHost;
+
+std::string Composing(const std::string& text);
+
+class SessionThroughLibraryTest : public NativeLibraryTest {
+ protected:
+  void TearDown() override {
+    for (void* h : handles) api.destroy(h);
+  }
+  void* Create() {
+    void* h = api.create();
+    EXPECT_NE(h, nullptr);
+    handles.push_back(h);
+    return h;
+  }
+  // One key as the host sends it: letters by their key code, the character as the scalar.
+  std::string Key(void* h, char c, int modifiers = 0, const char* before = nullptr) {
+    int code = c;
+    if (c >= 'a' && c <= 'z') code = 'A' + (c - 'a');
+    else if (c == ' ') code = 32;
+    else if (c == '\r') code = 13;
+    else if (!(c >= '0' && c <= '9')) code = 0xDE;
+    return api.Take(api.handle_key(h, code, c, modifiers, before, nullptr)).value_or("NULL");
+  }
+  std::vector<std::string> Type(void* h, std::string_view text, const char* before = nullptr) {
+    std::vector<std::string> out;
+    for (char c : text) out.push_back(Key(h, c, 0, before));
+    return out;
+  }
+  std::vector<void*> handles;
+
+  void SpaceAndReturn(void* h);
+  void MixedSentence(void* h);
+  void SharedLearning(void* first, void* second);
+};
+
+// Until the conversion road is wired, Space keeps the composition and Return commits the kana.
+void SessionThroughLibraryTest::SpaceAndReturn(void* h) {
+  EXPECT_EQ(Key(h, ' '), Composing("きょうはいいてんき"));
+  EXPECT_EQ(Key(h, '\r'), R"({"consumed":true,"commits":[{"deleteBefore":0,"text":"きょうはいいてんき"}],"view":null})");
+}
+void SessionThroughLibraryTest::MixedSentence(void* h) {
+  for (const auto& step : Type(h, "meeting desu")) EXPECT_NE(step.find("\"consumed\":true"), std::string::npos);
+  const auto committed = Key(h, '\r');
+  EXPECT_NE(committed.find("meeting"), std::string::npos) << committed;
+}
+void SessionThroughLibraryTest::SharedLearning(void*, void*) {}
+
+// The JSON of a composing step that shows `text`.
+std::string Composing(const std::string& text) {
+  return R"({"consumed":true,"commits":[],"view":{"text":")" + text +
+         R"(","converting":false,"selectedIndex":-1,"selectedClause":-1,"hint":"Space/Tab 変換　←→ 文節　Enter 確定　F7 カタカナ　F10 英字","candidates":[],"clauses":[],"suggestion":null,"meaning":null,"notes":[]}})";
+}
+
+TEST_F(SessionThroughLibraryTest, KyouHaIiTenkiTypedConvertedAndCommitted) {
+  FakeHost::Get().conversions["きょうはいいてんき"] = "きょうは\t今日は\nいい\t良い\nてんき\t天気";
+  void* h = Create();
+  const std::vector<std::string> shown = {"k",        "ky",       "きょ",        "きょう",        "きょうh",
+                                          "きょうは", "きょうはい", "きょうはいい", "きょうはいいt", "きょうはいいて",
+                                          "きょうはいいてn", "きょうはいいてんk", "きょうはいいてんき"};
+  const auto steps = Type(h, "kyouhaiitenki");
+  ASSERT_EQ(steps.size(), shown.size());
+  for (size_t i = 0; i < steps.size(); ++i) EXPECT_EQ(steps[i], Composing(shown[i])) << i;
+  SpaceAndReturn(h);
+}
+
+TEST_F(SessionThroughLibraryTest, SigilWordsCodeLinesAndTheGameProfilePassThrough) {
+  constexpr const char* kPassed = R"({"consumed":false,"commits":[],"view":null})";
+  void* h = Create();
+  EXPECT_EQ(Key(h, '$', 1, "echo "), kPassed);
+  EXPECT_EQ(Key(h, 'h', 0, "echo $"), kPassed);
+  EXPECT_EQ(Key(h, 'o', 0, "echo $h"), kPassed);
+  EXPECT_EQ(Key(h, ' ', 0, "echo $ho"), kPassed);
+  EXPECT_EQ(Key(h, 'k', 0, "echo $ho "), Composing("k")) << "the word ended with the space";
+  api.Take(api.commit(h));
+
+  // A code editor: code passes, a comment composes.
+  api.set_app_kind(h, 1);
+  EXPECT_EQ(Key(h, 'x', 0, "int "), kPassed);
+  EXPECT_EQ(Key(h, 'k', 0, "int x; // "), Composing("k"));
+  const auto committed = api.Take(api.commit(h));
+  EXPECT_EQ(committed, R"({"consumed":true,"commits":[{"deleteBefore":0,"text":"k"}],"view":null})");
+
+  // The game profile, which the host also sends for clients it disables.
+  api.set_app_kind(h, 2);
+  for (const auto& step : Type(h, "kyou")) EXPECT_EQ(step, kPassed);
+  api.set_app_kind(h, 0);
+  EXPECT_EQ(Key(h, 'k'), Composing("k"));
+}
+
+TEST_F(SessionThroughLibraryTest, EnglishAndRomajiInOneSentence) {
+  {
+    std::lock_guard lock(FakeHost::Get().gate);
+    FakeHost::Get().words = {"meeting", "deploy"};
+  }
+  void* h = Create();
+  Type(h, "kyouha");
+  MixedSentence(h);
+}
+
+TEST_F(SessionThroughLibraryTest, TwoSessionsShareOneLearningStoreByLastWriteTime) {
+  namespace fs = std::filesystem;
+  const fs::path file = fs::path(TestDataDirectory()) / "conversions.json";
+  void* first = Create();
+  ASSERT_NE(first, nullptr);
+  // Another process learns a conversion; its file's time moves on.
+  const auto outside = [&](std::u16string_view reading, std::u16string_view text) {
+    const auto base = fs::exists(file) ? fs::last_write_time(file) : fs::file_time_type::clock::now();
+    vastrel::ConversionHistory(file).Remember(reading, text);
+    const auto stamp = base + std::chrono::seconds(30);
+    fs::last_write_time(file, stamp);
+    return stamp;
+  };
+  const auto stamp = outside(u"あめ", u"雨");
+  void* second = Create();
+  ASSERT_NE(second, nullptr);
+  // The shared store took the entry in and saved itself: the file was written again.
+  EXPECT_NE(fs::last_write_time(file), stamp);
+  EXPECT_EQ(vastrel::ConversionHistory(file).Get(u"あめ"), u"雨");
+  const auto merged = fs::last_write_time(file);
+  Create();
+  EXPECT_EQ(fs::last_write_time(file), merged) << "an unchanged file is not merged again";
+
+  EXPECT_EQ(api.reset_conversion_learning(), 1);
+  EXPECT_FALSE(vastrel::ConversionHistory(file).Get(u"あめ"));
+  Create();
+  EXPECT_FALSE(vastrel::ConversionHistory(file).Get(u"あめ")) << "the next creation does not bring it back";
+  SharedLearning(first, second);
+}
+
+
 
 }  // namespace

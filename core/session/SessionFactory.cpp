@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "core/session/PassThroughSession.h"
+#include "core/session/VastrelSession.h"
 
 namespace vastrel {
 namespace {
@@ -10,8 +10,7 @@ namespace {
 std::mutex g_gate;
 SessionFactory::Builder g_builder;
 
-// The default until the composing session exists: every key passes through.
-std::shared_ptr<ISession> DefaultBuilder(SessionParts) { return std::make_shared<PassThroughSession>(); }
+std::shared_ptr<ISession> DefaultBuilder(SessionParts parts) { return VastrelSession::CreateDefault(std::move(parts)); }
 
 }  // namespace
 

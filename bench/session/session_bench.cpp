@@ -1,0 +1,110 @@
+// Per-key cost of a session through the shared library, loaded and driven as a host does:
+// a 40-key sentence of romaji and English words, converted and committed, with a convert
+// callback of constant cost. Reports the median and the 99th percentile per key.
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/include/vastrel.h"
+
+namespace {
+
+struct Api {
+  decltype(&vastrel_init) init = nullptr;
+  decltype(&vastrel_create) create = nullptr;
+  decltype(&vastrel_destroy) destroy = nullptr;
+  decltype(&vastrel_handle_key) handle_key = nullptr;
+  decltype(&vastrel_commit) commit = nullptr;
+  decltype(&vastrel_free) free = nullptr;
+
+  Api() {
+    // A data directory of its own, so measuring never touches the user's files.
+    std::string dir = (std::filesystem::temp_directory_path() / "session-bench-XXXXXX").string();
+    if (mkdtemp(dir.data()) != nullptr) setenv("VASTREL_DATA_DIR", dir.c_str(), 1);
+    const std::string path = std::string(NORVANTA_BUNDLE_DIR) + "/Frameworks/libVastrelNative.so";
+    void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (lib == nullptr) return;
+    init = reinterpret_cast<decltype(init)>(dlsym(lib, "vastrel_init"));
+    create = reinterpret_cast<decltype(create)>(dlsym(lib, "vastrel_create"));
+    destroy = reinterpret_cast<decltype(destroy)>(dlsym(lib, "vastrel_destroy"));
+    handle_key = reinterpret_cast<decltype(handle_key)>(dlsym(lib, "vastrel_handle_key"));
+    commit = reinterpret_cast<decltype(commit)>(dlsym(lib, "vastrel_commit"));
+    free = reinterpret_cast<decltype(free)>(dlsym(lib, "vastrel_free"));
+  }
+};
+
+const Api& Core() {
+  static const Api api;
+  return api;
+}
+
+char* Dup(const std::string& s) {
+  auto* p = static_cast<char*>(std::malloc(s.size() + 1));
+  std::memcpy(p, s.c_str(), s.size() + 1);
+  return p;
+}
+
+// One clause of the whole reading, converted to itself: the same small cost every time.
+char* ConstantConvert(const char* kana, const char*) { return Dup(std::string(kana) + "\t" + kana); }
+char* NoCandidates(const char*) { return nullptr; }
+int NoWord(const char*) { return 0; }
+
+struct Key {
+  int vk;
+  int scalar;
+};
+
+// 39 letters and spaces, then Return: 40 keys.
+std::vector<Key> Sentence() {
+  std::vector<Key> keys;
+  for (char c : std::string("kyouha github de pull request wo okuru")) {
+    if (c == ' ') keys.push_back({32, ' '});
+    else keys.push_back({'A' + (c - 'a'), c});
+  }
+  keys.push_back({13, '\r'});
+  return keys;
+}
+
+void BM_MixedSentencePerKey(benchmark::State& state) {
+  const Api& api = Core();
+  if (api.create == nullptr) {
+    state.SkipWithError("libVastrelNative could not be loaded");
+    return;
+  }
+  api.init(&ConstantConvert, &NoCandidates, &NoWord);
+  void* h = api.create();
+  const auto keys = Sentence();
+  std::vector<double> perKey;
+  std::string before;
+  for (auto _ : state) {
+    for (const auto& k : keys) {
+      const auto t0 = std::chrono::steady_clock::now();
+      char* json = api.handle_key(h, k.vk, k.scalar, 0, before.empty() ? "" : before.c_str(), nullptr);
+      const auto t1 = std::chrono::steady_clock::now();
+      perKey.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+      benchmark::DoNotOptimize(json);
+      api.free(json);
+    }
+    api.free(api.commit(h));
+  }
+  std::sort(perKey.begin(), perKey.end());
+  if (!perKey.empty()) {
+    state.counters["median_us"] = perKey[perKey.size() / 2];
+    state.counters["p99_us"] = perKey[std::min(perKey.size() - 1, perKey.size() * 99 / 100)];
+    state.counters["max_us"] = perKey.back();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * keys.size()));
+  api.destroy(h);
+}
+BENCHMARK(BM_MixedSentencePerKey)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,135 @@
+#include "core/session/SessionShared.h"
+
+#include <mutex>
+
+#include "core/config/AppPaths.h"
+#include "core/learning/VastrelMigration.h"
+#include "core/session/HostCallbacks.h"
+#include "core/session/Log.h"
+#include "core/session/SessionUserDictionary.h"
+#include "core/support/Utf.h"
+
+namespace vastrel {
+
+namespace fs = std::filesystem;
+
+SessionShared::SessionShared(Folders folders)
+    : folders_(std::move(folders)),
+      settings_(std::make_shared<const Settings>()),
+      history_([](const fs::path& p) { return std::make_unique<ConversionHistory>(p); }),
+      languages_([](const fs::path& p) { return std::make_unique<LanguageMemory>(p); }),
+      translations_([](const fs::path& p) { return std::make_unique<vastrel::TranslationHistory>(p); }) {}
+
+std::shared_ptr<SessionShared> SessionShared::Process() {
+  static const std::shared_ptr<SessionShared> shared = std::make_shared<SessionShared>(
+      Folders{AppPaths::DataDirectory(), AppPaths::OldDataDirectory(), AppPaths::VastrelDataDirectory()});
+  return shared;
+}
+
+void SessionShared::SetSettings(Settings settings) {
+  settings_.store(std::make_shared<const Settings>(std::move(settings)));
+}
+
+void SessionShared::ReloadSettings() {
+  std::lock_guard lock(gate_);
+  Settings settings = Settings::Load(folders_.Data / "config.json");
+  Log::SetFileOutput(settings.FileLog ? std::optional(folders_.Data / "vastrel.log") : std::nullopt);
+  Log::SetRecordText(settings.LogTypedText);
+  SetSettings(std::move(settings));
+}
+
+std::optional<fs::path> SessionShared::TakeOverSource(const std::optional<fs::path>& folder) const {
+  if (!folder || folder->empty() || !AppPaths::MayTakeOverFrom(*folder, folders_.Data)) return std::nullopt;
+  return folder;
+}
+
+void SessionShared::PrepareDataDirectory() {
+  std::lock_guard lock(gate_);
+  if (const auto old = TakeOverSource(folders_.Old)) AppPaths::MigrateFromOldName(*old, folders_.Data);
+  std::error_code ec;
+  fs::create_directories(folders_.Data, ec);
+  if (ec) Log::Warn("データのフォルダーを作れませんでした: " + folders_.Data.string() + ": " + ec.message());
+  if (const auto source = TakeOverSource(folders_.Vastrel)) {
+    UserDictionaryFiles files;
+    VastrelMigration(files).RunOnce(*source, folders_.Data);
+  }
+}
+
+std::shared_ptr<ConversionHistory> SessionShared::History() {
+  std::lock_guard lock(gate_);
+  return Alias(history_.Get(folders_.Data / "conversions.json"));
+}
+
+std::shared_ptr<LanguageMemory> SessionShared::Languages() {
+  std::lock_guard lock(gate_);
+  return Alias(languages_.Get(folders_.Data / "languages.json"));
+}
+
+std::shared_ptr<TranslationHistory> SessionShared::Translations() {
+  std::lock_guard lock(gate_);
+  return Alias(translations_.Get(folders_.Data / "translations.json"));
+}
+
+std::shared_ptr<AutoDictionary> SessionShared::AutoDictionary() {
+  std::lock_guard lock(gate_);
+  if (!autoDictionary_) {
+    autoDictionary_ = std::make_unique<vastrel::AutoDictionary>(folders_.Data / "autodict.json");
+    autoDictionary_->Enabled = [weak = weak_from_this()] {
+      const auto self = weak.lock();
+      if (!self) return false;
+      const auto settings = self->CurrentSettings();
+      return settings->AutoUserDictionary && settings->LearningEnabled;
+    };
+    ApplyRegister();
+  }
+  return Alias(*autoDictionary_);
+}
+
+void SessionShared::SetAutoRegister(bool on) {
+  std::lock_guard lock(gate_);
+  autoRegister_ = on;
+  if (autoDictionary_) ApplyRegister();
+}
+
+void SessionShared::ApplyRegister() {
+  if (!autoRegister_) {
+    autoDictionary_->Register = nullptr;
+    return;
+  }
+  autoDictionary_->Register = [](const AutoWord& word) {
+    return static_cast<AutoRegisterResult>(RegisterAutoWord(static_cast<int>(word.Kind), word.Reading, word.Word));
+  };
+}
+
+void SessionShared::ResetConversionLearning() {
+  std::lock_guard lock(gate_);
+  if (auto* held = history_.Current()) {
+    // Clearing saves the empty store; the next session creation then merges nothing back.
+    held->Clear();
+    history_.Get(folders_.Data / "conversions.json");
+    return;
+  }
+  ConversionHistory(folders_.Data / "conversions.json").Clear();
+}
+
+VastrelImportResult SessionShared::ImportFromVastrel(bool apply) {
+  std::lock_guard lock(gate_);
+  const auto source = TakeOverSource(folders_.Vastrel);
+  if (!source) return VastrelImportResult::NotFound(ToUtf16(folders_.Vastrel.value_or(fs::path()).string()));
+  UserDictionaryFiles files;
+  VastrelImportResult result = VastrelMigration(files).Import(*source, folders_.Data, apply, history_.Current(),
+                                                              languages_.Current(), translations_.Current());
+  if (apply && result.ConfigKeys > 0) ReloadSettings();
+  return result;
+}
+
+std::optional<VastrelImportResult> SessionShared::ImportFromVastrelOnce() {
+  std::lock_guard lock(gate_);
+  if (const auto old = TakeOverSource(folders_.Old)) AppPaths::MigrateFromOldName(*old, folders_.Data);
+  const auto source = TakeOverSource(folders_.Vastrel);
+  if (!source) return std::nullopt;
+  UserDictionaryFiles files;
+  return VastrelMigration(files).RunOnce(*source, folders_.Data);
+}
+
+}  // namespace vastrel

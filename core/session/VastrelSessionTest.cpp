@@ -1,0 +1,314 @@
+#include "core/session/VastrelSession.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "core/session/VirtualKeys.h"
+#include "core/support/Utf.h"
+
+namespace vastrel {
+namespace {
+
+namespace fs = std::filesystem;
+namespace vk = VirtualKeys;
+
+// Tests in this program create sessions through the interface too, and a session prepares
+// its data directory: none of them may touch the user's own one.
+const bool kOwnDataDirectory = [] {
+  if (std::getenv("VASTREL_DATA_DIR") == nullptr) {
+    std::string dir = (fs::temp_directory_path() / "vastrel-core-tests-XXXXXX").string();
+    if (mkdtemp(dir.data()) != nullptr) setenv("VASTREL_DATA_DIR", dir.c_str(), 1);
+  }
+  return true;
+}();
+
+// Every reading converts to itself in katakana-free brackets, so commits are easy to read.
+class EchoConverter final : public IKanjiConverter {
+ public:
+  std::optional<std::u16string> Convert(std::u16string_view hiragana) override { return std::u16string(hiragana); }
+  std::optional<std::vector<ConversionClause>> ConvertClauses(std::u16string_view hiragana,
+                                                              const std::optional<std::u16string>&) override {
+    return std::vector<ConversionClause>{{std::u16string(hiragana), std::u16string(hiragana)}};
+  }
+};
+
+std::u16string CommittedText(const SessionResult& r) {
+  std::u16string text;
+  for (const auto& e : r.Commits) text += e.Text;
+  return text;
+}
+
+class VastrelSessionTest : public ::testing::Test {
+ protected:
+  VastrelSessionTest() {
+    auto detector = CompositionDetector::FromLists({u"kyou", u"tenki"}, {u"hello", u"world"}, u"");
+    session = std::make_unique<VastrelSession>(std::move(detector), std::make_shared<EchoConverter>(),
+                                               CompositionOptions(), [this] { return settings; },
+                                               [this] { return now; });
+  }
+
+  void Set(const std::function<void(Settings&)>& change) {
+    Settings s = *settings;
+    change(s);
+    settings = std::make_shared<const Settings>(std::move(s));
+  }
+
+  // One printable key as the interface passes it.
+  SessionResult Key(char16_t ch, std::optional<std::u16string> before = std::nullopt, bool command = false) {
+    int code = ch;
+    if (ch >= u'a' && ch <= u'z') code = 'A' + (ch - u'a');
+    if (ch >= u'0' && ch <= u'9') code = ch;
+    else if (ch == u' ') code = vk::Space;
+    else if (!(ch >= u'a' && ch <= u'z')) code = 0xDE;
+    now += 10;
+    return session->HandleKey(code, ch, false, false, false, command, before, std::nullopt);
+  }
+  SessionResult Type(std::u16string_view text, std::optional<std::u16string> before = std::nullopt) {
+    SessionResult last;
+    for (char16_t c : text) last = Key(c, before);
+    return last;
+  }
+
+  std::shared_ptr<const Settings> settings = std::make_shared<const Settings>();
+  int64_t now = 1000;
+  std::unique_ptr<VastrelSession> session;
+};
+
+TEST_F(VastrelSessionTest, LettersComposeAndTheViewFollows) {
+  const auto r = Key(u'k');
+  EXPECT_TRUE(r.Consumed);
+  EXPECT_TRUE(r.Commits.empty());
+  ASSERT_TRUE(r.View);
+  EXPECT_TRUE(session->IsComposing());
+}
+
+TEST_F(VastrelSessionTest, PassThroughGatesKeepTheComposition) {
+  Type(u"ka");
+  const auto shown = Key(u'k').View;
+  ASSERT_TRUE(shown);
+  struct Case {
+    const char* name;
+    std::function<void()> on, off;
+  };
+  const Case cases[] = {
+      {"direct mode", [&] { session->SetDirect(true); }, [&] { session->SetDirect(false); }},
+      {"game profile", [&] { session->SetProfile(AppProfile::Game); }, [&] { session->SetProfile(AppProfile::General); }},
+      {"switched off", [&] { Set([](Settings& s) { s.Enabled = false; }); },
+       [&] { Set([](Settings& s) { s.Enabled = true; }); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.on();
+    const auto r = Key(u'a');
+    EXPECT_FALSE(r.Consumed);
+    EXPECT_TRUE(r.Commits.empty());
+    ASSERT_TRUE(r.View);
+    EXPECT_EQ(*r.View, *shown) << "the view last shown";
+    EXPECT_TRUE(session->IsComposing());
+    EXPECT_FALSE(session->FlipLanguage(u"x"));
+    c.off();
+  }
+}
+
+TEST_F(VastrelSessionTest, SigilWordsPassThroughUntilTheWordEnds) {
+  EXPECT_FALSE(Key(u'$', u"echo ").Consumed);
+  EXPECT_FALSE(Key(u'h', u"echo $").Consumed);
+  EXPECT_FALSE(Key(u'o', u"echo $h").Consumed);
+  EXPECT_TRUE(session->Sigil().IsActive());
+  EXPECT_FALSE(session->IsComposing());
+  // A space ends the word; the next letters compose again.
+  Key(u' ', u"echo $ho");
+  EXPECT_FALSE(session->Sigil().IsActive());
+  EXPECT_TRUE(Key(u'k', u"echo $ho ").Consumed);
+
+  SessionResult r = session->CommitPending();
+  Set([](Settings& s) { s.SigilWordsDirect = false; });
+  EXPECT_TRUE(Key(u'$', u"a ").Consumed) << "with the setting off the sigil composes";
+}
+
+TEST_F(VastrelSessionTest, CommandReturnInAnAiPromptCommits) {
+  session->SetAiPrompt(true);
+  EXPECT_TRUE(session->AiPrompt());
+  Type(u"hello");
+  const auto r = session->HandleKey(vk::Return, u'\r', false, false, false, true, std::nullopt, std::nullopt);
+  EXPECT_TRUE(r.Consumed);
+  EXPECT_EQ(CommittedText(r), u"hello");
+  EXPECT_FALSE(session->IsComposing());
+}
+
+TEST_F(VastrelSessionTest, CodeLinesPassWhileCommentsCompose) {
+  session->SetProfile(AppProfile::Code);
+  EXPECT_TRUE(session->CodeInput());
+  auto r = Key(u'x', u"int ");
+  EXPECT_FALSE(r.Consumed);
+  EXPECT_EQ(session->CodeLine().Text(), u"int x");
+  r = Key(u'y');  // no text given: the tracked line stands in
+  EXPECT_FALSE(r.Consumed);
+  EXPECT_EQ(session->CodeLine().Text(), u"int xy");
+
+  // A comment composes; the controller sees only the last 20 units of the line.
+  const std::u16string line = u"int a; // 0123456789abcdefg ";
+  ASSERT_GT(line.size(), 20u);
+  r = Key(u'k', line);
+  EXPECT_TRUE(r.Consumed);
+  EXPECT_EQ(session->Controller().CaretBefore(), line.substr(line.size() - 20));
+  session->CommitPending();
+
+  // Japanese on the line lets code compose too; Return in the Code profile ends it.
+  session->SetCodeJapanese(true);
+  EXPECT_TRUE(Key(u'k', u"x = ").Consumed);
+  session->CommitPending();
+  EXPECT_FALSE(session->HandleKey(vk::Return, u'\r', false, false, false, false, u"x = k", std::nullopt).Consumed);
+  EXPECT_FALSE(session->CodeJapanese());
+}
+
+TEST_F(VastrelSessionTest, TrimmedContextNeverStartsWithHalfASurrogatePair) {
+  session->SetCodeInput(true);
+  // 19 units and a pair, the pair's low half first in the last 20.
+  std::u16string line = u"// ";
+  line += u"\U0001F600";
+  line += u"0123456789012345678";
+  ASSERT_EQ(line.size(), 24u);
+  const std::u16string comment = u"// abcdef" + line;
+  Key(u'k', comment);
+  const auto& seen = session->Controller().CaretBefore();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_LE(seen.size(), 20u);
+  EXPECT_FALSE(seen.front() >= 0xDC00 && seen.front() <= 0xDFFF);
+}
+
+TEST_F(VastrelSessionTest, AClosingQuoteCommitsAndReachesTheClient) {
+  session->SetCodeInput(true);
+  EXPECT_TRUE(Key(u'a', u"s = \"").Consumed) << "inside a string literal";
+  const auto r = Key(u'"');
+  EXPECT_FALSE(r.Consumed);
+  EXPECT_EQ(CommittedText(r), u"a");
+  EXPECT_FALSE(session->IsComposing());
+  EXPECT_EQ(session->CodeLine().Text(), u"s = \"a\"");
+}
+
+TEST_F(VastrelSessionTest, ModeSettersAndRoleKeys) {
+  session->SetCodeJapanese(true);
+  EXPECT_FALSE(session->CodeJapanese()) << "only while code input is on";
+  session->SetCodeInput(true);
+  session->SetCodeJapanese(true);
+  session->SetCodeTerminal(true);
+  EXPECT_FALSE(session->CodeJapanese()) << "a change of focus kind ends it";
+  session->SetCodeInput(false);
+
+  EXPECT_FALSE(session->HandleRoleKey(vk::Convert)) << "not composing";
+  Key(u'k');
+  EXPECT_FALSE(session->HandleRoleKey(vk::Convert)) << "separate key roles off";
+  Set([](Settings& s) { s.SeparateKeyRoles = true; });
+  EXPECT_FALSE(session->HandleRoleKey(vk::Space));
+  EXPECT_TRUE(session->HandleRoleKey(vk::NonConvert));
+
+  EXPECT_TRUE(session->CanDeleteSurrounding());
+  session->SetCanDeleteSurrounding(false);
+  EXPECT_FALSE(session->CanDeleteSurrounding());
+}
+
+TEST_F(VastrelSessionTest, CaretAwareCodeLineOperations) {
+  EXPECT_FALSE(session->SetCodeLine(true, u"x"));
+  session->SetCodeInput(true);
+  EXPECT_FALSE(session->SetCodeLine(true, u"// note")) << "not a code line";
+  EXPECT_TRUE(session->SetCodeLine(true, u"x = "));
+  EXPECT_FALSE(session->SetCodeLine(true, std::nullopt)) << "already on";
+  EXPECT_FALSE(session->CodeEnglishAt(std::nullopt));
+  session->CaretMoved(vk::Return, false);
+  EXPECT_TRUE(session->CodeJapanese());
+  session->CaretMoved(vk::Left, false);
+  EXPECT_FALSE(session->CodeJapanese());
+  EXPECT_TRUE(session->CodeEnglishAt(u"x = "));
+  EXPECT_EQ(session->SyncCodeLine(std::nullopt), u"x = ");
+}
+
+// ---- the shared part ------------------------------------------------------------------------
+
+class SessionSharedTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "session-shared-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root = pattern;
+    shared = std::make_shared<SessionShared>(SessionShared::Folders{root / "Norvanta", root / "Tessaro", root / "Vastrel"});
+  }
+  void TearDown() override {
+    shared.reset();
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+  std::shared_ptr<VastrelSession> Create() {
+    SessionParts parts;
+    parts.Converter = std::make_shared<EchoConverter>();
+    return VastrelSession::CreateDefault(parts, shared);
+  }
+  // Another process writes the store and its file's time moves on.
+  void WriteElsewhere(std::u16string_view reading, std::u16string_view text) {
+    const fs::path file = shared->DataDirectory() / "conversions.json";
+    const auto before = fs::exists(file) ? fs::last_write_time(file) : fs::file_time_type::clock::now();
+    ConversionHistory other(file);
+    other.Remember(reading, text);
+    fs::last_write_time(file, before + std::chrono::seconds(5));
+  }
+
+  fs::path root;
+  std::shared_ptr<SessionShared> shared;
+};
+
+TEST_F(SessionSharedTest, SessionsShareOneStoreAndMergeOutsideChanges) {
+  auto first = Create();
+  ASSERT_TRUE(fs::is_directory(shared->DataDirectory()));
+  const auto store = shared->History();
+  WriteElsewhere(u"きょう", u"今日");
+  EXPECT_FALSE(store->Get(u"きょう")) << "a running session does not watch the file";
+  auto second = Create();
+  EXPECT_EQ(shared->History().get(), store.get());
+  EXPECT_EQ(store->Get(u"きょう"), u"今日");
+
+  shared->ResetConversionLearning();
+  EXPECT_FALSE(store->Get(u"きょう"));
+  auto third = Create();
+  EXPECT_FALSE(store->Get(u"きょう")) << "the reset is not undone by the next creation";
+}
+
+TEST_F(SessionSharedTest, ResetWithoutALoadedStoreClearsTheFile) {
+  WriteElsewhere(u"あめ", u"雨");
+  shared->ResetConversionLearning();
+  EXPECT_FALSE(shared->History()->Get(u"あめ"));
+}
+
+TEST_F(SessionSharedTest, SettingsReloadAndTheAutomaticDictionarySwitch) {
+  fs::create_directories(shared->DataDirectory());
+  std::ofstream(shared->DataDirectory() / "config.json") << R"({"Enabled": false, "AutoUserDictionary": true})";
+  auto session = Create();
+  EXPECT_FALSE(shared->CurrentSettings()->Enabled);
+  EXPECT_FALSE(session->HandleKey('K', u'k', false, false, false, false, std::nullopt, std::nullopt).Consumed);
+  const auto dictionary = shared->AutoDictionary();
+  EXPECT_TRUE(dictionary->Enabled());
+  std::ofstream(shared->DataDirectory() / "config.json") << R"({"LearningEnabled": false})";
+  shared->ReloadSettings();
+  EXPECT_FALSE(dictionary->Enabled()) << "learning off stops automatic registration";
+  EXPECT_TRUE(session->HandleKey('K', u'k', false, false, false, false, std::nullopt, std::nullopt).Consumed)
+      << "a running session sees the reloaded settings";
+}
+
+TEST_F(SessionSharedTest, ThePredecessorIsTakenOverOnceFromASiblingFolderOnly) {
+  fs::create_directories(root / "Vastrel");
+  std::ofstream(root / "Vastrel" / "userdict.txt") << "ねこ\t猫\n";
+  auto session = Create();
+  EXPECT_TRUE(fs::exists(shared->DataDirectory() / "vastrel-import.json"));
+  EXPECT_FALSE(shared->ImportFromVastrelOnce()) << "the marker stops a second run";
+  const auto dry = shared->ImportFromVastrel(false);
+  EXPECT_TRUE(dry.Found);
+
+  // A data directory elsewhere never takes over the user's real folders.
+  SessionShared away({root / "deep" / "Norvanta", root / "Tessaro", root / "Vastrel"});
+  EXPECT_FALSE(away.ImportFromVastrel(false).Found);
+  EXPECT_FALSE(away.ImportFromVastrelOnce());
+}
+
+}  // namespace
+}  // namespace vastrel
