@@ -64,7 +64,11 @@ TEST_F(BundledCoreTypingTest, KyouhaSpaceReturnLeavesTodayInTheDocument) {
   const auto converted = client.markedText().styles();
   EXPECT_TRUE(press(36, u"\r"));
   if (client.document() != u"今日は") {
-    if (auto missing = missingConversion()) GTEST_SKIP() << *missing << "; the document is " << platform::utf16ToUtf8(client.document());
+    if (auto missing = missingConversion()) {
+      // Without the engine the reading itself is committed.
+      EXPECT_EQ(client.document(), u"きょうは");
+      GTEST_SKIP() << *missing;
+    }
   }
   EXPECT_THAT(converted, ::testing::Contains(platform::kSelectedConvertedTextStyle));
   EXPECT_EQ(client.document(), u"今日は");
@@ -123,7 +127,10 @@ TEST(InputServerTypingTest, AScriptedClientTypesAMixedSentenceOverTheSocket) {
     GTEST_SKIP() << *missing;
   }
   if (document != u"今日はhello world") {
-    if (auto missing = missingConversion()) GTEST_SKIP() << *missing << "; the document is " << platform::utf16ToUtf8(document);
+    if (auto missing = missingConversion()) {
+      EXPECT_EQ(document, u"きょうはhello world");
+      GTEST_SKIP() << *missing;
+    }
   }
   EXPECT_EQ(document, u"今日はhello world");
 }
