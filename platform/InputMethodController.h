@@ -49,6 +49,11 @@ class InputMethodController {
   }
   // The user chose a candidate in the panel.
   virtual void candidateSelected(const std::u16string& candidate) { (void)candidate; }
+  // The same, when the panel also says which row was chosen (the list may hold a text twice).
+  virtual void candidateSelected(const std::u16string& candidate, int row) {
+    (void)row;
+    candidateSelected(candidate);
+  }
   // The panel's highlight moved (by the user's pointer or by the controller's own stepping).
   virtual void candidateSelectionChanged(const std::u16string& candidate) { (void)candidate; }
   virtual Menu menu() { return {}; }

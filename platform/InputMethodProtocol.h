@@ -10,7 +10,7 @@
 //   activate | deactivate | commit
 //   purpose <text|password>                the focused field's purpose; a password field turns
 //                                          secure input on while this client is served
-//   pick <candidate text>                  the user clicked a candidate in the panel
+//   pick <candidate text> [<row>]          the user clicked a candidate in the panel
 //   menu                                   answered by "item <title> <action>" lines, "-" for a separator
 //   action <action name>                   a menu item was chosen
 //   = <fields>  |  =!                      the answer to a server call ("=!" for none)

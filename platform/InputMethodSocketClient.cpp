@@ -79,7 +79,8 @@ bool InputMethodSocketClient::sendKey(const KeyEvent& key, bool* handled) {
   return true;
 }
 
-bool InputMethodSocketClient::pick(const std::u16string& candidate) {
+bool InputMethodSocketClient::pick(const std::u16string& candidate, std::optional<int> row) {
+  if (row) return exchange({"pick", utf16ToUtf8(candidate), std::to_string(*row)});
   return exchange({"pick", utf16ToUtf8(candidate)});
 }
 

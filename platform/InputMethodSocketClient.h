@@ -31,7 +31,7 @@ class InputMethodSocketClient final {
   bool commit() { return exchange({"commit"}); }
   // Tells the server whether the focused field is a password field.
   bool setPasswordField(bool on) { return exchange({"purpose", on ? "password" : "text"}); }
-  bool pick(const std::u16string& candidate);
+  bool pick(const std::u16string& candidate, std::optional<int> row = std::nullopt);
   std::optional<Menu> menu();
   bool chooseMenuAction(const std::string& action) { return exchange({"action", action}); }
 

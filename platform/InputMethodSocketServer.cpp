@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -363,7 +364,12 @@ void SocketInputMethodServer::Impl::dispatch(uint64_t id, const std::vector<std:
     controller->commitComposition(client);
   } else if (verb == "pick" && message.size() > 1) {
     eventType = EventType::leftMouseUp;
-    controller->candidateSelected(utf8ToUtf16(message[1]));
+    const auto row = message.size() > 2 ? protocolInteger(message[2]) : std::nullopt;
+    if (row && *row >= 0 && *row <= std::numeric_limits<int>::max()) {
+      controller->candidateSelected(utf8ToUtf16(message[1]), static_cast<int>(*row));
+    } else {
+      controller->candidateSelected(utf8ToUtf16(message[1]));
+    }
   } else if (verb == "menu") {
     for (const MenuItem& item : controller->menu().items) {
       connection->send(item.separator ? std::vector<std::string>{"item", "-", ""}

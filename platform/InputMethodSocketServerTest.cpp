@@ -50,6 +50,10 @@ class UpperCaseController final : public InputMethodController {
     return true;
   }
   void candidateSelected(const std::u16string& candidate) override { picked = candidate; }
+  void candidateSelected(const std::u16string& candidate, int row) override {
+    picked = candidate;
+    pickedRow = row;
+  }
   Menu menu() override {
     Menu menu;
     MenuItem item;
@@ -62,6 +66,7 @@ class UpperCaseController final : public InputMethodController {
   static inline CandidatePanel* panel = nullptr;
   static inline std::u16string seenBefore;
   static inline std::u16string picked;
+  static inline int pickedRow = -1;
 
  private:
   std::u16string composing_;
@@ -129,7 +134,7 @@ TEST_F(SocketServerTest, AClientTypesThroughTheControllerAndReadsItsDocumentBack
     whileComposing = client->document().document();
     styles = client->document().markedText().styles();
     candidates = client->candidates();
-    client->pick(u"other");
+    client->pick(u"other", 1);
     ASSERT_TRUE(client->sendKey(KeyEvent{36, u"\r", u"\r", 0}, &handled));
     // Not handled: the client's own text view types it.
     ASSERT_TRUE(client->sendKey(KeyEvent{49, u" ", u" ", 0}, &handled));
@@ -142,6 +147,7 @@ TEST_F(SocketServerTest, AClientTypesThroughTheControllerAndReadsItsDocumentBack
   EXPECT_EQ(candidates, (std::vector<std::u16string>{u"hi", u"other"}));
   EXPECT_EQ(UpperCaseController::seenBefore, u"> ");
   EXPECT_EQ(UpperCaseController::picked, u"other");
+  EXPECT_EQ(UpperCaseController::pickedRow, 1);
   EXPECT_EQ(finalDocument, u"> HI ");
   ASSERT_TRUE(menu);
   EXPECT_EQ(menu->titles(), (std::vector<std::string>{"設定…", "-"}));

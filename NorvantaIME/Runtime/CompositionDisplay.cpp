@@ -187,7 +187,8 @@ void NorvantaInputController::showSuggestion(const std::optional<std::u16string>
     // Under the caret line, left-aligned with it, kept inside the visible frame; the lower
     // and left edges win when the panel is larger than the frame.
     const double x = std::max(v.minX(), std::min(v.maxX() - content.width, caret->minX()));
-    const double y = std::max(v.minY(), std::min(v.maxY() - content.height, caret->minY() - content.height - kSuggestionGap));
+    const double below = caret->minY() - content.height - kSuggestionGap;
+    const double y = std::max(v.minY(), std::min(v.maxY() - content.height, below));
     suggestionPanel_->setFrameOrigin(x, y);
   }
   suggestionPanel_->orderFront();

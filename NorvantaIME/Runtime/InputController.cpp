@@ -207,16 +207,27 @@ void NorvantaInputController::userDictionaryChanged() {
   services_.core->setAppKind(session_, appKind_);
 }
 
-void NorvantaInputController::selectCandidate(const std::u16string& candidate) {
+void NorvantaInputController::selectCandidate(const std::u16string& candidate, std::optional<int> row) {
   if (client() == nullptr) return;
-  const auto it = std::find(candidateList_.begin(), candidateList_.end(), candidate);
-  if (it == candidateList_.end()) return;
-  const int index = static_cast<int>(it - candidateList_.begin());
+  int index;
+  if (row && *row >= 0 && *row < static_cast<int>(candidateList_.size()) && candidateList_[*row] == candidate) {
+    index = *row;
+  } else {
+    const auto it = std::find(candidateList_.begin(), candidateList_.end(), candidate);
+    if (it == candidateList_.end()) return;
+    index = static_cast<int>(it - candidateList_.begin());
+  }
   windowIndex_ = index;
   if (services_.core) apply(services_.core->selectCandidate(session_, index), client());
 }
 
-void NorvantaInputController::candidateSelected(const std::u16string& candidate) { selectCandidate(candidate); }
+void NorvantaInputController::candidateSelected(const std::u16string& candidate) {
+  selectCandidate(candidate, std::nullopt);
+}
+
+void NorvantaInputController::candidateSelected(const std::u16string& candidate, int row) {
+  selectCandidate(candidate, row);
+}
 
 void NorvantaInputController::candidateSelectionChanged(const std::u16string& candidate) {
   if (selectingFromCore_) return;
@@ -225,7 +236,7 @@ void NorvantaInputController::candidateSelectionChanged(const std::u16string& ca
   if (type != platform::EventType::leftMouseDown && type != platform::EventType::leftMouseUp &&
       type != platform::EventType::leftMouseDragged)
     return;
-  selectCandidate(candidate);
+  selectCandidate(candidate, std::nullopt);
 }
 
 }  // namespace norvanta

@@ -26,6 +26,8 @@ class NorvantaInputController final : public platform::InputMethodController {
   void deactivateServer(platform::TextInputClient* sender) override;
   std::vector<std::u16string> candidates(platform::TextInputClient*) override { return candidateList_; }
   void candidateSelected(const std::u16string& candidate) override;
+  // A row that holds the chosen text wins over the first equal text in the list.
+  void candidateSelected(const std::u16string& candidate, int row) override;
   void candidateSelectionChanged(const std::u16string& candidate) override;
   platform::Menu menu() override;
   void performMenuAction(const std::string& action) override;
@@ -59,7 +61,7 @@ class NorvantaInputController final : public platform::InputMethodController {
   void showSuggestion(const std::optional<std::u16string>& suggestion, platform::TextInputClient* client);
   void addMarkStyle(int style, platform::TextRange range, platform::MarkedText& text) const;
   void hideSuggestion();
-  void selectCandidate(const std::u16string& candidate);
+  void selectCandidate(const std::u16string& candidate, std::optional<int> row);
 
   InputControllerServices services_;
   SessionHandle session_ = nullptr;

@@ -266,6 +266,16 @@ TEST_F(InputControllerTest, ACandidateClickedInThePanelGoesToTheCore) {
   EXPECT_EQ(controller->windowIndex(), 2);
 }
 
+TEST_F(InputControllerTest, TheChosenRowWinsWhenATextIsListedTwice) {
+  script.push(replyJson(true, {}, candidatesView({"AI", "愛", "AI"}, 0)).c_str());
+  press(49, u" ");
+  script.reset();
+  script.push(replyJson(true, {}, candidatesView({"AI", "愛", "AI"}, 2)).c_str());
+  controller->candidateSelected(u"AI", 2);
+  controller->candidateSelected(u"愛", 0);  // a row that does not hold the text: found by text
+  EXPECT_THAT(coreCalls(), ElementsAre("select 2", "select 1"));
+}
+
 TEST_F(InputControllerTest, OnlyPointerHighlightChangesReachTheCore) {
   script.push(replyJson(true, {}, candidatesView({"今日", "京", "教"}, 0))
                   .c_str());

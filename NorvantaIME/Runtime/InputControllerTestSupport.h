@@ -83,7 +83,9 @@ inline ViewSpec candidatesView(std::vector<std::string> candidates, int selected
 inline std::string replyJson(bool consumed, std::vector<std::pair<int, std::string>> commits,
                              std::optional<ViewSpec> view) {
   nlohmann::json reply = {{"consumed", consumed}, {"commits", nlohmann::json::array()}, {"view", nullptr}};
-  for (auto& [deleteBefore, text] : commits) reply["commits"].push_back({{"deleteBefore", deleteBefore}, {"text", text}});
+  for (auto& [deleteBefore, text] : commits) {
+    reply["commits"].push_back({{"deleteBefore", deleteBefore}, {"text", text}});
+  }
   if (view) {
     reply["view"] = {{"text", view->text},
                      {"converting", view->converting},
