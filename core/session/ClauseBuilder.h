@@ -28,7 +28,7 @@ class ClauseBuilder final {
   // The whole-reading conversion (the controller's cached one); absent: the converter's.
   using Converter = std::function<std::optional<std::u16string>(std::u16string_view)>;
   // A clause's extra choice (the math-symbol rule), used when no preference rule gives one.
-  using ExtraChoice = std::function<std::optional<std::u16string>(const std::vector<Clause>&, size_t)>;
+  using ExtraChoice = std::function<std::optional<std::u16string>(std::vector<Clause>&, size_t)>;
 
   ClauseBuilder(IKanjiConverter& converter, const CompositionOptions& options);
 

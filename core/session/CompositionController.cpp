@@ -217,7 +217,7 @@ bool CompositionController::HandleComposingKey(const KeyEvent& e) {
     case vk::Right:
     case vk::Down:
       if (_text.IsAlphanumericAt(false)) return false;
-      if (_steps.EnterClauseSelection) _steps.EnterClauseSelection();
+      if (_steps.EnterClauseSelection) _steps.EnterClauseSelection(e.Vk);
       return true;
     case vk::F6: SetMode(DisplayMode::Hiragana); return true;
     case vk::F7: SetMode(DisplayMode::Katakana); return true;
@@ -341,7 +341,7 @@ void CompositionController::ForgetCorrections() {
 }
 
 void CompositionController::HandleMouse(const MouseButtonEvent& e) {
-  CommitIfAny();
+  CommitPending();
   ReplaySwallowedControl(_nowMs());
   ForgetCorrections();
   _host.Replay(e);
@@ -352,6 +352,7 @@ void CompositionController::CommitIfAny() {
 }
 
 bool CompositionController::StartConversion(bool preferJapanese) {
+  _tabStartedConversion = false;
   const bool started = _steps.StartConversion && _steps.StartConversion(preferJapanese);
   if (started) _converting = true;
   return started;
@@ -398,6 +399,7 @@ void CompositionController::StartWith(const KeyEvent& e) {
 }
 
 void CompositionController::BeginComposition() {
+  if (_steps.CompositionBegun) _steps.CompositionBegun();
   _text.KanaInput = _options.KanaInput();
   _text.Punctuation = _options.Punctuation();
   _text.SetTechnicalTokens(_technicalTokens);
@@ -461,17 +463,17 @@ void CompositionController::SetMode(DisplayMode mode) {
 
 void CompositionController::SetAlphanumericMode(DisplayMode mode) {
   const bool wasConverting = _converting;
-  const std::u16string shown = wasConverting ? std::u16string() : _text.Display(false);
+  const std::u16string shown = wasConverting ? std::u16string() : CurrentDisplay(false);
   _converting = false;
   if (_text.Mode != mode || wasConverting) {
     _text.Mode = mode;
     _text.Case = LetterCase::AsTyped;
-    if (_text.Display(false) != shown) return;
+    if (CurrentDisplay(false) != shown) return;
   }
   // The same key again: step through the letter cases, skipping those that change nothing.
   for (int i = 0; i < 3; ++i) {
     _text.Case = static_cast<LetterCase>((static_cast<int>(_text.Case) + 1) % 3);
-    if (_text.Display(false) != shown) return;
+    if (CurrentDisplay(false) != shown) return;
   }
 }
 
@@ -547,9 +549,9 @@ void CompositionController::CommitProtected(std::u16string_view suffix) {
   CommitText(_text.Raw() + std::u16string(suffix), true, _text.Raw(), false, true);
 }
 
-void CompositionController::Commit(std::u16string_view suffix, bool asShown, bool fixEnglish) {
+void CompositionController::Commit(std::u16string_view suffix, bool asShown, bool fixEnglish, bool preserveText) {
   if (_steps.Commit) {
-    _steps.Commit(suffix, asShown, fixEnglish);
+    _steps.Commit(suffix, asShown, fixEnglish, preserveText);
     return;
   }
   const bool english = EndsWithEnglish(true);
@@ -562,9 +564,11 @@ void CompositionController::CommitText(std::u16string_view text, bool english, s
     _steps.CommitText(text, english, raw, chosen, preserveText);
     return;
   }
-  if (!text.empty()) _host.CommitText(text);
-  NoteCommit(text, english);
   ClearComposition();
+  if (text.empty()) return;
+  NoteCommit(text, english);
+  _host.CommitText(text);
+  RaiseCommitted(text);
 }
 
 void CompositionController::NoteCommit(std::u16string_view text, bool english) {
@@ -573,10 +577,66 @@ void CompositionController::NoteCommit(std::u16string_view text, bool english) {
   if (_lastCommitText.size() > LastCommitLength)
     _lastCommitText.erase(0, _lastCommitText.size() - LastCommitLength);
   _lastCommitTime = _nowMs();
-  if (Committed) Committed(text);
+}
+
+void CompositionController::CommitPending(bool preserveLatinRaw, bool preserveText) {
+  if (!_heldLetters.empty()) ReleaseHeldAsEnglish();
+  const bool latinMode = _text.Mode == DisplayMode::Auto || _text.Mode == DisplayMode::HalfWidthAlphanumeric;
+  if (preserveLatinRaw && !_converting && !_reconversion && !_text.KanaInput && latinMode && !_text.IsEmpty()) {
+    const std::u16string raw = _text.Raw();
+    if (std::all_of(raw.begin(), raw.end(), IsAsciiLetter)) {
+      ForgetCorrections();
+      CommitText(raw, true, u"", false, true);
+      UpdateView();
+      return;
+    }
+  }
+  if (!_text.IsEmpty()) Commit(u"", false, false, preserveText);
+  UpdateView();
+}
+
+std::u16string CompositionController::CurrentDisplay(bool final) {
+  if (_options.LiveConversion() && _steps.LiveConvert) return _text.Display(final, _steps.LiveConvert);
+  return _text.Display(final);
+}
+
+CompositionController::CommitContext CompositionController::CurrentContext() const {
+  CommitContext context;
+  context.LastCommitText = _lastCommitText;
+  context.LastCommitEnglish = _lastCommitEnglish;
+  context.PrecedingEnglish = _text.PrecedingEnglish;
+  context.PrecedingEnglishSentence = _text.PrecedingEnglishSentence;
+  context.PrecedingWord = _text.PrecedingWord;
+  context.PrecedingEnglishName = _text.PrecedingEnglishName;
+  context.FollowingEnglish = _text.FollowingEnglish;
+  context.PrecedingText = _precedingText;
+  context.FollowingText = _followingText;
+  return context;
+}
+
+void CompositionController::RestoreContext(const CommitContext& context) {
+  _lastCommitText = context.LastCommitText;
+  _lastCommitEnglish = context.LastCommitEnglish;
+  ++_compositionId;
+  _text.Clear();
+  _converting = false;
+  _spaceStartedConversion = false;
+  _tabStartedConversion = false;
+  _text.KanaInput = false;
+  _text.Punctuation = _options.Punctuation();
+  _text.SetTechnicalTokens(_technicalTokens);
+  _precedingText = context.PrecedingText;
+  _followingText = context.FollowingText;
+  _caretBefore.clear();
+  _text.PrecedingEnglish = context.PrecedingEnglish;
+  _text.PrecedingEnglishSentence = context.PrecedingEnglishSentence;
+  _text.PrecedingWord = context.PrecedingWord;
+  _text.PrecedingEnglishName = context.PrecedingEnglishName;
+  _text.FollowingEnglish = context.FollowingEnglish;
 }
 
 std::u16string CompositionController::ConvertKana(std::u16string_view kana) {
+  if (_steps.Convert) return _steps.Convert(kana);
   if (!_converter || kana.empty()) return std::u16string(kana);
   return _converter->Convert(kana).value_or(std::u16string(kana));
 }
@@ -656,7 +716,7 @@ void CompositionController::UpdateView() {
     return;
   }
   ComposingState state;
-  state.Display = _text.Display(false);
+  state.Display = CurrentDisplay(false);
   state.AlphanumericAtEnd = _text.IsAlphanumericAt(false);
   state.TabConversion = _options.TabConversion();
   state.TextSuggestion = _text.Suggestion();

@@ -43,7 +43,8 @@ class CompositionController final {
     std::function<ConvertingState()> ConversionView;
     // Absent: nothing.
     std::function<void(int index)> SelectCandidate;
-    std::function<void()> EnterClauseSelection;
+    // An arrow key while composing: starts a conversion and selects a clause.
+    std::function<void(int vk)> EnterClauseSelection;
     // Absent: no misspelling is found.
     std::function<bool()> FixMisspelling;
     std::function<std::optional<std::u16string>()> MisspellingSuggestion;
@@ -52,7 +53,7 @@ class CompositionController final {
     // Absent: the raw text and the suffix are committed unchanged.
     std::function<void(std::u16string_view suffix)> CommitProtected;
     // Absent: the shown text and the suffix are committed.
-    std::function<void(std::u16string_view suffix, bool asShown, bool fixEnglish)> Commit;
+    std::function<void(std::u16string_view suffix, bool asShown, bool fixEnglish, bool preserveText)> Commit;
     // Absent: the text is inserted and remembered as the last commit.
     std::function<void(std::u16string_view text, bool english, std::u16string_view raw, bool chosen,
                        bool preserveText)>
@@ -71,6 +72,30 @@ class CompositionController final {
     // Keeps the chosen clauses for the next conversion when typing goes on after one;
     // whether it kept them. Absent: the conversion is committed instead.
     std::function<bool()> KeepConversion;
+    // The cached whole-reading conversion and the live conversion of the display.
+    // Absent: the converter unchanged, and no live conversion.
+    std::function<std::u16string(std::u16string_view kana)> Convert;
+    std::function<std::u16string(std::u16string_view kana)> LiveConvert;
+    // Told when a new composition begins (kept choices end there). Absent: nothing.
+    std::function<void()> CompositionBegun;
+    // The flip key. Absent: nothing flips.
+    std::function<bool()> FlipLanguage;
+    // Keeps the object behind these steps alive as long as the controller.
+    std::shared_ptr<void> Owner;
+  };
+
+  // The context of a commit: what a flip restores to put the commit back into a composition.
+  struct CommitContext {
+    std::u16string LastCommitText;
+    std::optional<bool> LastCommitEnglish;
+    std::optional<bool> PrecedingEnglish;
+    bool PrecedingEnglishSentence = false;
+    std::optional<std::u16string> PrecedingWord;
+    bool PrecedingEnglishName = false;
+    std::optional<bool> FollowingEnglish;
+    std::u16string PrecedingText;
+    std::u16string FollowingText;
+    bool operator==(const CommitContext&) const = default;
   };
 
   using Clock = std::function<int64_t()>;
@@ -100,9 +125,48 @@ class CompositionController final {
 
   // Remembers a commit as the text now before the caret; the commit steps call it.
   void NoteCommit(std::u16string_view text, bool english);
-  // Ends the conversion state (the commit and mode steps).
-  void EndConversion() { _converting = false; }
+  // Replaces the memory of the last commit (a correction rewrote it).
+  void SetLastCommitText(std::u16string text) { _lastCommitText = std::move(text); }
+  void RaiseCommitted(std::u16string_view text) {
+    if (Committed) Committed(text);
+  }
+  // Ends the conversion state: back to composing (the commit, Back and Escape).
+  void EndConversion() {
+    _converting = false;
+    _tabStartedConversion = false;
+  }
   void EnterConversion() { _converting = true; }
+  void ClearStartFlags() {
+    _spaceStartedConversion = false;
+    _tabStartedConversion = false;
+  }
+
+  // Shift is held when a Shift press was swallowed; down when held or the host says so.
+  bool ShiftHeld() const { return !_swallowedShift.empty(); }
+  bool ShiftDown() { return ShiftHeld() || _host.IsShiftDown(); }
+  // Builds the clauses and enters the conversion state; whether a conversion started.
+  bool StartConversion(bool preferJapanese);
+
+  // The session's entries.
+  void SelectCandidate(int index) {
+    if (_steps.SelectCandidate) _steps.SelectCandidate(index);
+  }
+  bool FlipLanguage() { return _steps.FlipLanguage && _steps.FlipLanguage(); }
+  // Commits whatever is composed; with `preserveLatinRaw` plain typed letters go in as typed.
+  void CommitPending(bool preserveLatinRaw = false, bool preserveText = false);
+  // Forgets the commits that could be corrected or flipped (a key was passed on).
+  void ForgetLastCommit() { ForgetCorrections(); }
+
+  // The composition as shown, live-converted when the option is on.
+  std::u16string CurrentDisplay(bool final);
+  CommitContext CurrentContext() const;
+  // Starts an empty composition in the context of an earlier commit (the flip).
+  void RestoreContext(const CommitContext& context);
+  CaptureGate& Gate() { return _gate; }
+  CompositionDetector& Detector() { return _detector; }
+  ICompositionHost& Host() { return _host; }
+  const std::shared_ptr<IKanjiConverter>& Converter() const { return _converter; }
+  const std::optional<ReconversionSelection>& Reconversion() const { return _reconversion; }
 
   bool TechnicalTokens() const { return _text.TechnicalTokens(); }
   void SetTechnicalTokens(bool on) { _technicalTokens = on; }
@@ -133,8 +197,6 @@ class CompositionController final {
   std::optional<std::u16string> CurrentCompletion();
 
  private:
-  bool ShiftHeld() const { return !_swallowedShift.empty(); }
-  bool ShiftDown() { return ShiftHeld() || _host.IsShiftDown(); }
   KeyEvent Press(int vk, const KeyEvent& like) const;
 
   // The raw character and kana of a key for kana input.
@@ -150,14 +212,13 @@ class CompositionController final {
   void ReplaySwallowedControl(int64_t timeMs);
   void ForgetCorrections();
   void CommitIfAny();
-  bool StartConversion(bool preferJapanese);
   std::u16string PredictionKey();
   void RefreshPredictions(bool blocked);
 
   // Default commit steps.
   bool IsProtectedInput();
   void CommitProtected(std::u16string_view suffix);
-  void Commit(std::u16string_view suffix, bool asShown, bool fixEnglish);
+  void Commit(std::u16string_view suffix, bool asShown, bool fixEnglish, bool preserveText = false);
   void CommitText(std::u16string_view text, bool english, std::u16string_view raw, bool chosen, bool preserveText);
   std::u16string ConvertKana(std::u16string_view kana);
 

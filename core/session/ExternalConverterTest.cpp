@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "core/session/CoreServices.h"
+#include "core/session/HostCallbacks.h"
 #include "core/support/Utf.h"
 
 namespace vastrel {
@@ -200,6 +203,37 @@ TEST_F(ExternalConverterTest, HybridChoosesByEngineAndFallsBackWhenTheHelperIsOu
                            [](std::u16string_view) { return std::vector<std::u16string>{u"化"}; });
   EXPECT_EQ(fallback.Convert(u"か"), u"系");
   EXPECT_EQ(fallback.Candidates(u"か"), (std::vector<std::u16string>{u"化"}));
+}
+
+char* HostConvert(const char* kana, const char*) {
+  const std::string line = std::string(kana) + "\t" + "host";
+  auto* p = static_cast<char*>(std::malloc(line.size() + 1));
+  std::memcpy(p, line.c_str(), line.size() + 1);
+  return p;
+}
+
+TEST_F(ExternalConverterTest, TheServicesInstallOnlyAHelperThatExistsAndFallBackToTheHost) {
+  auto shared = std::make_shared<SessionShared>(SessionShared::Folders{profile / "data", std::nullopt, std::nullopt});
+  VastrelCoreServices services(shared);
+  EXPECT_FALSE(services.InitExternalConverter(ToUtf16((profile / "absent").string()), std::nullopt));
+  EXPECT_FALSE(services.ExternalConverter().first) << "a missing helper is not installed";
+
+  Write("reply", "か" + US + "蚊");
+  ASSERT_TRUE(services.InitExternalConverter(ToUtf16(kHelper.string()), ToUtf16(profile.string())));
+  auto [converter, candidates] = services.ExternalConverter();
+  ASSERT_TRUE(converter);
+  EXPECT_EQ(converter->Convert(u"か"), u"蚊");
+  EXPECT_EQ(candidates(u"か"), (std::vector<std::u16string>{u"蚊"}));
+
+  // The helper goes away and no longer starts: after three failures the host's converter
+  // takes over.
+  HostCallbacks::SetConversion(&HostConvert, nullptr, nullptr);
+  Write("crash", "");
+  Write("mode", "noready");
+  for (const auto* reading : {u"ひとつ", u"ふたつ", u"みっつ", u"よっつ"}) converter->Convert(reading);
+  EXPECT_EQ(converter->Convert(u"き"), u"host");
+  EXPECT_FALSE(services.ExternalConverter().first) << "new sessions take the host's converter";
+  HostCallbacks::SetConversion(nullptr, nullptr, nullptr);
 }
 
 }  // namespace

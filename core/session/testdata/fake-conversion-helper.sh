@@ -4,6 +4,7 @@
 #   mode        "noready" (first line is not READY), "exit127", "silent" (never replies)
 #   reply       the reply to every convert request (one line; absent: an empty line)
 #   learn-reply the reply to learn requests (absent: OK)
+#   crash       when present, the helper exits at the next request without a reply
 dir="$1"
 echo start >> "$dir/starts"
 mode=$(cat "$dir/mode" 2>/dev/null)
@@ -14,6 +15,7 @@ esac
 echo READY
 while IFS= read -r line; do
   printf '%s\n' "$line" >> "$dir/requests.log"
+  if [ -f "$dir/crash" ]; then exit 1; fi
   if [ "$mode" = silent ]; then continue; fi
   case "$line" in
     C*) if [ -f "$dir/reply" ]; then cat "$dir/reply"; echo; else echo; fi ;;

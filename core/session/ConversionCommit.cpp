@@ -1,0 +1,264 @@
+// The commits of the conversion road, the language flip and the correction of the
+// previous commit.
+#include <algorithm>
+
+#include "core/composition/CompositionText.h"
+#include "core/composition/RomajiTypoCorrector.h"
+#include "core/dictionaries/EnglishPhraseSpacing.h"
+#include "core/learning/LanguageMemory.h"
+#include "core/session/ConversionSession.h"
+#include "core/session/EnglishSpacing.h"
+#include "core/session/Log.h"
+#include "core/support/Utf.h"
+
+namespace vastrel {
+namespace {
+
+constexpr std::u16string_view SuruForms[] = {u"する", u"すれ", u"した", u"して", u"しま", u"しな", u"しよ",
+                                             u"しと", u"しちゃ", u"しろ", u"され", u"させ", u"せず"};
+constexpr std::u16string_view SuruRomaji[] = {u"site",   u"sita",    u"suru",   u"shite",  u"shita",
+                                              u"shimasu", u"shinai", u"shiyou", u"shiro", u"sezu"};
+
+bool HasAsciiLetter(std::u16string_view text) { return std::any_of(text.begin(), text.end(), IsAsciiLetter); }
+
+bool EndsWith(std::u16string_view text, std::u16string_view end) { return text.ends_with(end); }
+
+}  // namespace
+
+bool ConversionSession::IsSuruRomajiKeepJapanese(const RomajiDetector& romaji, std::u16string_view raw) {
+  const std::u16string lower = AsciiLower(raw);
+  if (std::find(std::begin(SuruRomaji), std::end(SuruRomaji), lower) == std::end(SuruRomaji)) return false;
+  const std::u16string kana = romaji.ConvertLenient(lower, true);
+  const bool suru = std::any_of(std::begin(SuruForms), std::end(SuruForms),
+                                [&](std::u16string_view form) { return kana.starts_with(form); });
+  return suru && std::all_of(kana.begin(), kana.end(),
+                             [](char16_t c) { return (c >= 0x3041 && c <= 0x3096) || c == u'ー'; });
+}
+
+bool ConversionSession::IsProtectedInput() {
+  return !Controller().IsConverting() && Text().Mode == DisplayMode::Auto && Text().HasProtectedTail();
+}
+
+void ConversionSession::CommitProtected(std::u16string_view suffix) {
+  CompositionText& text = Text();
+  std::u16string committed = !text.IsEmpty() && text.VerifyProtectedRaw() ? text.Raw() : text.Display(true);
+  committed += suffix;
+  Controller().EndConversion();
+  _clauses.clear();
+  _correctable.clear();
+  CommitText(committed, false, u"", false, true);
+}
+
+void ConversionSession::Commit(std::u16string_view suffix, bool asShown, bool fixEnglish, bool preserveText) {
+  CompositionController& c = Controller();
+  CompositionText& text = Text();
+  if (IsProtectedInput()) {
+    CommitProtected(suffix);
+    return;
+  }
+  const bool converting = c.IsConverting() && !_clauses.empty();
+  if (converting && std::any_of(_clauses.begin(), _clauses.end(), [](const Clause& k) { return k.IsCompletion; })) {
+    CommitText(JoinedText() + std::u16string(suffix), false, u"", false, true);
+    return;
+  }
+  const bool autoMode = text.Mode == DisplayMode::Auto;
+  const bool keepAlphanumeric = asShown && !converting && autoMode && text.PrecedingEnglish == true &&
+                                !text.IsNumeric() && text.IsAlphanumericAt(false);
+  std::u16string committed = converting ? JoinedText() : c.CurrentDisplay(!keepAlphanumeric);
+  if (fixEnglish && !converting && autoMode) committed = FixEnglishTypo(committed);
+  bool english;
+  bool chosen;
+  if (converting) {
+    english = std::all_of(_clauses.begin(), _clauses.end(), [](const Clause& k) { return k.IsEnglish(); });
+    chosen = std::any_of(_clauses.begin(), _clauses.end(), [](const Clause& k) { return k.Changed; });
+  } else {
+    english = keepAlphanumeric || text.IsAlphanumericAt(true);
+    chosen = !autoMode || text.HasFlips();
+  }
+  if (const auto& selection = c.Reconversion()) {
+    c.Host().TryReplaceSelection(*selection, committed + std::u16string(suffix));
+    c.ClearComposition();
+    _clauses.clear();
+    return;
+  }
+  std::u16string reading;
+  if (converting) {
+    Learn();
+    for (const auto& clause : _clauses)
+      if (!clause.IsEnglish()) reading += clause.Reading;
+  } else {
+    LearnLanguage();
+    reading = text.AllKana(true);
+  }
+  RememberPhrase(reading, committed, english);
+  CommitText(committed + std::u16string(suffix), english, text.Raw(), chosen, preserveText);
+}
+
+void ConversionSession::CommitText(std::u16string_view textIn, bool english, std::u16string_view rawIn, bool chosen,
+                                   bool preserveText) {
+  CompositionController& c = Controller();
+  CompositionText& composition = Text();
+  const std::u16string raw(rawIn);
+  const bool autoSpacing = Options().AutomaticEnglishSpacing() && composition.Mode == DisplayMode::Auto;
+  const bool spaceIntended = c.SpaceStartedConversion();
+  const bool afterEnglish = composition.PrecedingEnglish == true;
+  LearnFlips();
+  std::optional<FlipRecord> flip;
+  if (!preserveText && !composition.KanaInput && HasAsciiLetter(raw) && !c.Reconversion())
+    flip = FlipRecord{u"", raw, c.CurrentContext()};
+  c.ClearStartFlags();
+  if (!composition.IsEmpty() && Log::RecordText()) {
+    std::u16string line = u"確定の内訳: 打った英字「" + composition.Raw() + u"」　読み「" + composition.AllKana(true) + u"」";
+    if (c.IsConverting() && !_clauses.empty()) {
+      line += u"　文節 ";
+      for (size_t i = 0; i < _clauses.size(); ++i) {
+        if (i > 0) line += u" | ";
+        line += _clauses[i].Reading + u"→" + _clauses[i].Text();
+      }
+    }
+    Log::Info(line);
+  }
+  c.ClearComposition();
+  _clauses.clear();
+  _selectedClause = 0;
+  if (textIn.empty()) return;
+
+  std::u16string text(textIn);
+  if (autoSpacing && !preserveText) text = EnglishPhraseSpacing::Format(text);
+  const std::optional<std::u16string> replacement = CorrectPreviousCommit(raw, english);
+  if (!preserveText && Options().SpaceAroundEnglish()) {
+    const std::u16string before = replacement ? *replacement : c.PrecedingText();
+    text = AddSpacesAroundEnglish(text, std::u16string_view(before), std::u16string_view(c.FollowingText()));
+  }
+  if (chosen || !c.Detector().IsAmbiguousWord(raw)) {
+    _correctable.clear();
+  } else {
+    if (!_correctable.empty() && !_correctable.back().SpaceIntended) _correctable.clear();
+    _correctable.push_back(CommitRecord{text, raw, english, spaceIntended, afterEnglish});
+    if (_correctable.size() > static_cast<size_t>(CompositionController::MaxCorrectable))
+      _correctable.erase(_correctable.begin());
+  }
+  if (flip) flip->Text = text;
+  _flippable = std::move(flip);
+  c.NoteCommit(text, english);
+  if (_pendingReplace) {
+    const auto [count, previous] = std::move(*_pendingReplace);
+    _pendingReplace.reset();
+    c.Host().ReplaceBackward(count, previous + text);
+  } else {
+    c.Host().CommitText(text);
+  }
+  c.RaiseCommitted(text);
+}
+
+// ---- the flip and the correction of the previous commit ----------------------------------------
+
+void ConversionSession::ForgetLastCommit() {
+  _correctable.clear();
+  _flippable.reset();
+}
+
+bool ConversionSession::FlipLanguage() {
+  CompositionController& c = Controller();
+  if (!c.HeldLetters().empty() || c.Reconversion()) return false;
+  if (!Text().IsEmpty()) {
+    c.EndConversion();
+    c.ClearStartFlags();
+    _clauses.clear();
+    c.Predictions().Select(-1);
+    if (!Text().FlipLastWord()) return false;
+    Log::Decision(u"反転キーで、最後の語の英語 / 日本語を入れ替えました。");
+    c.UpdateView();
+    return true;
+  }
+  if (!_flippable || !c.Host().CanDeleteBackward()) return false;
+  const FlipRecord record = std::move(*_flippable);
+  _flippable.reset();
+  std::optional<std::u16string> before;
+  c.Host().RequestSurroundingText(
+      [&before](const std::optional<std::u16string>& b, const std::optional<std::u16string>&) { before = b; });
+  if (before && !EndsWith(*before, record.Text)) {
+    Log::Decision(u"キャレットの位置が変わっているので、反転キーで確定し直しません。");
+    return false;
+  }
+  _correctable.clear();
+  c.Host().DeleteBackward(static_cast<int>(record.Text.size()));
+  _keptChoices.clear();
+  c.RestoreContext(record.Context);
+  _clauses.clear();
+  for (char16_t ch : record.Raw) Text().Append(ch);
+  Text().FlipLastWord();
+  c.Gate().Capture();
+  Log::Decision(u"反転キーで、確定した語を変換ボックスに戻して英語 / 日本語を入れ替えました。");
+  c.UpdateView();
+  return true;
+}
+
+std::optional<std::u16string> ConversionSession::CorrectPreviousCommit(std::u16string_view raw, bool english) {
+  CompositionController& c = Controller();
+  if (_correctable.empty() || !Options().AutoCorrect() || !c.Host().CanDeleteBackward()) return std::nullopt;
+  const CompositionDetector& detector = c.Detector();
+  const CommitRecord& last = _correctable.back();
+  std::vector<CommitRecord> run;
+  std::optional<std::u16string> replacement;
+  if (english && !last.English && detector.IsDefinitelyEnglish(raw)) {
+    size_t first = _correctable.size() - 1;
+    while (first > 0 && !_correctable[first - 1].English && _correctable[first - 1].SpaceIntended) --first;
+    run.assign(_correctable.begin() + static_cast<ptrdiff_t>(first), _correctable.end());
+    const auto firstLetter = std::find_if(raw.begin(), raw.end(), IsAsciiLetter);
+    if (run.size() == 1 && run[0].Raw.size() <= 2 && run[0].Raw != u"i" && firstLetter != raw.end() &&
+        IsAsciiUpper(*firstLetter))
+      return std::nullopt;
+    const bool suru = std::any_of(run.begin(), run.end(), [&](const CommitRecord& r) {
+      return IsSuruRomajiKeepJapanese(detector.Romaji(), r.Raw);
+    });
+    const bool anySpace = std::any_of(run.begin(), run.end(), [](const CommitRecord& r) { return r.SpaceIntended; });
+    if (suru && !anySpace) return std::nullopt;
+    std::u16string joined;
+    for (const auto& r : run) {
+      joined += !suru && r.Raw == u"i" ? std::u16string(u"I") : r.Raw;
+      if (r.SpaceIntended) joined += u' ';
+    }
+    replacement = std::move(joined);
+  } else if (!english && last.English) {
+    if (last.AfterEnglish && !CompositionDetector::IsJapaneseOriginWord(AsciiLower(last.Raw))) return std::nullopt;
+    if (detector.IsAmbiguousWord(raw) || !HasAsciiLetter(raw)) return std::nullopt;
+    run = {last};
+    std::u16string kana = detector.Romaji().ConvertLenient(AsciiLower(last.Raw), true);
+    if (Options().RomajiTypos && !Options().RomajiTypos->IsWord(kana)) return std::nullopt;
+    replacement = std::move(kana);
+  } else {
+    return std::nullopt;
+  }
+  if (const auto& memory = Options().Languages) {
+    for (const auto& r : run)
+      if (memory->Get(AsciiLower(r.Raw)) == r.English) return std::nullopt;
+  }
+  std::u16string previous;
+  for (const auto& r : run) previous += r.Text;
+  if (replacement->empty() || *replacement == previous) return std::nullopt;
+  if (!c.CaretBefore().empty() && !EndsWith(c.CaretBefore(), previous)) {
+    Log::Decision(u"キャレットの位置が変わっているので確定し直しません: " + Log::Text(previous));
+    _correctable.clear();
+    return std::nullopt;
+  }
+  Log::Decision(u"前後の文脈に合わせて確定し直しました: " + Log::Text(previous) + u"→" + Log::Text(*replacement));
+  _pendingReplace = std::pair<int32_t, std::u16string>(static_cast<int32_t>(previous.size()), *replacement);
+  c.SetLastCommitText(*replacement);
+  _correctable.clear();
+  return replacement;
+}
+
+std::u16string ConversionSession::FixEnglishTypo(std::u16string_view text) {
+  if (!Options().CorrectTypos()) return std::u16string(text);
+  size_t start = text.size();
+  while (start > 0 && IsAsciiLetter(text[start - 1])) --start;
+  if (start == text.size()) return std::u16string(text);
+  const std::u16string_view word = text.substr(start);
+  const auto fixed = Controller().Detector().EnglishAutoCorrection(word);
+  if (!fixed) return std::u16string(text);
+  Log::Decision(u"英語の打ち間違いを直しました: " + Log::Text(word) + u"→" + Log::Text(*fixed));
+  return std::u16string(text.substr(0, start)) + *fixed;
+}
+
+}  // namespace vastrel

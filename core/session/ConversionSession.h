@@ -1,0 +1,139 @@
+// The conversion road of a composition controller: the clauses of the current conversion
+// and their keys, the commit with its spacing, the learning from commits, the language
+// flip and the correction of the previous commit. It fills the controller's steps;
+// `MakeCompositionController` builds a controller with all of them.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/session/CandidateLists.h"
+#include "core/session/Clause.h"
+#include "core/session/ClauseBuilder.h"
+#include "core/session/CompositionController.h"
+#include "core/session/LearningQueue.h"
+
+namespace vastrel {
+
+class LanguageMemory;
+struct MisspellingMatch;
+
+class ConversionSession final {
+ public:
+  static constexpr size_t CacheLimit = 256;
+
+  // A commit that may still be corrected when the next word shows its language was wrong.
+  struct CommitRecord {
+    std::u16string Text;
+    std::u16string Raw;
+    bool English = false;
+    bool SpaceIntended = false;
+    bool AfterEnglish = false;
+    bool operator==(const CommitRecord&) const = default;
+  };
+  // The last commit of typed letters, as the flip key puts it back into a composition.
+  struct FlipRecord {
+    std::u16string Text;
+    std::u16string Raw;
+    CompositionController::CommitContext Context;
+    bool operator==(const FlipRecord&) const = default;
+  };
+
+  // `learning` absent: the process-wide serial queue.
+  ConversionSession(std::shared_ptr<IKanjiConverter> converter, std::shared_ptr<LearningQueue> learning = nullptr);
+  ConversionSession(const ConversionSession&) = delete;
+  ConversionSession& operator=(const ConversionSession&) = delete;
+
+  // The steps bound to `self`, which they keep alive; call Attach once the controller exists.
+  static CompositionController::Steps MakeSteps(const std::shared_ptr<ConversionSession>& self);
+  void Attach(CompositionController& controller);
+
+  const std::vector<Clause>& Clauses() const { return _clauses; }
+  int32_t SelectedClause() const { return _selectedClause; }
+  const std::vector<CommitRecord>& Correctable() const { return _correctable; }
+  const std::optional<FlipRecord>& Flippable() const { return _flippable; }
+
+  // ---- conversion and clause editing ---------------------------------------------------
+  bool StartConversion(bool preferJapanese);
+  bool HandleConversionKey(int vk);
+  bool SelectByNumber(int row);
+  void NextCandidate(int step);
+  void Expand(Clause& clause);
+  static std::u16string NormalizeHalfWidth(std::u16string_view converted, std::u16string_view reading);
+  void Resize(int delta);
+  bool ReadAsJapanese(size_t index);
+  void Reconvert(Clause& clause);
+  void EnterClauseSelection(int vk);
+  std::u16string Convert(std::u16string_view kana);
+  std::u16string LiveConvert(std::u16string_view kana);
+  bool IsParticlePhraseAfterEnglish(std::u16string_view kana);
+  void SelectCandidate(int index);
+  std::optional<MisspellingMatch> FindMisspelling();
+  void FixMisspelling(const MisspellingMatch& typo);
+  std::optional<std::u16string> MisspellingSuggestion();
+  ConvertingState View();
+  bool KeepConversion();
+
+  // ---- commits -------------------------------------------------------------------------
+  bool IsProtectedInput();
+  void Commit(std::u16string_view suffix, bool asShown, bool fixEnglish, bool preserveText);
+  void CommitProtected(std::u16string_view suffix);
+  void CommitText(std::u16string_view text, bool english, std::u16string_view raw, bool chosen, bool preserveText);
+
+  // ---- learning --------------------------------------------------------------------------
+  void Learn();
+  void LearnLanguage();
+  void LearnFlips();
+  void LearnConversion();
+  void CountForAutoDictionary();
+  void RememberLanguage(LanguageMemory& memory, std::u16string_view word, bool english, bool explicitChoice);
+  void CountLearnedLanguage(LanguageMemory& memory, std::u16string_view word, bool english);
+  void RememberPhrase(std::u16string_view reading, std::u16string_view text, bool english);
+  bool IsLearnable(const Clause& clause) const;
+
+  // ---- flip and correction ---------------------------------------------------------------
+  bool FlipLanguage();
+  std::optional<std::u16string> CorrectPreviousCommit(std::u16string_view raw, bool english);
+  void ForgetLastCommit();
+  std::u16string FixEnglishTypo(std::u16string_view text);
+  static bool IsSuruRomajiKeepJapanese(const RomajiDetector& romaji, std::u16string_view raw);
+
+ private:
+  CompositionController& Controller() { return *_controller; }
+  CompositionText& Text() { return _controller->Text(); }
+  const CompositionOptions& Options() const { return _controller->Options(); }
+  Clause* Selected();
+  void PrepareBuilder();
+  std::optional<std::u16string> LearnedText(std::u16string_view reading) const;
+  std::u16string HistoryVersion() const;
+  std::u16string JoinedText() const;
+
+  std::shared_ptr<IKanjiConverter> _converter;
+  std::shared_ptr<LearningQueue> _learning;
+  CompositionController* _controller = nullptr;
+  std::unique_ptr<ClauseBuilder> _builder;
+  std::unique_ptr<CandidateLists> _lists;
+  std::vector<Clause> _clauses;
+  int32_t _selectedClause = 0;
+  std::map<std::u16string, std::u16string> _keptChoices;
+  std::unordered_map<std::u16string, std::u16string> _conversionCache;
+  std::unordered_map<std::u16string, std::u16string> _liveCache;
+  std::vector<CommitRecord> _correctable;
+  std::optional<FlipRecord> _flippable;
+  std::optional<std::pair<int32_t, std::u16string>> _pendingReplace;
+};
+
+// A controller with the whole conversion road. `learning` absent: the shared serial queue.
+std::unique_ptr<CompositionController> MakeCompositionController(
+    CaptureGate& gate, CompositionDetector& detector, std::shared_ptr<IKanjiConverter> converter,
+    ICompositionHost& host, std::optional<CompositionOptions> options = std::nullopt,
+    CompositionController::Clock nowMs = {}, std::shared_ptr<LearningQueue> learning = nullptr);
+
+}  // namespace vastrel
