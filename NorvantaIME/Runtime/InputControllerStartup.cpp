@@ -52,6 +52,12 @@ std::unique_ptr<RunningInputMethod> startInputMethod(StartupEnvironment environm
 
 }  // namespace norvanta
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+
 #include "NorvantaIME/Runtime/InputMenu.h"
 #include "platform/BackgroundQueue.h"
 #include "platform/InputMethodSocketServer.h"
@@ -60,6 +66,49 @@ std::unique_ptr<RunningInputMethod> startInputMethod(StartupEnvironment environm
 #include "platform/SecureInput.h"
 
 namespace norvanta {
+
+namespace {
+
+int stopPipe[2] = {-1, -1};
+
+void requestStop(int) {
+  const int saved = errno;
+  const char byte = 1;
+  (void)!write(stopPipe[1], &byte, 1);
+  errno = saved;
+}
+
+// Ends the run loop on SIGTERM, SIGINT or SIGHUP, so the server closes its connections and
+// removes its socket instead of dying with them open.
+class StopOnSignal final {
+ public:
+  explicit StopOnSignal(platform::MainQueue& queue) {
+    if (pipe(stopPipe) != 0) return;
+    struct sigaction action {};
+    action.sa_handler = requestStop;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+    watcher_ = std::thread([&queue] {
+      char byte = 0;
+      while (read(stopPipe[0], &byte, 1) < 0 && errno == EINTR) {
+      }
+      queue.stop();
+    });
+  }
+  ~StopOnSignal() {
+    if (!watcher_.joinable()) return;
+    requestStop(0);
+    watcher_.join();
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::signal(signal, SIG_DFL);
+  }
+  StopOnSignal(const StopOnSignal&) = delete;
+  StopOnSignal& operator=(const StopOnSignal&) = delete;
+
+ private:
+  std::thread watcher_;
+};
+
+}  // namespace
 
 int runInputMethodServer(const NativeCore& core) {
   platform::MainQueue& queue = platform::mainQueue();
@@ -87,6 +136,7 @@ int runInputMethodServer(const NativeCore& core) {
 
   auto running = startInputMethod(std::move(environment));
   if (!running) return 1;
+  StopOnSignal stopOnSignal(queue);
   queue.run();
   return 0;
 }

@@ -76,6 +76,18 @@ if ! drawn_with "norvanta-type"; then
   echo "FAIL: the client did not draw"; screen; cat "$work/client.log"; exit 1
 fi
 
+# A stopped server ends cleanly and takes its socket with it.
+stop_server() {
+  kill -TERM "$server_pid"
+  wait "$server_pid"
+  local status=$?
+  server_pid=""
+  if [ "$status" -ne 0 ] || [ -e "$socket" ]; then
+    echo "FAIL: the server stopped with status $status, socket left: $([ -e "$socket" ] && echo yes || echo no)"
+    exit 1
+  fi
+}
+
 send() { tmux -L "$tmux_socket" send-keys -t typing "$@"; }
 # A romaji word, converted and committed, then English after it.
 send -l "kyouha"
@@ -86,18 +98,21 @@ send -l "hello "
 if drawn_with "今日はhello"; then
   echo "PASS: the screen shows 今日はhello"
   screen
+  stop_server
   exit 0
 fi
 # Without a composing session every key reaches the client: the letters stay as typed.
 if screen_has "kyouha" && screen_has "hello"; then
   echo "SKIP: the core session passes keys through unconverted (no composing session in libVastrelNative yet)"
   screen
+  stop_server
   exit 77
 fi
 # A program without the engine adapter can only commit the reading; the road up to there works.
 if screen_has "きょうはhello" && ! grep -aq NorvantaConverter "$norvanta"; then
   echo "SKIP: the screen shows the reading きょうは: this norvanta has no engine adapter to convert it yet"
   screen
+  stop_server
   exit 77
 fi
 echo "FAIL: the screen does not show the converted sentence"
