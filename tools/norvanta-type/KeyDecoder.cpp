@@ -50,6 +50,9 @@ std::optional<KeyEvent> printable(char c) {
 
 // The escape sequences of the keys this client knows; F2, F3 and F4 stand in for the keys a
 // terminal cannot send: Control+semicolon (the language flip), かな and 英数.
+// F5: the input menu, which a terminal has no icon for.
+const char* const kMenuSequences[] = {"[15~", "OT"};
+
 const std::map<std::string, KeyEvent>& sequences() {
   static const std::map<std::string, KeyEvent> table = {
       {"[A", functionKey(126, 0xF700)},
@@ -105,6 +108,16 @@ std::vector<DecodedKey> decodeKeys(std::string& pending, bool flush) {
       if (rest.empty() && !flush) break;
       bool matched = false;
       bool partial = false;
+      for (const std::string sequence : kMenuSequences) {
+        if (rest.compare(0, sequence.size(), sequence) == 0) {
+          out.push_back({DecodedKey::Kind::menu, {}});
+          i += 1 + sequence.size();
+          matched = true;
+          break;
+        }
+        if (sequence.compare(0, rest.size(), rest) == 0) partial = true;
+      }
+      if (matched) continue;
       for (const auto& [sequence, event] : sequences()) {
         if (rest.compare(0, sequence.size(), sequence) == 0) {
           emit(event);

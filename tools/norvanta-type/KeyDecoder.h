@@ -10,7 +10,8 @@
 namespace norvanta_type {
 
 struct DecodedKey {
-  enum class Kind { key, quit };
+  // A key for the server, the end of the session, or the request to show the input menu.
+  enum class Kind { key, quit, menu };
   Kind kind = Kind::key;
   platform::KeyEvent event;
 };

@@ -65,6 +65,14 @@ TEST(KeyDecoderTest, ALoneEscapeIsTheEscapeKeyOnceNothingFollows) {
   EXPECT_EQ(keys[0].event.keyCode, 53);
 }
 
+TEST(KeyDecoderTest, F5AsksForTheMenu) {
+  std::string pending = "\x1b[15~a";
+  auto keys = decodeKeys(pending, false);
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[0].kind, DecodedKey::Kind::menu);
+  EXPECT_EQ(keys[1].event.keyCode, 0);
+}
+
 TEST(KeyDecoderTest, ControlDQuits) {
   std::string pending = "x\x04y";
   auto keys = decodeKeys(pending, false);

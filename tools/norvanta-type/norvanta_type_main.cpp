@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "KeyDecoder.h"
 #include "platform/InputMethodProtocol.h"
@@ -22,7 +24,8 @@ constexpr const char* kUsage =
     "usage: norvanta-type [--socket PATH | --connection NAME] [--app APPLICATION-ID] [--password]\n"
     "                     [--drawn-fifo PATH] [--print-socket]\n"
     "  Types into the Norvanta input-method server. Keys: F2 = Control+; (language flip),\n"
-    "  F3 = かな, F4 = 英数, Control-D or Control-C = quit. --password types as into a password field.\n";
+    "  F3 = かな, F4 = 英数, F5 = the input menu, Control-D or Control-C = quit.\n"
+    "  --password types as into a password field.\n";
 
 class RawTerminal {
  public:
@@ -80,10 +83,11 @@ const char* sgrFor(std::pair<int, int> style) {
   }
 }
 
-void draw(platform::InputMethodSocketClient& client, const std::string& application) {
+void draw(platform::InputMethodSocketClient& client, const std::string& application,
+          const std::optional<platform::Menu>& menu) {
   std::string out = "\x1b[?25l\x1b[H\x1b[2J";
   out += "norvanta-type (" + (application.empty() ? std::string("no application id") : application) +
-         ")  F2: flip  F3: かな  F4: 英数  Ctrl-D: quit\r\n\r\n";
+         ")  F2: flip  F3: かな  F4: 英数  F5: menu  Ctrl-D: quit\r\n\r\n";
   const auto& document = client.document();
   const std::u16string& text = document.document();
   const int64_t caret = document.selectedRange().found() ? document.selectedRange().location : 0;
@@ -131,6 +135,14 @@ void draw(platform::InputMethodSocketClient& client, const std::string& applicat
     if (client.annotation()) out += "意味: " + platform::utf16ToUtf8(*client.annotation()) + "\r\n";
   }
   if (client.suggestion()) out += "提案: " + platform::utf16ToUtf8(*client.suggestion()) + "\r\n";
+  if (menu) {
+    out += "\r\nメニュー (数字で選ぶ, ほかのキーで閉じる):\r\n";
+    int number = 0;
+    for (const auto& item : menu->items) {
+      out += item.separator ? std::string("  ----") : "  " + std::to_string(++number) + ". " + item.title;
+      out += "\r\n";
+    }
+  }
   out += "\x1b[" + std::to_string(caretRow) + ";" + std::to_string(caretColumn) + "H\x1b[?25h";
   std::fwrite(out.data(), 1, out.size(), stdout);
   std::fflush(stdout);
@@ -186,8 +198,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   FILE* drawn = drawnFifo.empty() ? nullptr : std::fopen(drawnFifo.c_str(), "w");
+  // The input menu while it is open; a digit chooses an item, any other key closes it.
+  std::optional<platform::Menu> menu;
   auto redraw = [&] {
-    draw(*client, application);
+    draw(*client, application, menu);
     if (drawn) {
       std::fputs("drawn\n", drawn);
       std::fflush(drawn);
@@ -212,6 +226,23 @@ int main(int argc, char** argv) {
       if (decoded.kind == norvanta_type::DecodedKey::Kind::quit) {
         quit = true;
         break;
+      }
+      if (decoded.kind == norvanta_type::DecodedKey::Kind::menu) {
+        menu = client->menu();
+        continue;
+      }
+      if (menu) {
+        const auto& characters = decoded.event.characters;
+        std::vector<std::string> actions;
+        for (const auto& item : menu->items) {
+          if (!item.separator) actions.push_back(item.action);
+        }
+        if (characters.size() == 1 && characters[0] >= u'1' && characters[0] <= u'9' &&
+            static_cast<size_t>(characters[0] - u'1') < actions.size()) {
+          client->chooseMenuAction(actions[characters[0] - u'1']);
+        }
+        menu.reset();
+        continue;
       }
       if (!client->sendKey(decoded.event)) {
         std::fputs("\r\nnorvanta-type: the server closed the connection\r\n", stderr);

@@ -95,6 +95,16 @@ send Space
 drawn_with "今日は" || true
 send Enter
 send -l "hello "
+drawn_with "hello" || true
+# The input menu, item by item.
+send F5
+if ! drawn_with "Norvanta のデータフォルダを開く"; then
+  echo "FAIL: F5 shows no input menu"; screen; exit 1
+fi
+if ! screen_has "Norvanta 設定…" || screen_has "アップデートを確認"; then
+  echo "FAIL: the input menu's items are wrong (updates are off in this bundle)"; screen; exit 1
+fi
+send Escape
 if drawn_with "今日はhello"; then
   echo "PASS: the screen shows 今日はhello"
   screen
