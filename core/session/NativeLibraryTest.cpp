@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <fstream>
 #include <thread>
 
 #include "core/learning/ConversionHistory.h"
@@ -258,22 +259,20 @@ class SessionThroughLibraryTest : public NativeLibraryTest {
   }
   std::vector<void*> handles;
 
-  void SpaceAndReturn(void* h);
-  void MixedSentence(void* h);
-  void SharedLearning(void* first, void* second);
+  // The texts of all commits in the results.
+  static std::string Commits(const std::vector<std::string>& results) {
+    std::string text;
+    for (const auto& r : results)
+      for (size_t at = r.find("\"text\":\""); at != std::string::npos && at < r.find("\"view\""); at = r.find("\"text\":\"", at + 1)) {
+        const size_t start = at + 8;
+        text += r.substr(start, r.find('"', start) - start);
+      }
+    return text;
+  }
 };
 
-// Until the conversion road is wired, Space keeps the composition and Return commits the kana.
-void SessionThroughLibraryTest::SpaceAndReturn(void* h) {
-  EXPECT_EQ(Key(h, ' '), Composing("きょうはいいてんき"));
-  EXPECT_EQ(Key(h, '\r'), R"({"consumed":true,"commits":[{"deleteBefore":0,"text":"きょうはいいてんき"}],"view":null})");
-}
-void SessionThroughLibraryTest::MixedSentence(void* h) {
-  for (const auto& step : Type(h, "meeting desu")) EXPECT_NE(step.find("\"consumed\":true"), std::string::npos);
-  const auto committed = Key(h, '\r');
-  EXPECT_NE(committed.find("meeting"), std::string::npos) << committed;
-}
-void SessionThroughLibraryTest::SharedLearning(void*, void*) {}
+// The conversion view after Space: three clauses, the first one's candidates with their notes.
+const std::string kConverting = R"X({"consumed":true,"commits":[],"view":{"text":"今日は良い天気","converting":true,"selectedIndex":0,"selectedClause":0,"hint":"←→ 文節　Space/↓ 候補　1〜9 選択　Shift+←→ 区切り　Enter 確定　Esc 戻る","candidates":["今日は","きょうは","キョウハ","ｷｮｳﾊ","todayは","this dayは","these daysは","recentlyは","nowadaysは","kyouha","ｋｙｏｕｈａ"],"clauses":["今日は","良い","天気"],"suggestion":null,"meaning":"hello; good day; good afternoon","notes":[null,null,null,null,"英訳","英訳","英訳","英訳","英訳","半角","全角"]}})X";
 
 // The JSON of a composing step that shows `text`.
 std::string Composing(const std::string& text) {
@@ -286,11 +285,14 @@ TEST_F(SessionThroughLibraryTest, KyouHaIiTenkiTypedConvertedAndCommitted) {
   void* h = Create();
   const std::vector<std::string> shown = {"k",        "ky",       "きょ",        "きょう",        "きょうh",
                                           "きょうは", "きょうはい", "きょうはいい", "きょうはいいt", "きょうはいいて",
-                                          "きょうはいいてn", "きょうはいいてんk", "きょうはいいてんき"};
+                                          "きょうはいいてn", "きょうはいいてんk", "今日は良い天気"};
   const auto steps = Type(h, "kyouhaiitenki");
   ASSERT_EQ(steps.size(), shown.size());
   for (size_t i = 0; i < steps.size(); ++i) EXPECT_EQ(steps[i], Composing(shown[i])) << i;
-  SpaceAndReturn(h);
+  // The whole reading converts live once the host knows it; Space opens the clauses.
+  EXPECT_EQ(Key(h, ' '), kConverting);
+  EXPECT_EQ(Key(h, '\r'), R"({"consumed":true,"commits":[{"deleteBefore":0,"text":"今日は良い天気"}],"view":null})");
+  EXPECT_EQ(FakeHost::Get().convertCalls.back().kana, "きょうはいいてんき");
 }
 
 TEST_F(SessionThroughLibraryTest, SigilWordsCodeLinesAndTheGameProfilePassThrough) {
@@ -322,9 +324,21 @@ TEST_F(SessionThroughLibraryTest, EnglishAndRomajiInOneSentence) {
     std::lock_guard lock(FakeHost::Get().gate);
     FakeHost::Get().words = {"meeting", "deploy"};
   }
+  FakeHost::Get().conversions["きょうは"] = "きょうは\t今日は";
+  FakeHost::Get().conversions["です"] = "です\tです";
   void* h = Create();
-  Type(h, "kyouha");
-  MixedSentence(h);
+  auto steps = Type(h, "kyouha meeting desu");
+  steps.push_back(Key(h, '\r'));
+  // Space converts the Japanese and commits it at the next letter, commits the English word
+  // with its space, and Return commits the rest.
+  EXPECT_TRUE(steps[6].starts_with(R"({"consumed":true,"commits":[],"view":{"text":"今日は","converting":true)"))
+      << steps[6];
+  EXPECT_TRUE(steps[7].starts_with(R"({"consumed":true,"commits":[{"deleteBefore":0,"text":"今日は"}],"view":{"text":"m")"))
+      << steps[7];
+  EXPECT_EQ(steps[14], R"({"consumed":true,"commits":[{"deleteBefore":0,"text":"meeting "}],"view":null})");
+  EXPECT_EQ(steps.back(), R"({"consumed":true,"commits":[{"deleteBefore":0,"text":"です"}],"view":null})");
+  EXPECT_EQ(Commits(steps), "今日はmeeting です");
+  for (const auto& step : steps) EXPECT_TRUE(step.starts_with(R"({"consumed":true)")) << step;
 }
 
 TEST_F(SessionThroughLibraryTest, TwoSessionsShareOneLearningStoreByLastWriteTime) {
@@ -354,9 +368,63 @@ TEST_F(SessionThroughLibraryTest, TwoSessionsShareOneLearningStoreByLastWriteTim
   EXPECT_FALSE(vastrel::ConversionHistory(file).Get(u"あめ"));
   Create();
   EXPECT_FALSE(vastrel::ConversionHistory(file).Get(u"あめ")) << "the next creation does not bring it back";
-  SharedLearning(first, second);
+
+  // A choice learned in one session is the first candidate in the other.
+  FakeHost::Get().conversions["きょうは"] = "きょうは\t今日は";
+  Type(first, "kyouha");
+  Key(first, ' ');
+  EXPECT_NE(api.Take(api.select_candidate(first, 3)).value_or("").find(R"("text":"ｷｮｳﾊ")"), std::string::npos);
+  EXPECT_EQ(Key(first, '\r'), R"({"consumed":true,"commits":[{"deleteBefore":0,"text":"ｷｮｳﾊ"}],"view":null})");
+  const auto firstCandidate = [&](void* h) {
+    Type(h, "kyouha");
+    const auto view = Key(h, ' ');
+    api.Take(api.commit(h));
+    const size_t at = view.find(R"("text":")") + 8;
+    return view.substr(at, view.find('"', at) - at);
+  };
+  EXPECT_EQ(firstCandidate(second), "ｷｮｳﾊ");
+  // Another process learns otherwise; the next creation merges it into the one shared store.
+  outside(u"きょうは", u"京は");
+  EXPECT_EQ(firstCandidate(second), "ｷｮｳﾊ") << "not before a session is created";
+  void* third = Create();
+  EXPECT_EQ(firstCandidate(third), "京は");
+  EXPECT_EQ(firstCandidate(second), "京は");
 }
 
 
+
+TEST_F(SessionThroughLibraryTest, TheFlipKeyTurnsTheCompositionToEnglish) {
+  void* h = Create();
+  Type(h, "kyou");
+  const auto flipped = api.Take(api.flip_language(h, nullptr));
+  ASSERT_TRUE(flipped);
+  EXPECT_TRUE(flipped->starts_with(R"({"consumed":true,"commits":[],"view":{"text":"kyou")")) << *flipped;
+  api.set_direct(h, 1);
+  EXPECT_EQ(api.flip_language(h, nullptr), nullptr);
+}
+
+// Runs last: it installs the external converter for the whole process and then replaces it
+// with a missing one, which leaves the host's converter in charge again.
+TEST_F(SessionThroughLibraryTest, TheExternalHelperConvertsUntilAMissingOneReplacesIt) {
+  namespace fs = std::filesystem;
+  const fs::path helper = fs::path(NORVANTA_SOURCE_DIR) / "core/session/testdata/fake-conversion-helper.sh";
+  const fs::path profile = fs::path(TestDataDirectory()) / "helper-profile";
+  fs::create_directories(profile);
+  std::ofstream(profile / "reply") << "きょう\x1f" "京\x1f" "今日";
+  FakeHost::Get().conversions["きょう"] = "きょう\t経";
+  ASSERT_EQ(api.init_mozc(helper.c_str(), profile.c_str()), 1);
+  void* h = Create();
+  Type(h, "kyou");
+  const auto converting = Key(h, ' ');
+  EXPECT_NE(converting.find(R"("text":"京","converting":true)"), std::string::npos) << converting;
+  api.Take(api.commit(h));
+
+  EXPECT_EQ(api.init_mozc((profile / "absent").c_str(), profile.c_str()), 0);
+  void* after = Create();
+  Type(after, "kyou");
+  const auto host = Key(after, ' ');
+  EXPECT_NE(host.find(R"("text":"経","converting":true)"), std::string::npos) << host;
+  api.Take(api.commit(after));
+}
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "core/learning/SnippetStore.h"
 #include "core/learning/TabCompletionSource.h"
 #include "core/session/ControllerKeys.h"
+#include "core/session/ConversionSession.h"
 #include "core/session/LineContext.h"
 #include "core/session/Log.h"
 #include "core/session/VirtualKeys.h"
@@ -59,8 +60,7 @@ std::unique_ptr<CompositionController> VastrelSession::MakeController(CaptureGat
                                                                        ICompositionHost& host,
                                                                        CompositionOptions options,
                                                                        CompositionController::Clock clock) {
-  return std::make_unique<CompositionController>(gate, detector, std::move(converter), host, std::move(options),
-                                                 CompositionController::Steps{}, std::move(clock));
+  return MakeCompositionController(gate, detector, std::move(converter), host, std::move(options), std::move(clock));
 }
 
 std::shared_ptr<VastrelSession> VastrelSession::CreateDefault(SessionParts parts, std::shared_ptr<SessionShared> shared,
@@ -181,14 +181,11 @@ SessionResult VastrelSession::HandleKey(int key, std::optional<char16_t> ch, boo
     return Track(_host.Result(false), key, ch, modifier);
   }
   // 10.
-  int modifierKey = 0;
+  const int modifierKey = control ? vk::LControl : vk::LMenu;
   if (shift && _controller->IsComposing()) Feed(KeyEvent(vk::LShift, 0, false, false, false, now), kNeverStarts);
-  if (modifier && _controller->IsComposing()) {
-    modifierKey = control ? vk::LControl : vk::LMenu;
-    Feed(KeyEvent(modifierKey, 0, false, false, false, now), kNeverStarts);
-  }
+  if (modifier && _controller->IsComposing()) Feed(KeyEvent(modifierKey, 0, false, false, false, now), kNeverStarts);
   // 11.
-  const auto starts = [this, modifier, shift](const KeyEvent& e) {
+  const auto starts = [modifier, shift](const KeyEvent& e) {
     if (modifier) return false;
     if (e.Vk == vk::Space && shift) return true;
     const auto c = static_cast<char16_t>(e.Scan);
@@ -202,10 +199,7 @@ SessionResult VastrelSession::HandleKey(int key, std::optional<char16_t> ch, boo
   // 13.
   if (!consumed && !_controller->IsComposing()) ForgetLastCommit();
   // 14.
-  if (modifier && _controller->IsComposing()) {
-    Feed(KeyEvent(modifierKey != 0 ? modifierKey : (control ? vk::LControl : vk::LMenu), 0, false, true, false, now),
-         kNeverStarts);
-  }
+  if (modifier && _controller->IsComposing()) Feed(KeyEvent(modifierKey, 0, false, true, false, now), kNeverStarts);
   if (shift && _controller->IsComposing()) Feed(KeyEvent(vk::LShift, 0, false, true, false, now), kNeverStarts);
   // 15.
   SessionResult result = _host.Result(consumed);
@@ -289,19 +283,15 @@ SessionResult VastrelSession::SelectCandidate(int index) {
 
 // ---- the controller's operations ----------------------------------------------------------
 
-void VastrelSession::CommitComposition(bool, bool) {
-  if (!_controller->IsComposing()) return;
-  // Return commits the composition as it is shown.
-  const int64_t now = Now();
-  Feed(KeyEvent(vk::Return, 0, false, false, false, now), kNeverStarts);
-  Feed(KeyEvent(vk::Return, 0, false, true, false, now), kNeverStarts);
+void VastrelSession::CommitComposition(bool preserveLatinRaw, bool preserveText) {
+  _controller->CommitPending(preserveLatinRaw, preserveText);
 }
 
-void VastrelSession::ChooseCandidate(int) {}
+void VastrelSession::ChooseCandidate(int index) { _controller->SelectCandidate(index); }
 
-bool VastrelSession::FlipComposition() { return false; }
+bool VastrelSession::FlipComposition() { return _controller->FlipLanguage(); }
 
-void VastrelSession::ForgetCorrections() {}
+void VastrelSession::ForgetCorrections() { _controller->ForgetLastCommit(); }
 
 // ---- modes --------------------------------------------------------------------------------
 

@@ -112,6 +112,20 @@ TEST_F(VastrelSessionTest, PassThroughGatesKeepTheComposition) {
   }
 }
 
+TEST_F(VastrelSessionTest, ModifierPressesReachTheControllerAroundTheKey) {
+  Type(u"kak");
+  // Control+H deletes while composing: the session sends the Control press ahead of the key.
+  auto r = session->HandleKey('H', std::nullopt, false, true, false, false, std::nullopt, std::nullopt);
+  EXPECT_TRUE(r.Consumed);
+  ASSERT_TRUE(r.View);
+  EXPECT_EQ(r.View->Text, u"か");
+  // Command+C commits and the shortcut reaches the client.
+  r = session->HandleKey('C', u'c', false, false, false, true, std::nullopt, std::nullopt);
+  EXPECT_FALSE(r.Consumed);
+  EXPECT_EQ(CommittedText(r), u"か");
+  EXPECT_FALSE(session->IsComposing());
+}
+
 TEST_F(VastrelSessionTest, SigilWordsPassThroughUntilTheWordEnds) {
   EXPECT_FALSE(Key(u'$', u"echo ").Consumed);
   EXPECT_FALSE(Key(u'h', u"echo $").Consumed);
