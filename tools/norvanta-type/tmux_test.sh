@@ -1,15 +1,10 @@
 #!/usr/bin/env bash
 # Starts the input-method server on a private runtime folder, checks that a second server
 # under the same name refuses to start, then types into norvanta-type inside tmux and reads
-# the screen back. Exit 77 means skipped (with the reason on standard output).
+# the screen back, and stops the server. Exit 77 means skipped (the reason on standard output).
 set -uo pipefail
 norvanta="$1"
 client="$2"
-
-if ! command -v tmux >/dev/null 2>&1; then
-  echo "SKIP: tmux is not installed (scripts/bootstrap installs it)"
-  exit 77
-fi
 
 work="$(mktemp -d)"
 tmux_socket="norvanta-type-test-$$"
@@ -52,6 +47,12 @@ if [ "$status" -ne 1 ] || ! grep -q "IMKServer を起動できませんでした
 fi
 if ! kill -0 "$server_pid" 2>/dev/null || [ ! -S "$socket" ]; then
   echo "FAIL: the second server disturbed the first"; exit 1
+fi
+
+# The server checks above need no terminal; the typing below does.
+if ! command -v tmux >/dev/null 2>&1; then
+  echo "SKIP: tmux is not installed (scripts/bootstrap installs it); the server checks passed"
+  exit 77
 fi
 
 screen() { tmux -L "$tmux_socket" capture-pane -p -t typing; }
