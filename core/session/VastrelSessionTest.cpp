@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <unistd.h>
 
 #include "core/session/VirtualKeys.h"
 #include "core/support/Utf.h"
@@ -17,10 +18,9 @@ namespace vk = VirtualKeys;
 // Tests in this program create sessions through the interface too, and a session prepares
 // its data directory: none of them may touch the user's own one.
 const bool kOwnDataDirectory = [] {
-  if (std::getenv("VASTREL_DATA_DIR") == nullptr) {
-    std::string dir = (fs::temp_directory_path() / "vastrel-core-tests-XXXXXX").string();
-    if (mkdtemp(dir.data()) != nullptr) setenv("VASTREL_DATA_DIR", dir.c_str(), 1);
-  }
+  // Named, not made: only a test that creates a session creates the folder.
+  if (std::getenv("VASTREL_DATA_DIR") == nullptr)
+    setenv("VASTREL_DATA_DIR", (fs::temp_directory_path() / ("vastrel-core-tests-" + std::to_string(getpid()))).c_str(), 1);
   return true;
 }();
 
