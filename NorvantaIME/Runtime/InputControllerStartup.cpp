@@ -59,6 +59,10 @@ std::unique_ptr<RunningInputMethod> startInputMethod(StartupEnvironment environm
 #include <thread>
 
 #include "NorvantaIME/Runtime/InputMenu.h"
+#if __has_include("NorvantaIME/Runtime/NorvantaConverter.h")
+#include "NorvantaIME/Runtime/NorvantaConverter.h"
+#define NORVANTA_HAS_ENGINE_ADAPTER 1
+#endif
 #include "platform/BackgroundQueue.h"
 #include "platform/InputMethodSocketServer.h"
 #include "platform/MainQueue.h"
@@ -133,6 +137,12 @@ int runInputMethodServer(const NativeCore& core) {
   services.mainQueue = &queue;
   services.notifications = &platform::distributedNotifications();
   services.secureInput = &platform::secureInput();
+#ifdef NORVANTA_HAS_ENGINE_ADAPTER
+  // A deactivated client's learning is written at once, without making the adapter to do so.
+  services.flushLearning = [] {
+    if (NorvantaConverter::isCreated()) NorvantaConverter::shared().flushLearning();
+  };
+#endif
 
   auto running = startInputMethod(std::move(environment));
   if (!running) return 1;

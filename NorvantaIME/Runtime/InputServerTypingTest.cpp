@@ -6,6 +6,10 @@
 #include <thread>
 
 #include "NorvantaIME/Runtime/HostCallbacks.h"
+#if __has_include("NorvantaIME/Runtime/NorvantaConverter.h")
+#include "NorvantaIME/Runtime/NorvantaConverter.h"
+#define NORVANTA_HAS_ENGINE_ADAPTER 1
+#endif
 #include "NorvantaIME/Runtime/InputControllerTestSupport.h"
 #include "platform/InputMethodSocketClient.h"
 #include "platform/InputMethodSocketServer.h"
@@ -23,6 +27,13 @@ const NativeCore& bundledCore() {
     std::string pattern = (std::filesystem::temp_directory_path() / "typing-XXXXXX").string();
     setenv("VASTREL_DATA_DIR", mkdtemp(pattern.data()), 1);
     static platform::FakeSystemLog log;
+#ifdef NORVANTA_HAS_ENGINE_ADAPTER
+    // The engine answers the core's conversions, as in the application.
+    static SharedConverterService conversion;
+    HostCallbackServices services;
+    services.conversion = &conversion;
+    installHostCallbackServices(services);
+#endif
     auto* bound = new NativeCore(std::string(NORVANTA_BUNDLE_DIR) + "/Frameworks/libVastrelNative.so", log);
     registerHostCallbacks(*bound);
     return bound;
@@ -107,7 +118,9 @@ TEST(InputServerTypingTest, AScriptedClientTypesAMixedSentenceOverTheSocket) {
       ASSERT_TRUE(client->sendKey(platform::KeyEvent{code, characters, characters, 0}));
       composed |= client->document().hasMarkedText();
     };
-    for (char c : std::string("kyouha")) key(letterKeyCode(c), std::u16string(1, static_cast<char16_t>(c)));
+    for (char c : std::string("kyouhaiitenkidesu")) {
+      key(letterKeyCode(c), std::u16string(1, static_cast<char16_t>(c)));
+    }
     key(49, u" ");
     key(36, u"\r");
     for (char c : std::string("hello world")) {
@@ -123,16 +136,16 @@ TEST(InputServerTypingTest, AScriptedClientTypesAMixedSentenceOverTheSocket) {
   std::filesystem::remove_all(folder);
   if (auto missing = missingSession(composed)) {
     // The transport still carried every key: the client typed what the core let pass.
-    EXPECT_EQ(document, u"kyouha \nhello world\n");
+    EXPECT_EQ(document, u"kyouhaiitenkidesu \nhello world\n");
     GTEST_SKIP() << *missing;
   }
-  if (document != u"今日はhello world") {
+  if (document != u"今日はいい天気ですhello world") {
     if (auto missing = missingConversion()) {
-      EXPECT_EQ(document, u"きょうはhello world");
+      EXPECT_EQ(document, u"きょうはいいてんきですhello world");
       GTEST_SKIP() << *missing;
     }
   }
-  EXPECT_EQ(document, u"今日はhello world");
+  EXPECT_EQ(document, u"今日はいい天気ですhello world");
 }
 
 }  // namespace

@@ -90,8 +90,8 @@ stop_server() {
 }
 
 send() { tmux -L "$tmux_socket" send-keys -t typing "$@"; }
-# A romaji word, converted and committed, then English after it.
-send -l "kyouha"
+# A romaji sentence, converted and committed, then English after it.
+send -l "kyouhaiitenkidesu"
 send Space
 drawn_with "今日は" || true
 send Enter
@@ -106,22 +106,22 @@ if ! screen_has "Norvanta 設定…" || screen_has "アップデートを確認"
   echo "FAIL: the input menu's items are wrong (updates are off in this bundle)"; screen; exit 1
 fi
 send Escape
-if drawn_with "今日はhello"; then
-  echo "PASS: the screen shows 今日はhello"
+if drawn_with "今日はいい天気ですhello"; then
+  echo "PASS: the screen shows 今日はいい天気ですhello"
   screen
   stop_server
   exit 0
 fi
 # Without a composing session every key reaches the client: the letters stay as typed.
-if screen_has "kyouha" && screen_has "hello"; then
+if screen_has "kyouhaiitenkidesu" && screen_has "hello"; then
   echo "SKIP: the core session passes keys through unconverted (no composing session in libVastrelNative yet)"
   screen
   stop_server
   exit 77
 fi
 # A program without the engine adapter can only commit the reading; the road up to there works.
-if screen_has "きょうはhello" && ! grep -aq NorvantaConverter "$norvanta"; then
-  echo "SKIP: the screen shows the reading きょうは: this norvanta has no engine adapter to convert it yet"
+if screen_has "きょうはいいてんきですhello" && ! grep -aq NorvantaConverter "$norvanta"; then
+  echo "SKIP: the screen shows the reading きょうはいいてんきです: this norvanta has no engine adapter to convert it yet"
   screen
   stop_server
   exit 77
