@@ -8,6 +8,7 @@
 
 #include "NorvantaIME/Runtime/AutoDictionaryRegistrar.h"
 #include "NorvantaIME/Runtime/HostCallbacks.h"
+#include "NorvantaIME/Runtime/InputControllerStartup.h"
 #include "NorvantaIME/Runtime/NativeCore.h"
 #include "NorvantaIME/Runtime/NorvantaConverter.h"
 #include "NorvantaIME/Runtime/SelfCheck.h"
@@ -49,7 +50,6 @@ int main(int argc, char** argv) {
 
   if (selfCheckData) return norvanta::runSelfCheck(arguments, core, stdout);
 
-  // The input-method server stand-in does not exist yet, so a normal start cannot serve clients.
-  platform::systemLog().write("IMKServer を起動できませんでした (Norvanta.app から起動してください)");
-  return 1;
+  // The input-method server; from here on the run loop drives everything.
+  return norvanta::runInputMethodServer(core);
 }

@@ -1,0 +1,154 @@
+#include "NorvantaIME/Runtime/InputControllerStartup.h"
+
+#include <chrono>
+
+#include "NorvantaIME/Runtime/BundleSettings.h"
+
+namespace norvanta {
+
+std::unique_ptr<RunningInputMethod> startInputMethod(StartupEnvironment environment) {
+  auto running = std::unique_ptr<RunningInputMethod>(new RunningInputMethod());
+  running->services_ = std::make_shared<InputControllerServices>(environment.controllerServices);
+  // Controllers made before the panel exists see none; they share this one object.
+  std::shared_ptr<InputControllerServices> services = running->services_;
+  services->candidatePanel = nullptr;
+
+  const platform::Bundle& bundle = *environment.bundle;
+  const std::string name = connectionName(bundle);
+  const auto identifier = bundle.identifier();
+  if (identifier && !identifier->empty()) {
+    running->server_ = environment.makeServer(
+        name, *identifier,
+        [services](platform::InputMethodServer& server,
+                   platform::TextInputClient* client) -> std::unique_ptr<platform::InputMethodController> {
+          return std::make_unique<NorvantaInputController>(server, client, *services);
+        });
+  }
+  if (!running->server_) {
+    environment.log->write(kServerStartFailure);
+    return nullptr;
+  }
+  running->candidatePanel_ =
+      running->server_->makeCandidatePanel(platform::kSingleColumnScrollingCandidatePanel);
+  services->candidatePanel = running->candidatePanel_.get();
+
+  LaunchSteps& steps = *environment.steps;
+  steps.makeNotifierDelegate();
+  services->statistics = steps.createTypingStatistics();
+  steps.startInputSourceKeeper();
+  services->updatesEnabled = updatesEnabled(bundle);
+  services->supportURL = supportURL(bundle);
+  services->menuActions = steps.menuActions();
+  if (services->updatesEnabled) steps.scheduleUpdaterStart();
+  const bool onboardingShown = environment.defaults->boolValue("OnboardingShown");
+  steps.runAutomaticImport();
+  if (onboardingShown) steps.showAutomaticImportNoticeIfNeeded();
+  steps.scheduleOnboardingIfNeeded();
+  steps.checkWhatsNewAtLaunch(onboardingShown);
+  environment.backgroundQueue->postAfter(std::chrono::milliseconds(2000),
+                                         [&steps] { steps.checkInputSourcesAtLaunch(); });
+  return running;
+}
+
+}  // namespace norvanta
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+
+#include "NorvantaIME/Runtime/InputMenu.h"
+#if __has_include("NorvantaIME/Runtime/NorvantaConverter.h")
+#include "NorvantaIME/Runtime/NorvantaConverter.h"
+#define NORVANTA_HAS_ENGINE_ADAPTER 1
+#endif
+#include "platform/BackgroundQueue.h"
+#include "platform/InputMethodSocketServer.h"
+#include "platform/MainQueue.h"
+#include "platform/NotificationBus.h"
+#include "platform/SecureInput.h"
+
+namespace norvanta {
+
+namespace {
+
+int stopPipe[2] = {-1, -1};
+
+void requestStop(int) {
+  const int saved = errno;
+  const char byte = 1;
+  (void)!write(stopPipe[1], &byte, 1);
+  errno = saved;
+}
+
+// Ends the run loop on SIGTERM, SIGINT or SIGHUP, so the server closes its connections and
+// removes its socket instead of dying with them open.
+class StopOnSignal final {
+ public:
+  explicit StopOnSignal(platform::MainQueue& queue) {
+    if (pipe(stopPipe) != 0) return;
+    struct sigaction action {};
+    action.sa_handler = requestStop;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+    watcher_ = std::thread([&queue] {
+      char byte = 0;
+      while (read(stopPipe[0], &byte, 1) < 0 && errno == EINTR) {
+      }
+      queue.stop();
+    });
+  }
+  ~StopOnSignal() {
+    if (!watcher_.joinable()) return;
+    requestStop(0);
+    watcher_.join();
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::signal(signal, SIG_DFL);
+  }
+  StopOnSignal(const StopOnSignal&) = delete;
+  StopOnSignal& operator=(const StopOnSignal&) = delete;
+
+ private:
+  std::thread watcher_;
+};
+
+}  // namespace
+
+int runInputMethodServer(const NativeCore& core) {
+  platform::MainQueue& queue = platform::mainQueue();
+  platform::SystemLog& log = platform::systemLog();
+  DesktopMenuActions actions(log);
+  NoLaunchSteps steps(&actions);
+
+  StartupEnvironment environment;
+  environment.bundle = &platform::mainBundle();
+  environment.defaults = &platform::standardUserDefaults();
+  environment.log = &log;
+  environment.mainQueue = &queue;
+  environment.backgroundQueue = &platform::backgroundQueue();
+  environment.steps = &steps;
+  environment.makeServer = [&queue, &log](const std::string& name, const std::string& identifier,
+                                          platform::ControllerFactory factory) {
+    return platform::SocketInputMethodServer::start(name, identifier, std::move(factory), queue, log, {});
+  };
+  InputControllerServices& services = environment.controllerServices;
+  services.core = &core;
+  services.profiles = &AppProfiles::shared();
+  services.mainQueue = &queue;
+  services.notifications = &platform::distributedNotifications();
+  services.secureInput = &platform::secureInput();
+#ifdef NORVANTA_HAS_ENGINE_ADAPTER
+  // A deactivated client's learning is written at once, without making the adapter to do so.
+  services.flushLearning = [] {
+    if (NorvantaConverter::isCreated()) NorvantaConverter::shared().flushLearning();
+  };
+#endif
+
+  auto running = startInputMethod(std::move(environment));
+  if (!running) return 1;
+  StopOnSignal stopOnSignal(queue);
+  queue.run();
+  return 0;
+}
+
+}  // namespace norvanta

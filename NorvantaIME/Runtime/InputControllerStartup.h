@@ -1,0 +1,108 @@
+// The normal start of the input-method application after the self-check modes: the server,
+// the shared candidate panel, the other subsystems' launch steps, then the run loop.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "NorvantaIME/Runtime/InputController.h"
+#include "NorvantaIME/Runtime/InputControllerServices.h"
+#include "platform/Bundle.h"
+#include "platform/InputMethodServer.h"
+#include "platform/SystemLog.h"
+#include "platform/TaskQueue.h"
+#include "platform/UserDefaults.h"
+
+namespace norvanta {
+
+// The launch steps that belong to the notices, statistics and setup subsystems, in the order
+// start-up calls them.
+class LaunchSteps {
+ public:
+  virtual ~LaunchSteps() = default;
+  // The registration notifier becomes the user-notification centre's delegate.
+  virtual void makeNotifierDelegate() = 0;
+  // Creates the typing statistics (loading them); what the controllers record into.
+  virtual TypingStatistics* createTypingStatistics() = 0;
+  virtual void startInputSourceKeeper() = 0;
+  // The updater starts itself 60 s later.
+  virtual void scheduleUpdaterStart() = 0;
+  virtual void runAutomaticImport() = 0;
+  virtual void showAutomaticImportNoticeIfNeeded() = 0;
+  virtual void scheduleOnboardingIfNeeded() = 0;
+  virtual void checkWhatsNewAtLaunch(bool existingUser) = 0;
+  // Runs on a background queue 2 s after start-up.
+  virtual void checkInputSourcesAtLaunch() = 0;
+  // What the input menu's items do.
+  virtual InputMenuActions* menuActions() = 0;
+};
+
+// Steps whose subsystems are not part of this build: nothing happens, statistics are off.
+class NoLaunchSteps final : public LaunchSteps {
+ public:
+  explicit NoLaunchSteps(InputMenuActions* actions = nullptr) : actions_(actions) {}
+  void makeNotifierDelegate() override {}
+  TypingStatistics* createTypingStatistics() override { return nullptr; }
+  void startInputSourceKeeper() override {}
+  void scheduleUpdaterStart() override {}
+  void runAutomaticImport() override {}
+  void showAutomaticImportNoticeIfNeeded() override {}
+  void scheduleOnboardingIfNeeded() override {}
+  void checkWhatsNewAtLaunch(bool) override {}
+  void checkInputSourcesAtLaunch() override {}
+  InputMenuActions* menuActions() override { return actions_; }
+
+ private:
+  InputMenuActions* actions_;
+};
+
+// Makes the server under a connection name; nothing when it cannot.
+using ServerMaker = std::function<std::unique_ptr<platform::InputMethodServer>(
+    const std::string& connectionName, const std::string& bundleIdentifier, platform::ControllerFactory factory)>;
+
+struct StartupEnvironment {
+  const platform::Bundle* bundle = nullptr;
+  platform::UserDefaults* defaults = nullptr;
+  platform::SystemLog* log = nullptr;
+  platform::TaskQueue* mainQueue = nullptr;
+  platform::TaskQueue* backgroundQueue = nullptr;
+  LaunchSteps* steps = nullptr;
+  ServerMaker makeServer;
+  // What each controller gets; start-up fills in the shared panel, the statistics, the
+  // menu actions and the bundle settings.
+  InputControllerServices controllerServices;
+};
+
+// Everything the normal start created; lives until the process ends.
+class RunningInputMethod final {
+ public:
+  platform::InputMethodServer& server() const { return *server_; }
+  platform::CandidatePanel* candidatePanel() const { return candidatePanel_.get(); }
+  const InputControllerServices& controllerServices() const { return *services_; }
+
+ private:
+  friend std::unique_ptr<RunningInputMethod> startInputMethod(StartupEnvironment environment);
+  std::shared_ptr<InputControllerServices> services_;
+  std::unique_ptr<platform::CandidatePanel> candidatePanel_;
+  std::unique_ptr<platform::InputMethodServer> server_;
+};
+
+// The message logged when the server cannot start.
+inline constexpr const char* kServerStartFailure = "IMKServer を起動できませんでした (Norvanta.app から起動してください)";
+
+// Starts the server and the shared objects and schedules the deferred launch work. Nothing
+// (after logging kServerStartFailure) when the bundle has no identifier or the server cannot
+// be made; the caller then exits with status 1.
+std::unique_ptr<RunningInputMethod> startInputMethod(StartupEnvironment environment);
+
+}  // namespace norvanta
+
+namespace norvanta {
+
+// The normal start with the process's own objects: the socket server in the user's runtime
+// folder, the main queue's run loop. Returns the exit status (1 when the server cannot start).
+int runInputMethodServer(const NativeCore& core);
+
+}  // namespace norvanta

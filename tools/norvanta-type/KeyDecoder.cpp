@@ -1,0 +1,175 @@
+#include "KeyDecoder.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+
+#include "platform/Utf.h"
+
+namespace norvanta_type {
+
+namespace {
+
+using platform::KeyEvent;
+
+// The ANSI keyboard's key codes by the character the key types without and with Shift.
+struct KeyCap {
+  uint16_t code;
+  char plain;
+  char shifted;
+};
+constexpr std::array<KeyCap, 47> kKeyCaps = {{
+    {0, 'a', 'A'},   {1, 's', 'S'},   {2, 'd', 'D'},   {3, 'f', 'F'},   {4, 'h', 'H'},   {5, 'g', 'G'},
+    {6, 'z', 'Z'},   {7, 'x', 'X'},   {8, 'c', 'C'},   {9, 'v', 'V'},   {11, 'b', 'B'},  {12, 'q', 'Q'},
+    {13, 'w', 'W'},  {14, 'e', 'E'},  {15, 'r', 'R'},  {16, 'y', 'Y'},  {17, 't', 'T'},  {18, '1', '!'},
+    {19, '2', '@'},  {20, '3', '#'},  {21, '4', '$'},  {22, '6', '^'},  {23, '5', '%'},  {24, '=', '+'},
+    {25, '9', '('},  {26, '7', '&'},  {27, '-', '_'},  {28, '8', '*'},  {29, '0', ')'},  {30, ']', '}'},
+    {31, 'o', 'O'},  {32, 'u', 'U'},  {33, '[', '{'},  {34, 'i', 'I'},  {35, 'p', 'P'},  {37, 'l', 'L'},
+    {38, 'j', 'J'},  {39, '\'', '"'}, {40, 'k', 'K'},  {41, ';', ':'},  {42, '\\', '|'}, {43, ',', '<'},
+    {44, '/', '?'},  {45, 'n', 'N'},  {46, 'm', 'M'},  {47, '.', '>'},  {50, '`', '~'},
+}};
+
+KeyEvent key(uint16_t code, std::u16string characters, std::u16string ignoring, uint32_t flags = 0) {
+  return KeyEvent{code, std::move(characters), std::move(ignoring), flags};
+}
+
+KeyEvent functionKey(uint16_t code, char16_t character, uint32_t flags = platform::kFunctionFlag) {
+  return key(code, std::u16string(1, character), std::u16string(1, character), flags);
+}
+
+std::optional<KeyEvent> printable(char c) {
+  for (const KeyCap& cap : kKeyCaps) {
+    if (c == cap.plain) return key(cap.code, std::u16string(1, c), std::u16string(1, c));
+    if (c == cap.shifted) {
+      return key(cap.code, std::u16string(1, c), std::u16string(1, cap.plain), platform::kShiftFlag);
+    }
+  }
+  if (c == ' ') return key(49, u" ", u" ");
+  return std::nullopt;
+}
+
+// The escape sequences of the keys this client knows; F2, F3 and F4 stand in for the keys a
+// terminal cannot send: Control+semicolon (the language flip), かな and 英数.
+// F5: the input menu, which a terminal has no icon for.
+const char* const kMenuSequences[] = {"[15~", "OT"};
+
+const std::map<std::string, KeyEvent>& sequences() {
+  static const std::map<std::string, KeyEvent> table = {
+      {"[A", functionKey(126, 0xF700)},
+      {"[B", functionKey(125, 0xF701)},
+      {"[D", functionKey(123, 0xF702)},
+      {"[C", functionKey(124, 0xF703)},
+      {"OA", functionKey(126, 0xF700)},
+      {"OB", functionKey(125, 0xF701)},
+      {"OD", functionKey(123, 0xF702)},
+      {"OC", functionKey(124, 0xF703)},
+      {"[H", functionKey(115, 0xF729)},
+      {"[F", functionKey(119, 0xF72B)},
+      {"OH", functionKey(115, 0xF729)},
+      {"OF", functionKey(119, 0xF72B)},
+      {"[1~", functionKey(115, 0xF729)},
+      {"[4~", functionKey(119, 0xF72B)},
+      {"[3~", functionKey(117, 0xF728)},
+      {"[5~", functionKey(116, 0xF72C)},
+      {"[6~", functionKey(121, 0xF72D)},
+      {"[17~", functionKey(97, 0xF709)},
+      {"[18~", functionKey(98, 0xF70A)},
+      {"[19~", functionKey(100, 0xF70B)},
+      {"[20~", functionKey(101, 0xF70C)},
+      {"[21~", functionKey(109, 0xF70D)},
+      {"OQ", key(41, u";", u";", platform::kControlFlag)},
+      {"[12~", key(41, u";", u";", platform::kControlFlag)},
+      {"OR", key(104, u"", u"")},
+      {"[13~", key(104, u"", u"")},
+      {"OS", key(102, u"", u"")},
+      {"[14~", key(102, u"", u"")},
+  };
+  return table;
+}
+
+size_t utf8Length(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if ((lead & 0xE0) == 0xC0) return 2;
+  if ((lead & 0xF0) == 0xE0) return 3;
+  if ((lead & 0xF8) == 0xF0) return 4;
+  return 1;
+}
+
+}  // namespace
+
+std::vector<DecodedKey> decodeKeys(std::string& pending, bool flush) {
+  std::vector<DecodedKey> out;
+  size_t i = 0;
+  auto emit = [&out](KeyEvent event) { out.push_back({DecodedKey::Kind::key, std::move(event)}); };
+  while (i < pending.size()) {
+    const auto c = static_cast<unsigned char>(pending[i]);
+    if (c == 0x1B) {
+      const std::string rest = pending.substr(i + 1);
+      if (rest.empty() && !flush) break;
+      bool matched = false;
+      bool partial = false;
+      for (const std::string sequence : kMenuSequences) {
+        if (rest.compare(0, sequence.size(), sequence) == 0) {
+          out.push_back({DecodedKey::Kind::menu, {}});
+          i += 1 + sequence.size();
+          matched = true;
+          break;
+        }
+        if (sequence.compare(0, rest.size(), rest) == 0) partial = true;
+      }
+      if (matched) continue;
+      for (const auto& [sequence, event] : sequences()) {
+        if (rest.compare(0, sequence.size(), sequence) == 0) {
+          emit(event);
+          i += 1 + sequence.size();
+          matched = true;
+          break;
+        }
+        if (sequence.compare(0, rest.size(), rest) == 0) partial = true;
+      }
+      if (matched) continue;
+      if (partial && !flush) break;
+      emit(key(53, u"\x1b", u"\x1b"));
+      ++i;
+      continue;
+    }
+    if (c == 0x03 || c == 0x04) {
+      out.push_back({DecodedKey::Kind::quit, {}});
+      ++i;
+      continue;
+    }
+    if (c == '\r' || c == '\n') {
+      emit(key(36, u"\r", u"\r"));
+    } else if (c == '\t') {
+      emit(key(48, u"\t", u"\t"));
+    } else if (c == 0x7F || c == 0x08) {
+      emit(key(51, u"\x7f", u"\x7f"));
+    } else if (c == 0x00) {
+      emit(key(49, u" ", u" ", platform::kControlFlag));  // Control+Space
+    } else if (c < 0x20) {
+      // Control and a letter: the letter's key with Control held.
+      const char letter = static_cast<char>('a' + c - 1);
+      auto event = printable(letter);
+      if (event) {
+        event->characters = std::u16string(1, static_cast<char16_t>(c));
+        event->modifierFlags |= platform::kControlFlag;
+        emit(*event);
+      }
+    } else if (c < 0x80) {
+      if (auto event = printable(static_cast<char>(c))) emit(*event);
+    } else {
+      const size_t length = utf8Length(c);
+      if (i + length > pending.size()) break;
+      // Text pasted or typed through the terminal's own input method: one key per character.
+      const std::u16string text = platform::utf8ToUtf16(pending.substr(i, length));
+      emit(key(10, text, text));
+      i += length;
+      continue;
+    }
+    ++i;
+  }
+  pending.erase(0, i);
+  return out;
+}
+
+}  // namespace norvanta_type

@@ -1,0 +1,257 @@
+// norvanta-type: a terminal client of the Norvanta input-method server. Raw keys go to the
+// server with macOS key codes; the document is drawn with its marked text, the clause
+// underlines, the candidate panel and the suggestion.
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "KeyDecoder.h"
+#include "platform/InputMethodProtocol.h"
+#include "platform/InputMethodSocketClient.h"
+#include "platform/Utf.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: norvanta-type [--socket PATH | --connection NAME] [--app APPLICATION-ID] [--password]\n"
+    "                     [--drawn-fifo PATH] [--print-socket]\n"
+    "  Types into the Norvanta input-method server. Keys: F2 = Control+; (language flip),\n"
+    "  F3 = かな, F4 = 英数, F5 = the input menu, Control-D or Control-C = quit.\n"
+    "  --password types as into a password field.\n";
+
+class RawTerminal {
+ public:
+  RawTerminal() {
+    if (tcgetattr(STDIN_FILENO, &saved_) != 0) return;
+    termios raw = saved_;
+    raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_cflag |= CS8;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    active_ = tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) == 0;
+  }
+  ~RawTerminal() {
+    if (active_) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_);
+    std::fputs("\x1b[0m\x1b[?25h\r\n", stdout);
+    std::fflush(stdout);
+  }
+
+ private:
+  termios saved_{};
+  bool active_ = false;
+};
+
+int columns(char32_t c) {
+  const int w = wcwidth(static_cast<wchar_t>(c));
+  return w < 0 ? 1 : w;
+}
+
+// The style of the marked-text run covering a document unit and the run's number, or style 0
+// outside the marked text.
+std::pair<int, int> styleAt(const platform::FakeTextInputClient& document, int64_t index) {
+  const platform::TextRange marked = document.markedRange();
+  if (!document.hasMarkedText() || index < marked.location || index >= marked.end()) return {0, -1};
+  const int64_t offset = index - marked.location;
+  const auto& runs = document.markedText().runs;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    if (offset >= runs[i].range.location && offset < runs[i].range.end()) {
+      auto it = runs[i].attributes.find(platform::MarkedText::kStyleAttribute);
+      if (it != runs[i].attributes.end()) return {std::stoi(it->second), static_cast<int>(i)};
+    }
+  }
+  return {platform::kRawTextStyle, -1};
+}
+
+// Raw input is underlined; converted clauses alternate between a plain and a faint underline so
+// that neighbours stay apart; the clause being edited is bold and reversed.
+const char* sgrFor(std::pair<int, int> style) {
+  switch (style.first) {
+    case platform::kRawTextStyle: return "\x1b[0;4m";
+    case platform::kConvertedTextStyle: return style.second % 2 == 0 ? "\x1b[0;4m" : "\x1b[0;2;4m";
+    case platform::kSelectedConvertedTextStyle: return "\x1b[0;1;4;7m";
+    default: return "\x1b[0m";
+  }
+}
+
+void draw(platform::InputMethodSocketClient& client, const std::string& application,
+          const std::optional<platform::Menu>& menu) {
+  std::string out = "\x1b[?25l\x1b[H\x1b[2J";
+  out += "norvanta-type (" + (application.empty() ? std::string("no application id") : application) +
+         ")  F2: flip  F3: かな  F4: 英数  F5: menu  Ctrl-D: quit\r\n\r\n";
+  const auto& document = client.document();
+  const std::u16string& text = document.document();
+  const int64_t caret = document.selectedRange().found() ? document.selectedRange().location : 0;
+  int row = 3, column = 1, caretRow = 3, caretColumn = 1;
+  std::pair<int, int> style{0, -1};
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (static_cast<int64_t>(i) == caret) {
+      caretRow = row;
+      caretColumn = column;
+    }
+    if (i == text.size()) break;
+    const auto s = styleAt(document, static_cast<int64_t>(i));
+    if (s != style) {
+      out += sgrFor(s);
+      style = s;
+    }
+    char32_t c = text[i];
+    size_t units = 1;
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      units = 2;
+    }
+    if (c == u'\n') {
+      out += "\x1b[0m\r\n";
+      style = {0, -1};
+      ++row;
+      column = 1;
+    } else {
+      out += platform::utf16ToUtf8(text.substr(i, units));
+      column += columns(c);
+    }
+    i += units - 1;
+  }
+  out += "\x1b[0m\r\n\r\n";
+  ++row;
+  if (client.candidatesShown() && !client.candidates().empty()) {
+    out += "候補:";
+    for (size_t i = 0; i < client.candidates().size(); ++i) {
+      const bool highlighted = static_cast<int>(i) == client.highlighted();
+      out += highlighted ? " \x1b[7m[" : "  ";
+      out += std::to_string(i + 1) + " " + platform::utf16ToUtf8(client.candidates()[i]);
+      out += highlighted ? "]\x1b[0m" : " ";
+    }
+    out += "\r\n";
+    if (client.annotation()) out += "意味: " + platform::utf16ToUtf8(*client.annotation()) + "\r\n";
+  }
+  if (client.suggestion()) out += "提案: " + platform::utf16ToUtf8(*client.suggestion()) + "\r\n";
+  if (menu) {
+    out += "\r\nメニュー (数字で選ぶ, ほかのキーで閉じる):\r\n";
+    int number = 0;
+    for (const auto& item : menu->items) {
+      out += item.separator ? std::string("  ----") : "  " + std::to_string(++number) + ". " + item.title;
+      out += "\r\n";
+    }
+  }
+  out += "\x1b[" + std::to_string(caretRow) + ";" + std::to_string(caretColumn) + "H\x1b[?25h";
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setlocale(LC_ALL, "");
+  std::string socketPath;
+  std::string connection = "Norvanta_Connection";
+  std::string application = "org.norvanta.type";
+  // A FIFO that gets one line after every redraw, so a driving test can wait for the screen.
+  std::string drawnFifo;
+  bool printSocket = false;
+  bool password = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--print-socket") {
+      printSocket = true;
+    } else if (argument == "--password") {
+      password = true;
+    } else if ((argument == "--socket" || argument == "--connection" || argument == "--app" ||
+         argument == "--drawn-fifo") &&
+        i + 1 < argc) {
+      (argument == "--socket"       ? socketPath
+       : argument == "--connection" ? connection
+       : argument == "--app"        ? application
+                                    : drawnFifo) = argv[++i];
+    } else {
+      std::fputs(kUsage, argument == "--help" ? stdout : stderr);
+      return argument == "--help" ? 0 : 2;
+    }
+  }
+  if (socketPath.empty()) {
+    std::string reason;
+    const auto folder = platform::runtimeFolder(&reason);
+    const auto path = folder ? platform::socketPath(*folder, connection) : std::nullopt;
+    if (!path) {
+      std::fprintf(stderr, "norvanta-type: no socket for %s: %s\n", connection.c_str(), reason.c_str());
+      return 1;
+    }
+    socketPath = *path;
+  }
+  if (printSocket) {
+    std::printf("%s\n", socketPath.c_str());
+    return 0;
+  }
+  std::string error;
+  auto client = platform::InputMethodSocketClient::connect(socketPath, application, &error);
+  if (!client) {
+    std::fprintf(stderr, "norvanta-type: %s (is norvanta running?)\n", error.c_str());
+    return 1;
+  }
+  FILE* drawn = drawnFifo.empty() ? nullptr : std::fopen(drawnFifo.c_str(), "w");
+  // The input menu while it is open; a digit chooses an item, any other key closes it.
+  std::optional<platform::Menu> menu;
+  auto redraw = [&] {
+    draw(*client, application, menu);
+    if (drawn) {
+      std::fputs("drawn\n", drawn);
+      std::fflush(drawn);
+    }
+  };
+  if (password) client->setPasswordField(true);
+  RawTerminal terminal;
+  redraw();
+  std::string pending;
+  while (true) {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    // A lone escape is the Escape key once no sequence follows it within 50 ms.
+    const int ready = poll(&input, 1, pending.empty() ? -1 : 50);
+    if (ready > 0) {
+      char buffer[256];
+      const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+      if (n <= 0) break;
+      pending.append(buffer, static_cast<size_t>(n));
+    }
+    bool quit = false;
+    for (const auto& decoded : norvanta_type::decodeKeys(pending, ready == 0)) {
+      if (decoded.kind == norvanta_type::DecodedKey::Kind::quit) {
+        quit = true;
+        break;
+      }
+      if (decoded.kind == norvanta_type::DecodedKey::Kind::menu) {
+        menu = client->menu();
+        continue;
+      }
+      if (menu) {
+        const auto& characters = decoded.event.characters;
+        std::vector<std::string> actions;
+        for (const auto& item : menu->items) {
+          if (!item.separator) actions.push_back(item.action);
+        }
+        if (characters.size() == 1 && characters[0] >= u'1' && characters[0] <= u'9' &&
+            static_cast<size_t>(characters[0] - u'1') < actions.size()) {
+          client->chooseMenuAction(actions[characters[0] - u'1']);
+        }
+        menu.reset();
+        continue;
+      }
+      if (!client->sendKey(decoded.event)) {
+        std::fputs("\r\nnorvanta-type: the server closed the connection\r\n", stderr);
+        return 1;
+      }
+    }
+    if (quit) break;
+    redraw();
+  }
+  client->deactivate();
+  return 0;
+}
