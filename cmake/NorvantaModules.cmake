@@ -48,6 +48,17 @@ function(norvanta_module name)
       NORVANTA_BUILD_DIR="${CMAKE_BINARY_DIR}"
       NORVANTA_BUNDLE_DIR="${NORVANTA_BUNDLE_DIR}")
     # Labelled by module, so a subset can be run: ctest -L VastrelCore
-    gtest_discover_tests(${name}Tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS ${name})
+    if(NORVANTA_TEST_SHARDS GREATER 0)
+      # A few processes per program instead of one per test: where starting a process is dear
+      # (the sanitizer tree), the same tests in a fraction of the time.
+      math(EXPR last "${NORVANTA_TEST_SHARDS} - 1")
+      foreach(shard RANGE ${last})
+        add_test(NAME ${name}Tests.shard${shard} COMMAND ${name}Tests)
+        set_tests_properties(${name}Tests.shard${shard} PROPERTIES LABELS ${name} TIMEOUT 3000
+          ENVIRONMENT "GTEST_TOTAL_SHARDS=${NORVANTA_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+      endforeach()
+    else()
+      gtest_discover_tests(${name}Tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS ${name})
+    endif()
   endif()
 endfunction()

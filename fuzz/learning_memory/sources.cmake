@@ -1,0 +1,2 @@
+# The engine itself.
+target_link_libraries(${target} PRIVATE KanaKanjiEngine)
