@@ -54,12 +54,7 @@ std::string clauseLines(const std::vector<ClausePair>& clauses) {
 
 std::vector<ClausePair> parseLearningLines(std::string_view text) {
   std::vector<ClausePair> pairs;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = text.substr(start, end - start);
-    start = end + 1;
+  for (const std::string_view line : platform::nonEmptyLines(text)) {
     const size_t tab = line.find('\t');
     if (tab == std::string_view::npos || tab == 0 || tab + 1 == line.size()) continue;
     pairs.emplace_back(platform::utf8ToUtf16(line.substr(0, tab)), platform::utf8ToUtf16(line.substr(tab + 1)));

@@ -12,13 +12,8 @@ namespace norvanta {
 
 std::vector<InputCheck> parseInputChecks(std::string_view text) {
   std::vector<InputCheck> checks;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = text.substr(start, end - start);
-    start = end + 1;
-    if (line.empty() || line.front() == '#') continue;
+  for (const std::string_view line : platform::nonEmptyLines(text)) {
+    if (line.front() == '#') continue;
     const size_t tab = line.find('\t');
     if (tab == std::string_view::npos) continue;
     checks.push_back({platform::utf8ToUtf16(line.substr(0, tab)), platform::utf8ToUtf16(line.substr(tab + 1))});

@@ -16,18 +16,6 @@ void bind(const platform::DynamicLibrary& library, F& slot, const char* name) {
   slot = reinterpret_cast<F>(library.symbol(name));
 }
 
-std::vector<std::string_view> nonEmptyLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    if (end > start) lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
 // Reads a whole field as a decimal integer; a leading sign is allowed.
 std::optional<long long> parseInteger(std::string_view field) {
   if (!field.empty() && field[0] == '+') {
@@ -229,7 +217,7 @@ std::optional<std::string> NativeCore::importVastrel(bool apply) const {
 
 std::vector<AutoWord> parseAutoWordLines(std::string_view text) {
   std::vector<AutoWord> words;
-  for (std::string_view line : nonEmptyLines(text)) {
+  for (std::string_view line : platform::nonEmptyLines(text)) {
     const size_t tab1 = line.find('\t');
     if (tab1 == std::string_view::npos) continue;
     const size_t tab2 = line.find('\t', tab1 + 1);
@@ -247,7 +235,7 @@ std::vector<AutoWord> parseAutoWordLines(std::string_view text) {
 
 std::vector<std::pair<std::u16string, std::u16string>> parseBuiltInPhraseLines(std::string_view text) {
   std::vector<std::pair<std::u16string, std::u16string>> phrases;
-  for (std::string_view line : nonEmptyLines(text)) {
+  for (std::string_view line : platform::nonEmptyLines(text)) {
     const size_t start = line.find_first_not_of('\t');
     if (start == std::string_view::npos) continue;
     line.remove_prefix(start);

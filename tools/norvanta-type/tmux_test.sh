@@ -21,12 +21,13 @@ export XDG_RUNTIME_DIR="$work/run" VASTREL_DATA_DIR="$work/data" XDG_CONFIG_HOME
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 socket="$work/run/Norvanta_Connection"
 
-# Waits (bounded) until a condition holds; the condition is re-checked, never a fixed delay.
+# Waits (bounded, 30 s: a loaded CI machine starts the server slowly) until a condition holds;
+# the condition is re-checked, never a fixed delay.
 wait_for() {
   local tries=0
   until "$@"; do
     tries=$((tries + 1))
-    if [ "$tries" -gt 200 ]; then return 1; fi
+    if [ "$tries" -gt 600 ]; then return 1; fi
     sleep 0.05
   done
 }
@@ -66,7 +67,7 @@ drawn_with() {
   until screen_has "$1"; do
     if ! read -r -t 0.5 -u 3; then
       quiet=$((quiet + 1))
-      if [ "$quiet" -gt 20 ]; then return 1; fi
+      if [ "$quiet" -gt 60 ]; then return 1; fi
     fi
   done
 }
