@@ -68,6 +68,8 @@ TEST(PackagedListBehaviour, ParticlesBetweenEnglishWordsStayJapanese) {
   ExpectRenderings({
       {u"Linux to Windows", u"Linux と Windows"},
       {u"GitHubnipush", u"GitHubにpush"},
+      // A listed command-line name before "de" and an English word.
+      {u"wsldeshell", u"wslでshell"},
   });
 }
 
