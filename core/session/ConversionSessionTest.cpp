@@ -648,6 +648,22 @@ TEST_F(ConversionSessionTest, FlipWhileComposingFlipsTheLastWord) {
   EXPECT_TRUE(host.edits.empty());
 }
 
+// A last word the detector already reads as English turns Japanese (it is not kept as English),
+// and a second flip without typing puts the first reading back.
+TEST_F(ConversionSessionTest, FlipWhileComposingTurnsAnEnglishLastWordJapanese) {
+  Type(u"watashihahello");
+  ASSERT_TRUE(host.view);
+  const std::u16string before = host.view->Text;
+  ASSERT_EQ(before, u"わたしはhello");
+  ASSERT_TRUE(controller->FlipLanguage());
+  ASSERT_TRUE(host.view);
+  EXPECT_EQ(host.view->Text, u"わたしはへっぉ");
+  EXPECT_TRUE(host.edits.empty()) << "a flip while composing sends nothing to the client";
+  ASSERT_TRUE(controller->FlipLanguage());
+  ASSERT_TRUE(host.view);
+  EXPECT_EQ(host.view->Text, before);
+}
+
 TEST_F(ConversionSessionTest, SpaceFixesAnEnglishTypoAtTheEnd) {
   struct Checker final : IWordChecker {
     bool IsAvailable() const override { return false; }
