@@ -86,6 +86,7 @@ stop_server() {
   server_pid=""
   if [ "$status" -ne 0 ] || [ -e "$socket" ]; then
     echo "FAIL: the server stopped with status $status, socket left: $([ -e "$socket" ] && echo yes || echo no)"
+    cat "$work/server.log"
     exit 1
   fi
 }
