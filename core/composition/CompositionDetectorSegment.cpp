@@ -110,8 +110,12 @@ std::optional<Segments> CompositionDetector::WholeInputShapes(const Context& c, 
       if (whole[i] != u't' || whole[i + 1] != u'o') continue;
       std::u16string_view head = whole.substr(0, i);
       std::u16string_view tail = whole.substr(i + 2);
-      if (WordUpToN(AsciiLower(head)) || WordUpToN(AsciiLower(tail)) || IsKnownEnglishWord(Join(head, u"to")))
+      const std::u16string lowerTail = AsciiLower(tail);
+      if (WordUpToN(AsciiLower(head)) || WordUpToN(lowerTail) || IsKnownEnglishWord(Join(head, u"to")))
         continue;
+      // Word mode never starts with "ん", so a tail such as "nneru" slips past the test
+      // above although the composition reads it as kana; it is English only when known.
+      if (FragmentUpToN(lowerTail) && !IsKnownEnglishWord(tail)) continue;
       return Segments{English(std::u16string(head)),
                       CompositionSegment(false, romaji_->ConvertLenient(u"to", true), u"to"),
                       English(std::u16string(tail))};

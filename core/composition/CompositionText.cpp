@@ -214,7 +214,11 @@ void CompositionText::AppendLetter(char16_t c) {
     if (IsAsciiUpper(letter) && n >= 2 && !units_[n - 2].Raw.empty() && IsAsciiUpper(units_[n - 2].Raw.back())) break;
     if ((letter == u'l' || letter == u'x' || letter == u'L' || letter == u'X') && EndsWithEnglishWordFromUnit(n, u""))
       break;
-    if ((letter == u't' || letter == u'T') && startsWith(u's', u'S') && EndsWithEnglishWordFromUnit(n, u"")) break;
+    // A "t" kept apart before "s" after an English word ("chats") rejoins it once "u"
+    // follows: "tsu" is the syllable つ ("shutsu" is 出, not "shut" and す).
+    if ((letter == u't' || letter == u'T') && startsWith(u's', u'S') && c != u'u' && c != u'U' &&
+        EndsWithEnglishWordFromUnit(n, u""))
+      break;
     if (EndsWithWholeEnglishWord(n, u"") && (c == u'y' || c == u'Y' || startsWith(u'y', u'Y'))) break;
     collected.insert(collected.begin(), letter);
     units_.pop_back();

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 
+#include "core/composition/CompositionText.h"
 #include "core/composition/ProtectedSpanScanner.h"
+#include "core/composition/RomajiTypoCorrector.h"
 #include "core/composition/TechnicalTokenScanner.h"
+#include "core/session/ConversionSession.h"
+#include "core/session/LanguageContext.h"
 #include "core/support/Unicode.h"
 #include "core/support/Utf.h"
 
@@ -55,6 +59,24 @@ Segments WordJudge::ComposeSegments(CompositionDetector& detector, std::u16strin
   return out;
 }
 
+WordJudge::Typed WordJudge::Type(CompositionDetector& detector, std::u16string_view raw, const JudgeContext& context) {
+  CompositionText text(detector);
+  text.SetTechnicalTokens(context.TechnicalTokens);
+  text.Level = [level = context.Level] { return level; };
+  text.PrecedingEnglish = context.PrecedingEnglish;
+  text.PrecedingEnglishSentence = context.PrecedingEnglishSentence;
+  text.PrecedingWord = context.PrecedingWord;
+  text.FollowingEnglish = context.FollowingEnglish;
+  text.TypoCorrector = context.RomajiTypos.get();
+  for (char16_t c : raw) text.Append(c);
+  Typed typed;
+  typed.Shown = text.Display(true);
+  const Segments segments = text.Segments(true);
+  typed.English = !segments.empty() && std::all_of(segments.begin(), segments.end(),
+                                                   [](const CompositionSegment& s) { return s.IsEnglish; });
+  return typed;
+}
+
 std::u16string WordJudge::Render(const Segments& segments) {
   std::u16string out;
   for (const auto& s : segments) out += s.IsEnglish ? s.Raw : s.Kana;
@@ -62,35 +84,58 @@ std::u16string WordJudge::Render(const Segments& segments) {
 }
 
 std::u16string WordJudge::Judge(CompositionDetector& detector, std::u16string_view word) {
-  return Render(ComposeSegments(detector, word, JudgeContext{}));
+  return Type(detector, word, JudgeContext{}).Shown;
 }
 
 namespace {
 
-// Two or more ASCII words end the text: the trailing run of ASCII characters, split at
-// spaces, each piece holding a letter and only letters, digits and sentence punctuation.
-bool EndsWithEnglishWords(std::u16string_view text) {
-  size_t b = text.size();
-  while (b > 0 && text[b - 1] < 0x80) --b;
-  int words = 0;
-  size_t i = b;
-  while (i < text.size()) {
-    size_t sp = text.find(u' ', i);
-    if (sp == std::u16string_view::npos) sp = text.size();
-    std::u16string_view w = text.substr(i, sp - i);
-    if (!w.empty()) {
-      bool letter = false;
-      for (char16_t c : w) {
-        if (IsAsciiLetter(c)) letter = true;
-        else if (!IsAsciiDigit(c) && std::u16string_view(u"!',-.:;?").find(c) == std::u16string_view::npos)
-          return false;
-      }
-      if (!letter) return false;
-      ++words;
+// A commit the controller may still rewrite once the next word shows its language.
+struct OpenCommit {
+  std::u16string Raw;
+  bool English = false;
+  bool AfterEnglish = false;
+  size_t Start = 0;  // where its text begins in the rendered line
+};
+
+bool HasAsciiLetter(std::u16string_view text) { return std::any_of(text.begin(), text.end(), IsAsciiLetter); }
+
+// The controller keeps as many commits open to correction.
+constexpr size_t MaxOpenCommits = 4;
+
+// What the controller rewrites when the word being committed shows that the open commits
+// before it were read in the wrong language: where the rewrite starts in the line, and the
+// text from there on. Words of a line are always ended by a space, so every open commit
+// counts as a conversion started with Space.
+std::optional<std::pair<size_t, std::u16string>> CorrectPrevious(const CompositionDetector& detector,
+                                                                 const std::vector<OpenCommit>& open,
+                                                                 std::u16string_view raw, bool english,
+                                                                 const JudgeContext& context) {
+  const OpenCommit& last = open.back();
+  if (english && !last.English && detector.IsDefinitelyEnglish(raw)) {
+    size_t first = open.size() - 1;
+    while (first > 0 && !open[first - 1].English) --first;
+    const auto letter = std::find_if(raw.begin(), raw.end(), IsAsciiLetter);
+    if (first + 1 == open.size() && last.Raw.size() <= 2 && last.Raw != u"i" && letter != raw.end() &&
+        IsAsciiUpper(*letter))
+      return std::nullopt;
+    const bool suru = std::any_of(open.begin() + static_cast<ptrdiff_t>(first), open.end(), [&](const OpenCommit& r) {
+      return ConversionSession::IsSuruRomajiKeepJapanese(detector.Romaji(), r.Raw);
+    });
+    std::u16string joined;
+    for (size_t k = first; k < open.size(); ++k) {
+      joined += !suru && open[k].Raw == u"i" ? std::u16string(u"I") : open[k].Raw;
+      joined += u' ';
     }
-    i = sp + 1;
+    return std::pair(open[first].Start, std::move(joined));
   }
-  return words >= 2;
+  if (!english && last.English) {
+    if (last.AfterEnglish && !CompositionDetector::IsJapaneseOriginWord(AsciiLower(last.Raw))) return std::nullopt;
+    if (detector.IsAmbiguousWord(raw) || !HasAsciiLetter(raw)) return std::nullopt;
+    std::u16string kana = detector.Romaji().ConvertLenient(AsciiLower(last.Raw), true);
+    if (kana.empty() || (context.RomajiTypos && !context.RomajiTypos->IsWord(kana))) return std::nullopt;
+    return std::pair(last.Start, kana + u' ');
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -99,6 +144,7 @@ std::u16string WordJudge::JudgeLine(CompositionDetector& detector, std::u16strin
                                     const JudgeContext& base) {
   std::u16string out;
   JudgeContext context = base;
+  std::vector<OpenCommit> open;
   size_t i = 0;
   while (i <= line.size()) {
     size_t sp = line.find(u' ', i);
@@ -106,16 +152,28 @@ std::u16string WordJudge::JudgeLine(CompositionDetector& detector, std::u16strin
     std::u16string_view word = line.substr(i, sp - i);
     if (!out.empty() || i > 0) out.push_back(u' ');
     if (!word.empty()) {
-      const std::u16string rendered = Render(ComposeSegments(detector, word, context));
-      out += rendered;
-      // As the controller reads committed text: Latin letters at its end make it English.
-      const bool english = !rendered.empty() && rendered.back() < 0x80 && !IsWhiteSpace(rendered.back());
-      context.PrecedingEnglish = english;
-      context.PrecedingEnglishSentence = english && EndsWithEnglishWords(out);
-      context.PrecedingWord.reset();
-      size_t b = rendered.size();
-      while (b > 0 && IsAsciiLetter(rendered[b - 1])) --b;
-      if (english && b < rendered.size()) context.PrecedingWord = AsciiLower(std::u16string_view(rendered).substr(b));
+      const Typed typed = Type(detector, word, context);
+      const bool english = typed.English;
+      if (context.CorrectPrevious && !open.empty()) {
+        if (auto fix = CorrectPrevious(detector, open, word, english, context)) {
+          out.replace(fix->first, out.size() - fix->first, fix->second);
+          open.clear();
+        }
+      }
+      const size_t start = out.size();
+      out += typed.Shown;
+      if (!detector.IsAmbiguousWord(word)) {
+        open.clear();
+      } else {
+        open.push_back({std::u16string(word), english, context.PrecedingEnglish == true, start});
+        if (open.size() > MaxOpenCommits) open.erase(open.begin());
+      }
+      // As the controller primes the next composition from the text before the caret.
+      const std::u16string before = out + u' ';
+      if (auto language = LanguageContext::LanguageOf(std::u16string_view(before)))
+        context.PrecedingEnglish = language;
+      context.PrecedingEnglishSentence = LanguageContext::IsEnglishSentence(before);
+      context.PrecedingWord = LanguageContext::WordBeforeSpace(before);
     }
     if (sp == line.size()) break;
     i = sp + 1;

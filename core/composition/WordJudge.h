@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,8 @@
 #include "core/composition/CompositionDetector.h"
 
 namespace vastrel {
+
+class RomajiTypoCorrector;
 
 struct WordChange {
   std::u16string Word;
@@ -31,16 +34,22 @@ struct JudgeContext {
   DetectionLevel Level = DetectionLevel::Balanced;
   // Full technical-token scan (AI-prompt clients); otherwise lower-camel-case identifiers only.
   bool TechnicalTokens = false;
+  // JudgeLine: rewrite earlier words when a later one shows they were read in the wrong
+  // language, as the controller's correction of the previous commit does.
+  bool CorrectPrevious = true;
+  // The known Japanese words a romaji rewrite must produce; any word when absent.
+  std::shared_ptr<const RomajiTypoCorrector> RomajiTypos;
 };
 
 class WordJudge final {
  public:
   WordJudge() = delete;
 
-  // The final rendering of one word typed into an empty composition with no context.
+  // The final rendering of one word typed into an empty composition text with no context.
   static std::u16string Judge(CompositionDetector& detector, std::u16string_view word);
   // A line of words separated by spaces, each typed as its own composition (a space ends
-  // a composition), the language of the previous word carried into the next one.
+  // a composition), primed from the line so far as the controller primes a composition
+  // from the text before the caret, with earlier words corrected as the controller does.
   static std::u16string JudgeLine(CompositionDetector& detector, std::u16string_view line, const JudgeContext& base);
   // One report line per distinct word that passes IsWord: word, tab, rendering, line feed.
   static std::u16string JudgeAll(CompositionDetector& detector, const std::vector<std::u16string>& words);
@@ -49,6 +58,12 @@ class WordJudge final {
   static std::vector<WordChange> Changes(const std::map<std::u16string, std::u16string>& now,
                                          const std::map<std::u16string, std::u16string>& next);
 
+  // Typed text as a composition shows it at commit, and whether it commits as English.
+  struct Typed {
+    std::u16string Shown;
+    bool English = false;
+  };
+  static Typed Type(CompositionDetector& detector, std::u16string_view raw, const JudgeContext& context);
   // The final segments of typed text: protected spans kept literal, the gaps between
   // them segmented by the detector, and every Japanese segment's kana completed with its
   // pending letters.

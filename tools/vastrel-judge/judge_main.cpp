@@ -22,9 +22,10 @@
 namespace {
 
 int Usage() {
-  std::cerr << "usage: vastrel-judge [--ai] [--words] [--check] [--level aggressive|balanced|conservative|manual]"
+  std::cerr << "usage: vastrel-judge [--ai] [--no-correction] [--words] [--check] [--level aggressive|balanced|conservative|manual]"
                " [FILE...]\n"
                "  --ai     full technical-token scan, as for AI-prompt clients\n"
+               "  --no-correction  leave earlier words of a line as first rendered, never rewritten\n"
                "  --words  one word per line, report \"word<TAB>rendering\" (single words of letters only)\n"
                "  --segments  print the units and segments of each line\n"
                "  --check  lines \"typed<TAB>expected\"; prints misses and the share rendered as expected\n"
@@ -52,6 +53,8 @@ int main(int argc, char** argv) {
     std::string a = argv[i];
     if (a == "--ai") {
       context.TechnicalTokens = true;
+    } else if (a == "--no-correction") {
+      context.CorrectPrevious = false;
     } else if (a == "--words") {
       words = true;
     } else if (a == "--segments") {
@@ -98,6 +101,7 @@ int main(int argc, char** argv) {
   if (vastrel::DictionarySource::EmbeddedBytes("readings.txt")) {
     corrector = std::make_shared<vastrel::RomajiTypoCorrector>(vastrel::RomajiTypoCorrector::Load(detector->SharedRomaji()));
     detector->IsCommonJapanese = [corrector](std::u16string_view s) { return corrector->IsCommonJapanese(s); };
+    context.RomajiTypos = corrector;
   }
 
   if (words) {
