@@ -132,6 +132,19 @@ TEST(CompositionDetectorSegment, ShapesThatAreNotWholeEnglish) {
   EXPECT_FALSE(CompositionDetector::IsStylizedName(u"u.s.a."));
 }
 
+TEST(CompositionDetectorSegment, EnglishToEnglishNeedsAnEnglishTail) {
+  auto d = Fixture();
+  struct Case {
+    const char16_t* text;
+    const char* want;
+  } cases[] = {
+      {u"pushtocode", "E:push|J:と/to|E:code"},
+      // the tail starts with "nn", which only fragment mode reads: kana, not English
+      {u"IPIPtonnneru", "E:IPIP|J:とんねる/tonnneru"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SegmentText(*d, c.text), c.want) << ToUtf8(c.text);
+}
+
 TEST(CompositionDetectorSegment, LeadingNumeronymSegmentsTheRest) {
   auto d = Fixture();
   EXPECT_EQ(SegmentText(*d, u"k8sdesu"), "E:k8s|J:です/desu");

@@ -353,6 +353,26 @@ TEST_F(CompositionTextTest, AutoDisplayOfMixedTyping) {
   }
 }
 
+TEST(CompositionTextTBeforeS, TsuRejoinsOnlyWhenUFollows) {
+  auto detector = CompositionDetector::FromLists({u"shutsuryoku", u"kenshutsu"}, {u"shut", u"chat", u"prompt"}, u"");
+  struct Case {
+    const char16_t* typed;
+    const char* units;
+  } cases[] = {
+      // after an English word the t stays a letter of its own, so "ts" starts no つ
+      {u"chats", "ちゃ/cha t/t|s"},
+      {u"prompts", "p/p ろ/ro m/m p/p t/t|s"},
+      // with u after it, "tsu" is the syllable
+      {u"shutsu", "しゅ/shu つ/tsu|"},
+      {u"kenshutsuryoku", "け/ke ん/n しゅ/shu つ/tsu りょ/ryo く/ku|"},
+  };
+  for (const auto& c : cases) {
+    CompositionText text(*detector);
+    for (char16_t ch : std::u16string_view(c.typed)) text.Append(ch);
+    EXPECT_EQ(Describe(text), c.units) << ToUtf8(c.typed);
+  }
+}
+
 TEST_F(CompositionTextTest, SlashCommandIsNotAProtectedSpan) {
   Type(u"/reviewshite");
   EXPECT_TRUE(text->ProtectedSpans().empty());

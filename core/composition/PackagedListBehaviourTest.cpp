@@ -40,6 +40,20 @@ void ExpectRenderings(std::initializer_list<Case> cases) {
     EXPECT_EQ(ToUtf8(WordJudge::JudgeLine(Packaged(), c.typed, context)), ToUtf8(c.expected)) << ToUtf8(c.typed);
 }
 
+TEST(PackagedListBehaviour, LinesArePrimedAndCorrectedAsTheControllerDoes) {
+  // A contraction opening a line makes an English sentence; a definitely English word
+  // turns the romaji-looking words before it back into letters; "shutsu" is kana.
+  ExpectRenderings({
+      {u"Can't be verbose and quiet at the same time", u"Can't be verbose and quiet at the same time"},
+      {u"Unable to determine your tty name", u"Unable to determine your tty name"},
+      {u"Palette to use in the color selector", u"Palette to use in the color selector"},
+      {u"--portability POSIX shutsuryokukeishikiwoshiyousuru", u"--portability POSIX しゅつりょくけいしきをしようする"},
+  });
+  JudgeContext uncorrected;
+  uncorrected.CorrectPrevious = false;
+  EXPECT_EQ(ToUtf8(WordJudge::JudgeLine(Packaged(), u"Unable to determine", uncorrected)), "Unable と determine");
+}
+
 TEST(PackagedListBehaviour, ListedHyphenatedNamesStayWhole) {
   // Without the entries the hyphens cut these names and their inner words read as romaji
   // ("Point-とーPoint", "gpgーprotectーとおl").
