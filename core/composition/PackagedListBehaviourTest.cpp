@@ -73,5 +73,14 @@ TEST(PackagedListBehaviour, ParticlesBetweenEnglishWordsStayJapanese) {
   });
 }
 
+TEST(PackagedListBehaviour, ListedWordsThatReadAsRomajiNeedEnglishAround) {
+  // "define" is a listed English word that reads completely as romaji: after Japanese it
+  // stays kana until the user flips it (and the flip teaches it); after English it is English.
+  ExpectRenderings({
+      {u"korehadefine", u"これはでふぃね"},
+      {u"I define it", u"I define it"},
+  });
+}
+
 }  // namespace
 }  // namespace vastrel
