@@ -126,6 +126,17 @@ TEST(CompositionDetectorSegment, ShapesThatAreNotWholeEnglish) {
   auto d = Fixture();
   // The head before the first capital reads as romaji and ends in a particle.
   EXPECT_NE(SegmentText(*d, u"korehaMyName"), "E:korehaMyName");
+  // A romaji word before a camel-case name is Japanese around the name, not an identifier;
+  // an English first word keeps the whole identifier.
+  struct Case {
+    const char16_t* typed;
+    const char* want;
+  } cases[] = {
+      {u"kinouGitHubnipush", "J:きのう/kinou|E:GitHub|J:に/ni|E:push"},
+      {u"pushGitHubName", "E:pushGitHubName"},
+      {u"ki" u"GitHubName", "E:kiGitHubName"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SegmentText(*d, c.typed), c.want) << ToUtf8(c.typed);
   // Numeronyms are automatic detection: not at Manual level.
   EXPECT_NE(SegmentText(*d, u"i18n", DetectionLevel::Manual), "E:i18n");
   // Stylised names need a capital.
