@@ -697,6 +697,7 @@ bool CompositionDetector::CanBeEnglishSpan(int start, int end, std::u16string_vi
     return true;
   if (growing && (english_->Words().HasPrefix(span) || proper_->HasPrefix(span))) return true;
   if (Learned(span)) return true;
+  if (IsJoinedEnglishPhrase && IsJoinedEnglishPhrase(span)) return true;
   if (!SpellChecker) return false;
   // Only the built-in checker's set can be asked cheaply for every slice; a host's checker
   // is left to the full decision.

@@ -159,6 +159,7 @@ class CompositionDetector final {
   bool EndsWithSuruForm(std::u16string_view head) const;
   static bool ContainsJapaneseReading(std::u16string_view kana, std::u16string_view kanaAfter);
   bool StartsWithJapaneseReading(std::u16string_view token) const;
+  bool StartsWithRomajiWord(std::u16string_view token) const;
   static bool IsStylizedName(std::u16string_view token);
   static int LeadingNumeronym(std::u16string_view token);
   int EnglishCompoundEnd(std::u16string_view raw) const;

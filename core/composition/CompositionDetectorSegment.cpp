@@ -69,6 +69,17 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   return segments;
 }
 
+// A camel-case name glued after a romaji word ("kinouGitHubni...") is Japanese around a name,
+// not an identifier: as for the technical tokens, an identifier's first word is no romaji
+// reading that is not also English.
+bool CompositionDetector::StartsWithRomajiWord(std::u16string_view token) const {
+  size_t k = 0;
+  while (k < token.size() && IsAsciiLower(token[k])) ++k;
+  if (k < 3 || k == token.size() || !IsAsciiUpper(token[k])) return false;
+  const std::u16string_view head = token.substr(0, k);
+  return FragmentComplete(head) && !IsKnownEnglishWord(head) && !IsListedEnglishWord(head);
+}
+
 std::optional<Segments> CompositionDetector::WholeInputShapes(const Context& c, std::u16string_view whole) {
   static const Regex camel(u"[a-z][A-Z][a-z]");
   static const Regex numeronym(u"^[A-Za-z][0-9]{1,2}[A-Za-z]$");
@@ -80,7 +91,8 @@ std::optional<Segments> CompositionDetector::WholeInputShapes(const Context& c, 
     // Camel-case places are counted as non-overlapping matches, left to right.
     if ((whole.find(u'@') != std::u16string_view::npos && AnyLetter(whole)) ||
         whole.find(u'_') != std::u16string_view::npos || whole.find(u"://") != std::u16string_view::npos ||
-        (camel.FindAll(whole).size() >= 2 && !StartsWithJapaneseReading(whole)) || IsStylizedName(whole))
+        (camel.FindAll(whole).size() >= 2 && !StartsWithJapaneseReading(whole) && !StartsWithRomajiWord(whole)) ||
+        IsStylizedName(whole))
       return Segments{English(w)};
   }
   if (c.level == DetectionLevel::Manual) return std::nullopt;

@@ -98,6 +98,11 @@ bool CompositionDetector::IsEnglishSpan(std::u16string_view span, bool atEnd, in
         if (IsKnownEnglishWord(std::u16string_view(t).substr(0, m))) return false;
     }
   }
+  // A greeting typed joined ("seeyouagain") is one of the phrase table's entries: English as
+  // a whole, so that the commit can put its spaces back. Nothing else in the word lists knows
+  // these letters, and most of them also read as romaji.
+  if (level != DetectionLevel::Manual && IsJoinedEnglishPhrase && IsJoinedEnglishPhrase(l) && Learned(l) != false)
+    return true;
   // 7. Unknown words.
   const bool inEnglish = InEnglishList(l);
   const bool spell = IsSpellWord(l);

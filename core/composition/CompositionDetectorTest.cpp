@@ -126,6 +126,17 @@ TEST(CompositionDetectorSegment, ShapesThatAreNotWholeEnglish) {
   auto d = Fixture();
   // The head before the first capital reads as romaji and ends in a particle.
   EXPECT_NE(SegmentText(*d, u"korehaMyName"), "E:korehaMyName");
+  // A romaji word before a camel-case name is Japanese around the name, not an identifier;
+  // an English first word keeps the whole identifier.
+  struct Case {
+    const char16_t* typed;
+    const char* want;
+  } cases[] = {
+      {u"kinouGitHubnipush", "J:きのう/kinou|E:GitHub|J:に/ni|E:push"},
+      {u"pushGitHubName", "E:pushGitHubName"},
+      {u"ki" u"GitHubName", "E:kiGitHubName"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SegmentText(*d, c.typed), c.want) << ToUtf8(c.typed);
   // Numeronyms are automatic detection: not at Manual level.
   EXPECT_NE(SegmentText(*d, u"i18n", DetectionLevel::Manual), "E:i18n");
   // Stylised names need a capital.
@@ -230,6 +241,42 @@ TEST(CompositionDetectorSegment, ScoredSearchThroughTheSetting) {
   EXPECT_TRUE(d->ScoredSegmentation());
   EXPECT_EQ(SegmentText(*d, u"korewopush", DetectionLevel::Balanced, std::nullopt, false), "J:これを/korewo|E:push");
   EXPECT_EQ(SegmentText(*d, u"example.com"), "E:example|E:.|E:com");
+}
+
+TEST(CompositionDetectorSegment, JoinedGreetingsAreOneEnglishWord) {
+  // Joined greetings read as romaji and are in no word list; only the phrase table knows them.
+  auto d = Fixture();
+  d->SpellChecker = std::make_shared<BuiltInWordChecker>(u"again\nsee\nyou\ncare\n");
+  const std::set<std::u16string> phrases = {u"seeyou", u"seeyouagain", u"takecare"};
+  d->IsJoinedEnglishPhrase = [phrases](std::u16string_view w) { return phrases.count(std::u16string(w)) != 0; };
+  struct Case {
+    const char16_t* typed;
+    DetectionLevel level;
+    std::optional<bool> preceding;
+    bool final;
+    const char* want;
+  } cases[] = {
+      {u"seeyouagain", DetectionLevel::Balanced, std::nullopt, true, "E:seeyouagain"},
+      {u"seeyouagain", DetectionLevel::Balanced, std::nullopt, false, "E:seeyouagain"},
+      {u"SeeYouAgain", DetectionLevel::Balanced, std::nullopt, true, "E:SeeYouAgain"},
+      {u"takecare", DetectionLevel::Conservative, false, true, "E:takecare"},
+      {u"kyouhaseeyou", DetectionLevel::Balanced, std::nullopt, true, "J:きょうは/kyouha|E:seeyou"},
+      // Manual detection takes no phrase as English.
+      {u"takecare", DetectionLevel::Manual, std::nullopt, true, "J:たけかれ/takecare"},
+      // Not a listed phrase: the romaji reading stays.
+      {u"seeyo", DetectionLevel::Balanced, std::nullopt, true, "J:せえよ/seeyo"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(SegmentText(*d, c.typed, c.level, c.preceding, c.final), c.want) << ToUtf8(c.typed);
+
+  d->UseScoredSegmentation = [] { return true; };
+  EXPECT_EQ(SegmentText(*d, u"seeyouagain"), "E:seeyouagain");
+  // What the user taught wins over the table.
+  d->Memory = [](std::u16string_view w) -> std::optional<bool> {
+    if (w == u"takecare") return false;
+    return std::nullopt;
+  };
+  EXPECT_EQ(SegmentText(*d, u"takecare"), "J:たけかれ/takecare");
 }
 
 TEST(CompositionDetectorSegment, CheapFilterByCheckerKind) {

@@ -108,7 +108,9 @@ std::vector<bool> CompositionText::EnglishMask() {
                   (len == 4 && detector_.IsKnownEnglishWord(lower) && !WordValid(lower)) ||
                   (len == 3 && AllLowerAscii(s.Raw) && detector_.IsSpellWord(lower) &&
                    !detector_.Romaji().Analyze(lower, false, true)->Partial.empty()) ||
-                  detector_.IsHyphenatedEnglishWord(lower);
+                  detector_.IsHyphenatedEnglishWord(lower) ||
+                  // A joined greeting is English as a whole: no letter of it is a romaji typo.
+                  (detector_.IsJoinedEnglishPhrase && detector_.IsJoinedEnglishPhrase(lower));
       }
     }
     mask.insert(mask.end(), s.Raw.size(), english);

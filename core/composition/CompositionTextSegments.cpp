@@ -227,7 +227,7 @@ const std::vector<ProtectedSpan>& CompositionText::ProtectedSpans() {
   std::vector<ProtectedSpan> spans = ProtectedSpanScanner::Scan(raw);
   std::erase_if(spans, [&](const ProtectedSpan& s) { return IsSlashCommand(s, raw); });
   auto technical = technicalTokens_ ? TechnicalTokenScanner::Scan(raw, detector_)
-                                    : TechnicalTokenScanner::ScanCamelCase(raw, detector_);
+                                    : TechnicalTokenScanner::ScanNamesAndFiles(raw, detector_);
   protectedCache_ = TechnicalTokenScanner::Merge(spans, technical);
   protectedCacheRaw_ = raw;
   return protectedCache_;

@@ -166,15 +166,19 @@ TEST_F(CompositionTextTest, VoicedMarkCombinesWithThePreviousKana) {
 }
 
 TEST_F(CompositionTextTest, TechnicalTokensSwitchRecomputesTheSegments) {
+  // A file name stays literal in every client; a flag only with the full scan.
   Type(u"readme.mdwoyomu");
-  EXPECT_EQ(text->Display(true), u"れあdめ。mdをよむ");
+  EXPECT_EQ(text->Display(true), u"readme.mdをよむ");
+  text->Clear();
+  Type(u"kore --forcede");
+  EXPECT_EQ(text->Display(true), u"これ --forcede");
   text->SetTechnicalTokens(true);
   EXPECT_TRUE(text->TechnicalTokens());
-  EXPECT_EQ(text->Display(true), u"readme.mdをよむ");
+  EXPECT_EQ(text->Display(true), u"これ --forceで");
   ASSERT_EQ(text->ProtectedSpans().size(), 1u);
   EXPECT_EQ(text->ProtectedSpans()[0].Kind, ProtectedKind::Technical);
   text->SetTechnicalTokens(false);
-  EXPECT_EQ(text->Display(true), u"れあdめ。mdをよむ");
+  EXPECT_EQ(text->Display(true), u"これ --forcede");
 }
 
 // ---- display ---------------------------------------------------------------------------

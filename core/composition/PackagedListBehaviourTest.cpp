@@ -6,27 +6,40 @@
 
 #include "core/composition/BuiltInWordChecker.h"
 #include "core/composition/CompositionDetector.h"
+#include "core/composition/CompositionText.h"
 #include "core/composition/DictionarySource.h"
 #include "core/composition/RomajiTypoCorrector.h"
 #include "core/composition/WordJudge.h"
+#include "core/dictionaries/EnglishPhraseSpacing.h"
 #include "core/support/Utf.h"
 
 namespace vastrel {
 namespace {
 
 // Built once: loading every packaged list for each test would dominate the run.
-CompositionDetector& Packaged() {
-  static const std::unique_ptr<CompositionDetector> detector = [] {
-    auto d = CompositionDetector::CreateDefault(std::nullopt);
-    d->SpellChecker = std::shared_ptr<const IWordChecker>(&BuiltInWordChecker::Shared(), [](const IWordChecker*) {});
+struct World {
+  std::unique_ptr<CompositionDetector> detector;
+  std::shared_ptr<RomajiTypoCorrector> corrector;
+};
+
+const World& Built() {
+  static const World world = [] {
+    World w;
+    w.detector = CompositionDetector::CreateDefault(std::nullopt);
+    auto& d = *w.detector;
+    d.SpellChecker = std::shared_ptr<const IWordChecker>(&BuiltInWordChecker::Shared(), [](const IWordChecker*) {});
+    d.IsJoinedEnglishPhrase = [](std::u16string_view lower) { return EnglishPhraseSpacing::IsPhrase(lower); };
     if (DictionarySource::EmbeddedBytes("readings.txt")) {
-      auto corrector = std::make_shared<RomajiTypoCorrector>(RomajiTypoCorrector::Load(d->SharedRomaji()));
-      d->IsCommonJapanese = [corrector](std::u16string_view s) { return corrector->IsCommonJapanese(s); };
+      w.corrector = std::make_shared<RomajiTypoCorrector>(RomajiTypoCorrector::Load(d.SharedRomaji()));
+      d.IsCommonJapanese = [c = w.corrector](std::u16string_view s) { return c->IsCommonJapanese(s); };
     }
-    return d;
+    return w;
   }();
-  return *detector;
+  return world;
 }
+
+CompositionDetector& Packaged() { return *Built().detector; }
+const RomajiTypoCorrector* Corrector() { return Built().corrector.get(); }
 
 struct Case {
   const char16_t* typed;
@@ -85,6 +98,29 @@ TEST(PackagedListBehaviour, ParticlesBetweenEnglishWordsStayJapanese) {
       // A listed command-line name before "de" and an English word.
       {u"wsldeshell", u"wslでshell"},
   });
+}
+
+TEST(PackagedListBehaviour, ListedWordsThatReadAsRomajiNeedEnglishAround) {
+  // "define" is a listed English word that reads completely as romaji: after Japanese it
+  // stays kana until the user flips it (and the flip teaches it); after English it is English.
+  ExpectRenderings({
+      {u"korehadefine", u"これはでふぃね"},
+      {u"I define it", u"I define it"},
+  });
+}
+
+TEST(PackagedListBehaviour, JoinedGreetingsKeepEveryLetter) {
+  // The romaji typo fix must not take the last letter of a greeting for a stray one
+  // ("seeyoulater" lost its "r").
+  ASSERT_NE(Corrector(), nullptr);
+  for (const char16_t* typed : {u"seeyoulater", u"seeyouagain", u"thankyouverymuch", u"goodafternoon"}) {
+    CompositionText text(Packaged());
+    text.TypoCorrector = Corrector();
+    for (const char16_t* c = typed; *c; ++c) text.Append(*c);
+    text.FixTypos();
+    EXPECT_EQ(ToUtf8(text.Raw()), ToUtf8(typed));
+    EXPECT_EQ(ToUtf8(text.Display(true)), ToUtf8(typed));
+  }
 }
 
 }  // namespace

@@ -81,6 +81,30 @@ TEST(TechnicalTokenScanner, CamelCaseOnlyScan) {
     EXPECT_EQ(Texts(c.raw, TechnicalTokenScanner::ScanCamelCase(c.raw, *d)), c.want) << ToUtf8(c.raw);
 }
 
+TEST(TechnicalTokenScanner, NamesAndFilesOutsideAiPrompts) {
+  // Other clients keep camel-case identifiers and file names; flags and model names are
+  // left to the detector there.
+  auto d = Fixture();
+  struct Case {
+    const char16_t* raw;
+    const char* want;
+  } cases[] = {
+      {u"getUserName", "getUserName"},
+      {u"parse_json", ""},
+      {u"main.pywojikkou", "main.py"},
+      {u"src/main.cpp wo", "main.cpp"},
+      {u"korewoindex.ts", "index.ts"},
+      {u"kore .env", ".env"},
+      {u"watashi.py", ""},
+      {u"kore.desu", ""},
+      {u"--force", ""},
+      {u"gpt-5wo", ""},
+      {u"foo-bar", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Texts(c.raw, TechnicalTokenScanner::ScanNamesAndFiles(c.raw, *d)), c.want) << ToUtf8(c.raw);
+}
+
 TEST(TechnicalTokenScanner, ModelNameIgnoresCaseWithoutLocale) {
   const Regex& model = TechnicalTokenScanner::ModelName();
   auto end = [&](std::u16string_view s) -> int {

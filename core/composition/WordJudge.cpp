@@ -24,7 +24,7 @@ Segments WordJudge::ComposeSegments(CompositionDetector& detector, std::u16strin
                                     const JudgeContext& context) {
   std::vector<ProtectedSpan> spans = ProtectedSpanScanner::Scan(raw);
   spans = TechnicalTokenScanner::Merge(spans, context.TechnicalTokens ? TechnicalTokenScanner::Scan(raw, detector)
-                                                                      : TechnicalTokenScanner::ScanCamelCase(raw, detector));
+                                                                      : TechnicalTokenScanner::ScanNamesAndFiles(raw, detector));
   Segments out;
   auto gap = [&](int from, int to) {
     if (from >= to) return;

@@ -45,7 +45,11 @@ bool EnglishPhraseSpacing::IsTokenCharacter(char16_t c) {
 }
 
 bool EnglishPhraseSpacing::IsPhrase(std::u16string_view token, const Table& table) {
-  return table.find(AsciiLower(token)) != table.end();
+  // The detector asks for many lower-case slices; those are looked up as they are.
+  bool lower = true;
+  for (char16_t c : token)
+    if (IsAsciiUpper(c)) lower = false;
+  return lower ? table.find(token) != table.end() : table.find(AsciiLower(token)) != table.end();
 }
 
 std::u16string EnglishPhraseSpacing::Format(std::u16string_view text, const Table& table) {

@@ -17,6 +17,7 @@
 #include "core/composition/DictionarySource.h"
 #include "core/composition/RomajiTypoCorrector.h"
 #include "core/composition/WordJudge.h"
+#include "core/dictionaries/EnglishPhraseSpacing.h"
 #include "core/support/Utf.h"
 
 namespace {
@@ -97,6 +98,8 @@ int main(int argc, char** argv) {
   // Without a host the built-in word checker stands in for the spell checker.
   detector->SpellChecker = std::shared_ptr<const vastrel::IWordChecker>(&vastrel::BuiltInWordChecker::Shared(),
                                                                         [](const vastrel::IWordChecker*) {});
+  // As the session binds it: joined greetings of the phrase table are English.
+  detector->IsJoinedEnglishPhrase = [](std::u16string_view lower) { return vastrel::EnglishPhraseSpacing::IsPhrase(lower); };
   std::shared_ptr<vastrel::RomajiTypoCorrector> corrector;
   if (vastrel::DictionarySource::EmbeddedBytes("readings.txt")) {
     corrector = std::make_shared<vastrel::RomajiTypoCorrector>(vastrel::RomajiTypoCorrector::Load(detector->SharedRomaji()));
