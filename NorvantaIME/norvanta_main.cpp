@@ -12,6 +12,7 @@
 #include "NorvantaIME/Runtime/NativeCore.h"
 #include "NorvantaIME/Runtime/NorvantaConverter.h"
 #include "NorvantaIME/Runtime/SelfCheck.h"
+#include "platform/BackgroundQueue.h"
 #include "platform/Bundle.h"
 #include "platform/SystemLog.h"
 
@@ -49,6 +50,10 @@ int main(int argc, char** argv) {
   norvanta::registerHostCallbacks(core);
 
   if (selfCheckData) return norvanta::runSelfCheck(arguments, core, stdout);
+
+  // The spell checker's dictionary and the engine's first loads are made in the background,
+  // not by the first keys the user types.
+  norvanta::NorvantaConverter::prepareShared(platform::backgroundQueue());
 
   // The input-method server; from here on the run loop drives everything.
   return norvanta::runInputMethodServer(core);

@@ -4,6 +4,8 @@
 // adapter has converted before (warm), for an adapter made fresh for every sentence (cold:
 // every conversion reaches the engine), and for the core alone. The cpu_ counters are the
 // thread's own processor time, which a busy machine's scheduling does not inflate.
+// The first sentence is typed after the start-up warm-up the application runs on its background
+// queue (its time is the warmup_ms counter); KEYROAD_NO_WARMUP=1 types it without one.
 // KEYROAD_TRACE=1 prints every key of a benchmark's first two sentences to standard error.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,7 +26,9 @@
 #include "NorvantaIME/Runtime/NativeCore.h"
 #include "NorvantaIME/Runtime/NorvantaConverter.h"
 #include "NorvantaIME/Runtime/SelfCheckDriver.h"
+#include "platform/BackgroundQueue.h"
 #include "platform/MainQueue.h"
+#include "platform/SpellChecker.h"
 
 namespace {
 
@@ -86,7 +91,22 @@ void report(benchmark::State& state, std::vector<double>& micros, const char* pr
   state.counters[p + "max_us"] = micros.back();
 }
 
-enum class Engine { warm, cold, none };
+// What the application's start-up posts to its background queue, waited for as a user who
+// starts typing a moment after start-up would; milliseconds.
+double warmUp(norvanta::NorvantaConverter& converter) {
+  platform::BackgroundQueue queue;
+  std::promise<void> done;
+  const auto start = std::chrono::steady_clock::now();
+  queue.post([&] {
+    (void)platform::sharedSpellChecker();
+    converter.warmUp();
+    done.set_value();
+  });
+  done.get_future().wait();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+enum class Engine { warm, cold, none, first };
 
 void typeKeys(benchmark::State& state, Engine engine, const char* name) {
   const bool cold = engine == Engine::cold;
@@ -94,6 +114,9 @@ void typeKeys(benchmark::State& state, Engine engine, const char* name) {
   auto& bound = core();
   norvanta::registerHostCallbacks(bound);
   auto converter = makeConverter();
+  if (engine == Engine::first && getenv("KEYROAD_NO_WARMUP") == nullptr) {
+    state.counters["warmup_ms"] = warmUp(*converter);
+  }
   install(engine == Engine::none ? nullptr : converter.get());
   std::vector<double> micros;
   std::vector<double> cpuMicros;
@@ -133,7 +156,7 @@ void typeKeys(benchmark::State& state, Engine engine, const char* name) {
 
 // The first sentence the process types: whatever start-up leaves for the first keys shows here.
 // Registered first, so it runs before any other benchmark has touched the road.
-void BM_KeyRoadFirstSentence(benchmark::State& state) { typeKeys(state, Engine::cold, "first"); }
+void BM_KeyRoadFirstSentence(benchmark::State& state) { typeKeys(state, Engine::first, "first"); }
 void BM_KeyRoadWarm(benchmark::State& state) { typeKeys(state, Engine::warm, "warm"); }
 void BM_KeyRoadCold(benchmark::State& state) { typeKeys(state, Engine::cold, "cold"); }
 // The core's share alone: no conversion answers, so every reading stays kana.
