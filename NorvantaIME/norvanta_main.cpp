@@ -53,8 +53,10 @@ int main(int argc, char** argv) {
 
   // The spell checker's dictionary and the engine's first loads are made in the background,
   // not by the first keys the user types.
-  norvanta::NorvantaConverter::prepareShared(platform::backgroundQueue());
+  const auto warmedUp = norvanta::NorvantaConverter::prepareShared(platform::backgroundQueue());
 
   // The input-method server; from here on the run loop drives everything.
-  return norvanta::runInputMethodServer(core);
+  const int status = norvanta::runInputMethodServer(core);
+  warmedUp.wait();
+  return status;
 }

@@ -122,13 +122,22 @@ NorvantaConverter& NorvantaConverter::shared() { return sharedAdapter(false); }
 
 bool NorvantaConverter::isCreated() { return created.load(); }
 
-void NorvantaConverter::prepareShared(platform::TaskQueue& queue) {
-  queue.post([] {
+std::shared_future<void> NorvantaConverter::prepareShared(platform::TaskQueue& queue) {
+  auto done = std::make_shared<std::promise<void>>();
+  std::shared_future<void> ready = done->get_future().share();
+  queue.post([done] {
     // Both are made once under the language's guard for statics, so a key that needs either
     // meanwhile waits for it instead of racing it.
-    (void)platform::sharedSpellChecker();
-    (void)sharedAdapter(true);
+    try {
+      (void)platform::sharedSpellChecker();
+      (void)sharedAdapter(true);
+    } catch (const std::exception& error) {
+      // The first conversion tries again and meets the same failure where it is reported.
+      platform::systemLog().write(std::string("変換の準備に失敗しました: ") + error.what());
+    }
+    done->set_value();
   });
+  return ready;
 }
 
 void NorvantaConverter::warmUp() {

@@ -6,6 +6,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -50,8 +51,10 @@ class NorvantaConverter final : public ConversionService {
   static bool isCreated();
   // What start-up hands to `queue` (the background queue) so the first keys do not wait for it:
   // the spell checker's dictionary, then the shared adapter, made and warmed up before anyone
-  // else can reach it (a conversion asked for meanwhile waits until it is ready).
-  static void prepareShared(platform::TaskQueue& queue);
+  // else can reach it (a conversion asked for meanwhile waits until it is ready). Ready when the
+  // warm-up has ended; the program waits for that before it exits, so no static it uses is
+  // destroyed under it.
+  static std::shared_future<void> prepareShared(platform::TaskQueue& queue);
 
   // Makes the loads the first conversions would otherwise make while the user types: the
   // learning memory, the tries and connection costs of common readings. Leaves no trace in what
