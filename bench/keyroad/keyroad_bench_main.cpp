@@ -6,7 +6,8 @@
 // thread's own processor time, which a busy machine's scheduling does not inflate.
 // The first sentence is typed after the start-up warm-up the application runs on its background
 // queue (its time is the warmup_ms counter); KEYROAD_NO_WARMUP=1 types it without one.
-// KEYROAD_TRACE=1 prints every key of a benchmark's first two sentences to standard error.
+// KEYROAD_TRACE=1 prints every key of a benchmark's first two sentences, and every later key that
+// took over 2 ms of processor time, to standard error.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <time.h>
@@ -133,7 +134,7 @@ void typeKeys(benchmark::State& state, Engine engine, const char* name) {
     cpuMicros.push_back(threadCpuMicros() - cpuStart);
     state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
     micros.push_back(std::chrono::duration<double, std::micro>(elapsed).count());
-    if (trace && micros.size() <= 80) {
+    if (trace && (micros.size() <= 80 || cpuMicros.back() > 2000)) {
       std::fprintf(stderr, "%s key %2zu %-6s %9.1f us (cpu %9.1f us)\n", name, position + 1,
                    kSentence[position] == u'\n' ? "Return" : std::string(1, static_cast<char>(kSentence[position])).c_str(),
                    micros.back(), cpuMicros.back());
