@@ -12,6 +12,7 @@
 #include "NorvantaIME/Runtime/NativeCore.h"
 #include "NorvantaIME/Runtime/NorvantaConverter.h"
 #include "NorvantaIME/Runtime/SelfCheck.h"
+#include "platform/BackgroundQueue.h"
 #include "platform/Bundle.h"
 #include "platform/SystemLog.h"
 
@@ -50,6 +51,12 @@ int main(int argc, char** argv) {
 
   if (selfCheckData) return norvanta::runSelfCheck(arguments, core, stdout);
 
+  // The spell checker's dictionary and the engine's first loads are made in the background,
+  // not by the first keys the user types.
+  const auto warmedUp = norvanta::NorvantaConverter::prepareShared(platform::backgroundQueue());
+
   // The input-method server; from here on the run loop drives everything.
-  return norvanta::runInputMethodServer(core);
+  const int status = norvanta::runInputMethodServer(core);
+  warmedUp.wait();
+  return status;
 }

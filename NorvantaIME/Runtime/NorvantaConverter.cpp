@@ -11,6 +11,7 @@
 #include "NorvantaIME/Runtime/NativeCore.h"
 #include "platform/Bundle.h"
 #include "platform/MainQueue.h"
+#include "platform/SpellChecker.h"
 #include "platform/SystemLog.h"
 #include "platform/Utf.h"
 
@@ -21,6 +22,16 @@ namespace fs = std::filesystem;
 using kanakanji::Candidate;
 
 std::atomic<bool> created{false};
+
+// Readings whose conversion loads what everyday typing needs first: every kana's trie and the
+// connection costs of the common particles, endings and words.
+constexpr std::u16string_view kWarmUpReadings[] = {
+    u"きょうはいいてんきですね",
+    u"わたしのなまえをおしえてください",
+    u"あしたかいぎにさんかします",
+    u"あいうえおかきくけこがぎぐげごさしすせそざじずぜぞたちつてとだぢづでどなにぬねの",
+    u"はひふへほばびぶべぼぱぴぷぺぽまみむめもやゆよらりるれろわをんぁぃぅぇぉゃゅょっゔー",
+};
 
 
 // The per-user data folder the core itself would choose, for when the core cannot say.
@@ -72,9 +83,12 @@ NorvantaConverter::NorvantaConverter(Setup setup)
   }
 }
 
-NorvantaConverter& NorvantaConverter::shared() {
-  static NorvantaConverter* instance = [] {
-    Setup setup;
+namespace {
+
+// The one shared adapter; the first caller decides whether it is warmed up before it is handed out.
+NorvantaConverter& sharedAdapter(bool warm) {
+  static NorvantaConverter* instance = [warm] {
+    NorvantaConverter::Setup setup;
     try {
       setup.dictionary = kanakanji::DefaultDictionary::dicdataStore(false);
     } catch (const kanakanji::ResourceBundleError& error) {
@@ -91,17 +105,51 @@ NorvantaConverter& NorvantaConverter::shared() {
     setup.resetCoreLearning = [&core] { core.resetConversionLearning(); };
     // Lives for the process; the learning it holds is flushed at termination by its owner.
     auto* converter = new NorvantaConverter(std::move(setup));
+    if (warm) converter->warmUp();
     created.store(true);
     // What the application's termination does: learning not yet saved is written now.
     std::atexit([] {
-      if (isCreated()) shared().flushLearning();
+      if (NorvantaConverter::isCreated()) NorvantaConverter::shared().flushLearning();
     });
     return converter;
   }();
   return *instance;
 }
 
+}  // namespace
+
+NorvantaConverter& NorvantaConverter::shared() { return sharedAdapter(false); }
+
 bool NorvantaConverter::isCreated() { return created.load(); }
+
+std::shared_future<void> NorvantaConverter::prepareShared(platform::TaskQueue& queue) {
+  auto done = std::make_shared<std::promise<void>>();
+  std::shared_future<void> ready = done->get_future().share();
+  queue.post([done] {
+    // Both are made once under the language's guard for statics, so a key that needs either
+    // meanwhile waits for it instead of racing it.
+    try {
+      (void)platform::sharedSpellChecker();
+      (void)sharedAdapter(true);
+    } catch (const std::exception& error) {
+      // The first conversion tries again and meets the same failure where it is reported.
+      platform::systemLog().write(std::string("変換の準備に失敗しました: ") + error.what());
+    }
+    done->set_value();
+  });
+  return ready;
+}
+
+void NorvantaConverter::warmUp() {
+  for (const std::u16string_view reading : kWarmUpReadings) {
+    kanakanji::ComposingText text;
+    text.insertAtCursorPosition(reading, kanakanji::InputStyle::direct());
+    (void)converter_->requestCandidates(text, options_);
+    // The next request must not build on this one.
+    converter_->stopComposition();
+  }
+  configured_ = true;
+}
 
 std::vector<Candidate> NorvantaConverter::candidates(std::u16string_view reading) {
   const std::u16string key(reading);

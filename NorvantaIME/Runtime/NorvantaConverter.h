@@ -6,6 +6,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -48,6 +49,17 @@ class NorvantaConverter final : public ConversionService {
   static NorvantaConverter& shared();
   // Whether shared() has been made, so a flush never creates the adapter just to save.
   static bool isCreated();
+  // What start-up hands to `queue` (the background queue) so the first keys do not wait for it:
+  // the spell checker's dictionary, then the shared adapter, made and warmed up before anyone
+  // else can reach it (a conversion asked for meanwhile waits until it is ready). Ready when the
+  // warm-up has ended; the program waits for that before it exits, so no static it uses is
+  // destroyed under it.
+  static std::shared_future<void> prepareShared(platform::TaskQueue& queue);
+
+  // Makes the loads the first conversions would otherwise make while the user types: the
+  // learning memory, the tries and connection costs of common readings. Leaves no trace in what
+  // the adapter answers: no cached result, no engine session state, no request counted.
+  void warmUp();
 
   // Candidates that cover the whole reading, best first.
   std::vector<kanakanji::Candidate> candidates(std::u16string_view reading);

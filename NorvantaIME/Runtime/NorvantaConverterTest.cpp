@@ -222,5 +222,41 @@ TEST_F(NorvantaConverterTest, ResetForgetsLearningAndTheCoreIsToldToo) {
   EXPECT_FALSE(converter->learningDirty());
 }
 
+// The start-up warm-up only loads: a warmed-up adapter answers exactly as a fresh one, also for
+// readings that begin or repeat what it converted while warming up, and it still learns.
+TEST_F(NorvantaConverterTest, WarmUpChangesNoAnswer) {
+  testing::TestFolder otherFolder;
+  NorvantaConverter::Setup setup;
+  setup.dictionary = std::make_shared<kanakanji::DicdataStore>(kDictionary);
+  setup.dataDirectory = otherFolder.path();
+  setup.version = u"0.2.0";
+  setup.mainQueue = &queue;
+  setup.secureInput = &secure;
+  NorvantaConverter warmed(std::move(setup));
+  warmed.warmUp();
+  EXPECT_EQ(warmed.requestCount(), 0);
+  EXPECT_EQ(warmed.cachedReadings(), 0u);
+
+  const std::u16string_view readings[] = {
+      u"きょうは", u"きょうはいいてんきですね", u"きょうはいいてんきですねえ", u"わたしのなまえ",
+      u"あしたかいぎにさんかします", u"つとめる", u"にほんごをにゅうりょくする",
+  };
+  for (const auto reading : readings) {
+    const auto fresh = converter->candidates(reading);
+    const auto answer = warmed.candidates(reading);
+    ASSERT_EQ(answer.size(), fresh.size()) << platform::utf16ToUtf8(reading);
+    for (size_t i = 0; i < fresh.size(); ++i) {
+      EXPECT_EQ(answer[i].text, fresh[i].text) << platform::utf16ToUtf8(reading) << " #" << i;
+      EXPECT_EQ(answer[i].value, fresh[i].value) << platform::utf16ToUtf8(reading) << " #" << i;
+    }
+    EXPECT_EQ(warmed.segment(reading), converter->segment(reading)) << platform::utf16ToUtf8(reading);
+  }
+
+  const auto before = warmed.topCandidates(u"つとめる");
+  ASSERT_GE(before.size(), 2u);
+  warmed.learn({{u"つとめる", before[1]}});
+  EXPECT_EQ(warmed.topCandidates(u"つとめる").front(), before[1]);
+}
+
 }  // namespace
 }  // namespace norvanta

@@ -1,11 +1,15 @@
 // Per-key cost of a session through the shared library, loaded and driven as a host does:
 // a 40-key sentence of romaji and English words, converted and committed, with a convert
-// callback of constant cost. Reports the median and the 99th percentile per key.
+// callback of constant cost. Reports the median, the 99th percentile and the slowest key; the
+// cpu_ counters are the thread's own processor time, which a busy machine's scheduling does not
+// inflate. SESSION_BENCH_TRACE=1 prints the first sentence's keys and every key over 1 ms.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -56,12 +60,26 @@ char* ConstantConvert(const char* kana, const char*) { return Dup(std::string(ka
 char* NoCandidates(const char*) { return nullptr; }
 int NoWord(const char*) { return 0; }
 
+double ThreadCpuMicros() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
+
+void Report(benchmark::State& state, std::vector<double>& micros, const std::string& prefix) {
+  if (micros.empty()) return;
+  std::sort(micros.begin(), micros.end());
+  state.counters[prefix + "median_us"] = micros[micros.size() / 2];
+  state.counters[prefix + "p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
+  state.counters[prefix + "max_us"] = micros.back();
+}
+
 struct Key {
   int vk;
   int scalar;
 };
 
-// 39 letters and spaces, then Return: 40 keys.
+// 38 letters and spaces, then Return: 39 keys.
 std::vector<Key> Sentence() {
   std::vector<Key> keys;
   for (char c : std::string("kyouha github de pull request wo okuru")) {
@@ -81,25 +99,29 @@ void BM_MixedSentencePerKey(benchmark::State& state) {
   api.init(&ConstantConvert, &NoCandidates, &NoWord);
   void* h = api.create();
   const auto keys = Sentence();
+  const bool trace = std::getenv("SESSION_BENCH_TRACE") != nullptr;
   std::vector<double> perKey;
+  std::vector<double> cpuPerKey;
   std::string before;
   for (auto _ : state) {
     for (const auto& k : keys) {
+      const double c0 = ThreadCpuMicros();
       const auto t0 = std::chrono::steady_clock::now();
       char* json = api.handle_key(h, k.vk, k.scalar, 0, before.empty() ? "" : before.c_str(), nullptr);
       const auto t1 = std::chrono::steady_clock::now();
+      cpuPerKey.push_back(ThreadCpuMicros() - c0);
       perKey.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+      if (trace && (perKey.size() <= keys.size() || perKey.back() > 1000)) {
+        std::fprintf(stderr, "key %zu (vk %d) %.1f us, cpu %.1f us\n", perKey.size(), k.vk, perKey.back(),
+                     cpuPerKey.back());
+      }
       benchmark::DoNotOptimize(json);
       api.free(json);
     }
     api.free(api.commit(h));
   }
-  std::sort(perKey.begin(), perKey.end());
-  if (!perKey.empty()) {
-    state.counters["median_us"] = perKey[perKey.size() / 2];
-    state.counters["p99_us"] = perKey[std::min(perKey.size() - 1, perKey.size() * 99 / 100)];
-    state.counters["max_us"] = perKey.back();
-  }
+  Report(state, perKey, "");
+  Report(state, cpuPerKey, "cpu_");
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * keys.size()));
   api.destroy(h);
 }

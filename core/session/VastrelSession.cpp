@@ -37,6 +37,29 @@ bool IsNavigation(int key) { return (key >= 33 && key <= 40) || key == 46; }
 
 const CaptureGate::StartsComposition kNeverStarts = [](const KeyEvent&) { return false; };
 
+// The detector's built-in tables are built on first use, the readings list alone in tens of
+// milliseconds; building them with the first session keeps that off the first keys typed.
+void BuildDetectorTables() {
+  static const bool built = [] {
+    (void)CompositionDetector::Particles();
+    (void)CompositionDetector::FileExtensions();
+    (void)CompositionDetector::DomainSuffixes();
+    (void)CompositionDetector::KnownNumeronyms();
+    (void)CompositionDetector::SuruForms();
+    (void)CompositionDetector::HyphenPrefixes();
+    (void)CompositionDetector::HyphenatedWords();
+    (void)CompositionDetector::NumericHyphenatedWords();
+    (void)CompositionDetector::PromptWords();
+    (void)CompositionDetector::PromptJapanese();
+    (void)CompositionDetector::ReadableEnglish();
+    (void)CompositionDetector::JapaneseOriginWords();
+    (void)CompositionDetector::Readings();
+    (void)CompositionDetector::Weights();
+    return true;
+  }();
+  (void)built;
+}
+
 }  // namespace
 
 VastrelSession::VastrelSession(std::unique_ptr<CompositionDetector> detector,
@@ -74,6 +97,7 @@ std::shared_ptr<VastrelSession> VastrelSession::CreateDefault(SessionParts parts
   };
 
   auto detector = CompositionDetector::CreateDefault(dictionaries);
+  BuildDetectorTables();
   if (parts.WordChecker && parts.WordChecker->IsAvailable()) {
     detector->SpellChecker = parts.WordChecker;
   } else {
