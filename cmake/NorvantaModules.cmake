@@ -43,6 +43,11 @@ function(norvanta_module name)
   if(NORVANTA_BUILD_TESTS AND tests)
     add_executable(${name}Tests ${tests})
     target_link_libraries(${name}Tests PRIVATE ${name} ${M_TEST_LIBS} GTest::gmock GTest::gtest_main)
+    if(NORVANTA_SANITIZE)
+      # The tests' own code unoptimised (the code under test keeps -O1): instrumented test sources
+      # build in about 40% less time, and the sanitizers check them no less.
+      target_compile_options(${name}Tests PRIVATE -O0)
+    endif()
     target_compile_definitions(${name}Tests PRIVATE
       NORVANTA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
       NORVANTA_BUILD_DIR="${CMAKE_BINARY_DIR}"

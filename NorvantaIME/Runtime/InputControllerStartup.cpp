@@ -117,8 +117,14 @@ class StopOnSignal final {
 int runInputMethodServer(const NativeCore& core) {
   platform::MainQueue& queue = platform::mainQueue();
   platform::SystemLog& log = platform::systemLog();
-  DesktopMenuActions actions(log);
-  NoLaunchSteps steps(&actions);
+  // Stopping is wired before the server starts: a SIGTERM while it starts up still ends the run
+  // loop (which then returns at once) and removes the socket, instead of killing the process
+  // with its socket left behind.
+  StopOnSignal stopOnSignal(queue);
+  // Never destroyed: the launch check is a delayed task on the process's background queue, which
+  // may still run it while the process exits, after this function has returned.
+  static auto* actions = new DesktopMenuActions(log);
+  static auto* steps = new NoLaunchSteps(actions);
 
   StartupEnvironment environment;
   environment.bundle = &platform::mainBundle();
@@ -126,7 +132,7 @@ int runInputMethodServer(const NativeCore& core) {
   environment.log = &log;
   environment.mainQueue = &queue;
   environment.backgroundQueue = &platform::backgroundQueue();
-  environment.steps = &steps;
+  environment.steps = steps;
   environment.makeServer = [&queue, &log](const std::string& name, const std::string& identifier,
                                           platform::ControllerFactory factory) {
     return platform::SocketInputMethodServer::start(name, identifier, std::move(factory), queue, log, {});
@@ -146,7 +152,6 @@ int runInputMethodServer(const NativeCore& core) {
 
   auto running = startInputMethod(std::move(environment));
   if (!running) return 1;
-  StopOnSignal stopOnSignal(queue);
   queue.run();
   return 0;
 }

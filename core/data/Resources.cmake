@@ -11,24 +11,39 @@ foreach(n ${vastrel_edict_lists})
   list(APPEND vastrel_edict_outputs ${vastrel_generated_dir}/${n})
 endforeach()
 
-add_custom_command(
-  OUTPUT ${vastrel_edict_outputs}
-  COMMAND ${Python3_EXECUTABLE} ${vastrel_generators}/generate_edict_lists.py --out ${vastrel_generated_dir}
-  DEPENDS ${vastrel_generators}/generate_edict_lists.py ${vastrel_generators}/edictlib.py
-          /usr/share/edict/edict
-          /usr/share/unicode/cldr/common/annotations/ja.xml
-          /usr/share/unicode/cldr/common/annotationsDerived/ja.xml
-  COMMENT "Generating word lists from edict and CLDR"
-  VERBATIM)
+if(NORVANTA_REUSE_DATA_FROM)
+  # The same generators over the same Debian data: the other tree's lists are these lists.
+  set(vastrel_reused)
+  foreach(n ${vastrel_edict_lists} english-words.txt)
+    list(APPEND vastrel_reused ${NORVANTA_REUSE_DATA_FROM}/core/generated-lists/${n})
+  endforeach()
+  add_custom_command(
+    OUTPUT ${vastrel_edict_outputs} ${vastrel_generated_dir}/english-words.txt
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${vastrel_generated_dir}
+    COMMAND ${CMAKE_COMMAND} -E copy ${vastrel_reused} ${vastrel_generated_dir}
+    DEPENDS ${vastrel_reused}
+    COMMENT "Copying the generated word lists from ${NORVANTA_REUSE_DATA_FROM}"
+    VERBATIM)
+else()
+  add_custom_command(
+    OUTPUT ${vastrel_edict_outputs}
+    COMMAND ${Python3_EXECUTABLE} ${vastrel_generators}/generate_edict_lists.py --out ${vastrel_generated_dir}
+    DEPENDS ${vastrel_generators}/generate_edict_lists.py ${vastrel_generators}/edictlib.py
+            /usr/share/edict/edict
+            /usr/share/unicode/cldr/common/annotations/ja.xml
+            /usr/share/unicode/cldr/common/annotationsDerived/ja.xml
+    COMMENT "Generating word lists from edict and CLDR"
+    VERBATIM)
 
-add_custom_command(
-  OUTPUT ${vastrel_generated_dir}/english-words.txt
-  COMMAND ${Python3_EXECUTABLE} ${vastrel_generators}/generate_english_words.py
-          --out ${vastrel_generated_dir}/english-words.txt
-  DEPENDS ${vastrel_generators}/generate_english_words.py
-          /usr/share/dict/scowl/english-words.35 /usr/share/dict/scowl/american-words.35
-  COMMENT "Generating english-words.txt from SCOWL"
-  VERBATIM)
+  add_custom_command(
+    OUTPUT ${vastrel_generated_dir}/english-words.txt
+    COMMAND ${Python3_EXECUTABLE} ${vastrel_generators}/generate_english_words.py
+            --out ${vastrel_generated_dir}/english-words.txt
+    DEPENDS ${vastrel_generators}/generate_english_words.py
+            /usr/share/dict/scowl/english-words.35 /usr/share/dict/scowl/american-words.35
+    COMMENT "Generating english-words.txt from SCOWL"
+    VERBATIM)
+endif()
 
 set(vastrel_generated_files ${vastrel_edict_outputs} ${vastrel_generated_dir}/english-words.txt)
 add_custom_target(VastrelGeneratedLists DEPENDS ${vastrel_generated_files})
