@@ -14,6 +14,10 @@
 #include <condition_variable>
 #include <mutex>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "core/learning/ConversionHistory.h"
 
 #include "core/include/vastrel.h"
@@ -253,6 +257,16 @@ struct HeldLearner {
   }
 };
 
+// What an unloaded copy never frees (its log, its learning queue, its word tables, all kept
+// for the life of a process) loses its last pointer when the copy's memory is unmapped: the
+// cost of unloading, not a leak of the code under test.
+struct UnloadedCopyLeaksAllowed {
+#if defined(__SANITIZE_ADDRESS__)
+  UnloadedCopyLeaksAllowed() { __lsan_disable(); }
+  ~UnloadedCopyLeaksAllowed() { __lsan_enable(); }
+#endif
+};
+
 size_t ThreadCount() {
   size_t n = 0;
   for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++n;
@@ -270,6 +284,7 @@ TEST(NativeLibraryUnloadTest, UnloadingDeliversTheLearningInFlightBeforeTheCodeG
                 fs::copy_options::overwrite_existing);
   setenv("VASTREL_DATA_DIR", (dir / "data").c_str(), 1);
   const size_t threadsBefore = ThreadCount();
+  std::optional<UnloadedCopyLeaksAllowed> leaksAllowed(std::in_place);
   void* lib = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(lib, nullptr) << dlerror();
   const auto init = reinterpret_cast<decltype(&vastrel_init)>(dlsym(lib, "vastrel_init"));
@@ -301,6 +316,7 @@ TEST(NativeLibraryUnloadTest, UnloadingDeliversTheLearningInFlightBeforeTheCodeG
     held.changed.notify_all();
   }
   ASSERT_EQ(dlclose(lib), 0) << dlerror();
+  leaksAllowed.reset();
   setenv("VASTREL_DATA_DIR", TestDataDirectory().c_str(), 1);
   EXPECT_EQ(dlopen(copy.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "the copy was unmapped";
   // A worker left behind would sit in code that is gone, and crash when it woke.
