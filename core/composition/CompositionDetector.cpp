@@ -69,27 +69,44 @@ CompositionDetector::CompositionDetector(std::shared_ptr<RomajiDetector> romaji,
       japanese_(std::move(japanese)),
       english_(std::move(english)),
       typo_(std::move(typo)),
-      proper_(proper ? std::move(proper) : std::make_unique<ProperNouns>()),
+      proper_(proper ? std::shared_ptr<const ProperNouns>(std::move(proper)) : std::make_shared<const ProperNouns>()),
       kana_(std::move(kana)) {
-  if (!typo_) typo_ = std::make_unique<TypoDetector>(japanese_->Words());
+  if (!typo_) typo_ = std::make_shared<const TypoDetector>(japanese_->Words());
 }
 
 CompositionDetector::~CompositionDetector() = default;
 
-std::unique_ptr<CompositionDetector> CompositionDetector::CreateDefault(
+CompositionDetector::CompositionDetector(Tables tables)
+    : romaji_(std::move(tables.Romaji)),
+      japanese_(std::move(tables.Japanese)),
+      english_(std::move(tables.English)),
+      typo_(std::move(tables.Typo)),
+      proper_(tables.Proper ? std::move(tables.Proper) : std::make_shared<const ProperNouns>()),
+      kana_(std::move(tables.Kana)) {
+  if (!typo_) typo_ = std::make_shared<const TypoDetector>(japanese_->Words());
+}
+
+CompositionDetector::Tables CompositionDetector::LoadTables(
     const std::optional<std::filesystem::path>& userDictionaryDirectory) {
-  auto romaji = std::make_shared<RomajiDetector>(RomajiDetector::LoadCustomTable(userDictionaryDirectory));
+  Tables t;
+  t.Romaji = std::make_shared<RomajiDetector>(RomajiDetector::LoadCustomTable(userDictionaryDirectory));
   std::vector<std::u16string> japaneseWords = DictionarySource::Load("japanese.txt", userDictionaryDirectory).ToVector();
-  auto japanese = std::make_unique<DictionaryDetector>(japaneseWords, *romaji);
-  auto proper = std::make_unique<ProperNouns>(ProperNouns::Load(userDictionaryDirectory));
+  auto japanese = std::make_shared<const DictionaryDetector>(japaneseWords, *t.Romaji);
+  auto proper = std::make_shared<const ProperNouns>(ProperNouns::Load(userDictionaryDirectory));
   std::vector<std::u16string> englishWords = DictionarySource::Load("english.txt", userDictionaryDirectory).ToVector();
   for (const auto& w : proper->LowercaseWords()) englishWords.push_back(w);
   for (const auto& w : AiDevVocabulary::Shared().Words()) englishWords.push_back(w);
-  auto english = std::make_unique<EnglishDetector>(englishWords);
-  auto typo = std::make_unique<TypoDetector>(japanese->Words());
-  auto kana = std::make_unique<KanaDetector>(japaneseWords, *romaji);
-  return std::make_unique<CompositionDetector>(std::move(romaji), std::move(japanese), std::move(english),
-                                               std::move(typo), std::move(proper), std::move(kana));
+  t.English = std::make_shared<const EnglishDetector>(englishWords);
+  t.Typo = std::make_shared<const TypoDetector>(japanese->Words());
+  t.Kana = std::make_shared<const KanaDetector>(japaneseWords, *t.Romaji);
+  t.Japanese = std::move(japanese);
+  t.Proper = std::move(proper);
+  return t;
+}
+
+std::unique_ptr<CompositionDetector> CompositionDetector::CreateDefault(
+    const std::optional<std::filesystem::path>& userDictionaryDirectory) {
+  return std::make_unique<CompositionDetector>(LoadTables(userDictionaryDirectory));
 }
 
 std::unique_ptr<CompositionDetector> CompositionDetector::FromLists(const std::vector<std::u16string>& japaneseWords,

@@ -63,6 +63,20 @@ class CompositionDetector final {
   // Types text character by character into fresh units and pending letters.
   using Typer = std::function<void(std::u16string_view text, Units& units, std::u16string& pending)>;
 
+  // The word tables a detector reads and never changes. Loading them is the dear part of
+  // making a detector, so detectors over the same files may share one set.
+  struct Tables {
+    std::shared_ptr<RomajiDetector> Romaji;
+    std::shared_ptr<const DictionaryDetector> Japanese;
+    std::shared_ptr<const EnglishDetector> English;
+    std::shared_ptr<const TypoDetector> Typo;
+    std::shared_ptr<const ProperNouns> Proper;
+    std::shared_ptr<const KanaDetector> Kana;
+  };
+  // The packaged lists with the user's files in `userDictionaryDirectory` (if any).
+  static Tables LoadTables(const std::optional<std::filesystem::path>& userDictionaryDirectory);
+  explicit CompositionDetector(Tables tables);
+
   CompositionDetector(std::shared_ptr<RomajiDetector> romaji, std::unique_ptr<DictionaryDetector> japanese,
                       std::unique_ptr<EnglishDetector> english, std::unique_ptr<TypoDetector> typo,
                       std::unique_ptr<ProperNouns> proper, std::unique_ptr<KanaDetector> kana);
@@ -260,12 +274,14 @@ class CompositionDetector final {
   bool GenericSpanAccepted(const Context& c, int i, int j, std::optional<bool> preceded, int before) const;
   Segments Tail(const Context& c, Segments segments, int japaneseStart, int before) const;
 
+  // Possibly shared with other detectors: read only. The typo and kana tables refer to the
+  // Japanese words and the romaji reader, so they are declared (and released) after them.
   std::shared_ptr<RomajiDetector> romaji_;
-  std::unique_ptr<DictionaryDetector> japanese_;
-  std::unique_ptr<EnglishDetector> english_;
-  std::unique_ptr<TypoDetector> typo_;
-  std::unique_ptr<ProperNouns> proper_;
-  std::unique_ptr<KanaDetector> kana_;
+  std::shared_ptr<const DictionaryDetector> japanese_;
+  std::shared_ptr<const EnglishDetector> english_;
+  std::shared_ptr<const TypoDetector> typo_;
+  std::shared_ptr<const ProperNouns> proper_;
+  std::shared_ptr<const KanaDetector> kana_;
 
   const Units* preparedUnits_ = nullptr;
   std::vector<int32_t> preparedUpper_, preparedNonLetters_, preparedApostrophes_, preparedUnreadable_;

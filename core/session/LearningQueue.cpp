@@ -1,5 +1,6 @@
 #include "core/session/LearningQueue.h"
 
+#include <atomic>
 #include <exception>
 
 #include "core/session/Log.h"
@@ -9,22 +10,35 @@ namespace vastrel {
 
 SerialLearningQueue::SerialLearningQueue() : _worker([this] { Run(); }) {}
 
-SerialLearningQueue::~SerialLearningQueue() {
+SerialLearningQueue::~SerialLearningQueue() { Shutdown(); }
+
+void SerialLearningQueue::Shutdown() {
   {
     std::lock_guard lock(_mutex);
     _stopping = true;
   }
   _wake.notify_all();
-  if (_worker.joinable()) _worker.join();
+  std::lock_guard lock(_joinGate);
+  if (!_worker.joinable()) return;
+  // An item that shuts its own queue down cannot wait for itself.
+  if (_worker.get_id() == std::this_thread::get_id()) {
+    _worker.detach();
+    return;
+  }
+  _worker.join();
 }
 
 void SerialLearningQueue::Post(std::function<void()> work) {
   if (!work) return;
   {
     std::lock_guard lock(_mutex);
-    _items.push_back(std::move(work));
+    if (!_ended) {  // while stopping the worker still runs what arrives, in order
+      _items.push_back(std::move(work));
+      _wake.notify_one();
+      return;
+    }
   }
-  _wake.notify_one();
+  RunItem(work);
 }
 
 void SerialLearningQueue::Drain() {
@@ -32,31 +46,58 @@ void SerialLearningQueue::Drain() {
   _idle.wait(lock, [this] { return _items.empty() && !_busy; });
 }
 
+void SerialLearningQueue::RunItem(std::function<void()>& work) {
+  try {
+    work();
+  } catch (const std::exception& e) {
+    Log::Warn(u"学習の送信に失敗しました: " + ToUtf16(e.what()));
+  } catch (...) {
+    Log::Warn(u"学習の送信に失敗しました。");
+  }
+}
+
 void SerialLearningQueue::Run() {
   std::unique_lock lock(_mutex);
   for (;;) {
     _wake.wait(lock, [this] { return _stopping || !_items.empty(); });
-    if (_items.empty()) return;  // stopping with nothing left
+    if (_items.empty()) {  // stopping with nothing left
+      _ended = true;
+      _idle.notify_all();
+      return;
+    }
     std::function<void()> work = std::move(_items.front());
     _items.pop_front();
     _busy = true;
     lock.unlock();
-    try {
-      work();
-    } catch (const std::exception& e) {
-      Log::Warn(u"学習の送信に失敗しました: " + ToUtf16(e.what()));
-    } catch (...) {
-      Log::Warn(u"学習の送信に失敗しました。");
-    }
+    RunItem(work);
+    work = nullptr;  // the item's captures go before the queue reports itself idle
     lock.lock();
     _busy = false;
     if (_items.empty()) _idle.notify_all();
   }
 }
 
+namespace {
+
+// The shared queue once made; read by the unload hook.
+std::atomic<SerialLearningQueue*> g_shared{nullptr};
+
+}  // namespace
+
 std::shared_ptr<LearningQueue> SharedLearningQueue() {
-  static auto* queue = new std::shared_ptr<LearningQueue>(std::make_shared<SerialLearningQueue>());
+  static auto* queue = [] {
+    auto made = std::make_shared<SerialLearningQueue>();
+    g_shared.store(made.get());
+    return new std::shared_ptr<LearningQueue>(std::move(made));
+  }();
   return *queue;
+}
+
+// Runs when the library is unloaded (before its C++ static destructors) and at process
+// exit: a worker still inside an item when the library's code is unmapped would crash the
+// host. The items still queued are delivered first; later ones run on the poster's thread.
+__attribute__((destructor)) static void ShutDownSharedLearningQueue() {
+  if (auto* queue = g_shared.load()) queue->Shutdown();
 }
 
 }  // namespace vastrel

@@ -19,8 +19,8 @@ class LearningQueue {
   virtual void Post(std::function<void()> work) = 0;
 };
 
-// One worker thread, first in first out. The destructor runs what is still queued, then
-// stops the thread; a failing item is logged and the queue goes on.
+// One worker thread, first in first out. The destructor shuts the queue down; a failing
+// item is logged and the queue goes on.
 class SerialLearningQueue final : public LearningQueue {
  public:
   SerialLearningQueue();
@@ -28,12 +28,17 @@ class SerialLearningQueue final : public LearningQueue {
   SerialLearningQueue(const SerialLearningQueue&) = delete;
   SerialLearningQueue& operator=(const SerialLearningQueue&) = delete;
 
+  // After a shutdown the item runs at once on the calling thread, so nothing is lost.
   void Post(std::function<void()> work) override;
   // Waits until everything queued so far has run.
   void Drain();
+  // Runs what is still queued, then stops the worker and waits for it to end. Safe to call
+  // more than once and from any thread.
+  void Shutdown();
 
  private:
   void Run();
+  static void RunItem(std::function<void()>& work);
 
   std::mutex _mutex;
   std::condition_variable _wake;
@@ -41,11 +46,15 @@ class SerialLearningQueue final : public LearningQueue {
   std::deque<std::function<void()>> _items;
   bool _busy = false;
   bool _stopping = false;
+  bool _ended = false;  // the worker has returned; items run on the poster's thread
+  std::mutex _joinGate;  // one caller joins; the others find the worker gone
   std::thread _worker;
 };
 
 // The process-wide queue every session shares, so learning from two sessions stays in
-// commit order too. Never destroyed: a learner may still run while the process exits.
+// commit order too. Never destroyed (sessions may outlive static destruction), but shut
+// down when this library is unloaded or the process ends, so its worker has left the
+// library's code before the code goes away.
 std::shared_ptr<LearningQueue> SharedLearningQueue();
 
 }  // namespace vastrel

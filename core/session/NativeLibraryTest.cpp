@@ -11,6 +11,12 @@
 #include <string>
 #include <fstream>
 #include <thread>
+#include <condition_variable>
+#include <mutex>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include "core/learning/ConversionHistory.h"
 
@@ -224,6 +230,101 @@ TEST_F(NativeLibraryTest, DataDirectoryIsFixedForTheProcess) {
   setenv("VASTREL_DATA_DIR", TestDataDirectory().c_str(), 1);
 }
 
+
+// ---- unloading ------------------------------------------------------------------------------
+
+// A learner whose first call waits until the host starts unloading, so learning is still in
+// flight, and more of it queued, when the library goes.
+struct HeldLearner {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int entered = 0;
+  int done = 0;
+  bool closing = false;
+
+  static HeldLearner& Get() {
+    static HeldLearner held;
+    return held;
+  }
+  static void Learn(const char*, const char*) {
+    auto& h = Get();
+    std::unique_lock lock(h.mutex);
+    if (++h.entered == 1) {
+      h.changed.notify_all();
+      h.changed.wait(lock, [&] { return h.closing; });
+    }
+    ++h.done;
+  }
+};
+
+// What an unloaded copy never frees (its log, its learning queue, its word tables, all kept
+// for the life of a process) loses its last pointer when the copy's memory is unmapped: the
+// cost of unloading, not a leak of the code under test.
+struct UnloadedCopyLeaksAllowed {
+#if defined(__SANITIZE_ADDRESS__)
+  UnloadedCopyLeaksAllowed() { __lsan_disable(); }
+  ~UnloadedCopyLeaksAllowed() { __lsan_enable(); }
+#endif
+};
+
+size_t ThreadCount() {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+TEST(NativeLibraryUnloadTest, UnloadingDeliversTheLearningInFlightBeforeTheCodeGoes) {
+  namespace fs = std::filesystem;
+  (void)Core();
+  // A copy loaded only here, so dlclose really unmaps it; with a data directory of its own.
+  const fs::path dir = fs::path(TestDataDirectory()) / "unload";
+  fs::create_directories(dir / "data");
+  const fs::path copy = dir / "libVastrelNativeCopy.so";
+  fs::copy_file(std::string(NORVANTA_BUNDLE_DIR) + "/Frameworks/libVastrelNative.so", copy,
+                fs::copy_options::overwrite_existing);
+  setenv("VASTREL_DATA_DIR", (dir / "data").c_str(), 1);
+  const size_t threadsBefore = ThreadCount();
+  std::optional<UnloadedCopyLeaksAllowed> leaksAllowed(std::in_place);
+  void* lib = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(lib, nullptr) << dlerror();
+  const auto init = reinterpret_cast<decltype(&vastrel_init)>(dlsym(lib, "vastrel_init"));
+  const auto initLearning = reinterpret_cast<decltype(&vastrel_init_learning)>(dlsym(lib, "vastrel_init_learning"));
+  const auto create = reinterpret_cast<decltype(&vastrel_create)>(dlsym(lib, "vastrel_create"));
+  const auto destroy = reinterpret_cast<decltype(&vastrel_destroy)>(dlsym(lib, "vastrel_destroy"));
+  const auto handleKey = reinterpret_cast<decltype(&vastrel_handle_key)>(dlsym(lib, "vastrel_handle_key"));
+  const auto release = reinterpret_cast<decltype(&vastrel_free)>(dlsym(lib, "vastrel_free"));
+  ASSERT_TRUE(init && initLearning && create && destroy && handleKey && release);
+
+  FakeHost::Get().Reset();
+  FakeHost::Get().conversions["きょう"] = "きょう\t今日";
+  init(&FakeHost::Convert, &FakeHost::Candidates, &FakeHost::IsWord);
+  initLearning(&HeldLearner::Learn);
+  void* h = create();
+  ASSERT_NE(h, nullptr);
+  constexpr int kCommits = 3;
+  for (int round = 0; round < kCommits; ++round) {
+    for (char c : std::string("kyou")) release(handleKey(h, 'A' + (c - 'a'), c, 0, nullptr, nullptr));
+    release(handleKey(h, 32, ' ', 0, nullptr, nullptr));
+    release(handleKey(h, 13, '\r', 0, nullptr, nullptr));
+  }
+  destroy(h);
+  auto& held = HeldLearner::Get();
+  {
+    std::unique_lock lock(held.mutex);
+    held.changed.wait(lock, [&] { return held.entered > 0; });
+    held.closing = true;
+    held.changed.notify_all();
+  }
+  ASSERT_EQ(dlclose(lib), 0) << dlerror();
+  leaksAllowed.reset();
+  setenv("VASTREL_DATA_DIR", TestDataDirectory().c_str(), 1);
+  EXPECT_EQ(dlopen(copy.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "the copy was unmapped";
+  // A worker left behind would sit in code that is gone, and crash when it woke.
+  EXPECT_EQ(ThreadCount(), threadsBefore) << "the learning worker ended with the library";
+  std::lock_guard lock(held.mutex);
+  EXPECT_EQ(held.entered, kCommits) << "every commit reached the learner before the library went";
+  EXPECT_EQ(held.done, held.entered);
+}
 
 // ---- the session end to end, as the host drives it ----------------------------------------
 

@@ -16,6 +16,7 @@
 #include "core/learning/SharedStore.h"
 #include "core/learning/TranslationHistory.h"
 #include "core/learning/VastrelImportResult.h"
+#include "core/session/SessionTables.h"
 
 namespace vastrel {
 
@@ -58,6 +59,10 @@ class SessionShared final : public std::enable_shared_from_this<SessionShared> {
   std::shared_ptr<vastrel::AutoDictionary> AutoDictionary();
   // Whether the automatic dictionary registers words through the host's callback.
   void SetAutoRegister(bool on);
+
+  // The read-only tables over DictionariesDirectory(), shared by the sessions made while its
+  // files stay the same.
+  std::shared_ptr<const SessionTables> Tables() const { return SessionTables::Shared(DictionariesDirectory()); }
 
   void ResetConversionLearning();
   VastrelImportResult ImportFromVastrel(bool apply);

@@ -96,7 +96,8 @@ std::shared_ptr<VastrelSession> VastrelSession::CreateDefault(SessionParts parts
     return s ? s->CurrentSettings() : std::make_shared<const Settings>();
   };
 
-  auto detector = CompositionDetector::CreateDefault(dictionaries);
+  const auto tables = shared->Tables();
+  auto detector = std::make_unique<CompositionDetector>(tables->Detector);
   BuildDetectorTables();
   if (parts.WordChecker && parts.WordChecker->IsAvailable()) {
     detector->SpellChecker = parts.WordChecker;
@@ -112,17 +113,17 @@ std::shared_ptr<VastrelSession> VastrelSession::CreateDefault(SessionParts parts
 
   CompositionOptions options;
   options.BindSettings(settings, parts.AutoSpacing);
-  options.Candidates = std::make_shared<const CandidateDictionary>(CandidateDictionary::Load(dictionaries));
-  options.ContextRules = std::make_shared<const ContextRules>(ContextRules::Load(dictionaries));
+  options.Candidates = tables->Candidates;
+  options.ContextRules = tables->ContextRules;
   options.History = shared->History();
   options.UserDictionary = std::make_shared<UserDictionary>(shared->DataDirectory() / "userdict.txt", true, dictionaries);
   options.MoreCandidates = parts.MoreCandidates;
-  options.Misspellings = std::make_shared<const MisspellingDictionary>(MisspellingDictionary::Load(dictionaries));
+  options.Misspellings = tables->Misspellings;
   options.Languages = languages;
   options.Translations = TranslationDictionary::Shared();
   options.Meanings = MeaningDictionary::Shared();
   const auto romaji = detector->SharedRomaji();
-  options.RomajiTypos = std::make_shared<const RomajiTypoCorrector>(RomajiTypoCorrector::Load(romaji));
+  options.RomajiTypos = tables->RomajiTypos;
   options.TranslationHistory = shared->Translations();
   // The source reads the store it is given; both live as long as the source.
   auto snippets = std::make_shared<SnippetStore>(shared->DataDirectory() / "snippets.json");

@@ -39,8 +39,9 @@ class VastrelSession final : public ISession {
                  const CompositionOptions& options, SettingsSource settings, Clock clock = {},
                  ControllerFactory controllerFactory = {});
 
-  // A session over the shared stores and the files of `shared`'s data directory; each
-  // creation re-reads the word lists, dictionaries, snippets and settings.
+  // A session over the shared stores and the files of `shared`'s data directory. Each
+  // creation re-reads the settings, snippets and user dictionary; the word lists and
+  // dictionaries are shared with earlier sessions while their files stay the same.
   static std::shared_ptr<VastrelSession> CreateDefault(SessionParts parts,
                                                        std::shared_ptr<SessionShared> shared = SessionShared::Process(),
                                                        Clock clock = {});

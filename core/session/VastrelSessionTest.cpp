@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <unistd.h>
@@ -307,6 +308,35 @@ TEST_F(SessionSharedTest, SettingsReloadAndTheAutomaticDictionarySwitch) {
   EXPECT_FALSE(dictionary->Enabled()) << "learning off stops automatic registration";
   EXPECT_TRUE(session->HandleKey('K', u'k', false, false, false, false, std::nullopt, std::nullopt).Consumed)
       << "a running session sees the reloaded settings";
+}
+
+TEST_F(SessionSharedTest, SessionsShareTheWordTablesUntilTheUserListsChange) {
+  auto first = Create();
+  const auto tables = shared->Tables();
+  auto second = Create();
+  EXPECT_EQ(shared->Tables().get(), tables.get()) << "a second session loads nothing again";
+  EXPECT_FALSE(tables->Detector.English->Words().ContainsWord(u"zorblax"));
+
+  // A word added to the user's English list reaches the next session made.
+  const fs::path list = shared->DictionariesDirectory() / "english.txt";
+  fs::create_directories(list.parent_path());
+  std::ofstream(list) << "zorblax\n";
+  auto third = Create();
+  const auto added = shared->Tables();
+  EXPECT_NE(added.get(), tables.get());
+  EXPECT_TRUE(added->Detector.English->Words().ContainsWord(u"zorblax"));
+
+  // So does an edit of a list already there, even within the clock's resolution.
+  const auto written = fs::last_write_time(list);
+  std::ofstream(list) << "quuxwort\n";
+  fs::last_write_time(list, written + std::chrono::seconds(2));
+  auto fourth = Create();
+  const auto edited = shared->Tables();
+  EXPECT_NE(edited.get(), added.get());
+  EXPECT_TRUE(edited->Detector.English->Words().ContainsWord(u"quuxwort"));
+  EXPECT_FALSE(edited->Detector.English->Words().ContainsWord(u"zorblax"));
+  EXPECT_TRUE(first->HandleKey('K', u'k', false, false, false, false, std::nullopt, std::nullopt).Consumed)
+      << "a session made over the old tables keeps working";
 }
 
 TEST_F(SessionSharedTest, ThePredecessorIsTakenOverOnceFromASiblingFolderOnly) {

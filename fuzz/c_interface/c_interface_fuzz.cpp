@@ -2,16 +2,22 @@
 // byte stream decoded into sessions created and destroyed, keys with any scalar and
 // modifiers, contexts in valid and invalid UTF-8, and handles that are live, destroyed,
 // null or foreign; the convert callback answers with clause lines made from the same
-// stream. Every string returned must be JSON and is freed.
+// stream. Every string returned must be JSON and is freed. Each input starts from an empty
+// data folder and fresh shared stores, so what one input learns never changes what another
+// does; the read-only word tables are loaded once per process, as the product does.
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/include/vastrel.h"
+#include "core/session/SessionFactory.h"
+#include "core/session/SessionShared.h"
+#include "core/session/VastrelSession.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzSupport.h"
 
@@ -19,6 +25,13 @@ namespace {
 
 // The input of the run in progress; the callbacks draw their answers from it.
 fuzz::FuzzInput* current = nullptr;
+// The stores and data folder of the input in progress; every session made is built over them.
+std::shared_ptr<vastrel::SessionShared> shared;
+
+const std::filesystem::path& DataFolder() {
+  static const std::filesystem::path folder = fuzz::ScratchDir() / "data";
+  return folder;
+}
 
 char* Copy(const std::string& s) {
   char* out = static_cast<char*>(std::malloc(s.size() + 1));
@@ -116,6 +129,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   ::setenv("VASTREL_DATA_DIR", fuzz::ScratchDir().c_str(), 1);
   fuzz::SkipFlushes();
   fuzz::FillLog();
+  vastrel::SessionFactory::SetBuilder([](vastrel::SessionParts parts) -> std::shared_ptr<vastrel::ISession> {
+    return vastrel::VastrelSession::CreateDefault(std::move(parts), shared);
+  });
   vastrel_init(Convert, Candidates, IsWord);
   vastrel_init_learning(Learn);
   return 0;
@@ -124,6 +140,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::FuzzInput in(data, size);
   current = &in;
+  std::error_code ec;
+  std::filesystem::remove_all(DataFolder(), ec);
+  shared = std::make_shared<vastrel::SessionShared>(vastrel::SessionShared::Folders{DataFolder(), std::nullopt, std::nullopt});
   std::vector<void*> live;
   std::vector<void*> dead;
   int foreign = 0;
@@ -198,6 +217,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   for (void* s : live) vastrel_destroy(s);
+  shared.reset();
   current = nullptr;
   return 0;
 }

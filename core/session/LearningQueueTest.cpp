@@ -1,0 +1,78 @@
+#include "core/session/LearningQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace vastrel {
+namespace {
+
+// A gate the first item waits at, so later items are still queued when the test acts.
+struct Gate {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool entered = false;
+  bool open = false;
+
+  void Wait() {
+    std::unique_lock lock(mutex);
+    entered = true;
+    changed.notify_all();
+    changed.wait(lock, [this] { return open; });
+  }
+  void AwaitEntered() {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [this] { return entered; });
+  }
+  void Open() {
+    std::lock_guard lock(mutex);
+    open = true;
+    changed.notify_all();
+  }
+};
+
+TEST(SerialLearningQueue, ShutdownDeliversWhatIsQueuedThenRunsLaterItemsInline) {
+  SerialLearningQueue queue;
+  Gate gate;
+  std::mutex seenGate;
+  std::vector<int> seen;
+  auto record = [&](int i) {
+    std::lock_guard lock(seenGate);
+    seen.push_back(i);
+  };
+  queue.Post([&] {
+    gate.Wait();
+    record(0);
+  });
+  gate.AwaitEntered();
+  for (int i = 1; i <= 3; ++i) queue.Post([&record, i] { record(i); });
+
+  std::thread stopper([&] { queue.Shutdown(); });
+  gate.Open();
+  stopper.join();
+  EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3})) << "the items queued at shutdown all ran, in order";
+
+  std::thread::id ranOn;
+  queue.Post([&] { ranOn = std::this_thread::get_id(); });
+  EXPECT_EQ(ranOn, std::this_thread::get_id()) << "after shutdown an item runs at once on the poster's thread";
+  queue.Drain();  // returns at once: nothing is queued
+  queue.Shutdown();  // a second shutdown does nothing
+}
+
+TEST(SerialLearningQueue, AFailingItemIsLoggedAndTheQueueGoesOn) {
+  SerialLearningQueue queue;
+  bool after = false;
+  queue.Post([] { throw std::runtime_error("learner gone"); });
+  queue.Post([&] { after = true; });
+  queue.Drain();
+  EXPECT_TRUE(after);
+  queue.Shutdown();
+  queue.Post([] { throw 7; });  // inline now, and still contained
+}
+
+}  // namespace
+}  // namespace vastrel
