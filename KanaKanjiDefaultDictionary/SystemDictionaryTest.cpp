@@ -22,11 +22,15 @@ const fs::path kDictionary = fs::path(NORVANTA_BUNDLE_DIR) / "Resources" / "Dict
 const fs::path kIpadic = "/usr/share/mecab/dic/ipadic";
 const fs::path kWordCounts = fs::path(NORVANTA_SOURCE_DIR) / "KanaKanjiDefaultDictionary" / "costs" / "word-counts.tsv";
 
-// mecab-ipadic's entries as the build writes them: with the committed corpus counts applied.
+// mecab-ipadic's entries as the build writes them: with the committed corpus counts applied and,
+// when the manifest names kanjidic, its rare-kanji marks.
 std::vector<DicdataElement> expectedEntries(ipadic::ImportReport& report) {
-  auto entries = ipadic::readEntries(kIpadic, report);
-  if (fs::exists(kWordCounts)) ipadic::applyCorpusCounts(entries, ipadic::readCorpusCounts(kWordCounts));
-  return entries;
+  std::ifstream manifest(kDictionary / "manifest.txt");
+  ipadic::CleanupParameters cleanup;
+  for (std::string line; std::getline(manifest, line);) {
+    if (line.starts_with("kanjidic: ") && line != "kanjidic: none") cleanup.kanjiFile = line.substr(10);
+  }
+  return ipadic::importEntries(kIpadic, report, fs::exists(kWordCounts) ? kWordCounts : fs::path(), {}, {}, cleanup);
 }
 
 struct Found {
