@@ -11,6 +11,7 @@
 
 #include "KanaKanjiDefaultDictionary/IpadicImporter.h"
 #include "KanaKanjiDefaultDictionary/IpadicMapping.h"
+#include "KanaKanjiEngine/DictionaryStore/DicdataStore.h"
 #include "KanaKanjiEngine/DictionaryStore/MappedFile.h"
 #include "KanaKanjiEngine/DictionaryStore/TextHelpers.h"
 
@@ -136,6 +137,18 @@ GeneralCosts readGeneralCosts(const std::filesystem::path& path) {
   return costs;
 }
 
+namespace {
+
+// Whether the engine's dictionary lookup leaves the entry out as too dear (DicdataStore::shouldBeRemoved).
+bool skippedByTheEngine(const DicdataElement& e) {
+  float v = e.baseValue + e.adjust;
+  if (!(v < 0)) v = 0;
+  const float d = v - DicdataStore::threshold;
+  return d < 0 || -d > DicdataStore::getPenalty(e);
+}
+
+}  // namespace
+
 GeneralCostReport applyGeneralCosts(std::vector<DicdataElement>& entries, const CorpusCostParameters& parameters) {
   GeneralCostReport report;
   if (!parameters.generalCosts || parameters.generalCosts->empty()) return report;
@@ -162,10 +175,13 @@ GeneralCostReport applyGeneralCosts(std::vector<DicdataElement>& entries, const 
     DicdataElement& e = entries[i];
     const double cost = costOf(e);
     double updated = cost;
-    if (general[i]) {
+    if (general[i] && parameters.generalKeepsSkipped != 0.0 && skippedByTheEngine(e)) {
+      continue;
+    } else if (general[i]) {
       const Sums& s = classSums[e.lcid];
-      const double prior = s.ipadic / s.n + parameters.generalSpread * (*general[i] - s.unidic / s.n);
-      updated = (1.0 - parameters.generalWeight) * cost + parameters.generalWeight * prior;
+      const double shift = parameters.generalShrink * (s.ipadic / s.n - cost) +
+                           parameters.generalSpread * (*general[i] - s.unidic / s.n);
+      updated = cost + parameters.generalWeight * shift;
       ++report.listed;
     } else if (parameters.generalAbsentPenalty >= 0.0 && listedReadings.count(e.ruby)) {
       updated = cost + parameters.generalAbsentPenalty;
@@ -236,8 +252,12 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
       updated = (1.0 - parameters.weight) * cost + parameters.weight * corpus;
       ++report.seen;
     } else if (shownReadings.count(e.ruby)) {
+      const auto general = parameters.generalUnseenPenalty >= 0.0 && parameters.generalCosts
+                               ? parameters.generalCosts->find({e.word, e.ruby, e.lcid})
+                               : GeneralCosts::const_iterator();
       const bool generallyKnown = parameters.generalUnseenPenalty >= 0.0 && parameters.generalCosts &&
-                                  parameters.generalCosts->count({e.word, e.ruby, e.lcid});
+                                  general != parameters.generalCosts->end() &&
+                                  general->second < parameters.generalCommonBelow;
       updated = cost + (generallyKnown ? parameters.generalUnseenPenalty : parameters.unseenPenalty);
       ++report.penalised;
     } else if (parameters.unseenParticleSplitPenalty >= 0.0 && endsInShownWordAndParticle(e.ruby, shownReadings)) {

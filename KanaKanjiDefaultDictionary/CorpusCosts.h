@@ -60,12 +60,22 @@ struct CorpusCostParameters {
   // UniDic's costs spread wider than its reliability on this scale: a quarter of the spread did best.
   double generalWeight = 0.5;
   double generalSpread = 0.25;
+  // How far the prior also draws a cost to its class's average (1: fully, as a mixture; 0: the
+  // UniDic spread alone shifts it). Drawing dear entries in lets rare words the engine would skip
+  // into the lattice, which costs conversion time.
+  double generalShrink = 1.0;
+  // An entry dear enough that the engine skips it keeps its cost: drawing such rare words into the
+  // lattice slowed conversion by a third and did not help (1 keeps them, 0 draws them in too).
+  double generalKeepsSkipped = 1.0;
   // Added to a word UniDic lacks when UniDic lists another spelling of its reading (rare names and
   // spellings against the common word); negative adds none.
   double generalAbsentPenalty = 2000.0;
   // Replaces unseenPenalty for a word UniDic lists: general text vouches for it where the corpus is
   // silent. Negative keeps unseenPenalty.
   double generalUnseenPenalty = 4000.0;
+  // ... only when UniDic's cost of the word is below this: the lighter penalty brings words into
+  // the lattice the engine skipped before, so rare ones keep unseenPenalty and conversion its speed.
+  double generalCommonBelow = 4000.0;
 };
 
 struct CorpusCountKey {

@@ -240,6 +240,15 @@ TEST(CorpusCostsTest, GeneralCostsReorderSpellingsWithinTheirPartOfSpeech) {
   EXPECT_EQ(costOf(entries[5]), 6250);  // equal UniDic costs draw the pair together
   EXPECT_EQ(costOf(entries[6]), 6750);
 
+  // An entry too dear for the engine to look at stays out of reach: the prior does not draw it in.
+  std::vector<DicdataElement> rare = {entry(u"気", u"キ", 10, 5000), entry(u"期", u"キ", 10, 20000)};
+  applyGeneralCosts(rare, parameters);
+  EXPECT_EQ(costOf(rare[1]), 20000);
+  parameters.generalKeepsSkipped = 0.0;
+  rare[1] = entry(u"期", u"キ", 10, 20000);
+  applyGeneralCosts(rare, parameters);
+  EXPECT_LT(costOf(rare[1]), 20000);
+
   std::vector<DicdataElement> untouched = {entry(u"気", u"キ", 10, 5000), entry(u"鬼", u"キ", 10, 4000)};
   parameters.generalCosts = nullptr;
   EXPECT_EQ(applyGeneralCosts(untouched, parameters).listed, 0u);
@@ -249,9 +258,10 @@ TEST(CorpusCostsTest, GeneralCostsReorderSpellingsWithinTheirPartOfSpeech) {
 
 TEST(CorpusCostsTest, AWordGeneralTextListsIsPenalisedLessWhenTheCorpusNeverShowsIt) {
   // The corpus shows only 期; 気 is common in general text, 鬼 unknown to it.
-  const GeneralCosts table = {{{u"気", u"キ", 10}, 2000}, {{u"期", u"キ", 10}, 2000}};
+  // 棋 is listed but rare in general text, so it keeps the full penalty.
+  const GeneralCosts table = {{{u"気", u"キ", 10}, 2000}, {{u"期", u"キ", 10}, 2000}, {{u"棋", u"キ", 10}, 9000}};
   std::vector<DicdataElement> entries = {entry(u"期", u"キ", 10, 4000), entry(u"気", u"キ", 10, 4000),
-                                         entry(u"鬼", u"キ", 10, 4000)};
+                                         entry(u"鬼", u"キ", 10, 4000), entry(u"棋", u"キ", 10, 4000)};
   CorpusCounts counts;
   counts[{u"期", u"キ", 10, 10}] = 5;
   CorpusCostParameters parameters;
@@ -259,11 +269,14 @@ TEST(CorpusCostsTest, AWordGeneralTextListsIsPenalisedLessWhenTheCorpusNeverShow
   parameters.unseenPenalty = 12000.0;
   parameters.generalUnseenPenalty = 1000.0;
   parameters.generalAbsentPenalty = -1.0;
+  parameters.generalCommonBelow = 4000.0;
+  parameters.generalWeight = 0.0;
   const CorpusCostReport report = applyCorpusCounts(entries, counts, parameters);
-  EXPECT_EQ(report.general.listed, 2u);
-  EXPECT_EQ(report.penalised, 2u);
+  EXPECT_EQ(report.general.listed, 3u);
+  EXPECT_EQ(report.penalised, 3u);
   EXPECT_EQ(costOf(entries[1]), 5000);
   EXPECT_EQ(costOf(entries[2]), 16000);
+  EXPECT_EQ(costOf(entries[3]), 16000);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // dictbuilder [--general-costs UNIDIC_COSTS] IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS [CLEANUP [KANJIDIC]]]]]
-// PARAMETERS, for tuning: "weight,perNat,unseenPenalty,kanaUsualPenalty,commonBonus[,numberPenalty[,phraseInitialParticle[,newKatakanaPenalty[,newCompoundPenalty[,unseenParticleSplitPenalty[,generalWeight[,generalSpread[,generalAbsentPenalty[,generalUnseenPenalty]]]]]]]]]".
+// PARAMETERS, for tuning: "weight,perNat,unseenPenalty,kanaUsualPenalty,commonBonus[,numberPenalty[,phraseInitialParticle[,newKatakanaPenalty[,newCompoundPenalty[,unseenParticleSplitPenalty[,generalWeight[,generalSpread[,generalAbsentPenalty[,generalUnseenPenalty[,generalShrink[,generalKeepsSkipped[,generalCommonBelow]]]]]]]]]]]]".
 // UNIDIC_COSTS (costs/unidic-costs.tsv) mixes a general-Japanese prior into the word costs.
 // CLEANUP, for tuning: "dropUnfitSurfaces,dropKatakanaFunctionWords[,personNamePenalty[,placeNamePenalty[,organisationPenalty[,properNounPenalty[,symbolPenalty[,oneKatakanaNounPenalty[,rareKanjiPenalty]]]]]]]"
 // (the two drops 0 or 1). KANJIDIC (Debian kanjidic's file) marks the common kanji for the rare-kanji
@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
                           &parameters.commonBonus, &parameters.numberPenalty, &parameters.phraseInitialParticle,
                           &parameters.newKatakanaPenalty, &parameters.newCompoundPenalty,
                           &parameters.unseenParticleSplitPenalty, &parameters.generalWeight, &parameters.generalSpread,
-                          &parameters.generalAbsentPenalty, &parameters.generalUnseenPenalty};
+                          &parameters.generalAbsentPenalty, &parameters.generalUnseenPenalty,
+                          &parameters.generalShrink, &parameters.generalKeepsSkipped, &parameters.generalCommonBelow};
       size_t i = 0;
       for (const char* p = argv[6]; *p && i < std::size(fields); ++i) {
         char* end = nullptr;
