@@ -1,6 +1,7 @@
 #include "KanaKanjiDefaultDictionary/CorpusCosts.h"
 
 #include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <unordered_map>
@@ -10,6 +11,7 @@
 
 #include "KanaKanjiDefaultDictionary/IpadicImporter.h"
 #include "KanaKanjiDefaultDictionary/IpadicMapping.h"
+#include "KanaKanjiEngine/DictionaryStore/DicdataStore.h"
 #include "KanaKanjiEngine/DictionaryStore/MappedFile.h"
 #include "KanaKanjiEngine/DictionaryStore/TextHelpers.h"
 
@@ -95,9 +97,107 @@ bool endsInShownWordAndParticle(const std::u16string& ruby, const std::unordered
 
 }  // namespace
 
+GeneralCosts readGeneralCosts(const std::filesystem::path& path) {
+  const auto bytes = readWholeFile(path);
+  if (!bytes) throw std::runtime_error("cannot read " + path.string());
+  const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  GeneralCosts costs;
+  size_t start = 0;
+  size_t lineNumber = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    ++lineNumber;
+    if (line.empty() || line.front() == '#') continue;
+    std::string_view fields[4];
+    size_t n = 0;
+    size_t from = 0;
+    for (size_t i = 0; i <= line.size(); ++i) {
+      if (i == line.size() || line[i] == '\t') {
+        if (n == 4) { n = 5; break; }
+        fields[n++] = line.substr(from, i - from);
+        from = i + 1;
+      }
+    }
+    uint64_t lid = 0;
+    int cost = 0;
+    bool ok = n == 4 && !fields[0].empty() && !fields[1].empty() && parseNumber(fields[2], lid) &&
+              lid < static_cast<uint64_t>(kContextIdCount);
+    if (ok) {
+      const auto [p, ec] = std::from_chars(fields[3].data(), fields[3].data() + fields[3].size(), cost);
+      ok = !fields[3].empty() && ec == std::errc() && p == fields[3].data() + fields[3].size();
+    }
+    if (!ok) throw std::runtime_error(fmt::format("{}:{}: not a cost row", path.filename().string(), lineNumber));
+    const auto [it, inserted] = costs.try_emplace(
+        {detail::toUtf16(fields[0]), toKatakana(detail::toUtf16(fields[1])), static_cast<int>(lid)}, cost);
+    if (!inserted) it->second = std::min(it->second, cost);
+  }
+  return costs;
+}
+
+namespace {
+
+// Whether the engine's dictionary lookup leaves the entry out as too dear (DicdataStore::shouldBeRemoved).
+bool skippedByTheEngine(const DicdataElement& e) {
+  float v = e.baseValue + e.adjust;
+  if (!(v < 0)) v = 0;
+  const float d = v - DicdataStore::threshold;
+  return d < 0 || -d > DicdataStore::getPenalty(e);
+}
+
+}  // namespace
+
+GeneralCostReport applyGeneralCosts(std::vector<DicdataElement>& entries, const CorpusCostParameters& parameters) {
+  GeneralCostReport report;
+  if (!parameters.generalCosts || parameters.generalCosts->empty()) return report;
+  const GeneralCosts& table = *parameters.generalCosts;
+  std::vector<const int*> general(entries.size(), nullptr);
+  std::unordered_set<std::u16string> listedReadings;
+  // Per left id: Σ ipadic cost, Σ UniDic cost, number of listed entries.
+  struct Sums {
+    double ipadic = 0, unidic = 0, n = 0;
+  };
+  std::unordered_map<int, Sums> classSums;
+  auto costOf = [](const DicdataElement& e) { return -static_cast<double>(e.baseValue) * kCostScale; };
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const auto it = table.find({entries[i].word, entries[i].ruby, entries[i].lcid});
+    if (it == table.end()) continue;
+    general[i] = &it->second;
+    listedReadings.insert(entries[i].ruby);
+    auto& s = classSums[entries[i].lcid];
+    s.ipadic += costOf(entries[i]);
+    s.unidic += it->second;
+    s.n += 1;
+  }
+  for (size_t i = 0; i < entries.size(); ++i) {
+    DicdataElement& e = entries[i];
+    const double cost = costOf(e);
+    double updated = cost;
+    if (general[i] && parameters.generalKeepsSkipped != 0.0 && skippedByTheEngine(e)) {
+      continue;
+    } else if (general[i]) {
+      const Sums& s = classSums[e.lcid];
+      const double shift = parameters.generalShrink * (s.ipadic / s.n - cost) +
+                           parameters.generalSpread * (*general[i] - s.unidic / s.n);
+      updated = cost + parameters.generalWeight * shift;
+      ++report.listed;
+    } else if (parameters.generalAbsentPenalty >= 0.0 && listedReadings.count(e.ruby)) {
+      updated = cost + parameters.generalAbsentPenalty;
+      ++report.penalised;
+    } else {
+      continue;
+    }
+    e.baseValue = engineValue(static_cast<int>(std::lround(updated)));
+  }
+  return report;
+}
+
 CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const CorpusCounts& counts,
                                    const CorpusCostParameters& parameters) {
   CorpusCostReport report;
+  report.general = applyGeneralCosts(entries, parameters);
   std::vector<uint64_t> seenCount(entries.size(), 0);
   std::unordered_set<std::u16string> shownReadings;
   struct NewWord {
@@ -152,7 +252,13 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
       updated = (1.0 - parameters.weight) * cost + parameters.weight * corpus;
       ++report.seen;
     } else if (shownReadings.count(e.ruby)) {
-      updated = cost + parameters.unseenPenalty;
+      const auto general = parameters.generalUnseenPenalty >= 0.0 && parameters.generalCosts
+                               ? parameters.generalCosts->find({e.word, e.ruby, e.lcid})
+                               : GeneralCosts::const_iterator();
+      const bool generallyKnown = parameters.generalUnseenPenalty >= 0.0 && parameters.generalCosts &&
+                                  general != parameters.generalCosts->end() &&
+                                  general->second < parameters.generalCommonBelow;
+      updated = cost + (generallyKnown ? parameters.generalUnseenPenalty : parameters.unseenPenalty);
       ++report.penalised;
     } else if (parameters.unseenParticleSplitPenalty >= 0.0 && endsInShownWordAndParticle(e.ruby, shownReadings)) {
       updated = cost + parameters.unseenParticleSplitPenalty;

@@ -21,6 +21,10 @@ inline constexpr int kGeneralNounId = 1285;  // ipadic's 名詞,一般
 
 // All in ipadic's cost units (lower is better), converted with kCostScale only when applied.
 // The defaults are the build's, tuned on costs/dev.tsv only (costs/heldout.tsv is never tuned on).
+// General-Japanese spelling costs (costs/unidic-costs.tsv, from UniDic): (surface, katakana reading,
+// ipadic left id) to UniDic's word cost of that word. Only the spread within a left id is used.
+using GeneralCosts = std::map<std::tuple<std::u16string, std::u16string, int>, int>;
+
 struct CorpusCostParameters {
   double weight = 0.9;             // share of the corpus estimate against ipadic's own cost
   double perNat = 500.0;           // cost per natural-log step of a word's corpus count
@@ -48,6 +52,30 @@ struct CorpusCostParameters {
   // particle (教派 against 今日|は, 器官が against 期間|が): a rare noun should not swallow a common
   // word and its particle. Negative adds none.
   double unseenParticleSplitPenalty = 4000.0;
+  // The general-Japanese prior (no table, none). A word UniDic lists gets, within its part of
+  // speech, ipadic's average cost plus generalSpread times its UniDic cost's distance from the
+  // UniDic average, mixed in at generalWeight before the corpus estimate: the corpus is software
+  // documentation, so words it never shows need a general measure of how common they are.
+  const GeneralCosts* generalCosts = nullptr;
+  // UniDic's costs spread wider than its reliability on this scale: a quarter of the spread did best.
+  double generalWeight = 0.5;
+  double generalSpread = 0.25;
+  // How far the prior also draws a cost to its class's average (1: fully, as a mixture; 0: the
+  // UniDic spread alone shifts it). Drawing dear entries in lets rare words the engine would skip
+  // into the lattice, which costs conversion time.
+  double generalShrink = 1.0;
+  // An entry dear enough that the engine skips it keeps its cost: drawing such rare words into the
+  // lattice slowed conversion by a third and did not help (1 keeps them, 0 draws them in too).
+  double generalKeepsSkipped = 1.0;
+  // Added to a word UniDic lacks when UniDic lists another spelling of its reading (rare names and
+  // spellings against the common word); negative adds none.
+  double generalAbsentPenalty = 2000.0;
+  // Replaces unseenPenalty for a word UniDic lists: general text vouches for it where the corpus is
+  // silent. Negative keeps unseenPenalty.
+  double generalUnseenPenalty = 4000.0;
+  // ... only when UniDic's cost of the word is below this: the lighter penalty brings words into
+  // the lattice the engine skipped before, so rare ones keep unseenPenalty and conversion its speed.
+  double generalCommonBelow = 4000.0;
 };
 
 struct CorpusCountKey {
@@ -64,10 +92,16 @@ using CorpusCounts = std::map<CorpusCountKey, uint64_t>;
 // Throws std::runtime_error naming the line of a malformed row.
 CorpusCounts readCorpusCounts(const std::filesystem::path& path);
 
+struct GeneralCostReport {
+  size_t listed = 0;     // entries UniDic lists
+  size_t penalised = 0;  // entries UniDic lacks while listing another spelling of their reading
+};
+
 struct CorpusCostReport {
   size_t seen = 0;       // entries the corpus shows
   size_t penalised = 0;  // unseen entries of a reading the corpus shows
   size_t added = 0;      // katakana words and kanji compounds added
+  GeneralCostReport general;
   uint64_t tokens = 0;
 };
 
@@ -75,6 +109,15 @@ struct CorpusCostReport {
 // corpus's katakana words and kanji compounds the entries lack (see newKatakanaPenalty, newCompoundPenalty).
 CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const CorpusCounts& counts,
                                    const CorpusCostParameters& parameters = {});
+
+// Reads costs/unidic-costs.tsv: '#' comment lines, then surface TAB reading TAB left id TAB cost (a
+// signed integer); a repeated spelling keeps its lowest cost. Throws std::runtime_error naming the line of a
+// malformed row.
+GeneralCosts readGeneralCosts(const std::filesystem::path& path);
+
+// Mixes the general prior of parameters.generalCosts into baseValue (see generalWeight); a no-op
+// without a table. applyCorpusCounts calls it first.
+GeneralCostReport applyGeneralCosts(std::vector<DicdataElement>& entries, const CorpusCostParameters& parameters);
 
 // Writing priors (costs/writing-priors.tsv, from edict): surface TAB reading TAB mark, mark "uk" or
 // "P". Throws std::runtime_error naming the line of a malformed row.

@@ -198,5 +198,86 @@ TEST(CorpusCostsTest, KanjiCompoundsTheDictionaryLacksAreAddedWhenAsked) {
   EXPECT_EQ(costOf(entries[2]), 4000);  // as often as 日, whose corpus cost is 3000, plus the penalty
 }
 
+TEST(CorpusCostsTest, ReadsTheGeneralCostsAndRejectsMalformedRows) {
+  TempDir dir;
+  writeBytes(dir.path() / "ok.tsv", "# comment\n気\tキ\t1285\t3329\nカネ\tかね\t1285\t-1764\n気\tキ\t1285\t5000\n気\tキ\t1310\t6870\n");
+  const GeneralCosts costs = readGeneralCosts(dir.path() / "ok.tsv");
+  ASSERT_EQ(costs.size(), 3u);
+  EXPECT_EQ(costs.at({u"気", u"キ", 1285}), 3329);  // a repeated word keeps its lowest cost
+  EXPECT_EQ(costs.at({u"気", u"キ", 1310}), 6870);
+  EXPECT_EQ(costs.at({u"カネ", u"カネ", 1285}), -1764);
+  for (const char* bad : {"気\tキ\t1285\n", "気\tキ\t1285\tx\n", "\tキ\t1285\t1\n", "気\t\t1285\t1\n", "気\tキ\t1285\t\n",
+                          "気\tキ\t1285\t1\t2\n", "気\tキ\t1285\t1.5\n", "気\tキ\t1316\t1\n", "気\tキ\t-1\t1\n"}) {
+    writeBytes(dir.path() / "bad.tsv", std::string("# header\n") + bad);
+    EXPECT_THROW(readGeneralCosts(dir.path() / "bad.tsv"), std::runtime_error) << bad;
+  }
+  EXPECT_THROW(readGeneralCosts(dir.path() / "missing.tsv"), std::runtime_error);
+}
+
+TEST(CorpusCostsTest, GeneralCostsReorderSpellingsWithinTheirPartOfSpeech) {
+  // ipadic prefers 期 and 岩瀬-like rarities; general text says 気 is the common spelling of キ.
+  // Class 20 has its own scale: only the spread within a class counts.
+  const GeneralCosts table = {{{u"気", u"キ", 10}, 1000}, {{u"期", u"キ", 10}, 3000}, {{u"木", u"キ", 10}, 2000},
+                              {{u"買う", u"カウ", 20}, 9000}, {{u"飼う", u"カウ", 20}, 9000}, {{u"山", u"ヤマ", 30}, 0}};
+  std::vector<DicdataElement> entries = {entry(u"気", u"キ", 10, 5000),    entry(u"期", u"キ", 10, 4000),
+                                         entry(u"木", u"キ", 10, 4500),    entry(u"鬼", u"キ", 10, 4000),
+                                         entry(u"山", u"ヤマ", 10, 3000),  entry(u"買う", u"カウ", 20, 6000),
+                                         entry(u"飼う", u"カウ", 20, 7000)};
+  CorpusCostParameters parameters;
+  parameters.generalCosts = &table;
+  parameters.generalWeight = 0.5;
+  parameters.generalSpread = 1.0;
+  parameters.generalAbsentPenalty = 2000.0;
+  const GeneralCostReport report = applyGeneralCosts(entries, parameters);
+  EXPECT_EQ(report.listed, 5u);
+  EXPECT_EQ(report.penalised, 1u);
+  // Priors: class mean 4500 plus the distance from the UniDic mean 2000.
+  EXPECT_EQ(costOf(entries[0]), 4250);  // (5000 + 3500) / 2
+  EXPECT_EQ(costOf(entries[1]), 4750);  // (4000 + 5500) / 2
+  EXPECT_EQ(costOf(entries[2]), 4500);
+  EXPECT_EQ(costOf(entries[3]), 6000);  // UniDic lacks 鬼 but lists other spellings of キ
+  EXPECT_EQ(costOf(entries[4]), 3000);  // listed only under another part of speech
+  EXPECT_EQ(costOf(entries[5]), 6250);  // equal UniDic costs draw the pair together
+  EXPECT_EQ(costOf(entries[6]), 6750);
+
+  // An entry too dear for the engine to look at stays out of reach: the prior does not draw it in.
+  std::vector<DicdataElement> rare = {entry(u"気", u"キ", 10, 5000), entry(u"期", u"キ", 10, 20000)};
+  applyGeneralCosts(rare, parameters);
+  EXPECT_EQ(costOf(rare[1]), 20000);
+  parameters.generalKeepsSkipped = 0.0;
+  rare[1] = entry(u"期", u"キ", 10, 20000);
+  applyGeneralCosts(rare, parameters);
+  EXPECT_LT(costOf(rare[1]), 20000);
+
+  std::vector<DicdataElement> untouched = {entry(u"気", u"キ", 10, 5000), entry(u"鬼", u"キ", 10, 4000)};
+  parameters.generalCosts = nullptr;
+  EXPECT_EQ(applyGeneralCosts(untouched, parameters).listed, 0u);
+  EXPECT_EQ(costOf(untouched[0]), 5000);
+  EXPECT_EQ(costOf(untouched[1]), 4000);
+}
+
+TEST(CorpusCostsTest, AWordGeneralTextListsIsPenalisedLessWhenTheCorpusNeverShowsIt) {
+  // The corpus shows only 期; 気 is common in general text, 鬼 unknown to it.
+  // 棋 is listed but rare in general text, so it keeps the full penalty.
+  const GeneralCosts table = {{{u"気", u"キ", 10}, 2000}, {{u"期", u"キ", 10}, 2000}, {{u"棋", u"キ", 10}, 9000}};
+  std::vector<DicdataElement> entries = {entry(u"期", u"キ", 10, 4000), entry(u"気", u"キ", 10, 4000),
+                                         entry(u"鬼", u"キ", 10, 4000), entry(u"棋", u"キ", 10, 4000)};
+  CorpusCounts counts;
+  counts[{u"期", u"キ", 10, 10}] = 5;
+  CorpusCostParameters parameters;
+  parameters.generalCosts = &table;
+  parameters.unseenPenalty = 12000.0;
+  parameters.generalUnseenPenalty = 1000.0;
+  parameters.generalAbsentPenalty = -1.0;
+  parameters.generalCommonBelow = 4000.0;
+  parameters.generalWeight = 0.0;
+  const CorpusCostReport report = applyCorpusCounts(entries, counts, parameters);
+  EXPECT_EQ(report.general.listed, 3u);
+  EXPECT_EQ(report.penalised, 3u);
+  EXPECT_EQ(costOf(entries[1]), 5000);
+  EXPECT_EQ(costOf(entries[2]), 16000);
+  EXPECT_EQ(costOf(entries[3]), 16000);
+}
+
 }  // namespace
 }  // namespace kanakanji::ipadic

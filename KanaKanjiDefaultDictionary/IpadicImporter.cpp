@@ -217,9 +217,230 @@ std::string connectionRow(const Matrix& matrix, int row) {
   return out;
 }
 
+namespace {
+
+bool isKatakana(char16_t c) { return c >= 0x30A1 && c <= 0x30FA; }
+bool isKanji(char16_t c) { return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) || c == u'々' || c == u'〆'; }
+bool isDigit(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'０' && c <= u'９'); }
+// A Latin letter as its ASCII capital, or 0.
+char latinLetter(char16_t c) {
+  if (c >= u'a' && c <= u'z') return static_cast<char>(c - u'a' + 'A');
+  if (c >= u'A' && c <= u'Z') return static_cast<char>(c);
+  if (c >= u'ａ' && c <= u'ｚ') return static_cast<char>(c - u'ａ' + 'A');
+  if (c >= u'Ａ' && c <= u'Ｚ') return static_cast<char>(c - u'Ａ' + 'A');
+  return 0;
+}
+
+// The kana without voicing marks, small kana as large.
+char16_t plainKana(char16_t c) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+  icu::UnicodeString d;
+  if (U_SUCCESS(status) && nfd->getDecomposition(c, d) && d.length() > 0) c = d.charAt(0);
+  static constexpr std::u16string_view small = u"ァィゥェォッャュョヮヵヶ";
+  static constexpr std::u16string_view large = u"アイウエオツヤユヨワカケ";
+  const size_t i = small.find(c);
+  return i == std::u16string_view::npos ? c : large[i];
+}
+
+// Whether the reading's kana `r` can stand for the surface's kana `s`.
+bool kanaMatches(char16_t s, char16_t r) {
+  if (r == u'ー') return true;  // a long vowel written out in the surface
+  const char16_t a = plainKana(s);
+  const char16_t b = plainKana(r);
+  if (a == b) return true;
+  switch (a) {
+    case u'ケ': return b == u'カ' || b == u'コ';  // 三ケ月, 八ケ岳
+    case u'ハ': return b == u'ワ';
+    case u'ヘ': return b == u'エ';
+    case u'ヲ': return b == u'オ';
+    case u'ヒ': return b == u'イ';  // historical spellings (争ひ)
+    case u'フ': return b == u'ウ';
+    case u'ホ': return b == u'オ';
+    case u'ヰ': return b == u'イ';
+    case u'ヱ': return b == u'エ';
+    default: return false;
+  }
+}
+
+constexpr std::array<std::array<std::u16string_view, 2>, 26> kLetterNames{{
+    {u"エー", u"エイ"}, {u"ビー", u"ビー"}, {u"シー", u"シー"}, {u"ディー", u"デー"}, {u"イー", u"イー"},
+    {u"エフ", u"エフ"}, {u"ジー", u"ジー"}, {u"エッチ", u"エイチ"}, {u"アイ", u"アイ"}, {u"ジェー", u"ジェイ"},
+    {u"ケー", u"ケイ"}, {u"エル", u"エル"}, {u"エム", u"エム"}, {u"エヌ", u"エヌ"}, {u"オー", u"オー"},
+    {u"ピー", u"ピー"}, {u"キュー", u"キュー"}, {u"アール", u"アール"}, {u"エス", u"エス"}, {u"ティー", u"テー"},
+    {u"ユー", u"ユー"}, {u"ブイ", u"ヴィ"}, {u"ダブリュー", u"ダブル"}, {u"エックス", u"エックス"},
+    {u"ワイ", u"ワイ"}, {u"ゼット", u"ゼッド"}}};
+
+bool hasClass(const std::vector<std::u16string>& classes, int id, std::u16string_view prefix) {
+  return id >= 0 && static_cast<size_t>(id) < classes.size() && classes[static_cast<size_t>(id)].starts_with(prefix);
+}
+
+bool allKatakana(std::u16string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char16_t c) { return isKatakana(c) || c == u'ー'; });
+}
+
+}  // namespace
+
+bool surfaceFitsReading(std::u16string_view surface, std::u16string_view reading) {
+  const std::u16string s = toKatakana(surface);
+  size_t next = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const char16_t c = s[i];
+    if (isKatakana(c)) {
+      size_t j = next;
+      while (j < reading.size() && !kanaMatches(c, reading[j])) ++j;
+      if (j == reading.size()) return false;
+      next = j + 1;
+      continue;
+    }
+    // A lone letter between kanji or digits is spelt out (Ｘ線, Ｃ型肝炎); letters next to kana or other
+    // letters may be read as a word (ＪＩＳマーク), so only the lone one is checked.
+    const char letter = latinLetter(c);
+    if (!letter) continue;
+    const bool before = i > 0;
+    const bool after = i + 1 < s.size();
+    if (!before && !after) continue;
+    auto spelt = [](char16_t n) { return isKanji(n) || isDigit(n); };
+    if ((before && !spelt(s[i - 1])) || (after && !spelt(s[i + 1]))) continue;
+    const auto& names = kLetterNames[static_cast<size_t>(letter - 'A')];
+    if (reading.find(names[0]) == std::u16string_view::npos && reading.find(names[1]) == std::u16string_view::npos) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::vector<std::u16string> readClassNames(const fs::path& leftIdFile) {
+  const std::u16string text = decodeEucJp(readFile(leftIdFile), leftIdFile.filename().string());
+  std::vector<std::u16string> classes(kContextIdCount);
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(u'\n', start);
+    if (end == std::u16string::npos) end = text.size();
+    std::u16string_view line = std::u16string_view(text).substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
+    const size_t space = line.find(u' ');
+    if (space == std::u16string_view::npos) continue;
+    const auto id = parseInt(line.substr(0, space));
+    if (id && *id >= 0 && *id < kContextIdCount) classes[static_cast<size_t>(*id)] = std::u16string(line.substr(space + 1));
+  }
+  return classes;
+}
+
+void dropUnfitEntries(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
+                      const CleanupParameters& parameters, ImportReport& report) {
+  std::erase_if(entries, [&](const DicdataElement& e) {
+    if (parameters.dropUnfitSurfaces && !surfaceFitsReading(e.word, e.ruby)) {
+      ++report.unfitSurfaces;
+      return true;
+    }
+    if (parameters.dropKatakanaFunctionWords && allKatakana(e.word) &&
+        (hasClass(classes, e.lcid, u"助詞") || hasClass(classes, e.lcid, u"助動詞") ||
+         hasClass(classes, e.lcid, u"記号") || hasClass(classes, e.lcid, u"その他") ||
+         hasClass(classes, e.lcid, u"フィラー"))) {
+      ++report.katakanaFunctionWords;
+      return true;
+    }
+    return false;
+  });
+}
+
+size_t applyClassPenalties(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
+                           const CleanupParameters& parameters) {
+  size_t changed = 0;
+  for (auto& e : entries) {
+    double penalty = 0.0;
+    if (hasClass(classes, e.lcid, u"名詞,固有名詞,人名")) penalty = parameters.personNamePenalty;
+    else if (hasClass(classes, e.lcid, u"名詞,固有名詞,地域")) penalty = parameters.placeNamePenalty;
+    else if (hasClass(classes, e.lcid, u"名詞,固有名詞,組織")) penalty = parameters.organisationPenalty;
+    else if (hasClass(classes, e.lcid, u"名詞,固有名詞")) penalty = parameters.properNounPenalty;
+    else if (hasClass(classes, e.lcid, u"記号")) {
+      if (allKatakana(e.ruby) && e.ruby != e.word) penalty = parameters.symbolPenalty;
+    } else if (hasClass(classes, e.lcid, u"名詞") && e.word.size() == 1 && isKatakana(e.word[0])) {
+      penalty = parameters.oneKatakanaNounPenalty;
+    }
+    if (penalty == 0.0) continue;
+    e.baseValue -= static_cast<float>(penalty / kCostScale);
+    ++changed;
+  }
+  return changed;
+}
+
+std::u16string readCommonKanji(const fs::path& kanjidicFile) {
+  const std::u16string text = decodeEucJp(readFile(kanjidicFile), kanjidicFile.filename().string());
+  std::u16string common;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(u'\n', start);
+    if (end == std::u16string::npos) end = text.size();
+    const std::u16string_view line = std::u16string_view(text).substr(start, end - start);
+    start = end + 1;
+    if (line.size() < 2 || !isKanji(line[0]) || line[1] != u' ') continue;
+    bool isCommon = false;
+    for (size_t i = 1; i + 2 < line.size() && !isCommon; ++i) {
+      if (line[i] != u' ') continue;
+      const char16_t field = line[i + 1];
+      const char16_t digit = line[i + 2];
+      isCommon = (field == u'F' && digit >= u'0' && digit <= u'9') ||
+                 (field == u'G' && digit >= u'1' && digit <= u'8' && (i + 3 == line.size() || line[i + 3] == u' '));
+    }
+    if (isCommon) common.push_back(line[0]);
+  }
+  std::sort(common.begin(), common.end());
+  return common;
+}
+
+size_t applyRareKanjiPenalty(std::vector<DicdataElement>& entries, std::u16string_view commonKanji,
+                             const CleanupParameters& parameters) {
+  if (parameters.rareKanjiPenalty == 0.0) return 0;
+  size_t changed = 0;
+  for (auto& e : entries) {
+    const bool rare = std::any_of(e.word.begin(), e.word.end(), [&](char16_t c) {
+      return isKanji(c) && c != u'々' && c != u'〆' && !std::binary_search(commonKanji.begin(), commonKanji.end(), c);
+    });
+    if (!rare) continue;
+    e.baseValue -= static_cast<float>(parameters.rareKanjiPenalty / kCostScale);
+    ++changed;
+  }
+  return changed;
+}
+
+std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportReport& report, const fs::path& countsFile,
+                                          const fs::path& priorsFile, const CorpusCostParameters& corpusParameters,
+                                          const CleanupParameters& cleanup) {
+  auto entries = readEntries(ipadicFolder, report);
+  const auto classes = readClassNames(ipadicFolder / "left-id.def");
+  dropUnfitEntries(entries, classes, cleanup, report);
+  // Kanji the corpus writes are in use whatever kanjidic says (罫線, 誤謬).
+  std::u16string corpusKanji;
+  if (!countsFile.empty()) {
+    const CorpusCounts counts = readCorpusCounts(countsFile);
+    for (const auto& [key, n] : counts) {
+      for (char16_t c : key.word) {
+        if (isKanji(c)) corpusKanji.push_back(c);
+      }
+    }
+    const CorpusCostReport corpus = applyCorpusCounts(entries, counts, corpusParameters);
+    report.corpusSeen = corpus.seen;
+    report.corpusPenalised = corpus.penalised;
+    report.corpusAdded = corpus.added;
+  }
+  if (!priorsFile.empty()) report.priorsApplied = applyWritingPriors(entries, readWritingPriors(priorsFile), corpusParameters);
+  report.numbersPenalised = applyNumberPenalty(entries, corpusParameters);
+  report.classPenalised = applyClassPenalties(entries, classes, cleanup);
+  if (!cleanup.kanjiFile.empty()) {
+    std::u16string common = readCommonKanji(cleanup.kanjiFile) + corpusKanji;
+    std::sort(common.begin(), common.end());
+    common.erase(std::unique(common.begin(), common.end()), common.end());
+    report.rareKanjiPenalised = applyRareKanjiPenalty(entries, common, cleanup);
+  }
+  return entries;
+}
+
 ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path& charIDFile, const fs::path& out,
                                    const fs::path& countsFile, const fs::path& priorsFile,
-                                   const CorpusCostParameters& corpusParameters) {
+                                   const CorpusCostParameters& corpusParameters, const CleanupParameters& cleanup) {
   ImportReport report;
   std::string error;
   const auto map = readCharIDTable(charIDFile, &error);
@@ -232,15 +453,7 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
     fs::create_directories(tmp / "cb");
     fs::copy_file(charIDFile, tmp / "louds" / "charID.chid");
 
-    auto entries = readEntries(ipadicFolder, report);
-    if (!countsFile.empty()) {
-      const CorpusCostReport corpus = applyCorpusCounts(entries, readCorpusCounts(countsFile), corpusParameters);
-      report.corpusSeen = corpus.seen;
-      report.corpusPenalised = corpus.penalised;
-      report.corpusAdded = corpus.added;
-    }
-    if (!priorsFile.empty()) report.priorsApplied = applyWritingPriors(entries, readWritingPriors(priorsFile), corpusParameters);
-    report.numbersPenalised = applyNumberPenalty(entries, corpusParameters);
+    auto entries = importEntries(ipadicFolder, report, countsFile, priorsFile, corpusParameters, cleanup);
     std::vector<DicdataElement> kept;
     kept.reserve(entries.size());
     for (auto& e : entries) {
@@ -266,6 +479,8 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
 
     const fs::path licence = "/usr/share/doc/mecab-ipadic/copyright";
     if (fs::exists(licence)) fs::copy_file(licence, tmp / "LICENSE-mecab-ipadic.txt");
+    const fs::path kanjiLicence = "/usr/share/doc/kanjidic/copyright";
+    if (!cleanup.kanjiFile.empty() && fs::exists(kanjiLicence)) fs::copy_file(kanjiLicence, tmp / "LICENSE-kanjidic.txt");
     // The corpus's notices travel with the dictionary its counts shaped.
     if (!countsFile.empty() && fs::exists(countsFile.parent_path() / "NOTICE")) {
       fs::copy_file(countsFile.parent_path() / "NOTICE", tmp / "NOTICE-corpus.txt");
@@ -275,13 +490,17 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
                           "readings outside the character table: {}\nentries: {}\ntries: {}\nconnection rows: {}\n"
                           "corpus counts: {}\ncorpus re-estimated entries: {}\ncorpus penalised entries: {}\n"
                           "corpus words added (katakana words, kanji compounds): {}\nwriting priors: {}\nentries changed by writing priors: {}\n"
-                          "numeral entries penalised: {}\nphrase-initial particle costs lowered: {}\n",
+                          "numeral entries penalised: {}\nphrase-initial particle costs lowered: {}\n"
+                          "left out, surface unfit for its reading: {}\nleft out, katakana function words: {}\n"
+                          "entries penalised by class: {}\nkanjidic: {}\nentries penalised for a rare kanji: {}\n",
                           ipadicFolder.string(), kCostScale, kMeaningId, report.csvLines, report.duplicates,
                           report.unmappedReadings, report.entries, report.tries, report.connectionRows,
                           countsFile.empty() ? std::string("none") : countsFile.filename().string(), report.corpusSeen,
                           report.corpusPenalised, report.corpusAdded,
                           priorsFile.empty() ? std::string("none") : priorsFile.filename().string(), report.priorsApplied,
-                          report.numbersPenalised, report.phraseInitialParticles));
+                          report.numbersPenalised, report.phraseInitialParticles, report.unfitSurfaces,
+                          report.katakanaFunctionWords, report.classPenalised,
+                          cleanup.kanjiFile.empty() ? std::string("none") : cleanup.kanjiFile.string(), report.rareKanjiPenalised));
   } catch (...) {
     std::error_code ec;
     fs::remove_all(tmp, ec);

@@ -28,7 +28,62 @@ struct ImportReport {
   size_t corpusAdded = 0;      // katakana words of the corpus that ipadic lacks
   size_t numbersPenalised = 0;         // kanji numeral entries made dearer
   size_t phraseInitialParticles = 0;   // particles made cheaper at the start of a phrase
+  size_t unfitSurfaces = 0;            // dropped: the surface has characters the reading cannot produce
+  size_t katakanaFunctionWords = 0;    // dropped: katakana spellings of particles, auxiliaries and symbols
+  size_t classPenalised = 0;           // entries made dearer by their class
+  size_t rareKanjiPenalised = 0;       // entries made dearer for a rare kanji
 };
+
+// Cleanup of ipadic's entries and per-class cost offsets, in ipadic's cost units (lower is better).
+// The defaults are the build's, tuned on costs/dev.tsv only.
+struct CleanupParameters {
+  // Leaves out entries whose surface the reading cannot produce (身体のどこ read シンタイ, 浮津一番f
+  // read ウキツイチバン): typing the reading must never yield characters nobody typed.
+  bool dropUnfitSurfaces = true;
+  // Leaves out katakana spellings of particles, auxiliaries, symbols and fillers (デ, ヨ, ノ): the
+  // katakana candidate is offered anyway, and as words they beat the particle in running text.
+  bool dropKatakanaFunctionWords = true;
+  // Added to proper nouns, which otherwise chain against common words (岩瀬|流菜 for 言わせるな).
+  double personNamePenalty = 1500.0;    // 名詞,固有名詞,人名 (given names, surnames, full names)
+  double placeNamePenalty = 500.0;     // 名詞,固有名詞,地域
+  double organisationPenalty = 0.0;  // 名詞,固有名詞,組織
+  double properNounPenalty = 3000.0;    // 名詞,固有名詞,一般
+  // Added to symbols read as kana (＆ read ト against the particle と).
+  double symbolPenalty = 0.0;
+  // Added to nouns spelt with one katakana character (ガ, ソ, ロ), which stand in for particles.
+  double oneKatakanaNounPenalty = 0.0;
+  // Added to an entry spelt with a kanji outside the common set (kanjidic's 2,500 most frequent
+  // and the jouyou kanji): 全沓 for ぜんくつ, 欝 for うつ. Needs `kanjiFile`.
+  double rareKanjiPenalty = 4000.0;
+  // kanjidic (EUC-JP, Debian `kanjidic`); empty applies no rare-kanji penalty.
+  std::filesystem::path kanjiFile;
+};
+
+// The part of speech of each context id, from ipadic's left-id.def ("id part-of-speech" lines,
+// EUC-JP); ids the file does not name get an empty class. Throws std::runtime_error when unreadable.
+std::vector<std::u16string> readClassNames(const std::filesystem::path& leftIdFile);
+
+// The common kanji of kanjidic: those with a frequency rank (F) or a school or jouyou grade
+// (G1 ... G8). Throws std::runtime_error when unreadable.
+std::u16string readCommonKanji(const std::filesystem::path& kanjidicFile);
+
+// Whether `reading` (katakana) can produce `surface`: the surface's kana appear in the reading in
+// order (allowing the sound changes of writing: ケ for カ/ガ, small for large, voicing, は for ワ), and
+// a lone Latin letter between kanji is read by its name.
+bool surfaceFitsReading(std::u16string_view surface, std::u16string_view reading);
+
+// Leaves out the entries the cleanup rules reject (counted in `report`).
+void dropUnfitEntries(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
+                      const CleanupParameters& parameters, ImportReport& report);
+
+// Adds the class penalties; returns the number of entries changed.
+size_t applyClassPenalties(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
+                           const CleanupParameters& parameters);
+
+// Adds parameters.rareKanjiPenalty to the entries spelt with a kanji outside `commonKanji`; returns
+// the number of entries changed.
+size_t applyRareKanjiPenalty(std::vector<DicdataElement>& entries, std::u16string_view commonKanji,
+                             const CleanupParameters& parameters);
 
 // One CSV line (already decoded): surface, left id, right id, cost, six part-of-speech fields,
 // conjugation type and form, base form, reading, pronunciation. None for a line that breaks that shape.
@@ -56,13 +111,24 @@ Matrix readMatrix(const std::filesystem::path& path);
 // The bytes of cb/<row>.binary: the row's most common cost as default, then every other column.
 std::string connectionRow(const Matrix& matrix, int row);
 
+// The entries the build writes: readEntries, then the cleanup, the corpus counts, the writing priors
+// and the cost penalties (see buildSystemDictionary), before readings outside the character table
+// are left out.
+std::vector<DicdataElement> importEntries(const std::filesystem::path& ipadicFolder, ImportReport& report,
+                                          const std::filesystem::path& countsFile = {},
+                                          const std::filesystem::path& priorsFile = {},
+                                          const CorpusCostParameters& corpusParameters = {},
+                                          const CleanupParameters& cleanup = {});
+
 // Builds the whole folder into a temporary sibling of `out` and swaps it in, so `out` is either the
 // old or the complete new dictionary. `charIDFile` is the committed character table. A non-empty
 // `countsFile` (costs/word-counts.tsv) re-estimates the word costs from corpus counts; a non-empty
-// `priorsFile` (costs/writing-priors.tsv) then adds edict's writing priors.
+// `priorsFile` (costs/writing-priors.tsv) then adds edict's writing priors; `cleanup` leaves entries
+// out and makes classes and rare kanji dearer; a manifest.txt records what was done.
 ImportReport buildSystemDictionary(const std::filesystem::path& ipadicFolder, const std::filesystem::path& charIDFile,
                                    const std::filesystem::path& out, const std::filesystem::path& countsFile = {},
                                    const std::filesystem::path& priorsFile = {},
-                                   const CorpusCostParameters& corpusParameters = {});
+                                   const CorpusCostParameters& corpusParameters = {},
+                                   const CleanupParameters& cleanup = {});
 
 }  // namespace kanakanji::ipadic

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unicode/ucnv.h>
+
 #include <fstream>
 
 #include "KanaKanjiDefaultDictionary/IpadicMapping.h"
@@ -82,6 +84,176 @@ TEST(IpadicImporterTest, DuplicatesKeepTheCheaperLineInFirstPosition) {
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(report.duplicates, 1u);
   EXPECT_FLOAT_EQ(entries[0].baseValue, engineValue(5352));
+}
+
+std::string toEucJp(std::u16string_view text) {
+  UErrorCode status = U_ZERO_ERROR;
+  UConverter* conv = ucnv_open("EUC-JP", &status);
+  std::string out(text.size() * 3 + 1, '\0');
+  const int32_t n = ucnv_fromUChars(conv, out.data(), static_cast<int32_t>(out.size()), text.data(),
+                                    static_cast<int32_t>(text.size()), &status);
+  ucnv_close(conv);
+  EXPECT_TRUE(U_SUCCESS(status));
+  out.resize(static_cast<size_t>(n));
+  return out;
+}
+
+TEST(IpadicImporterTest, SurfaceMustBeProducibleFromItsReading) {
+  struct Case {
+    std::u16string surface, reading;
+    bool fits;
+  };
+  const Case cases[] = {
+      {u"漢字", u"カンジ", true},
+      {u"終わる", u"オワル", true},
+      {u"三ケ月", u"サンカゲツ", true},       // ケ read カ
+      {u"市ケ尾", u"イチガオ", true},         // and ガ
+      {u"車争ひ", u"クルマアラソイ", true},   // historical ひ read イ
+      {u"こんにちは", u"コンニチワ", true},
+      {u"三ッ滝", u"ミツタキ", true},         // small ッ read ツ
+      {u"ヴァイオリン", u"ヴァイオリン", true},
+      {u"ラーメン", u"ラアメン", true},
+      {u"Ｘ線", u"エックスセン", true},       // a lone letter spelt out
+      {u"Ｃ型肝炎", u"シーガタカンエン", true},
+      {u"ＪＩＳマーク", u"ジスマーク", true},   // letters read as a word
+      {u"Ｔシャツ", u"ティーシャツ", true},
+      {u"日本ＤＥＣ", u"ニホンデック", true},
+      {u"身体のどこ", u"シンタイ", false},      // kana the reading lacks
+      {u"肉はさみ", u"ニク", false},
+      {u"役どころ", u"ヤクドトロ", false},
+      {u"フットワーク", u"フトワーク", false},
+      {u"いう", u"ユウ", false},
+      {u"浮津一番f", u"ウキツイチバン", false},  // a letter with no reading of its own
+      {u"第Ｆ章", u"ダイショウ", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(surfaceFitsReading(c.surface, c.reading), c.fits) << "case " << (&c - cases);
+  }
+}
+
+// Context ids of a tiny left-id.def, in the shape of ipadic's.
+constexpr int kParticle = 10, kAuxiliary = 11, kSymbol = 12, kNoun = 13, kSurname = 14, kGivenName = 15, kPlace = 16,
+              kOrganisation = 17, kProper = 18, kVerb = 19, kUnnamed = 20;
+
+std::vector<std::u16string> fixtureClasses(const fs::path& dir) {
+  writeBytes(dir / "left-id.def",
+             toEucJp(u"10 助詞,格助詞,一般,*,*,*,*\n11 助動詞,*,*,*,特殊・ダ,基本形,だ\n12 記号,一般,*,*,*,*,*\n"
+                     u"13 名詞,一般,*,*,*,*,*\n14 名詞,固有名詞,人名,姓,*,*,*\r\n15 名詞,固有名詞,人名,名,*,*,*\n"
+                     u"16 名詞,固有名詞,地域,一般,*,*,*\n17 名詞,固有名詞,組織,*,*,*,*\n18 名詞,固有名詞,一般,*,*,*,*\n"
+                     u"19 動詞,自立,*,*,五段・ラ行,基本形,*\nnot a line\n99999 名詞,一般\n"));
+  return readClassNames(dir / "left-id.def");
+}
+
+DicdataElement entry(std::u16string word, std::u16string ruby, int id) {
+  return DicdataElement(std::move(word), std::move(ruby), id, id, kMeaningId, engineValue(5000), 0.0f,
+                        DicdataElementMetadata::empty);
+}
+
+TEST(IpadicImporterTest, ClassNamesComeFromLeftIds) {
+  TempDir dir;
+  const auto classes = fixtureClasses(dir.path());
+  ASSERT_EQ(classes.size(), static_cast<size_t>(kContextIdCount));
+  EXPECT_EQ(classes[kParticle], u"助詞,格助詞,一般,*,*,*,*");
+  EXPECT_EQ(classes[kSurname], u"名詞,固有名詞,人名,姓,*,*,*");  // CR LF line
+  EXPECT_EQ(classes[kUnnamed], u"");
+  EXPECT_THROW(readClassNames(dir.path() / "missing.def"), std::runtime_error);
+}
+
+TEST(IpadicImporterTest, CleanupLeavesOutUnfitSurfacesAndKatakanaFunctionWords) {
+  TempDir dir;
+  const auto classes = fixtureClasses(dir.path());
+  struct Case {
+    DicdataElement e;
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {entry(u"で", u"デ", kParticle), true},      {entry(u"デ", u"デ", kParticle), false},
+      {entry(u"ダ", u"ダ", kAuxiliary), false},    {entry(u"ノ", u"ノ", kSymbol), false},
+      {entry(u"＆", u"ト", kSymbol), true},        {entry(u"ガ", u"ガ", kNoun), true},
+      {entry(u"カレー", u"カレー", kNoun), true},  {entry(u"ヤジ", u"ヤジ", kVerb), true},
+      {entry(u"デ", u"デ", kUnnamed), true},       {entry(u"浮津一番f", u"ウキツイチバン", kPlace), false},
+      {entry(u"身体のどこ", u"シンタイ", kNoun), false},
+  };
+  std::vector<DicdataElement> entries;
+  for (const auto& c : cases) entries.push_back(c.e);
+  ImportReport report;
+  dropUnfitEntries(entries, classes, {}, report);
+  std::vector<DicdataElement> want;
+  for (const auto& c : cases) {
+    if (c.kept) want.push_back(c.e);
+  }
+  ASSERT_EQ(entries.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(entries[i].word, want[i].word) << i;
+  EXPECT_EQ(report.unfitSurfaces, 2u);
+  EXPECT_EQ(report.katakanaFunctionWords, 3u);
+
+  // Both rules can be switched off.
+  entries.clear();
+  for (const auto& c : cases) entries.push_back(c.e);
+  CleanupParameters off;
+  off.dropUnfitSurfaces = off.dropKatakanaFunctionWords = false;
+  dropUnfitEntries(entries, classes, off, report);
+  EXPECT_EQ(entries.size(), cases.size());
+}
+
+TEST(IpadicImporterTest, ClassPenaltiesMakeTheirClassDearer) {
+  TempDir dir;
+  const auto classes = fixtureClasses(dir.path());
+  CleanupParameters p;
+  p.personNamePenalty = 100;
+  p.placeNamePenalty = 200;
+  p.organisationPenalty = 300;
+  p.properNounPenalty = 400;
+  p.symbolPenalty = 500;
+  p.oneKatakanaNounPenalty = 600;
+  struct Case {
+    DicdataElement e;
+    double penalty;
+  };
+  const std::vector<Case> cases = {
+      {entry(u"岩瀬", u"イワセ", kSurname), 100},     {entry(u"流菜", u"ルナ", kGivenName), 100},
+      {entry(u"奈良", u"ナラ", kPlace), 200},         {entry(u"日本銀行", u"ニホンギンコウ", kOrganisation), 300},
+      {entry(u"富士山", u"フジサン", kProper), 400},  {entry(u"＆", u"ト", kSymbol), 500},
+      {entry(u"ー", u"ー", kSymbol), 0},              // a symbol spelt as its own reading
+      {entry(u"ガ", u"ガ", kNoun), 600},              {entry(u"ガス", u"ガス", kNoun), 0},
+      {entry(u"木", u"キ", kNoun), 0},                {entry(u"に", u"ニ", kParticle), 0},
+      {entry(u"なる", u"ナル", kVerb), 0},            {entry(u"名", u"ナ", kUnnamed), 0},
+  };
+  std::vector<DicdataElement> entries;
+  for (const auto& c : cases) entries.push_back(c.e);
+  EXPECT_EQ(applyClassPenalties(entries, classes, p), 7u);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_FLOAT_EQ(entries[i].baseValue, engineValue(5000) - static_cast<float>(cases[i].penalty / kCostScale)) << i;
+  }
+}
+
+TEST(IpadicImporterTest, RareKanjiMakeTheirEntriesDearer) {
+  TempDir dir;
+  // Frequency rank, school grade, jouyou grade 8, name-only grade 9 and no mark at all.
+  writeBytes(dir.path() / "kanjidic",
+             toEucJp(u"# KANJIDIC header line\n期 347C U671f B130 G3 S12 F117 {period}\n沓 3723 U6c93 B85 G9 S8 N2501 {shoes}\n"
+                     u"鬱 5D35 U9b31 B75 G8 S29 {gloom}\n嘘 3133 U5618 B30 S14 F2235 {lie}\n欝 5D36 U6b1d B76 S25 {gloom}\n"
+                     u"相 416A U76f8 B75 G3 S9 F45\nG 0000 not a kanji line\n"));
+  const std::u16string common = readCommonKanji(dir.path() / "kanjidic");
+  EXPECT_EQ(common, u"嘘期相鬱");  // sorted by code unit
+  EXPECT_THROW(readCommonKanji(dir.path() / "missing"), std::runtime_error);
+
+  CleanupParameters p;
+  p.rareKanjiPenalty = 700;
+  struct Case {
+    std::u16string word;
+    bool rare;
+  };
+  const Case cases[] = {{u"期", false}, {u"全沓", true},   {u"欝", true},    {u"鬱だ", false},
+                        {u"ウツ", false}, {u"相々", false}, {u"沓々", true}, {u"ｘ", false}};
+  std::vector<DicdataElement> entries;
+  for (const auto& c : cases) entries.push_back(entry(c.word, u"ア", kNoun));
+  EXPECT_EQ(applyRareKanjiPenalty(entries, common, p), 3u);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_FLOAT_EQ(entries[i].baseValue, engineValue(cases[i].rare ? 5700 : 5000)) << i;
+  }
+  p.rareKanjiPenalty = 0;
+  EXPECT_EQ(applyRareKanjiPenalty(entries, common, p), 0u);
 }
 
 TEST(IpadicImporterTest, AFailedBuildLeavesTheOldDictionary) {

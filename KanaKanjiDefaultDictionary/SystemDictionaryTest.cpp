@@ -21,12 +21,21 @@ namespace fs = std::filesystem;
 const fs::path kDictionary = fs::path(NORVANTA_BUNDLE_DIR) / "Resources" / "Dictionary";
 const fs::path kIpadic = "/usr/share/mecab/dic/ipadic";
 const fs::path kWordCounts = fs::path(NORVANTA_SOURCE_DIR) / "KanaKanjiDefaultDictionary" / "costs" / "word-counts.tsv";
+const fs::path kGeneralCosts = fs::path(NORVANTA_SOURCE_DIR) / "KanaKanjiDefaultDictionary" / "costs" / "unidic-costs.tsv";
 
-// mecab-ipadic's entries as the build writes them: with the committed corpus counts applied.
+// mecab-ipadic's entries as the build writes them: with the committed corpus counts and general
+// costs applied and, when the manifest names kanjidic, its rare-kanji marks.
 std::vector<DicdataElement> expectedEntries(ipadic::ImportReport& report) {
-  auto entries = ipadic::readEntries(kIpadic, report);
-  if (fs::exists(kWordCounts)) ipadic::applyCorpusCounts(entries, ipadic::readCorpusCounts(kWordCounts));
-  return entries;
+  std::ifstream manifest(kDictionary / "manifest.txt");
+  ipadic::CleanupParameters cleanup;
+  for (std::string line; std::getline(manifest, line);) {
+    if (line.starts_with("kanjidic: ") && line != "kanjidic: none") cleanup.kanjiFile = line.substr(10);
+  }
+  static const ipadic::GeneralCosts general =
+      fs::exists(kGeneralCosts) ? ipadic::readGeneralCosts(kGeneralCosts) : ipadic::GeneralCosts();
+  ipadic::CorpusCostParameters parameters;
+  parameters.generalCosts = &general;
+  return ipadic::importEntries(kIpadic, report, fs::exists(kWordCounts) ? kWordCounts : fs::path(), {}, parameters, cleanup);
 }
 
 struct Found {

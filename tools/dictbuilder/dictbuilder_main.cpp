@@ -1,44 +1,85 @@
-// dictbuilder IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS]]]
-// PARAMETERS, for tuning: "weight,perNat,unseenPenalty,kanaUsualPenalty,commonBonus[,numberPenalty[,phraseInitialParticle[,newKatakanaPenalty[,newCompoundPenalty[,unseenParticleSplitPenalty]]]]]".
+// dictbuilder [--general-costs UNIDIC_COSTS] IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS [CLEANUP [KANJIDIC]]]]]
+// PARAMETERS, for tuning: "weight,perNat,unseenPenalty,kanaUsualPenalty,commonBonus[,numberPenalty[,phraseInitialParticle[,newKatakanaPenalty[,newCompoundPenalty[,unseenParticleSplitPenalty[,generalWeight[,generalSpread[,generalAbsentPenalty[,generalUnseenPenalty[,generalShrink[,generalKeepsSkipped[,generalCommonBelow]]]]]]]]]]]]".
+// UNIDIC_COSTS (costs/unidic-costs.tsv) mixes a general-Japanese prior into the word costs.
+// CLEANUP, for tuning: "dropUnfitSurfaces,dropKatakanaFunctionWords[,personNamePenalty[,placeNamePenalty[,organisationPenalty[,properNounPenalty[,symbolPenalty[,oneKatakanaNounPenalty[,rareKanjiPenalty]]]]]]]"
+// (the two drops 0 or 1). KANJIDIC (Debian kanjidic's file) marks the common kanji for the rare-kanji
+// penalty. An optional argument that is empty or "-" is not given: no file, or the defaults.
 // Writes the engine's system dictionary folder from mecab-ipadic's CSVs and matrix.def.
 #include <chrono>
 #include <cstdio>
 #include <exception>
 #include <cstdlib>
+#include <iterator>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "KanaKanjiDefaultDictionary/IpadicImporter.h"
 
 int main(int argc, char** argv) {
-  if (argc < 4 || argc > 7) {
-    std::fprintf(stderr, "usage: dictbuilder IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS]]]\n");
+  std::string generalCostsFile;
+  if (argc >= 3 && std::string(argv[1]) == "--general-costs") {
+    generalCostsFile = argv[2];
+    argv[2] = argv[0];
+    argv += 2;
+    argc -= 2;
+  }
+  if (argc < 4 || argc > 9) {
+    std::fprintf(stderr, "usage: dictbuilder [--general-costs UNIDIC_COSTS] IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS [CLEANUP [KANJIDIC]]]]]\n");
     return 2;
   }
   const auto start = std::chrono::steady_clock::now();
+  for (int i = 4; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "-") argv[i][0] = '\0';
+  }
   try {
     kanakanji::ipadic::CorpusCostParameters parameters;
-    if (argc == 7) {
+    kanakanji::ipadic::GeneralCosts generalCosts;
+    if (!generalCostsFile.empty()) {
+      generalCosts = kanakanji::ipadic::readGeneralCosts(generalCostsFile);
+      parameters.generalCosts = &generalCosts;
+    }
+    if (argc >= 7) {
       double* fields[] = {&parameters.weight, &parameters.perNat, &parameters.unseenPenalty, &parameters.kanaUsualPenalty,
                           &parameters.commonBonus, &parameters.numberPenalty, &parameters.phraseInitialParticle,
                           &parameters.newKatakanaPenalty, &parameters.newCompoundPenalty,
-                          &parameters.unseenParticleSplitPenalty};
+                          &parameters.unseenParticleSplitPenalty, &parameters.generalWeight, &parameters.generalSpread,
+                          &parameters.generalAbsentPenalty, &parameters.generalUnseenPenalty,
+                          &parameters.generalShrink, &parameters.generalKeepsSkipped, &parameters.generalCommonBelow};
       size_t i = 0;
-      for (const char* p = argv[6]; *p && i < 10; ++i) {
+      for (const char* p = argv[6]; *p && i < std::size(fields); ++i) {
         char* end = nullptr;
         *fields[i] = std::strtod(p, &end);
         if (end == p) throw std::runtime_error("bad PARAMETERS");
         p = *end == ',' ? end + 1 : end;
       }
     }
+    kanakanji::ipadic::CleanupParameters cleanup;
+    if (argc >= 8) {
+      double drops[2] = {cleanup.dropUnfitSurfaces ? 1.0 : 0.0, cleanup.dropKatakanaFunctionWords ? 1.0 : 0.0};
+      double* fields[] = {&drops[0], &drops[1], &cleanup.personNamePenalty, &cleanup.placeNamePenalty,
+                          &cleanup.organisationPenalty, &cleanup.properNounPenalty, &cleanup.symbolPenalty,
+                          &cleanup.oneKatakanaNounPenalty, &cleanup.rareKanjiPenalty};
+      size_t i = 0;
+      for (const char* p = argv[7]; *p && i < std::size(fields); ++i) {
+        char* end = nullptr;
+        *fields[i] = std::strtod(p, &end);
+        if (end == p) throw std::runtime_error("bad CLEANUP");
+        p = *end == ',' ? end + 1 : end;
+      }
+      cleanup.dropUnfitSurfaces = drops[0] != 0.0;
+      cleanup.dropKatakanaFunctionWords = drops[1] != 0.0;
+    }
+    if (argc == 9) cleanup.kanjiFile = argv[8];
     const auto report = kanakanji::ipadic::buildSystemDictionary(argv[1], argv[2], argv[3], argc >= 5 ? argv[4] : "",
-                                                                 argc >= 6 ? argv[5] : "", parameters);
+                                                                 argc >= 6 ? argv[5] : "", parameters, cleanup);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("dictbuilder: %zu entries in %zu tries, %zu connection rows (%zu lines, %zu duplicates folded, "
-                "%zu readings outside the character table; %zu costs from corpus counts, %zu penalised, %zu added, %zu writing priors, %zu numerals penalised, %zu phrase-initial particles) in %.1f s\n",
+                "%zu readings outside the character table; %zu costs from corpus counts, %zu penalised, %zu added, %zu writing priors, %zu numerals penalised, %zu phrase-initial particles; left out %zu unfit surfaces, %zu katakana function words; %zu penalised by class, %zu for a rare kanji) in %.1f s\n",
                 report.entries, report.tries, report.connectionRows, report.csvLines, report.duplicates,
                 report.unmappedReadings, report.corpusSeen, report.corpusPenalised, report.corpusAdded, report.priorsApplied, report.numbersPenalised,
-                report.phraseInitialParticles, seconds);
+                report.phraseInitialParticles, report.unfitSurfaces, report.katakanaFunctionWords, report.classPenalised,
+                report.rareKanjiPenalised, seconds);
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "dictbuilder: %s\n", e.what());
