@@ -4,6 +4,7 @@
 
 #include <unicode/ucnv.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "KanaKanjiDefaultDictionary/IpadicMapping.h"
@@ -204,8 +205,6 @@ TEST(IpadicImporterTest, ClassPenaltiesMakeTheirClassDearer) {
   p.placeNamePenalty = 200;
   p.organisationPenalty = 300;
   p.properNounPenalty = 400;
-  p.symbolPenalty = 500;
-  p.oneKatakanaNounPenalty = 600;
   struct Case {
     DicdataElement e;
     double penalty;
@@ -213,15 +212,13 @@ TEST(IpadicImporterTest, ClassPenaltiesMakeTheirClassDearer) {
   const std::vector<Case> cases = {
       {entry(u"岩瀬", u"イワセ", kSurname), 100},     {entry(u"流菜", u"ルナ", kGivenName), 100},
       {entry(u"奈良", u"ナラ", kPlace), 200},         {entry(u"日本銀行", u"ニホンギンコウ", kOrganisation), 300},
-      {entry(u"富士山", u"フジサン", kProper), 400},  {entry(u"＆", u"ト", kSymbol), 500},
-      {entry(u"ー", u"ー", kSymbol), 0},              // a symbol spelt as its own reading
-      {entry(u"ガ", u"ガ", kNoun), 600},              {entry(u"ガス", u"ガス", kNoun), 0},
+      {entry(u"富士山", u"フジサン", kProper), 400},  {entry(u"＆", u"ト", kSymbol), 0},
       {entry(u"木", u"キ", kNoun), 0},                {entry(u"に", u"ニ", kParticle), 0},
       {entry(u"なる", u"ナル", kVerb), 0},            {entry(u"名", u"ナ", kUnnamed), 0},
   };
   std::vector<DicdataElement> entries;
   for (const auto& c : cases) entries.push_back(c.e);
-  EXPECT_EQ(applyClassPenalties(entries, classes, p), 7u);
+  EXPECT_EQ(applyClassPenalties(entries, classes, p), 5u);
   for (size_t i = 0; i < cases.size(); ++i) {
     EXPECT_FLOAT_EQ(entries[i].baseValue, engineValue(5000) - static_cast<float>(cases[i].penalty / kCostScale)) << i;
   }
@@ -254,6 +251,44 @@ TEST(IpadicImporterTest, RareKanjiMakeTheirEntriesDearer) {
   }
   p.rareKanjiPenalty = 0;
   EXPECT_EQ(applyRareKanjiPenalty(entries, common, p), 0u);
+}
+
+TEST(IpadicImporterTest, NounsWrittenPartlyInKanaGiveWayToTheirKanjiSpelling) {
+  TempDir dir;
+  const auto classes = fixtureClasses(dir.path());
+  std::vector<DicdataElement> entries = {
+      entry(u"誤びゅう", u"ゴビュウ", kNoun),  // mixed: 誤謬 holds 誤 and more
+      entry(u"誤謬", u"ゴビュウ", kNoun),
+      entry(u"見ごと", u"ミゴト", kNoun),
+      entry(u"見事", u"ミゴト", kNoun),
+      entry(u"こう大", u"コウダイ", kNoun),  // pairs with 広大, which holds its 大
+      entry(u"広大", u"コウダイ", kNoun),
+      entry(u"流ちょう", u"リュウチョウ", kNoun),  // no kanji spelling of this reading and ids
+      entry(u"流暢", u"リュウチョウ", kProper),
+      entry(u"大げさ", u"オオゲサ", kNoun),     // the kanji spelling does not hold 大
+      entry(u"袈裟", u"オオゲサ", kNoun),
+      entry(u"見せる", u"ミセル", kVerb),       // verbs are not paired
+      entry(u"見施", u"ミセル", kVerb),
+      entry(u"漢字", u"カンジ", kNoun),
+  };
+  const auto writings = writingPairs(entries, classes);
+  using W = Writing;
+  const std::vector<W> want = {W::kMixed, W::kKanji, W::kMixed, W::kKanji, W::kMixed, W::kKanji, W::kOther,
+                               W::kOther, W::kOther, W::kOther, W::kOther, W::kOther, W::kOther};
+  EXPECT_EQ(writings, want);
+
+  CleanupParameters p;
+  p.mixedWritingPenalty = 300;
+  p.rareKanjiPenalty = 700;
+  EXPECT_EQ(applyMixedWritingPenalty(entries, writings, p), 3u);
+  EXPECT_FLOAT_EQ(entries[0].baseValue, engineValue(5300));
+  EXPECT_FLOAT_EQ(entries[1].baseValue, engineValue(5000));
+  // 謬 is rare, but 誤謬 is the word ごびゅう asks for; 暢 in a proper noun has no such excuse.
+  std::u16string common = u"誤見事広大流袈裟施漢字";
+  std::sort(common.begin(), common.end());
+  EXPECT_EQ(applyRareKanjiPenalty(entries, common, p, writings), 1u);
+  EXPECT_FLOAT_EQ(entries[1].baseValue, engineValue(5000));
+  EXPECT_FLOAT_EQ(entries[7].baseValue, engineValue(5700));
 }
 
 TEST(IpadicImporterTest, AFailedBuildLeavesTheOldDictionary) {
