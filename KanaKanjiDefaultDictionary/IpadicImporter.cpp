@@ -11,6 +11,7 @@
 #include <map>
 #include <stdexcept>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -438,6 +439,25 @@ size_t applyMixedWritingPenalty(std::vector<DicdataElement>& entries, const std:
   return changed;
 }
 
+size_t applyKatakanaVariantPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
+                                   const CleanupParameters& parameters) {
+  if (parameters.katakanaVariantPenalty == 0.0) return 0;
+  std::unordered_set<std::u16string> hiraganaSpelt;  // readings some entry spells in hiragana
+  for (const auto& e : entries) {
+    if (toKatakana(e.word) == e.ruby && toKatakana(e.word) != e.word) hiraganaSpelt.insert(e.ruby);
+  }
+  size_t changed = 0;
+  for (auto& e : entries) {
+    if (!allKatakana(e.word) || hasClass(classes, e.lcid, u"名詞") || hasClass(classes, e.lcid, u"記号") ||
+        !hiraganaSpelt.contains(e.ruby)) {
+      continue;
+    }
+    e.baseValue -= static_cast<float>(parameters.katakanaVariantPenalty / kCostScale);
+    ++changed;
+  }
+  return changed;
+}
+
 size_t applyRareKanjiPenalty(std::vector<DicdataElement>& entries, std::u16string_view commonKanji,
                              const CleanupParameters& parameters, const std::vector<Writing>& writings) {
   if (parameters.rareKanjiPenalty == 0.0) return 0;
@@ -480,6 +500,7 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
   report.classPenalised = applyClassPenalties(entries, classes, cleanup);
   const auto writings = writingPairs(entries, classes);
   report.mixedWritingPenalised = applyMixedWritingPenalty(entries, writings, cleanup);
+  report.katakanaVariantsPenalised = applyKatakanaVariantPenalty(entries, classes, cleanup);
   if (!cleanup.kanjiFile.empty()) {
     std::u16string common = readCommonKanji(cleanup.kanjiFile) + corpusKanji;
     std::sort(common.begin(), common.end());
@@ -552,7 +573,7 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
                           report.numbersPenalised, report.phraseInitialParticles, report.unfitSurfaces,
                           report.katakanaFunctionWords, report.classPenalised,
                           cleanup.kanjiFile.empty() ? std::string("none") : cleanup.kanjiFile.string(), report.rareKanjiPenalised,
-                          report.mixedWritingPenalised));
+                          report.mixedWritingPenalised, report.katakanaVariantsPenalised));
   } catch (...) {
     std::error_code ec;
     fs::remove_all(tmp, ec);

@@ -33,6 +33,7 @@ struct ImportReport {
   size_t classPenalised = 0;           // entries made dearer by their class
   size_t rareKanjiPenalised = 0;       // entries made dearer for a rare kanji
   size_t mixedWritingPenalised = 0;    // nouns written partly in kana made dearer
+  size_t katakanaVariantsPenalised = 0;  // katakana spellings of words other than nouns made dearer
 };
 
 // Cleanup of ipadic's entries and per-class cost offsets, in ipadic's cost units (lower is better).
@@ -56,6 +57,9 @@ struct CleanupParameters {
   // and ids writes it in kanji only (見事, 誤謬); that kanji spelling is spared the rare-kanji penalty,
   // since the word is what the reading asks for.
   double mixedWritingPenalty = 1000.0;
+  // Added to a katakana spelling of a word other than a noun (ヨロシク, ゴメン, キメ) whose reading
+  // ipadic also spells in hiragana: the hiragana spelling is the ordinary one.
+  double katakanaVariantPenalty = 3000.0;
   // kanjidic (EUC-JP, Debian `kanjidic`); empty applies no rare-kanji penalty.
   std::filesystem::path kanjiFile;
 };
@@ -89,6 +93,11 @@ std::vector<Writing> writingPairs(const std::vector<DicdataElement>& entries, co
 // Adds parameters.mixedWritingPenalty to the kMixed entries; returns the number of entries changed.
 size_t applyMixedWritingPenalty(std::vector<DicdataElement>& entries, const std::vector<Writing>& writings,
                                 const CleanupParameters& parameters);
+
+// Adds parameters.katakanaVariantPenalty to the katakana spellings of words other than nouns and
+// symbols whose reading some entry spells in hiragana; returns the number of entries changed.
+size_t applyKatakanaVariantPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
+                                   const CleanupParameters& parameters);
 
 // Adds parameters.rareKanjiPenalty to the entries spelt with a kanji outside `commonKanji`, except
 // the kKanji entries of `writings` (when given); returns the number of entries changed.

@@ -291,6 +291,34 @@ TEST(IpadicImporterTest, NounsWrittenPartlyInKanaGiveWayToTheirKanjiSpelling) {
   EXPECT_FLOAT_EQ(entries[7].baseValue, engineValue(5700));
 }
 
+TEST(IpadicImporterTest, KatakanaSpellingsOfWordsOtherThanNounsGiveWayToHiragana) {
+  TempDir dir;
+  const auto classes = fixtureClasses(dir.path());
+  CleanupParameters p;
+  p.katakanaVariantPenalty = 800;
+  struct Case {
+    DicdataElement e;
+    bool penalised;
+  };
+  const std::vector<Case> cases = {
+      {entry(u"ヨロシク", u"ヨロシク", kAuxiliary), true},  // よろしく below, in another class
+      {entry(u"よろしく", u"ヨロシク", kVerb), false},
+      {entry(u"キメ", u"キメ", kVerb), true},
+      {entry(u"きめ", u"キメ", kVerb), false},
+      {entry(u"グレ", u"グレ", kVerb), false},             // no hiragana spelling of グレ
+      {entry(u"カレー", u"カレー", kNoun), false},         // nouns keep their katakana
+      {entry(u"かれー", u"カレー", kNoun), false},
+      {entry(u"ヽ", u"ヽ", kSymbol), false},
+      {entry(u"ゝ", u"ヽ", kSymbol), false},
+  };
+  std::vector<DicdataElement> entries;
+  for (const auto& c : cases) entries.push_back(c.e);
+  EXPECT_EQ(applyKatakanaVariantPenalty(entries, classes, p), 2u);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_FLOAT_EQ(entries[i].baseValue, engineValue(cases[i].penalised ? 5800 : 5000)) << i;
+  }
+}
+
 TEST(IpadicImporterTest, AFailedBuildLeavesTheOldDictionary) {
   TempDir source;
   TempDir bundle;
