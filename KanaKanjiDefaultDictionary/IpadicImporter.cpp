@@ -336,10 +336,11 @@ void dropUnfitEntries(std::vector<DicdataElement>& entries, const std::vector<st
       ++report.unfitSurfaces;
       return true;
     }
-    if (parameters.dropKatakanaFunctionWords && allKatakana(e.word) &&
-        (hasClass(classes, e.lcid, u"助詞") || hasClass(classes, e.lcid, u"助動詞") ||
-         hasClass(classes, e.lcid, u"記号") || hasClass(classes, e.lcid, u"その他") ||
-         hasClass(classes, e.lcid, u"フィラー"))) {
+    const bool withKatakana = std::any_of(e.word.begin(), e.word.end(), isKatakana);
+    if (parameters.dropKatakanaFunctionWords &&
+        ((withKatakana && (hasClass(classes, e.lcid, u"助詞") || hasClass(classes, e.lcid, u"助動詞"))) ||
+         (allKatakana(e.word) && (hasClass(classes, e.lcid, u"記号") || hasClass(classes, e.lcid, u"その他") ||
+                                  hasClass(classes, e.lcid, u"フィラー"))))) {
       ++report.katakanaFunctionWords;
       return true;
     }
@@ -458,6 +459,24 @@ size_t applyKatakanaVariantPenalty(std::vector<DicdataElement>& entries, const s
   return changed;
 }
 
+size_t applyParticleHomophonePenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
+                                     const CleanupParameters& parameters) {
+  if (parameters.particleHomophonePenalty == 0.0) return 0;
+  std::unordered_set<std::u16string> particleReadings;
+  for (const auto& e : entries) {
+    if (e.word.size() == 1 && e.word[0] >= 0x3041 && e.word[0] <= 0x3096 && hasClass(classes, e.lcid, u"助詞")) {
+      particleReadings.insert(e.ruby);
+    }
+  }
+  size_t changed = 0;
+  for (auto& e : entries) {
+    if (e.word.size() != 1 || !isKanji(e.word[0]) || !particleReadings.contains(e.ruby)) continue;
+    e.baseValue -= static_cast<float>(parameters.particleHomophonePenalty / kCostScale);
+    ++changed;
+  }
+  return changed;
+}
+
 size_t applyRareKanjiPenalty(std::vector<DicdataElement>& entries, std::u16string_view commonKanji,
                              const CleanupParameters& parameters, const std::vector<Writing>& writings) {
   if (parameters.rareKanjiPenalty == 0.0) return 0;
@@ -501,6 +520,7 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
   const auto writings = writingPairs(entries, classes);
   report.mixedWritingPenalised = applyMixedWritingPenalty(entries, writings, cleanup);
   report.katakanaVariantsPenalised = applyKatakanaVariantPenalty(entries, classes, cleanup);
+  report.particleHomophonesPenalised = applyParticleHomophonePenalty(entries, classes, cleanup);
   if (!cleanup.kanjiFile.empty()) {
     std::u16string common = readCommonKanji(cleanup.kanjiFile) + corpusKanji;
     std::sort(common.begin(), common.end());
@@ -573,7 +593,8 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
                           report.numbersPenalised, report.phraseInitialParticles, report.unfitSurfaces,
                           report.katakanaFunctionWords, report.classPenalised,
                           cleanup.kanjiFile.empty() ? std::string("none") : cleanup.kanjiFile.string(), report.rareKanjiPenalised,
-                          report.mixedWritingPenalised, report.katakanaVariantsPenalised));
+                          report.mixedWritingPenalised, report.katakanaVariantsPenalised,
+                          report.particleHomophonesPenalised));
   } catch (...) {
     std::error_code ec;
     fs::remove_all(tmp, ec);

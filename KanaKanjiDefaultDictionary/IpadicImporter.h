@@ -34,6 +34,7 @@ struct ImportReport {
   size_t rareKanjiPenalised = 0;       // entries made dearer for a rare kanji
   size_t mixedWritingPenalised = 0;    // nouns written partly in kana made dearer
   size_t katakanaVariantsPenalised = 0;  // katakana spellings of words other than nouns made dearer
+  size_t particleHomophonesPenalised = 0;  // one-kanji entries read as a one-character particle
 };
 
 // Cleanup of ipadic's entries and per-class cost offsets, in ipadic's cost units (lower is better).
@@ -42,8 +43,9 @@ struct CleanupParameters {
   // Leaves out entries whose surface the reading cannot produce (身体のどこ read シンタイ, 浮津一番f
   // read ウキツイチバン): typing the reading must never yield characters nobody typed.
   bool dropUnfitSurfaces = true;
-  // Leaves out katakana spellings of particles, auxiliaries, symbols and fillers (デ, ヨ, ノ): the
-  // katakana candidate is offered anyway, and as words they beat the particle in running text.
+  // Leaves out particles and auxiliaries spelt with katakana (デ, ねエ, じゃン) and katakana
+  // spellings of symbols and fillers (ノ): the katakana candidate is offered anyway, and as words
+  // they beat the hiragana particle in running text.
   bool dropKatakanaFunctionWords = true;
   // Added to proper nouns, which otherwise chain against common words (岩瀬|流菜 for 言わせるな).
   double personNamePenalty = 2500.0;  // 名詞,固有名詞,人名 (given names, surnames, full names)
@@ -60,6 +62,9 @@ struct CleanupParameters {
   // Added to a katakana spelling of a word other than a noun (ヨロシク, ゴメン, キメ) whose reading
   // ipadic also spells in hiragana: the hiragana spelling is the ordinary one.
   double katakanaVariantPenalty = 3000.0;
+  // Added to an entry spelt with one kanji whose reading is that of a one-character particle
+  // (化 for か, 二 for に, 戸 for と): in running text the particle is nearly always meant.
+  double particleHomophonePenalty = 2000.0;
   // kanjidic (EUC-JP, Debian `kanjidic`); empty applies no rare-kanji penalty.
   std::filesystem::path kanjiFile;
 };
@@ -98,6 +103,11 @@ size_t applyMixedWritingPenalty(std::vector<DicdataElement>& entries, const std:
 // symbols whose reading some entry spells in hiragana; returns the number of entries changed.
 size_t applyKatakanaVariantPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                                    const CleanupParameters& parameters);
+
+// Adds parameters.particleHomophonePenalty to the one-kanji entries read as a one-character particle
+// of `entries`; returns the number of entries changed.
+size_t applyParticleHomophonePenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
+                                     const CleanupParameters& parameters);
 
 // Adds parameters.rareKanjiPenalty to the entries spelt with a kanji outside `commonKanji`, except
 // the kKanji entries of `writings` (when given); returns the number of entries changed.

@@ -173,6 +173,7 @@ TEST(IpadicImporterTest, CleanupLeavesOutUnfitSurfacesAndKatakanaFunctionWords) 
       {entry(u"＆", u"ト", kSymbol), true},        {entry(u"ガ", u"ガ", kNoun), true},
       {entry(u"カレー", u"カレー", kNoun), true},  {entry(u"ヤジ", u"ヤジ", kVerb), true},
       {entry(u"デ", u"デ", kUnnamed), true},       {entry(u"浮津一番f", u"ウキツイチバン", kPlace), false},
+      {entry(u"ねエ", u"ネエ", kParticle), false}, {entry(u"ヶ所", u"カショ", kSymbol), true},
       {entry(u"身体のどこ", u"シンタイ", kNoun), false},
   };
   std::vector<DicdataElement> entries;
@@ -186,7 +187,7 @@ TEST(IpadicImporterTest, CleanupLeavesOutUnfitSurfacesAndKatakanaFunctionWords) 
   ASSERT_EQ(entries.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(entries[i].word, want[i].word) << i;
   EXPECT_EQ(report.unfitSurfaces, 2u);
-  EXPECT_EQ(report.katakanaFunctionWords, 3u);
+  EXPECT_EQ(report.katakanaFunctionWords, 4u);
 
   // Both rules can be switched off.
   entries.clear();
@@ -316,6 +317,32 @@ TEST(IpadicImporterTest, KatakanaSpellingsOfWordsOtherThanNounsGiveWayToHiragana
   EXPECT_EQ(applyKatakanaVariantPenalty(entries, classes, p), 2u);
   for (size_t i = 0; i < cases.size(); ++i) {
     EXPECT_FLOAT_EQ(entries[i].baseValue, engineValue(cases[i].penalised ? 5800 : 5000)) << i;
+  }
+}
+
+TEST(IpadicImporterTest, OneKanjiEntriesReadAsAParticleCostMore) {
+  TempDir dir;
+  const auto classes = fixtureClasses(dir.path());
+  CleanupParameters p;
+  p.particleHomophonePenalty = 900;
+  struct Case {
+    DicdataElement e;
+    bool penalised;
+  };
+  const std::vector<Case> cases = {
+      {entry(u"か", u"カ", kParticle), false},  {entry(u"に", u"ニ", kParticle), false},
+      {entry(u"から", u"カラ", kParticle), false},
+      {entry(u"化", u"カ", kNoun), true},       {entry(u"二", u"ニ", kNoun), true},
+      {entry(u"荷", u"ニ", kVerb), true},       {entry(u"空", u"カラ", kNoun), false},  // two-character particle
+      {entry(u"気", u"キ", kNoun), false},      {entry(u"蚊", u"カ", kUnnamed), true},
+      {entry(u"カ", u"カ", kNoun), false},      {entry(u"化学", u"カガク", kNoun), false},
+      {entry(u"は", u"ハ", kVerb), false},      {entry(u"葉", u"ハ", kNoun), false},  // は here is no particle
+  };
+  std::vector<DicdataElement> entries;
+  for (const auto& c : cases) entries.push_back(c.e);
+  EXPECT_EQ(applyParticleHomophonePenalty(entries, classes, p), 4u);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_FLOAT_EQ(entries[i].baseValue, engineValue(cases[i].penalised ? 5900 : 5000)) << i;
   }
 }
 
