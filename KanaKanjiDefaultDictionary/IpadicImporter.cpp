@@ -470,7 +470,10 @@ size_t applyParticleHomophonePenalty(std::vector<DicdataElement>& entries, const
   }
   size_t changed = 0;
   for (auto& e : entries) {
-    if (e.word.size() != 1 || !isKanji(e.word[0]) || !particleReadings.contains(e.ruby)) continue;
+    if (e.word.size() != 1 || !isKanji(e.word[0]) || !hasClass(classes, e.lcid, u"名詞") ||
+        !particleReadings.contains(e.ruby)) {
+      continue;
+    }
     e.baseValue -= static_cast<float>(parameters.particleHomophonePenalty / kCostScale);
     ++changed;
   }

@@ -62,8 +62,9 @@ struct CleanupParameters {
   // Added to a katakana spelling of a word other than a noun (ヨロシク, ゴメン, キメ) whose reading
   // ipadic also spells in hiragana: the hiragana spelling is the ordinary one.
   double katakanaVariantPenalty = 3000.0;
-  // Added to an entry spelt with one kanji whose reading is that of a one-character particle
-  // (化 for か, 二 for に, 戸 for と): in running text the particle is nearly always meant.
+  // Added to a noun spelt with one kanji whose reading is that of a one-character particle (化 for
+  // か, 二 for に, 戸 for と): in running text the particle is nearly always meant. Verb stems (出 read
+  // デ) keep their cost.
   double particleHomophonePenalty = 2000.0;
   // kanjidic (EUC-JP, Debian `kanjidic`); empty applies no rare-kanji penalty.
   std::filesystem::path kanjiFile;
@@ -104,7 +105,7 @@ size_t applyMixedWritingPenalty(std::vector<DicdataElement>& entries, const std:
 size_t applyKatakanaVariantPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                                    const CleanupParameters& parameters);
 
-// Adds parameters.particleHomophonePenalty to the one-kanji entries read as a one-character particle
+// Adds parameters.particleHomophonePenalty to the one-kanji nouns read as a one-character particle
 // of `entries`; returns the number of entries changed.
 size_t applyParticleHomophonePenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                                      const CleanupParameters& parameters);

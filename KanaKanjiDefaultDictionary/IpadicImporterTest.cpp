@@ -333,14 +333,15 @@ TEST(IpadicImporterTest, OneKanjiEntriesReadAsAParticleCostMore) {
       {entry(u"か", u"カ", kParticle), false},  {entry(u"に", u"ニ", kParticle), false},
       {entry(u"から", u"カラ", kParticle), false},
       {entry(u"化", u"カ", kNoun), true},       {entry(u"二", u"ニ", kNoun), true},
-      {entry(u"荷", u"ニ", kVerb), true},       {entry(u"空", u"カラ", kNoun), false},  // two-character particle
-      {entry(u"気", u"キ", kNoun), false},      {entry(u"蚊", u"カ", kUnnamed), true},
+      {entry(u"出", u"デ", kVerb), false},      {entry(u"空", u"カラ", kNoun), false},  // two-character particle
+      {entry(u"気", u"キ", kNoun), false},      {entry(u"蚊", u"カ", kProper), true},
       {entry(u"カ", u"カ", kNoun), false},      {entry(u"化学", u"カガク", kNoun), false},
       {entry(u"は", u"ハ", kVerb), false},      {entry(u"葉", u"ハ", kNoun), false},  // は here is no particle
+      {entry(u"戸", u"ト", kUnnamed), false},
   };
   std::vector<DicdataElement> entries;
   for (const auto& c : cases) entries.push_back(c.e);
-  EXPECT_EQ(applyParticleHomophonePenalty(entries, classes, p), 4u);
+  EXPECT_EQ(applyParticleHomophonePenalty(entries, classes, p), 3u);
   for (size_t i = 0; i < cases.size(); ++i) {
     EXPECT_FLOAT_EQ(entries[i].baseValue, engineValue(cases[i].penalised ? 5900 : 5000)) << i;
   }
