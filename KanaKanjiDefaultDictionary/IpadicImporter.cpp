@@ -587,7 +587,10 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
                           "corpus words added (katakana words, kanji compounds): {}\nwriting priors: {}\nentries changed by writing priors: {}\n"
                           "numeral entries penalised: {}\nphrase-initial particle costs lowered: {}\n"
                           "left out, surface unfit for its reading: {}\nleft out, katakana function words: {}\n"
-                          "entries penalised by class: {}\nkanjidic: {}\nentries penalised for a rare kanji: {}\n",
+                          "entries penalised by class: {}\nkanjidic: {}\nentries penalised for a rare kanji: {}\n"
+                          "nouns written partly in kana penalised: {}\n"
+                          "katakana spellings of words other than nouns penalised: {}\n"
+                          "one-kanji nouns read as a particle penalised: {}\n",
                           ipadicFolder.string(), kCostScale, kMeaningId, report.csvLines, report.duplicates,
                           report.unmappedReadings, report.entries, report.tries, report.connectionRows,
                           countsFile.empty() ? std::string("none") : countsFile.filename().string(), report.corpusSeen,

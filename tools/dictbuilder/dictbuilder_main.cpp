@@ -61,11 +61,12 @@ int main(int argc, char** argv) {
                                                                  argc >= 6 ? argv[5] : "", parameters, cleanup);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("dictbuilder: %zu entries in %zu tries, %zu connection rows (%zu lines, %zu duplicates folded, "
-                "%zu readings outside the character table; %zu costs from corpus counts, %zu penalised, %zu added, %zu writing priors, %zu numerals penalised, %zu phrase-initial particles; left out %zu unfit surfaces, %zu katakana function words; %zu penalised by class, %zu for a rare kanji) in %.1f s\n",
+                "%zu readings outside the character table; %zu costs from corpus counts, %zu penalised, %zu added, %zu writing priors, %zu numerals penalised, %zu phrase-initial particles; left out %zu unfit surfaces, %zu katakana function words; %zu penalised by class, %zu for a rare kanji, %zu written partly in kana, %zu katakana spellings, %zu one-kanji nouns read as a particle) in %.1f s\n",
                 report.entries, report.tries, report.connectionRows, report.csvLines, report.duplicates,
                 report.unmappedReadings, report.corpusSeen, report.corpusPenalised, report.corpusAdded, report.priorsApplied, report.numbersPenalised,
                 report.phraseInitialParticles, report.unfitSurfaces, report.katakanaFunctionWords, report.classPenalised,
-                report.rareKanjiPenalised, seconds);
+                report.rareKanjiPenalised, report.mixedWritingPenalised, report.katakanaVariantsPenalised,
+                report.particleHomophonesPenalised, seconds);
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "dictbuilder: %s\n", e.what());
