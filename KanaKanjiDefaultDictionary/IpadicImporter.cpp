@@ -11,6 +11,7 @@
 #include <map>
 #include <stdexcept>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -335,10 +336,11 @@ void dropUnfitEntries(std::vector<DicdataElement>& entries, const std::vector<st
       ++report.unfitSurfaces;
       return true;
     }
-    if (parameters.dropKatakanaFunctionWords && allKatakana(e.word) &&
-        (hasClass(classes, e.lcid, u"助詞") || hasClass(classes, e.lcid, u"助動詞") ||
-         hasClass(classes, e.lcid, u"記号") || hasClass(classes, e.lcid, u"その他") ||
-         hasClass(classes, e.lcid, u"フィラー"))) {
+    const bool withKatakana = std::any_of(e.word.begin(), e.word.end(), isKatakana);
+    if (parameters.dropKatakanaFunctionWords &&
+        ((withKatakana && (hasClass(classes, e.lcid, u"助詞") || hasClass(classes, e.lcid, u"助動詞"))) ||
+         (allKatakana(e.word) && (hasClass(classes, e.lcid, u"記号") || hasClass(classes, e.lcid, u"その他") ||
+                                  hasClass(classes, e.lcid, u"フィラー"))))) {
       ++report.katakanaFunctionWords;
       return true;
     }
@@ -355,11 +357,6 @@ size_t applyClassPenalties(std::vector<DicdataElement>& entries, const std::vect
     else if (hasClass(classes, e.lcid, u"名詞,固有名詞,地域")) penalty = parameters.placeNamePenalty;
     else if (hasClass(classes, e.lcid, u"名詞,固有名詞,組織")) penalty = parameters.organisationPenalty;
     else if (hasClass(classes, e.lcid, u"名詞,固有名詞")) penalty = parameters.properNounPenalty;
-    else if (hasClass(classes, e.lcid, u"記号")) {
-      if (allKatakana(e.ruby) && e.ruby != e.word) penalty = parameters.symbolPenalty;
-    } else if (hasClass(classes, e.lcid, u"名詞") && e.word.size() == 1 && isKatakana(e.word[0])) {
-      penalty = parameters.oneKatakanaNounPenalty;
-    }
     if (penalty == 0.0) continue;
     e.baseValue -= static_cast<float>(penalty / kCostScale);
     ++changed;
@@ -391,11 +388,105 @@ std::u16string readCommonKanji(const fs::path& kanjidicFile) {
   return common;
 }
 
-size_t applyRareKanjiPenalty(std::vector<DicdataElement>& entries, std::u16string_view commonKanji,
-                             const CleanupParameters& parameters) {
-  if (parameters.rareKanjiPenalty == 0.0) return 0;
+std::vector<Writing> writingPairs(const std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes) {
+  auto isHiragana = [](char16_t c) { return c >= 0x3041 && c <= 0x3096; };
+  std::vector<Writing> writings(entries.size(), Writing::kOther);
+  std::unordered_map<std::u16string, std::vector<size_t>> kanjiOnly;  // reading and ids → entries
+  auto key = [](const DicdataElement& e) {
+    std::u16string k = e.ruby;
+    k.push_back(static_cast<char16_t>(e.lcid));
+    k.push_back(static_cast<char16_t>(e.rcid));
+    return k;
+  };
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const auto& w = entries[i].word;
+    if (hasClass(classes, entries[i].lcid, u"名詞") && !w.empty() && std::all_of(w.begin(), w.end(), isKanji)) {
+      kanjiOnly[key(entries[i])].push_back(i);
+    }
+  }
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const auto& w = entries[i].word;
+    if (!hasClass(classes, entries[i].lcid, u"名詞") || std::none_of(w.begin(), w.end(), isHiragana) ||
+        std::none_of(w.begin(), w.end(), isKanji) ||
+        !std::all_of(w.begin(), w.end(), [&](char16_t c) { return isKanji(c) || isHiragana(c); })) {
+      continue;
+    }
+    const auto it = kanjiOnly.find(key(entries[i]));
+    if (it == kanjiOnly.end()) continue;
+    const size_t kanjiCount = static_cast<size_t>(std::count_if(w.begin(), w.end(), isKanji));
+    for (size_t j : it->second) {
+      const auto& k = entries[j].word;
+      // The kanji spelling holds the mixed one's kanji and more (見ごと and 見事, not こう大 and 高大).
+      if (k.size() <= kanjiCount ||
+          !std::all_of(w.begin(), w.end(), [&](char16_t c) { return !isKanji(c) || k.find(c) != std::u16string::npos; })) {
+        continue;
+      }
+      writings[i] = Writing::kMixed;
+      writings[j] = Writing::kKanji;
+    }
+  }
+  return writings;
+}
+
+size_t applyMixedWritingPenalty(std::vector<DicdataElement>& entries, const std::vector<Writing>& writings,
+                                const CleanupParameters& parameters) {
+  if (parameters.mixedWritingPenalty == 0.0) return 0;
+  size_t changed = 0;
+  for (size_t i = 0; i < entries.size() && i < writings.size(); ++i) {
+    if (writings[i] != Writing::kMixed) continue;
+    entries[i].baseValue -= static_cast<float>(parameters.mixedWritingPenalty / kCostScale);
+    ++changed;
+  }
+  return changed;
+}
+
+size_t applyKatakanaVariantPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
+                                   const CleanupParameters& parameters) {
+  if (parameters.katakanaVariantPenalty == 0.0) return 0;
+  std::unordered_set<std::u16string> hiraganaSpelt;  // readings some entry spells in hiragana
+  for (const auto& e : entries) {
+    if (toKatakana(e.word) == e.ruby && toKatakana(e.word) != e.word) hiraganaSpelt.insert(e.ruby);
+  }
   size_t changed = 0;
   for (auto& e : entries) {
+    if (!allKatakana(e.word) || hasClass(classes, e.lcid, u"名詞") || hasClass(classes, e.lcid, u"記号") ||
+        !hiraganaSpelt.contains(e.ruby)) {
+      continue;
+    }
+    e.baseValue -= static_cast<float>(parameters.katakanaVariantPenalty / kCostScale);
+    ++changed;
+  }
+  return changed;
+}
+
+size_t applyParticleHomophonePenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
+                                     const CleanupParameters& parameters) {
+  if (parameters.particleHomophonePenalty == 0.0) return 0;
+  std::unordered_set<std::u16string> particleReadings;
+  for (const auto& e : entries) {
+    if (e.word.size() == 1 && e.word[0] >= 0x3041 && e.word[0] <= 0x3096 && hasClass(classes, e.lcid, u"助詞")) {
+      particleReadings.insert(e.ruby);
+    }
+  }
+  size_t changed = 0;
+  for (auto& e : entries) {
+    if (e.word.size() != 1 || !isKanji(e.word[0]) || !hasClass(classes, e.lcid, u"名詞") ||
+        !particleReadings.contains(e.ruby)) {
+      continue;
+    }
+    e.baseValue -= static_cast<float>(parameters.particleHomophonePenalty / kCostScale);
+    ++changed;
+  }
+  return changed;
+}
+
+size_t applyRareKanjiPenalty(std::vector<DicdataElement>& entries, std::u16string_view commonKanji,
+                             const CleanupParameters& parameters, const std::vector<Writing>& writings) {
+  if (parameters.rareKanjiPenalty == 0.0) return 0;
+  size_t changed = 0;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    auto& e = entries[i];
+    if (i < writings.size() && writings[i] == Writing::kKanji) continue;
     const bool rare = std::any_of(e.word.begin(), e.word.end(), [&](char16_t c) {
       return isKanji(c) && c != u'々' && c != u'〆' && !std::binary_search(commonKanji.begin(), commonKanji.end(), c);
     });
@@ -429,11 +520,15 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
   if (!priorsFile.empty()) report.priorsApplied = applyWritingPriors(entries, readWritingPriors(priorsFile), corpusParameters);
   report.numbersPenalised = applyNumberPenalty(entries, corpusParameters);
   report.classPenalised = applyClassPenalties(entries, classes, cleanup);
+  const auto writings = writingPairs(entries, classes);
+  report.mixedWritingPenalised = applyMixedWritingPenalty(entries, writings, cleanup);
+  report.katakanaVariantsPenalised = applyKatakanaVariantPenalty(entries, classes, cleanup);
+  report.particleHomophonesPenalised = applyParticleHomophonePenalty(entries, classes, cleanup);
   if (!cleanup.kanjiFile.empty()) {
     std::u16string common = readCommonKanji(cleanup.kanjiFile) + corpusKanji;
     std::sort(common.begin(), common.end());
     common.erase(std::unique(common.begin(), common.end()), common.end());
-    report.rareKanjiPenalised = applyRareKanjiPenalty(entries, common, cleanup);
+    report.rareKanjiPenalised = applyRareKanjiPenalty(entries, common, cleanup, writings);
   }
   return entries;
 }
@@ -492,7 +587,10 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
                           "corpus words added (katakana words, kanji compounds): {}\nwriting priors: {}\nentries changed by writing priors: {}\n"
                           "numeral entries penalised: {}\nphrase-initial particle costs lowered: {}\n"
                           "left out, surface unfit for its reading: {}\nleft out, katakana function words: {}\n"
-                          "entries penalised by class: {}\nkanjidic: {}\nentries penalised for a rare kanji: {}\n",
+                          "entries penalised by class: {}\nkanjidic: {}\nentries penalised for a rare kanji: {}\n"
+                          "nouns written partly in kana penalised: {}\n"
+                          "katakana spellings of words other than nouns penalised: {}\n"
+                          "one-kanji nouns read as a particle penalised: {}\n",
                           ipadicFolder.string(), kCostScale, kMeaningId, report.csvLines, report.duplicates,
                           report.unmappedReadings, report.entries, report.tries, report.connectionRows,
                           countsFile.empty() ? std::string("none") : countsFile.filename().string(), report.corpusSeen,
@@ -500,7 +598,9 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
                           priorsFile.empty() ? std::string("none") : priorsFile.filename().string(), report.priorsApplied,
                           report.numbersPenalised, report.phraseInitialParticles, report.unfitSurfaces,
                           report.katakanaFunctionWords, report.classPenalised,
-                          cleanup.kanjiFile.empty() ? std::string("none") : cleanup.kanjiFile.string(), report.rareKanjiPenalised));
+                          cleanup.kanjiFile.empty() ? std::string("none") : cleanup.kanjiFile.string(), report.rareKanjiPenalised,
+                          report.mixedWritingPenalised, report.katakanaVariantsPenalised,
+                          report.particleHomophonesPenalised));
   } catch (...) {
     std::error_code ec;
     fs::remove_all(tmp, ec);

@@ -32,6 +32,9 @@ struct ImportReport {
   size_t katakanaFunctionWords = 0;    // dropped: katakana spellings of particles, auxiliaries and symbols
   size_t classPenalised = 0;           // entries made dearer by their class
   size_t rareKanjiPenalised = 0;       // entries made dearer for a rare kanji
+  size_t mixedWritingPenalised = 0;    // nouns written partly in kana made dearer
+  size_t katakanaVariantsPenalised = 0;  // katakana spellings of words other than nouns made dearer
+  size_t particleHomophonesPenalised = 0;  // one-kanji entries read as a one-character particle
 };
 
 // Cleanup of ipadic's entries and per-class cost offsets, in ipadic's cost units (lower is better).
@@ -40,21 +43,29 @@ struct CleanupParameters {
   // Leaves out entries whose surface the reading cannot produce (身体のどこ read シンタイ, 浮津一番f
   // read ウキツイチバン): typing the reading must never yield characters nobody typed.
   bool dropUnfitSurfaces = true;
-  // Leaves out katakana spellings of particles, auxiliaries, symbols and fillers (デ, ヨ, ノ): the
-  // katakana candidate is offered anyway, and as words they beat the particle in running text.
+  // Leaves out particles and auxiliaries spelt with katakana (デ, ねエ, じゃン) and katakana
+  // spellings of symbols and fillers (ノ): the katakana candidate is offered anyway, and as words
+  // they beat the hiragana particle in running text.
   bool dropKatakanaFunctionWords = true;
   // Added to proper nouns, which otherwise chain against common words (岩瀬|流菜 for 言わせるな).
-  double personNamePenalty = 1500.0;    // 名詞,固有名詞,人名 (given names, surnames, full names)
-  double placeNamePenalty = 500.0;     // 名詞,固有名詞,地域
-  double organisationPenalty = 0.0;  // 名詞,固有名詞,組織
-  double properNounPenalty = 3000.0;    // 名詞,固有名詞,一般
-  // Added to symbols read as kana (＆ read ト against the particle と).
-  double symbolPenalty = 0.0;
-  // Added to nouns spelt with one katakana character (ガ, ソ, ロ), which stand in for particles.
-  double oneKatakanaNounPenalty = 0.0;
+  double personNamePenalty = 2500.0;  // 名詞,固有名詞,人名 (given names, surnames, full names)
+  double placeNamePenalty = 500.0;    // 名詞,固有名詞,地域
+  double organisationPenalty = 0.0;   // 名詞,固有名詞,組織
+  double properNounPenalty = 3000.0;  // 名詞,固有名詞,一般
   // Added to an entry spelt with a kanji outside the common set (kanjidic's 2,500 most frequent
   // and the jouyou kanji): 全沓 for ぜんくつ, 欝 for うつ. Needs `kanjiFile`.
   double rareKanjiPenalty = 4000.0;
+  // Added to a noun written partly in kana (見ごと, 誤びゅう) when another entry of the same reading
+  // and ids writes it in kanji only (見事, 誤謬); that kanji spelling is spared the rare-kanji penalty,
+  // since the word is what the reading asks for.
+  double mixedWritingPenalty = 1000.0;
+  // Added to a katakana spelling of a word other than a noun (ヨロシク, ゴメン, キメ) whose reading
+  // ipadic also spells in hiragana: the hiragana spelling is the ordinary one.
+  double katakanaVariantPenalty = 3000.0;
+  // Added to a noun spelt with one kanji whose reading is that of a one-character particle (化 for
+  // か, 二 for に, 戸 for と): in running text the particle is nearly always meant. Verb stems (出 read
+  // デ) keep their cost.
+  double particleHomophonePenalty = 2000.0;
   // kanjidic (EUC-JP, Debian `kanjidic`); empty applies no rare-kanji penalty.
   std::filesystem::path kanjiFile;
 };
@@ -80,10 +91,29 @@ void dropUnfitEntries(std::vector<DicdataElement>& entries, const std::vector<st
 size_t applyClassPenalties(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                            const CleanupParameters& parameters);
 
-// Adds parameters.rareKanjiPenalty to the entries spelt with a kanji outside `commonKanji`; returns
-// the number of entries changed.
+// For each entry: whether it is a noun written partly in kana while another entry of the same
+// reading and ids writes the same word in kanji only (kMixed), that kanji-only entry (kKanji), or neither.
+enum class Writing : uint8_t { kOther, kMixed, kKanji };
+std::vector<Writing> writingPairs(const std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes);
+
+// Adds parameters.mixedWritingPenalty to the kMixed entries; returns the number of entries changed.
+size_t applyMixedWritingPenalty(std::vector<DicdataElement>& entries, const std::vector<Writing>& writings,
+                                const CleanupParameters& parameters);
+
+// Adds parameters.katakanaVariantPenalty to the katakana spellings of words other than nouns and
+// symbols whose reading some entry spells in hiragana; returns the number of entries changed.
+size_t applyKatakanaVariantPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
+                                   const CleanupParameters& parameters);
+
+// Adds parameters.particleHomophonePenalty to the one-kanji nouns read as a one-character particle
+// of `entries`; returns the number of entries changed.
+size_t applyParticleHomophonePenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
+                                     const CleanupParameters& parameters);
+
+// Adds parameters.rareKanjiPenalty to the entries spelt with a kanji outside `commonKanji`, except
+// the kKanji entries of `writings` (when given); returns the number of entries changed.
 size_t applyRareKanjiPenalty(std::vector<DicdataElement>& entries, std::u16string_view commonKanji,
-                             const CleanupParameters& parameters);
+                             const CleanupParameters& parameters, const std::vector<Writing>& writings = {});
 
 // One CSV line (already decoded): surface, left id, right id, cost, six part-of-speech fields,
 // conjugation type and form, base form, reading, pronunciation. None for a line that breaks that shape.

@@ -4,6 +4,7 @@
 
 #include <unicode/ucnv.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "KanaKanjiDefaultDictionary/IpadicMapping.h"
@@ -172,6 +173,7 @@ TEST(IpadicImporterTest, CleanupLeavesOutUnfitSurfacesAndKatakanaFunctionWords) 
       {entry(u"＆", u"ト", kSymbol), true},        {entry(u"ガ", u"ガ", kNoun), true},
       {entry(u"カレー", u"カレー", kNoun), true},  {entry(u"ヤジ", u"ヤジ", kVerb), true},
       {entry(u"デ", u"デ", kUnnamed), true},       {entry(u"浮津一番f", u"ウキツイチバン", kPlace), false},
+      {entry(u"ねエ", u"ネエ", kParticle), false}, {entry(u"ヶ所", u"カショ", kSymbol), true},
       {entry(u"身体のどこ", u"シンタイ", kNoun), false},
   };
   std::vector<DicdataElement> entries;
@@ -185,7 +187,7 @@ TEST(IpadicImporterTest, CleanupLeavesOutUnfitSurfacesAndKatakanaFunctionWords) 
   ASSERT_EQ(entries.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(entries[i].word, want[i].word) << i;
   EXPECT_EQ(report.unfitSurfaces, 2u);
-  EXPECT_EQ(report.katakanaFunctionWords, 3u);
+  EXPECT_EQ(report.katakanaFunctionWords, 4u);
 
   // Both rules can be switched off.
   entries.clear();
@@ -204,8 +206,6 @@ TEST(IpadicImporterTest, ClassPenaltiesMakeTheirClassDearer) {
   p.placeNamePenalty = 200;
   p.organisationPenalty = 300;
   p.properNounPenalty = 400;
-  p.symbolPenalty = 500;
-  p.oneKatakanaNounPenalty = 600;
   struct Case {
     DicdataElement e;
     double penalty;
@@ -213,15 +213,13 @@ TEST(IpadicImporterTest, ClassPenaltiesMakeTheirClassDearer) {
   const std::vector<Case> cases = {
       {entry(u"岩瀬", u"イワセ", kSurname), 100},     {entry(u"流菜", u"ルナ", kGivenName), 100},
       {entry(u"奈良", u"ナラ", kPlace), 200},         {entry(u"日本銀行", u"ニホンギンコウ", kOrganisation), 300},
-      {entry(u"富士山", u"フジサン", kProper), 400},  {entry(u"＆", u"ト", kSymbol), 500},
-      {entry(u"ー", u"ー", kSymbol), 0},              // a symbol spelt as its own reading
-      {entry(u"ガ", u"ガ", kNoun), 600},              {entry(u"ガス", u"ガス", kNoun), 0},
+      {entry(u"富士山", u"フジサン", kProper), 400},  {entry(u"＆", u"ト", kSymbol), 0},
       {entry(u"木", u"キ", kNoun), 0},                {entry(u"に", u"ニ", kParticle), 0},
       {entry(u"なる", u"ナル", kVerb), 0},            {entry(u"名", u"ナ", kUnnamed), 0},
   };
   std::vector<DicdataElement> entries;
   for (const auto& c : cases) entries.push_back(c.e);
-  EXPECT_EQ(applyClassPenalties(entries, classes, p), 7u);
+  EXPECT_EQ(applyClassPenalties(entries, classes, p), 5u);
   for (size_t i = 0; i < cases.size(); ++i) {
     EXPECT_FLOAT_EQ(entries[i].baseValue, engineValue(5000) - static_cast<float>(cases[i].penalty / kCostScale)) << i;
   }
@@ -254,6 +252,99 @@ TEST(IpadicImporterTest, RareKanjiMakeTheirEntriesDearer) {
   }
   p.rareKanjiPenalty = 0;
   EXPECT_EQ(applyRareKanjiPenalty(entries, common, p), 0u);
+}
+
+TEST(IpadicImporterTest, NounsWrittenPartlyInKanaGiveWayToTheirKanjiSpelling) {
+  TempDir dir;
+  const auto classes = fixtureClasses(dir.path());
+  std::vector<DicdataElement> entries = {
+      entry(u"誤びゅう", u"ゴビュウ", kNoun),  // mixed: 誤謬 holds 誤 and more
+      entry(u"誤謬", u"ゴビュウ", kNoun),
+      entry(u"見ごと", u"ミゴト", kNoun),
+      entry(u"見事", u"ミゴト", kNoun),
+      entry(u"こう大", u"コウダイ", kNoun),  // pairs with 広大, which holds its 大
+      entry(u"広大", u"コウダイ", kNoun),
+      entry(u"流ちょう", u"リュウチョウ", kNoun),  // no kanji spelling of this reading and ids
+      entry(u"流暢", u"リュウチョウ", kProper),
+      entry(u"大げさ", u"オオゲサ", kNoun),     // the kanji spelling does not hold 大
+      entry(u"袈裟", u"オオゲサ", kNoun),
+      entry(u"見せる", u"ミセル", kVerb),       // verbs are not paired
+      entry(u"見施", u"ミセル", kVerb),
+      entry(u"漢字", u"カンジ", kNoun),
+  };
+  const auto writings = writingPairs(entries, classes);
+  using W = Writing;
+  const std::vector<W> want = {W::kMixed, W::kKanji, W::kMixed, W::kKanji, W::kMixed, W::kKanji, W::kOther,
+                               W::kOther, W::kOther, W::kOther, W::kOther, W::kOther, W::kOther};
+  EXPECT_EQ(writings, want);
+
+  CleanupParameters p;
+  p.mixedWritingPenalty = 300;
+  p.rareKanjiPenalty = 700;
+  EXPECT_EQ(applyMixedWritingPenalty(entries, writings, p), 3u);
+  EXPECT_FLOAT_EQ(entries[0].baseValue, engineValue(5300));
+  EXPECT_FLOAT_EQ(entries[1].baseValue, engineValue(5000));
+  // 謬 is rare, but 誤謬 is the word ごびゅう asks for; 暢 in a proper noun has no such excuse.
+  std::u16string common = u"誤見事広大流袈裟施漢字";
+  std::sort(common.begin(), common.end());
+  EXPECT_EQ(applyRareKanjiPenalty(entries, common, p, writings), 1u);
+  EXPECT_FLOAT_EQ(entries[1].baseValue, engineValue(5000));
+  EXPECT_FLOAT_EQ(entries[7].baseValue, engineValue(5700));
+}
+
+TEST(IpadicImporterTest, KatakanaSpellingsOfWordsOtherThanNounsGiveWayToHiragana) {
+  TempDir dir;
+  const auto classes = fixtureClasses(dir.path());
+  CleanupParameters p;
+  p.katakanaVariantPenalty = 800;
+  struct Case {
+    DicdataElement e;
+    bool penalised;
+  };
+  const std::vector<Case> cases = {
+      {entry(u"ヨロシク", u"ヨロシク", kAuxiliary), true},  // よろしく below, in another class
+      {entry(u"よろしく", u"ヨロシク", kVerb), false},
+      {entry(u"キメ", u"キメ", kVerb), true},
+      {entry(u"きめ", u"キメ", kVerb), false},
+      {entry(u"グレ", u"グレ", kVerb), false},             // no hiragana spelling of グレ
+      {entry(u"カレー", u"カレー", kNoun), false},         // nouns keep their katakana
+      {entry(u"かれー", u"カレー", kNoun), false},
+      {entry(u"ヽ", u"ヽ", kSymbol), false},
+      {entry(u"ゝ", u"ヽ", kSymbol), false},
+  };
+  std::vector<DicdataElement> entries;
+  for (const auto& c : cases) entries.push_back(c.e);
+  EXPECT_EQ(applyKatakanaVariantPenalty(entries, classes, p), 2u);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_FLOAT_EQ(entries[i].baseValue, engineValue(cases[i].penalised ? 5800 : 5000)) << i;
+  }
+}
+
+TEST(IpadicImporterTest, OneKanjiEntriesReadAsAParticleCostMore) {
+  TempDir dir;
+  const auto classes = fixtureClasses(dir.path());
+  CleanupParameters p;
+  p.particleHomophonePenalty = 900;
+  struct Case {
+    DicdataElement e;
+    bool penalised;
+  };
+  const std::vector<Case> cases = {
+      {entry(u"か", u"カ", kParticle), false},  {entry(u"に", u"ニ", kParticle), false},
+      {entry(u"から", u"カラ", kParticle), false},
+      {entry(u"化", u"カ", kNoun), true},       {entry(u"二", u"ニ", kNoun), true},
+      {entry(u"出", u"デ", kVerb), false},      {entry(u"空", u"カラ", kNoun), false},  // two-character particle
+      {entry(u"気", u"キ", kNoun), false},      {entry(u"蚊", u"カ", kProper), true},
+      {entry(u"カ", u"カ", kNoun), false},      {entry(u"化学", u"カガク", kNoun), false},
+      {entry(u"は", u"ハ", kVerb), false},      {entry(u"葉", u"ハ", kNoun), false},  // は here is no particle
+      {entry(u"戸", u"ト", kUnnamed), false},
+  };
+  std::vector<DicdataElement> entries;
+  for (const auto& c : cases) entries.push_back(c.e);
+  EXPECT_EQ(applyParticleHomophonePenalty(entries, classes, p), 3u);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_FLOAT_EQ(entries[i].baseValue, engineValue(cases[i].penalised ? 5900 : 5000)) << i;
+  }
 }
 
 TEST(IpadicImporterTest, AFailedBuildLeavesTheOldDictionary) {
