@@ -174,6 +174,7 @@ class CompositionDetector final {
   static bool ContainsJapaneseReading(std::u16string_view kana, std::u16string_view kanaAfter);
   bool StartsWithJapaneseReading(std::u16string_view token) const;
   bool StartsWithRomajiWord(std::u16string_view token) const;
+  int KeywordBeforeParticleEnd(const Units& units, int start, int e) const;
   static bool IsStylizedName(std::u16string_view token);
   static int LeadingNumeronym(std::u16string_view token);
   int EnglishCompoundEnd(std::u16string_view raw) const;

@@ -135,6 +135,9 @@ TEST(CompositionDetectorSegment, ShapesThatAreNotWholeEnglish) {
       {u"kinouGitHubnipush", "J:きのう/kinou|E:GitHub|J:に/ni|E:push"},
       {u"pushGitHubName", "E:pushGitHubName"},
       {u"ki" u"GitHubName", "E:kiGitHubName"},
+      // Capital keywords with a particle phrase between them split at the particle.
+      {u"CONCURRENTLYhaCASCADEwo", "E:CONCURRENTLY|J:は/ha|E:CASCADE|J:を/wo"},
+      {u"HTTPServer", "E:HTTPServer"},
   };
   for (const auto& c : cases) EXPECT_EQ(SegmentText(*d, c.typed), c.want) << ToUtf8(c.typed);
   // Numeronyms are automatic detection: not at Manual level.

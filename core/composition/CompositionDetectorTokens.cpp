@@ -193,6 +193,20 @@ bool CompositionDetector::IsAcronymWithLowerTail(std::u16string_view head) const
   return !IsKnownCapitalizedWord(head);
 }
 
+int CompositionDetector::KeywordBeforeParticleEnd(const Units& units, int start, int e) const {
+  auto all = [&](int k, auto pred) { return !units[k].Raw.empty() && AllOf(units[k].Raw, pred); };
+  int u = start;
+  while (u < e && all(u, IsAsciiUpper)) ++u;
+  if (Raw(units, start, u).size() < 2) return -1;
+  int c = u;
+  while (c < e && all(c, IsAsciiLower)) ++c;
+  if (c == u || c == e || units[c].Raw.empty() || !IsAsciiUpper(units[c].Raw[0])) return -1;
+  const std::u16string mid = Raw(units, u, c);
+  if (!StartsWithParticleOf(mid) || !FragmentComplete(mid) || IsKnownEnglishWord(mid) || IsListedEnglishWord(mid))
+    return -1;
+  return u;
+}
+
 int CompositionDetector::CapitalizedWordEnd(const Units& units, int start, std::u16string_view pending,
                                             bool final) const {
   const int n = Size(units);
@@ -205,6 +219,10 @@ int CompositionDetector::CapitalizedWordEnd(const Units& units, int start, std::
   const bool camel = word.size() >= 2 && IsAsciiLower(word[0]) && IsAsciiUpper(word[1]);
   if (!IsAsciiUpper(word[0]) && !camel) return -1;
   if (IsKnownCapitalizedWord(word)) return -1;
+  // Capitals, a romaji phrase that starts with a particle, then the next capital
+  // ("COPYnoinnyoufuwoNULL...", "DIRkarashinnDIR..."): keywords with Japanese between them,
+  // so the English word is the leading capitals alone.
+  if (int u = KeywordBeforeParticleEnd(units, start, e); u > 0) return u;
   for (int k = e - 1; k >= start + 1; --k) {
     std::u16string head = Raw(units, start, k);
     std::u16string rest = Raw(units, k, e);

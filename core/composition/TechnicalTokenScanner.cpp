@@ -49,6 +49,19 @@ bool StartsWithTrailingParticle(std::u16string_view lower) {
   return false;
 }
 
+// An all-capital word followed by a romaji particle phrase ("COPYno...", "DIRkara...",
+// "CONCURRENTLYha..."): a keyword with Japanese after it, so the capitals before the next
+// capital word are no identifier's first word. Real names have an English word there
+// ("JSONparse") or no lower-to-upper break at all ("HTTPServer").
+bool IsCapitalsBeforeParticle(std::u16string_view word, const CompositionDetector& d) {
+  size_t k = 0;
+  while (k < word.size() && IsAsciiUpper(word[k])) ++k;
+  if (k < 2 || k == word.size()) return false;
+  const std::u16string_view tail = word.substr(k);
+  if (!AllLowerAscii(tail) || !StartsWithTrailingParticle(tail)) return false;
+  return IsCompleteRomaji(tail, d) && !d.IsKnownEnglishWord(tail) && !d.IsListedEnglishWord(tail);
+}
+
 template <typename Pred>
 std::vector<ProtectedSpan> Walk(std::u16string_view raw, Pred match) {
   std::vector<ProtectedSpan> out;
@@ -310,6 +323,7 @@ std::optional<ProtectedSpan> TechnicalTokenScanner::Identifier(std::u16string_vi
   if (firstBreak == camel && AllLowerAscii(firstWord) && IsCompleteRomaji(firstWord, detector) &&
       !detector.IsKnownEnglishWord(firstWord) && !detector.IsListedEnglishWord(firstWord))
     return std::nullopt;
+  if (firstBreak == camel && IsCapitalsBeforeParticle(firstWord, detector)) return std::nullopt;
   if (camelOnly && firstBreak == camel) {
     bool upperDigits = true;
     for (int k = camel; k < idEnd; ++k)

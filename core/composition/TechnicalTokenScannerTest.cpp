@@ -65,6 +65,11 @@ TEST(TechnicalTokenScanner, FullScanTable) {
       {u"base64Encode", ""},
       {u"ab", ""},
       {u"getAPIkey", "getAPI"},
+      // Keywords in capitals with a romaji particle phrase between them are no identifier;
+      // an English word after the capitals still makes one.
+      {u"COPYnoinnyoufuwoNULLwo", ""},
+      {u"CONCURRENTLYhaCASCADEwo", ""},
+      {u"JSONparseData", "JSONparseData"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(Texts(c.raw, TechnicalTokenScanner::Scan(c.raw, *d)), c.want) << ToUtf8(c.raw);
