@@ -68,14 +68,16 @@ struct CorpusCostParameters {
   // lattice slowed conversion by a third and did not help (1 keeps them, 0 draws them in too).
   double generalKeepsSkipped = 1.0;
   // Added to a word UniDic lacks when UniDic lists another spelling of its reading (rare names and
-  // spellings against the common word); negative adds none.
-  double generalAbsentPenalty = 2000.0;
+  // spellings against the common word); negative adds none. 1250 rather than 2000 lets a common
+  // word UniDic spells otherwise (三時 against 参事) stay ahead of a listed rare one.
+  double generalAbsentPenalty = 1250.0;
   // Replaces unseenPenalty for a word UniDic lists: general text vouches for it where the corpus is
   // silent. Negative keeps unseenPenalty.
   double generalUnseenPenalty = 4000.0;
   // ... only when UniDic's cost of the word is below this: the lighter penalty brings words into
   // the lattice the engine skipped before, so rare ones keep unseenPenalty and conversion its speed.
-  double generalCommonBelow = 4000.0;
+  // 5500 rather than 4000 vouches for a few more everyday words (遅れ) for about 5% more conversion time.
+  double generalCommonBelow = 5500.0;
 };
 
 struct CorpusCountKey {
