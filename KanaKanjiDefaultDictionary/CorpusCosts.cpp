@@ -47,22 +47,31 @@ bool isKanjiCompound(const CorpusCountKey& key) {
   return true;
 }
 
-}  // namespace
-
-CorpusCounts readCorpusCounts(const std::filesystem::path& path) {
+// Calls `row` with each line of a table file and its number, skipping blank lines and "#" comments;
+// a file that cannot be read throws.
+template <typename Row>
+void forEachTableRow(const std::filesystem::path& path, Row&& row) {
   const auto bytes = readWholeFile(path);
   if (!bytes) throw std::runtime_error("cannot read " + path.string());
   const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-  CorpusCounts counts;
   size_t start = 0;
   size_t lineNumber = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
+    const std::string_view line = text.substr(start, end - start);
     start = end + 1;
     ++lineNumber;
     if (line.empty() || line.front() == '#') continue;
+    row(line, lineNumber);
+  }
+}
+
+}  // namespace
+
+CorpusCounts readCorpusCounts(const std::filesystem::path& path) {
+  CorpusCounts counts;
+  forEachTableRow(path, [&](std::string_view line, size_t lineNumber) {
     std::string_view fields[5];
     size_t n = 0;
     size_t from = 0;
@@ -82,7 +91,7 @@ CorpusCounts readCorpusCounts(const std::filesystem::path& path) {
     CorpusCountKey key{detail::toUtf16(fields[0]), toKatakana(detail::toUtf16(fields[1])), static_cast<int>(lid),
                        static_cast<int>(rid)};
     counts[std::move(key)] += count;
-  }
+  });
   return counts;
 }
 
@@ -98,19 +107,8 @@ bool endsInShownWordAndParticle(const std::u16string& ruby, const std::unordered
 }  // namespace
 
 GeneralCosts readGeneralCosts(const std::filesystem::path& path) {
-  const auto bytes = readWholeFile(path);
-  if (!bytes) throw std::runtime_error("cannot read " + path.string());
-  const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
   GeneralCosts costs;
-  size_t start = 0;
-  size_t lineNumber = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = text.substr(start, end - start);
-    start = end + 1;
-    ++lineNumber;
-    if (line.empty() || line.front() == '#') continue;
+  forEachTableRow(path, [&](std::string_view line, size_t lineNumber) {
     std::string_view fields[4];
     size_t n = 0;
     size_t from = 0;
@@ -133,7 +131,7 @@ GeneralCosts readGeneralCosts(const std::filesystem::path& path) {
     const auto [it, inserted] = costs.try_emplace(
         {detail::toUtf16(fields[0]), toKatakana(detail::toUtf16(fields[1])), static_cast<int>(lid)}, cost);
     if (!inserted) it->second = std::min(it->second, cost);
-  }
+  });
   return costs;
 }
 
@@ -279,19 +277,8 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
 }
 
 WritingPriors readWritingPriors(const std::filesystem::path& path) {
-  const auto bytes = readWholeFile(path);
-  if (!bytes) throw std::runtime_error("cannot read " + path.string());
-  const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
   WritingPriors priors;
-  size_t start = 0;
-  size_t lineNumber = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = text.substr(start, end - start);
-    start = end + 1;
-    ++lineNumber;
-    if (line.empty() || line.front() == '#') continue;
+  forEachTableRow(path, [&](std::string_view line, size_t lineNumber) {
     const size_t a = line.find('\t');
     const size_t b = a == std::string_view::npos ? a : line.find('\t', a + 1);
     const std::string_view mark = b == std::string_view::npos ? std::string_view() : line.substr(b + 1);
@@ -300,7 +287,7 @@ WritingPriors readWritingPriors(const std::filesystem::path& path) {
     }
     priors[{detail::toUtf16(line.substr(0, a)), toKatakana(detail::toUtf16(line.substr(a + 1, b - a - 1)))}] =
         mark == "uk" ? 'u' : 'P';
-  }
+  });
   return priors;
 }
 
