@@ -519,6 +519,7 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
   }
   if (!priorsFile.empty()) report.priorsApplied = applyWritingPriors(entries, readWritingPriors(priorsFile), corpusParameters);
   report.numbersPenalised = applyNumberPenalty(entries, corpusParameters);
+  if (cleanup.addWords) report.wordsAdded = cleanup.addWords(entries, classes);
   report.classPenalised = applyClassPenalties(entries, classes, cleanup);
   const auto writings = writingPairs(entries, classes);
   report.mixedWritingPenalised = applyMixedWritingPenalty(entries, writings, cleanup);
@@ -576,6 +577,9 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
     if (fs::exists(licence)) fs::copy_file(licence, tmp / "LICENSE-mecab-ipadic.txt");
     const fs::path kanjiLicence = "/usr/share/doc/kanjidic/copyright";
     if (!cleanup.kanjiFile.empty() && fs::exists(kanjiLicence)) fs::copy_file(kanjiLicence, tmp / "LICENSE-kanjidic.txt");
+    if (cleanup.addWords && fs::exists(cleanup.addedWordsLicence)) {
+      fs::copy_file(cleanup.addedWordsLicence, tmp / ("LICENSE-" + cleanup.addedWordsSource + ".txt"));
+    }
     // The corpus's notices travel with the dictionary its counts shaped.
     if (!countsFile.empty() && fs::exists(countsFile.parent_path() / "NOTICE")) {
       fs::copy_file(countsFile.parent_path() / "NOTICE", tmp / "NOTICE-corpus.txt");
@@ -600,7 +604,9 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
                           report.katakanaFunctionWords, report.classPenalised,
                           cleanup.kanjiFile.empty() ? std::string("none") : cleanup.kanjiFile.string(), report.rareKanjiPenalised,
                           report.mixedWritingPenalised, report.katakanaVariantsPenalised,
-                          report.particleHomophonesPenalised));
+                          report.particleHomophonesPenalised) +
+                  (cleanup.addWords ? fmt::format("words added from {}: {}\n", cleanup.addedWordsSource, report.wordsAdded)
+                                    : std::string()));
   } catch (...) {
     std::error_code ec;
     fs::remove_all(tmp, ec);

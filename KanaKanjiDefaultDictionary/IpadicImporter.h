@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,7 @@ struct ImportReport {
   size_t mixedWritingPenalised = 0;    // nouns written partly in kana made dearer
   size_t katakanaVariantsPenalised = 0;  // katakana spellings of words other than nouns made dearer
   size_t particleHomophonesPenalised = 0;  // one-kanji entries read as a one-character particle
+  size_t wordsAdded = 0;                   // words CleanupParameters::addWords added
 };
 
 // Cleanup of ipadic's entries and per-class cost offsets, in ipadic's cost units (lower is better).
@@ -68,6 +70,11 @@ struct CleanupParameters {
   double particleHomophonePenalty = 2000.0;
   // kanjidic (EUC-JP, Debian `kanjidic`); empty applies no rare-kanji penalty.
   std::filesystem::path kanjiFile;
+  // Adds words of another source (named in the manifest, its licence copied beside the dictionary)
+  // once the corpus has set ipadic's costs, before the class and kanji penalties; returns how many.
+  std::function<size_t(std::vector<DicdataElement>&, const std::vector<std::u16string>& classes)> addWords;
+  std::string addedWordsSource;
+  std::filesystem::path addedWordsLicence;
 };
 
 // The part of speech of each context id, from ipadic's left-id.def ("id part-of-speech" lines,

@@ -1,0 +1,178 @@
+#include "KanaKanjiDefaultDictionary/EdictWords.h"
+
+#include <gtest/gtest.h>
+
+#include <unicode/ucnv.h>
+
+#include <stdexcept>
+
+#include "KanaKanjiDefaultDictionary/IpadicMapping.h"
+#include "KanaKanjiEngine/DictionaryStore/testdata/DictionaryTestSupport.h"
+
+namespace kanakanji::edict {
+namespace {
+
+using kanakanji::testing::TempDir;
+using kanakanji::testing::writeBytes;
+
+std::string eucJp(std::u16string_view text) {
+  UErrorCode status = U_ZERO_ERROR;
+  UConverter* conv = ucnv_open("EUC-JP", &status);
+  std::string out(text.size() * 3 + 1, '\0');
+  const int32_t n = ucnv_fromUChars(conv, out.data(), static_cast<int32_t>(out.size()), text.data(),
+                                    static_cast<int32_t>(text.size()), &status);
+  ucnv_close(conv);
+  EXPECT_TRUE(U_SUCCESS(status));
+  out.resize(static_cast<size_t>(n));
+  return out;
+}
+
+TEST(EdictWordsTest, ParseLine) {
+  struct Case {
+    std::u16string_view line;
+    Skip skip;
+    std::u16string_view surface = {};
+    std::u16string_view reading = {};
+    WordClass wordClass = WordClass::kNoun;
+    bool common = false;
+  };
+  const Case cases[] = {
+      {u"筐体 [きょうたい] /(n) case (of a machine)/casing/(P)/", Skip::kNone, u"筐体", u"キョウタイ", WordClass::kNoun, true},
+      {u"前屈 [ぜんくつ] /(n,vs) bend forward/", Skip::kNone, u"前屈", u"ゼンクツ", WordClass::kSuruNoun},
+      {u"好印象 [こういんしょう] /(adj-na,n) good impression/", Skip::kNone, u"好印象", u"コウインショウ", WordClass::kNaAdjective},
+      {u"一層 [いっそう] /(adv) much more/(P)/", Skip::kNone, u"一層", u"イッソウ", WordClass::kAdverb, true},
+      // Okurigana, a half-width reading (NFKC), field tags and (uk) of a later sense only.
+      {u"一儲け [ひともうけ] /(n,vs) making money/", Skip::kNone, u"一儲け", u"ヒトモウケ", WordClass::kSuruNoun},
+      {u"漢字表 [ｶﾝｼﾞﾋｮｳ] /(n) {comp} kanji table/", Skip::kNone, u"漢字表", u"カンジヒョウ"},
+      {u"零点 [れいてん] /(n) (1) zero/(n) (2) (uk) nothing/", Skip::kNone, u"零点", u"レイテン"},
+      // Left out by their tags.
+      {u"流石 [さすが] /(adv,adj-na) (uk) as expected/(P)/", Skip::kUsuallyKana},
+      {u"食べる [たべる] /(v1,vt) to eat/(P)/", Skip::kClass},
+      {u"青白い [あおじろい] /(adj-i) pale/", Skip::kClass},
+      {u"御座候 [ござそうろう] /(n) (arch) a greeting/", Skip::kObscure},
+      {u"古語 [こご] /(n,obs) old word/", Skip::kObscure},
+      // Left out by their spelling.
+      {u"パソコン /(n) personal computer/(P)/", Skip::kSpelling},
+      {u"ＣＤ盤 [シーディーばん] /(n) compact disc/", Skip::kSpelling},
+      {u"一二 [いちに] /(n) the first and second/(P)/", Skip::kSpelling},
+      {u"中央そろえ [ちゅうおうそろえ] /(n) (comp) centred/", Skip::kSpelling},
+      {u"一儲け [いちもうす] /(n) reading unfit for the kana/", Skip::kSpelling},
+      {u"々木 [のき] /(n) starts with a mark/", Skip::kSpelling},
+      // Malformed.
+      {u"", Skip::kMalformed},
+      {u"筐体", Skip::kMalformed},
+      {u"筐体 [きょうたい] (n) no glosses", Skip::kMalformed},
+      {u"筐体 [きょうたい /(n) unclosed/", Skip::kMalformed},
+      {u"筐体 [] /(n) empty reading/", Skip::kMalformed},
+      {u"筐体 [kyoutai] /(n) Latin reading/", Skip::kMalformed},
+      {u"筐体 /(n) no reading/", Skip::kMalformed},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(i);
+    Skip skip = Skip::kNone;
+    const auto word = parseEdictLine(c.line, &skip);
+    EXPECT_EQ(skip, c.skip) << static_cast<int>(skip);
+    ASSERT_EQ(word.has_value(), c.skip == Skip::kNone);
+    if (!word) continue;
+    EXPECT_EQ(word->surface, c.surface);
+    EXPECT_EQ(word->reading, c.reading);
+    EXPECT_EQ(word->wordClass, c.wordClass);
+    EXPECT_EQ(word->common, c.common);
+  }
+}
+
+TEST(EdictWordsTest, ReadFileMergesDuplicatesAndSkipsBadLines) {
+  TempDir dir;
+  const auto file = dir.path() / "edict";
+  std::string bytes = eucJp(u"　？？？ /EDICT, EDICT_SUB(P), EDICT2 Japanese-English Electronic Dictionary Files/\n"
+                            u"日本中 [にっぽんじゅう] /(n,adj-no) throughout Japan/\n"
+                            u"日本中 [にほんじゅう] /(n,adj-no) throughout Japan/\n");
+  bytes += "\xA4\xA2\xFF\xFF [bad] /(n) not EUC-JP/\n";  // あ, then bytes outside EUC-JP
+  bytes += eucJp(u"日本中 [にほんじゅう] /(n) all over Japan/(P)/\r\n"
+                 u"食べる [たべる] /(v1,vt) to eat/(P)/\n"
+                 u"\n"
+                 u"鷗外忌 [おうがいき] /(n) JIS X 0212 kanji/");  // 鷗 is a three-byte code; no final newline
+  writeBytes(file, bytes);
+  EdictReadReport report;
+  const auto words = readEdictWords(file, &report);
+  const std::vector<EdictWord> expected = {
+      {u"日本中", u"ニッポンジュウ", WordClass::kNoun, false},
+      {u"日本中", u"ニホンジュウ", WordClass::kNoun, true},
+      {u"鷗外忌", u"オウガイキ", WordClass::kNoun, false},
+  };
+  EXPECT_EQ(words, expected);
+  EXPECT_EQ(report.lines, 7u);
+  EXPECT_EQ(report.undecodable, 1u);
+  EXPECT_EQ(report.duplicates, 1u);
+  EXPECT_EQ(report.skipped[static_cast<size_t>(Skip::kClass)], 1u);
+  EXPECT_EQ(report.words, 3u);
+  EXPECT_THROW(readEdictWords(dir.path() / "missing"), std::runtime_error);
+}
+
+TEST(EdictWordsTest, ClassIdsComeFromTheFeatureStrings) {
+  TempDir dir;
+  const std::u16string ids = u"0 BOS/EOS,*,*,*,*,*,*,*,*\n"
+                             u"7 副詞,一般,*,*,*,*,*\n"
+                             u"8 副詞,一般,*,*,*,*,さっぱり\n"
+                             u"20 名詞,サ変接続,*,*,*,*,*\n"
+                             u"30 名詞,一般,*,*,*,*,*\n"
+                             u"40 名詞,形容動詞語幹,*,*,*,*,*\n";
+  writeBytes(dir.path() / "left-id.def", eucJp(ids));
+  writeBytes(dir.path() / "right-id.def", eucJp(ids + u"50 名詞,一般,*,*,*,*,*\n"));
+  const ClassIds found = readClassIds(dir.path());
+  EXPECT_EQ(found.left[static_cast<size_t>(WordClass::kNoun)], 30);
+  EXPECT_EQ(found.left[static_cast<size_t>(WordClass::kSuruNoun)], 20);
+  EXPECT_EQ(found.left[static_cast<size_t>(WordClass::kNaAdjective)], 40);
+  EXPECT_EQ(found.left[static_cast<size_t>(WordClass::kAdverb)], 7);
+  EXPECT_EQ(found.right[static_cast<size_t>(WordClass::kNoun)], 30);
+  // A file without one of the classes is an error, not a word filed under id 0.
+  writeBytes(dir.path() / "right-id.def", eucJp(u"7 副詞,一般,*,*,*,*,*\n30 名詞,一般,*,*,*,*,*\n"));
+  EXPECT_THROW(readClassIds(dir.path()), std::runtime_error);
+}
+
+TEST(EdictWordsTest, AddsMissingWordsAtClassCosts) {
+  ClassIds ids;
+  for (size_t k = 0; k < kWordClassCount; ++k) ids.left[k] = ids.right[k] = static_cast<int>(10 + k);
+  auto entry = [](std::u16string word, std::u16string ruby, int id, int cost) {
+    return DicdataElement(std::move(word), std::move(ruby), id, id, ipadic::kMeaningId, ipadic::engineValue(cost), 0.0f,
+                          DicdataElementMetadata::empty);
+  };
+  // Nouns at 5800 ... 9000: the class's median is 7000.
+  std::vector<DicdataElement> entries = {entry(u"中央", u"チュウオウ", 10, 5800), entry(u"甲", u"コウ", 10, 6000),
+                                         entry(u"乙", u"オツ", 10, 7000), entry(u"丙", u"ヘイ", 10, 8000),
+                                         entry(u"組み合わせ", u"クミアワセ", 10, 9000), entry(u"機能", u"キノウ", 11, 3000)};
+  EdictCostParameters p;
+  p.classQuantile = 0.5;
+  p.commonBonus = 1000;
+  p.uncommonPenalty = 2000;
+  p.lengthBonus = 100;
+  p.commonReadingMargin = 500;
+  p.readingMargin = 3000;
+  const std::vector<EdictWord> words = {
+      {u"中央", u"チュウオウ", WordClass::kSuruNoun, true},        // ipadic has the spelling (in another class)
+      {u"組合わせ", u"クミアワセ", WordClass::kNoun, true},        // another okurigana of an ipadic word
+      {u"厚生労働省", u"コウセイロウドウショウ", WordClass::kNoun, true},  // 7000 - 1000 - 3 × 100
+      {u"英英辞典", u"エイエイジテン", WordClass::kNoun, false},   // 7000 + 2000 - 2 × 100
+      {u"中欧", u"チュウオウ", WordClass::kNoun, true},            // 6000, but 中央 + 500 at least
+      {u"帰農", u"キノウ", WordClass::kNoun, false},               // 9000 (機能 + 3000 is below)
+      {u"気脳", u"キノウ", WordClass::kNoun, true},                // 6000 → 機能 + 500 is below it
+  };
+  EXPECT_EQ(addEdictWords(entries, words, ids, p), 5u);
+  ASSERT_EQ(entries.size(), 11u);
+  struct Added {
+    std::u16string_view word;
+    int cost;
+  };
+  const Added added[] = {{u"厚生労働省", 5700}, {u"英英辞典", 8800}, {u"中欧", 6300}, {u"帰農", 9000}, {u"気脳", 6000}};
+  for (size_t i = 0; i < std::size(added); ++i) {
+    const auto& e = entries[6 + i];
+    EXPECT_EQ(e.word, added[i].word);
+    EXPECT_EQ(e.lcid, 10);
+    EXPECT_EQ(e.rcid, 10);
+    EXPECT_NEAR(-e.baseValue * ipadic::kCostScale, added[i].cost, 0.5) << i;
+  }
+}
+
+}  // namespace
+}  // namespace kanakanji::edict
