@@ -198,6 +198,10 @@ std::optional<EdictWord> parseEdictLine(std::u16string_view line, Skip* skip) {
   const bool numeral = s.find_first_not_of(kNumerals) == std::u16string::npos;
   size_t run = 0, longestRun = 0;
   for (char16_t c : s) longestRun = std::max(longestRun, run = isHiragana(c) ? run + 1 : 0);
+  if (s.size() >= 2 && std::all_of(s.begin(), s.end(), isKatakana) && s.front() != u'ー' && s == word.reading) {
+    why = Skip::kNone;  // a loanword
+    return word;
+  }
   if (s.size() < 2 || !plain || numeral || longestRun > 2 || std::none_of(s.begin(), s.end(), isKanji) ||
       !isKanji(s.front()) || s.front() == u'々' || !ipadic::surfaceFitsReading(s, word.reading)) {
     why = Skip::kSpelling;
@@ -294,9 +298,12 @@ size_t addEdictWords(std::vector<DicdataElement>& entries, const std::vector<Edi
     const std::u16string key = w.surface + u'\t' + w.reading;
     // Another okurigana of a word the dictionary has (組合わせ for 組み合わせ) only splits its cost.
     if (spellings.contains(key) || kanjiOf.contains(kanjiKey(w.surface, w.reading))) continue;
+    const bool loanword = w.surface == w.reading;
+    if (loanword && parameters.loanwordPenalty < 0.0) continue;
     const size_t k = static_cast<size_t>(w.wordClass);
-    double cost = base[k] + (w.common ? -parameters.commonBonus : parameters.uncommonPenalty) -
+    double cost = (loanword ? parameters.loanwordPenalty : 0.0) + base[k] -
                   parameters.lengthBonus * std::max(0.0, static_cast<double>(w.surface.size()) - 2.0);
+    cost += w.common ? -parameters.commonBonus : parameters.uncommonPenalty;
     const double margin = w.common ? parameters.commonReadingMargin : parameters.readingMargin;
     if (const auto it = cheapest.find(w.reading); it != cheapest.end() && margin >= 0.0) {
       cost = std::max(cost, it->second + margin);

@@ -1,6 +1,6 @@
 // Words of edict (the EDRDG's Japanese-English dictionary, EUC-JP, one spelling and reading per
 // line) that mecab-ipadic lacks, added to the system dictionary as nouns, suru nouns, na-adjective
-// stems and adverbs. Without them the search builds compounds such as 厚生労働省 or 筐体 from wrong
+// stems and adverbs, spelt with kanji or as katakana loanwords. Without them the search builds compounds such as 厚生労働省 or 筐体 from wrong
 // pieces (構成労働省, 狂態).
 #pragma once
 
@@ -34,7 +34,7 @@ enum class Skip : uint8_t {
   kClass,         // a part of speech that needs conjugation or has no plain ipadic class
   kObscure,       // archaic, obsolete, obscure, rare or vulgar
   kUsuallyKana,   // (uk): the kanji spelling is not what people type
-  kSpelling,      // not a kanji spelling (kana, Latin, symbols), one character, or unfit for its reading
+  kSpelling,      // neither kanji nor a katakana loanword, one character, a numeral, or unfit for its reading
 };
 
 // One decoded line: the word it gives, or why not (in `skip`).
@@ -75,6 +75,8 @@ struct EdictCostParameters {
   // against 中欧, 期待 against 奇体). Negative: no floor.
   double commonReadingMargin = 500.0;
   double readingMargin = 3000.0;
+  // Added to a katakana loanword (spelt as it reads); negative adds none.
+  double loanwordPenalty = 0.0;
 };
 
 // Appends the words whose spelling and reading no entry has, with costs from `parameters`;

@@ -2,7 +2,7 @@
 // PARAMETERS, for tuning: "weight,perNat,unseenPenalty,kanaUsualPenalty,commonBonus[,numberPenalty[,phraseInitialParticle[,newKatakanaPenalty[,newCompoundPenalty[,unseenParticleSplitPenalty[,generalWeight[,generalSpread[,generalAbsentPenalty[,generalUnseenPenalty[,generalShrink[,generalKeepsSkipped[,generalCommonBelow]]]]]]]]]]]]".
 // UNIDIC_COSTS (costs/unidic-costs.tsv) mixes a general-Japanese prior into the word costs.
 // EDICT (Debian edict's file) adds the nouns, suru nouns, na-adjectives and adverbs ipadic lacks;
-// COSTS, for tuning: "classQuantile,commonBonus,uncommonPenalty,lengthBonus,commonReadingMargin,readingMargin".
+// COSTS, for tuning: "classQuantile,commonBonus,uncommonPenalty,lengthBonus,commonReadingMargin,readingMargin,loanwordPenalty".
 // CLEANUP, for tuning: "dropUnfitSurfaces,dropKatakanaFunctionWords[,personNamePenalty[,placeNamePenalty[,organisationPenalty[,properNounPenalty[,rareKanjiPenalty[,mixedWritingPenalty[,katakanaVariantPenalty[,particleHomophonePenalty]]]]]]]]"
 // (the two drops 0 or 1). KANJIDIC (Debian kanjidic's file) marks the common kanji for the rare-kanji
 // penalty. An optional argument that is empty or "-" is not given: no file, or the defaults.
@@ -88,7 +88,8 @@ int main(int argc, char** argv) {
     if (!edictCosts.empty()) {
       double* fields[] = {&edictParameters.classQuantile, &edictParameters.commonBonus,
                           &edictParameters.uncommonPenalty, &edictParameters.lengthBonus,
-                          &edictParameters.commonReadingMargin, &edictParameters.readingMargin};
+                          &edictParameters.commonReadingMargin, &edictParameters.readingMargin,
+                          &edictParameters.loanwordPenalty};
       size_t i = 0;
       for (const char* p = edictCosts.c_str(); *p && i < std::size(fields); ++i) {
         char* end = nullptr;
