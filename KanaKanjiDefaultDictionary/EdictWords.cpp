@@ -169,13 +169,22 @@ std::optional<EdictWord> parseEdictLine(std::u16string_view line, Skip* skip) {
   word.surface = nfkc(head);
   word.reading = ipadic::toKatakana(nfkc(reading.empty() ? head : reading));
   word.common = common;
-  if (word.reading.empty() || !std::all_of(word.reading.begin(), word.reading.end(), isKatakana)) return std::nullopt;
+  if (word.reading.empty() || !std::all_of(word.reading.begin(), word.reading.end(), isKatakana)) {
+    if (reading.empty()) why = Skip::kSpelling;  // a head without a reading that is not kana (ＣＤ, ゝ)
+    return std::nullopt;
+  }
 
   // The first sense decides: later senses are rarer uses (〇 read ゼロ, "nothing" only in sense 2).
   const auto tags = leadingTags(segments.front());
   if (has(tags, u"arch") || has(tags, u"obs") || has(tags, u"obsc") || has(tags, u"rare") || has(tags, u"vulg") ||
       has(tags, u"X")) {
     why = Skip::kObscure;
+    return std::nullopt;
+  }
+  // Expressions are phrases of words ipadic has (良い天気 is 良い|天気); whole they would outweigh
+  // the ordinary spelling of their pieces (いい天気).
+  if (has(tags, u"exp")) {
+    why = Skip::kClass;
     return std::nullopt;
   }
   if (has(tags, u"vs")) word.wordClass = WordClass::kSuruNoun;

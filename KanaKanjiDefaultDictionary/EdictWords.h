@@ -69,7 +69,7 @@ struct EdictCostParameters {
   double uncommonPenalty = 3000.0; // added to a word without (P)
   // Taken off per character beyond two: a long compound must beat the chain of its pieces, which
   // costs more the more pieces it has.
-  double lengthBonus = 200.0;
+  double lengthBonus = 600.0;
   // A word is never cheaper than the cheapest entry of its reading plus this (a (P) word) or the
   // other (any other word), so an edict word does not take the place of the word ipadic has (中央
   // against 中欧, 期待 against 奇体). Negative: no floor.

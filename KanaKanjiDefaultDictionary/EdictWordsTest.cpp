@@ -49,6 +49,7 @@ TEST(EdictWordsTest, ParseLine) {
       {u"流石 [さすが] /(adv,adj-na) (uk) as expected/(P)/", Skip::kUsuallyKana},
       {u"食べる [たべる] /(v1,vt) to eat/(P)/", Skip::kClass},
       {u"青白い [あおじろい] /(adj-i) pale/", Skip::kClass},
+      {u"良い天気 [いいてんき] /(exp,n) fine weather/", Skip::kClass},
       {u"御座候 [ござそうろう] /(n) (arch) a greeting/", Skip::kObscure},
       {u"古語 [こご] /(n,obs) old word/", Skip::kObscure},
       // Left out by their spelling.
@@ -68,7 +69,9 @@ TEST(EdictWordsTest, ParseLine) {
       {u"筐体 [きょうたい /(n) unclosed/", Skip::kMalformed},
       {u"筐体 [] /(n) empty reading/", Skip::kMalformed},
       {u"筐体 [kyoutai] /(n) Latin reading/", Skip::kMalformed},
-      {u"筐体 /(n) no reading/", Skip::kMalformed},
+      {u"１Ｒ [ワン・アール] /(n) a reading with a middle dot/", Skip::kMalformed},
+      {u"筐体 /(n) no reading/", Skip::kSpelling},
+      {u"ＣＤ /(n) compact disc/", Skip::kSpelling},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
