@@ -4,8 +4,10 @@
 
 #include <unicode/ucnv.h>
 
+#include <map>
 #include <stdexcept>
 
+#include "KanaKanjiDefaultDictionary/IpadicImporter.h"
 #include "KanaKanjiDefaultDictionary/IpadicMapping.h"
 #include "KanaKanjiEngine/DictionaryStore/testdata/DictionaryTestSupport.h"
 
@@ -186,6 +188,42 @@ TEST(EdictWordsTest, AddsMissingWordsAtClassCosts) {
     EXPECT_EQ(e.rcid, 10);
     EXPECT_NEAR(-e.baseValue * ipadic::kCostScale, added[i].cost, 0.5) << i;
   }
+}
+
+
+TEST(EdictWordsTest, TheImportAddsThemBeforeItsWritingAndKanjiPenalties) {
+  // A small ipadic, edict and kanjidic: edict's 見事 makes ipadic's 見ごと the dearer spelling, and
+  // its 筐体 pays for the rare 筐 like any ipadic word.
+  TempDir dir;
+  const std::u16string ids = u"1281 副詞,一般,*,*,*,*,*\n1283 名詞,サ変接続,*,*,*,*,*\n"
+                             u"1285 名詞,一般,*,*,*,*,*\n1287 名詞,形容動詞語幹,*,*,*,*,*\n";
+  writeBytes(dir.path() / "ipadic" / "left-id.def", eucJp(ids));
+  writeBytes(dir.path() / "ipadic" / "right-id.def", eucJp(ids));
+  writeBytes(dir.path() / "ipadic" / "Noun.csv",
+             eucJp(u"中央,1285,1285,4000,名詞,一般,*,*,*,*,中央,チュウオウ,チューオー\n"
+                   u"見ごと,1285,1285,6000,名詞,一般,*,*,*,*,見ごと,ミゴト,ミゴト\n"));
+  writeBytes(dir.path() / "edict", eucJp(u"見事 [みごと] /(n) splendid/(P)/\n筐体 [きょうたい] /(n) casing/(P)/\n"
+                                        u"中央 [ちゅうおう] /(n) centre/(P)/\n"));
+  writeBytes(dir.path() / "kanjidic", eucJp(u"見 3138 U898b G1 F200\n事 3B76 U4e8b G3 F80\n中 4366 U4e2d G1 F11\n"
+                                           u"央 317B U592e G3 F742\n体 424E U4f53 G2 F88\n"));
+  const auto words = readEdictWords(dir.path() / "edict");
+  const ClassIds classIds = readClassIds(dir.path() / "ipadic");
+  ipadic::CleanupParameters cleanup;
+  cleanup.kanjiFile = dir.path() / "kanjidic";
+  cleanup.addWords = [&](std::vector<DicdataElement>& entries, const std::vector<std::u16string>&) {
+    return addEdictWords(entries, words, classIds);
+  };
+  ipadic::ImportReport report;
+  const auto entries = ipadic::importEntries(dir.path() / "ipadic", report, {}, {}, {}, cleanup);
+  EXPECT_EQ(report.wordsAdded, 2u);  // 中央 is ipadic's already
+  std::map<std::u16string, double> cost;
+  for (const auto& e : entries) cost[e.word] = -e.baseValue * ipadic::kCostScale;
+  ASSERT_EQ(cost.size(), 4u);
+  EXPECT_LT(cost[u"見事"], cost[u"見ごと"]);
+  EXPECT_NEAR(cost[u"見ごと"], 6000 + cleanup.mixedWritingPenalty, 0.5);
+  // (P) at the class's cost less the bonus, plus the rare-kanji penalty.
+  const EdictCostParameters p;
+  EXPECT_NEAR(cost[u"筐体"], 4000 - p.commonBonus + cleanup.rareKanjiPenalty, 0.5);
 }
 
 }  // namespace
