@@ -97,7 +97,8 @@ class LineDecoder {
 // The exact ids of each class's feature string in an "id features" file.
 void findIds(const fs::path& file, int (&ids)[kWordClassCount]) {
   static constexpr std::u16string_view kFeatures[kWordClassCount] = {
-      u"名詞,一般,*,*,*,*,*", u"名詞,サ変接続,*,*,*,*,*", u"名詞,形容動詞語幹,*,*,*,*,*", u"副詞,一般,*,*,*,*,*"};
+      u"名詞,一般,*,*,*,*,*", u"名詞,サ変接続,*,*,*,*,*", u"名詞,形容動詞語幹,*,*,*,*,*", u"副詞,一般,*,*,*,*,*",
+      u"名詞,副詞可能,*,*,*,*,*"};
   const auto bytes = readWholeFile(file);
   if (!bytes) throw std::runtime_error("cannot read " + file.string());
   const std::u16string text = ipadic::decodeEucJp(
@@ -190,6 +191,7 @@ std::optional<EdictWord> parseEdictLine(std::u16string_view line, Skip* skip) {
   if (has(tags, u"vs")) word.wordClass = WordClass::kSuruNoun;
   else if (has(tags, u"adj-na")) word.wordClass = WordClass::kNaAdjective;
   else if (has(tags, u"n")) word.wordClass = WordClass::kNoun;
+  else if (has(tags, u"n-adv") || has(tags, u"n-t")) word.wordClass = WordClass::kAdverbialNoun;  // 翌朝, 先般
   else if (has(tags, u"adv")) word.wordClass = WordClass::kAdverb;
   else {
     why = Skip::kClass;

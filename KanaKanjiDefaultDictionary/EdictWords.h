@@ -16,8 +16,8 @@
 namespace kanakanji::edict {
 
 // The ipadic classes edict's parts of speech map onto without conjugation.
-enum class WordClass : uint8_t { kNoun, kSuruNoun, kNaAdjective, kAdverb };
-inline constexpr size_t kWordClassCount = 4;
+enum class WordClass : uint8_t { kNoun, kSuruNoun, kNaAdjective, kAdverb, kAdverbialNoun };
+inline constexpr size_t kWordClassCount = 5;
 
 struct EdictWord {
   std::u16string surface;  // NFKC

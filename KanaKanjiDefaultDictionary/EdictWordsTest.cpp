@@ -43,6 +43,7 @@ TEST(EdictWordsTest, ParseLine) {
       {u"前屈 [ぜんくつ] /(n,vs) bend forward/", Skip::kNone, u"前屈", u"ゼンクツ", WordClass::kSuruNoun},
       {u"好印象 [こういんしょう] /(adj-na,n) good impression/", Skip::kNone, u"好印象", u"コウインショウ", WordClass::kNaAdjective},
       {u"一層 [いっそう] /(adv) much more/(P)/", Skip::kNone, u"一層", u"イッソウ", WordClass::kAdverb, true},
+      {u"翌朝 [よくあさ] /(n-adv,n-t) next morning/(P)/", Skip::kNone, u"翌朝", u"ヨクアサ", WordClass::kAdverbialNoun, true},
       // Okurigana, a half-width reading (NFKC), field tags and (uk) of a later sense only.
       {u"一儲け [ひともうけ] /(n,vs) making money/", Skip::kNone, u"一儲け", u"ヒトモウケ", WordClass::kSuruNoun},
       {u"漢字表 [ｶﾝｼﾞﾋｮｳ] /(n) {comp} kanji table/", Skip::kNone, u"漢字表", u"カンジヒョウ"},
@@ -125,7 +126,8 @@ TEST(EdictWordsTest, ClassIdsComeFromTheFeatureStrings) {
                              u"8 副詞,一般,*,*,*,*,さっぱり\n"
                              u"20 名詞,サ変接続,*,*,*,*,*\n"
                              u"30 名詞,一般,*,*,*,*,*\n"
-                             u"40 名詞,形容動詞語幹,*,*,*,*,*\n";
+                             u"40 名詞,形容動詞語幹,*,*,*,*,*\n"
+                             u"45 名詞,副詞可能,*,*,*,*,*\n";
   writeBytes(dir.path() / "left-id.def", eucJp(ids));
   writeBytes(dir.path() / "right-id.def", eucJp(ids + u"50 名詞,一般,*,*,*,*,*\n"));
   const ClassIds found = readClassIds(dir.path());
@@ -133,6 +135,7 @@ TEST(EdictWordsTest, ClassIdsComeFromTheFeatureStrings) {
   EXPECT_EQ(found.left[static_cast<size_t>(WordClass::kSuruNoun)], 20);
   EXPECT_EQ(found.left[static_cast<size_t>(WordClass::kNaAdjective)], 40);
   EXPECT_EQ(found.left[static_cast<size_t>(WordClass::kAdverb)], 7);
+  EXPECT_EQ(found.left[static_cast<size_t>(WordClass::kAdverbialNoun)], 45);
   EXPECT_EQ(found.right[static_cast<size_t>(WordClass::kNoun)], 30);
   // A file without one of the classes is an error, not a word filed under id 0.
   writeBytes(dir.path() / "right-id.def", eucJp(u"7 副詞,一般,*,*,*,*,*\n30 名詞,一般,*,*,*,*,*\n"));
@@ -196,7 +199,8 @@ TEST(EdictWordsTest, TheImportAddsThemBeforeItsWritingAndKanjiPenalties) {
   // its 筐体 pays for the rare 筐 like any ipadic word.
   TempDir dir;
   const std::u16string ids = u"1281 副詞,一般,*,*,*,*,*\n1283 名詞,サ変接続,*,*,*,*,*\n"
-                             u"1285 名詞,一般,*,*,*,*,*\n1287 名詞,形容動詞語幹,*,*,*,*,*\n";
+                             u"1285 名詞,一般,*,*,*,*,*\n1287 名詞,形容動詞語幹,*,*,*,*,*\n"
+                             u"1314 名詞,副詞可能,*,*,*,*,*\n";
   writeBytes(dir.path() / "ipadic" / "left-id.def", eucJp(ids));
   writeBytes(dir.path() / "ipadic" / "right-id.def", eucJp(ids));
   writeBytes(dir.path() / "ipadic" / "Noun.csv",
