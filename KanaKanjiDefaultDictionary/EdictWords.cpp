@@ -182,9 +182,9 @@ std::optional<EdictWord> parseEdictLine(std::u16string_view line, Skip* skip) {
     why = Skip::kObscure;
     return std::nullopt;
   }
-  // Expressions are phrases of words ipadic has (良い天気 is 良い|天気); whole they would outweigh
-  // the ordinary spelling of their pieces (いい天気).
-  if (has(tags, u"exp")) {
+  // Expressions written with kana are phrases of words ipadic has (良い天気 is 良い|天気); whole they
+  // would outweigh the ordinary spelling of their pieces (いい天気). Kanji idioms (一石二鳥) stay.
+  if (has(tags, u"exp") && std::any_of(word.surface.begin(), word.surface.end(), isHiragana)) {
     why = Skip::kClass;
     return std::nullopt;
   }

@@ -53,6 +53,8 @@ TEST(EdictWordsTest, ParseLine) {
       {u"食べる [たべる] /(v1,vt) to eat/(P)/", Skip::kClass},
       {u"青白い [あおじろい] /(adj-i) pale/", Skip::kClass},
       {u"良い天気 [いいてんき] /(exp,n) fine weather/", Skip::kClass},
+      {u"一石二鳥 [いっせきにちょう] /(exp,n) killing two birds with one stone/(P)/", Skip::kNone, u"一石二鳥",
+       u"イッセキニチョウ", WordClass::kNoun, true},
       {u"御座候 [ござそうろう] /(n) (arch) a greeting/", Skip::kObscure},
       {u"古語 [こご] /(n,obs) old word/", Skip::kObscure},
       // Left out by their spelling.
