@@ -137,6 +137,7 @@ TEST(CompositionDetectorSegment, ShapesThatAreNotWholeEnglish) {
       {u"ki" u"GitHubName", "E:kiGitHubName"},
       // Capital keywords with a particle phrase between them split at the particle.
       {u"CONCURRENTLYhaCASCADEwo", "E:CONCURRENTLY|J:は/ha|E:CASCADE|J:を/wo"},
+      {u"DIRkarashinnDIRni", "E:DIR|J:からしん/karashinn|E:DIR|J:に/ni"},
       {u"HTTPServer", "E:HTTPServer"},
   };
   for (const auto& c : cases) EXPECT_EQ(SegmentText(*d, c.typed), c.want) << ToUtf8(c.typed);
@@ -388,6 +389,8 @@ TEST(EnglishSpanDecision, RulesInOrder) {
       {u"kit", false, 1, std::nullopt, false, L::Balanced, false, false, u"te", false, "doubled consonant"},
       {u"a", false, 1, std::nullopt, false, L::Balanced, false, false, u" ", true, "article after English"},
       {u"a", false, -1, std::nullopt, false, L::Balanced, false, false, u" ", false, "a after Japanese"},
+      {u"a", false, 1, std::nullopt, false, L::Balanced, true, false, u"-", false, "a with a long-vowel mark"},
+      {u"a", false, 1, std::nullopt, false, L::Balanced, false, false, u"-z", true, "a before a hyphen"},
       {u"ok", true, 1, std::nullopt, false, L::Conservative, true, false, nullptr, false, "two letters, weak"},
       {u"ok", true, 2, std::nullopt, false, L::Conservative, true, false, nullptr, true, "English sentence"},
       {u"push", true, 0, std::nullopt, true, L::Manual, true, false, nullptr, false, "manual"},
@@ -406,6 +409,25 @@ TEST(EnglishSpanDecision, RulesInOrder) {
               c.expected)
         << c.why;
   }
+}
+
+TEST(EnglishSpanDecision, JapaneseListWordRunningOnPastTheSpan) {
+  // "win" does not read in word mode ("wi"), so only the Japanese list can claim it.
+  auto withWord = CompositionDetector::FromLists({u"windou"}, {u"win"}, u"");
+  auto without = CompositionDetector::FromLists({u"kore"}, {u"win"}, u"");
+  struct Case {
+    CompositionDetector* d;
+    const char16_t* typed;
+    const char* want;
+  } cases[] = {
+      {withWord.get(), u"windouwo", "J:うぃんどうを/windouwo"},
+      {without.get(), u"windouwo", "E:win|J:どうを/douwo"},
+      {withWord.get(), u"winwo", "E:win|J:を/wo"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(SegmentText(*c.d, c.typed), c.want) << ToUtf8(c.typed);
+  EXPECT_TRUE(withWord->IsEnglishSpan(u"win", true, 1, std::nullopt, false, DetectionLevel::Balanced, true, false,
+                                      std::nullopt, false));
 }
 
 TEST(EnglishSpanDecision, LearnedLanguage) {

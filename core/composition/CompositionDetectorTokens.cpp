@@ -202,7 +202,9 @@ int CompositionDetector::KeywordBeforeParticleEnd(const Units& units, int start,
   while (c < e && all(c, IsAsciiLower)) ++c;
   if (c == u || c == e || units[c].Raw.empty() || !IsAsciiUpper(units[c].Raw[0])) return -1;
   const std::u16string mid = Raw(units, u, c);
-  if (!StartsWithParticleOf(mid) || !FragmentComplete(mid) || IsKnownEnglishWord(mid) || IsListedEnglishWord(mid))
+  // The particles that end a word count too: "kara" and "made" start such a phrase ("DIRkara...").
+  if (!(StartsWithParticleOf(mid) || FirstTrailingParticle(mid)) || !FragmentComplete(mid) ||
+      IsKnownEnglishWord(mid) || IsListedEnglishWord(mid))
     return -1;
   return u;
 }
