@@ -135,6 +135,9 @@ bool CompositionDetector::IsEnglishSpan(std::u16string_view span, bool atEnd, in
   if (auto v = Learned(l)) {
     if (!(*v && before < 0 && L <= 3 && fragmentComplete)) return *v;
   }
+  // A word that reads completely as romaji with nothing after it but the long-vowel mark
+  // "-" ("era-", えらー): the mark lengthens its last vowel, as no English word ends in it.
+  if (endsWord && next && *next == u"-" && aComplete) return false;
   // 13. Long English words that also read as romaji.
   if (L >= 5 && !conservative && (inEnglish || spell) && !JapanesePrefix(l) && !proper_->Contains(l) &&
       fragment->IsValid) {

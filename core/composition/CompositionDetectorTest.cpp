@@ -217,6 +217,22 @@ TEST(CompositionDetectorSegment, PunctuationAfterEnglish) {
   EXPECT_TRUE(d->KeepsPunctuationAfterEnglish(t.units, static_cast<int>(t.units.size()) - 1, u"", true));
 }
 
+TEST(CompositionDetectorSegment, LongVowelMarkAfterAWord) {
+  // After English a closing "-" is the long-vowel mark of a word that reads as romaji; a
+  // word that does not read keeps it.
+  auto d = Fixture();
+  struct Case {
+    const char16_t* typed;
+    const char* want;
+  } cases[] = {
+      {u"same-", "J:さめー/same-"},
+      {u"push-", "E:push|E:-"},
+      {u"same", "E:same"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(SegmentText(*d, c.typed, DetectionLevel::Balanced, true), c.want) << ToUtf8(c.typed);
+}
+
 TEST(CompositionDetectorSegment, LaughterIsNotUnreadable) {
   Units units = {{u"く", u"ku"}, {u"さ", u"sa"}, {u"w", u"w"}, {u"w", u"w"}, {u"w", u"w"}};
   EXPECT_TRUE(CompositionDetector::IsLaughter(units, 2));
@@ -523,6 +539,22 @@ TEST(SpecialTokens, HyphenatedWords) {
   EXPECT_TRUE(d->IsHyphenatedEnglishWord(u"re-push"));
   EXPECT_FALSE(d->IsHyphenatedEnglishWord(u"re-push-push"));
   EXPECT_FALSE(d->IsHyphenatedEnglishWord(u"zz-push"));
+}
+
+TEST(SpecialTokens, AcronymWithNumbers) {
+  // The hyphen between capitals and digits belongs to the name, also after Japanese.
+  auto d = Fixture();
+  struct Case {
+    const char16_t* typed;
+    const char* want;
+  } cases[] = {
+      {u"koreEUI-64", "J:これ/kore|E:EUI-64"},
+      {u"koreISO-8859-1desu", "J:これ/kore|E:ISO-8859-1|J:です/desu"},
+      {u"EUI-64", "E:EUI-64"},
+      // Digits are needed after the hyphen; a lone capital is no acronym.
+      {u"koreE-64", "J:これえー64/koreE-64"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SegmentText(*d, c.typed), c.want) << ToUtf8(c.typed);
 }
 
 TEST(SpecialTokens, AcronymTests) {

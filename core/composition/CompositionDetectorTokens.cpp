@@ -286,6 +286,7 @@ int CompositionDetector::CapitalizedWordEnd(const Units& units, int start, std::
 
 int CompositionDetector::HyphenatedWordEnd(const Units& units, int start, std::u16string_view pending) const {
   const int n = Size(units);
+  if (int a = AcronymNumberEnd(units, start); a > 0) return a;
   bool numeric = false;
   if (start > 0 && IsLetterUnit(units, start - 1)) {
     if (units[start - 1].Kana == units[start - 1].Raw) return -1;
@@ -299,6 +300,27 @@ int CompositionDetector::HyphenatedWordEnd(const Units& units, int start, std::u
     if (numeric ? NumericHyphenatedWords().count(w) != 0 : IsHyphenatedEnglishWord(w)) return j;
   }
   return -1;
+}
+
+// Capitals joined to numbers by hyphens ("EUI-64", "ISO-8859-1", "UTF-8") name a standard,
+// also right after Japanese, where the hyphen would otherwise be the long-vowel mark.
+int CompositionDetector::AcronymNumberEnd(const Units& units, int start) const {
+  const int n = Size(units);
+  auto capitals = [&](int k) { return !units[k].Raw.empty() && AllOf(units[k].Raw, IsAsciiUpper); };
+  if (start > 0 && !units[start - 1].Raw.empty() && IsAsciiLetter(units[start - 1].Raw.back()) &&
+      units[start - 1].Kana == units[start - 1].Raw)
+    return -1;
+  if (start > 0 && capitals(start - 1)) return -1;
+  int e = start;
+  while (e < n && capitals(e)) ++e;
+  if (Raw(units, start, e).size() < 2) return -1;
+  int end = -1;
+  while (e + 1 < n && RawIs(units, e, u"-") && IsDigitUnit(units[e + 1])) {
+    e += 1;
+    while (e < n && IsDigitUnit(units[e])) ++e;
+    end = e;
+  }
+  return end;
 }
 
 int CompositionDetector::NumeronymEnd(const Units& units, int start, std::u16string_view pending) const {
