@@ -43,6 +43,12 @@ bool IsCompleteRomaji(std::u16string_view text, const CompositionDetector& d) {
   return a->IsValid && a->Partial.empty();
 }
 
+// Word mode: the spellings Japanese words are typed with ("foo" reads only in fragment mode).
+bool ReadsAsWord(std::u16string_view lower, const CompositionDetector& d) {
+  auto a = d.Romaji().AnalyzeWord(lower);
+  return a->IsValid && a->Partial.empty();
+}
+
 bool StartsWithTrailingParticle(std::u16string_view lower) {
   for (const auto& p : CompositionDetector::Particles())
     if (lower.starts_with(p)) return true;
@@ -174,7 +180,23 @@ std::optional<ProtectedSpan> TechnicalTokenScanner::Match(std::u16string_view ra
   if (auto s = Flag(raw, start, end, detector)) return s;
   if (auto s = Model(raw, start, end, detector)) return s;
   if (auto s = FileName(raw, start, end, detector)) return s;
-  return Identifier(raw, start, end, detector, false);
+  if (auto s = Identifier(raw, start, end, detector, false)) return s;
+  // A long-vowel mark in the romaji before an identifier ends the identifier's run
+  // ("reko-donainoxl_info..."): while the pieces before each mark read as romaji, the
+  // identifier is looked for again after it, and taken when romaji ending in a particle
+  // leads up to it there ("donaino"). Each piece is read once, so a long token stays linear.
+  int piece = start;
+  for (int k = start + 1; k + 1 < end; ++k) {
+    if (raw[k] != u'-') continue;
+    const std::u16string_view before = Sub(raw, piece, k);
+    if (before.empty() || !AllLowerAscii(before) || !ReadsAsWord(before, detector) ||
+        detector.IsKnownEnglishWord(before))
+      return std::nullopt;
+    piece = k + 1;
+    if (IsAsciiLower(raw[k + 1]))
+      if (auto s = Identifier(raw, k + 1, end, detector, false); s && s->Start > k + 1) return s;
+  }
+  return std::nullopt;
 }
 
 std::optional<ProtectedSpan> TechnicalTokenScanner::Flag(std::u16string_view raw, int start, int end,

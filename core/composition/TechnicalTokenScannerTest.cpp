@@ -70,6 +70,10 @@ TEST(TechnicalTokenScanner, FullScanTable) {
       {u"COPYnoinnyoufuwoNULLwo", ""},
       {u"CONCURRENTLYhaCASCADEwo", ""},
       {u"JSONparseData", "JSONparseData"},
+      // A long-vowel mark in the romaji before an identifier: romaji ending in a particle
+      // after the mark still leads up to the identifier; a plain hyphenated name stays whole.
+      {u"ko-donoparse_jsonwo", "parse_json"},
+      {u"ko-do-parse_json", ""},
   };
   for (const auto& c : cases)
     EXPECT_EQ(Texts(c.raw, TechnicalTokenScanner::Scan(c.raw, *d)), c.want) << ToUtf8(c.raw);
