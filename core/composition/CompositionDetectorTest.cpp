@@ -138,6 +138,7 @@ TEST(CompositionDetectorSegment, ShapesThatAreNotWholeEnglish) {
       // Capital keywords with a particle phrase between them split at the particle.
       {u"CONCURRENTLYhaCASCADEwo", "E:CONCURRENTLY|J:は/ha|E:CASCADE|J:を/wo"},
       {u"DIRkarashinnDIRni", "E:DIR|J:からしん/karashinn|E:DIR|J:に/ni"},
+      {u"REFERENCINGkudenoROWwo", "E:REFERENCING|J:くでの/kudeno|E:ROW|J:を/wo"},
       {u"HTTPServer", "E:HTTPServer"},
   };
   for (const auto& c : cases) EXPECT_EQ(SegmentText(*d, c.typed), c.want) << ToUtf8(c.typed);

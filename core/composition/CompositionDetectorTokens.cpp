@@ -202,9 +202,13 @@ int CompositionDetector::KeywordBeforeParticleEnd(const Units& units, int start,
   while (c < e && all(c, IsAsciiLower)) ++c;
   if (c == u || c == e || units[c].Raw.empty() || !IsAsciiUpper(units[c].Raw[0])) return -1;
   const std::u16string mid = Raw(units, u, c);
-  // The particles that end a word count too: "kara" and "made" start such a phrase ("DIRkara...").
-  if (!(StartsWithParticleOf(mid) || FirstTrailingParticle(mid)) || !FragmentComplete(mid) ||
-      IsKnownEnglishWord(mid) || IsListedEnglishWord(mid))
+  // The particles that end a word count too: "kara" and "made" start such a phrase ("DIRkara..."),
+  // and a word with its particle ends one ("REFERENCINGkudenoROW", 句での).
+  bool endsWithParticle = false;
+  for (const auto& p : Particles())
+    if (mid.size() > p.size() && mid.ends_with(p)) endsWithParticle = true;
+  if (!(StartsWithParticleOf(mid) || FirstTrailingParticle(mid) || endsWithParticle) ||
+      !FragmentComplete(mid) || IsKnownEnglishWord(mid) || IsListedEnglishWord(mid))
     return -1;
   return u;
 }

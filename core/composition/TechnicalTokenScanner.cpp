@@ -55,8 +55,15 @@ bool StartsWithTrailingParticle(std::u16string_view lower) {
   return false;
 }
 
+// Romaji that ends in a particle after some word ("kudeno", 句での).
+bool EndsWithTrailingParticle(std::u16string_view lower) {
+  for (const auto& p : CompositionDetector::Particles())
+    if (lower.size() > p.size() && lower.ends_with(p)) return true;
+  return false;
+}
+
 // An all-capital word followed by a romaji particle phrase ("COPYno...", "DIRkara...",
-// "CONCURRENTLYha..."): a keyword with Japanese after it, so the capitals before the next
+// "CONCURRENTLYha...", "REFERENCINGkudeno..."): a keyword with Japanese after it, so the capitals before the next
 // capital word are no identifier's first word. Real names have an English word there
 // ("JSONparse") or no lower-to-upper break at all ("HTTPServer").
 bool IsCapitalsBeforeParticle(std::u16string_view word, const CompositionDetector& d) {
@@ -64,7 +71,8 @@ bool IsCapitalsBeforeParticle(std::u16string_view word, const CompositionDetecto
   while (k < word.size() && IsAsciiUpper(word[k])) ++k;
   if (k < 2 || k == word.size()) return false;
   const std::u16string_view tail = word.substr(k);
-  if (!AllLowerAscii(tail) || !StartsWithTrailingParticle(tail)) return false;
+  if (!AllLowerAscii(tail) || !(StartsWithTrailingParticle(tail) || EndsWithTrailingParticle(tail)))
+    return false;
   return IsCompleteRomaji(tail, d) && !d.IsKnownEnglishWord(tail) && !d.IsListedEnglishWord(tail);
 }
 

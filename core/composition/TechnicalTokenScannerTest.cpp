@@ -69,6 +69,7 @@ TEST(TechnicalTokenScanner, FullScanTable) {
       // an English word after the capitals still makes one.
       {u"COPYnoinnyoufuwoNULLwo", ""},
       {u"CONCURRENTLYhaCASCADEwo", ""},
+      {u"REFERENCINGkudenoROWwo", ""},
       {u"JSONparseData", "JSONparseData"},
       // A long-vowel mark in the romaji before an identifier: romaji ending in a particle
       // after the mark still leads up to the identifier; a plain hyphenated name stays whole.
