@@ -63,9 +63,9 @@ bool EndsWithTrailingParticle(std::u16string_view lower) {
 }
 
 // An all-capital word followed by a romaji particle phrase ("COPYno...", "DIRkara...",
-// "CONCURRENTLYha...", "REFERENCINGkudeno..."): a keyword with Japanese after it, so the capitals before the next
-// capital word are no identifier's first word. Real names have an English word there
-// ("JSONparse") or no lower-to-upper break at all ("HTTPServer").
+// "CONCURRENTLYha...", "REFERENCINGkudeno..."): a keyword with Japanese after it, so the
+// capitals before the next capital word are no identifier's first word. Real names have an
+// English word there ("JSONparse") or no lower-to-upper break at all ("HTTPServer").
 bool IsCapitalsBeforeParticle(std::u16string_view word, const CompositionDetector& d) {
   size_t k = 0;
   while (k < word.size() && IsAsciiUpper(word[k])) ++k;
