@@ -138,6 +138,28 @@ GeneralCosts readGeneralCosts(const std::filesystem::path& path) {
 namespace {
 
 // Whether the engine's dictionary lookup leaves the entry out as too dear (DicdataStore::shouldBeRemoved).
+std::u16string_view classOf(const DicdataElement& e, const CorpusCostParameters& parameters) {
+  if (e.lcid < 0 || static_cast<size_t>(e.lcid) >= parameters.classNames.size()) return {};
+  return parameters.classNames[static_cast<size_t>(e.lcid)];
+}
+
+bool isFunctionWord(const DicdataElement& e, const CorpusCostParameters& parameters) {
+  const std::u16string_view c = classOf(e, parameters);
+  return parameters.functionWordsExempt != 0.0 && (c.starts_with(u"助詞") || c.starts_with(u"助動詞"));
+}
+
+bool conjugates(const DicdataElement& e, const CorpusCostParameters& parameters) {
+  const std::u16string_view c = classOf(e, parameters);
+  return c.starts_with(u"動詞") || c.starts_with(u"形容詞");
+}
+
+// UniDic's cost of the entry's spelling, or +infinity when the table lacks it.
+double generalCost(const DicdataElement& e, const CorpusCostParameters& parameters) {
+  if (!parameters.generalCosts) return HUGE_VAL;
+  const auto it = parameters.generalCosts->find({e.word, e.ruby, e.lcid});
+  return it == parameters.generalCosts->end() ? HUGE_VAL : it->second;
+}
+
 bool skippedByTheEngine(const DicdataElement& e) {
   float v = e.baseValue + e.adjust;
   if (!(v < 0)) v = 0;
@@ -181,7 +203,7 @@ GeneralCostReport applyGeneralCosts(std::vector<DicdataElement>& entries, const 
                            parameters.generalSpread * (*general[i] - s.unidic / s.n);
       updated = cost + parameters.generalWeight * shift;
       ++report.listed;
-    } else if (parameters.generalAbsentPenalty >= 0.0 && listedReadings.count(e.ruby)) {
+    } else if (parameters.generalAbsentPenalty >= 0.0 && listedReadings.count(e.ruby) && !isFunctionWord(e, parameters)) {
       updated = cost + parameters.generalAbsentPenalty;
       ++report.penalised;
     } else {
@@ -228,6 +250,18 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
       }
     }
   }
+  // Per left id, the average UniDic cost of the entries the table lists.
+  std::unordered_map<int, double> generalMeans;
+  if (parameters.generalCosts) {
+    std::unordered_map<int, std::pair<double, double>> sums;
+    for (const auto& e : entries) {
+      if (const double g = generalCost(e, parameters); g != HUGE_VAL) {
+        sums[e.lcid].first += g;
+        sums[e.lcid].second += 1;
+      }
+    }
+    for (const auto& [lcid, s] : sums) generalMeans[lcid] = s.first / s.second;
+  }
   // Per left id (ipadic's part of speech): anchor the corpus estimate so that, weighted by the
   // counts, it averages to ipadic's own costs of the same words; only the spread comes from the corpus.
   std::unordered_map<int, std::pair<double, double>> classSums;  // Σ n (cost + perNat ln n), Σ n
@@ -247,15 +281,21 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
     if (seenCount[i]) {
       const auto& s = classSums[e.lcid];
       const double corpus = s.first / s.second - parameters.perNat * std::log(static_cast<double>(seenCount[i]));
-      updated = (1.0 - parameters.weight) * cost + parameters.weight * corpus;
+      const double n = static_cast<double>(seenCount[i]);
+      const double weight =
+          parameters.corpusCountPrior > 0.0 ? parameters.weight * n / (n + parameters.corpusCountPrior) : parameters.weight;
+      updated = (1.0 - weight) * cost + weight * corpus;
       ++report.seen;
+    } else if (isFunctionWord(e, parameters) && generalCost(e, parameters) < parameters.functionWordCommonBelow) {
     } else if (shownReadings.count(e.ruby)) {
       const auto general = parameters.generalUnseenPenalty >= 0.0 && parameters.generalCosts
                                ? parameters.generalCosts->find({e.word, e.ruby, e.lcid})
                                : GeneralCosts::const_iterator();
-      const bool generallyKnown = parameters.generalUnseenPenalty >= 0.0 && parameters.generalCosts &&
-                                  general != parameters.generalCosts->end() &&
-                                  general->second < parameters.generalCommonBelow;
+      const bool generallyKnown =
+          parameters.generalUnseenPenalty >= 0.0 && parameters.generalCosts && general != parameters.generalCosts->end() &&
+          (general->second < parameters.generalCommonBelow ||
+           (parameters.generalCommonConjugated != 0.0 && conjugates(e, parameters) &&
+            general->second < generalMeans[e.lcid] + parameters.generalCommonConjugatedMargin));
       updated = cost + (generallyKnown ? parameters.generalUnseenPenalty : parameters.unseenPenalty);
       ++report.penalised;
     } else if (parameters.unseenParticleSplitPenalty >= 0.0 && endsInShownWordAndParticle(e.ruby, shownReadings)) {

@@ -480,6 +480,32 @@ size_t applyParticleHomophonePenalty(std::vector<DicdataElement>& entries, const
   return changed;
 }
 
+size_t applyKatakanaNounVariantPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
+                                       std::u16string_view commonKanji, const CleanupParameters& parameters) {
+  if (parameters.katakanaNounVariantPenalty == 0.0) return 0;
+  auto key = [](const DicdataElement& e) {
+    std::u16string k = e.ruby;
+    k.push_back(static_cast<char16_t>(e.lcid));
+    k.push_back(static_cast<char16_t>(e.rcid));
+    return k;
+  };
+  std::unordered_set<std::u16string> kanjiSpelt;  // reading and ids of nouns spelt in common kanji only
+  for (const auto& e : entries) {
+    if (!e.word.empty() && hasClass(classes, e.lcid, u"名詞") && std::all_of(e.word.begin(), e.word.end(), [&](char16_t c) {
+          return isKanji(c) && std::binary_search(commonKanji.begin(), commonKanji.end(), c);
+        })) {
+      kanjiSpelt.insert(key(e));
+    }
+  }
+  size_t changed = 0;
+  for (auto& e : entries) {
+    if (!allKatakana(e.word) || !hasClass(classes, e.lcid, u"名詞") || !kanjiSpelt.contains(key(e))) continue;
+    e.baseValue -= static_cast<float>(parameters.katakanaNounVariantPenalty / kCostScale);
+    ++changed;
+  }
+  return changed;
+}
+
 size_t applyRareKanjiPenalty(std::vector<DicdataElement>& entries, std::u16string_view commonKanji,
                              const CleanupParameters& parameters, const std::vector<Writing>& writings) {
   if (parameters.rareKanjiPenalty == 0.0) return 0;
@@ -512,7 +538,9 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
         if (isKanji(c)) corpusKanji.push_back(c);
       }
     }
-    const CorpusCostReport corpus = applyCorpusCounts(entries, counts, corpusParameters);
+    CorpusCostParameters parameters = corpusParameters;
+    if (parameters.classNames.empty()) parameters.classNames = classes;
+    const CorpusCostReport corpus = applyCorpusCounts(entries, counts, parameters);
     report.corpusSeen = corpus.seen;
     report.corpusPenalised = corpus.penalised;
     report.corpusAdded = corpus.added;
@@ -529,6 +557,7 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
     std::sort(common.begin(), common.end());
     common.erase(std::unique(common.begin(), common.end()), common.end());
     report.rareKanjiPenalised = applyRareKanjiPenalty(entries, common, cleanup, writings);
+    report.katakanaNounVariantsPenalised = applyKatakanaNounVariantPenalty(entries, classes, common, cleanup);
   }
   return entries;
 }

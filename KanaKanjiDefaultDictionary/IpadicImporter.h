@@ -35,6 +35,7 @@ struct ImportReport {
   size_t mixedWritingPenalised = 0;    // nouns written partly in kana made dearer
   size_t katakanaVariantsPenalised = 0;  // katakana spellings of words other than nouns made dearer
   size_t particleHomophonesPenalised = 0;  // one-kanji entries read as a one-character particle
+  size_t katakanaNounVariantsPenalised = 0;  // katakana spellings of nouns usually written in kanji
 };
 
 // Cleanup of ipadic's entries and per-class cost offsets, in ipadic's cost units (lower is better).
@@ -66,6 +67,10 @@ struct CleanupParameters {
   // か, 二 for に, 戸 for と): in running text the particle is nearly always meant. Verb stems (出 read
   // デ) keep their cost.
   double particleHomophonePenalty = 2000.0;
+  // Added to a noun spelt in katakana only (アメ, サクラ, フリ) when an entry of the same reading and
+  // ids spells it in common kanji only (雨, 桜, 振り): everyday text writes the kanji; the katakana
+  // candidate is offered anyway. Needs `kanjiFile`; 0 adds none.
+  double katakanaNounVariantPenalty = 4000.0;
   // kanjidic (EUC-JP, Debian `kanjidic`); empty applies no rare-kanji penalty.
   std::filesystem::path kanjiFile;
 };
@@ -104,6 +109,11 @@ size_t applyMixedWritingPenalty(std::vector<DicdataElement>& entries, const std:
 // symbols whose reading some entry spells in hiragana; returns the number of entries changed.
 size_t applyKatakanaVariantPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                                    const CleanupParameters& parameters);
+
+// Adds parameters.katakanaNounVariantPenalty to the katakana-only nouns whose reading and ids an
+// entry spells with kanji of `commonKanji` only; returns the number of entries changed.
+size_t applyKatakanaNounVariantPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
+                                       std::u16string_view commonKanji, const CleanupParameters& parameters);
 
 // Adds parameters.particleHomophonePenalty to the one-kanji nouns read as a one-character particle
 // of `entries`; returns the number of entries changed.
