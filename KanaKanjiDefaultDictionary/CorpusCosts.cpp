@@ -1,7 +1,8 @@
 #include "KanaKanjiDefaultDictionary/CorpusCosts.h"
 
-#include <charconv>
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <stdexcept>
 #include <unordered_map>
@@ -47,6 +48,19 @@ bool isKanjiCompound(const CorpusCountKey& key) {
   return true;
 }
 
+// Splits a tab-separated row into exactly N fields; false when it has fewer or more.
+template <size_t N>
+bool splitFields(std::string_view line, std::array<std::string_view, N>& fields) {
+  size_t from = 0;
+  for (size_t n = 0; n < N; ++n) {
+    const size_t tab = line.find('\t', from);
+    if ((tab == std::string_view::npos) != (n + 1 == N)) return false;
+    fields[n] = line.substr(from, tab == std::string_view::npos ? std::string_view::npos : tab - from);
+    from = tab + 1;
+  }
+  return true;
+}
+
 // Calls `row` with each line of a table file and its number, skipping blank lines and "#" comments;
 // a file that cannot be read throws.
 template <typename Row>
@@ -72,18 +86,9 @@ void forEachTableRow(const std::filesystem::path& path, Row&& row) {
 CorpusCounts readCorpusCounts(const std::filesystem::path& path) {
   CorpusCounts counts;
   forEachTableRow(path, [&](std::string_view line, size_t lineNumber) {
-    std::string_view fields[5];
-    size_t n = 0;
-    size_t from = 0;
-    for (size_t i = 0; i <= line.size() && n < 6; ++i) {
-      if (i == line.size() || line[i] == '\t') {
-        if (n == 5) { n = 6; break; }
-        fields[n++] = line.substr(from, i - from);
-        from = i + 1;
-      }
-    }
+    std::array<std::string_view, 5> fields;
     uint64_t lid = 0, rid = 0, count = 0;
-    if (n != 5 || fields[0].empty() || fields[1].empty() || !parseNumber(fields[2], lid) || !parseNumber(fields[3], rid) ||
+    if (!splitFields(line, fields) || fields[0].empty() || fields[1].empty() || !parseNumber(fields[2], lid) || !parseNumber(fields[3], rid) ||
         !parseNumber(fields[4], count) || lid >= static_cast<uint64_t>(kContextIdCount) ||
         rid >= static_cast<uint64_t>(kContextIdCount)) {
       throw std::runtime_error(fmt::format("{}:{}: not a count row", path.filename().string(), lineNumber));
@@ -109,19 +114,10 @@ bool endsInShownWordAndParticle(const std::u16string& ruby, const std::unordered
 GeneralCosts readGeneralCosts(const std::filesystem::path& path) {
   GeneralCosts costs;
   forEachTableRow(path, [&](std::string_view line, size_t lineNumber) {
-    std::string_view fields[4];
-    size_t n = 0;
-    size_t from = 0;
-    for (size_t i = 0; i <= line.size(); ++i) {
-      if (i == line.size() || line[i] == '\t') {
-        if (n == 4) { n = 5; break; }
-        fields[n++] = line.substr(from, i - from);
-        from = i + 1;
-      }
-    }
+    std::array<std::string_view, 4> fields;
     uint64_t lid = 0;
     int cost = 0;
-    bool ok = n == 4 && !fields[0].empty() && !fields[1].empty() && parseNumber(fields[2], lid) &&
+    bool ok = splitFields(line, fields) && !fields[0].empty() && !fields[1].empty() && parseNumber(fields[2], lid) &&
               lid < static_cast<uint64_t>(kContextIdCount);
     if (ok) {
       const auto [p, ec] = std::from_chars(fields[3].data(), fields[3].data() + fields[3].size(), cost);
