@@ -88,8 +88,8 @@ CorpusCounts readCorpusCounts(const std::filesystem::path& path) {
   forEachTableRow(path, [&](std::string_view line, size_t lineNumber) {
     std::array<std::string_view, 5> fields;
     uint64_t lid = 0, rid = 0, count = 0;
-    if (!splitFields(line, fields) || fields[0].empty() || fields[1].empty() || !parseNumber(fields[2], lid) || !parseNumber(fields[3], rid) ||
-        !parseNumber(fields[4], count) || lid >= static_cast<uint64_t>(kContextIdCount) ||
+    if (!splitFields(line, fields) || fields[0].empty() || fields[1].empty() || !parseNumber(fields[2], lid) ||
+        !parseNumber(fields[3], rid) || !parseNumber(fields[4], count) || lid >= static_cast<uint64_t>(kContextIdCount) ||
         rid >= static_cast<uint64_t>(kContextIdCount)) {
       throw std::runtime_error(fmt::format("{}:{}: not a count row", path.filename().string(), lineNumber));
     }
@@ -133,7 +133,7 @@ GeneralCosts readGeneralCosts(const std::filesystem::path& path) {
 
 namespace {
 
-// Whether the engine's dictionary lookup leaves the entry out as too dear (DicdataStore::shouldBeRemoved).
+// The entry's part of speech, or empty when parameters.classNames does not name its left id.
 std::u16string_view classOf(const DicdataElement& e, const CorpusCostParameters& parameters) {
   if (e.lcid < 0 || static_cast<size_t>(e.lcid) >= parameters.classNames.size()) return {};
   return parameters.classNames[static_cast<size_t>(e.lcid)];
@@ -156,6 +156,7 @@ double generalCost(const DicdataElement& e, const CorpusCostParameters& paramete
   return it == parameters.generalCosts->end() ? HUGE_VAL : it->second;
 }
 
+// Whether the engine's dictionary lookup leaves the entry out as too dear (DicdataStore::shouldBeRemoved).
 bool skippedByTheEngine(const DicdataElement& e) {
   float v = e.baseValue + e.adjust;
   if (!(v < 0)) v = 0;
@@ -283,6 +284,7 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
       updated = (1.0 - weight) * cost + weight * corpus;
       ++report.seen;
     } else if (isFunctionWord(e, parameters) && generalCost(e, parameters) < parameters.functionWordCommonBelow) {
+      // a particle or auxiliary common in general text keeps its cost (see functionWordsExempt)
     } else if (shownReadings.count(e.ruby)) {
       const auto general = parameters.generalUnseenPenalty >= 0.0 && parameters.generalCosts
                                ? parameters.generalCosts->find({e.word, e.ruby, e.lcid})

@@ -97,7 +97,7 @@ struct CorpusCostParameters {
   double corpusCountPrior = 0.4;
   // ipadic's part of speech per left id (readClassNames); importEntries fills it. Empty: none of the
   // class-dependent rules apply.
-  std::vector<std::u16string> classNames;
+  std::vector<std::u16string> classNames = {};
 };
 
 struct CorpusCountKey {

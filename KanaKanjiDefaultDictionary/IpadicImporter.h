@@ -69,7 +69,8 @@ struct CleanupParameters {
   double particleHomophonePenalty = 2000.0;
   // Added to a noun spelt in katakana only (アメ, サクラ, フリ) when an entry of the same reading and
   // ids spells it in common kanji only (雨, 桜, 振り): everyday text writes the kanji; the katakana
-  // candidate is offered anyway. Needs `kanjiFile`; 0 adds none.
+  // candidate is offered anyway. Needs `kanjiFile`; 0 adds none. 4000 did best on both development
+  // sets (6000 and more lose technical phrases).
   double katakanaNounVariantPenalty = 4000.0;
   // kanjidic (EUC-JP, Debian `kanjidic`); empty applies no rare-kanji penalty.
   std::filesystem::path kanjiFile;
