@@ -58,9 +58,10 @@ struct CorpusCostParameters {
   // UniDic average, mixed in at generalWeight before the corpus estimate: the corpus is software
   // documentation, so words it never shows need a general measure of how common they are.
   const GeneralCosts* generalCosts = nullptr;
-  // UniDic's costs spread wider than its reliability on this scale: a quarter of the spread did best.
+  // UniDic's costs spread wider than its reliability on this scale: 0.45 of the spread did best once
+  // the class rules below were in (a quarter before; 0.55 and more lose technical phrases).
   double generalWeight = 0.5;
-  double generalSpread = 0.25;
+  double generalSpread = 0.45;
   // How far the prior also draws a cost to its class's average (1: fully, as a mixture; 0: the
   // UniDic spread alone shifts it). Drawing dear entries in lets rare words the engine would skip
   // into the lattice, which costs conversion time.
@@ -73,8 +74,9 @@ struct CorpusCostParameters {
   // word UniDic spells otherwise (三時 against 参事) stay ahead of a listed rare one.
   double generalAbsentPenalty = 1250.0;
   // Replaces unseenPenalty for a word UniDic lists: general text vouches for it where the corpus is
-  // silent. Negative keeps unseenPenalty.
-  double generalUnseenPenalty = 4000.0;
+  // silent. Negative keeps unseenPenalty. 3500 rather than 4000 gains general phrases and keeps the
+  // technical ones; 3000 gains more general ones but loses technical ones.
+  double generalUnseenPenalty = 3500.0;
   // ... only when UniDic's cost of the word is below this: the lighter penalty brings words into
   // the lattice the engine skipped before, so rare ones keep unseenPenalty and conversion its speed.
   // 5500 rather than 4000 vouches for a few more everyday words (遅れ) for about 5% more conversion time.

@@ -449,7 +449,12 @@ size_t applyKatakanaVariantPenalty(std::vector<DicdataElement>& entries, const s
   }
   size_t changed = 0;
   for (auto& e : entries) {
-    if (!allKatakana(e.word) || hasClass(classes, e.lcid, u"名詞") || hasClass(classes, e.lcid, u"記号") ||
+    // Katakana throughout, or a katakana stem with kana endings (スる, キレる).
+    const bool katakanaSpelt = std::any_of(e.word.begin(), e.word.end(), isKatakana) &&
+                               std::all_of(e.word.begin(), e.word.end(), [](char16_t c) {
+                                 return isKatakana(c) || c == u'ー' || (c >= 0x3041 && c <= 0x3096);
+                               });
+    if (!katakanaSpelt || hasClass(classes, e.lcid, u"名詞") || hasClass(classes, e.lcid, u"記号") ||
         !hiraganaSpelt.contains(e.ruby)) {
       continue;
     }

@@ -60,8 +60,9 @@ struct CleanupParameters {
   // and ids writes it in kanji only (見事, 誤謬); that kanji spelling is spared the rare-kanji penalty,
   // since the word is what the reading asks for.
   double mixedWritingPenalty = 1000.0;
-  // Added to a katakana spelling of a word other than a noun (ヨロシク, ゴメン, キメ) whose reading
-  // ipadic also spells in hiragana: the hiragana spelling is the ordinary one.
+  // Added to a katakana spelling of a word other than a noun (ヨロシク, ゴメン, キメ, and katakana stems
+  // with kana endings: スる, キレる) whose reading ipadic also spells in hiragana: the hiragana
+  // spelling is the ordinary one.
   double katakanaVariantPenalty = 3000.0;
   // Added to a noun spelt with one kanji whose reading is that of a one-character particle (化 for
   // か, 二 for に, 戸 for と): in running text the particle is nearly always meant. Verb stems (出 read
@@ -106,8 +107,9 @@ std::vector<Writing> writingPairs(const std::vector<DicdataElement>& entries, co
 size_t applyMixedWritingPenalty(std::vector<DicdataElement>& entries, const std::vector<Writing>& writings,
                                 const CleanupParameters& parameters);
 
-// Adds parameters.katakanaVariantPenalty to the katakana spellings of words other than nouns and
-// symbols whose reading some entry spells in hiragana; returns the number of entries changed.
+// Adds parameters.katakanaVariantPenalty to the katakana spellings (whole, or a katakana stem with kana
+// endings) of words other than nouns and symbols whose reading some entry spells in hiragana;
+// returns the number of entries changed.
 size_t applyKatakanaVariantPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                                    const CleanupParameters& parameters);
 

@@ -307,6 +307,9 @@ TEST(IpadicImporterTest, KatakanaSpellingsOfWordsOtherThanNounsGiveWayToHiragana
       {entry(u"キメ", u"キメ", kVerb), true},
       {entry(u"きめ", u"キメ", kVerb), false},
       {entry(u"グレ", u"グレ", kVerb), false},             // no hiragana spelling of グレ
+      {entry(u"スる", u"スル", kVerb), true},              // a katakana stem with a kana ending
+      {entry(u"する", u"スル", kVerb), false},
+      {entry(u"擦る", u"スル", kVerb), false},
       {entry(u"カレー", u"カレー", kNoun), false},         // nouns keep their katakana
       {entry(u"かれー", u"カレー", kNoun), false},
       {entry(u"ヽ", u"ヽ", kSymbol), false},
@@ -314,7 +317,7 @@ TEST(IpadicImporterTest, KatakanaSpellingsOfWordsOtherThanNounsGiveWayToHiragana
   };
   std::vector<DicdataElement> entries;
   for (const auto& c : cases) entries.push_back(c.e);
-  EXPECT_EQ(applyKatakanaVariantPenalty(entries, classes, p), 2u);
+  EXPECT_EQ(applyKatakanaVariantPenalty(entries, classes, p), 3u);
   for (size_t i = 0; i < cases.size(); ++i) {
     EXPECT_FLOAT_EQ(entries[i].baseValue, engineValue(cases[i].penalised ? 5800 : 5000)) << i;
   }
