@@ -624,7 +624,8 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
                           "entries penalised by class: {}\nkanjidic: {}\nentries penalised for a rare kanji: {}\n"
                           "nouns written partly in kana penalised: {}\n"
                           "katakana spellings of words other than nouns penalised: {}\n"
-                          "one-kanji nouns read as a particle penalised: {}\n",
+                          "one-kanji nouns read as a particle penalised: {}\n"
+                          "katakana spellings of nouns usually written in kanji penalised: {}\n",
                           ipadicFolder.string(), kCostScale, kMeaningId, report.csvLines, report.duplicates,
                           report.unmappedReadings, report.entries, report.tries, report.connectionRows,
                           countsFile.empty() ? std::string("none") : countsFile.filename().string(), report.corpusSeen,
@@ -634,7 +635,7 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
                           report.katakanaFunctionWords, report.classPenalised,
                           cleanup.kanjiFile.empty() ? std::string("none") : cleanup.kanjiFile.string(), report.rareKanjiPenalised,
                           report.mixedWritingPenalised, report.katakanaVariantsPenalised,
-                          report.particleHomophonesPenalised));
+                          report.particleHomophonesPenalised, report.katakanaNounVariantsPenalised));
   } catch (...) {
     std::error_code ec;
     fs::remove_all(tmp, ec);
