@@ -1,9 +1,9 @@
 // dictbuilder [--general-costs UNIDIC_COSTS] [--edict EDICT [--edict-costs COSTS]] IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS [CLEANUP [KANJIDIC]]]]]
-// PARAMETERS, for tuning: "weight,perNat,unseenPenalty,kanaUsualPenalty,commonBonus[,numberPenalty[,phraseInitialParticle[,newKatakanaPenalty[,newCompoundPenalty[,unseenParticleSplitPenalty[,generalWeight[,generalSpread[,generalAbsentPenalty[,generalUnseenPenalty[,generalShrink[,generalKeepsSkipped[,generalCommonBelow]]]]]]]]]]]]".
+// PARAMETERS, for tuning: "weight,perNat,unseenPenalty,kanaUsualPenalty,commonBonus[,numberPenalty[,phraseInitialParticle[,newKatakanaPenalty[,newCompoundPenalty[,unseenParticleSplitPenalty[,generalWeight[,generalSpread[,generalAbsentPenalty[,generalUnseenPenalty[,generalShrink[,generalKeepsSkipped[,generalCommonBelow[,functionWordsExempt[,functionWordCommonBelow[,generalCommonConjugated[,generalCommonConjugatedMargin[,corpusCountPrior]]]]]]]]]]]]]]]]]".
 // UNIDIC_COSTS (costs/unidic-costs.tsv) mixes a general-Japanese prior into the word costs.
 // EDICT (Debian edict's file) adds the nouns, suru nouns, na-adjectives and adverbs ipadic lacks;
 // COSTS, for tuning: "classQuantile,commonBonus,uncommonPenalty,lengthBonus,commonReadingMargin,readingMargin,loanwordPenalty".
-// CLEANUP, for tuning: "dropUnfitSurfaces,dropKatakanaFunctionWords[,personNamePenalty[,placeNamePenalty[,organisationPenalty[,properNounPenalty[,rareKanjiPenalty[,mixedWritingPenalty[,katakanaVariantPenalty[,particleHomophonePenalty]]]]]]]]"
+// CLEANUP, for tuning: "dropUnfitSurfaces,dropKatakanaFunctionWords[,personNamePenalty[,placeNamePenalty[,organisationPenalty[,properNounPenalty[,rareKanjiPenalty[,mixedWritingPenalty[,katakanaVariantPenalty[,particleHomophonePenalty[,katakanaNounVariantPenalty]]]]]]]]]"
 // (the two drops 0 or 1). KANJIDIC (Debian kanjidic's file) marks the common kanji for the rare-kanji
 // penalty. An optional argument that is empty or "-" is not given: no file, or the defaults.
 // Writes the engine's system dictionary folder from mecab-ipadic's CSVs and matrix.def.
@@ -57,7 +57,10 @@ int main(int argc, char** argv) {
                           &parameters.newKatakanaPenalty, &parameters.newCompoundPenalty,
                           &parameters.unseenParticleSplitPenalty, &parameters.generalWeight, &parameters.generalSpread,
                           &parameters.generalAbsentPenalty, &parameters.generalUnseenPenalty,
-                          &parameters.generalShrink, &parameters.generalKeepsSkipped, &parameters.generalCommonBelow};
+                          &parameters.generalShrink, &parameters.generalKeepsSkipped, &parameters.generalCommonBelow,
+                          &parameters.functionWordsExempt, &parameters.functionWordCommonBelow,
+                          &parameters.generalCommonConjugated, &parameters.generalCommonConjugatedMargin,
+                          &parameters.corpusCountPrior};
       size_t i = 0;
       for (const char* p = argv[6]; *p && i < std::size(fields); ++i) {
         char* end = nullptr;
@@ -72,7 +75,7 @@ int main(int argc, char** argv) {
       double* fields[] = {&drops[0], &drops[1], &cleanup.personNamePenalty, &cleanup.placeNamePenalty,
                           &cleanup.organisationPenalty, &cleanup.properNounPenalty, &cleanup.rareKanjiPenalty,
                           &cleanup.mixedWritingPenalty, &cleanup.katakanaVariantPenalty,
-                          &cleanup.particleHomophonePenalty};
+                          &cleanup.particleHomophonePenalty, &cleanup.katakanaNounVariantPenalty};
       size_t i = 0;
       for (const char* p = argv[7]; *p && i < std::size(fields); ++i) {
         char* end = nullptr;
