@@ -30,8 +30,8 @@ struct CorpusCostParameters {
   double perNat = 500.0;           // cost per natural-log step of a word's corpus count
   double unseenPenalty = 12000.0;  // added to a word whose reading the corpus shows only with other words
   // edict priors: on the development phrases they move exact matches by -0.3 ... +0.2 points and the
-  // character error rate by about -0.1, within noise, so the build does not apply them (and its
-  // dictionary stays free of edict's share-alike terms).
+  // character error rate by about -0.1, within noise, so the build does not apply them (edict's
+  // words themselves do reach the dictionary, through EdictWords).
   double kanaUsualPenalty = 1500.0;  // edict "uk": a kanji spelling of a word usually written in kana
   double commonBonus = 500.0;        // edict "P": a spelling of a common word
   // Modern text writes numbers in digits typed as digits: a numeral noun (二, 三, ２ ...) that
