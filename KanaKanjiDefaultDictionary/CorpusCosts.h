@@ -26,8 +26,11 @@ inline constexpr int kGeneralNounId = 1285;  // ipadic's 名詞,一般
 using GeneralCosts = std::map<std::tuple<std::u16string, std::u16string, int>, int>;
 
 struct CorpusCostParameters {
-  double weight = 0.9;             // share of the corpus estimate against ipadic's own cost
-  double perNat = 500.0;           // cost per natural-log step of a word's corpus count
+  // With general text in the counts, edict's words and UniDic's prior all in, a smaller corpus share
+  // (0.85, against 0.9) with a steeper count slope (550, against 500) and a lighter prior (0.4, see
+  // generalWeight) raised both development sets; 0.8 gains general phrases but loses technical ones.
+  double weight = 0.85;            // share of the corpus estimate against ipadic's own cost
+  double perNat = 550.0;           // cost per natural-log step of a word's corpus count
   double unseenPenalty = 12000.0;  // added to a word whose reading the corpus shows only with other words
   // edict priors: on the development phrases they move exact matches by -0.3 ... +0.2 points and the
   // character error rate by about -0.1, within noise, so the build does not apply them (edict's
@@ -59,8 +62,9 @@ struct CorpusCostParameters {
   // documentation, so words it never shows need a general measure of how common they are.
   const GeneralCosts* generalCosts = nullptr;
   // UniDic's costs spread wider than its reliability on this scale: 0.45 of the spread did best once
-  // the class rules below were in (a quarter before; 0.55 and more lose technical phrases).
-  double generalWeight = 0.5;
+  // the class rules below were in (a quarter before; 0.55 and more lose technical phrases). Mixed in
+  // at 0.4 since the corpus counts general text too (0.5 and more lose on both development sets).
+  double generalWeight = 0.4;
   double generalSpread = 0.45;
   // How far the prior also draws a cost to its class's average (1: fully, as a mixture; 0: the
   // UniDic spread alone shifts it). Drawing dear entries in lets rare words the engine would skip
