@@ -99,33 +99,11 @@ void findIds(const fs::path& file, int (&ids)[kWordClassCount]) {
   static constexpr std::u16string_view kFeatures[kWordClassCount] = {
       u"名詞,一般,*,*,*,*,*", u"名詞,サ変接続,*,*,*,*,*", u"名詞,形容動詞語幹,*,*,*,*,*", u"副詞,一般,*,*,*,*,*",
       u"名詞,副詞可能,*,*,*,*,*"};
-  const auto bytes = readWholeFile(file);
-  if (!bytes) throw std::runtime_error("cannot read " + file.string());
-  const std::u16string text = ipadic::decodeEucJp(
-      std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), file.filename().string());
+  const std::vector<std::u16string> classes = ipadic::readClassNames(file);
   std::fill(std::begin(ids), std::end(ids), -1);
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find(u'\n', start);
-    if (end == std::u16string::npos) end = text.size();
-    std::u16string_view line = std::u16string_view(text).substr(start, end - start);
-    start = end + 1;
-    if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
-    const size_t space = line.find(u' ');
-    if (space == 0 || space == std::u16string_view::npos) continue;
-    int id = 0;
-    bool digits = true;
-    for (char16_t c : line.substr(0, space)) {
-      if (c < u'0' || c > u'9' || id > ipadic::kContextIdCount) {
-        digits = false;
-        break;
-      }
-      id = id * 10 + (c - u'0');
-    }
-    if (!digits || id >= ipadic::kContextIdCount) continue;
-    for (size_t k = 0; k < kWordClassCount; ++k) {
-      if (line.substr(space + 1) == kFeatures[k] && ids[k] < 0) ids[k] = id;
-    }
+  for (size_t k = 0; k < kWordClassCount; ++k) {
+    const auto found = std::find(classes.begin(), classes.end(), kFeatures[k]);
+    if (found != classes.end()) ids[k] = static_cast<int>(found - classes.begin());
   }
   for (size_t k = 0; k < kWordClassCount; ++k) {
     if (ids[k] < 0) {

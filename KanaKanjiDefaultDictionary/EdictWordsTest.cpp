@@ -2,32 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <unicode/ucnv.h>
-
 #include <map>
 #include <stdexcept>
 
 #include "KanaKanjiDefaultDictionary/IpadicImporter.h"
 #include "KanaKanjiDefaultDictionary/IpadicMapping.h"
+#include "KanaKanjiDefaultDictionary/testdata/EucJp.h"
 #include "KanaKanjiEngine/DictionaryStore/testdata/DictionaryTestSupport.h"
 
 namespace kanakanji::edict {
 namespace {
 
 using kanakanji::testing::TempDir;
+using kanakanji::testing::toEucJp;
 using kanakanji::testing::writeBytes;
-
-std::string eucJp(std::u16string_view text) {
-  UErrorCode status = U_ZERO_ERROR;
-  UConverter* conv = ucnv_open("EUC-JP", &status);
-  std::string out(text.size() * 3 + 1, '\0');
-  const int32_t n = ucnv_fromUChars(conv, out.data(), static_cast<int32_t>(out.size()), text.data(),
-                                    static_cast<int32_t>(text.size()), &status);
-  ucnv_close(conv);
-  EXPECT_TRUE(U_SUCCESS(status));
-  out.resize(static_cast<size_t>(n));
-  return out;
-}
 
 TEST(EdictWordsTest, ParseLine) {
   struct Case {
@@ -96,11 +84,11 @@ TEST(EdictWordsTest, ParseLine) {
 TEST(EdictWordsTest, ReadFileMergesDuplicatesAndSkipsBadLines) {
   TempDir dir;
   const auto file = dir.path() / "edict";
-  std::string bytes = eucJp(u"　？？？ /EDICT, EDICT_SUB(P), EDICT2 Japanese-English Electronic Dictionary Files/\n"
+  std::string bytes = toEucJp(u"　？？？ /EDICT, EDICT_SUB(P), EDICT2 Japanese-English Electronic Dictionary Files/\n"
                             u"日本中 [にっぽんじゅう] /(n,adj-no) throughout Japan/\n"
                             u"日本中 [にほんじゅう] /(n,adj-no) throughout Japan/\n");
   bytes += "\xA4\xA2\xFF\xFF [bad] /(n) not EUC-JP/\n";  // あ, then bytes outside EUC-JP
-  bytes += eucJp(u"日本中 [にほんじゅう] /(n) all over Japan/(P)/\r\n"
+  bytes += toEucJp(u"日本中 [にほんじゅう] /(n) all over Japan/(P)/\r\n"
                  u"食べる [たべる] /(v1,vt) to eat/(P)/\n"
                  u"\n"
                  u"鷗外忌 [おうがいき] /(n) JIS X 0212 kanji/");  // 鷗 is a three-byte code; no final newline
@@ -130,8 +118,8 @@ TEST(EdictWordsTest, ClassIdsComeFromTheFeatureStrings) {
                              u"30 名詞,一般,*,*,*,*,*\n"
                              u"40 名詞,形容動詞語幹,*,*,*,*,*\n"
                              u"45 名詞,副詞可能,*,*,*,*,*\n";
-  writeBytes(dir.path() / "left-id.def", eucJp(ids));
-  writeBytes(dir.path() / "right-id.def", eucJp(ids + u"50 名詞,一般,*,*,*,*,*\n"));
+  writeBytes(dir.path() / "left-id.def", toEucJp(ids));
+  writeBytes(dir.path() / "right-id.def", toEucJp(ids + u"50 名詞,一般,*,*,*,*,*\n"));
   const ClassIds found = readClassIds(dir.path());
   EXPECT_EQ(found.left[static_cast<size_t>(WordClass::kNoun)], 30);
   EXPECT_EQ(found.left[static_cast<size_t>(WordClass::kSuruNoun)], 20);
@@ -140,7 +128,7 @@ TEST(EdictWordsTest, ClassIdsComeFromTheFeatureStrings) {
   EXPECT_EQ(found.left[static_cast<size_t>(WordClass::kAdverbialNoun)], 45);
   EXPECT_EQ(found.right[static_cast<size_t>(WordClass::kNoun)], 30);
   // A file without one of the classes is an error, not a word filed under id 0.
-  writeBytes(dir.path() / "right-id.def", eucJp(u"7 副詞,一般,*,*,*,*,*\n30 名詞,一般,*,*,*,*,*\n"));
+  writeBytes(dir.path() / "right-id.def", toEucJp(u"7 副詞,一般,*,*,*,*,*\n30 名詞,一般,*,*,*,*,*\n"));
   EXPECT_THROW(readClassIds(dir.path()), std::runtime_error);
 }
 
@@ -203,14 +191,14 @@ TEST(EdictWordsTest, TheImportAddsThemBeforeItsWritingAndKanjiPenalties) {
   const std::u16string ids = u"1281 副詞,一般,*,*,*,*,*\n1283 名詞,サ変接続,*,*,*,*,*\n"
                              u"1285 名詞,一般,*,*,*,*,*\n1287 名詞,形容動詞語幹,*,*,*,*,*\n"
                              u"1314 名詞,副詞可能,*,*,*,*,*\n";
-  writeBytes(dir.path() / "ipadic" / "left-id.def", eucJp(ids));
-  writeBytes(dir.path() / "ipadic" / "right-id.def", eucJp(ids));
+  writeBytes(dir.path() / "ipadic" / "left-id.def", toEucJp(ids));
+  writeBytes(dir.path() / "ipadic" / "right-id.def", toEucJp(ids));
   writeBytes(dir.path() / "ipadic" / "Noun.csv",
-             eucJp(u"中央,1285,1285,4000,名詞,一般,*,*,*,*,中央,チュウオウ,チューオー\n"
+             toEucJp(u"中央,1285,1285,4000,名詞,一般,*,*,*,*,中央,チュウオウ,チューオー\n"
                    u"見ごと,1285,1285,6000,名詞,一般,*,*,*,*,見ごと,ミゴト,ミゴト\n"));
-  writeBytes(dir.path() / "edict", eucJp(u"見事 [みごと] /(n) splendid/(P)/\n筐体 [きょうたい] /(n) casing/(P)/\n"
+  writeBytes(dir.path() / "edict", toEucJp(u"見事 [みごと] /(n) splendid/(P)/\n筐体 [きょうたい] /(n) casing/(P)/\n"
                                         u"中央 [ちゅうおう] /(n) centre/(P)/\n"));
-  writeBytes(dir.path() / "kanjidic", eucJp(u"見 3138 U898b G1 F200\n事 3B76 U4e8b G3 F80\n中 4366 U4e2d G1 F11\n"
+  writeBytes(dir.path() / "kanjidic", toEucJp(u"見 3138 U898b G1 F200\n事 3B76 U4e8b G3 F80\n中 4366 U4e2d G1 F11\n"
                                            u"央 317B U592e G3 F742\n体 424E U4f53 G2 F88\n"));
   const auto words = readEdictWords(dir.path() / "edict");
   const ClassIds classIds = readClassIds(dir.path() / "ipadic");

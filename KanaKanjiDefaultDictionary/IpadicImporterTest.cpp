@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <unicode/ucnv.h>
-
 #include <algorithm>
 #include <fstream>
 
 #include "KanaKanjiDefaultDictionary/IpadicMapping.h"
 #include "KanaKanjiEngine/DictionaryStore/ByteOrder.h"
+#include "KanaKanjiDefaultDictionary/testdata/EucJp.h"
 #include "KanaKanjiEngine/DictionaryStore/testdata/DictionaryTestSupport.h"
 
 namespace kanakanji::ipadic {
@@ -16,6 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using kanakanji::testing::TempDir;
+using kanakanji::testing::toEucJp;
 using kanakanji::testing::writeBytes;
 
 TEST(IpadicImporterTest, ParseLine) {
@@ -85,18 +85,6 @@ TEST(IpadicImporterTest, DuplicatesKeepTheCheaperLineInFirstPosition) {
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(report.duplicates, 1u);
   EXPECT_FLOAT_EQ(entries[0].baseValue, engineValue(5352));
-}
-
-std::string toEucJp(std::u16string_view text) {
-  UErrorCode status = U_ZERO_ERROR;
-  UConverter* conv = ucnv_open("EUC-JP", &status);
-  std::string out(text.size() * 3 + 1, '\0');
-  const int32_t n = ucnv_fromUChars(conv, out.data(), static_cast<int32_t>(out.size()), text.data(),
-                                    static_cast<int32_t>(text.size()), &status);
-  ucnv_close(conv);
-  EXPECT_TRUE(U_SUCCESS(status));
-  out.resize(static_cast<size_t>(n));
-  return out;
 }
 
 TEST(IpadicImporterTest, SurfaceMustBeProducibleFromItsReading) {
