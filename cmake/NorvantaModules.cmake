@@ -67,6 +67,11 @@ function(norvanta_module name)
       # The tests' own code unoptimised (the code under test keeps -O1): instrumented test sources
       # build in about 40% less time, and the sanitizers check them no less.
       target_compile_options(${name}Tests PRIVATE -O0)
+      if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        # g++'s name for an AddressSanitizer build, which clang 14 answers only through
+        # __has_feature: the tests' sanitizer-only branches (leaks allowed on purpose) test it.
+        target_compile_definitions(${name}Tests PRIVATE __SANITIZE_ADDRESS__=1)
+      endif()
     endif()
     target_compile_definitions(${name}Tests PRIVATE
       NORVANTA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
