@@ -1,7 +1,8 @@
 #include "KanaKanjiDefaultDictionary/CorpusCosts.h"
 
-#include <charconv>
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <stdexcept>
 #include <unordered_map>
@@ -47,6 +48,19 @@ bool isKanjiCompound(const CorpusCountKey& key) {
   return true;
 }
 
+// Splits a tab-separated row into exactly N fields; false when it has fewer or more.
+template <size_t N>
+bool splitFields(std::string_view line, std::array<std::string_view, N>& fields) {
+  size_t from = 0;
+  for (size_t n = 0; n < N; ++n) {
+    const size_t tab = line.find('\t', from);
+    if ((tab == std::string_view::npos) != (n + 1 == N)) return false;
+    fields[n] = line.substr(from, tab == std::string_view::npos ? std::string_view::npos : tab - from);
+    from = tab + 1;
+  }
+  return true;
+}
+
 // Calls `row` with each line of a table file and its number, skipping blank lines and "#" comments;
 // a file that cannot be read throws.
 template <typename Row>
@@ -72,19 +86,10 @@ void forEachTableRow(const std::filesystem::path& path, Row&& row) {
 CorpusCounts readCorpusCounts(const std::filesystem::path& path) {
   CorpusCounts counts;
   forEachTableRow(path, [&](std::string_view line, size_t lineNumber) {
-    std::string_view fields[5];
-    size_t n = 0;
-    size_t from = 0;
-    for (size_t i = 0; i <= line.size() && n < 6; ++i) {
-      if (i == line.size() || line[i] == '\t') {
-        if (n == 5) { n = 6; break; }
-        fields[n++] = line.substr(from, i - from);
-        from = i + 1;
-      }
-    }
+    std::array<std::string_view, 5> fields;
     uint64_t lid = 0, rid = 0, count = 0;
-    if (n != 5 || fields[0].empty() || fields[1].empty() || !parseNumber(fields[2], lid) || !parseNumber(fields[3], rid) ||
-        !parseNumber(fields[4], count) || lid >= static_cast<uint64_t>(kContextIdCount) ||
+    if (!splitFields(line, fields) || fields[0].empty() || fields[1].empty() || !parseNumber(fields[2], lid) ||
+        !parseNumber(fields[3], rid) || !parseNumber(fields[4], count) || lid >= static_cast<uint64_t>(kContextIdCount) ||
         rid >= static_cast<uint64_t>(kContextIdCount)) {
       throw std::runtime_error(fmt::format("{}:{}: not a count row", path.filename().string(), lineNumber));
     }
@@ -109,19 +114,10 @@ bool endsInShownWordAndParticle(const std::u16string& ruby, const std::unordered
 GeneralCosts readGeneralCosts(const std::filesystem::path& path) {
   GeneralCosts costs;
   forEachTableRow(path, [&](std::string_view line, size_t lineNumber) {
-    std::string_view fields[4];
-    size_t n = 0;
-    size_t from = 0;
-    for (size_t i = 0; i <= line.size(); ++i) {
-      if (i == line.size() || line[i] == '\t') {
-        if (n == 4) { n = 5; break; }
-        fields[n++] = line.substr(from, i - from);
-        from = i + 1;
-      }
-    }
+    std::array<std::string_view, 4> fields;
     uint64_t lid = 0;
     int cost = 0;
-    bool ok = n == 4 && !fields[0].empty() && !fields[1].empty() && parseNumber(fields[2], lid) &&
+    bool ok = splitFields(line, fields) && !fields[0].empty() && !fields[1].empty() && parseNumber(fields[2], lid) &&
               lid < static_cast<uint64_t>(kContextIdCount);
     if (ok) {
       const auto [p, ec] = std::from_chars(fields[3].data(), fields[3].data() + fields[3].size(), cost);
@@ -136,6 +132,29 @@ GeneralCosts readGeneralCosts(const std::filesystem::path& path) {
 }
 
 namespace {
+
+// The entry's part of speech, or empty when parameters.classNames does not name its left id.
+std::u16string_view classOf(const DicdataElement& e, const CorpusCostParameters& parameters) {
+  if (e.lcid < 0 || static_cast<size_t>(e.lcid) >= parameters.classNames.size()) return {};
+  return parameters.classNames[static_cast<size_t>(e.lcid)];
+}
+
+bool isFunctionWord(const DicdataElement& e, const CorpusCostParameters& parameters) {
+  const std::u16string_view c = classOf(e, parameters);
+  return parameters.functionWordsExempt != 0.0 && (c.starts_with(u"助詞") || c.starts_with(u"助動詞"));
+}
+
+bool conjugates(const DicdataElement& e, const CorpusCostParameters& parameters) {
+  const std::u16string_view c = classOf(e, parameters);
+  return c.starts_with(u"動詞") || c.starts_with(u"形容詞");
+}
+
+// UniDic's cost of the entry's spelling, or +infinity when the table lacks it.
+double generalCost(const DicdataElement& e, const CorpusCostParameters& parameters) {
+  if (!parameters.generalCosts) return HUGE_VAL;
+  const auto it = parameters.generalCosts->find({e.word, e.ruby, e.lcid});
+  return it == parameters.generalCosts->end() ? HUGE_VAL : it->second;
+}
 
 // Whether the engine's dictionary lookup leaves the entry out as too dear (DicdataStore::shouldBeRemoved).
 bool skippedByTheEngine(const DicdataElement& e) {
@@ -181,7 +200,7 @@ GeneralCostReport applyGeneralCosts(std::vector<DicdataElement>& entries, const 
                            parameters.generalSpread * (*general[i] - s.unidic / s.n);
       updated = cost + parameters.generalWeight * shift;
       ++report.listed;
-    } else if (parameters.generalAbsentPenalty >= 0.0 && listedReadings.count(e.ruby)) {
+    } else if (parameters.generalAbsentPenalty >= 0.0 && listedReadings.count(e.ruby) && !isFunctionWord(e, parameters)) {
       updated = cost + parameters.generalAbsentPenalty;
       ++report.penalised;
     } else {
@@ -228,6 +247,18 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
       }
     }
   }
+  // Per left id, the average UniDic cost of the entries the table lists.
+  std::unordered_map<int, double> generalMeans;
+  if (parameters.generalCosts) {
+    std::unordered_map<int, std::pair<double, double>> sums;
+    for (const auto& e : entries) {
+      if (const double g = generalCost(e, parameters); g != HUGE_VAL) {
+        sums[e.lcid].first += g;
+        sums[e.lcid].second += 1;
+      }
+    }
+    for (const auto& [lcid, s] : sums) generalMeans[lcid] = s.first / s.second;
+  }
   // Per left id (ipadic's part of speech): anchor the corpus estimate so that, weighted by the
   // counts, it averages to ipadic's own costs of the same words; only the spread comes from the corpus.
   std::unordered_map<int, std::pair<double, double>> classSums;  // Σ n (cost + perNat ln n), Σ n
@@ -247,15 +278,22 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
     if (seenCount[i]) {
       const auto& s = classSums[e.lcid];
       const double corpus = s.first / s.second - parameters.perNat * std::log(static_cast<double>(seenCount[i]));
-      updated = (1.0 - parameters.weight) * cost + parameters.weight * corpus;
+      const double n = static_cast<double>(seenCount[i]);
+      const double weight =
+          parameters.corpusCountPrior > 0.0 ? parameters.weight * n / (n + parameters.corpusCountPrior) : parameters.weight;
+      updated = (1.0 - weight) * cost + weight * corpus;
       ++report.seen;
+    } else if (isFunctionWord(e, parameters) && generalCost(e, parameters) < parameters.functionWordCommonBelow) {
+      // a particle or auxiliary common in general text keeps its cost (see functionWordsExempt)
     } else if (shownReadings.count(e.ruby)) {
       const auto general = parameters.generalUnseenPenalty >= 0.0 && parameters.generalCosts
                                ? parameters.generalCosts->find({e.word, e.ruby, e.lcid})
                                : GeneralCosts::const_iterator();
-      const bool generallyKnown = parameters.generalUnseenPenalty >= 0.0 && parameters.generalCosts &&
-                                  general != parameters.generalCosts->end() &&
-                                  general->second < parameters.generalCommonBelow;
+      const bool generallyKnown =
+          parameters.generalUnseenPenalty >= 0.0 && parameters.generalCosts && general != parameters.generalCosts->end() &&
+          (general->second < parameters.generalCommonBelow ||
+           (parameters.generalCommonConjugated != 0.0 && conjugates(e, parameters) &&
+            general->second < generalMeans[e.lcid] + parameters.generalCommonConjugatedMargin));
       updated = cost + (generallyKnown ? parameters.generalUnseenPenalty : parameters.unseenPenalty);
       ++report.penalised;
     } else if (parameters.unseenParticleSplitPenalty >= 0.0 && endsInShownWordAndParticle(e.ruby, shownReadings)) {

@@ -30,8 +30,8 @@ struct CorpusCostParameters {
   double perNat = 500.0;           // cost per natural-log step of a word's corpus count
   double unseenPenalty = 12000.0;  // added to a word whose reading the corpus shows only with other words
   // edict priors: on the development phrases they move exact matches by -0.3 ... +0.2 points and the
-  // character error rate by about -0.1, within noise, so the build does not apply them (and its
-  // dictionary stays free of edict's share-alike terms).
+  // character error rate by about -0.1, within noise, so the build does not apply them (edict's
+  // words themselves do reach the dictionary, through EdictWords).
   double kanaUsualPenalty = 1500.0;  // edict "uk": a kanji spelling of a word usually written in kana
   double commonBonus = 500.0;        // edict "P": a spelling of a common word
   // Modern text writes numbers in digits typed as digits: a numeral noun (二, 三, ２ ...) that
@@ -39,9 +39,10 @@ struct CorpusCostParameters {
   double numberPenalty = 3000.0;
   // A phrase converted on its own often starts where the text before it ended, after a noun (に設定
   // します, を指定した): a particle at the start costs at most what it costs after a general noun plus
-  // this offset. Negative leaves ipadic's start-of-sentence costs; offsets 0 ... 3000 lost up to a
-  // point on the development phrases, so it is off.
-  double phraseInitialParticle = -1.0;
+  // this offset; so does one after Latin text (zoomで会議). Negative leaves ipadic's start-of-sentence
+  // costs. With the class rules below, 2000 did best on both development sets (0 and 1000 let
+  // particles in where a noun starts the phrase, 3000 no longer lifts で after Latin text).
+  double phraseInitialParticle = 2000.0;
   // A katakana word the corpus shows and ipadic lacks (counted as a general noun) is added at its
   // corpus cost plus this; negative adds none.
   double newKatakanaPenalty = 0.0;
@@ -57,9 +58,10 @@ struct CorpusCostParameters {
   // UniDic average, mixed in at generalWeight before the corpus estimate: the corpus is software
   // documentation, so words it never shows need a general measure of how common they are.
   const GeneralCosts* generalCosts = nullptr;
-  // UniDic's costs spread wider than its reliability on this scale: a quarter of the spread did best.
+  // UniDic's costs spread wider than its reliability on this scale: 0.45 of the spread did best once
+  // the class rules below were in (a quarter before; 0.55 and more lose technical phrases).
   double generalWeight = 0.5;
-  double generalSpread = 0.25;
+  double generalSpread = 0.45;
   // How far the prior also draws a cost to its class's average (1: fully, as a mixture; 0: the
   // UniDic spread alone shifts it). Drawing dear entries in lets rare words the engine would skip
   // into the lattice, which costs conversion time.
@@ -72,12 +74,32 @@ struct CorpusCostParameters {
   // word UniDic spells otherwise (三時 against 参事) stay ahead of a listed rare one.
   double generalAbsentPenalty = 1250.0;
   // Replaces unseenPenalty for a word UniDic lists: general text vouches for it where the corpus is
-  // silent. Negative keeps unseenPenalty.
-  double generalUnseenPenalty = 4000.0;
+  // silent. Negative keeps unseenPenalty. 3500 rather than 4000 gains general phrases and keeps the
+  // technical ones; 3000 gains more general ones but loses technical ones.
+  double generalUnseenPenalty = 3500.0;
   // ... only when UniDic's cost of the word is below this: the lighter penalty brings words into
   // the lattice the engine skipped before, so rare ones keep unseenPenalty and conversion its speed.
   // 5500 rather than 4000 vouches for a few more everyday words (遅れ) for about 5% more conversion time.
   double generalCommonBelow = 5500.0;
+  // Particles and auxiliaries are a closed class ipadic covers whole; that UniDic, which joins
+  // ましょう into one token, lacks う says nothing about how common it is. With this on (1) they
+  // escape the absent penalty, and the unseen penalty too when UniDic's cost of the word is below
+  // functionWordCommonBelow: the corpus (documentation) never shows the ね of conversation. Needs classNames.
+  double functionWordsExempt = 1.0;
+  double functionWordCommonBelow = 1000.0;
+  // With this on (1) a verb or adjective form counts as generally known (generalUnseenPenalty rather
+  // than unseenPenalty) when UniDic's cost of it is below its part of speech's UniDic average plus
+  // the margin: UniDic's costs of conjugated forms run thousands above those of nouns, so the plain
+  // generalCommonBelow passes almost none (咲い, 降り against 際, フリ). Needs classNames.
+  double generalCommonConjugated = 1.0;
+  double generalCommonConjugatedMargin = 1000.0;
+  // The corpus estimate's share grows with the word's count as weight * n / (n + this) (0: always
+  // weight): one sighting in documentation should not set the cost of 東京 to its class's average.
+  // 0.4 did best on both development sets; 1 and more lose technical phrases.
+  double corpusCountPrior = 0.4;
+  // ipadic's part of speech per left id (readClassNames); importEntries fills it. Empty: none of the
+  // class-dependent rules apply.
+  std::vector<std::u16string> classNames = {};
 };
 
 struct CorpusCountKey {

@@ -47,7 +47,8 @@ TEST(CorpusCostsTest, CountsReorderHomophonesAndLeaveUnshownReadingsAlone) {
   counts[{u"形状", u"ケイジョウ", 10, 10}] = 40;
   counts[{u"計上", u"ケイジョウ", 10, 10}] = 2;
   counts[{u"無い語", u"ナイゴ", 10, 10}] = 7;  // not in the dictionary: ignored
-  const CorpusCostParameters parameters{0.7, 700.0, 5000.0};
+  CorpusCostParameters parameters{0.7, 700.0, 5000.0};
+  parameters.corpusCountPrior = 0.0;  // the full share at every count keeps the class average exact
   const CorpusCostReport report = applyCorpusCounts(entries, counts, parameters);
   EXPECT_EQ(report.seen, 3u);
   EXPECT_EQ(report.penalised, 2u);  // 巻数, and 関数 of the other id
@@ -277,6 +278,103 @@ TEST(CorpusCostsTest, AWordGeneralTextListsIsPenalisedLessWhenTheCorpusNeverShow
   EXPECT_EQ(costOf(entries[1]), 5000);
   EXPECT_EQ(costOf(entries[2]), 16000);
   EXPECT_EQ(costOf(entries[3]), 16000);
+}
+
+// Part-of-speech names per left id for the class rules: 10 particle, 11 auxiliary, 13 noun, 19 verb.
+std::vector<std::u16string> testClasses() {
+  std::vector<std::u16string> classes(kContextIdCount);
+  classes[10] = u"助詞,終助詞,*,*,*,*,*";
+  classes[11] = u"助動詞,*,*,*,不変化型,基本形,う";
+  classes[13] = u"名詞,一般,*,*,*,*,*";
+  classes[19] = u"動詞,自立,*,*,五段・カ行イ音便,連用タ接続,*";
+  return classes;
+}
+
+TEST(CorpusCostsTest, FunctionWordsKeepTheirCostsWhereGeneralTextOrTheCorpusIsSilent) {
+  // UniDic joins ましょう, so it lacks the auxiliary う while listing the noun 卯; documentation
+  // never shows the ね of conversation while it shows 値. Nouns in the same place are penalised.
+  const GeneralCosts table = {{{u"卯", u"ウ", 13}, 6000}, {{u"ね", u"ネ", 10}, -500}, {{u"よ", u"ヨ", 10}, 3000},
+                              {{u"値", u"ネ", 13}, 7000}, {{u"世", u"ヨ", 13}, 7000}};
+  struct Case {
+    DicdataElement e;
+    int withClasses;     // cost with the part-of-speech names
+    int withoutClasses;  // cost without them: every entry is treated alike
+  };
+  const std::vector<Case> cases = {
+      {entry(u"う", u"ウ", 11, 7000), 7000, 8000},   // absent from UniDic: no penalty for an auxiliary
+      {entry(u"鵜", u"ウ", 13, 7000), 8000, 8000},   // ... but one for a noun
+      {entry(u"ね", u"ネ", 10, 5000), 5000, 9000},   // unseen, and common in general text
+      {entry(u"よ", u"ヨ", 10, 5000), 9000, 9000},   // unseen, and not common enough to be spared
+  };
+  std::vector<DicdataElement> base = {entry(u"卯", u"ウ", 13, 6000), entry(u"値", u"ネ", 13, 6000), entry(u"世", u"ヨ", 13, 6000)};
+  for (const auto& c : cases) base.push_back(c.e);
+  CorpusCounts counts;  // 値 and 世 shown; no word read ウ is
+  for (const auto& e : {base[1], base[2]}) counts[{e.word, e.ruby, 13, 13}] = 10;
+  CorpusCostParameters parameters;
+  parameters.generalCosts = &table;
+  parameters.generalWeight = 0.0;  // only the penalties, not the prior's spread
+  parameters.generalAbsentPenalty = 1000.0;
+  parameters.generalUnseenPenalty = 4000.0;
+  parameters.generalCommonBelow = 5500.0;
+  parameters.functionWordCommonBelow = 1000.0;
+  for (const bool named : {true, false}) {
+    parameters.classNames = named ? testClasses() : std::vector<std::u16string>{};
+    std::vector<DicdataElement> entries = base;
+    applyCorpusCounts(entries, counts, parameters);
+    for (size_t i = 0; i < cases.size(); ++i) {
+      EXPECT_EQ(costOf(entries[3 + i]), named ? cases[i].withClasses : cases[i].withoutClasses) << i << " named " << named;
+    }
+  }
+}
+
+TEST(CorpusCostsTest, AVerbFormGeneralTextListsAboveTheNounScaleIsStillGenerallyKnown) {
+  // UniDic's verb forms cost thousands more than its nouns: 咲い (7100) is below its class's UniDic
+  // average and gets the lighter penalty for an unseen word; 割い (8000) and a noun of 7100 do not.
+  const GeneralCosts table = {{{u"咲い", u"サイ", 19}, 7100}, {{u"割い", u"サイ", 19}, 8000},
+                              {{u"犀", u"サイ", 13}, 7100}, {{u"際", u"サイ", 13}, 2000}};
+  std::vector<DicdataElement> entries = {entry(u"際", u"サイ", 13, 5000), entry(u"咲い", u"サイ", 19, 8000),
+                                         entry(u"割い", u"サイ", 19, 8000), entry(u"犀", u"サイ", 13, 8000)};
+  CorpusCounts counts;
+  counts[{u"際", u"サイ", 13, 13}] = 100;
+  CorpusCostParameters parameters;
+  parameters.generalCosts = &table;
+  parameters.generalWeight = 0.0;
+  parameters.unseenPenalty = 12000.0;
+  parameters.generalUnseenPenalty = 4000.0;
+  parameters.generalCommonBelow = 5500.0;
+  parameters.generalCommonConjugatedMargin = 0.0;
+  parameters.classNames = testClasses();
+  applyCorpusCounts(entries, counts, parameters);
+  EXPECT_EQ(costOf(entries[1]), 12000);
+  EXPECT_EQ(costOf(entries[2]), 20000);
+  EXPECT_EQ(costOf(entries[3]), 20000);
+  parameters.generalCommonConjugated = 0.0;
+  entries[1] = entry(u"咲い", u"サイ", 19, 8000);
+  applyCorpusCounts(entries, counts, parameters);
+  EXPECT_EQ(costOf(entries[1]), 20000);
+}
+
+TEST(CorpusCostsTest, ASingleSightingMovesACostLessThanManySightings) {
+  // 日本 dominates the class average; 東京, seen once, would be set to that average plus nothing.
+  auto run = [](double prior) {
+    std::vector<DicdataElement> entries = {entry(u"日本", u"ニホン", 10, 2000), entry(u"東京", u"トウキョウ", 10, 3000),
+                                           entry(u"大阪", u"オオサカ", 10, 3500)};
+    CorpusCounts counts;
+    counts[{u"日本", u"ニホン", 10, 10}] = 5000;
+    counts[{u"東京", u"トウキョウ", 10, 10}] = 1;
+    counts[{u"大阪", u"オオサカ", 10, 10}] = 1000;
+    CorpusCostParameters parameters;
+    parameters.corpusCountPrior = prior;
+    applyCorpusCounts(entries, counts, parameters);
+    return std::vector<int>{costOf(entries[0]), costOf(entries[1]), costOf(entries[2])};
+  };
+  const auto full = run(0.0);
+  const auto weighed = run(0.4);
+  EXPECT_GT(full[1], 3000 + 2500);  // without the prior one sighting costs the word thousands
+  EXPECT_GT(weighed[1], 3000);
+  EXPECT_LT(weighed[1], full[1] - 750);  // its share 0.9 / 1.4 instead of 0.9
+  EXPECT_NEAR(weighed[0], full[0], 1);  // many sightings: the corpus keeps nearly its whole share
+  EXPECT_NEAR(weighed[2], full[2], 2);
 }
 
 }  // namespace

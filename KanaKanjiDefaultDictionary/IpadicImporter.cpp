@@ -449,7 +449,12 @@ size_t applyKatakanaVariantPenalty(std::vector<DicdataElement>& entries, const s
   }
   size_t changed = 0;
   for (auto& e : entries) {
-    if (!allKatakana(e.word) || hasClass(classes, e.lcid, u"名詞") || hasClass(classes, e.lcid, u"記号") ||
+    // Katakana throughout, or a katakana stem with kana endings (スる, キレる).
+    const bool katakanaSpelt = std::any_of(e.word.begin(), e.word.end(), isKatakana) &&
+                               std::all_of(e.word.begin(), e.word.end(), [](char16_t c) {
+                                 return isKatakana(c) || c == u'ー' || (c >= 0x3041 && c <= 0x3096);
+                               });
+    if (!katakanaSpelt || hasClass(classes, e.lcid, u"名詞") || hasClass(classes, e.lcid, u"記号") ||
         !hiraganaSpelt.contains(e.ruby)) {
       continue;
     }
@@ -475,6 +480,32 @@ size_t applyParticleHomophonePenalty(std::vector<DicdataElement>& entries, const
       continue;
     }
     e.baseValue -= static_cast<float>(parameters.particleHomophonePenalty / kCostScale);
+    ++changed;
+  }
+  return changed;
+}
+
+size_t applyKatakanaNounVariantPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
+                                       std::u16string_view commonKanji, const CleanupParameters& parameters) {
+  if (parameters.katakanaNounVariantPenalty == 0.0) return 0;
+  auto key = [](const DicdataElement& e) {
+    std::u16string k = e.ruby;
+    k.push_back(static_cast<char16_t>(e.lcid));
+    k.push_back(static_cast<char16_t>(e.rcid));
+    return k;
+  };
+  std::unordered_set<std::u16string> kanjiSpelt;  // reading and ids of nouns spelt in common kanji only
+  for (const auto& e : entries) {
+    if (!e.word.empty() && hasClass(classes, e.lcid, u"名詞") && std::all_of(e.word.begin(), e.word.end(), [&](char16_t c) {
+          return isKanji(c) && std::binary_search(commonKanji.begin(), commonKanji.end(), c);
+        })) {
+      kanjiSpelt.insert(key(e));
+    }
+  }
+  size_t changed = 0;
+  for (auto& e : entries) {
+    if (!allKatakana(e.word) || !hasClass(classes, e.lcid, u"名詞") || !kanjiSpelt.contains(key(e))) continue;
+    e.baseValue -= static_cast<float>(parameters.katakanaNounVariantPenalty / kCostScale);
     ++changed;
   }
   return changed;
@@ -512,13 +543,16 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
         if (isKanji(c)) corpusKanji.push_back(c);
       }
     }
-    const CorpusCostReport corpus = applyCorpusCounts(entries, counts, corpusParameters);
+    CorpusCostParameters parameters = corpusParameters;
+    if (parameters.classNames.empty()) parameters.classNames = classes;
+    const CorpusCostReport corpus = applyCorpusCounts(entries, counts, parameters);
     report.corpusSeen = corpus.seen;
     report.corpusPenalised = corpus.penalised;
     report.corpusAdded = corpus.added;
   }
   if (!priorsFile.empty()) report.priorsApplied = applyWritingPriors(entries, readWritingPriors(priorsFile), corpusParameters);
   report.numbersPenalised = applyNumberPenalty(entries, corpusParameters);
+  if (cleanup.addWords) report.wordsAdded = cleanup.addWords(entries, classes);
   report.classPenalised = applyClassPenalties(entries, classes, cleanup);
   const auto writings = writingPairs(entries, classes);
   report.mixedWritingPenalised = applyMixedWritingPenalty(entries, writings, cleanup);
@@ -529,6 +563,7 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
     std::sort(common.begin(), common.end());
     common.erase(std::unique(common.begin(), common.end()), common.end());
     report.rareKanjiPenalised = applyRareKanjiPenalty(entries, common, cleanup, writings);
+    report.katakanaNounVariantsPenalised = applyKatakanaNounVariantPenalty(entries, classes, common, cleanup);
   }
   return entries;
 }
@@ -576,6 +611,9 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
     if (fs::exists(licence)) fs::copy_file(licence, tmp / "LICENSE-mecab-ipadic.txt");
     const fs::path kanjiLicence = "/usr/share/doc/kanjidic/copyright";
     if (!cleanup.kanjiFile.empty() && fs::exists(kanjiLicence)) fs::copy_file(kanjiLicence, tmp / "LICENSE-kanjidic.txt");
+    if (cleanup.addWords && fs::exists(cleanup.addedWordsLicence)) {
+      fs::copy_file(cleanup.addedWordsLicence, tmp / ("LICENSE-" + cleanup.addedWordsSource + ".txt"));
+    }
     // The corpus's notices travel with the dictionary its counts shaped.
     if (!countsFile.empty() && fs::exists(countsFile.parent_path() / "NOTICE")) {
       fs::copy_file(countsFile.parent_path() / "NOTICE", tmp / "NOTICE-corpus.txt");
@@ -590,7 +628,8 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
                           "entries penalised by class: {}\nkanjidic: {}\nentries penalised for a rare kanji: {}\n"
                           "nouns written partly in kana penalised: {}\n"
                           "katakana spellings of words other than nouns penalised: {}\n"
-                          "one-kanji nouns read as a particle penalised: {}\n",
+                          "one-kanji nouns read as a particle penalised: {}\n"
+                          "katakana spellings of nouns usually written in kanji penalised: {}\n",
                           ipadicFolder.string(), kCostScale, kMeaningId, report.csvLines, report.duplicates,
                           report.unmappedReadings, report.entries, report.tries, report.connectionRows,
                           countsFile.empty() ? std::string("none") : countsFile.filename().string(), report.corpusSeen,
@@ -600,7 +639,9 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
                           report.katakanaFunctionWords, report.classPenalised,
                           cleanup.kanjiFile.empty() ? std::string("none") : cleanup.kanjiFile.string(), report.rareKanjiPenalised,
                           report.mixedWritingPenalised, report.katakanaVariantsPenalised,
-                          report.particleHomophonesPenalised));
+                          report.particleHomophonesPenalised, report.katakanaNounVariantsPenalised) +
+                  (cleanup.addWords ? fmt::format("words added from {}: {}\n", cleanup.addedWordsSource, report.wordsAdded)
+                                    : std::string()));
   } catch (...) {
     std::error_code ec;
     fs::remove_all(tmp, ec);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,8 @@ struct ImportReport {
   size_t mixedWritingPenalised = 0;    // nouns written partly in kana made dearer
   size_t katakanaVariantsPenalised = 0;  // katakana spellings of words other than nouns made dearer
   size_t particleHomophonesPenalised = 0;  // one-kanji entries read as a one-character particle
+  size_t wordsAdded = 0;                   // words CleanupParameters::addWords added
+  size_t katakanaNounVariantsPenalised = 0;  // katakana spellings of nouns usually written in kanji
 };
 
 // Cleanup of ipadic's entries and per-class cost offsets, in ipadic's cost units (lower is better).
@@ -59,15 +62,26 @@ struct CleanupParameters {
   // and ids writes it in kanji only (見事, 誤謬); that kanji spelling is spared the rare-kanji penalty,
   // since the word is what the reading asks for.
   double mixedWritingPenalty = 1000.0;
-  // Added to a katakana spelling of a word other than a noun (ヨロシク, ゴメン, キメ) whose reading
-  // ipadic also spells in hiragana: the hiragana spelling is the ordinary one.
+  // Added to a katakana spelling of a word other than a noun (ヨロシク, ゴメン, キメ, and katakana stems
+  // with kana endings: スる, キレる) whose reading ipadic also spells in hiragana: the hiragana
+  // spelling is the ordinary one.
   double katakanaVariantPenalty = 3000.0;
   // Added to a noun spelt with one kanji whose reading is that of a one-character particle (化 for
   // か, 二 for に, 戸 for と): in running text the particle is nearly always meant. Verb stems (出 read
   // デ) keep their cost.
   double particleHomophonePenalty = 2000.0;
+  // Added to a noun spelt in katakana only (アメ, サクラ, フリ) when an entry of the same reading and
+  // ids spells it in common kanji only (雨, 桜, 振り): everyday text writes the kanji; the katakana
+  // candidate is offered anyway. Needs `kanjiFile`; 0 adds none. 4000 did best on both development
+  // sets (6000 and more lose technical phrases).
+  double katakanaNounVariantPenalty = 4000.0;
   // kanjidic (EUC-JP, Debian `kanjidic`); empty applies no rare-kanji penalty.
   std::filesystem::path kanjiFile;
+  // Adds words of another source (named in the manifest, its licence copied beside the dictionary)
+  // once the corpus has set ipadic's costs, before the class and kanji penalties; returns how many.
+  std::function<size_t(std::vector<DicdataElement>&, const std::vector<std::u16string>& classes)> addWords;
+  std::string addedWordsSource;
+  std::filesystem::path addedWordsLicence;
 };
 
 // The part of speech of each context id, from ipadic's left-id.def ("id part-of-speech" lines,
@@ -100,10 +114,16 @@ std::vector<Writing> writingPairs(const std::vector<DicdataElement>& entries, co
 size_t applyMixedWritingPenalty(std::vector<DicdataElement>& entries, const std::vector<Writing>& writings,
                                 const CleanupParameters& parameters);
 
-// Adds parameters.katakanaVariantPenalty to the katakana spellings of words other than nouns and
-// symbols whose reading some entry spells in hiragana; returns the number of entries changed.
+// Adds parameters.katakanaVariantPenalty to the katakana spellings (whole, or a katakana stem with kana
+// endings) of words other than nouns and symbols whose reading some entry spells in hiragana;
+// returns the number of entries changed.
 size_t applyKatakanaVariantPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                                    const CleanupParameters& parameters);
+
+// Adds parameters.katakanaNounVariantPenalty to the katakana-only nouns whose reading and ids an
+// entry spells with kanji of `commonKanji` only; returns the number of entries changed.
+size_t applyKatakanaNounVariantPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
+                                       std::u16string_view commonKanji, const CleanupParameters& parameters);
 
 // Adds parameters.particleHomophonePenalty to the one-kanji nouns read as a one-character particle
 // of `entries`; returns the number of entries changed.

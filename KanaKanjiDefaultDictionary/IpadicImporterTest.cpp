@@ -307,6 +307,9 @@ TEST(IpadicImporterTest, KatakanaSpellingsOfWordsOtherThanNounsGiveWayToHiragana
       {entry(u"キメ", u"キメ", kVerb), true},
       {entry(u"きめ", u"キメ", kVerb), false},
       {entry(u"グレ", u"グレ", kVerb), false},             // no hiragana spelling of グレ
+      {entry(u"スる", u"スル", kVerb), true},              // a katakana stem with a kana ending
+      {entry(u"する", u"スル", kVerb), false},
+      {entry(u"擦る", u"スル", kVerb), false},
       {entry(u"カレー", u"カレー", kNoun), false},         // nouns keep their katakana
       {entry(u"かれー", u"カレー", kNoun), false},
       {entry(u"ヽ", u"ヽ", kSymbol), false},
@@ -314,7 +317,42 @@ TEST(IpadicImporterTest, KatakanaSpellingsOfWordsOtherThanNounsGiveWayToHiragana
   };
   std::vector<DicdataElement> entries;
   for (const auto& c : cases) entries.push_back(c.e);
-  EXPECT_EQ(applyKatakanaVariantPenalty(entries, classes, p), 2u);
+  EXPECT_EQ(applyKatakanaVariantPenalty(entries, classes, p), 3u);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_FLOAT_EQ(entries[i].baseValue, engineValue(cases[i].penalised ? 5800 : 5000)) << i;
+  }
+}
+
+TEST(IpadicImporterTest, KatakanaNounsGiveWayToACommonKanjiSpelling) {
+  TempDir dir;
+  const auto classes = fixtureClasses(dir.path());
+  CleanupParameters p;
+  p.katakanaNounVariantPenalty = 800;
+  const std::u16string common = [] {
+    std::u16string k = u"雨桜花振";
+    std::sort(k.begin(), k.end());
+    return k;
+  }();
+  struct Case {
+    DicdataElement e;
+    bool penalised;
+  };
+  const std::vector<Case> cases = {
+      {entry(u"アメ", u"アメ", kNoun), true},
+      {entry(u"雨", u"アメ", kNoun), false},
+      {entry(u"サクラ", u"サクラ", kNoun), true},
+      {entry(u"桜", u"サクラ", kNoun), false},
+      {entry(u"カレー", u"カレー", kNoun), false},    // no kanji spelling
+      {entry(u"コーヒー", u"コーヒー", kNoun), false},  // 珈琲: kanji outside the common set
+      {entry(u"珈琲", u"コーヒー", kNoun), false},
+      {entry(u"ハナ", u"ハナ", kGivenName), false},   // 花 is spelt under other ids
+      {entry(u"花", u"ハナ", kNoun), false},
+      {entry(u"フリ", u"フリ", kVerb), false},        // not a noun: another rule's business
+      {entry(u"振り", u"フリ", kVerb), false},
+  };
+  std::vector<DicdataElement> entries;
+  for (const auto& c : cases) entries.push_back(c.e);
+  EXPECT_EQ(applyKatakanaNounVariantPenalty(entries, classes, common, p), 2u);
   for (size_t i = 0; i < cases.size(); ++i) {
     EXPECT_FLOAT_EQ(entries[i].baseValue, engineValue(cases[i].penalised ? 5800 : 5000)) << i;
   }

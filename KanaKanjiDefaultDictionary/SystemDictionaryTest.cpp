@@ -5,6 +5,7 @@
 #include <map>
 
 #include "KanaKanjiDefaultDictionary/CorpusCosts.h"
+#include "KanaKanjiDefaultDictionary/EdictWords.h"
 #include "KanaKanjiDefaultDictionary/IpadicImporter.h"
 #include "KanaKanjiDefaultDictionary/IpadicMapping.h"
 #include "KanaKanjiEngine/DictionaryStore/DicdataStore.h"
@@ -24,12 +25,20 @@ const fs::path kWordCounts = fs::path(NORVANTA_SOURCE_DIR) / "KanaKanjiDefaultDi
 const fs::path kGeneralCosts = fs::path(NORVANTA_SOURCE_DIR) / "KanaKanjiDefaultDictionary" / "costs" / "unidic-costs.tsv";
 
 // mecab-ipadic's entries as the build writes them: with the committed corpus counts and general
-// costs applied and, when the manifest names kanjidic, its rare-kanji marks.
+// costs applied and, when the manifest names kanjidic, its rare-kanji marks (and edict's words when
+// it says they were added).
 std::vector<DicdataElement> expectedEntries(ipadic::ImportReport& report) {
   std::ifstream manifest(kDictionary / "manifest.txt");
   ipadic::CleanupParameters cleanup;
   for (std::string line; std::getline(manifest, line);) {
     if (line.starts_with("kanjidic: ") && line != "kanjidic: none") cleanup.kanjiFile = line.substr(10);
+    if (line.starts_with("words added from edict: ")) {
+      static const auto words = edict::readEdictWords("/usr/share/edict/edict");
+      static const auto ids = edict::readClassIds(kIpadic);
+      cleanup.addWords = [](std::vector<DicdataElement>& entries, const std::vector<std::u16string>&) {
+        return edict::addEdictWords(entries, words, ids);
+      };
+    }
   }
   static const ipadic::GeneralCosts general =
       fs::exists(kGeneralCosts) ? ipadic::readGeneralCosts(kGeneralCosts) : ipadic::GeneralCosts();

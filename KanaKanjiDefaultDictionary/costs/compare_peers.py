@@ -41,7 +41,7 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 
 
 sys.path.insert(0, HERE)
-from evaluate import distance  # noqa: E402  (one edit distance for every figure)
+from evaluate import distance, read_rows  # noqa: E402  (one edit distance and one set reader for every figure)
 
 
 class PeerError(Exception):
@@ -338,12 +338,7 @@ ENGINES = {"norvanta": Norvanta, "mozc": Mozc, "anthy": Anthy, "kkc": Kkc}
 
 
 def read_set(path):
-    rows = []
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            if line.startswith("#") or not line.strip():
-                continue
-            rows.append(line.rstrip("\n").split("\t"))
+    rows = read_rows(path)
     if rows and len(rows[0]) == 2:
         return "phrases", [(r[0], r[1]) for r in rows if len(r) == 2]
     return "commands", [(r[1], (r[2], r[3])) for r in rows if len(r) >= 4]

@@ -3,11 +3,12 @@
 MeCab (mecab-ipadic) and counts every word by surface, reading, left and right id, and every run of
 two or more katakana tokens (or with an unknown one) as one general noun: the katakana words ipadic lacks.
 
-usage: count_words.py TEXT OUT_COUNTS OUT_HELDOUT_TSV OUT_DEV_TSV
+usage: count_words.py [--general GENERAL_TEXT [--general-weight W]] TEXT OUT_COUNTS OUT_HELDOUT_TSV OUT_DEV_TSV
 The held-out and development phrases (about 3 % each, chosen by a hash of the line so repeated
 lines fall on one side) are never counted. Each phrase is written as reading TAB text, the reading
 from MeCab's analysis.
 """
+import argparse
 import collections
 import hashlib
 import re
@@ -46,21 +47,9 @@ def to_hiragana(text):
     return "".join(chr(ord(c) - 0x60) if 0x30A1 <= ord(c) <= 0x30F6 else c for c in text)
 
 
-def main():
-    text_path, counts_path, heldout_path, dev_path = sys.argv[1:5]
-    with open(text_path, encoding="utf-8") as f:
-        lines = sorted(set(l.strip() for l in f if l.strip()))
-    train, phrases = [], {"heldout": [], "dev": []}
-    for line in lines:
-        s = side(line)
-        if s == "train":
-            train.append(line)
-        else:
-            for chunk in re.split(r"[、。，．！？「」『』（）()・：:；;\s]+", line):
-                if PHRASE.match(chunk):
-                    phrases[s].append(chunk)
-    counts = collections.Counter()
-    for sentence in analyse(train):
+def count(lines, counts):
+    """Adds the words of `lines` to `counts`; compound candidates get a fifth key field "compound"."""
+    for sentence in analyse(lines):
         for surface, lid, rid, reading in sentence:
             if reading != "*":
                 counts[(surface, reading, int(lid), int(rid))] += 1
@@ -87,14 +76,70 @@ def main():
             if 2 <= len(run) <= 3 and sum(len(t[0]) for t in run) <= 4:
                 counts[("".join(t[0] for t in run), "".join(t[3] for t in run), GENERAL_NOUN, GENERAL_NOUN, "compound")] += 1
             run = []
+
+
+def merge(main_counts, general_counts, weight):
+    """Joins the general text's counts to the main text's at `weight` (> 0) per occurrence, and turns
+    the compound candidates into rows. Returns the counts and the scale of the main text's counts."""
+    if not weight > 0:
+        raise ValueError(f"the general text's weight must be above zero, not {weight}")
+    # Counts are whole numbers: under a weight below one the main text's counts are scaled up
+    # instead (the build uses only their ratios), so that a word seen once in the general text
+    # still counts its share rather than a whole occurrence.
+    scale = max(1.0, 1.0 / weight)
+    counts = collections.Counter({key: round(scale * n) for key, n in main_counts.items()})
+    for key, n in general_counts.items():
+        counts[key] += max(1, round(scale * weight * n))
     # A compound row that repeats a whole word MeCab also produced is dropped: the word is in ipadic.
+    # So is one seen only once in all the text, however its text is weighted.
     words = {(k[0], k[1]) for k in counts if len(k) == 4}
     for key in [k for k in counts if len(k) == 5]:
         n = counts.pop(key)
-        if (key[0], key[1]) not in words and n >= 2:
+        if (key[0], key[1]) not in words and main_counts[key] + general_counts[key] >= 2:
             counts[key[:4]] += n
+    return counts, scale
+
+
+def main():
+    options = argparse.ArgumentParser(description="Counts the words of the corpus text and draws the phrase sets.")
+    options.add_argument("text_path")
+    options.add_argument("counts_path")
+    options.add_argument("heldout_path")
+    options.add_argument("dev_path")
+    options.add_argument("--general", help="general text (stories, dialogue, desktop help), counted apart")
+    options.add_argument("--general-weight", type=float, default=1.0,
+                         help="what one occurrence in the general text counts against one in the main text")
+    options = options.parse_args()
+    text_path, counts_path, heldout_path, dev_path = options.text_path, options.counts_path, options.heldout_path, options.dev_path
+    with open(text_path, encoding="utf-8") as f:
+        lines = sorted(set(l.strip() for l in f if l.strip()))
+    train, phrases = [], {"heldout": [], "dev": []}
+    for line in lines:
+        s = side(line)
+        if s == "train":
+            train.append(line)
+        else:
+            for chunk in re.split(r"[、。，．！？「」『』（）()・：:；;\s]+", line):
+                if PHRASE.match(chunk):
+                    phrases[s].append(chunk)
+    counts = collections.Counter()
+    count(train, counts)
+    if options.general:
+        # The general text is far smaller than the software text, whose frequencies would drown it
+        # (機能 over 昨日): its counts are scaled by the weight (see merge). A line the main text
+        # has too stays where the main text put it (counted once, or held out).
+        with open(options.general, encoding="utf-8") as f:
+            general_lines = sorted(set(l.strip() for l in f if l.strip()) - set(lines))
+        general = collections.Counter()
+        count(general_lines, general)
+        counts, scale = merge(counts, general, options.general_weight)
+    else:
+        counts, scale = merge(counts, collections.Counter(), 1.0)
     with open(counts_path, "w", encoding="utf-8") as out:
-        out.write("# surface\treading\tleft id\tright id\tcount (mecab-ipadic analysis of the corpus)\n")
+        weighting = ""
+        if options.general:
+            weighting = f"; general text weighted {options.general_weight:g}, software text counts times {scale:g}"
+        out.write(f"# surface\treading\tleft id\tright id\tcount (mecab-ipadic analysis of the corpus{weighting})\n")
         for (surface, reading, lid, rid), n in sorted(counts.items(), key=lambda kv: (kv[0][1], kv[0][0], kv[0][2], kv[0][3])):
             out.write(f"{surface}\t{reading}\t{lid}\t{rid}\t{n}\n")
     for name, path in (("heldout", heldout_path), ("dev", dev_path)):

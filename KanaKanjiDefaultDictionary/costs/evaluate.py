@@ -20,6 +20,12 @@ def distance(a, b):
     return row[-1]
 
 
+def read_rows(path):
+    """The tab-separated rows of a set, comment and blank lines left out."""
+    with open(path, encoding="utf-8") as f:
+        return [line.rstrip("\n").split("\t") for line in f if not line.startswith("#") and line.strip()]
+
+
 def convert(command, readings):
     out = subprocess.run(command, input="\n".join(readings) + "\n", capture_output=True, text=True, check=True).stdout
     lines = out.split("\n")
@@ -33,12 +39,7 @@ def main():
         command += args[:2]
         args = args[2:]
     for path in args:
-        rows = []
-        with open(path, encoding="utf-8") as f:
-            for line in f:
-                if line.startswith("#") or not line.strip():
-                    continue
-                rows.append(line.rstrip("\n").split("\t"))
+        rows = read_rows(path)
         if rows and len(rows[0]) == 2:
             outs = convert(command, [r[0] for r in rows])
             exact = sum(o == r[1] for o, r in zip(outs, rows))

@@ -1,15 +1,20 @@
 #!/usr/bin/env python3
 """Pulls the Japanese text out of unpacked Debian packages (HTML help, gettext catalogues, Mozilla
-language packs) and writes it one line per text unit.
+language packs, Mallard help pages, CLDR locale data) and writes it one line per text unit.
 
-usage: extract_text.py UNPACKED_FOLDER OUT_TEXT
+usage: extract_text.py [--only REGEX] [--markup] UNPACKED_FOLDER OUT_TEXT
+--only keeps the files whose path (below UNPACKED_FOLDER) matches REGEX, so that a package's other
+languages (Chinese above all, which the Japanese test would let through) stay out. --markup also
+strips angle-bracket tags (<color_red>, <npcname>) that game catalogues put inside their messages.
 """
+import argparse
 import gettext
 import html.parser
 import io
 import os
 import re
 import sys
+import xml.etree.ElementTree as ElementTree
 import zipfile
 
 JAPANESE = re.compile(r"[\u3040-\u30ff\u4e00-\u9fff]")
@@ -74,6 +79,45 @@ def from_mozilla(name, data):
     return out
 
 
+# Mallard and DocBook elements that sit inside a line of text; every other element breaks the line.
+_INLINE = {"gui", "guiseq", "key", "keyseq", "link", "em", "app", "cmd", "code", "file", "input", "output", "sys",
+           "var", "span", "media", "hi", "emphasis", "literal", "ulink", "quote", "term"}
+# Elements whose text is not prose: page metadata (credits, revisions), program listings, and CLDR's
+# identity and formatting patterns.
+_SKIP = {"info", "screen", "listing", "synopsis", "identity", "pattern", "dateFormatItem", "intervalFormatItem",
+         "numbers", "contextTransforms", "characters", "delimiters"}
+
+
+def from_xml(data):
+    try:
+        root = ElementTree.fromstring(data)
+    except ElementTree.ParseError:
+        return []
+    parts = []
+
+    def walk(element):
+        tag = element.tag.rsplit("}", 1)[-1] if isinstance(element.tag, str) else ""
+        if tag in _SKIP:
+            if element.tail:
+                parts.append(element.tail)
+            return
+        inline = tag in _INLINE
+        if not inline:
+            parts.append("\n")
+        if element.text:
+            # CLDR annotations list keywords as "犬 | 動物 | ペット": one word a line.
+            parts.append(element.text.replace("|", "\n") if tag == "annotation" else element.text)
+        for child in element:
+            walk(child)
+        if not inline:
+            parts.append("\n")
+        if element.tail:
+            parts.append(element.tail)
+
+    walk(root)
+    return "".join(parts).split("\n")
+
+
 def lines_of(path):
     with open(path, "rb") as f:
         data = f.read()
@@ -81,6 +125,8 @@ def lines_of(path):
         return from_html(data)
     if path.endswith(".mo"):
         return from_mo(data)
+    if path.endswith((".page", ".xml")):
+        return from_xml(data)
     if path.endswith(".xpi") or path.endswith(".jar"):
         out = []
         with zipfile.ZipFile(io.BytesIO(data)) as z:
@@ -92,14 +138,25 @@ def lines_of(path):
 
 
 def main():
-    root, out_path = sys.argv[1], sys.argv[2]
+    arguments = argparse.ArgumentParser(description="Writes the Japanese text of unpacked packages, a line per unit.")
+    arguments.add_argument("--only", help="keep only the files whose path below the folder matches this pattern")
+    arguments.add_argument("--markup", action="store_true", help="also strip <tags> inside messages")
+    arguments.add_argument("root")
+    arguments.add_argument("out_path")
+    options = arguments.parse_args()
+    root, out_path = options.root, options.out_path
+    only = re.compile(options.only) if options.only else None
     files = []
     for d, _, names in os.walk(root):
         files.extend(os.path.join(d, n) for n in names)
     files = sorted(p for p in files if os.path.isfile(p))
+    if only:
+        files = [p for p in files if only.search(os.path.relpath(p, root))]
     with open(out_path, "w", encoding="utf-8") as out:
         for path in files:
             for line in lines_of(path):
+                if options.markup:
+                    line = re.sub(r"<[^<>\n]{0,40}>", " ", line)
                 line = re.sub(r"[\s\u3000]+", " ", line).strip()
                 line = re.sub(r"\{[^}]*\}|%[0-9$]*[sdu]|&[a-zA-Z0-9]*;?|~", "", line)
                 if JAPANESE.search(line):

@@ -45,6 +45,23 @@ std::vector<uint64_t> DictionaryBuilder::bitWords(const std::vector<bool>& bits)
   return words;
 }
 
+void DictionaryBuilder::writeFile(const fs::path& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) throw fs::filesystem_error("cannot create", path, std::error_code(errno, std::generic_category()));
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      throw fs::filesystem_error("cannot write", path, std::error_code(err, std::generic_category()));
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0) throw fs::filesystem_error("cannot close", path, std::error_code(errno, std::generic_category()));
+}
+
 std::string DictionaryBuilder::bitsData(const std::vector<bool>& bits) {
   const auto words = bitWords(bits);
   std::string out;
@@ -127,23 +144,6 @@ void checkCharMap(const CharIDMap& map) {
   }
 }
 
-void writeFile(const fs::path& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throw fs::filesystem_error("cannot create", path, std::error_code(errno, std::generic_category()));
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      throw fs::filesystem_error("cannot write", path, std::error_code(err, std::generic_category()));
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::close(fd) != 0) throw fs::filesystem_error("cannot close", path, std::error_code(errno, std::generic_category()));
-}
-
 struct FileSet {
   std::string stem;
   std::vector<const DicdataElement*> entries;
@@ -161,9 +161,9 @@ std::vector<std::string> writeFileSet(const FileSet& set, const fs::path& folder
   }
   auto [bits, labels] = emitTrie(readings);
   std::vector<std::string> written;
-  writeFile(folder / (set.stem + ".louds"), DictionaryBuilder::bitsData(bits));
+  DictionaryBuilder::writeFile(folder / (set.stem + ".louds"), DictionaryBuilder::bitsData(bits));
   written.push_back(set.stem + ".louds");
-  writeFile(folder / (set.stem + ".loudschars2"), DictionaryBuilder::charsData(labels));
+  DictionaryBuilder::writeFile(folder / (set.stem + ".loudschars2"), DictionaryBuilder::charsData(labels));
   written.push_back(set.stem + ".loudschars2");
 
   // Node numbers come from a reader's view of the bits just made, so writer and reader cannot disagree.
@@ -199,7 +199,7 @@ std::vector<std::string> writeFileSet(const FileSet& set, const fs::path& folder
     std::vector<Loudstxt3Builder::Slot> dense(static_cast<size_t>(perShard));
     for (auto& [local, slot] : slots) dense[static_cast<size_t>(local)] = std::move(slot);
     const std::string name = set.stem + std::to_string(shard) + ".loudstxt3";
-    writeFile(folder / name, Loudstxt3Builder::makeBinary(dense));
+    DictionaryBuilder::writeFile(folder / name, Loudstxt3Builder::makeBinary(dense));
     written.push_back(name);
   }
   return written;

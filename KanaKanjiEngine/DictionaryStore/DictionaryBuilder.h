@@ -37,6 +37,9 @@ struct DictionaryBuilder {
                                const std::filesystem::path& charIDFileURL, std::optional<int> shardShift = std::nullopt);
 
   // Encoders, shared with the learning memory's writer.
+  // Writes `bytes` as the whole of `path` (created or truncated), retrying interrupted writes; throws
+  // std::filesystem::filesystem_error when the file cannot be created, written or closed.
+  static void writeFile(const std::filesystem::path& path, std::string_view bytes);
   static std::string bitsData(const std::vector<bool>& bits);
   static std::string charsData(const std::vector<uint8_t>& labels);
   static std::vector<uint64_t> bitWords(const std::vector<bool>& bits);

@@ -59,20 +59,7 @@ void syncFileSystem(const fs::path& folder) {
 void writeAtomically(const fs::path& path, std::string_view bytes) {
   fs::path temp = path;
   temp += ".tmp";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throwErrno("cannot create", temp);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      throw fs::filesystem_error("cannot write", temp, std::error_code(err, std::generic_category()));
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::close(fd) != 0) throwErrno("cannot close", temp);
+  DictionaryBuilder::writeFile(temp, bytes);
   if (::rename(temp.c_str(), path.c_str()) != 0) throwErrno("cannot rename", temp);
 }
 

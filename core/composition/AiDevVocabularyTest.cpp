@@ -16,7 +16,7 @@ TEST(AiDevVocabulary, PackagedListParsesToItsCounts) {
   EXPECT_EQ(std::set<std::u16string>(v.Words().begin(), v.Words().end()).size(), 221u);
   EXPECT_EQ(v.StrongWords().size(), 19u);
   EXPECT_EQ(v.CommandCount(), 48u);
-  EXPECT_EQ(v.PhraseCount(), 10u);
+  EXPECT_EQ(v.PhraseCount(), 45u);
   EXPECT_EQ(v.HyphenatedCount(), 18u);
 }
 
@@ -27,6 +27,7 @@ TEST(AiDevVocabulary, PackagedListAnswersTheTests) {
   EXPECT_FALSE(v.IsCommand(u"/model"));
   EXPECT_TRUE(v.IsPhrase(u"plan", u"mode"));
   EXPECT_FALSE(v.IsPhrase(u"mode", u"plan"));
+  EXPECT_TRUE(v.IsPhrase(u"failed", u"to"));
   EXPECT_TRUE(v.IsHyphenated(u"fine-tune"));
   const auto& words = v.Words();
   EXPECT_EQ(std::find(words.begin(), words.end(), u"fine-tune"), words.end());

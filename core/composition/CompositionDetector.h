@@ -145,6 +145,7 @@ class CompositionDetector final {
   int UserNameEnd(const Units& units, int start, std::u16string_view pending) const;
   int CapitalizedWordEnd(const Units& units, int start, std::u16string_view pending, bool final) const;
   int HyphenatedWordEnd(const Units& units, int start, std::u16string_view pending) const;
+  int AcronymNumberEnd(const Units& units, int start) const;
   int NumeronymEnd(const Units& units, int start, std::u16string_view pending) const;
   int AlphanumericSuffixEnd(const Units& units, int start, std::u16string_view pending, const Segments& segments,
                             int japaneseStart) const;

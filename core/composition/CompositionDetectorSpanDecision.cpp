@@ -135,6 +135,9 @@ bool CompositionDetector::IsEnglishSpan(std::u16string_view span, bool atEnd, in
   if (auto v = Learned(l)) {
     if (!(*v && before < 0 && L <= 3 && fragmentComplete)) return *v;
   }
+  // A word that reads completely as romaji with nothing after it but the long-vowel mark
+  // "-" ("era-", えらー): the mark lengthens its last vowel, as no English word ends in it.
+  if (endsWord && next && *next == u"-" && aComplete) return false;
   // 13. Long English words that also read as romaji.
   if (L >= 5 && !conservative && (inEnglish || spell) && !JapanesePrefix(l) && !proper_->Contains(l) &&
       fragment->IsValid) {
@@ -160,10 +163,14 @@ bool CompositionDetector::IsEnglishSpan(std::u16string_view span, bool atEnd, in
       if (fragmentUpToN) return false;
     }
   }
-  // 17. Single letters.
+  // 17. Single letters. A vowel whose next unit is the long-vowel mark "-" alone is romaji
+  // ("a-kaibu" is あーかいぶ); with letters still pending after the "-" ("a-z", "a-b") the
+  // letter stays English.
   if (L == 1) {
-    if ((l[0] == u'a' || l[0] == u'i' || l[0] == u'u' || l[0] == u'r') && before >= 1)
+    if ((l[0] == u'a' || l[0] == u'i' || l[0] == u'u' || l[0] == u'r') && before >= 1) {
+      if (l[0] != u'r' && next && *next == u"-") return false;
       return IsEmpty(next) || !IsAsciiLetter(next->front());
+    }
     return false;
   }
   // 18, 19, 20. Proper nouns.
@@ -233,6 +240,9 @@ bool CompositionDetector::IsEnglishSpan(std::u16string_view span, bool atEnd, in
     return ok && englishWord && atEnd && !(conservative && L < 3) && unfinished;
   }
   // 29. Does not read as romaji.
+  // Letters that go on into a word of the Japanese list ("win" of "windou", うぃんどう) are
+  // that word's start; as in rule 28, the list wins over an English word before Japanese.
+  if (!atEnd && StartsWithLetter(next) && JapanesePrefix(lower + nextLower)) return false;
   if (before < 0 && !atEnd && L <= 4 && StartsWithLetter(next) && fragmentUpToN &&
       FragmentValid(lower + nextLower))
     return false;

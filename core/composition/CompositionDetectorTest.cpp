@@ -137,6 +137,8 @@ TEST(CompositionDetectorSegment, ShapesThatAreNotWholeEnglish) {
       {u"ki" u"GitHubName", "E:kiGitHubName"},
       // Capital keywords with a particle phrase between them split at the particle.
       {u"CONCURRENTLYhaCASCADEwo", "E:CONCURRENTLY|J:は/ha|E:CASCADE|J:を/wo"},
+      {u"DIRkarashinnDIRni", "E:DIR|J:からしん/karashinn|E:DIR|J:に/ni"},
+      {u"REFERENCINGkudenoROWwo", "E:REFERENCING|J:くでの/kudeno|E:ROW|J:を/wo"},
       {u"HTTPServer", "E:HTTPServer"},
   };
   for (const auto& c : cases) EXPECT_EQ(SegmentText(*d, c.typed), c.want) << ToUtf8(c.typed);
@@ -214,6 +216,22 @@ TEST(CompositionDetectorSegment, PunctuationAfterEnglish) {
             "E:push|J:、/,");
   // Text before the composition that is English keeps the comma ASCII.
   EXPECT_TRUE(d->KeepsPunctuationAfterEnglish(t.units, static_cast<int>(t.units.size()) - 1, u"", true));
+}
+
+TEST(CompositionDetectorSegment, LongVowelMarkAfterAWord) {
+  // After English a closing "-" is the long-vowel mark of a word that reads as romaji; a
+  // word that does not read keeps it.
+  auto d = Fixture();
+  struct Case {
+    const char16_t* typed;
+    const char* want;
+  } cases[] = {
+      {u"same-", "J:さめー/same-"},
+      {u"push-", "E:push|E:-"},
+      {u"same", "E:same"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(SegmentText(*d, c.typed, DetectionLevel::Balanced, true), c.want) << ToUtf8(c.typed);
 }
 
 TEST(CompositionDetectorSegment, LaughterIsNotUnreadable) {
@@ -388,6 +406,8 @@ TEST(EnglishSpanDecision, RulesInOrder) {
       {u"kit", false, 1, std::nullopt, false, L::Balanced, false, false, u"te", false, "doubled consonant"},
       {u"a", false, 1, std::nullopt, false, L::Balanced, false, false, u" ", true, "article after English"},
       {u"a", false, -1, std::nullopt, false, L::Balanced, false, false, u" ", false, "a after Japanese"},
+      {u"a", false, 1, std::nullopt, false, L::Balanced, true, false, u"-", false, "a with a long-vowel mark"},
+      {u"a", false, 1, std::nullopt, false, L::Balanced, false, false, u"-z", true, "a before a hyphen"},
       {u"ok", true, 1, std::nullopt, false, L::Conservative, true, false, nullptr, false, "two letters, weak"},
       {u"ok", true, 2, std::nullopt, false, L::Conservative, true, false, nullptr, true, "English sentence"},
       {u"push", true, 0, std::nullopt, true, L::Manual, true, false, nullptr, false, "manual"},
@@ -406,6 +426,25 @@ TEST(EnglishSpanDecision, RulesInOrder) {
               c.expected)
         << c.why;
   }
+}
+
+TEST(EnglishSpanDecision, JapaneseListWordRunningOnPastTheSpan) {
+  // "win" does not read in word mode ("wi"), so only the Japanese list can claim it.
+  auto withWord = CompositionDetector::FromLists({u"windou"}, {u"win"}, u"");
+  auto without = CompositionDetector::FromLists({u"kore"}, {u"win"}, u"");
+  struct Case {
+    CompositionDetector* d;
+    const char16_t* typed;
+    const char* want;
+  } cases[] = {
+      {withWord.get(), u"windouwo", "J:うぃんどうを/windouwo"},
+      {without.get(), u"windouwo", "E:win|J:どうを/douwo"},
+      {withWord.get(), u"winwo", "E:win|J:を/wo"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(SegmentText(*c.d, c.typed), c.want) << ToUtf8(c.typed);
+  EXPECT_TRUE(withWord->IsEnglishSpan(u"win", true, 1, std::nullopt, false, DetectionLevel::Balanced, true, false,
+                                      std::nullopt, false));
 }
 
 TEST(EnglishSpanDecision, LearnedLanguage) {
@@ -501,6 +540,22 @@ TEST(SpecialTokens, HyphenatedWords) {
   EXPECT_TRUE(d->IsHyphenatedEnglishWord(u"re-push"));
   EXPECT_FALSE(d->IsHyphenatedEnglishWord(u"re-push-push"));
   EXPECT_FALSE(d->IsHyphenatedEnglishWord(u"zz-push"));
+}
+
+TEST(SpecialTokens, AcronymWithNumbers) {
+  // The hyphen between capitals and digits belongs to the name, also after Japanese.
+  auto d = Fixture();
+  struct Case {
+    const char16_t* typed;
+    const char* want;
+  } cases[] = {
+      {u"koreEUI-64", "J:これ/kore|E:EUI-64"},
+      {u"koreISO-8859-1desu", "J:これ/kore|E:ISO-8859-1|J:です/desu"},
+      {u"EUI-64", "E:EUI-64"},
+      // Digits are needed after the hyphen; a lone capital is no acronym.
+      {u"koreE-64", "J:これえー64/koreE-64"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SegmentText(*d, c.typed), c.want) << ToUtf8(c.typed);
 }
 
 TEST(SpecialTokens, AcronymTests) {

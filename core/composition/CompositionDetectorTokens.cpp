@@ -202,7 +202,13 @@ int CompositionDetector::KeywordBeforeParticleEnd(const Units& units, int start,
   while (c < e && all(c, IsAsciiLower)) ++c;
   if (c == u || c == e || units[c].Raw.empty() || !IsAsciiUpper(units[c].Raw[0])) return -1;
   const std::u16string mid = Raw(units, u, c);
-  if (!StartsWithParticleOf(mid) || !FragmentComplete(mid) || IsKnownEnglishWord(mid) || IsListedEnglishWord(mid))
+  // The particles that end a word count too: "kara" and "made" start such a phrase ("DIRkara..."),
+  // and a word with its particle ends one ("REFERENCINGkudenoROW", 句での).
+  bool endsWithParticle = false;
+  for (const auto& p : Particles())
+    if (mid.size() > p.size() && mid.ends_with(p)) endsWithParticle = true;
+  if (!(StartsWithParticleOf(mid) || FirstTrailingParticle(mid) || endsWithParticle) ||
+      !FragmentComplete(mid) || IsKnownEnglishWord(mid) || IsListedEnglishWord(mid))
     return -1;
   return u;
 }
@@ -284,6 +290,7 @@ int CompositionDetector::CapitalizedWordEnd(const Units& units, int start, std::
 
 int CompositionDetector::HyphenatedWordEnd(const Units& units, int start, std::u16string_view pending) const {
   const int n = Size(units);
+  if (int a = AcronymNumberEnd(units, start); a > 0) return a;
   bool numeric = false;
   if (start > 0 && IsLetterUnit(units, start - 1)) {
     if (units[start - 1].Kana == units[start - 1].Raw) return -1;
@@ -297,6 +304,27 @@ int CompositionDetector::HyphenatedWordEnd(const Units& units, int start, std::u
     if (numeric ? NumericHyphenatedWords().count(w) != 0 : IsHyphenatedEnglishWord(w)) return j;
   }
   return -1;
+}
+
+// Capitals joined to numbers by hyphens ("EUI-64", "ISO-8859-1", "UTF-8") name a standard,
+// also right after Japanese, where the hyphen would otherwise be the long-vowel mark.
+int CompositionDetector::AcronymNumberEnd(const Units& units, int start) const {
+  const int n = Size(units);
+  auto capitals = [&](int k) { return !units[k].Raw.empty() && AllOf(units[k].Raw, IsAsciiUpper); };
+  if (start > 0 && !units[start - 1].Raw.empty() && IsAsciiLetter(units[start - 1].Raw.back()) &&
+      units[start - 1].Kana == units[start - 1].Raw)
+    return -1;
+  if (start > 0 && capitals(start - 1)) return -1;
+  int e = start;
+  while (e < n && capitals(e)) ++e;
+  if (Raw(units, start, e).size() < 2) return -1;
+  int end = -1;
+  while (e + 1 < n && RawIs(units, e, u"-") && IsDigitUnit(units[e + 1])) {
+    e += 1;
+    while (e < n && IsDigitUnit(units[e])) ++e;
+    end = e;
+  }
+  return end;
 }
 
 int CompositionDetector::NumeronymEnd(const Units& units, int start, std::u16string_view pending) const {

@@ -64,7 +64,31 @@ TEST(PackagedListBehaviour, LinesArePrimedAndCorrectedAsTheControllerDoes) {
   });
   JudgeContext uncorrected;
   uncorrected.CorrectPrevious = false;
-  EXPECT_EQ(ToUtf8(WordJudge::JudgeLine(Packaged(), u"Unable to determine", uncorrected)), "Unable と determine");
+  EXPECT_EQ(ToUtf8(WordJudge::JudgeLine(Packaged(), u"Palette to determine", uncorrected)), "Palette と determine");
+}
+
+TEST(PackagedListBehaviour, ToAfterAVerbOrAdjectiveIsEnglish) {
+  // Words that take "to" keep it English from the start; the words after it ("open",
+  // "read") read as romaji too, so nothing later turns "と" back.
+  ExpectRenderings({
+      {u"Failed to open temporary file", u"Failed to open temporary file"},
+      {u"Failed to read data from child process", u"Failed to read data from child process"},
+      {u"Unable to open file", u"Unable to open file"},
+      {u"Used to be", u"Used to be"},
+  });
+  JudgeContext uncorrected;
+  uncorrected.CorrectPrevious = false;
+  EXPECT_EQ(ToUtf8(WordJudge::JudgeLine(Packaged(), u"Unable to determine", uncorrected)), "Unable to determine");
+}
+
+TEST(PackagedListBehaviour, ListedRomajiWordsWinOverAnEnglishStart) {
+  // "win" is English, and "wi" reads only in fragment mode: without the Japanese entry the
+  // loanword split into "winどう".
+  ExpectRenderings({
+      {u"windouwomigigawanowa-kusupe-suheidousuru", u"うぃんどうをみぎがわのわーくすぺーすへいどうする"},
+      {u"windoukansuu", u"うぃんどうかんすう"},
+      {u"I want to win", u"I want to win"},
+  });
 }
 
 TEST(PackagedListBehaviour, ListedHyphenatedNamesStayWhole) {

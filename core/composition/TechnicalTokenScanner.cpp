@@ -43,22 +43,36 @@ bool IsCompleteRomaji(std::u16string_view text, const CompositionDetector& d) {
   return a->IsValid && a->Partial.empty();
 }
 
+// Word mode: the spellings Japanese words are typed with ("foo" reads only in fragment mode).
+bool ReadsAsWord(std::u16string_view lower, const CompositionDetector& d) {
+  auto a = d.Romaji().AnalyzeWord(lower);
+  return a->IsValid && a->Partial.empty();
+}
+
 bool StartsWithTrailingParticle(std::u16string_view lower) {
   for (const auto& p : CompositionDetector::Particles())
     if (lower.starts_with(p)) return true;
   return false;
 }
 
+// Romaji that ends in a particle after some word ("kudeno", 句での).
+bool EndsWithTrailingParticle(std::u16string_view lower) {
+  for (const auto& p : CompositionDetector::Particles())
+    if (lower.size() > p.size() && lower.ends_with(p)) return true;
+  return false;
+}
+
 // An all-capital word followed by a romaji particle phrase ("COPYno...", "DIRkara...",
-// "CONCURRENTLYha..."): a keyword with Japanese after it, so the capitals before the next
-// capital word are no identifier's first word. Real names have an English word there
-// ("JSONparse") or no lower-to-upper break at all ("HTTPServer").
+// "CONCURRENTLYha...", "REFERENCINGkudeno..."): a keyword with Japanese after it, so the
+// capitals before the next capital word are no identifier's first word. Real names have an
+// English word there ("JSONparse") or no lower-to-upper break at all ("HTTPServer").
 bool IsCapitalsBeforeParticle(std::u16string_view word, const CompositionDetector& d) {
   size_t k = 0;
   while (k < word.size() && IsAsciiUpper(word[k])) ++k;
   if (k < 2 || k == word.size()) return false;
   const std::u16string_view tail = word.substr(k);
-  if (!AllLowerAscii(tail) || !StartsWithTrailingParticle(tail)) return false;
+  if (!AllLowerAscii(tail) || !(StartsWithTrailingParticle(tail) || EndsWithTrailingParticle(tail)))
+    return false;
   return IsCompleteRomaji(tail, d) && !d.IsKnownEnglishWord(tail) && !d.IsListedEnglishWord(tail);
 }
 
@@ -174,7 +188,23 @@ std::optional<ProtectedSpan> TechnicalTokenScanner::Match(std::u16string_view ra
   if (auto s = Flag(raw, start, end, detector)) return s;
   if (auto s = Model(raw, start, end, detector)) return s;
   if (auto s = FileName(raw, start, end, detector)) return s;
-  return Identifier(raw, start, end, detector, false);
+  if (auto s = Identifier(raw, start, end, detector, false)) return s;
+  // A long-vowel mark in the romaji before an identifier ends the identifier's run
+  // ("reko-donainoxl_info..."): while the pieces before each mark read as romaji, the
+  // identifier is looked for again after it, and taken when romaji ending in a particle
+  // leads up to it there ("donaino"). Each piece is read once, so a long token stays linear.
+  int piece = start;
+  for (int k = start + 1; k + 1 < end; ++k) {
+    if (raw[k] != u'-') continue;
+    const std::u16string_view before = Sub(raw, piece, k);
+    if (before.empty() || !AllLowerAscii(before) || !ReadsAsWord(before, detector) ||
+        detector.IsKnownEnglishWord(before))
+      return std::nullopt;
+    piece = k + 1;
+    if (IsAsciiLower(raw[k + 1]))
+      if (auto s = Identifier(raw, k + 1, end, detector, false); s && s->Start > k + 1) return s;
+  }
+  return std::nullopt;
 }
 
 std::optional<ProtectedSpan> TechnicalTokenScanner::Flag(std::u16string_view raw, int start, int end,

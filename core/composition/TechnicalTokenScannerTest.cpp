@@ -69,7 +69,12 @@ TEST(TechnicalTokenScanner, FullScanTable) {
       // an English word after the capitals still makes one.
       {u"COPYnoinnyoufuwoNULLwo", ""},
       {u"CONCURRENTLYhaCASCADEwo", ""},
+      {u"REFERENCINGkudenoROWwo", ""},
       {u"JSONparseData", "JSONparseData"},
+      // A long-vowel mark in the romaji before an identifier: romaji ending in a particle
+      // after the mark still leads up to the identifier; a plain hyphenated name stays whole.
+      {u"ko-donoparse_jsonwo", "parse_json"},
+      {u"ko-do-parse_json", ""},
   };
   for (const auto& c : cases)
     EXPECT_EQ(Texts(c.raw, TechnicalTokenScanner::Scan(c.raw, *d)), c.want) << ToUtf8(c.raw);

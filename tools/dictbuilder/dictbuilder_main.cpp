@@ -1,7 +1,9 @@
-// dictbuilder [--general-costs UNIDIC_COSTS] IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS [CLEANUP [KANJIDIC]]]]]
-// PARAMETERS, for tuning: "weight,perNat,unseenPenalty,kanaUsualPenalty,commonBonus[,numberPenalty[,phraseInitialParticle[,newKatakanaPenalty[,newCompoundPenalty[,unseenParticleSplitPenalty[,generalWeight[,generalSpread[,generalAbsentPenalty[,generalUnseenPenalty[,generalShrink[,generalKeepsSkipped[,generalCommonBelow]]]]]]]]]]]]".
+// dictbuilder [--general-costs UNIDIC_COSTS] [--edict EDICT [--edict-costs COSTS]] IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS [CLEANUP [KANJIDIC]]]]]
+// PARAMETERS, for tuning: "weight,perNat,unseenPenalty,kanaUsualPenalty,commonBonus[,numberPenalty[,phraseInitialParticle[,newKatakanaPenalty[,newCompoundPenalty[,unseenParticleSplitPenalty[,generalWeight[,generalSpread[,generalAbsentPenalty[,generalUnseenPenalty[,generalShrink[,generalKeepsSkipped[,generalCommonBelow[,functionWordsExempt[,functionWordCommonBelow[,generalCommonConjugated[,generalCommonConjugatedMargin[,corpusCountPrior]]]]]]]]]]]]]]]]]".
 // UNIDIC_COSTS (costs/unidic-costs.tsv) mixes a general-Japanese prior into the word costs.
-// CLEANUP, for tuning: "dropUnfitSurfaces,dropKatakanaFunctionWords[,personNamePenalty[,placeNamePenalty[,organisationPenalty[,properNounPenalty[,rareKanjiPenalty[,mixedWritingPenalty[,katakanaVariantPenalty[,particleHomophonePenalty]]]]]]]]"
+// EDICT (Debian edict's file) adds the nouns, suru nouns, na-adjectives and adverbs ipadic lacks;
+// COSTS, for tuning: "classQuantile,commonBonus,uncommonPenalty,lengthBonus,commonReadingMargin,readingMargin,loanwordPenalty".
+// CLEANUP, for tuning: "dropUnfitSurfaces,dropKatakanaFunctionWords[,personNamePenalty[,placeNamePenalty[,organisationPenalty[,properNounPenalty[,rareKanjiPenalty[,mixedWritingPenalty[,katakanaVariantPenalty[,particleHomophonePenalty[,katakanaNounVariantPenalty]]]]]]]]]"
 // (the two drops 0 or 1). KANJIDIC (Debian kanjidic's file) marks the common kanji for the rare-kanji
 // penalty. An optional argument that is empty or "-" is not given: no file, or the defaults.
 // Writes the engine's system dictionary folder from mecab-ipadic's CSVs and matrix.def.
@@ -13,13 +15,23 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "KanaKanjiDefaultDictionary/EdictWords.h"
 #include "KanaKanjiDefaultDictionary/IpadicImporter.h"
 
 int main(int argc, char** argv) {
   std::string generalCostsFile;
-  if (argc >= 3 && std::string(argv[1]) == "--general-costs") {
-    generalCostsFile = argv[2];
+  std::string edictFile;
+  std::string edictCosts;
+  while (argc >= 3) {
+    const std::string option = argv[1];
+    std::string* value = option == "--general-costs" ? &generalCostsFile
+                         : option == "--edict"       ? &edictFile
+                         : option == "--edict-costs" ? &edictCosts
+                                                     : nullptr;
+    if (!value) break;
+    *value = argv[2];
     argv[2] = argv[0];
     argv += 2;
     argc -= 2;
@@ -45,7 +57,10 @@ int main(int argc, char** argv) {
                           &parameters.newKatakanaPenalty, &parameters.newCompoundPenalty,
                           &parameters.unseenParticleSplitPenalty, &parameters.generalWeight, &parameters.generalSpread,
                           &parameters.generalAbsentPenalty, &parameters.generalUnseenPenalty,
-                          &parameters.generalShrink, &parameters.generalKeepsSkipped, &parameters.generalCommonBelow};
+                          &parameters.generalShrink, &parameters.generalKeepsSkipped, &parameters.generalCommonBelow,
+                          &parameters.functionWordsExempt, &parameters.functionWordCommonBelow,
+                          &parameters.generalCommonConjugated, &parameters.generalCommonConjugatedMargin,
+                          &parameters.corpusCountPrior};
       size_t i = 0;
       for (const char* p = argv[6]; *p && i < std::size(fields); ++i) {
         char* end = nullptr;
@@ -60,7 +75,7 @@ int main(int argc, char** argv) {
       double* fields[] = {&drops[0], &drops[1], &cleanup.personNamePenalty, &cleanup.placeNamePenalty,
                           &cleanup.organisationPenalty, &cleanup.properNounPenalty, &cleanup.rareKanjiPenalty,
                           &cleanup.mixedWritingPenalty, &cleanup.katakanaVariantPenalty,
-                          &cleanup.particleHomophonePenalty};
+                          &cleanup.particleHomophonePenalty, &cleanup.katakanaNounVariantPenalty};
       size_t i = 0;
       for (const char* p = argv[7]; *p && i < std::size(fields); ++i) {
         char* end = nullptr;
@@ -72,6 +87,32 @@ int main(int argc, char** argv) {
       cleanup.dropKatakanaFunctionWords = drops[1] != 0.0;
     }
     if (argc == 9) cleanup.kanjiFile = argv[8];
+    kanakanji::edict::EdictCostParameters edictParameters;
+    if (!edictCosts.empty()) {
+      double* fields[] = {&edictParameters.classQuantile, &edictParameters.commonBonus,
+                          &edictParameters.uncommonPenalty, &edictParameters.lengthBonus,
+                          &edictParameters.commonReadingMargin, &edictParameters.readingMargin,
+                          &edictParameters.loanwordPenalty};
+      size_t i = 0;
+      for (const char* p = edictCosts.c_str(); *p && i < std::size(fields); ++i) {
+        char* end = nullptr;
+        *fields[i] = std::strtod(p, &end);
+        if (end == p) throw std::runtime_error("bad --edict-costs");
+        p = *end == ',' ? end + 1 : end;
+      }
+    }
+    std::vector<kanakanji::edict::EdictWord> edictWords;
+    kanakanji::edict::EdictReadReport edictReport;
+    if (!edictFile.empty()) {
+      edictWords = kanakanji::edict::readEdictWords(edictFile, &edictReport);
+      const auto ids = kanakanji::edict::readClassIds(argv[1]);
+      cleanup.addWords = [&edictWords, ids, edictParameters](std::vector<kanakanji::DicdataElement>& entries,
+                                                              const std::vector<std::u16string>&) {
+        return kanakanji::edict::addEdictWords(entries, edictWords, ids, edictParameters);
+      };
+      cleanup.addedWordsSource = "edict";
+      cleanup.addedWordsLicence = "/usr/share/doc/edict/copyright";
+    }
     const auto report = kanakanji::ipadic::buildSystemDictionary(argv[1], argv[2], argv[3], argc >= 5 ? argv[4] : "",
                                                                  argc >= 6 ? argv[5] : "", parameters, cleanup);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -82,6 +123,13 @@ int main(int argc, char** argv) {
                 report.phraseInitialParticles, report.unfitSurfaces, report.katakanaFunctionWords, report.classPenalised,
                 report.rareKanjiPenalised, report.mixedWritingPenalised, report.katakanaVariantsPenalised,
                 report.particleHomophonesPenalised, seconds);
+    if (!edictFile.empty()) {
+      std::printf("dictbuilder: edict: %zu lines, %zu words (%zu undecodable, %zu malformed, %zu other classes, "
+                  "%zu obscure, %zu usually kana, %zu other spellings, %zu duplicates), %zu added\n",
+                  edictReport.lines, edictReport.words, edictReport.undecodable, edictReport.skipped[1],
+                  edictReport.skipped[2], edictReport.skipped[3], edictReport.skipped[4], edictReport.skipped[5],
+                  edictReport.duplicates, report.wordsAdded);
+    }
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "dictbuilder: %s\n", e.what());

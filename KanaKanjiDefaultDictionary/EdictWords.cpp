@@ -1,0 +1,329 @@
+#include "KanaKanjiDefaultDictionary/EdictWords.h"
+
+#include <unicode/normalizer2.h>
+#include <unicode/ucnv.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "KanaKanjiDefaultDictionary/IpadicImporter.h"
+#include "KanaKanjiDefaultDictionary/IpadicMapping.h"
+#include "KanaKanjiEngine/DictionaryStore/MappedFile.h"
+
+namespace kanakanji::edict {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool isHiragana(char16_t c) { return c >= 0x3041 && c <= 0x3096; }
+bool isKatakana(char16_t c) { return (c >= 0x30A1 && c <= 0x30FA) || c == u'ー'; }
+bool isKanji(char16_t c) { return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) || c == u'々' || c == u'〆'; }
+
+std::u16string nfkc(std::u16string_view text) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* n = icu::Normalizer2::getNFKCInstance(status);
+  if (U_FAILURE(status)) return std::u16string(text);
+  const icu::UnicodeString u(false, text.data(), static_cast<int32_t>(text.size()));
+  const icu::UnicodeString out = n->normalize(u, status);
+  if (U_FAILURE(status)) return std::u16string(text);
+  return std::u16string(out.getBuffer(), static_cast<size_t>(out.length()));
+}
+
+// The comma-separated tags of each parenthesised group at the start of `segment` ("(n,vs) (uk) ...");
+// braced field tags ({comp}) are passed over.
+std::vector<std::u16string_view> leadingTags(std::u16string_view segment) {
+  std::vector<std::u16string_view> tags;
+  size_t i = 0;
+  while (true) {
+    while (i < segment.size() && segment[i] == u' ') ++i;
+    if (i == segment.size() || (segment[i] != u'(' && segment[i] != u'{')) break;
+    const size_t close = segment.find(segment[i] == u'(' ? u')' : u'}', i);
+    if (close == std::u16string_view::npos) break;
+    if (segment[i] == u'(') {
+      const std::u16string_view group = segment.substr(i + 1, close - i - 1);
+      size_t from = 0;
+      for (size_t j = 0; j <= group.size(); ++j) {
+        if (j == group.size() || group[j] == u',') {
+          tags.push_back(group.substr(from, j - from));
+          from = j + 1;
+        }
+      }
+    }
+    i = close + 1;
+  }
+  return tags;
+}
+
+bool has(const std::vector<std::u16string_view>& tags, std::u16string_view tag) {
+  return std::find(tags.begin(), tags.end(), tag) != tags.end();
+}
+
+// Decodes one line of EUC-JP with a converter kept open across lines; none when the bytes are invalid.
+class LineDecoder {
+ public:
+  LineDecoder() {
+    UErrorCode status = U_ZERO_ERROR;
+    converter_ = ucnv_open("EUC-JP", &status);
+    if (U_FAILURE(status)) throw std::runtime_error("no EUC-JP converter");
+    ucnv_setToUCallBack(converter_, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+  }
+  ~LineDecoder() { ucnv_close(converter_); }
+  LineDecoder(const LineDecoder&) = delete;
+  LineDecoder& operator=(const LineDecoder&) = delete;
+
+  std::optional<std::u16string> decode(std::string_view bytes) {
+    ucnv_resetToUnicode(converter_);
+    std::u16string out(bytes.size() + 1, u'\0');
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t n = ucnv_toUChars(converter_, out.data(), static_cast<int32_t>(out.size()), bytes.data(),
+                                    static_cast<int32_t>(bytes.size()), &status);
+    if (U_FAILURE(status)) return std::nullopt;
+    out.resize(static_cast<size_t>(n));
+    return out;
+  }
+
+ private:
+  UConverter* converter_ = nullptr;
+};
+
+// The exact ids of each class's feature string in an "id features" file.
+void findIds(const fs::path& file, int (&ids)[kWordClassCount]) {
+  static constexpr std::u16string_view kFeatures[kWordClassCount] = {
+      u"名詞,一般,*,*,*,*,*", u"名詞,サ変接続,*,*,*,*,*", u"名詞,形容動詞語幹,*,*,*,*,*", u"副詞,一般,*,*,*,*,*",
+      u"名詞,副詞可能,*,*,*,*,*"};
+  const auto bytes = readWholeFile(file);
+  if (!bytes) throw std::runtime_error("cannot read " + file.string());
+  const std::u16string text = ipadic::decodeEucJp(
+      std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), file.filename().string());
+  std::fill(std::begin(ids), std::end(ids), -1);
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(u'\n', start);
+    if (end == std::u16string::npos) end = text.size();
+    std::u16string_view line = std::u16string_view(text).substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
+    const size_t space = line.find(u' ');
+    if (space == 0 || space == std::u16string_view::npos) continue;
+    int id = 0;
+    bool digits = true;
+    for (char16_t c : line.substr(0, space)) {
+      if (c < u'0' || c > u'9' || id > ipadic::kContextIdCount) {
+        digits = false;
+        break;
+      }
+      id = id * 10 + (c - u'0');
+    }
+    if (!digits || id >= ipadic::kContextIdCount) continue;
+    for (size_t k = 0; k < kWordClassCount; ++k) {
+      if (line.substr(space + 1) == kFeatures[k] && ids[k] < 0) ids[k] = id;
+    }
+  }
+  for (size_t k = 0; k < kWordClassCount; ++k) {
+    if (ids[k] < 0) {
+      icu::UnicodeString name(false, kFeatures[k].data(), static_cast<int32_t>(kFeatures[k].size()));
+      std::string utf8;
+      name.toUTF8String(utf8);
+      throw std::runtime_error(file.filename().string() + " has no id for " + utf8);
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<EdictWord> parseEdictLine(std::u16string_view line, Skip* skip) {
+  Skip ignored;
+  Skip& why = skip ? *skip : ignored;
+  why = Skip::kMalformed;
+  if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
+  // SPELLING [READING] /GLOSS/.../
+  const size_t space = line.find(u' ');
+  if (space == 0 || space == std::u16string_view::npos || line.size() < space + 3 || line.back() != u'/') return std::nullopt;
+  const std::u16string_view head = line.substr(0, space);
+  std::u16string_view rest = line.substr(space + 1);
+  std::u16string_view reading;
+  if (rest.front() == u'[') {
+    const size_t close = rest.find(u"] ");
+    if (close == std::u16string_view::npos || close == 1) return std::nullopt;
+    reading = rest.substr(1, close - 1);
+    rest = rest.substr(close + 2);
+  }
+  if (rest.size() < 2 || rest.front() != u'/') return std::nullopt;
+  const std::u16string_view body = rest.substr(1, rest.size() - 2);
+  std::vector<std::u16string_view> segments;
+  for (size_t from = 0, i = 0; i <= body.size(); ++i) {
+    if (i == body.size() || body[i] == u'/') {
+      segments.push_back(body.substr(from, i - from));
+      from = i + 1;
+    }
+  }
+  const bool common = std::find(segments.begin(), segments.end(), u"(P)") != segments.end();
+  EdictWord word;
+  word.surface = nfkc(head);
+  word.reading = ipadic::toKatakana(nfkc(reading.empty() ? head : reading));
+  word.common = common;
+  if (word.reading.empty() || !std::all_of(word.reading.begin(), word.reading.end(), isKatakana)) {
+    if (reading.empty()) why = Skip::kSpelling;  // a head without a reading that is not kana (ＣＤ, ゝ)
+    return std::nullopt;
+  }
+
+  // The first sense decides: later senses are rarer uses (〇 read ゼロ, "nothing" only in sense 2).
+  const auto tags = leadingTags(segments.front());
+  if (has(tags, u"arch") || has(tags, u"obs") || has(tags, u"obsc") || has(tags, u"rare") || has(tags, u"vulg") ||
+      has(tags, u"X")) {
+    why = Skip::kObscure;
+    return std::nullopt;
+  }
+  // Expressions written with kana are phrases of words ipadic has (良い天気 is 良い|天気); whole they
+  // would outweigh the ordinary spelling of their pieces (いい天気). Kanji idioms (一石二鳥) stay.
+  if (has(tags, u"exp") && std::any_of(word.surface.begin(), word.surface.end(), isHiragana)) {
+    why = Skip::kClass;
+    return std::nullopt;
+  }
+  if (has(tags, u"vs")) word.wordClass = WordClass::kSuruNoun;
+  else if (has(tags, u"adj-na")) word.wordClass = WordClass::kNaAdjective;
+  else if (has(tags, u"n")) word.wordClass = WordClass::kNoun;
+  else if (has(tags, u"n-adv") || has(tags, u"n-t")) word.wordClass = WordClass::kAdverbialNoun;  // 翌朝, 先般
+  else if (has(tags, u"adv")) word.wordClass = WordClass::kAdverb;
+  else {
+    why = Skip::kClass;
+    return std::nullopt;
+  }
+  if (has(tags, u"uk")) {
+    why = Skip::kUsuallyKana;
+    return std::nullopt;
+  }
+  const auto& s = word.surface;
+  const bool plain = std::all_of(s.begin(), s.end(), [](char16_t c) { return isKanji(c) || isHiragana(c) || isKatakana(c); });
+  // Numerals are typed as digits (一二 for いちに is nearly always 位置に); a long run of hiragana is
+  // a word written partly in kana (中央そろえ), which the kanji spelling or the pieces already give.
+  static constexpr std::u16string_view kNumerals = u"〇一二三四五六七八九十百千万億兆";
+  const bool numeral = s.find_first_not_of(kNumerals) == std::u16string::npos;
+  size_t run = 0, longestRun = 0;
+  for (char16_t c : s) longestRun = std::max(longestRun, run = isHiragana(c) ? run + 1 : 0);
+  if (s.size() >= 2 && std::all_of(s.begin(), s.end(), isKatakana) && s.front() != u'ー' && s == word.reading) {
+    why = Skip::kNone;  // a loanword
+    return word;
+  }
+  if (s.size() < 2 || !plain || numeral || longestRun > 2 || std::none_of(s.begin(), s.end(), isKanji) ||
+      !isKanji(s.front()) || s.front() == u'々' || !ipadic::surfaceFitsReading(s, word.reading)) {
+    why = Skip::kSpelling;
+    return std::nullopt;
+  }
+  why = Skip::kNone;
+  return word;
+}
+
+std::vector<EdictWord> readEdictWords(const fs::path& file, EdictReadReport* report) {
+  EdictReadReport ignored;
+  EdictReadReport& r = report ? *report : ignored;
+  const auto bytes = readWholeFile(file);
+  if (!bytes) throw std::runtime_error("cannot read " + file.string());
+  const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  LineDecoder decoder;
+  std::map<std::tuple<std::u16string, std::u16string, WordClass>, bool> words;  // → (P)
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view raw = text.substr(start, end - start);
+    start = end + 1;
+    if (raw.empty()) continue;
+    ++r.lines;
+    const auto line = decoder.decode(raw);
+    if (!line) {
+      ++r.undecodable;
+      continue;
+    }
+    Skip why = Skip::kNone;
+    auto word = parseEdictLine(*line, &why);
+    if (!word) {
+      ++r.skipped[static_cast<size_t>(why)];
+      continue;
+    }
+    const auto [it, inserted] = words.try_emplace({word->surface, word->reading, word->wordClass}, word->common);
+    if (!inserted) {
+      ++r.duplicates;
+      it->second = it->second || word->common;
+    }
+  }
+  std::vector<EdictWord> out;
+  out.reserve(words.size());
+  for (const auto& [key, common] : words) out.push_back({std::get<0>(key), std::get<1>(key), std::get<2>(key), common});
+  r.words = out.size();
+  return out;
+}
+
+ClassIds readClassIds(const fs::path& ipadicFolder) {
+  ClassIds ids;
+  findIds(ipadicFolder / "left-id.def", ids.left);
+  findIds(ipadicFolder / "right-id.def", ids.right);
+  return ids;
+}
+
+size_t addEdictWords(std::vector<DicdataElement>& entries, const std::vector<EdictWord>& words, const ClassIds& ids,
+                     const EdictCostParameters& parameters) {
+  auto costOf = [](const DicdataElement& e) { return -static_cast<double>(e.baseValue) * ipadic::kCostScale; };
+  std::unordered_set<std::u16string> spellings;  // surface TAB reading
+  std::unordered_map<std::u16string, double> cheapest;  // reading → lowest cost
+  std::unordered_set<std::u16string> kanjiOf;  // reading TAB the kanji of the spelling
+  auto kanjiKey = [](const std::u16string& word, const std::u16string& ruby) {
+    std::u16string key = ruby + u'\t';
+    for (char16_t c : word) {
+      if (isKanji(c)) key.push_back(c);
+    }
+    return key;
+  };
+  std::vector<double> classCosts[kWordClassCount];
+  spellings.reserve(entries.size());
+  cheapest.reserve(entries.size());
+  for (const auto& e : entries) {
+    spellings.insert(e.word + u'\t' + e.ruby);
+    kanjiOf.insert(kanjiKey(e.word, e.ruby));
+    const double cost = costOf(e);
+    const auto [it, inserted] = cheapest.try_emplace(e.ruby, cost);
+    if (!inserted) it->second = std::min(it->second, cost);
+    for (size_t k = 0; k < kWordClassCount; ++k) {
+      if (e.lcid == ids.left[k] && e.rcid == ids.right[k]) classCosts[k].push_back(cost);
+    }
+  }
+  double base[kWordClassCount] = {};
+  for (size_t k = 0; k < kWordClassCount; ++k) {
+    auto& costs = classCosts[k];
+    if (costs.empty()) continue;
+    const double q = std::clamp(parameters.classQuantile, 0.0, 1.0);
+    const auto nth = costs.begin() + static_cast<std::ptrdiff_t>(std::lround(q * static_cast<double>(costs.size() - 1)));
+    std::nth_element(costs.begin(), nth, costs.end());
+    base[k] = *nth;
+  }
+  size_t added = 0;
+  for (const auto& w : words) {
+    const std::u16string key = w.surface + u'\t' + w.reading;
+    // Another okurigana of a word the dictionary has (組合わせ for 組み合わせ) only splits its cost.
+    if (spellings.contains(key) || kanjiOf.contains(kanjiKey(w.surface, w.reading))) continue;
+    const bool loanword = w.surface == w.reading;
+    if (loanword && parameters.loanwordPenalty < 0.0) continue;
+    const size_t k = static_cast<size_t>(w.wordClass);
+    double cost = (loanword ? parameters.loanwordPenalty : 0.0) + base[k] -
+                  parameters.lengthBonus * std::max(0.0, static_cast<double>(w.surface.size()) - 2.0);
+    cost += w.common ? -parameters.commonBonus : parameters.uncommonPenalty;
+    const double margin = w.common ? parameters.commonReadingMargin : parameters.readingMargin;
+    if (const auto it = cheapest.find(w.reading); it != cheapest.end() && margin >= 0.0) {
+      cost = std::max(cost, it->second + margin);
+    }
+    entries.emplace_back(w.surface, w.reading, ids.left[k], ids.right[k], ipadic::kMeaningId,
+                         ipadic::engineValue(static_cast<int>(std::lround(cost))), 0.0f, DicdataElementMetadata::empty);
+    ++added;
+  }
+  return added;
+}
+
+}  // namespace kanakanji::edict

@@ -1,0 +1,87 @@
+// Words of edict (the EDRDG's Japanese-English dictionary, EUC-JP, one spelling and reading per
+// line) that mecab-ipadic lacks, added to the system dictionary as nouns, suru nouns, na-adjective
+// stems and adverbs, spelt with kanji or as katakana loanwords. Without them the search builds compounds such as 厚生労働省 or 筐体 from wrong
+// pieces (構成労働省, 狂態).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "KanaKanjiEngine/DictionaryStore/DicdataElement.h"
+
+namespace kanakanji::edict {
+
+// The ipadic classes edict's parts of speech map onto without conjugation.
+enum class WordClass : uint8_t { kNoun, kSuruNoun, kNaAdjective, kAdverb, kAdverbialNoun };
+inline constexpr size_t kWordClassCount = 5;
+
+struct EdictWord {
+  std::u16string surface;  // NFKC
+  std::u16string reading;  // katakana
+  WordClass wordClass = WordClass::kNoun;
+  bool common = false;  // edict's (P)
+  auto operator<=>(const EdictWord&) const = default;
+};
+
+// Why a line gives no word.
+enum class Skip : uint8_t {
+  kNone,
+  kMalformed,     // not "SPELLING [READING] /GLOSSES/", or a reading that is not kana
+  kClass,         // a part of speech that needs conjugation or has no plain ipadic class
+  kObscure,       // archaic, obsolete, obscure, rare or vulgar
+  kUsuallyKana,   // (uk): the kanji spelling is not what people type
+  kSpelling,      // neither kanji nor a katakana loanword, one character, a numeral, or unfit for its reading
+};
+
+// One decoded line: the word it gives, or why not (in `skip`).
+std::optional<EdictWord> parseEdictLine(std::u16string_view line, Skip* skip = nullptr);
+
+struct EdictReadReport {
+  size_t lines = 0;
+  size_t undecodable = 0;  // lines that are not valid EUC-JP
+  size_t skipped[6] = {};  // by Skip
+  size_t duplicates = 0;   // the same spelling, reading and class on more than one line; (P) if any has it
+  size_t words = 0;
+};
+
+// Every word of an edict file, sorted, duplicates merged. Throws std::runtime_error when the file
+// cannot be read; bad lines are counted and skipped.
+std::vector<EdictWord> readEdictWords(const std::filesystem::path& file, EdictReadReport* report = nullptr);
+
+// The ipadic context ids (left and right) of each WordClass, looked up by their feature strings in
+// left-id.def and right-id.def. Throws std::runtime_error when a file or a class is missing.
+struct ClassIds {
+  int left[kWordClassCount] = {};
+  int right[kWordClassCount] = {};
+};
+ClassIds readClassIds(const std::filesystem::path& ipadicFolder);
+
+// In ipadic's cost units (lower is better). The defaults are the build's, tuned on costs/dev.tsv and
+// costs/general-dev.tsv.
+struct EdictCostParameters {
+  // A word starts at this quantile of the costs ipadic's words of its class have.
+  double classQuantile = 0.3;
+  double commonBonus = 1000.0;     // taken off a (P) word
+  double uncommonPenalty = 3000.0; // added to a word without (P)
+  // Taken off per character beyond two: a long compound must beat the chain of its pieces, which
+  // costs more the more pieces it has.
+  double lengthBonus = 600.0;
+  // A word is never cheaper than the cheapest entry of its reading plus this (a (P) word) or the
+  // other (any other word), so an edict word does not take the place of the word ipadic has (中央
+  // against 中欧, 期待 against 奇体). Negative: no floor.
+  double commonReadingMargin = 500.0;
+  double readingMargin = 3000.0;
+  // Added to a katakana loanword (spelt as it reads); negative adds none.
+  double loanwordPenalty = 0.0;
+};
+
+// Appends the words whose spelling and reading no entry has, with costs from `parameters`;
+// returns the number added.
+size_t addEdictWords(std::vector<DicdataElement>& entries, const std::vector<EdictWord>& words, const ClassIds& ids,
+                     const EdictCostParameters& parameters = {});
+
+}  // namespace kanakanji::edict

@@ -1,0 +1,236 @@
+#include "KanaKanjiDefaultDictionary/EdictWords.h"
+
+#include <gtest/gtest.h>
+
+#include <unicode/ucnv.h>
+
+#include <map>
+#include <stdexcept>
+
+#include "KanaKanjiDefaultDictionary/IpadicImporter.h"
+#include "KanaKanjiDefaultDictionary/IpadicMapping.h"
+#include "KanaKanjiEngine/DictionaryStore/testdata/DictionaryTestSupport.h"
+
+namespace kanakanji::edict {
+namespace {
+
+using kanakanji::testing::TempDir;
+using kanakanji::testing::writeBytes;
+
+std::string eucJp(std::u16string_view text) {
+  UErrorCode status = U_ZERO_ERROR;
+  UConverter* conv = ucnv_open("EUC-JP", &status);
+  std::string out(text.size() * 3 + 1, '\0');
+  const int32_t n = ucnv_fromUChars(conv, out.data(), static_cast<int32_t>(out.size()), text.data(),
+                                    static_cast<int32_t>(text.size()), &status);
+  ucnv_close(conv);
+  EXPECT_TRUE(U_SUCCESS(status));
+  out.resize(static_cast<size_t>(n));
+  return out;
+}
+
+TEST(EdictWordsTest, ParseLine) {
+  struct Case {
+    std::u16string_view line;
+    Skip skip;
+    std::u16string_view surface = {};
+    std::u16string_view reading = {};
+    WordClass wordClass = WordClass::kNoun;
+    bool common = false;
+  };
+  const Case cases[] = {
+      {u"筐体 [きょうたい] /(n) case (of a machine)/casing/(P)/", Skip::kNone, u"筐体", u"キョウタイ", WordClass::kNoun, true},
+      {u"前屈 [ぜんくつ] /(n,vs) bend forward/", Skip::kNone, u"前屈", u"ゼンクツ", WordClass::kSuruNoun},
+      {u"好印象 [こういんしょう] /(adj-na,n) good impression/", Skip::kNone, u"好印象", u"コウインショウ", WordClass::kNaAdjective},
+      {u"一層 [いっそう] /(adv) much more/(P)/", Skip::kNone, u"一層", u"イッソウ", WordClass::kAdverb, true},
+      {u"翌朝 [よくあさ] /(n-adv,n-t) next morning/(P)/", Skip::kNone, u"翌朝", u"ヨクアサ", WordClass::kAdverbialNoun, true},
+      // Okurigana, a half-width reading (NFKC), field tags and (uk) of a later sense only.
+      {u"一儲け [ひともうけ] /(n,vs) making money/", Skip::kNone, u"一儲け", u"ヒトモウケ", WordClass::kSuruNoun},
+      {u"漢字表 [ｶﾝｼﾞﾋｮｳ] /(n) {comp} kanji table/", Skip::kNone, u"漢字表", u"カンジヒョウ"},
+      {u"零点 [れいてん] /(n) (1) zero/(n) (2) (uk) nothing/", Skip::kNone, u"零点", u"レイテン"},
+      // Left out by their tags.
+      {u"流石 [さすが] /(adv,adj-na) (uk) as expected/(P)/", Skip::kUsuallyKana},
+      {u"食べる [たべる] /(v1,vt) to eat/(P)/", Skip::kClass},
+      {u"青白い [あおじろい] /(adj-i) pale/", Skip::kClass},
+      {u"良い天気 [いいてんき] /(exp,n) fine weather/", Skip::kClass},
+      {u"一石二鳥 [いっせきにちょう] /(exp,n) killing two birds with one stone/(P)/", Skip::kNone, u"一石二鳥",
+       u"イッセキニチョウ", WordClass::kNoun, true},
+      {u"御座候 [ござそうろう] /(n) (arch) a greeting/", Skip::kObscure},
+      {u"古語 [こご] /(n,obs) old word/", Skip::kObscure},
+      // Left out by their spelling.
+      {u"パソコン /(n) personal computer/(P)/", Skip::kNone, u"パソコン", u"パソコン", WordClass::kNoun, true},
+      {u"ーパス /(n) starts with a long vowel mark/", Skip::kSpelling},
+      {u"アンド /(conj) and/", Skip::kClass},
+      {u"ひらがな /(n) hiragana/", Skip::kSpelling},
+      {u"ＣＤ盤 [シーディーばん] /(n) compact disc/", Skip::kSpelling},
+      {u"一二 [いちに] /(n) the first and second/(P)/", Skip::kSpelling},
+      {u"中央そろえ [ちゅうおうそろえ] /(n) (comp) centred/", Skip::kSpelling},
+      {u"一儲け [いちもうす] /(n) reading unfit for the kana/", Skip::kSpelling},
+      {u"々木 [のき] /(n) starts with a mark/", Skip::kSpelling},
+      // Malformed.
+      {u"", Skip::kMalformed},
+      {u"筐体", Skip::kMalformed},
+      {u"筐体 [きょうたい] (n) no glosses", Skip::kMalformed},
+      {u"筐体 [きょうたい /(n) unclosed/", Skip::kMalformed},
+      {u"筐体 [] /(n) empty reading/", Skip::kMalformed},
+      {u"筐体 [kyoutai] /(n) Latin reading/", Skip::kMalformed},
+      {u"１Ｒ [ワン・アール] /(n) a reading with a middle dot/", Skip::kMalformed},
+      {u"筐体 /(n) no reading/", Skip::kSpelling},
+      {u"ＣＤ /(n) compact disc/", Skip::kSpelling},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(i);
+    Skip skip = Skip::kNone;
+    const auto word = parseEdictLine(c.line, &skip);
+    EXPECT_EQ(skip, c.skip) << static_cast<int>(skip);
+    ASSERT_EQ(word.has_value(), c.skip == Skip::kNone);
+    if (!word) continue;
+    EXPECT_EQ(word->surface, c.surface);
+    EXPECT_EQ(word->reading, c.reading);
+    EXPECT_EQ(word->wordClass, c.wordClass);
+    EXPECT_EQ(word->common, c.common);
+  }
+}
+
+TEST(EdictWordsTest, ReadFileMergesDuplicatesAndSkipsBadLines) {
+  TempDir dir;
+  const auto file = dir.path() / "edict";
+  std::string bytes = eucJp(u"　？？？ /EDICT, EDICT_SUB(P), EDICT2 Japanese-English Electronic Dictionary Files/\n"
+                            u"日本中 [にっぽんじゅう] /(n,adj-no) throughout Japan/\n"
+                            u"日本中 [にほんじゅう] /(n,adj-no) throughout Japan/\n");
+  bytes += "\xA4\xA2\xFF\xFF [bad] /(n) not EUC-JP/\n";  // あ, then bytes outside EUC-JP
+  bytes += eucJp(u"日本中 [にほんじゅう] /(n) all over Japan/(P)/\r\n"
+                 u"食べる [たべる] /(v1,vt) to eat/(P)/\n"
+                 u"\n"
+                 u"鷗外忌 [おうがいき] /(n) JIS X 0212 kanji/");  // 鷗 is a three-byte code; no final newline
+  writeBytes(file, bytes);
+  EdictReadReport report;
+  const auto words = readEdictWords(file, &report);
+  const std::vector<EdictWord> expected = {
+      {u"日本中", u"ニッポンジュウ", WordClass::kNoun, false},
+      {u"日本中", u"ニホンジュウ", WordClass::kNoun, true},
+      {u"鷗外忌", u"オウガイキ", WordClass::kNoun, false},
+  };
+  EXPECT_EQ(words, expected);
+  EXPECT_EQ(report.lines, 7u);
+  EXPECT_EQ(report.undecodable, 1u);
+  EXPECT_EQ(report.duplicates, 1u);
+  EXPECT_EQ(report.skipped[static_cast<size_t>(Skip::kClass)], 1u);
+  EXPECT_EQ(report.words, 3u);
+  EXPECT_THROW(readEdictWords(dir.path() / "missing"), std::runtime_error);
+}
+
+TEST(EdictWordsTest, ClassIdsComeFromTheFeatureStrings) {
+  TempDir dir;
+  const std::u16string ids = u"0 BOS/EOS,*,*,*,*,*,*,*,*\n"
+                             u"7 副詞,一般,*,*,*,*,*\n"
+                             u"8 副詞,一般,*,*,*,*,さっぱり\n"
+                             u"20 名詞,サ変接続,*,*,*,*,*\n"
+                             u"30 名詞,一般,*,*,*,*,*\n"
+                             u"40 名詞,形容動詞語幹,*,*,*,*,*\n"
+                             u"45 名詞,副詞可能,*,*,*,*,*\n";
+  writeBytes(dir.path() / "left-id.def", eucJp(ids));
+  writeBytes(dir.path() / "right-id.def", eucJp(ids + u"50 名詞,一般,*,*,*,*,*\n"));
+  const ClassIds found = readClassIds(dir.path());
+  EXPECT_EQ(found.left[static_cast<size_t>(WordClass::kNoun)], 30);
+  EXPECT_EQ(found.left[static_cast<size_t>(WordClass::kSuruNoun)], 20);
+  EXPECT_EQ(found.left[static_cast<size_t>(WordClass::kNaAdjective)], 40);
+  EXPECT_EQ(found.left[static_cast<size_t>(WordClass::kAdverb)], 7);
+  EXPECT_EQ(found.left[static_cast<size_t>(WordClass::kAdverbialNoun)], 45);
+  EXPECT_EQ(found.right[static_cast<size_t>(WordClass::kNoun)], 30);
+  // A file without one of the classes is an error, not a word filed under id 0.
+  writeBytes(dir.path() / "right-id.def", eucJp(u"7 副詞,一般,*,*,*,*,*\n30 名詞,一般,*,*,*,*,*\n"));
+  EXPECT_THROW(readClassIds(dir.path()), std::runtime_error);
+}
+
+TEST(EdictWordsTest, AddsMissingWordsAtClassCosts) {
+  ClassIds ids;
+  for (size_t k = 0; k < kWordClassCount; ++k) ids.left[k] = ids.right[k] = static_cast<int>(10 + k);
+  auto entry = [](std::u16string word, std::u16string ruby, int id, int cost) {
+    return DicdataElement(std::move(word), std::move(ruby), id, id, ipadic::kMeaningId, ipadic::engineValue(cost), 0.0f,
+                          DicdataElementMetadata::empty);
+  };
+  // Nouns at 5800 ... 9000: the class's median is 7000.
+  std::vector<DicdataElement> entries = {entry(u"中央", u"チュウオウ", 10, 5800), entry(u"甲", u"コウ", 10, 6000),
+                                         entry(u"乙", u"オツ", 10, 7000), entry(u"丙", u"ヘイ", 10, 8000),
+                                         entry(u"組み合わせ", u"クミアワセ", 10, 9000), entry(u"機能", u"キノウ", 11, 3000)};
+  EdictCostParameters p;
+  p.classQuantile = 0.5;
+  p.commonBonus = 1000;
+  p.uncommonPenalty = 2000;
+  p.lengthBonus = 100;
+  p.commonReadingMargin = 500;
+  p.readingMargin = 3000;
+  const std::vector<EdictWord> words = {
+      {u"中央", u"チュウオウ", WordClass::kSuruNoun, true},        // ipadic has the spelling (in another class)
+      {u"組合わせ", u"クミアワセ", WordClass::kNoun, true},        // another okurigana of an ipadic word
+      {u"厚生労働省", u"コウセイロウドウショウ", WordClass::kNoun, true},  // 7000 - 1000 - 3 × 100
+      {u"英英辞典", u"エイエイジテン", WordClass::kNoun, false},   // 7000 + 2000 - 2 × 100
+      {u"中欧", u"チュウオウ", WordClass::kNoun, true},            // 6000, but 中央 + 500 at least
+      {u"帰農", u"キノウ", WordClass::kNoun, false},               // 9000 (機能 + 3000 is below)
+      {u"気脳", u"キノウ", WordClass::kNoun, true},                // 6000 → 機能 + 500 is below it
+      {u"ナフサ", u"ナフサ", WordClass::kNoun, false},              // 7000 + 2000 + 500 for a loanword - 100
+  };
+  p.loanwordPenalty = 500;
+  EXPECT_EQ(addEdictWords(entries, words, ids, p), 6u);
+  // Without loanwords the katakana word is left out.
+  std::vector<DicdataElement> without(entries.begin(), entries.begin() + 6);
+  p.loanwordPenalty = -1;
+  EXPECT_EQ(addEdictWords(without, words, ids, p), 5u);
+  p.loanwordPenalty = 500;
+  ASSERT_EQ(entries.size(), 12u);
+  struct Added {
+    std::u16string_view word;
+    int cost;
+  };
+  const Added added[] = {{u"厚生労働省", 5700}, {u"英英辞典", 8800}, {u"中欧", 6300}, {u"帰農", 9000}, {u"気脳", 6000},
+                           {u"ナフサ", 9400}};
+  for (size_t i = 0; i < std::size(added); ++i) {
+    const auto& e = entries[6 + i];
+    EXPECT_EQ(e.word, added[i].word);
+    EXPECT_EQ(e.lcid, 10);
+    EXPECT_EQ(e.rcid, 10);
+    EXPECT_NEAR(-e.baseValue * ipadic::kCostScale, added[i].cost, 0.5) << i;
+  }
+}
+
+
+TEST(EdictWordsTest, TheImportAddsThemBeforeItsWritingAndKanjiPenalties) {
+  // A small ipadic, edict and kanjidic: edict's 見事 makes ipadic's 見ごと the dearer spelling, and
+  // its 筐体 pays for the rare 筐 like any ipadic word.
+  TempDir dir;
+  const std::u16string ids = u"1281 副詞,一般,*,*,*,*,*\n1283 名詞,サ変接続,*,*,*,*,*\n"
+                             u"1285 名詞,一般,*,*,*,*,*\n1287 名詞,形容動詞語幹,*,*,*,*,*\n"
+                             u"1314 名詞,副詞可能,*,*,*,*,*\n";
+  writeBytes(dir.path() / "ipadic" / "left-id.def", eucJp(ids));
+  writeBytes(dir.path() / "ipadic" / "right-id.def", eucJp(ids));
+  writeBytes(dir.path() / "ipadic" / "Noun.csv",
+             eucJp(u"中央,1285,1285,4000,名詞,一般,*,*,*,*,中央,チュウオウ,チューオー\n"
+                   u"見ごと,1285,1285,6000,名詞,一般,*,*,*,*,見ごと,ミゴト,ミゴト\n"));
+  writeBytes(dir.path() / "edict", eucJp(u"見事 [みごと] /(n) splendid/(P)/\n筐体 [きょうたい] /(n) casing/(P)/\n"
+                                        u"中央 [ちゅうおう] /(n) centre/(P)/\n"));
+  writeBytes(dir.path() / "kanjidic", eucJp(u"見 3138 U898b G1 F200\n事 3B76 U4e8b G3 F80\n中 4366 U4e2d G1 F11\n"
+                                           u"央 317B U592e G3 F742\n体 424E U4f53 G2 F88\n"));
+  const auto words = readEdictWords(dir.path() / "edict");
+  const ClassIds classIds = readClassIds(dir.path() / "ipadic");
+  ipadic::CleanupParameters cleanup;
+  cleanup.kanjiFile = dir.path() / "kanjidic";
+  cleanup.addWords = [&](std::vector<DicdataElement>& entries, const std::vector<std::u16string>&) {
+    return addEdictWords(entries, words, classIds);
+  };
+  ipadic::ImportReport report;
+  const auto entries = ipadic::importEntries(dir.path() / "ipadic", report, {}, {}, {}, cleanup);
+  EXPECT_EQ(report.wordsAdded, 2u);  // 中央 is ipadic's already
+  std::map<std::u16string, double> cost;
+  for (const auto& e : entries) cost[e.word] = -e.baseValue * ipadic::kCostScale;
+  ASSERT_EQ(cost.size(), 4u);
+  EXPECT_LT(cost[u"見事"], cost[u"見ごと"]);
+  EXPECT_NEAR(cost[u"見ごと"], 6000 + cleanup.mixedWritingPenalty, 0.5);
+  // (P) at the class's cost less the bonus, plus the rare-kanji penalty.
+  const EdictCostParameters p;
+  EXPECT_NEAR(cost[u"筐体"], 4000 - p.commonBonus + cleanup.rareKanjiPenalty, 0.5);
+}
+
+}  // namespace
+}  // namespace kanakanji::edict

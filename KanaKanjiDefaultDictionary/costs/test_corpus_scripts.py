@@ -1,0 +1,159 @@
+#!/usr/bin/env python3
+"""Checks of the corpus scripts that need no download and no MeCab: what extract_text.py takes out
+of help pages, locale data and catalogues, and how count_words.py joins the general text's counts.
+
+usage: python3 -m unittest discover -s KanaKanjiDefaultDictionary/costs -p 'test_*.py'
+"""
+import collections
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import count_words  # noqa: E402
+
+
+def write_mo(path, messages):
+    """A gettext catalogue of `messages` (msgid to msgstr), as msgfmt writes it."""
+    entries = sorted({"": "Content-Type: text/plain; charset=UTF-8\n", **messages}.items())
+    ids = b""
+    strs = b""
+    id_table, str_table = [], []
+    for key, value in entries:
+        k, v = key.encode("utf-8"), value.encode("utf-8")
+        id_table.append((len(k), len(ids)))
+        ids += k + b"\0"
+        str_table.append((len(v), len(strs)))
+        strs += v + b"\0"
+    n = len(entries)
+    ids_start = 7 * 4 + 16 * n
+    strs_start = ids_start + len(ids)
+    out = struct.pack("<7I", 0x950412DE, 0, n, 7 * 4, 7 * 4 + 8 * n, 0, 0)
+    out += b"".join(struct.pack("<2I", length, ids_start + offset) for length, offset in id_table)
+    out += b"".join(struct.pack("<2I", length, strs_start + offset) for length, offset in str_table)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(out + ids + strs)
+
+
+def write(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+PAGE = """<?xml version="1.0" encoding="utf-8"?>
+<page xmlns="http://projectmallard.org/1.0/" id="clock-set" xml:lang="{lang}">
+  <info><credit><name>翻訳者の名前</name></credit><desc>時刻を変える方法</desc></info>
+  <title>{title}</title>
+  <p><gui>設定</gui>を開いて時計を合わせます。</p>
+  <screen>日付を表示する命令</screen>
+  <steps><item><p>昨日の予定を見る</p></item></steps>
+</page>
+"""
+
+ANNOTATIONS = """<?xml version="1.0" encoding="UTF-8" ?>
+<ldml><identity><language type="ja"/></identity><annotations>
+<annotation cp="🐶">犬 | 動物 | ペット</annotation>
+<annotation cp="🐶" type="tts">犬の顔</annotation>
+</annotations></ldml>
+"""
+
+ONLY = r"(^|/)(locale/ja/LC_MESSAGES/[^/]+\.mo|help/ja/.+\.page|cldr/common/(annotations|main)/ja\.xml)$"
+
+
+class ExtractText(unittest.TestCase):
+    def extract(self, files, *options):
+        with tempfile.TemporaryDirectory() as root:
+            for name, content in files.items():
+                if isinstance(content, dict):
+                    write_mo(os.path.join(root, "tree", name), content)
+                else:
+                    write(os.path.join(root, "tree", name), content)
+            out = os.path.join(root, "text.txt")
+            subprocess.run([sys.executable, os.path.join(HERE, "extract_text.py"), *options,
+                            os.path.join(root, "tree"), out], check=True)
+            with open(out, encoding="utf-8") as f:
+                return f.read().split("\n")[:-1]
+
+    def test_help_page_gives_its_prose_a_line_per_block_and_leaves_metadata_and_listings_out(self):
+        lines = self.extract({"usr/share/help/ja/gnome-help/clock-set.page": PAGE.format(lang="ja", title="時刻を設定する")})
+        self.assertEqual(lines, ["時刻を設定する", "設定を開いて時計を合わせます。", "昨日の予定を見る"])
+
+    def test_only_keeps_the_japanese_files_of_a_many_language_package(self):
+        files = {
+            "usr/share/help/ja/gnome-help/clock-set.page": PAGE.format(lang="ja", title="時刻を設定する"),
+            # Chinese passes the test for kanji, so only the path can keep it out.
+            "usr/share/help/zh_CN/gnome-help/clock-set.page": PAGE.format(lang="zh_CN", title="设置时间"),
+            "usr/share/locale/zh_CN/LC_MESSAGES/game.mo": {"Dog": "狗"},
+            "usr/share/locale/ja/LC_MESSAGES/game.mo": {"Dog": "犬が吠える"},
+            "usr/share/unicode/cldr/common/annotations/zh.xml": ANNOTATIONS.replace("犬", "狗"),
+        }
+        lines = self.extract(files, "--only", ONLY)
+        self.assertIn("犬が吠える", lines)
+        self.assertIn("時刻を設定する", lines)
+        self.assertFalse([l for l in lines if "狗" in l or "设置" in l], lines)
+
+    def test_annotation_keywords_become_one_word_a_line(self):
+        lines = self.extract({"usr/share/unicode/cldr/common/annotations/ja.xml": ANNOTATIONS}, "--only", ONLY)
+        self.assertEqual(lines, ["犬", "動物", "ペット", "犬の顔"])
+
+    def test_markup_strips_tags_inside_messages_only_when_asked(self):
+        files = {"usr/share/locale/ja/LC_MESSAGES/game.mo": {"hello": "<color_red>危険</color>な<npcname>です。"}}
+        self.assertEqual(self.extract(files, "--markup"), ["危険 な です。"])
+        self.assertEqual(self.extract(files), ["<color_red>危険</color>な<npcname>です。"])
+
+    def test_a_broken_page_is_skipped_not_fatal(self):
+        files = {"usr/share/help/ja/a.page": "<page><p>壊れた", "usr/share/help/ja/b.page": "<page><p>読める文</p></page>"}
+        self.assertEqual(self.extract(files), ["読める文"])
+
+
+class Merge(unittest.TestCase):
+    CAT = ("猫", "ネコ", 1285, 1285)
+    DOG = ("犬", "イヌ", 1285, 1285)
+
+    def test_weights(self):
+        # (main counts, general counts, weight, expected rows, expected scale of the main counts)
+        cases = [
+            ({self.CAT: 3}, {}, 1.0, {self.CAT: 3}, 1.0),
+            ({self.CAT: 3}, {self.CAT: 2, self.DOG: 5}, 1.0, {self.CAT: 5, self.DOG: 5}, 1.0),
+            ({self.CAT: 3}, {self.DOG: 5}, 4.0, {self.CAT: 3, self.DOG: 20}, 1.0),
+            # Below one the main text is scaled up, so a word seen once in general text is a twentieth.
+            ({self.CAT: 3}, {self.CAT: 1, self.DOG: 1}, 0.05, {self.CAT: 61, self.DOG: 1}, 20.0),
+            # A weighted share never rounds a seen word away.
+            ({self.CAT: 1}, {self.DOG: 1}, 0.3, {self.CAT: 3, self.DOG: 1}, 1 / 0.3),
+        ]
+        for main, general, weight, expected, scale in cases:
+            with self.subTest(main=main, general=general, weight=weight):
+                counts, got_scale = count_words.merge(collections.Counter(main), collections.Counter(general), weight)
+                self.assertEqual(dict(counts), expected)
+                self.assertAlmostEqual(got_scale, scale)
+
+    def test_compounds_need_two_sightings_in_all_the_text_and_no_whole_word(self):
+        compound = ("描画", "ビョウガ", 1285, 1285, "compound")
+        known = ("日時", "ニチジ", 1285, 1285, "compound")
+        cases = [
+            # Once in the main text and once in the general text: seen twice, kept, at its weighted count.
+            ({compound: 1}, {compound: 1}, 0.05, {compound[:4]: 21}),
+            # Once only, however heavily its text is weighted: dropped.
+            ({}, {compound: 1}, 8.0, {}),
+            # MeCab also produced the whole word: ipadic has it, so the compound row is dropped.
+            ({known: 5, ("日時", "ニチジ", 1285, 1285): 2}, {}, 1.0, {("日時", "ニチジ", 1285, 1285): 2}),
+        ]
+        for main, general, weight, expected in cases:
+            with self.subTest(main=main, general=general):
+                counts, _ = count_words.merge(collections.Counter(main), collections.Counter(general), weight)
+                self.assertEqual(dict(counts), expected)
+
+    def test_weight_must_be_positive(self):
+        for weight in (0.0, -1.0, float("nan")):
+            with self.subTest(weight=weight), self.assertRaises(ValueError):
+                count_words.merge(collections.Counter({self.CAT: 1}), collections.Counter(), weight)
+
+
+if __name__ == "__main__":
+    unittest.main()
