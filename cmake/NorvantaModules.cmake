@@ -21,6 +21,24 @@ function(norvanta_collect out_sources out_tests)
   set(${out_tests} ${tests} PARENT_SCOPE)
 endfunction()
 
+# norvanta_unity(<target>): with NORVANTA_UNITY_BUILD, the target's sources compile a few at a time
+# in one translation unit each, so the heavy shared headers (the JSON library, fmt, ICU, GoogleTest)
+# are parsed once per batch instead of once per file. A source that cannot share a unit (file-local
+# names that clash with another file's) sets SKIP_UNITY_BUILD_INCLUSION.
+function(norvanta_unity target)
+  if(NORVANTA_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${NORVANTA_UNITY_BATCH_SIZE})
+  endif()
+endfunction()
+
+# norvanta_unity_skip(<file>...): sources (relative to the calling folder, which made the target)
+# that compile alone in a unity build, because a file-local name of theirs clashes with a neighbour's.
+# Two sources with such a clash are only safe while they fall in different batches; a build error
+# naming unity_N_cxx.cxx means one more belongs here (or the helper wants a distinct name).
+function(norvanta_unity_skip)
+  set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
 # norvanta_module(<name> DIRS <dir>... [LIBS <lib>...] [TEST_LIBS <lib>...] [EXCLUDE <regex>])
 # Makes a static library <name> (an interface library while the folder is empty)
 # and, when tests exist, a test program <name>Tests registered with CTest.
@@ -35,6 +53,7 @@ function(norvanta_module name)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${M_LIBS})
+    norvanta_unity(${name})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
@@ -43,10 +62,16 @@ function(norvanta_module name)
   if(NORVANTA_BUILD_TESTS AND tests)
     add_executable(${name}Tests ${tests})
     target_link_libraries(${name}Tests PRIVATE ${name} ${M_TEST_LIBS} GTest::gmock GTest::gtest_main)
+    norvanta_unity(${name}Tests)
     if(NORVANTA_SANITIZE)
       # The tests' own code unoptimised (the code under test keeps -O1): instrumented test sources
       # build in about 40% less time, and the sanitizers check them no less.
       target_compile_options(${name}Tests PRIVATE -O0)
+      if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        # g++'s name for an AddressSanitizer build, which clang 14 answers only through
+        # __has_feature: the tests' sanitizer-only branches (leaks allowed on purpose) test it.
+        target_compile_definitions(${name}Tests PRIVATE __SANITIZE_ADDRESS__=1)
+      endif()
     endif()
     target_compile_definitions(${name}Tests PRIVATE
       NORVANTA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

@@ -16,7 +16,7 @@ void InProcessNotificationBus::post(const std::string& name) {
   // Called outside the lock so an observer may post or unsubscribe.
   for (auto& [queue, observer] : targets) {
     if (queue != nullptr) {
-      queue->post([observer] { (*observer)(); });
+      queue->post([observer = observer] { (*observer)(); });
     } else {
       (*observer)();
     }
