@@ -53,8 +53,13 @@ TEST(NativeCoreTest, TheBundledCoreBindsAllNamesAndAnswers) {
   std::string pattern = (fs::temp_directory_path() / "nativecore-XXXXXX").string();
   const std::string data = mkdtemp(pattern.data());
   setenv("VASTREL_DATA_DIR", data.c_str(), 1);  // before the core first looks for its folder
+  // A private copy of the bundle's core: the core fixes its data folder when it first looks for it,
+  // so a copy another test of this process already loaded would answer with that test's folder.
+  const fs::path copy = data + "-libVastrelNative.so";
+  fs::copy_file(std::string(NORVANTA_BUNDLE_DIR) + "/Frameworks/libVastrelNative.so", copy,
+                fs::copy_options::overwrite_existing);
   platform::FakeSystemLog log;
-  NativeCore core(std::string(NORVANTA_BUNDLE_DIR) + "/Frameworks/libVastrelNative.so", log);
+  NativeCore core(copy.string(), log);
   ASSERT_TRUE(core.isLoaded());
   EXPECT_EQ(core.boundCount(), 22);
   registerHostCallbacks(core);
@@ -70,6 +75,7 @@ TEST(NativeCoreTest, TheBundledCoreBindsAllNamesAndAnswers) {
   EXPECT_EQ(core.dataDirectory(), data);
   EXPECT_TRUE(log.lines().empty());
   fs::remove_all(data);
+  fs::remove(copy);
 }
 
 TEST(NativeCoreTest, AMissingLibraryIsLoggedAndEveryOperationGivesNoResult) {
