@@ -98,7 +98,8 @@ class LineDecoder {
 void findIds(const fs::path& file, int (&ids)[kWordClassCount]) {
   static constexpr std::u16string_view kFeatures[kWordClassCount] = {
       u"名詞,一般,*,*,*,*,*", u"名詞,サ変接続,*,*,*,*,*", u"名詞,形容動詞語幹,*,*,*,*,*", u"副詞,一般,*,*,*,*,*",
-      u"名詞,副詞可能,*,*,*,*,*"};
+      u"名詞,副詞可能,*,*,*,*,*", u"名詞,接尾,一般,*,*,*,*", u"接頭詞,名詞接続,*,*,*,*,*",
+      u"名詞,接尾,助数詞,*,*,*,*"};
   const std::vector<std::u16string> classes = ipadic::readClassNames(file);
   std::fill(std::begin(ids), std::end(ids), -1);
   for (size_t k = 0; k < kWordClassCount; ++k) {
@@ -171,6 +172,10 @@ std::optional<EdictWord> parseEdictLine(std::u16string_view line, Skip* skip) {
   else if (has(tags, u"n")) word.wordClass = WordClass::kNoun;
   else if (has(tags, u"n-adv") || has(tags, u"n-t")) word.wordClass = WordClass::kAdverbialNoun;  // 翌朝, 先般
   else if (has(tags, u"adv")) word.wordClass = WordClass::kAdverb;
+  // Only when nothing above fits: a row that is also a noun (n,n-suf) joins as a noun.
+  else if (has(tags, u"n-suf")) word.wordClass = WordClass::kSuffix;  // 主義 after a noun
+  else if (has(tags, u"pref")) word.wordClass = WordClass::kPrefix;   // 超 before a noun
+  else if (has(tags, u"ctr")) word.wordClass = WordClass::kCounter;   // 箇所 after a number
   else {
     why = Skip::kClass;
     return std::nullopt;

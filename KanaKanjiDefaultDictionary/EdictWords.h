@@ -1,6 +1,6 @@
 // Words of edict (the EDRDG's Japanese-English dictionary, EUC-JP, one spelling and reading per
 // line) that mecab-ipadic lacks, added to the system dictionary as nouns, suru nouns, na-adjective
-// stems and adverbs, spelt with kanji or as katakana loanwords. Without them the search builds compounds such as 厚生労働省 or 筐体 from wrong
+// stems, adverbs, noun prefixes, noun suffixes and counters, spelt with kanji or as katakana loanwords. Without them the search builds compounds such as 厚生労働省 or 筐体 from wrong
 // pieces (構成労働省, 狂態).
 #pragma once
 
@@ -16,8 +16,8 @@
 namespace kanakanji::edict {
 
 // The ipadic classes edict's parts of speech map onto without conjugation.
-enum class WordClass : uint8_t { kNoun, kSuruNoun, kNaAdjective, kAdverb, kAdverbialNoun };
-inline constexpr size_t kWordClassCount = 5;
+enum class WordClass : uint8_t { kNoun, kSuruNoun, kNaAdjective, kAdverb, kAdverbialNoun, kSuffix, kPrefix, kCounter };
+inline constexpr size_t kWordClassCount = 8;
 
 struct EdictWord {
   std::u16string surface;  // NFKC

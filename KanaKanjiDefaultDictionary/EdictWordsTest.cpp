@@ -36,6 +36,12 @@ TEST(EdictWordsTest, ParseLine) {
       {u"一儲け [ひともうけ] /(n,vs) making money/", Skip::kNone, u"一儲け", u"ヒトモウケ", WordClass::kSuruNoun},
       {u"漢字表 [ｶﾝｼﾞﾋｮｳ] /(n) {comp} kanji table/", Skip::kNone, u"漢字表", u"カンジヒョウ"},
       {u"零点 [れいてん] /(n) (1) zero/(n) (2) (uk) nothing/", Skip::kNone, u"零点", u"レイテン"},
+      // Affixes and counters; a row that is also a noun stays a noun, one character stays out.
+      {u"至上主義 [しじょうしゅぎ] /(n-suf) supremacism/", Skip::kNone, u"至上主義", u"シジョウシュギ", WordClass::kSuffix},
+      {u"非対称 [ひたいしょう] /(pref) asymmetric/", Skip::kNone, u"非対称", u"ヒタイショウ", WordClass::kPrefix},
+      {u"箇所 [かしょ] /(ctr) counter for places/(P)/", Skip::kNone, u"箇所", u"カショ", WordClass::kCounter, true},
+      {u"全世界 [ぜんせかい] /(n,pref) the whole world/", Skip::kNone, u"全世界", u"ゼンセカイ", WordClass::kNoun},
+      {u"超 [ちょう] /(pref) super-/(P)/", Skip::kSpelling},
       // Left out by their tags.
       {u"流石 [さすが] /(adv,adj-na) (uk) as expected/(P)/", Skip::kUsuallyKana},
       {u"食べる [たべる] /(v1,vt) to eat/(P)/", Skip::kClass},
@@ -117,7 +123,11 @@ TEST(EdictWordsTest, ClassIdsComeFromTheFeatureStrings) {
                              u"20 名詞,サ変接続,*,*,*,*,*\n"
                              u"30 名詞,一般,*,*,*,*,*\n"
                              u"40 名詞,形容動詞語幹,*,*,*,*,*\n"
-                             u"45 名詞,副詞可能,*,*,*,*,*\n";
+                             u"45 名詞,副詞可能,*,*,*,*,*\n"
+                             u"46 名詞,接尾,一般,*,*,*,*\n"
+                             u"47 名詞,接尾,助数詞,*,*,*,*\n"
+                             u"48 接頭詞,名詞接続,*,*,*,*,*\n"
+                             u"49 接頭詞,数接続,*,*,*,*,*\n";
   writeBytes(dir.path() / "left-id.def", toEucJp(ids));
   writeBytes(dir.path() / "right-id.def", toEucJp(ids + u"50 名詞,一般,*,*,*,*,*\n"));
   const ClassIds found = readClassIds(dir.path());
@@ -126,6 +136,9 @@ TEST(EdictWordsTest, ClassIdsComeFromTheFeatureStrings) {
   EXPECT_EQ(found.left[static_cast<size_t>(WordClass::kNaAdjective)], 40);
   EXPECT_EQ(found.left[static_cast<size_t>(WordClass::kAdverb)], 7);
   EXPECT_EQ(found.left[static_cast<size_t>(WordClass::kAdverbialNoun)], 45);
+  EXPECT_EQ(found.left[static_cast<size_t>(WordClass::kSuffix)], 46);
+  EXPECT_EQ(found.left[static_cast<size_t>(WordClass::kCounter)], 47);
+  EXPECT_EQ(found.left[static_cast<size_t>(WordClass::kPrefix)], 48);
   EXPECT_EQ(found.right[static_cast<size_t>(WordClass::kNoun)], 30);
   // A file without one of the classes is an error, not a word filed under id 0.
   writeBytes(dir.path() / "right-id.def", toEucJp(u"7 副詞,一般,*,*,*,*,*\n30 名詞,一般,*,*,*,*,*\n"));
@@ -190,7 +203,8 @@ TEST(EdictWordsTest, TheImportAddsThemBeforeItsWritingAndKanjiPenalties) {
   TempDir dir;
   const std::u16string ids = u"1281 副詞,一般,*,*,*,*,*\n1283 名詞,サ変接続,*,*,*,*,*\n"
                              u"1285 名詞,一般,*,*,*,*,*\n1287 名詞,形容動詞語幹,*,*,*,*,*\n"
-                             u"1314 名詞,副詞可能,*,*,*,*,*\n";
+                             u"1314 名詞,副詞可能,*,*,*,*,*\n560 接頭詞,名詞接続,*,*,*,*,*\n"
+                             u"1298 名詞,接尾,一般,*,*,*,*\n1300 名詞,接尾,助数詞,*,*,*,*\n";
   writeBytes(dir.path() / "ipadic" / "left-id.def", toEucJp(ids));
   writeBytes(dir.path() / "ipadic" / "right-id.def", toEucJp(ids));
   writeBytes(dir.path() / "ipadic" / "Noun.csv",
