@@ -299,10 +299,6 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
     } else if (parameters.unseenParticleSplitPenalty >= 0.0 && endsInShownWordAndParticle(e.ruby, shownReadings)) {
       updated = cost + parameters.unseenParticleSplitPenalty;
       ++report.penalised;
-    } else if (parameters.unshownNounPenalty >= 0.0 && parameters.generalCosts && e.lcid == kGeneralNounId &&
-               generalCost(e, parameters) >= parameters.unshownNounRareFrom) {
-      updated = cost + parameters.unshownNounPenalty;
-      ++report.penalised;
     }
     e.baseValue = engineValue(static_cast<int>(std::lround(updated)));
   }

@@ -85,12 +85,6 @@ struct CorpusCostParameters {
   // the lattice the engine skipped before, so rare ones keep unseenPenalty and conversion its speed.
   // 5500 rather than 4000 vouches for a few more everyday words (遅れ) for about 5% more conversion time.
   double generalCommonBelow = 5500.0;
-  // Added to a common noun the corpus never shows, under a reading it never shows either, that
-  // UniDic lists at or above unshownNounRareFrom or not at all: nothing vouches for it, and cheap it
-  // joins a cheap prefix into nonsense (等共益 for 東京駅). Negative turns it off. 500 from 5000 gains
-  // technical and general phrases; 1000 loses general ones, 5500 fewer technical ones.
-  double unshownNounPenalty = 500.0;
-  double unshownNounRareFrom = 5000.0;
   // Particles and auxiliaries are a closed class ipadic covers whole; that UniDic, which joins
   // ましょう into one token, lacks う says nothing about how common it is. With this on (1) they
   // escape the absent penalty, and the unseen penalty too when UniDic's cost of the word is below

@@ -280,44 +280,6 @@ TEST(CorpusCostsTest, AWordGeneralTextListsIsPenalisedLessWhenTheCorpusNeverShow
   EXPECT_EQ(costOf(entries[3]), 16000);
 }
 
-TEST(CorpusCostsTest, ACommonNounNothingVouchesForGetsDearer) {
-  // The corpus shows only 駅; no other reading. UniDic rates 共益 rare, 東京 common, lacks 鬼門.
-  const GeneralCosts table = {{{u"共益", u"キョウエキ", kGeneralNounId}, 5115},
-                              {{u"東京", u"トウキョウ", kGeneralNounId}, 3000},
-                              {{u"卯", u"ウ", 1300}, 9000}};
-  struct Case {
-    DicdataElement element;
-    int expected;
-  };
-  std::vector<Case> cases = {
-      {entry(u"駅", u"エキ", kGeneralNounId, 4000), -1},           // seen: the counts decide
-      {entry(u"共益", u"キョウエキ", kGeneralNounId, 5000), 5500},  // rare in general text
-      {entry(u"鬼門", u"キモン", kGeneralNounId, 5000), 5500},      // unknown to general text
-      {entry(u"東京", u"トウキョウ", kGeneralNounId, 5000), 5000},  // common in general text
-      {entry(u"卯", u"ウ", 1300, 5000), 5000},                      // not a common noun
-  };
-  CorpusCounts counts;
-  counts[{u"駅", u"エキ", kGeneralNounId, kGeneralNounId}] = 5;
-  CorpusCostParameters parameters;
-  parameters.generalCosts = &table;
-  parameters.unshownNounPenalty = 500.0;
-  parameters.unshownNounRareFrom = 5000.0;
-  parameters.generalAbsentPenalty = -1.0;
-  parameters.generalWeight = 0.0;
-  std::vector<DicdataElement> entries;
-  for (const auto& c : cases) entries.push_back(c.element);
-  applyCorpusCounts(entries, counts, parameters);
-  for (size_t i = 0; i < cases.size(); ++i) {
-    if (cases[i].expected >= 0) EXPECT_EQ(costOf(entries[i]), cases[i].expected) << i;
-  }
-  // Off: nothing but the seen word moves.
-  parameters.unshownNounPenalty = -1.0;
-  entries.clear();
-  for (const auto& c : cases) entries.push_back(c.element);
-  applyCorpusCounts(entries, counts, parameters);
-  for (size_t i = 1; i < cases.size(); ++i) EXPECT_EQ(costOf(entries[i]), 5000) << i;
-}
-
 // Part-of-speech names per left id for the class rules: 10 particle, 11 auxiliary, 13 noun, 19 verb.
 std::vector<std::u16string> testClasses() {
   std::vector<std::u16string> classes(kContextIdCount);
