@@ -357,26 +357,10 @@ size_t applyNumberPenalty(std::vector<DicdataElement>& entries, const CorpusCost
 }
 
 std::vector<int> readParticleIds(const std::filesystem::path& leftIdFile) {
-  const auto bytes = readWholeFile(leftIdFile);
-  if (!bytes) throw std::runtime_error("cannot read " + leftIdFile.string());
-  const std::u16string text = decodeEucJp(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
-                                          leftIdFile.filename().string());
+  const std::vector<std::u16string> classes = readClassNames(leftIdFile);
   std::vector<int> ids;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find(u'\n', start);
-    if (end == std::u16string::npos) end = text.size();
-    const std::u16string_view line = std::u16string_view(text).substr(start, end - start);
-    start = end + 1;
-    const size_t space = line.find(u' ');
-    if (space == std::u16string_view::npos || line.substr(space + 1, 2) != u"助詞") continue;
-    int id = 0;
-    bool digits = space > 0;
-    for (char16_t c : line.substr(0, space)) {
-      if (c < u'0' || c > u'9') { digits = false; break; }
-      id = id * 10 + (c - u'0');
-    }
-    if (digits && id < kContextIdCount) ids.push_back(id);
+  for (size_t id = 0; id < classes.size(); ++id) {
+    if (classes[id].starts_with(u"助詞")) ids.push_back(static_cast<int>(id));
   }
   return ids;
 }
