@@ -242,10 +242,11 @@ bool CompositionDetector::IsEnglishSpan(std::u16string_view span, bool atEnd, in
   // 29. Does not read as romaji.
   // Letters that go on into a word of the Japanese list ("win" of "windou", うぃんどう) are
   // that word's start; as in rule 28, the list wins over an English word before Japanese.
-  if (!atEnd && StartsWithLetter(next) && JapanesePrefix(lower + nextLower)) return false;
-  if (before < 0 && !atEnd && L <= 4 && StartsWithLetter(next) && fragmentUpToN &&
-      FragmentValid(lower + nextLower))
-    return false;
+  if (!atEnd && StartsWithLetter(next)) {
+    const std::u16string joined = lower + nextLower;
+    if (JapanesePrefix(joined)) return false;
+    if (before < 0 && L <= 4 && fragmentUpToN && FragmentValid(joined)) return false;
+  }
   if (fragmentReadable && !englishWord) return false;
   if (fragmentReadable && L <= 2 && before < 0) return false;
   if (atEnd && (englishWord || !conservative)) return true;
