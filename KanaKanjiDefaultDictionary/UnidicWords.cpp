@@ -157,6 +157,10 @@ UnidicAddReport addUnidicWords(std::vector<DicdataElement>& entries, const std::
   std::unordered_set<std::u16string> kanjiOf;    // reading TAB the kanji of the spelling
   std::unordered_map<std::u16string, double> cheapest;        // reading → lowest cost
   std::unordered_map<std::u16string, int> cheapestGeneral;    // reading → lowest UniDic cost of its entries
+  // Readings an entry spells as they read, in katakana. Besides being ateji, a kanji spelling of
+  // such a reading would make the katakana word look like a variant of a kanji word to the import's
+  // later penalties.
+  std::unordered_set<std::u16string> katakanaWords;
   // Per class, the UniDic and the ipadic costs of the entries both list, each sorted.
   std::vector<double> unidicCosts[kWordClassCount], ipadicCosts[kWordClassCount];
   spellings.reserve(entries.size());
@@ -164,6 +168,7 @@ UnidicAddReport addUnidicWords(std::vector<DicdataElement>& entries, const std::
   for (const auto& e : entries) {
     spellings.insert(e.word + u'\t' + e.ruby);
     kanjiOf.insert(kanjiKey(e.word, e.ruby));
+    if (e.word == e.ruby) katakanaWords.insert(e.ruby);
     const double cost = costOf(e);
     const auto [it, inserted] = cheapest.try_emplace(e.ruby, cost);
     if (!inserted) it->second = std::min(it->second, cost);
@@ -189,6 +194,10 @@ UnidicAddReport addUnidicWords(std::vector<DicdataElement>& entries, const std::
     }
     if (spellings.contains(w.surface + u'\t' + w.reading) || kanjiOf.contains(kanjiKey(w.surface, w.reading))) {
       ++report.known;
+      continue;
+    }
+    if (katakanaWords.contains(w.reading)) {
+      ++report.loanwords;
       continue;
     }
     if (!ipadic::surfaceFitsReading(w.surface, w.reading)) {

@@ -90,6 +90,7 @@ struct UnidicAddReport {
   size_t added = 0;
   size_t known = 0;     // the spelling and reading (or another okurigana of it) is an entry's already
   size_t unfit = 0;     // the surface has characters the reading cannot produce
+  size_t loanwords = 0; // an entry spells the reading in katakana: a kanji spelling of a loanword (印矩 for インク)
   size_t rare = 0;      // above maxUnidicCost
   size_t unmapped = 0;  // its class has too few entries both list to map the cost
   size_t floored = 0;   // raised to the reading's floor

@@ -122,7 +122,7 @@ TEST(UnidicWordsTest, AddsMissingWordsAtMappedCosts) {
   std::vector<DicdataElement> entries = {
       entry(u"甲", u"コウ", 10, 4000), entry(u"乙", u"オツ", 10, 5000), entry(u"丙", u"ヘイ", 10, 6000),
       entry(u"丁", u"テイ", 10, 7000), entry(u"組み合わせ", u"クミアワセ", 10, 8000), entry(u"軍", u"グン", 10, 9000),
-      entry(u"機能", u"キノウ", 11, 3500), entry(u"は", u"ハ", 40, 100)};
+      entry(u"機能", u"キノウ", 11, 3500), entry(u"は", u"ハ", 40, 100), entry(u"インク", u"インク", 10, 5000)};
   const ipadic::GeneralCosts general = {{{u"甲", u"コウ", 10}, 3000}, {{u"乙", u"オツ", 10}, 4000},
                                         {{u"丙", u"ヘイ", 10}, 5000}, {{u"丁", u"テイ", 10}, 6000},
                                         {{u"機能", u"キノウ", 11}, 3500}};
@@ -148,11 +148,13 @@ TEST(UnidicWordsTest, AddsMissingWordsAtMappedCosts) {
       {u"甲", u"コウ", WordClass::kNoun, 3000},              // an entry's spelling
       {u"身体のこと", u"シンタイ", WordClass::kNoun, 3000},  // kana the reading lacks
       {u"機械", u"キカイ", WordClass::kSuruNoun, 3000},      // one shared suru noun gives no scale
+      {u"印矩", u"インク", WordClass::kNoun, 3000},          // a kanji spelling of a katakana word
   };
   const UnidicAddReport report = addUnidicWords(entries, words, ids, general, p, classes);
   EXPECT_EQ(report.added, 6u);
   EXPECT_EQ(report.known, 2u);
   EXPECT_EQ(report.unfit, 1u);
+  EXPECT_EQ(report.loanwords, 1u);
   EXPECT_EQ(report.rare, 1u);
   EXPECT_EQ(report.unmapped, 1u);
   EXPECT_EQ(report.floored, 1u);
@@ -163,9 +165,9 @@ TEST(UnidicWordsTest, AddsMissingWordsAtMappedCosts) {
   };
   const Added added[] = {{u"既読", 6100}, {u"英英辞典", 5000}, {u"帰農", 6100},
                          {u"気脳", 4500}, {u"黄能", 4100},     {u"破軍", 6400}};
-  ASSERT_EQ(entries.size(), 8u + std::size(added));
+  ASSERT_EQ(entries.size(), 9u + std::size(added));
   for (size_t i = 0; i < std::size(added); ++i) {
-    const auto& e = entries[8 + i];
+    const auto& e = entries[9 + i];
     EXPECT_EQ(e.word, added[i].word);
     EXPECT_EQ(e.lcid, 10);
     EXPECT_EQ(e.rcid, 10);

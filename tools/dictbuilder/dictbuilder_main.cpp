@@ -170,9 +170,9 @@ int main(int argc, char** argv) {
     }
     if (!unidicWordsFile.empty()) {
       std::printf("dictbuilder: UniDic: %zu words (%zu malformed lines), %zu added (%zu raised to their reading's floor, %zu read as a particle and a word); "
-                  "left out %zu known, %zu unfit, %zu rare, %zu of classes without a cost scale\n",
+                  "left out %zu known, %zu katakana words' readings, %zu unfit, %zu rare, %zu of classes without a cost scale\n",
                   unidicReport.words, unidicReport.malformed, unidicAdded.added, unidicAdded.floored, unidicAdded.particleSplits, unidicAdded.known,
-                  unidicAdded.unfit, unidicAdded.rare, unidicAdded.unmapped);
+                  unidicAdded.loanwords, unidicAdded.unfit, unidicAdded.rare, unidicAdded.unmapped);
     }
     return 0;
   } catch (const std::exception& e) {
