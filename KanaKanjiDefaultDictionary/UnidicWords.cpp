@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
@@ -155,8 +156,12 @@ UnidicAddReport addUnidicWords(std::vector<DicdataElement>& entries, const std::
   };
   std::unordered_set<std::u16string> spellings;  // surface TAB reading
   std::unordered_set<std::u16string> kanjiOf;    // reading TAB the kanji of the spelling
-  std::unordered_map<std::u16string, double> cheapest;        // reading → lowest cost
-  std::unordered_map<std::u16string, int> cheapestGeneral;    // reading → lowest UniDic cost of its entries
+  // Reading → its cheapest entry's cost and UniDic cost (none when UniDic does not list that entry).
+  struct Cheapest {
+    double cost;
+    std::optional<int> general;
+  };
+  std::unordered_map<std::u16string, Cheapest> cheapest;
   // Readings an entry spells as they read, in katakana. Besides being ateji, a kanji spelling of
   // such a reading would make the katakana word look like a variant of a kanji word to the import's
   // later penalties.
@@ -170,12 +175,11 @@ UnidicAddReport addUnidicWords(std::vector<DicdataElement>& entries, const std::
     kanjiOf.insert(kanjiKey(e.word, e.ruby));
     if (e.word == e.ruby) katakanaWords.insert(e.ruby);
     const double cost = costOf(e);
-    const auto [it, inserted] = cheapest.try_emplace(e.ruby, cost);
-    if (!inserted) it->second = std::min(it->second, cost);
     const auto listed = general.find({e.word, e.ruby, e.lcid});
+    const Cheapest here{cost, listed == general.end() ? std::nullopt : std::optional<int>(listed->second)};
+    const auto [it, inserted] = cheapest.try_emplace(e.ruby, here);
+    if (!inserted && cost < it->second.cost) it->second = here;
     if (listed == general.end()) continue;
-    const auto [g, first] = cheapestGeneral.try_emplace(e.ruby, listed->second);
-    if (!first) g->second = std::min(g->second, listed->second);
     for (size_t k = 0; k < kWordClassCount; ++k) {
       if (e.lcid == ids.left[k] && e.rcid == ids.right[k]) {
         unidicCosts[k].push_back(listed->second);
@@ -228,11 +232,13 @@ UnidicAddReport addUnidicWords(std::vector<DicdataElement>& entries, const std::
       ++report.particleSplits;
     }
     if (const auto it = cheapest.find(w.reading); it != cheapest.end() && parameters.readingMargin >= 0.0) {
-      const auto g = cheapestGeneral.find(w.reading);
-      const bool farMoreCommon = parameters.commonMargin >= 0.0 && g != cheapestGeneral.end() &&
-                                 w.cost + parameters.commonMargin < g->second;
-      if (!farMoreCommon && cost < it->second + parameters.readingMargin) {
-        cost = it->second + parameters.readingMargin;
+      // Only against the cheapest entry itself: that UniDic rates a rarer entry of the reading lower
+      // says nothing about the word a user gets today.
+      const auto& best = it->second;
+      const bool farMoreCommon = parameters.commonMargin >= 0.0 && best.general &&
+                                 w.cost + parameters.commonMargin < *best.general;
+      if (!farMoreCommon && cost < best.cost + parameters.readingMargin) {
+        cost = best.cost + parameters.readingMargin;
         ++report.floored;
       }
     }
@@ -240,6 +246,7 @@ UnidicAddReport addUnidicWords(std::vector<DicdataElement>& entries, const std::
                          ipadic::engineValue(static_cast<int>(std::lround(cost))), 0.0f, DicdataElementMetadata::empty);
     // A later word of the same spelling and reading (another class) is added too, as ipadic does.
     ++report.added;
+    ++report.addedByClass[k];
   }
   return report;
 }

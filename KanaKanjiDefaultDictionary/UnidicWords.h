@@ -72,8 +72,8 @@ struct UnidicCostParameters {
   // A word is never cheaper than the cheapest entry of its reading plus this, so it does not take
   // the place of a word ipadic or edict has (2000 and 3000 lose 全体 to 前隊); negative: no floor.
   double readingMargin = 4000.0;
-  // ... unless its UniDic cost is below that of every entry of the reading UniDic also lists by this
-  // much (UniDic rates it far more common); negative: always the floor.
+  // ... unless UniDic lists that cheapest entry and rates the word far more common: its UniDic cost
+  // is lower by more than this; negative: always the floor.
   double commonMargin = 2000.0;
   // Words whose UniDic cost is above this are left out (UniDic's rarest words); negative: none.
   double maxUnidicCost = -1.0;
@@ -95,6 +95,7 @@ struct UnidicAddReport {
   size_t unmapped = 0;  // its class has too few entries both list to map the cost
   size_t floored = 0;   // raised to the reading's floor
   size_t particleSplits = 0;  // made dearer for a reading of a particle and a word
+  size_t addedByClass[kWordClassCount] = {};
 };
 
 // Appends the words no entry has, with costs mapped as `parameters` say; `general` is the table of

@@ -44,7 +44,9 @@ TEST(UnidicWordsTest, ClassesMapOntoIpadicFeatures) {
   for (const auto& c : cases) {
     const auto wordClass = classOf(c.unidic);
     ASSERT_EQ(wordClass.has_value(), !c.ipadic.empty()) << (&c - cases);
-    if (wordClass) EXPECT_EQ(ipadicFeatures(*wordClass), c.ipadic) << (&c - cases);
+    if (wordClass) {
+      EXPECT_EQ(ipadicFeatures(*wordClass), c.ipadic) << (&c - cases);
+    }
   }
 }
 
@@ -122,10 +124,11 @@ TEST(UnidicWordsTest, AddsMissingWordsAtMappedCosts) {
   std::vector<DicdataElement> entries = {
       entry(u"甲", u"コウ", 10, 4000), entry(u"乙", u"オツ", 10, 5000), entry(u"丙", u"ヘイ", 10, 6000),
       entry(u"丁", u"テイ", 10, 7000), entry(u"組み合わせ", u"クミアワセ", 10, 8000), entry(u"軍", u"グン", 10, 9000),
-      entry(u"機能", u"キノウ", 11, 3500), entry(u"は", u"ハ", 40, 100), entry(u"インク", u"インク", 10, 5000)};
+      entry(u"機能", u"キノウ", 11, 3500), entry(u"は", u"ハ", 40, 100), entry(u"インク", u"インク", 10, 5000),
+      entry(u"企画", u"キカク", 30, 3500), entry(u"規格", u"キカク", 30, 6000)};
   const ipadic::GeneralCosts general = {{{u"甲", u"コウ", 10}, 3000}, {{u"乙", u"オツ", 10}, 4000},
                                         {{u"丙", u"ヘイ", 10}, 5000}, {{u"丁", u"テイ", 10}, 6000},
-                                        {{u"機能", u"キノウ", 11}, 3500}};
+                                        {{u"機能", u"キノウ", 11}, 3500}, {{u"規格", u"キカク", 30}, 5000}};
   std::vector<std::u16string> classes(41);
   classes[40] = u"助詞,係助詞,*,*,*,*,*";
   UnidicCostParameters p;
@@ -143,6 +146,7 @@ TEST(UnidicWordsTest, AddsMissingWordsAtMappedCosts) {
       {u"気脳", u"キノウ", WordClass::kNoun, 3000},          // 甲's rank: 4100, raised to 機能 + 1000
       {u"黄能", u"キノウ", WordClass::kNoun, 2900},          // 4100: UniDic rates it far above 機能
       {u"破軍", u"ハグン", WordClass::kNoun, 5000},          // 6100 + 300: reads as は|軍
+      {u"棋客", u"キカク", WordClass::kNoun, 2000},          // 4100, raised to 企画 + 1000: UniDic rates only 規格
       {u"乗越", u"ノリコシ", WordClass::kNoun, 9000},        // UniDic's rarest
       {u"組合わせ", u"クミアワセ", WordClass::kNoun, 3000},  // another okurigana of an entry
       {u"甲", u"コウ", WordClass::kNoun, 3000},              // an entry's spelling
@@ -151,23 +155,24 @@ TEST(UnidicWordsTest, AddsMissingWordsAtMappedCosts) {
       {u"印矩", u"インク", WordClass::kNoun, 3000},          // a kanji spelling of a katakana word
   };
   const UnidicAddReport report = addUnidicWords(entries, words, ids, general, p, classes);
-  EXPECT_EQ(report.added, 6u);
+  EXPECT_EQ(report.added, 7u);
   EXPECT_EQ(report.known, 2u);
   EXPECT_EQ(report.unfit, 1u);
   EXPECT_EQ(report.loanwords, 1u);
   EXPECT_EQ(report.rare, 1u);
   EXPECT_EQ(report.unmapped, 1u);
-  EXPECT_EQ(report.floored, 1u);
+  EXPECT_EQ(report.floored, 2u);
   EXPECT_EQ(report.particleSplits, 1u);
   struct Added {
     std::u16string_view word;
     int cost;
   };
   const Added added[] = {{u"既読", 6100}, {u"英英辞典", 5000}, {u"帰農", 6100},
-                         {u"気脳", 4500}, {u"黄能", 4100},     {u"破軍", 6400}};
-  ASSERT_EQ(entries.size(), 9u + std::size(added));
+                         {u"気脳", 4500}, {u"黄能", 4100},     {u"破軍", 6400}, {u"棋客", 4500}};
+  ASSERT_EQ(entries.size(), 11u + std::size(added));
+  EXPECT_EQ(report.addedByClass[static_cast<size_t>(WordClass::kNoun)], 7u);
   for (size_t i = 0; i < std::size(added); ++i) {
-    const auto& e = entries[9 + i];
+    const auto& e = entries[11 + i];
     EXPECT_EQ(e.word, added[i].word);
     EXPECT_EQ(e.lcid, 10);
     EXPECT_EQ(e.rcid, 10);

@@ -22,6 +22,7 @@
 #include "KanaKanjiDefaultDictionary/EdictWords.h"
 #include "KanaKanjiDefaultDictionary/IpadicImporter.h"
 #include "KanaKanjiDefaultDictionary/UnidicWords.h"
+#include "ConverterUtils/TextEncoding.h"
 
 int main(int argc, char** argv) {
   std::string generalCostsFile;
@@ -173,6 +174,13 @@ int main(int argc, char** argv) {
                   "left out %zu known, %zu katakana words' readings, %zu unfit, %zu rare, %zu of classes without a cost scale\n",
                   unidicReport.words, unidicReport.malformed, unidicAdded.added, unidicAdded.floored, unidicAdded.particleSplits, unidicAdded.known,
                   unidicAdded.loanwords, unidicAdded.unfit, unidicAdded.rare, unidicAdded.unmapped);
+      std::string byClass;
+      for (size_t k = 0; k < kanakanji::unidic::kWordClassCount; ++k) {
+        const auto features = kanakanji::unidic::ipadicFeatures(static_cast<kanakanji::unidic::WordClass>(k));
+        const std::string name = kanakanji::toUtf8(features.substr(0, features.find(u",*")));
+        byClass += (k ? ", " : "") + name + " " + std::to_string(unidicAdded.addedByClass[k]);
+      }
+      std::printf("dictbuilder: UniDic words added by class: %s\n", byClass.c_str());
     }
     return 0;
   } catch (const std::exception& e) {
