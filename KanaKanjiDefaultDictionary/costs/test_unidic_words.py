@@ -58,18 +58,19 @@ class RowFilterTest(unittest.TestCase):
             with self.subTest(surface=fields[0], expected=why):
                 self.assertEqual(unidic_words.skip_reason(fields), why)
 
-    def test_known_spellings_drop_and_the_lowest_cost_stays(self):
+    def test_known_spellings_and_loanword_readings_drop_and_the_lowest_cost_stays(self):
         rows = [
             row("既読", "名詞,普通名詞,一般", cost=5200, kana="キドク"),
             row("既読", "名詞,普通名詞,一般", cost=5053, kana="キドク"),
             row("英英", "名詞,普通名詞,一般", cost=5275, kana="エイエイ"),
             row("坂本", "名詞,固有名詞,人名,姓", cost=4188, kana="サカモト", lemma="サカモト", goshu="固"),
             row("坂本", "名詞,固有名詞,地名,一般", cost=6811, kana="サカモト", lemma="サカモト", goshu="固"),
+            row("印矩", "名詞,普通名詞,一般", cost=4914, kana="インク"),
         ]
-        best, skipped = unidic_words.unidic_words(rows, {("英英", "エイエイ")})
+        best, skipped = unidic_words.unidic_words(rows, {("英英", "エイエイ"), ("インク", "インク")})
         self.assertEqual(best, {("既読", "キドク", "普通名詞"): 5053, ("坂本", "サカモト", "姓"): 4188,
                                 ("坂本", "サカモト", "地名"): 6811})
-        self.assertEqual(skipped, {"known": 1})
+        self.assertEqual(skipped, {"known": 1, "loanword": 1})
 
 
 if __name__ == "__main__":

@@ -6,7 +6,8 @@ UniDic lists compounds (既読, 英英), given names (龍一) and place names (�
 nor edict has. The table keeps the rows that can join the system dictionary as they stand: a class
 that maps onto an ipadic class without conjugation (common nouns, proper nouns, adverbs, noun
 affixes), a spelling of two or more characters made of kanji and kana with at least one kanji, no
-numeral, kana that the reading produces, and a spelling and reading ipadic and edict do not have.
+numeral, kana that the reading produces, a spelling and reading ipadic and edict do not have, and a
+reading they do not spell in katakana (a loanword's).
 Each row: surface TAB katakana reading TAB UniDic class TAB UniDic's lowest word cost. The
 dictionary build maps the class onto ipadic's and the cost onto ipadic's scale for that class.
 """
@@ -121,7 +122,10 @@ def edict_spellings(path):
 
 
 def unidic_words(rows, known):
-    """(surface, reading, class) to the lowest cost of the rows that survive, and the skip counts."""
+    """(surface, reading, class) to the lowest cost of the rows that survive, and the skip counts.
+    `known` holds the (spelling, reading) pairs of ipadic and edict."""
+    # A reading spelt in katakana as it reads is a loanword's: a kanji spelling of it is ateji (印矩).
+    loanwords = {reading for surface, reading in known if surface == reading}
     best = {}
     skipped = {}
     for row in rows:
@@ -129,6 +133,8 @@ def unidic_words(rows, known):
         surface = unicodedata.normalize("NFKC", row[0]) if not why else ""
         if not why and (surface, row[24]) in known:
             why = "known"
+        elif not why and row[24] in loanwords:
+            why = "loanword"
         if why:
             skipped[why] = skipped.get(why, 0) + 1
             continue
