@@ -122,12 +122,16 @@ TEST_F(SystemDictionaryTest, KanjiHasTheExpectedIds) {
   EXPECT_EQ(kanji->mid, 501);
   ipadic::ImportReport report;
   for (const auto& e : expectedEntries(report)) {
-    if (e.word == u"漢字" && e.ruby == u"カンジ" && e.lcid == 1285) EXPECT_FLOAT_EQ(kanji->baseValue, e.baseValue);
+    if (e.word == u"漢字" && e.ruby == u"カンジ" && e.lcid == 1285) {
+      EXPECT_FLOAT_EQ(kanji->baseValue, e.baseValue);
+    }
   }
   // The corpus shows 漢字, so it is cheaper than 幹事 there, unlike in ipadic (5352 against 4734).
   const DicdataElement* kanji2 = nullptr;
   for (const auto& e : found->entries) if (e.word == u"幹事" && e.lcid == 1285) kanji2 = &e;
-  if (fs::exists(kWordCounts) && kanji2) EXPECT_GT(kanji->baseValue, kanji2->baseValue);
+  if (fs::exists(kWordCounts) && kanji2) {
+    EXPECT_GT(kanji->baseValue, kanji2->baseValue);
+  }
   EXPECT_FALSE(dict.store_.shouldBeRemoved(*kanji));
 }
 
