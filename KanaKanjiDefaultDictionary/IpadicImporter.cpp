@@ -551,7 +551,14 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
     report.corpusAdded = corpus.added;
   }
   if (!priorsFile.empty()) report.priorsApplied = applyWritingPriors(entries, readWritingPriors(priorsFile), corpusParameters);
+  // The numeral-and-counter words take their joining cost from the matrix (which the dictionary
+  // build itself requires; a folder of word lists alone gets none).
+  if (corpusParameters.numberCounterPenalty >= 0.0 && fs::exists(ipadicFolder / "matrix.def")) {
+    report.numeralCounterWords =
+        addNumeralCounterWords(entries, readMatrix(ipadicFolder / "matrix.def"), classes, corpusParameters);
+  }
   report.numbersPenalised = applyNumberPenalty(entries, corpusParameters);
+  report.digitSpellingsPenalised = applyDigitSpellingPenalty(entries, corpusParameters);
   if (cleanup.addWords) report.wordsAdded = cleanup.addWords(entries, classes);
   report.classPenalised = applyClassPenalties(entries, classes, cleanup);
   const auto writings = writingPairs(entries, classes);
@@ -624,6 +631,7 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
                           "corpus counts: {}\ncorpus re-estimated entries: {}\ncorpus penalised entries: {}\n"
                           "corpus words added (katakana words, kanji compounds): {}\nwriting priors: {}\nentries changed by writing priors: {}\n"
                           "numeral entries penalised: {}\nphrase-initial particle costs lowered: {}\n"
+                          "numeral-and-counter words added: {}\nentries spelt with a digit penalised: {}\n"
                           "left out, surface unfit for its reading: {}\nleft out, katakana function words: {}\n"
                           "entries penalised by class: {}\nkanjidic: {}\nentries penalised for a rare kanji: {}\n"
                           "nouns written partly in kana penalised: {}\n"
@@ -635,7 +643,8 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
                           countsFile.empty() ? std::string("none") : countsFile.filename().string(), report.corpusSeen,
                           report.corpusPenalised, report.corpusAdded,
                           priorsFile.empty() ? std::string("none") : priorsFile.filename().string(), report.priorsApplied,
-                          report.numbersPenalised, report.phraseInitialParticles, report.unfitSurfaces,
+                          report.numbersPenalised, report.phraseInitialParticles, report.numeralCounterWords,
+                          report.digitSpellingsPenalised, report.unfitSurfaces,
                           report.katakanaFunctionWords, report.classPenalised,
                           cleanup.kanjiFile.empty() ? std::string("none") : cleanup.kanjiFile.string(), report.rareKanjiPenalised,
                           report.mixedWritingPenalised, report.katakanaVariantsPenalised,

@@ -29,6 +29,8 @@ struct ImportReport {
   size_t corpusAdded = 0;      // katakana words of the corpus that ipadic lacks
   size_t numbersPenalised = 0;         // kanji numeral entries made dearer
   size_t phraseInitialParticles = 0;   // particles made cheaper at the start of a phrase
+  size_t numeralCounterWords = 0;      // numeral-and-counter words added (三時, 二本)
+  size_t digitSpellingsPenalised = 0;  // entries spelt with a digit made dearer
   size_t unfitSurfaces = 0;            // dropped: the surface has characters the reading cannot produce
   size_t katakanaFunctionWords = 0;    // dropped: katakana spellings of particles, auxiliaries and symbols
   size_t classPenalised = 0;           // entries made dearer by their class
