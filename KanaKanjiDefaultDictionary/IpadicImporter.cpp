@@ -338,7 +338,8 @@ void dropUnfitEntries(std::vector<DicdataElement>& entries, const std::vector<st
     }
     const bool withKatakana = std::any_of(e.word.begin(), e.word.end(), isKatakana);
     if (parameters.dropKatakanaFunctionWords &&
-        ((withKatakana && (hasClass(classes, e.lcid, u"助詞") || hasClass(classes, e.lcid, u"助動詞"))) ||
+        ((withKatakana && (hasClass(classes, e.lcid, u"助詞") || hasClass(classes, e.lcid, u"助動詞") ||
+                           hasClass(classes, e.lcid, u"名詞,非自立") || hasClass(classes, e.lcid, u"名詞,特殊"))) ||
          (allKatakana(e.word) && (hasClass(classes, e.lcid, u"記号") || hasClass(classes, e.lcid, u"その他") ||
                                   hasClass(classes, e.lcid, u"フィラー"))))) {
       ++report.katakanaFunctionWords;
@@ -357,6 +358,13 @@ size_t applyClassPenalties(std::vector<DicdataElement>& entries, const std::vect
     else if (hasClass(classes, e.lcid, u"名詞,固有名詞,地域")) penalty = parameters.placeNamePenalty;
     else if (hasClass(classes, e.lcid, u"名詞,固有名詞,組織")) penalty = parameters.organisationPenalty;
     else if (hasClass(classes, e.lcid, u"名詞,固有名詞")) penalty = parameters.properNounPenalty;
+    if ((hasClass(classes, e.lcid, u"名詞,固有名詞,組織") || hasClass(classes, e.lcid, u"名詞,固有名詞,地域")) &&
+        e.word.size() <= 2 && allKatakana(e.word)) {
+      penalty += parameters.shortKatakanaNamePenalty;
+    }
+    if (hasClass(classes, e.lcid, u"名詞,一般") && e.word.size() <= 2 && allKatakana(e.word)) {
+      penalty += parameters.shortKatakanaNounPenalty;
+    }
     if (penalty == 0.0) continue;
     e.baseValue -= static_cast<float>(penalty / kCostScale);
     ++changed;
@@ -466,20 +474,35 @@ size_t applyKatakanaVariantPenalty(std::vector<DicdataElement>& entries, const s
 
 size_t applyParticleHomophonePenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                                      const CleanupParameters& parameters) {
-  if (parameters.particleHomophonePenalty == 0.0) return 0;
-  std::unordered_set<std::u16string> particleReadings;
+  if (parameters.particleHomophonePenalty == 0.0 && parameters.prefixHomophonePenalty == 0.0) return 0;
+  std::unordered_set<std::u16string> particleReadings, prefixReadings;
   for (const auto& e : entries) {
-    if (e.word.size() == 1 && e.word[0] >= 0x3041 && e.word[0] <= 0x3096 && hasClass(classes, e.lcid, u"助詞")) {
-      particleReadings.insert(e.ruby);
-    }
+    if (e.word.size() != 1 || e.word[0] < 0x3041 || e.word[0] > 0x3096) continue;
+    if (hasClass(classes, e.lcid, u"助詞")) particleReadings.insert(e.ruby);
+    if (hasClass(classes, e.lcid, u"接頭詞")) prefixReadings.insert(e.ruby);
   }
   size_t changed = 0;
   for (auto& e : entries) {
-    if (e.word.size() != 1 || !isKanji(e.word[0]) || !hasClass(classes, e.lcid, u"名詞") ||
-        !particleReadings.contains(e.ruby)) {
-      continue;
-    }
-    e.baseValue -= static_cast<float>(parameters.particleHomophonePenalty / kCostScale);
+    if (e.word.size() != 1 || !isKanji(e.word[0]) || !hasClass(classes, e.lcid, u"名詞")) continue;
+    const double penalty = particleReadings.contains(e.ruby) ? parameters.particleHomophonePenalty
+                           : prefixReadings.contains(e.ruby) ? parameters.prefixHomophonePenalty
+                                                             : 0.0;
+    if (penalty == 0.0) continue;
+    e.baseValue -= static_cast<float>(penalty / kCostScale);
+    ++changed;
+  }
+  return changed;
+}
+
+size_t applyLetterSpellingPenalty(std::vector<DicdataElement>& entries, const CleanupParameters& parameters) {
+  if (parameters.letterSpellingPenalty == 0.0) return 0;
+  auto isLetter = [](char16_t c) {
+    return latinLetter(c) != 0 || (c >= 0x0370 && c <= 0x03FF) || (c >= 0x0400 && c <= 0x04FF);
+  };
+  size_t changed = 0;
+  for (auto& e : entries) {
+    if (e.word.empty() || !std::all_of(e.word.begin(), e.word.end(), isLetter)) continue;
+    e.baseValue -= static_cast<float>(parameters.letterSpellingPenalty / kCostScale);
     ++changed;
   }
   return changed;
@@ -565,6 +588,7 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
   report.mixedWritingPenalised = applyMixedWritingPenalty(entries, writings, cleanup);
   report.katakanaVariantsPenalised = applyKatakanaVariantPenalty(entries, classes, cleanup);
   report.particleHomophonesPenalised = applyParticleHomophonePenalty(entries, classes, cleanup);
+  report.letterSpellingsPenalised = applyLetterSpellingPenalty(entries, cleanup);
   if (!cleanup.kanjiFile.empty()) {
     std::u16string common = readCommonKanji(cleanup.kanjiFile) + corpusKanji;
     std::sort(common.begin(), common.end());
@@ -636,7 +660,8 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
                           "entries penalised by class: {}\nkanjidic: {}\nentries penalised for a rare kanji: {}\n"
                           "nouns written partly in kana penalised: {}\n"
                           "katakana spellings of words other than nouns penalised: {}\n"
-                          "one-kanji nouns read as a particle penalised: {}\n"
+                          "one-kanji nouns read as a particle or prefix penalised: {}\n"
+                          "entries spelt in letters only penalised: {}\n"
                           "katakana spellings of nouns usually written in kanji penalised: {}\n",
                           ipadicFolder.string(), kCostScale, kMeaningId, report.csvLines, report.duplicates,
                           report.unmappedReadings, report.entries, report.tries, report.connectionRows,
@@ -648,7 +673,8 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
                           report.katakanaFunctionWords, report.classPenalised,
                           cleanup.kanjiFile.empty() ? std::string("none") : cleanup.kanjiFile.string(), report.rareKanjiPenalised,
                           report.mixedWritingPenalised, report.katakanaVariantsPenalised,
-                          report.particleHomophonesPenalised, report.katakanaNounVariantsPenalised) +
+                          report.particleHomophonesPenalised, report.letterSpellingsPenalised,
+                          report.katakanaNounVariantsPenalised) +
                   (cleanup.addWords ? fmt::format("words added from {}: {}\n", cleanup.addedWordsSource, report.wordsAdded)
                                     : std::string()));
   } catch (...) {

@@ -40,6 +40,7 @@ struct ImportReport {
   size_t particleHomophonesPenalised = 0;  // one-kanji entries read as a one-character particle
   size_t wordsAdded = 0;                   // words CleanupParameters::addWords added
   size_t katakanaNounVariantsPenalised = 0;  // katakana spellings of nouns usually written in kanji
+  size_t letterSpellingsPenalised = 0;       // entries spelt in letters only, read by the letters' names
 };
 
 // Cleanup of ipadic's entries and per-class cost offsets, in ipadic's cost units (lower is better).
@@ -48,15 +49,22 @@ struct CleanupParameters {
   // Leaves out entries whose surface the reading cannot produce (身体のどこ read シンタイ, 浮津一番f
   // read ウキツイチバン): typing the reading must never yield characters nobody typed.
   bool dropUnfitSurfaces = true;
-  // Leaves out particles and auxiliaries spelt with katakana (デ, ねエ, じゃン) and katakana
-  // spellings of symbols and fillers (ノ): the katakana candidate is offered anyway, and as words
-  // they beat the hiragana particle in running text.
+  // Leaves out particles, auxiliaries and dependent nouns spelt with katakana (デ, ねエ, じゃン, and
+  // the ン of このンで, コト, モノ) and katakana spellings of symbols and fillers (ノ): the katakana
+  // candidate is offered anyway, and as words they beat the hiragana in running text.
   bool dropKatakanaFunctionWords = true;
   // Added to proper nouns, which otherwise chain against common words (岩瀬|流菜 for 言わせるな).
   double personNamePenalty = 2500.0;  // 名詞,固有名詞,人名 (given names, surnames, full names)
   double placeNamePenalty = 500.0;    // 名詞,固有名詞,地域
   double organisationPenalty = 0.0;   // 名詞,固有名詞,組織
   double properNounPenalty = 3000.0;  // 名詞,固有名詞,一般
+  // Added as well to a proper noun of one or two katakana (the organisations ノダ and ヨ): such a name
+  // is also a run of kana particles and auxiliaries (のだ, よ) and beats them in running text.
+  double shortKatakanaNamePenalty = 2500.0;
+  // Added to a general noun of one or two katakana (マン, バク, ネガ, ラバ), which otherwise splits kana
+  // words (一万 into 位置|マン, 値が into ネガ, さらば into さ|ラバ); longer katakana words keep their
+  // cost. 1500 did best on the technical set, 3000 gains a little more general text but loses technical phrases.
+  double shortKatakanaNounPenalty = 1500.0;
   // Added to an entry spelt with a kanji outside the common set (kanjidic's 2,500 most frequent
   // and the jouyou kanji): 全沓 for ぜんくつ, 欝 for うつ. Needs `kanjiFile`.
   double rareKanjiPenalty = 4000.0;
@@ -72,6 +80,13 @@ struct CleanupParameters {
   // か, 二 for に, 戸 for と): in running text the particle is nearly always meant. Verb stems (出 read
   // デ) keep their cost.
   double particleHomophonePenalty = 2000.0;
+  // The same for a one-kanji noun read as a one-kana prefix (尾 for お, which splits おぬし into
+  // 尾|主). 0 adds none.
+  double prefixHomophonePenalty = 2000.0;
+  // Added to an entry spelt in letters only (Latin, Greek, Cyrillic: χ read カイ, Ｙ read ワイ, π
+  // read パイ): a letter is typed as a letter, and read by its name it beats the word of that
+  // reading (かい, わい, パイ). 0 adds none.
+  double letterSpellingPenalty = 4000.0;
   // Added to a noun spelt in katakana only (アメ, サクラ, フリ) when an entry of the same reading and
   // ids spells it in common kanji only (雨, 桜, 振り): everyday text writes the kanji; the katakana
   // candidate is offered anyway. Needs `kanjiFile`; 0 adds none. 4000 did best on both development
@@ -128,9 +143,14 @@ size_t applyKatakanaNounVariantPenalty(std::vector<DicdataElement>& entries, con
                                        std::u16string_view commonKanji, const CleanupParameters& parameters);
 
 // Adds parameters.particleHomophonePenalty to the one-kanji nouns read as a one-character particle
-// of `entries`; returns the number of entries changed.
+// of `entries`, and parameters.prefixHomophonePenalty to those read as a one-kana prefix (接頭詞);
+// returns the number of entries changed.
 size_t applyParticleHomophonePenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                                      const CleanupParameters& parameters);
+
+// Adds parameters.letterSpellingPenalty to the entries spelt in Latin, Greek or Cyrillic letters only;
+// returns the number of entries changed.
+size_t applyLetterSpellingPenalty(std::vector<DicdataElement>& entries, const CleanupParameters& parameters);
 
 // Adds parameters.rareKanjiPenalty to the entries spelt with a kanji outside `commonKanji`, except
 // the kKanji entries of `writings` (when given); returns the number of entries changed.
