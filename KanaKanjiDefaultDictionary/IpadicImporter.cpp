@@ -372,7 +372,7 @@ size_t applyClassPenalties(std::vector<DicdataElement>& entries, const std::vect
   return changed;
 }
 
-std::u16string readCommonKanji(const fs::path& kanjidicFile) {
+std::u16string readCommonKanji(const fs::path& kanjidicFile, bool jouyouOnly) {
   const std::u16string text = decodeEucJp(readFile(kanjidicFile), kanjidicFile.filename().string());
   std::u16string common;
   size_t start = 0;
@@ -387,7 +387,7 @@ std::u16string readCommonKanji(const fs::path& kanjidicFile) {
       if (line[i] != u' ') continue;
       const char16_t field = line[i + 1];
       const char16_t digit = line[i + 2];
-      isCommon = (field == u'F' && digit >= u'0' && digit <= u'9') ||
+      isCommon = (!jouyouOnly && field == u'F' && digit >= u'0' && digit <= u'9') ||
                  (field == u'G' && digit >= u'1' && digit <= u'8' && (i + 3 == line.size() || line[i + 3] == u' '));
     }
     if (isCommon) common.push_back(line[0]);
@@ -551,6 +551,29 @@ size_t applyRareKanjiPenalty(std::vector<DicdataElement>& entries, std::u16strin
   return changed;
 }
 
+size_t applyNonJouyouKanjiPenalty(std::vector<DicdataElement>& entries, std::u16string_view commonKanji,
+                                   std::u16string_view jouyouKanji, const CleanupParameters& parameters,
+                                   const std::vector<Writing>& writings) {
+  if (parameters.nonJouyouKanjiPenalty == 0.0) return 0;
+  auto in = [](std::u16string_view set, char16_t c) { return std::binary_search(set.begin(), set.end(), c); };
+  size_t changed = 0;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    auto& e = entries[i];
+    if (i < writings.size() && writings[i] == Writing::kKanji) continue;
+    bool outside = false;
+    bool rare = false;
+    for (char16_t c : e.word) {
+      if (!isKanji(c) || c == u'々' || c == u'〆') continue;
+      rare = rare || !in(commonKanji, c);
+      outside = outside || !in(jouyouKanji, c);
+    }
+    if (!outside || rare) continue;  // a rare kanji has its own, larger penalty
+    e.baseValue -= static_cast<float>(parameters.nonJouyouKanjiPenalty / kCostScale);
+    ++changed;
+  }
+  return changed;
+}
+
 std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportReport& report, const fs::path& countsFile,
                                           const fs::path& priorsFile, const CorpusCostParameters& corpusParameters,
                                           const CleanupParameters& cleanup) {
@@ -594,6 +617,12 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
     std::sort(common.begin(), common.end());
     common.erase(std::unique(common.begin(), common.end()), common.end());
     report.rareKanjiPenalised = applyRareKanjiPenalty(entries, common, cleanup, writings);
+    if (cleanup.nonJouyouKanjiPenalty != 0.0) {
+      std::u16string jouyou = readCommonKanji(cleanup.kanjiFile, true) + corpusKanji;
+      std::sort(jouyou.begin(), jouyou.end());
+      jouyou.erase(std::unique(jouyou.begin(), jouyou.end()), jouyou.end());
+      report.nonJouyouKanjiPenalised = applyNonJouyouKanjiPenalty(entries, common, jouyou, cleanup, writings);
+    }
     report.katakanaNounVariantsPenalised = applyKatakanaNounVariantPenalty(entries, classes, common, cleanup);
   }
   return entries;
@@ -662,6 +691,7 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
                           "katakana spellings of words other than nouns penalised: {}\n"
                           "one-kanji nouns read as a particle or prefix penalised: {}\n"
                           "entries spelt in letters only penalised: {}\n"
+                          "entries penalised for a kanji outside the school grades: {}\n"
                           "katakana spellings of nouns usually written in kanji penalised: {}\n",
                           ipadicFolder.string(), kCostScale, kMeaningId, report.csvLines, report.duplicates,
                           report.unmappedReadings, report.entries, report.tries, report.connectionRows,
@@ -674,6 +704,7 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
                           cleanup.kanjiFile.empty() ? std::string("none") : cleanup.kanjiFile.string(), report.rareKanjiPenalised,
                           report.mixedWritingPenalised, report.katakanaVariantsPenalised,
                           report.particleHomophonesPenalised, report.letterSpellingsPenalised,
+                          report.nonJouyouKanjiPenalised,
                           report.katakanaNounVariantsPenalised) +
                   (cleanup.addWords ? fmt::format("words added from {}: {}\n", cleanup.addedWordsSource, report.wordsAdded)
                                     : std::string()));

@@ -41,6 +41,7 @@ struct ImportReport {
   size_t wordsAdded = 0;                   // words CleanupParameters::addWords added
   size_t katakanaNounVariantsPenalised = 0;  // katakana spellings of nouns usually written in kanji
   size_t letterSpellingsPenalised = 0;       // entries spelt in letters only, read by the letters' names
+  size_t nonJouyouKanjiPenalised = 0;        // entries made dearer for a kanji outside the school grades
 };
 
 // Cleanup of ipadic's entries and per-class cost offsets, in ipadic's cost units (lower is better).
@@ -68,6 +69,11 @@ struct CleanupParameters {
   // Added to an entry spelt with a kanji outside the common set (kanjidic's 2,500 most frequent
   // and the jouyou kanji): 全沓 for ぜんくつ, 欝 for うつ. Needs `kanjiFile`.
   double rareKanjiPenalty = 4000.0;
+  // Added to an entry spelt with a kanji kanjidic ranks by frequency but outside the school grades
+  // (jouyou), unless the corpus writes it: 篠 for しの (死の), 笏, 楢. Not on top of the rare-kanji
+  // penalty. 1000 did best on both development sets (2000 loses general phrases; asking the corpus
+  // for more than one sighting loses them too). Needs `kanjiFile`; 0 adds none.
+  double nonJouyouKanjiPenalty = 1000.0;
   // Added to a noun written partly in kana (見ごと, 誤びゅう) when another entry of the same reading
   // and ids writes it in kanji only (見事, 誤謬); that kanji spelling is spared the rare-kanji penalty,
   // since the word is what the reading asks for.
@@ -106,8 +112,8 @@ struct CleanupParameters {
 std::vector<std::u16string> readClassNames(const std::filesystem::path& leftIdFile);
 
 // The common kanji of kanjidic: those with a frequency rank (F) or a school or jouyou grade
-// (G1 ... G8). Throws std::runtime_error when unreadable.
-std::u16string readCommonKanji(const std::filesystem::path& kanjidicFile);
+// (G1 ... G8); with `jouyouOnly`, those with a grade only. Sorted. Throws std::runtime_error when unreadable.
+std::u16string readCommonKanji(const std::filesystem::path& kanjidicFile, bool jouyouOnly = false);
 
 // Whether `reading` (katakana) can produce `surface`: the surface's kana appear in the reading in
 // order (allowing the sound changes of writing: ケ for カ/ガ, small for large, voicing, は for ワ), and
@@ -156,6 +162,13 @@ size_t applyLetterSpellingPenalty(std::vector<DicdataElement>& entries, const Cl
 // the kKanji entries of `writings` (when given); returns the number of entries changed.
 size_t applyRareKanjiPenalty(std::vector<DicdataElement>& entries, std::u16string_view commonKanji,
                              const CleanupParameters& parameters, const std::vector<Writing>& writings = {});
+
+// Adds parameters.nonJouyouKanjiPenalty to the entries spelt with a kanji of `commonKanji` outside
+// `jouyouKanji` and no kanji outside `commonKanji`, except the kKanji entries of `writings`; returns
+// the number of entries changed.
+size_t applyNonJouyouKanjiPenalty(std::vector<DicdataElement>& entries, std::u16string_view commonKanji,
+                                  std::u16string_view jouyouKanji, const CleanupParameters& parameters,
+                                  const std::vector<Writing>& writings = {});
 
 // One CSV line (already decoded): surface, left id, right id, cost, six part-of-speech fields,
 // conjugation type and form, base form, reading, pronunciation. None for a line that breaks that shape.
