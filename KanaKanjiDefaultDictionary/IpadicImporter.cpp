@@ -574,6 +574,22 @@ size_t applyNonJouyouKanjiPenalty(std::vector<DicdataElement>& entries, std::u16
   return changed;
 }
 
+size_t applyUnseenKatakanaNounPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
+                                      const std::unordered_set<std::u16string>& corpusWords,
+                                      const CleanupParameters& parameters) {
+  if (parameters.unseenKatakanaNounPenalty == 0.0) return 0;
+  size_t changed = 0;
+  for (auto& e : entries) {
+    if (e.word.size() < 3 || e.word.size() > 4 || !allKatakana(e.word) || !hasClass(classes, e.lcid, u"名詞,一般") ||
+        corpusWords.contains(e.word)) {
+      continue;
+    }
+    e.baseValue -= static_cast<float>(parameters.unseenKatakanaNounPenalty / kCostScale);
+    ++changed;
+  }
+  return changed;
+}
+
 std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportReport& report, const fs::path& countsFile,
                                           const fs::path& priorsFile, const CorpusCostParameters& corpusParameters,
                                           const CleanupParameters& cleanup) {
@@ -582,9 +598,11 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
   dropUnfitEntries(entries, classes, cleanup, report);
   // Kanji the corpus writes are in use whatever kanjidic says (罫線, 誤謬).
   std::u16string corpusKanji;
+  std::unordered_set<std::u16string> corpusWords;
   if (!countsFile.empty()) {
     const CorpusCounts counts = readCorpusCounts(countsFile);
     for (const auto& [key, n] : counts) {
+      corpusWords.insert(key.word);
       for (char16_t c : key.word) {
         if (isKanji(c)) corpusKanji.push_back(c);
       }
@@ -607,6 +625,9 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
   report.digitSpellingsPenalised = applyDigitSpellingPenalty(entries, corpusParameters);
   if (cleanup.addWords) report.wordsAdded = cleanup.addWords(entries, classes);
   report.classPenalised = applyClassPenalties(entries, classes, cleanup);
+  if (!countsFile.empty()) {
+    report.unseenKatakanaNounsPenalised = applyUnseenKatakanaNounPenalty(entries, classes, corpusWords, cleanup);
+  }
   const auto writings = writingPairs(entries, classes);
   report.mixedWritingPenalised = applyMixedWritingPenalty(entries, writings, cleanup);
   report.katakanaVariantsPenalised = applyKatakanaVariantPenalty(entries, classes, cleanup);
@@ -692,6 +713,7 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
                           "one-kanji nouns read as a particle or prefix penalised: {}\n"
                           "entries spelt in letters only penalised: {}\n"
                           "entries penalised for a kanji outside the school grades: {}\n"
+                          "short katakana nouns the corpus never shows penalised: {}\n"
                           "katakana spellings of nouns usually written in kanji penalised: {}\n",
                           ipadicFolder.string(), kCostScale, kMeaningId, report.csvLines, report.duplicates,
                           report.unmappedReadings, report.entries, report.tries, report.connectionRows,
@@ -704,7 +726,7 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
                           cleanup.kanjiFile.empty() ? std::string("none") : cleanup.kanjiFile.string(), report.rareKanjiPenalised,
                           report.mixedWritingPenalised, report.katakanaVariantsPenalised,
                           report.particleHomophonesPenalised, report.letterSpellingsPenalised,
-                          report.nonJouyouKanjiPenalised,
+                          report.nonJouyouKanjiPenalised, report.unseenKatakanaNounsPenalised,
                           report.katakanaNounVariantsPenalised) +
                   (cleanup.addWords ? fmt::format("words added from {}: {}\n", cleanup.addedWordsSource, report.wordsAdded)
                                     : std::string()));

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "KanaKanjiDefaultDictionary/CorpusCosts.h"
@@ -42,6 +43,7 @@ struct ImportReport {
   size_t katakanaNounVariantsPenalised = 0;  // katakana spellings of nouns usually written in kanji
   size_t letterSpellingsPenalised = 0;       // entries spelt in letters only, read by the letters' names
   size_t nonJouyouKanjiPenalised = 0;        // entries made dearer for a kanji outside the school grades
+  size_t unseenKatakanaNounsPenalised = 0;   // three- or four-katakana nouns the corpus never shows
 };
 
 // Cleanup of ipadic's entries and per-class cost offsets, in ipadic's cost units (lower is better).
@@ -66,6 +68,12 @@ struct CleanupParameters {
   // words (一万 into 位置|マン, 値が into ネガ, さらば into さ|ラバ); longer katakana words keep their
   // cost. 1500 did best on the technical set, 3000 gains a little more general text but loses technical phrases.
   double shortKatakanaNounPenalty = 1500.0;
+  // Added to a general noun of three or four katakana that the corpus never shows (ソナタ, キチン,
+  // ロココ, デノミ): ipadic prices katakana loanwords like everyday words, and such unseen ones split
+  // kana phrases (そなた, きちんと, ここにあらず, でのみ). Words the corpus writes keep their cost, so
+  // technical terms are spared. 3000 did best on both development sets (5000 gains nothing more,
+  // penalising all such nouns whatever the corpus says loses technical phrases). Needs the counts; 0 adds none.
+  double unseenKatakanaNounPenalty = 3000.0;
   // Added to an entry spelt with a kanji outside the common set (kanjidic's 2,500 most frequent
   // and the jouyou kanji): 全沓 for ぜんくつ, 欝 for うつ. Needs `kanjiFile`.
   double rareKanjiPenalty = 4000.0;
@@ -169,6 +177,12 @@ size_t applyRareKanjiPenalty(std::vector<DicdataElement>& entries, std::u16strin
 size_t applyNonJouyouKanjiPenalty(std::vector<DicdataElement>& entries, std::u16string_view commonKanji,
                                   std::u16string_view jouyouKanji, const CleanupParameters& parameters,
                                   const std::vector<Writing>& writings = {});
+
+// Adds parameters.unseenKatakanaNounPenalty to the general nouns of three or four katakana whose
+// spelling is not among `corpusWords`; returns the number of entries changed.
+size_t applyUnseenKatakanaNounPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
+                                      const std::unordered_set<std::u16string>& corpusWords,
+                                      const CleanupParameters& parameters);
 
 // One CSV line (already decoded): surface, left id, right id, cost, six part-of-speech fields,
 // conjugation type and form, base form, reading, pronunciation. None for a line that breaks that shape.

@@ -469,6 +469,35 @@ TEST(IpadicImporterTest, ShortKatakanaNamesAndNounsCostMore) {
   }
 }
 
+TEST(IpadicImporterTest, ThreeOrFourKatakanaNounsTheCorpusNeverShowsCostMore) {
+  TempDir dir;
+  const auto classes = fixtureClasses(dir.path());
+  CleanupParameters p;
+  p.unseenKatakanaNounPenalty = 600;
+  const std::unordered_set<std::u16string> corpusWords = {u"ノード", u"テキスト", u"木"};
+  struct Case {
+    DicdataElement e;
+    bool penalised;
+  };
+  const std::vector<Case> cases = {
+      {entry(u"ソナタ", u"ソナタ", kNoun), true},      {entry(u"キチン", u"キチン", kNoun), true},
+      {entry(u"デノミ", u"デノミ", kNoun), true},      {entry(u"ロココ", u"ロココ", kNoun), true},
+      {entry(u"ノード", u"ノード", kNoun), false},     {entry(u"テキスト", u"テキスト", kNoun), false},  // the corpus shows them
+      {entry(u"マン", u"マン", kNoun), false},         // two: the short-noun penalty's
+      {entry(u"ヴァイオリン", u"ヴァイオリン", kNoun), false},  // longer
+      {entry(u"ソナタ", u"ソナタ", kProper), false},   {entry(u"ムカツ", u"ムカツ", kVerb), false},
+      {entry(u"そなた", u"ソナタ", kNoun), false},
+  };
+  std::vector<DicdataElement> entries;
+  for (const auto& c : cases) entries.push_back(c.e);
+  EXPECT_EQ(applyUnseenKatakanaNounPenalty(entries, classes, corpusWords, p), 4u);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_FLOAT_EQ(entries[i].baseValue, engineValue(cases[i].penalised ? 5600 : 5000)) << i;
+  }
+  p.unseenKatakanaNounPenalty = 0;
+  EXPECT_EQ(applyUnseenKatakanaNounPenalty(entries, classes, corpusWords, p), 0u);
+}
+
 TEST(IpadicImporterTest, AFailedBuildLeavesTheOldDictionary) {
   TempDir source;
   TempDir bundle;

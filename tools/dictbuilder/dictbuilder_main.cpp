@@ -3,7 +3,7 @@
 // UNIDIC_COSTS (costs/unidic-costs.tsv) mixes a general-Japanese prior into the word costs.
 // EDICT (Debian edict's file) adds the nouns, suru nouns, na-adjectives, adverbs, noun prefixes, suffixes and counters ipadic lacks;
 // COSTS, for tuning: "classQuantile,commonBonus,uncommonPenalty,lengthBonus,commonReadingMargin,readingMargin,loanwordPenalty".
-// CLEANUP, for tuning: "dropUnfitSurfaces,dropKatakanaFunctionWords[,personNamePenalty[,placeNamePenalty[,organisationPenalty[,properNounPenalty[,rareKanjiPenalty[,mixedWritingPenalty[,katakanaVariantPenalty[,particleHomophonePenalty[,katakanaNounVariantPenalty[,prefixHomophonePenalty[,letterSpellingPenalty[,shortKatakanaNamePenalty[,shortKatakanaNounPenalty[,nonJouyouKanjiPenalty]]]]]]]]]]]]]]"
+// CLEANUP, for tuning: "dropUnfitSurfaces,dropKatakanaFunctionWords[,personNamePenalty[,placeNamePenalty[,organisationPenalty[,properNounPenalty[,rareKanjiPenalty[,mixedWritingPenalty[,katakanaVariantPenalty[,particleHomophonePenalty[,katakanaNounVariantPenalty[,prefixHomophonePenalty[,letterSpellingPenalty[,shortKatakanaNamePenalty[,shortKatakanaNounPenalty[,nonJouyouKanjiPenalty[,unseenKatakanaNounPenalty]]]]]]]]]]]]]]]"
 // (the two drops 0 or 1). KANJIDIC (Debian kanjidic's file) marks the common kanji for the rare-kanji
 // penalty. An optional argument that is empty or "-" is not given: no file, or the defaults.
 // Writes the engine's system dictionary folder from mecab-ipadic's CSVs and matrix.def.
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
                           &cleanup.particleHomophonePenalty, &cleanup.katakanaNounVariantPenalty,
                           &cleanup.prefixHomophonePenalty, &cleanup.letterSpellingPenalty,
                           &cleanup.shortKatakanaNamePenalty, &cleanup.shortKatakanaNounPenalty,
-                          &cleanup.nonJouyouKanjiPenalty};
+                          &cleanup.nonJouyouKanjiPenalty, &cleanup.unseenKatakanaNounPenalty};
       size_t i = 0;
       for (const char* p = argv[7]; *p && i < std::size(fields); ++i) {
         char* end = nullptr;
