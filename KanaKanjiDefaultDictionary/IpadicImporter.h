@@ -58,7 +58,9 @@ struct CleanupParameters {
   bool dropKatakanaFunctionWords = true;
   // Added to proper nouns, which otherwise chain against common words (岩瀬|流菜 for 言わせるな).
   double personNamePenalty = 2500.0;  // 名詞,固有名詞,人名 (given names, surnames, full names)
-  double placeNamePenalty = 500.0;    // 名詞,固有名詞,地域
+  // 名詞,固有名詞,地域: 3000 rather than 500 keeps コンゴ and ハイチ from beating 今後 and 配置 and
+  // raised both development sets (4500 gains technical phrases but loses general ones).
+  double placeNamePenalty = 3000.0;
   double organisationPenalty = 0.0;   // 名詞,固有名詞,組織
   double properNounPenalty = 3000.0;  // 名詞,固有名詞,一般
   // Added as well to a proper noun of one or two katakana (the organisations ノダ and ヨ): such a name
