@@ -2,7 +2,8 @@
 // the corpus shows often gets cheaper relative to its part of speech, and a word the corpus never
 // shows while it shows another spelling of the same reading gets dearer. Words of readings the
 // corpus does not show keep mecab-ipadic's cost. Katakana words and short kanji compounds the corpus
-// shows and ipadic lacks are added as general nouns; numeral nouns get dearer.
+// shows and ipadic lacks are added as general nouns; numeral nouns get dearer, except as part of the
+// numeral-and-counter words added for them (三時, 二本), and spellings with digits get dearer.
 #pragma once
 
 #include <cstdint>
