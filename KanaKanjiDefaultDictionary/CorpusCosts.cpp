@@ -356,6 +356,63 @@ size_t applyNumberPenalty(std::vector<DicdataElement>& entries, const CorpusCost
   return changed;
 }
 
+size_t applyDigitSpellingPenalty(std::vector<DicdataElement>& entries, const CorpusCostParameters& parameters) {
+  if (parameters.digitSpellingPenalty == 0.0) return 0;
+  auto isDigit = [](char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'０' && c <= u'９'); };
+  size_t changed = 0;
+  for (DicdataElement& e : entries) {
+    if (std::none_of(e.word.begin(), e.word.end(), isDigit)) continue;
+    e.baseValue -= static_cast<float>(parameters.digitSpellingPenalty / kCostScale);
+    ++changed;
+  }
+  return changed;
+}
+
+size_t addNumeralCounterWords(std::vector<DicdataElement>& entries, const Matrix& matrix,
+                              const std::vector<std::u16string>& classNames, const CorpusCostParameters& parameters) {
+  if (parameters.numberCounterPenalty < 0.0) return 0;
+  static constexpr std::u16string_view numerals = u"〇一二三四五六七八九十百千万億兆";
+  auto isCounter = [&](int id) {
+    return id >= 0 && static_cast<size_t>(id) < classNames.size() && classNames[static_cast<size_t>(id)].starts_with(u"名詞,接尾,助数詞");
+  };
+  std::vector<size_t> numberIndices, counterIndices;
+  auto key = [](const std::u16string& word, const std::u16string& ruby, int lcid, int rcid) {
+    std::u16string k = word;
+    k.push_back(u'\t');
+    k += ruby;
+    k.push_back(static_cast<char16_t>(lcid));
+    k.push_back(static_cast<char16_t>(rcid));
+    return k;
+  };
+  std::unordered_set<std::u16string> spelt;  // surface, reading and ids of every entry
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const DicdataElement& e = entries[i];
+    spelt.insert(key(e.word, e.ruby, e.lcid, e.rcid));
+    if (e.lcid == kNumberNounId && e.rcid == kNumberNounId && e.word.size() == 1 && numerals.find(e.word[0]) != std::u16string_view::npos) {
+      numberIndices.push_back(i);
+    } else if (isCounter(e.lcid)) {
+      counterIndices.push_back(i);
+    }
+  }
+  std::vector<DicdataElement> words;
+  for (size_t n : numberIndices) {
+    for (size_t c : counterIndices) {
+      const DicdataElement& number = entries[n];
+      const DicdataElement& counter = entries[c];
+      if (counter.lcid >= matrix.columns || number.rcid >= matrix.rows) continue;
+      std::u16string word = number.word + counter.word;
+      std::u16string ruby = number.ruby + counter.ruby;
+      if (!spelt.insert(key(word, ruby, number.lcid, counter.rcid)).second) continue;
+      const double cost = -(static_cast<double>(number.baseValue) + static_cast<double>(counter.baseValue)) * kCostScale +
+                          matrix.cost(number.rcid, counter.lcid) + parameters.numberCounterPenalty;
+      words.emplace_back(std::move(word), std::move(ruby), number.lcid, counter.rcid, kMeaningId,
+                         engineValue(static_cast<int>(std::lround(cost))), 0.0f, DicdataElementMetadata::empty);
+    }
+  }
+  entries.insert(entries.end(), std::make_move_iterator(words.begin()), std::make_move_iterator(words.end()));
+  return words.size();
+}
+
 std::vector<int> readParticleIds(const std::filesystem::path& leftIdFile) {
   const std::vector<std::u16string> classes = readClassNames(leftIdFile);
   std::vector<int> ids;

@@ -2,7 +2,8 @@
 // the corpus shows often gets cheaper relative to its part of speech, and a word the corpus never
 // shows while it shows another spelling of the same reading gets dearer. Words of readings the
 // corpus does not show keep mecab-ipadic's cost. Katakana words and short kanji compounds the corpus
-// shows and ipadic lacks are added as general nouns; numeral nouns get dearer.
+// shows and ipadic lacks are added as general nouns; numeral nouns get dearer, except as part of the
+// numeral-and-counter words added for them (三時, 二本), and spellings with digits get dearer.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +41,15 @@ struct CorpusCostParameters {
   // Modern text writes numbers in digits typed as digits: a numeral noun (二, 三, ２ ...) that
   // outranks the particle or verb of the same reading (に, さん, し) is nearly always wrong.
   double numberPenalty = 3000.0;
+  // ... and what a numeral spelt in kanji keeps of it when a counter follows: each such numeral and
+  // counter (三時, 三人, 二本) is added as one word at their joined cost plus this, so 二 alone stays
+  // dear while 三時 need not lose to 惨事. Less than numberPenalty: at the whole of it 二本 beats the
+  // particle in にほん, at 1000 机の上に本 turns into 机の上二本; 1500 and 1750 did best on both
+  // development sets, 1750 keeps the wider margin. Negative adds none.
+  double numberCounterPenalty = 1750.0;
+  // Added to any entry spelt with a digit (２, ２つ, ３時): digits are typed as digits, so a
+  // reading typed in kana asks for the kanji or kana spelling (二つ, not ２つ). 0 adds none.
+  double digitSpellingPenalty = 2000.0;
   // A phrase converted on its own often starts where the text before it ended, after a noun (に設定
   // します, を指定した): a particle at the start costs at most what it costs after a general noun plus
   // this offset; so does one after Latin text (zoomで会議). Negative leaves ipadic's start-of-sentence
@@ -164,7 +174,18 @@ size_t applyNumberPenalty(std::vector<DicdataElement>& entries, const CorpusCost
 // Throws std::runtime_error when the file cannot be read.
 std::vector<int> readParticleIds(const std::filesystem::path& leftIdFile);
 
+// Adds digitSpellingPenalty to the entries spelt with a digit (０-９, 0-9); returns the number of entries changed.
+size_t applyDigitSpellingPenalty(std::vector<DicdataElement>& entries, const CorpusCostParameters& parameters = {});
+
 struct Matrix;
+// Adds the numeral-and-counter words of parameters.numberCounterPenalty: every ipadic numeral spelt
+// in kanji (名詞,数 of 〇一二三四五六七八九十百千万億兆, one character) joined with every counter
+// (名詞,接尾,助数詞 by `classNames`) unless an entry of that spelling, reading and ids exists, at the numeral's
+// cost, the counter's and `matrix`'s connection of the two, with the numeral's left id and the
+// counter's right id. Call before applyNumberPenalty; returns the number of words added.
+size_t addNumeralCounterWords(std::vector<DicdataElement>& entries, const Matrix& matrix,
+                              const std::vector<std::u16string>& classNames, const CorpusCostParameters& parameters = {});
+
 // Lowers the start-of-sentence cost of every particle to its cost after a general noun plus
 // parameters.phraseInitialParticle (when that is not negative); returns the number of costs changed.
 size_t openPhraseInitialParticles(Matrix& matrix, const std::vector<int>& particleIds,

@@ -338,7 +338,8 @@ void dropUnfitEntries(std::vector<DicdataElement>& entries, const std::vector<st
     }
     const bool withKatakana = std::any_of(e.word.begin(), e.word.end(), isKatakana);
     if (parameters.dropKatakanaFunctionWords &&
-        ((withKatakana && (hasClass(classes, e.lcid, u"助詞") || hasClass(classes, e.lcid, u"助動詞"))) ||
+        ((withKatakana && (hasClass(classes, e.lcid, u"助詞") || hasClass(classes, e.lcid, u"助動詞") ||
+                           hasClass(classes, e.lcid, u"名詞,非自立") || hasClass(classes, e.lcid, u"名詞,特殊"))) ||
          (allKatakana(e.word) && (hasClass(classes, e.lcid, u"記号") || hasClass(classes, e.lcid, u"その他") ||
                                   hasClass(classes, e.lcid, u"フィラー"))))) {
       ++report.katakanaFunctionWords;
@@ -357,6 +358,13 @@ size_t applyClassPenalties(std::vector<DicdataElement>& entries, const std::vect
     else if (hasClass(classes, e.lcid, u"名詞,固有名詞,地域")) penalty = parameters.placeNamePenalty;
     else if (hasClass(classes, e.lcid, u"名詞,固有名詞,組織")) penalty = parameters.organisationPenalty;
     else if (hasClass(classes, e.lcid, u"名詞,固有名詞")) penalty = parameters.properNounPenalty;
+    if ((hasClass(classes, e.lcid, u"名詞,固有名詞,組織") || hasClass(classes, e.lcid, u"名詞,固有名詞,地域")) &&
+        e.word.size() <= 2 && allKatakana(e.word)) {
+      penalty += parameters.shortKatakanaNamePenalty;
+    }
+    if (hasClass(classes, e.lcid, u"名詞,一般") && e.word.size() <= 2 && allKatakana(e.word)) {
+      penalty += parameters.shortKatakanaNounPenalty;
+    }
     if (penalty == 0.0) continue;
     e.baseValue -= static_cast<float>(penalty / kCostScale);
     ++changed;
@@ -364,7 +372,7 @@ size_t applyClassPenalties(std::vector<DicdataElement>& entries, const std::vect
   return changed;
 }
 
-std::u16string readCommonKanji(const fs::path& kanjidicFile) {
+std::u16string readCommonKanji(const fs::path& kanjidicFile, bool jouyouOnly) {
   const std::u16string text = decodeEucJp(readFile(kanjidicFile), kanjidicFile.filename().string());
   std::u16string common;
   size_t start = 0;
@@ -379,7 +387,7 @@ std::u16string readCommonKanji(const fs::path& kanjidicFile) {
       if (line[i] != u' ') continue;
       const char16_t field = line[i + 1];
       const char16_t digit = line[i + 2];
-      isCommon = (field == u'F' && digit >= u'0' && digit <= u'9') ||
+      isCommon = (!jouyouOnly && field == u'F' && digit >= u'0' && digit <= u'9') ||
                  (field == u'G' && digit >= u'1' && digit <= u'8' && (i + 3 == line.size() || line[i + 3] == u' '));
     }
     if (isCommon) common.push_back(line[0]);
@@ -466,20 +474,35 @@ size_t applyKatakanaVariantPenalty(std::vector<DicdataElement>& entries, const s
 
 size_t applyParticleHomophonePenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                                      const CleanupParameters& parameters) {
-  if (parameters.particleHomophonePenalty == 0.0) return 0;
-  std::unordered_set<std::u16string> particleReadings;
+  if (parameters.particleHomophonePenalty == 0.0 && parameters.prefixHomophonePenalty == 0.0) return 0;
+  std::unordered_set<std::u16string> particleReadings, prefixReadings;
   for (const auto& e : entries) {
-    if (e.word.size() == 1 && e.word[0] >= 0x3041 && e.word[0] <= 0x3096 && hasClass(classes, e.lcid, u"助詞")) {
-      particleReadings.insert(e.ruby);
-    }
+    if (e.word.size() != 1 || e.word[0] < 0x3041 || e.word[0] > 0x3096) continue;
+    if (hasClass(classes, e.lcid, u"助詞")) particleReadings.insert(e.ruby);
+    if (hasClass(classes, e.lcid, u"接頭詞")) prefixReadings.insert(e.ruby);
   }
   size_t changed = 0;
   for (auto& e : entries) {
-    if (e.word.size() != 1 || !isKanji(e.word[0]) || !hasClass(classes, e.lcid, u"名詞") ||
-        !particleReadings.contains(e.ruby)) {
-      continue;
-    }
-    e.baseValue -= static_cast<float>(parameters.particleHomophonePenalty / kCostScale);
+    if (e.word.size() != 1 || !isKanji(e.word[0]) || !hasClass(classes, e.lcid, u"名詞")) continue;
+    const double penalty = particleReadings.contains(e.ruby) ? parameters.particleHomophonePenalty
+                           : prefixReadings.contains(e.ruby) ? parameters.prefixHomophonePenalty
+                                                             : 0.0;
+    if (penalty == 0.0) continue;
+    e.baseValue -= static_cast<float>(penalty / kCostScale);
+    ++changed;
+  }
+  return changed;
+}
+
+size_t applyLetterSpellingPenalty(std::vector<DicdataElement>& entries, const CleanupParameters& parameters) {
+  if (parameters.letterSpellingPenalty == 0.0) return 0;
+  auto isLetter = [](char16_t c) {
+    return latinLetter(c) != 0 || (c >= 0x0370 && c <= 0x03FF) || (c >= 0x0400 && c <= 0x04FF);
+  };
+  size_t changed = 0;
+  for (auto& e : entries) {
+    if (e.word.empty() || !std::all_of(e.word.begin(), e.word.end(), isLetter)) continue;
+    e.baseValue -= static_cast<float>(parameters.letterSpellingPenalty / kCostScale);
     ++changed;
   }
   return changed;
@@ -528,6 +551,45 @@ size_t applyRareKanjiPenalty(std::vector<DicdataElement>& entries, std::u16strin
   return changed;
 }
 
+size_t applyNonJouyouKanjiPenalty(std::vector<DicdataElement>& entries, std::u16string_view commonKanji,
+                                   std::u16string_view jouyouKanji, const CleanupParameters& parameters,
+                                   const std::vector<Writing>& writings) {
+  if (parameters.nonJouyouKanjiPenalty == 0.0) return 0;
+  auto in = [](std::u16string_view set, char16_t c) { return std::binary_search(set.begin(), set.end(), c); };
+  size_t changed = 0;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    auto& e = entries[i];
+    if (i < writings.size() && writings[i] == Writing::kKanji) continue;
+    bool outside = false;
+    bool rare = false;
+    for (char16_t c : e.word) {
+      if (!isKanji(c) || c == u'々' || c == u'〆') continue;
+      rare = rare || !in(commonKanji, c);
+      outside = outside || !in(jouyouKanji, c);
+    }
+    if (!outside || rare) continue;  // a rare kanji has its own, larger penalty
+    e.baseValue -= static_cast<float>(parameters.nonJouyouKanjiPenalty / kCostScale);
+    ++changed;
+  }
+  return changed;
+}
+
+size_t applyUnseenKatakanaNounPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
+                                      const std::unordered_set<std::u16string>& corpusWords,
+                                      const CleanupParameters& parameters) {
+  if (parameters.unseenKatakanaNounPenalty == 0.0) return 0;
+  size_t changed = 0;
+  for (auto& e : entries) {
+    if (e.word.size() < 3 || e.word.size() > 4 || !allKatakana(e.word) || !hasClass(classes, e.lcid, u"名詞,一般") ||
+        corpusWords.contains(e.word)) {
+      continue;
+    }
+    e.baseValue -= static_cast<float>(parameters.unseenKatakanaNounPenalty / kCostScale);
+    ++changed;
+  }
+  return changed;
+}
+
 std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportReport& report, const fs::path& countsFile,
                                           const fs::path& priorsFile, const CorpusCostParameters& corpusParameters,
                                           const CleanupParameters& cleanup) {
@@ -536,9 +598,11 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
   dropUnfitEntries(entries, classes, cleanup, report);
   // Kanji the corpus writes are in use whatever kanjidic says (罫線, 誤謬).
   std::u16string corpusKanji;
+  std::unordered_set<std::u16string> corpusWords;
   if (!countsFile.empty()) {
     const CorpusCounts counts = readCorpusCounts(countsFile);
     for (const auto& [key, n] : counts) {
+      corpusWords.insert(key.word);
       for (char16_t c : key.word) {
         if (isKanji(c)) corpusKanji.push_back(c);
       }
@@ -551,18 +615,35 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
     report.corpusAdded = corpus.added;
   }
   if (!priorsFile.empty()) report.priorsApplied = applyWritingPriors(entries, readWritingPriors(priorsFile), corpusParameters);
+  // The numeral-and-counter words take their joining cost from the matrix (which the dictionary
+  // build itself requires; a folder of word lists alone gets none).
+  if (corpusParameters.numberCounterPenalty >= 0.0 && fs::exists(ipadicFolder / "matrix.def")) {
+    report.numeralCounterWords =
+        addNumeralCounterWords(entries, readMatrix(ipadicFolder / "matrix.def"), classes, corpusParameters);
+  }
   report.numbersPenalised = applyNumberPenalty(entries, corpusParameters);
+  report.digitSpellingsPenalised = applyDigitSpellingPenalty(entries, corpusParameters);
   if (cleanup.addWords) report.wordsAdded = cleanup.addWords(entries, classes);
   report.classPenalised = applyClassPenalties(entries, classes, cleanup);
+  if (!countsFile.empty()) {
+    report.unseenKatakanaNounsPenalised = applyUnseenKatakanaNounPenalty(entries, classes, corpusWords, cleanup);
+  }
   const auto writings = writingPairs(entries, classes);
   report.mixedWritingPenalised = applyMixedWritingPenalty(entries, writings, cleanup);
   report.katakanaVariantsPenalised = applyKatakanaVariantPenalty(entries, classes, cleanup);
   report.particleHomophonesPenalised = applyParticleHomophonePenalty(entries, classes, cleanup);
+  report.letterSpellingsPenalised = applyLetterSpellingPenalty(entries, cleanup);
   if (!cleanup.kanjiFile.empty()) {
     std::u16string common = readCommonKanji(cleanup.kanjiFile) + corpusKanji;
     std::sort(common.begin(), common.end());
     common.erase(std::unique(common.begin(), common.end()), common.end());
     report.rareKanjiPenalised = applyRareKanjiPenalty(entries, common, cleanup, writings);
+    if (cleanup.nonJouyouKanjiPenalty != 0.0) {
+      std::u16string jouyou = readCommonKanji(cleanup.kanjiFile, true) + corpusKanji;
+      std::sort(jouyou.begin(), jouyou.end());
+      jouyou.erase(std::unique(jouyou.begin(), jouyou.end()), jouyou.end());
+      report.nonJouyouKanjiPenalised = applyNonJouyouKanjiPenalty(entries, common, jouyou, cleanup, writings);
+    }
     report.katakanaNounVariantsPenalised = applyKatakanaNounVariantPenalty(entries, classes, common, cleanup);
   }
   return entries;
@@ -624,22 +705,29 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
                           "corpus counts: {}\ncorpus re-estimated entries: {}\ncorpus penalised entries: {}\n"
                           "corpus words added (katakana words, kanji compounds): {}\nwriting priors: {}\nentries changed by writing priors: {}\n"
                           "numeral entries penalised: {}\nphrase-initial particle costs lowered: {}\n"
+                          "numeral-and-counter words added: {}\nentries spelt with a digit penalised: {}\n"
                           "left out, surface unfit for its reading: {}\nleft out, katakana function words: {}\n"
                           "entries penalised by class: {}\nkanjidic: {}\nentries penalised for a rare kanji: {}\n"
                           "nouns written partly in kana penalised: {}\n"
                           "katakana spellings of words other than nouns penalised: {}\n"
-                          "one-kanji nouns read as a particle penalised: {}\n"
+                          "one-kanji nouns read as a particle or prefix penalised: {}\n"
+                          "entries spelt in letters only penalised: {}\n"
+                          "entries penalised for a kanji outside the school grades: {}\n"
+                          "short katakana nouns the corpus never shows penalised: {}\n"
                           "katakana spellings of nouns usually written in kanji penalised: {}\n",
                           ipadicFolder.string(), kCostScale, kMeaningId, report.csvLines, report.duplicates,
                           report.unmappedReadings, report.entries, report.tries, report.connectionRows,
                           countsFile.empty() ? std::string("none") : countsFile.filename().string(), report.corpusSeen,
                           report.corpusPenalised, report.corpusAdded,
                           priorsFile.empty() ? std::string("none") : priorsFile.filename().string(), report.priorsApplied,
-                          report.numbersPenalised, report.phraseInitialParticles, report.unfitSurfaces,
+                          report.numbersPenalised, report.phraseInitialParticles, report.numeralCounterWords,
+                          report.digitSpellingsPenalised, report.unfitSurfaces,
                           report.katakanaFunctionWords, report.classPenalised,
                           cleanup.kanjiFile.empty() ? std::string("none") : cleanup.kanjiFile.string(), report.rareKanjiPenalised,
                           report.mixedWritingPenalised, report.katakanaVariantsPenalised,
-                          report.particleHomophonesPenalised, report.katakanaNounVariantsPenalised) +
+                          report.particleHomophonesPenalised, report.letterSpellingsPenalised,
+                          report.nonJouyouKanjiPenalised, report.unseenKatakanaNounsPenalised,
+                          report.katakanaNounVariantsPenalised) +
                   (cleanup.addWords ? fmt::format("words added from {}: {}\n", cleanup.addedWordsSource, report.wordsAdded)
                                     : std::string()));
   } catch (...) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "KanaKanjiDefaultDictionary/CorpusCosts.h"
@@ -29,6 +30,8 @@ struct ImportReport {
   size_t corpusAdded = 0;      // katakana words of the corpus that ipadic lacks
   size_t numbersPenalised = 0;         // kanji numeral entries made dearer
   size_t phraseInitialParticles = 0;   // particles made cheaper at the start of a phrase
+  size_t numeralCounterWords = 0;      // numeral-and-counter words added (三時, 二本)
+  size_t digitSpellingsPenalised = 0;  // entries spelt with a digit made dearer
   size_t unfitSurfaces = 0;            // dropped: the surface has characters the reading cannot produce
   size_t katakanaFunctionWords = 0;    // dropped: katakana spellings of particles, auxiliaries and symbols
   size_t classPenalised = 0;           // entries made dearer by their class
@@ -38,6 +41,9 @@ struct ImportReport {
   size_t particleHomophonesPenalised = 0;  // one-kanji entries read as a one-character particle
   size_t wordsAdded = 0;                   // words CleanupParameters::addWords added
   size_t katakanaNounVariantsPenalised = 0;  // katakana spellings of nouns usually written in kanji
+  size_t letterSpellingsPenalised = 0;       // entries spelt in letters only, read by the letters' names
+  size_t nonJouyouKanjiPenalised = 0;        // entries made dearer for a kanji outside the school grades
+  size_t unseenKatakanaNounsPenalised = 0;   // three- or four-katakana nouns the corpus never shows
 };
 
 // Cleanup of ipadic's entries and per-class cost offsets, in ipadic's cost units (lower is better).
@@ -46,18 +52,38 @@ struct CleanupParameters {
   // Leaves out entries whose surface the reading cannot produce (身体のどこ read シンタイ, 浮津一番f
   // read ウキツイチバン): typing the reading must never yield characters nobody typed.
   bool dropUnfitSurfaces = true;
-  // Leaves out particles and auxiliaries spelt with katakana (デ, ねエ, じゃン) and katakana
-  // spellings of symbols and fillers (ノ): the katakana candidate is offered anyway, and as words
-  // they beat the hiragana particle in running text.
+  // Leaves out particles, auxiliaries and dependent nouns spelt with katakana (デ, ねエ, じゃン, and
+  // the ン of このンで, コト, モノ) and katakana spellings of symbols and fillers (ノ): the katakana
+  // candidate is offered anyway, and as words they beat the hiragana in running text.
   bool dropKatakanaFunctionWords = true;
   // Added to proper nouns, which otherwise chain against common words (岩瀬|流菜 for 言わせるな).
   double personNamePenalty = 2500.0;  // 名詞,固有名詞,人名 (given names, surnames, full names)
-  double placeNamePenalty = 500.0;    // 名詞,固有名詞,地域
+  // 名詞,固有名詞,地域: 3000 rather than 500 keeps コンゴ and ハイチ from beating 今後 and 配置 and
+  // raised both development sets (4500 gains technical phrases but loses general ones).
+  double placeNamePenalty = 3000.0;
   double organisationPenalty = 0.0;   // 名詞,固有名詞,組織
   double properNounPenalty = 3000.0;  // 名詞,固有名詞,一般
+  // Added as well to a proper noun of one or two katakana (the organisations ノダ and ヨ): such a name
+  // is also a run of kana particles and auxiliaries (のだ, よ) and beats them in running text.
+  double shortKatakanaNamePenalty = 2500.0;
+  // Added to a general noun of one or two katakana (マン, バク, ネガ, ラバ), which otherwise splits kana
+  // words (一万 into 位置|マン, 値が into ネガ, さらば into さ|ラバ); longer katakana words keep their
+  // cost. 1500 did best on the technical set, 3000 gains a little more general text but loses technical phrases.
+  double shortKatakanaNounPenalty = 1500.0;
+  // Added to a general noun of three or four katakana that the corpus never shows (ソナタ, キチン,
+  // ロココ, デノミ): ipadic prices katakana loanwords like everyday words, and such unseen ones split
+  // kana phrases (そなた, きちんと, ここにあらず, でのみ). Words the corpus writes keep their cost, so
+  // technical terms are spared. 3000 did best on both development sets (5000 gains nothing more,
+  // penalising all such nouns whatever the corpus says loses technical phrases). Needs the counts; 0 adds none.
+  double unseenKatakanaNounPenalty = 3000.0;
   // Added to an entry spelt with a kanji outside the common set (kanjidic's 2,500 most frequent
   // and the jouyou kanji): 全沓 for ぜんくつ, 欝 for うつ. Needs `kanjiFile`.
   double rareKanjiPenalty = 4000.0;
+  // Added to an entry spelt with a kanji kanjidic ranks by frequency but outside the school grades
+  // (jouyou), unless the corpus writes it: 篠 for しの (死の), 笏, 楢. Not on top of the rare-kanji
+  // penalty. 1000 did best on both development sets (2000 loses general phrases; asking the corpus
+  // for more than one sighting loses them too). Needs `kanjiFile`; 0 adds none.
+  double nonJouyouKanjiPenalty = 1000.0;
   // Added to a noun written partly in kana (見ごと, 誤びゅう) when another entry of the same reading
   // and ids writes it in kanji only (見事, 誤謬); that kanji spelling is spared the rare-kanji penalty,
   // since the word is what the reading asks for.
@@ -70,6 +96,13 @@ struct CleanupParameters {
   // か, 二 for に, 戸 for と): in running text the particle is nearly always meant. Verb stems (出 read
   // デ) keep their cost.
   double particleHomophonePenalty = 2000.0;
+  // The same for a one-kanji noun read as a one-kana prefix (尾 for お, which splits おぬし into
+  // 尾|主). 0 adds none.
+  double prefixHomophonePenalty = 2000.0;
+  // Added to an entry spelt in letters only (Latin, Greek, Cyrillic: χ read カイ, Ｙ read ワイ, π
+  // read パイ): a letter is typed as a letter, and read by its name it beats the word of that
+  // reading (かい, わい, パイ). 0 adds none.
+  double letterSpellingPenalty = 4000.0;
   // Added to a noun spelt in katakana only (アメ, サクラ, フリ) when an entry of the same reading and
   // ids spells it in common kanji only (雨, 桜, 振り): everyday text writes the kanji; the katakana
   // candidate is offered anyway. Needs `kanjiFile`; 0 adds none. 4000 did best on both development
@@ -89,8 +122,8 @@ struct CleanupParameters {
 std::vector<std::u16string> readClassNames(const std::filesystem::path& leftIdFile);
 
 // The common kanji of kanjidic: those with a frequency rank (F) or a school or jouyou grade
-// (G1 ... G8). Throws std::runtime_error when unreadable.
-std::u16string readCommonKanji(const std::filesystem::path& kanjidicFile);
+// (G1 ... G8); with `jouyouOnly`, those with a grade only. Sorted. Throws std::runtime_error when unreadable.
+std::u16string readCommonKanji(const std::filesystem::path& kanjidicFile, bool jouyouOnly = false);
 
 // Whether `reading` (katakana) can produce `surface`: the surface's kana appear in the reading in
 // order (allowing the sound changes of writing: ケ for カ/ガ, small for large, voicing, は for ワ), and
@@ -126,14 +159,32 @@ size_t applyKatakanaNounVariantPenalty(std::vector<DicdataElement>& entries, con
                                        std::u16string_view commonKanji, const CleanupParameters& parameters);
 
 // Adds parameters.particleHomophonePenalty to the one-kanji nouns read as a one-character particle
-// of `entries`; returns the number of entries changed.
+// of `entries`, and parameters.prefixHomophonePenalty to those read as a one-kana prefix (接頭詞);
+// returns the number of entries changed.
 size_t applyParticleHomophonePenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                                      const CleanupParameters& parameters);
+
+// Adds parameters.letterSpellingPenalty to the entries spelt in Latin, Greek or Cyrillic letters only;
+// returns the number of entries changed.
+size_t applyLetterSpellingPenalty(std::vector<DicdataElement>& entries, const CleanupParameters& parameters);
 
 // Adds parameters.rareKanjiPenalty to the entries spelt with a kanji outside `commonKanji`, except
 // the kKanji entries of `writings` (when given); returns the number of entries changed.
 size_t applyRareKanjiPenalty(std::vector<DicdataElement>& entries, std::u16string_view commonKanji,
                              const CleanupParameters& parameters, const std::vector<Writing>& writings = {});
+
+// Adds parameters.nonJouyouKanjiPenalty to the entries spelt with a kanji of `commonKanji` outside
+// `jouyouKanji` and no kanji outside `commonKanji`, except the kKanji entries of `writings`; returns
+// the number of entries changed.
+size_t applyNonJouyouKanjiPenalty(std::vector<DicdataElement>& entries, std::u16string_view commonKanji,
+                                  std::u16string_view jouyouKanji, const CleanupParameters& parameters,
+                                  const std::vector<Writing>& writings = {});
+
+// Adds parameters.unseenKatakanaNounPenalty to the general nouns of three or four katakana whose
+// spelling is not among `corpusWords`; returns the number of entries changed.
+size_t applyUnseenKatakanaNounPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
+                                      const std::unordered_set<std::u16string>& corpusWords,
+                                      const CleanupParameters& parameters);
 
 // One CSV line (already decoded): surface, left id, right id, cost, six part-of-speech fields,
 // conjugation type and form, base form, reading, pronunciation. None for a line that breaks that shape.

@@ -122,14 +122,15 @@ TEST(IpadicImporterTest, SurfaceMustBeProducibleFromItsReading) {
 
 // Context ids of a tiny left-id.def, in the shape of ipadic's.
 constexpr int kParticle = 10, kAuxiliary = 11, kSymbol = 12, kNoun = 13, kSurname = 14, kGivenName = 15, kPlace = 16,
-              kOrganisation = 17, kProper = 18, kVerb = 19, kUnnamed = 20;
+              kOrganisation = 17, kProper = 18, kVerb = 19, kUnnamed = 20, kDependentNoun = 21, kPrefix = 22;
 
 std::vector<std::u16string> fixtureClasses(const fs::path& dir) {
   writeBytes(dir / "left-id.def",
              toEucJp(u"10 助詞,格助詞,一般,*,*,*,*\n11 助動詞,*,*,*,特殊・ダ,基本形,だ\n12 記号,一般,*,*,*,*,*\n"
                      u"13 名詞,一般,*,*,*,*,*\n14 名詞,固有名詞,人名,姓,*,*,*\r\n15 名詞,固有名詞,人名,名,*,*,*\n"
                      u"16 名詞,固有名詞,地域,一般,*,*,*\n17 名詞,固有名詞,組織,*,*,*,*\n18 名詞,固有名詞,一般,*,*,*,*\n"
-                     u"19 動詞,自立,*,*,五段・ラ行,基本形,*\nnot a line\n99999 名詞,一般\n"));
+                     u"19 動詞,自立,*,*,五段・ラ行,基本形,*\n21 名詞,非自立,一般,*,*,*,*\n22 接頭詞,名詞接続,*,*,*,*,*\n"
+                     u"not a line\n99999 名詞,一般\n"));
   return readClassNames(dir / "left-id.def");
 }
 
@@ -163,6 +164,8 @@ TEST(IpadicImporterTest, CleanupLeavesOutUnfitSurfacesAndKatakanaFunctionWords) 
       {entry(u"デ", u"デ", kUnnamed), true},       {entry(u"浮津一番f", u"ウキツイチバン", kPlace), false},
       {entry(u"ねエ", u"ネエ", kParticle), false}, {entry(u"ヶ所", u"カショ", kSymbol), true},
       {entry(u"身体のどこ", u"シンタイ", kNoun), false},
+      {entry(u"ン", u"ン", kDependentNoun), false},  {entry(u"ん", u"ン", kDependentNoun), true},
+      {entry(u"コト", u"コト", kDependentNoun), false},
   };
   std::vector<DicdataElement> entries;
   for (const auto& c : cases) entries.push_back(c.e);
@@ -175,7 +178,7 @@ TEST(IpadicImporterTest, CleanupLeavesOutUnfitSurfacesAndKatakanaFunctionWords) 
   ASSERT_EQ(entries.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(entries[i].word, want[i].word) << i;
   EXPECT_EQ(report.unfitSurfaces, 2u);
-  EXPECT_EQ(report.katakanaFunctionWords, 4u);
+  EXPECT_EQ(report.katakanaFunctionWords, 6u);
 
   // Both rules can be switched off.
   entries.clear();
@@ -240,6 +243,40 @@ TEST(IpadicImporterTest, RareKanjiMakeTheirEntriesDearer) {
   }
   p.rareKanjiPenalty = 0;
   EXPECT_EQ(applyRareKanjiPenalty(entries, common, p), 0u);
+}
+
+TEST(IpadicImporterTest, KanjiOutsideTheSchoolGradesMakeTheirEntriesSomewhatDearer) {
+  TempDir dir;
+  // School grade, frequency rank only (篠 is a name kanji, 牝 has no grade), jouyou grade 8, no mark.
+  writeBytes(dir.path() / "kanjidic",
+             toEucJp(u"# KANJIDIC header line\n死 3B60 U6b7b B78 G3 S6 F271\n篠 3C44 U7be0 B118 G9 S17 F1556\n"
+                     u"牝 4C46 U725d B93 S6 F2300\n鬱 5D35 U9b31 B75 G8 S29\n欝 5D36 U6b1d B76 S25\n"));
+  const std::u16string common = readCommonKanji(dir.path() / "kanjidic");
+  const std::u16string jouyou = readCommonKanji(dir.path() / "kanjidic", true);
+  EXPECT_EQ(common, u"死牝篠鬱");
+  EXPECT_EQ(jouyou, u"死鬱");
+
+  CleanupParameters p;
+  p.nonJouyouKanjiPenalty = 300;
+  struct Case {
+    std::u16string word;
+    bool penalised;
+  };
+  const Case cases[] = {{u"死", false}, {u"篠", true},   {u"牝", true},  {u"篠々", true},
+                        {u"鬱", false}, {u"しの", false},
+                        {u"欝", false},     // rare: the rare-kanji penalty's
+                        {u"牝牛", false}};  // 牛 is outside the fixture's common kanji: rare too
+  std::vector<DicdataElement> entries;
+  for (const auto& c : cases) entries.push_back(entry(c.word, u"ア", kNoun));
+  EXPECT_EQ(applyNonJouyouKanjiPenalty(entries, common, jouyou, p), 3u);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_FLOAT_EQ(entries[i].baseValue, engineValue(cases[i].penalised ? 5300 : 5000)) << i;
+  }
+  // The kanji spelling a kana-mixed noun gives way to is spared, as from the rare-kanji penalty.
+  std::vector<DicdataElement> pair = {entry(u"篠", u"シノ", kNoun)};
+  EXPECT_EQ(applyNonJouyouKanjiPenalty(pair, common, jouyou, p, {Writing::kKanji}), 0u);
+  p.nonJouyouKanjiPenalty = 0;
+  EXPECT_EQ(applyNonJouyouKanjiPenalty(entries, common, jouyou, p), 0u);
 }
 
 TEST(IpadicImporterTest, NounsWrittenPartlyInKanaGiveWayToTheirKanjiSpelling) {
@@ -346,31 +383,119 @@ TEST(IpadicImporterTest, KatakanaNounsGiveWayToACommonKanjiSpelling) {
   }
 }
 
-TEST(IpadicImporterTest, OneKanjiEntriesReadAsAParticleCostMore) {
+TEST(IpadicImporterTest, OneKanjiEntriesReadAsAParticleOrPrefixCostMore) {
   TempDir dir;
   const auto classes = fixtureClasses(dir.path());
   CleanupParameters p;
   p.particleHomophonePenalty = 900;
+  p.prefixHomophonePenalty = 400;
+  struct Case {
+    DicdataElement e;
+    int penalty;
+  };
+  const std::vector<Case> cases = {
+      {entry(u"か", u"カ", kParticle), 0},  {entry(u"に", u"ニ", kParticle), 0},
+      {entry(u"から", u"カラ", kParticle), 0},
+      {entry(u"化", u"カ", kNoun), 900},    {entry(u"二", u"ニ", kNoun), 900},
+      {entry(u"出", u"デ", kVerb), 0},      {entry(u"空", u"カラ", kNoun), 0},  // two-character particle
+      {entry(u"気", u"キ", kNoun), 0},      {entry(u"蚊", u"カ", kProper), 900},
+      {entry(u"カ", u"カ", kNoun), 0},      {entry(u"化学", u"カガク", kNoun), 0},
+      {entry(u"は", u"ハ", kVerb), 0},      {entry(u"葉", u"ハ", kNoun), 0},  // は here is no particle
+      {entry(u"戸", u"ト", kUnnamed), 0},
+      {entry(u"お", u"オ", kPrefix), 0},    {entry(u"尾", u"オ", kNoun), 400},  // お|ぬし, not 尾|主
+      {entry(u"御", u"オ", kPrefix), 0},    {entry(u"緒", u"オ", kVerb), 0},
+      {entry(u"主", u"ヌシ", kNoun), 0},
+  };
+  std::vector<DicdataElement> entries;
+  for (const auto& c : cases) entries.push_back(c.e);
+  EXPECT_EQ(applyParticleHomophonePenalty(entries, classes, p), 4u);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_FLOAT_EQ(entries[i].baseValue, engineValue(5000 + cases[i].penalty)) << i;
+  }
+}
+
+TEST(IpadicImporterTest, EntriesSpeltInLettersOnlyCostMore) {
+  CleanupParameters p;
+  p.letterSpellingPenalty = 700;
   struct Case {
     DicdataElement e;
     bool penalised;
   };
   const std::vector<Case> cases = {
-      {entry(u"か", u"カ", kParticle), false},  {entry(u"に", u"ニ", kParticle), false},
-      {entry(u"から", u"カラ", kParticle), false},
-      {entry(u"化", u"カ", kNoun), true},       {entry(u"二", u"ニ", kNoun), true},
-      {entry(u"出", u"デ", kVerb), false},      {entry(u"空", u"カラ", kNoun), false},  // two-character particle
-      {entry(u"気", u"キ", kNoun), false},      {entry(u"蚊", u"カ", kProper), true},
-      {entry(u"カ", u"カ", kNoun), false},      {entry(u"化学", u"カガク", kNoun), false},
-      {entry(u"は", u"ハ", kVerb), false},      {entry(u"葉", u"ハ", kNoun), false},  // は here is no particle
-      {entry(u"戸", u"ト", kUnnamed), false},
+      {entry(u"χ", u"カイ", kSymbol), true},       {entry(u"Ｙ", u"ワイ", kSymbol), true},
+      {entry(u"π", u"パイ", kSymbol), true},       {entry(u"ＩＰ", u"アイピー", kNoun), true},
+      {entry(u"Ж", u"ジェー", kSymbol), true},      {entry(u"ok", u"オーケー", kNoun), true},
+      {entry(u"Ｘ線", u"エックスセン", kNoun), false}, {entry(u"α版", u"アルファバン", kNoun), false},
+      {entry(u"カイ", u"カイ", kNoun), false},      {entry(u"＆", u"ト", kSymbol), false},
   };
   std::vector<DicdataElement> entries;
   for (const auto& c : cases) entries.push_back(c.e);
-  EXPECT_EQ(applyParticleHomophonePenalty(entries, classes, p), 3u);
+  p.letterSpellingPenalty = 0;
+  EXPECT_EQ(applyLetterSpellingPenalty(entries, p), 0u);
+  p.letterSpellingPenalty = 700;
+  EXPECT_EQ(applyLetterSpellingPenalty(entries, p), 6u);
   for (size_t i = 0; i < cases.size(); ++i) {
-    EXPECT_FLOAT_EQ(entries[i].baseValue, engineValue(cases[i].penalised ? 5900 : 5000)) << i;
+    EXPECT_FLOAT_EQ(entries[i].baseValue, engineValue(cases[i].penalised ? 5700 : 5000)) << i;
   }
+}
+
+TEST(IpadicImporterTest, ShortKatakanaNamesAndNounsCostMore) {
+  TempDir dir;
+  const auto classes = fixtureClasses(dir.path());
+  CleanupParameters p;
+  p.personNamePenalty = 100;
+  p.placeNamePenalty = 200;
+  p.organisationPenalty = 0;
+  p.properNounPenalty = 400;
+  p.shortKatakanaNamePenalty = 50;
+  p.shortKatakanaNounPenalty = 70;
+  struct Case {
+    DicdataElement e;
+    int penalty;
+  };
+  const std::vector<Case> cases = {
+      {entry(u"ノダ", u"ノダ", kOrganisation), 50},   {entry(u"ヨ", u"ヨ", kOrganisation), 50},
+      {entry(u"ガザ", u"ガザ", kPlace), 200 + 50},    {entry(u"エルフ", u"エルフ", kOrganisation), 0},
+      {entry(u"野田", u"ノダ", kOrganisation), 0},     {entry(u"アキ", u"アキ", kGivenName), 100},
+      {entry(u"マン", u"マン", kNoun), 70},            {entry(u"ネガ", u"ネガ", kNoun), 70},
+      {entry(u"カレー", u"カレー", kNoun), 0},         {entry(u"ラ", u"ラ", kVerb), 0},
+      {entry(u"キー", u"キー", kNoun), 70},            {entry(u"ン", u"ン", kDependentNoun), 0},
+  };
+  std::vector<DicdataElement> entries;
+  for (const auto& c : cases) entries.push_back(c.e);
+  EXPECT_EQ(applyClassPenalties(entries, classes, p), 7u);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_FLOAT_EQ(entries[i].baseValue, engineValue(5000) - static_cast<float>(cases[i].penalty / kCostScale)) << i;
+  }
+}
+
+TEST(IpadicImporterTest, ThreeOrFourKatakanaNounsTheCorpusNeverShowsCostMore) {
+  TempDir dir;
+  const auto classes = fixtureClasses(dir.path());
+  CleanupParameters p;
+  p.unseenKatakanaNounPenalty = 600;
+  const std::unordered_set<std::u16string> corpusWords = {u"ノード", u"テキスト", u"木"};
+  struct Case {
+    DicdataElement e;
+    bool penalised;
+  };
+  const std::vector<Case> cases = {
+      {entry(u"ソナタ", u"ソナタ", kNoun), true},      {entry(u"キチン", u"キチン", kNoun), true},
+      {entry(u"デノミ", u"デノミ", kNoun), true},      {entry(u"ロココ", u"ロココ", kNoun), true},
+      {entry(u"ノード", u"ノード", kNoun), false},     {entry(u"テキスト", u"テキスト", kNoun), false},  // the corpus shows them
+      {entry(u"マン", u"マン", kNoun), false},         // two: the short-noun penalty's
+      {entry(u"ヴァイオリン", u"ヴァイオリン", kNoun), false},  // longer
+      {entry(u"ソナタ", u"ソナタ", kProper), false},   {entry(u"ムカツ", u"ムカツ", kVerb), false},
+      {entry(u"そなた", u"ソナタ", kNoun), false},
+  };
+  std::vector<DicdataElement> entries;
+  for (const auto& c : cases) entries.push_back(c.e);
+  EXPECT_EQ(applyUnseenKatakanaNounPenalty(entries, classes, corpusWords, p), 4u);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_FLOAT_EQ(entries[i].baseValue, engineValue(cases[i].penalised ? 5600 : 5000)) << i;
+  }
+  p.unseenKatakanaNounPenalty = 0;
+  EXPECT_EQ(applyUnseenKatakanaNounPenalty(entries, classes, corpusWords, p), 0u);
 }
 
 TEST(IpadicImporterTest, AFailedBuildLeavesTheOldDictionary) {

@@ -1,11 +1,11 @@
 // dictbuilder [--general-costs UNIDIC_COSTS] [--edict EDICT [--edict-costs COSTS]] [--unidic-words WORDS [--unidic-words-costs COSTS]] IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS [CLEANUP [KANJIDIC]]]]]
-// PARAMETERS, for tuning: "weight,perNat,unseenPenalty,kanaUsualPenalty,commonBonus[,numberPenalty[,phraseInitialParticle[,newKatakanaPenalty[,newCompoundPenalty[,unseenParticleSplitPenalty[,generalWeight[,generalSpread[,generalAbsentPenalty[,generalUnseenPenalty[,generalShrink[,generalKeepsSkipped[,generalCommonBelow[,functionWordsExempt[,functionWordCommonBelow[,generalCommonConjugated[,generalCommonConjugatedMargin[,corpusCountPrior]]]]]]]]]]]]]]]]]".
+// PARAMETERS, for tuning: "weight,perNat,unseenPenalty,kanaUsualPenalty,commonBonus[,numberPenalty[,phraseInitialParticle[,newKatakanaPenalty[,newCompoundPenalty[,unseenParticleSplitPenalty[,generalWeight[,generalSpread[,generalAbsentPenalty[,generalUnseenPenalty[,generalShrink[,generalKeepsSkipped[,generalCommonBelow[,functionWordsExempt[,functionWordCommonBelow[,generalCommonConjugated[,generalCommonConjugatedMargin[,corpusCountPrior[,numberCounterPenalty[,digitSpellingPenalty]]]]]]]]]]]]]]]]]]]".
 // UNIDIC_COSTS (costs/unidic-costs.tsv) mixes a general-Japanese prior into the word costs.
 // EDICT (Debian edict's file) adds the nouns, suru nouns, na-adjectives, adverbs, noun prefixes, suffixes and counters ipadic lacks;
 // COSTS, for tuning: "classQuantile,commonBonus,uncommonPenalty,lengthBonus,commonReadingMargin,readingMargin,loanwordPenalty".
 // WORDS (costs/unidic-words.tsv) adds UniDic's nouns, names, adverbs and affixes ipadic and edict lack, after edict's;
 // its costs need UNIDIC_COSTS. COSTS, for tuning: "offset,lengthBonus,readingMargin,commonMargin,maxUnidicCost,particleSplitPenalty".
-// CLEANUP, for tuning: "dropUnfitSurfaces,dropKatakanaFunctionWords[,personNamePenalty[,placeNamePenalty[,organisationPenalty[,properNounPenalty[,rareKanjiPenalty[,mixedWritingPenalty[,katakanaVariantPenalty[,particleHomophonePenalty[,katakanaNounVariantPenalty]]]]]]]]]"
+// CLEANUP, for tuning: "dropUnfitSurfaces,dropKatakanaFunctionWords[,personNamePenalty[,placeNamePenalty[,organisationPenalty[,properNounPenalty[,rareKanjiPenalty[,mixedWritingPenalty[,katakanaVariantPenalty[,particleHomophonePenalty[,katakanaNounVariantPenalty[,prefixHomophonePenalty[,letterSpellingPenalty[,shortKatakanaNamePenalty[,shortKatakanaNounPenalty[,nonJouyouKanjiPenalty[,unseenKatakanaNounPenalty]]]]]]]]]]]]]]]"
 // (the two drops 0 or 1). KANJIDIC (Debian kanjidic's file) marks the common kanji for the rare-kanji
 // penalty. An optional argument that is empty or "-" is not given: no file, or the defaults.
 // Writes the engine's system dictionary folder from mecab-ipadic's CSVs and matrix.def.
@@ -68,7 +68,8 @@ int main(int argc, char** argv) {
                           &parameters.generalShrink, &parameters.generalKeepsSkipped, &parameters.generalCommonBelow,
                           &parameters.functionWordsExempt, &parameters.functionWordCommonBelow,
                           &parameters.generalCommonConjugated, &parameters.generalCommonConjugatedMargin,
-                          &parameters.corpusCountPrior};
+                          &parameters.corpusCountPrior, &parameters.numberCounterPenalty,
+                          &parameters.digitSpellingPenalty};
       size_t i = 0;
       for (const char* p = argv[6]; *p && i < std::size(fields); ++i) {
         char* end = nullptr;
@@ -83,7 +84,10 @@ int main(int argc, char** argv) {
       double* fields[] = {&drops[0], &drops[1], &cleanup.personNamePenalty, &cleanup.placeNamePenalty,
                           &cleanup.organisationPenalty, &cleanup.properNounPenalty, &cleanup.rareKanjiPenalty,
                           &cleanup.mixedWritingPenalty, &cleanup.katakanaVariantPenalty,
-                          &cleanup.particleHomophonePenalty, &cleanup.katakanaNounVariantPenalty};
+                          &cleanup.particleHomophonePenalty, &cleanup.katakanaNounVariantPenalty,
+                          &cleanup.prefixHomophonePenalty, &cleanup.letterSpellingPenalty,
+                          &cleanup.shortKatakanaNamePenalty, &cleanup.shortKatakanaNounPenalty,
+                          &cleanup.nonJouyouKanjiPenalty, &cleanup.unseenKatakanaNounPenalty};
       size_t i = 0;
       for (const char* p = argv[7]; *p && i < std::size(fields); ++i) {
         char* end = nullptr;
