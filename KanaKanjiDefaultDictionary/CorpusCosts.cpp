@@ -139,9 +139,13 @@ std::u16string_view classOf(const DicdataElement& e, const CorpusCostParameters&
   return parameters.classNames[static_cast<size_t>(e.lcid)];
 }
 
-bool isFunctionWord(const DicdataElement& e, const CorpusCostParameters& parameters) {
+bool isParticleOrAuxiliary(const DicdataElement& e, const CorpusCostParameters& parameters) {
   const std::u16string_view c = classOf(e, parameters);
-  return parameters.functionWordsExempt != 0.0 && (c.starts_with(u"助詞") || c.starts_with(u"助動詞"));
+  return c.starts_with(u"助詞") || c.starts_with(u"助動詞");
+}
+
+bool isFunctionWord(const DicdataElement& e, const CorpusCostParameters& parameters) {
+  return parameters.functionWordsExempt != 0.0 && isParticleOrAuxiliary(e, parameters);
 }
 
 bool conjugates(const DicdataElement& e, const CorpusCostParameters& parameters) {
@@ -164,9 +168,85 @@ bool skippedByTheEngine(const DicdataElement& e) {
   return d < 0 || -d > DicdataStore::getPenalty(e);
 }
 
+// UniDic's prior as pseudo-counts (see generalPriorCounts). The words the corpus shows are grouped
+// by reading and by the first field of their part of speech (UniDic's costs compare within it, not
+// across verbs and nouns); each group's corpus total is shared out again by the posterior mean of a
+// Dirichlet prior of generalPriorCounts pseudo-counts spread by exp(-UniDic cost / generalCostPerNat).
+// Entries the engine skips as too dear, and groups UniDic lists nothing of, keep their counts.
+void reweighByGeneralPrior(const std::vector<DicdataElement>& entries, const std::vector<uint64_t>& seenCount,
+                           const CorpusCostParameters& parameters, std::vector<double>& frequency) {
+  auto coarseClass = [&](const DicdataElement& e) -> std::u16string {
+    const std::u16string_view c = classOf(e, parameters);
+    if (c.empty()) return std::u16string(1, static_cast<char16_t>(0xe000 + e.lcid));  // no names: the left id
+    return std::u16string(c.substr(0, c.find(u',')));
+  };
+  std::unordered_map<std::u16string, std::vector<size_t>> groups;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (seenCount[i]) groups[entries[i].ruby + u'\t' + coarseClass(entries[i])].push_back(i);
+  }
+  const double t = parameters.generalCostPerNat;
+  std::vector<double> prior;
+  for (const auto& [key, group] : groups) {
+    prior.assign(group.size(), 0.0);
+    double lowest = HUGE_VAL, total = 0.0;
+    for (size_t k = 0; k < group.size(); ++k) {
+      const DicdataElement& e = entries[group[k]];
+      total += static_cast<double>(seenCount[group[k]]);
+      prior[k] = parameters.generalKeepsSkipped != 0.0 && skippedByTheEngine(e) ? HUGE_VAL : generalCost(e, parameters);
+      lowest = std::min(lowest, prior[k]);
+    }
+    if (lowest == HUGE_VAL) continue;
+    double mass = 0.0;
+    for (double& p : prior) mass += (p = p == HUGE_VAL ? 0.0 : std::exp(-(p - lowest) / t));
+    const double scale = total / (total + parameters.generalPriorCounts);
+    for (size_t k = 0; k < group.size(); ++k) {
+      frequency[group[k]] =
+          (static_cast<double>(seenCount[group[k]]) + parameters.generalPriorCounts * prior[k] / mass) * scale;
+    }
+  }
+}
+
+// See countCapRatio: raises a content word's cost to that of a far more frequent content word of its
+// reading (plus the margin). Returns the number of entries raised.
+size_t capRareHomophones(std::vector<DicdataElement>& entries, const std::vector<double>& frequency,
+                         const CorpusCostParameters& parameters) {
+  std::unordered_map<std::u16string, std::vector<size_t>> byReading;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (!isParticleOrAuxiliary(entries[i], parameters)) byReading[entries[i].ruby].push_back(i);
+  }
+  size_t capped = 0;
+  for (auto& [ruby, group] : byReading) {
+    if (group.size() < 2) continue;
+    // Most frequent first, so that each bound comes from a cost already final.
+    std::stable_sort(group.begin(), group.end(), [&](size_t a, size_t b) { return frequency[a] > frequency[b]; });
+    double dearestAbove = -HUGE_VAL;  // the dearest cost among the entries frequent enough to bound this one
+    size_t bounding = 0;  // group[0 .. bounding) have at least countCapRatio times this entry's evidence
+    for (size_t k = 0; k < group.size(); ++k) {
+      DicdataElement& e = entries[group[k]];
+      const double needed = std::max(frequency[group[k]], 1.0) * parameters.countCapRatio;
+      while (bounding < k && frequency[group[bounding]] >= needed) {
+        dearestAbove = std::max(dearestAbove, -static_cast<double>(entries[group[bounding]].baseValue) * kCostScale);
+        ++bounding;
+      }
+      if (bounding == 0) continue;
+      const double bound = dearestAbove + parameters.countCapMargin;
+      if (-static_cast<double>(e.baseValue) * kCostScale < bound) {
+        e.baseValue = engineValue(static_cast<int>(std::lround(bound)));
+        ++capped;
+      }
+    }
+  }
+  return capped;
+}
+
 }  // namespace
 
-GeneralCostReport applyGeneralCosts(std::vector<DicdataElement>& entries, const CorpusCostParameters& parameters) {
+namespace {
+
+// applyGeneralCosts; with `seen`, in count space (generalPriorCounts), the additive prior reaches
+// only the listed words the corpus does not show, since the counts weigh it for the others.
+GeneralCostReport mixGeneralCosts(std::vector<DicdataElement>& entries, const CorpusCostParameters& parameters,
+                                  const std::vector<uint64_t>* seen) {
   GeneralCostReport report;
   if (!parameters.generalCosts || parameters.generalCosts->empty()) return report;
   const GeneralCosts& table = *parameters.generalCosts;
@@ -194,6 +274,9 @@ GeneralCostReport applyGeneralCosts(std::vector<DicdataElement>& entries, const 
     double updated = cost;
     if (general[i] && parameters.generalKeepsSkipped != 0.0 && skippedByTheEngine(e)) {
       continue;
+    } else if (general[i] && seen && parameters.generalPriorCounts > 0.0 && parameters.generalMixesSeen == 0.0 && (*seen)[i]) {
+      ++report.listed;  // weighed in count space by applyCorpusCounts
+      continue;
     } else if (general[i]) {
       const Sums& s = classSums[e.lcid];
       const double shift = parameters.generalShrink * (s.ipadic / s.n - cost) +
@@ -211,10 +294,15 @@ GeneralCostReport applyGeneralCosts(std::vector<DicdataElement>& entries, const 
   return report;
 }
 
+}  // namespace
+
+GeneralCostReport applyGeneralCosts(std::vector<DicdataElement>& entries, const CorpusCostParameters& parameters) {
+  return mixGeneralCosts(entries, parameters, nullptr);
+}
+
 CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const CorpusCounts& counts,
                                    const CorpusCostParameters& parameters) {
   CorpusCostReport report;
-  report.general = applyGeneralCosts(entries, parameters);
   std::vector<uint64_t> seenCount(entries.size(), 0);
   std::unordered_set<std::u16string> shownReadings;
   struct NewWord {
@@ -247,6 +335,7 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
       }
     }
   }
+  report.general = mixGeneralCosts(entries, parameters, &seenCount);
   // Per left id, the average UniDic cost of the entries the table lists.
   std::unordered_map<int, double> generalMeans;
   if (parameters.generalCosts) {
@@ -259,29 +348,38 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
     }
     for (const auto& [lcid, s] : sums) generalMeans[lcid] = s.first / s.second;
   }
-  // Per left id (ipadic's part of speech): anchor the corpus estimate so that, weighted by the
-  // counts, it averages to ipadic's own costs of the same words; only the spread comes from the corpus.
-  std::unordered_map<int, std::pair<double, double>> classSums;  // Σ n (cost + perNat ln n), Σ n
   auto ipadicCost = [](const DicdataElement& e) { return -static_cast<double>(e.baseValue) * kCostScale; };
+  // Each entry's evidence in count units: its corpus count, plus UniDic's pseudo-counts.
+  std::vector<double> frequency(entries.size(), 0.0);
   for (size_t i = 0; i < entries.size(); ++i) {
-    if (!seenCount[i]) continue;
-    const double n = static_cast<double>(seenCount[i]);
+    frequency[i] = static_cast<double>(seenCount[i]);
+    report.tokens += seenCount[i];
+  }
+  if (parameters.generalPriorCounts > 0.0 && parameters.generalCosts && parameters.generalCostPerNat > 0.0) {
+    reweighByGeneralPrior(entries, seenCount, parameters, frequency);
+  }
+  // Per left id (ipadic's part of speech): anchor the corpus estimate so that, weighted by the
+  // evidence, it averages to ipadic's own costs of the same words; only the spread comes from the corpus.
+  std::unordered_map<int, std::pair<double, double>> classSums;  // Σ n (cost + perNat ln n), Σ n
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const double n = frequency[i];
+    if (!(n > 0.0)) continue;
     auto& s = classSums[entries[i].lcid];
     s.first += n * (ipadicCost(entries[i]) + parameters.perNat * std::log(n));
     s.second += n;
-    report.tokens += seenCount[i];
   }
   for (size_t i = 0; i < entries.size(); ++i) {
     DicdataElement& e = entries[i];
     const double cost = ipadicCost(e);
     double updated = cost;
-    if (seenCount[i]) {
+    if (const double n = frequency[i]; n > 0.0) {
       const auto& s = classSums[e.lcid];
-      const double corpus = s.first / s.second - parameters.perNat * std::log(static_cast<double>(seenCount[i]));
-      const double n = static_cast<double>(seenCount[i]);
+      const double corpus = s.first / s.second - parameters.perNat * std::log(n);
       const double weight =
           parameters.corpusCountPrior > 0.0 ? parameters.weight * n / (n + parameters.corpusCountPrior) : parameters.weight;
       updated = (1.0 - weight) * cost + weight * corpus;
+    }
+    if (seenCount[i]) {
       ++report.seen;
     } else if (isFunctionWord(e, parameters) && generalCost(e, parameters) < parameters.functionWordCommonBelow) {
       // a particle or auxiliary common in general text keeps its cost (see functionWordsExempt)
@@ -294,14 +392,15 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
           (general->second < parameters.generalCommonBelow ||
            (parameters.generalCommonConjugated != 0.0 && conjugates(e, parameters) &&
             general->second < generalMeans[e.lcid] + parameters.generalCommonConjugatedMargin));
-      updated = cost + (generallyKnown ? parameters.generalUnseenPenalty : parameters.unseenPenalty);
+      updated += generallyKnown ? parameters.generalUnseenPenalty : parameters.unseenPenalty;
       ++report.penalised;
     } else if (parameters.unseenParticleSplitPenalty >= 0.0 && endsInShownWordAndParticle(e.ruby, shownReadings)) {
-      updated = cost + parameters.unseenParticleSplitPenalty;
+      updated += parameters.unseenParticleSplitPenalty;
       ++report.penalised;
     }
     e.baseValue = engineValue(static_cast<int>(std::lround(updated)));
   }
+  if (parameters.countCapRatio > 0.0) report.capped = capRareHomophones(entries, frequency, parameters);
   if (const auto anchor = classSums.find(kGeneralNounId); anchor != classSums.end() && !newWords.empty()) {
     const double mean = anchor->second.first / anchor->second.second;
     for (const auto& [key, n, penalty] : newWords) {

@@ -101,6 +101,27 @@ struct CorpusCostParameters {
   // weight): one sighting in documentation should not set the cost of 東京 to its class's average.
   // 0.4 did best on both development sets; 1 and more lose technical phrases.
   double corpusCountPrior = 0.4;
+  // Evidence weighed by its strength (0: off). UniDic's costs become a prior that the corpus counts
+  // update in count space: the words the corpus shows are grouped by reading and by the first field
+  // of their part of speech, and each group's corpus total is shared out again by the posterior mean
+  // of a Dirichlet prior of generalPriorCounts pseudo-counts spread over the group in proportion to
+  // exp(-UniDic cost / generalCostPerNat). A handful of sightings (有機 11 against 勇気 5, one
+  // sighting in the software text is 14) then moves little against what general text says, while
+  // thousands decide. 20 did best on both development sets (10 and 30 less; 50 and more lose
+  // technical and general phrases alike); 500 and 1000 per nat did as well as 700.
+  double generalPriorCounts = 20.0;
+  double generalCostPerNat = 700.0;
+  // With the prior in count space, whether the additive prior above still reaches the words the
+  // corpus shows (1) or only those it does not (0): without it both development sets lose a point.
+  double generalMixesSeen = 1.0;
+  // Across parts of speech the class anchors do not compare: a rare member of a class of very common
+  // words (炒っ beside なっ) can undercut a far more frequent homophone of another class (言っ). Above
+  // 0, a content word seen (counts, reweighed as above) at most 1/countCapRatio as often as other
+  // content words of its reading costs at least the dearest of those plus countCapMargin (a word the
+  // corpus never shows counts as seen once). Needs classNames to leave particles and auxiliaries out.
+  // 10 and 600 did best on both development sets (5 and 20 less; a margin of 300 or 1000 less).
+  double countCapRatio = 10.0;
+  double countCapMargin = 600.0;
   // ipadic's part of speech per left id (readClassNames); importEntries fills it. Empty: none of the
   // class-dependent rules apply.
   std::vector<std::u16string> classNames = {};
@@ -129,6 +150,7 @@ struct CorpusCostReport {
   size_t seen = 0;       // entries the corpus shows
   size_t penalised = 0;  // unseen entries of a reading the corpus shows
   size_t added = 0;      // katakana words and kanji compounds added
+  size_t capped = 0;     // entries raised to a far more frequent homophone's cost (countCapRatio)
   GeneralCostReport general;
   uint64_t tokens = 0;
 };

@@ -377,5 +377,119 @@ TEST(CorpusCostsTest, ASingleSightingMovesACostLessThanManySightings) {
   EXPECT_NEAR(weighed[2], full[2], 2);
 }
 
+TEST(CorpusCostsTest, GeneralTextOutweighsAFewSightingsButNotThousands) {
+  // 有機 and 勇気 share a reading and a class; UniDic rates 勇気 far more common. ipadic's costs are
+  // equal, so the order is the evidence's alone.
+  const GeneralCosts table = {{{u"勇気", u"ユウキ", 13}, 4104}, {{u"有機", u"ユウキ", 13}, 4918}};
+  struct Case {
+    uint64_t organic, courage;  // corpus counts of 有機 and 勇気
+    double priorCounts;
+    bool courageWins;
+  };
+  const Case cases[] = {
+      {11, 5, 20.0, true},      // a handful of sightings moves little against the prior
+      {11, 5, 0.0, false},      // without it the counts decide alone
+      {3000, 5, 20.0, false},   // thousands of sightings outweigh the prior
+      {5, 11, 20.0, true},
+      {40, 1, 20.0, false},     // forty sightings against one are evidence enough
+  };
+  for (const Case& c : cases) {
+    std::vector<DicdataElement> entries = {entry(u"有機", u"ユウキ", 13, 6000), entry(u"勇気", u"ユウキ", 13, 6000),
+                                           entry(u"山", u"ヤマ", 13, 5000)};
+    CorpusCounts counts;
+    counts[{u"有機", u"ユウキ", 13, 13}] = c.organic;
+    counts[{u"勇気", u"ユウキ", 13, 13}] = c.courage;
+    counts[{u"山", u"ヤマ", 13, 13}] = 5000;  // the class's common word, alone in its reading
+    CorpusCostParameters parameters;
+    parameters.generalCosts = &table;
+    parameters.generalWeight = 0.0;  // the count-space prior alone
+    parameters.countCapRatio = 0.0;
+    parameters.generalPriorCounts = c.priorCounts;
+    parameters.classNames = testClasses();
+    applyCorpusCounts(entries, counts, parameters);
+    EXPECT_EQ(costOf(entries[1]) < costOf(entries[0]), c.courageWins)
+        << c.organic << "/" << c.courage << " prior " << c.priorCounts << ": " << costOf(entries[0]) << " "
+        << costOf(entries[1]);
+  }
+}
+
+TEST(CorpusCostsTest, TheCountSpacePriorKeepsAGroupsTotalAndLeavesLoneWordsAlone) {
+  // The prior only shares a reading's sightings out again: 山, alone in its reading, keeps its cost;
+  // a reading UniDic lists nothing of keeps its counts.
+  const GeneralCosts table = {{{u"勇気", u"ユウキ", 13}, 4104}, {{u"有機", u"ユウキ", 13}, 4918}, {{u"山", u"ヤマ", 13}, 3000}};
+  auto run = [&](double priorCounts) {
+    std::vector<DicdataElement> entries = {entry(u"有機", u"ユウキ", 13, 6000), entry(u"勇気", u"ユウキ", 13, 6000),
+                                           entry(u"山", u"ヤマ", 13, 5000), entry(u"関数", u"カンスウ", 13, 5000),
+                                           entry(u"巻数", u"カンスウ", 13, 5000)};
+    CorpusCounts counts;
+    counts[{u"有機", u"ユウキ", 13, 13}] = 11;
+    counts[{u"勇気", u"ユウキ", 13, 13}] = 5;
+    counts[{u"山", u"ヤマ", 13, 13}] = 5000;
+    counts[{u"関数", u"カンスウ", 13, 13}] = 300;
+    counts[{u"巻数", u"カンスウ", 13, 13}] = 3;
+    CorpusCostParameters parameters;
+    parameters.generalCosts = &table;
+    parameters.generalWeight = 0.0;
+    parameters.countCapRatio = 0.0;
+    parameters.generalPriorCounts = priorCounts;
+    parameters.classNames = testClasses();
+    applyCorpusCounts(entries, counts, parameters);
+    std::vector<int> costs;
+    for (const auto& e : entries) costs.push_back(costOf(e));
+    return costs;
+  };
+  const auto off = run(0.0);
+  const auto on = run(20.0);
+  EXPECT_NEAR(on[2], off[2], 2);  // 山
+  EXPECT_NEAR(on[3], off[3], 2);  // 関数
+  EXPECT_NEAR(on[4], off[4], 2);  // 巻数
+  EXPECT_LT(on[1], off[1]);       // 勇気 gains what 有機 loses
+  EXPECT_GT(on[0], off[0]);
+}
+
+TEST(CorpusCostsTest, ARarelySeenWordCannotUndercutAFarMoreFrequentHomophoneOfAnotherClass) {
+  // 炒っ's class is anchored by なっ, seen thousands of times at a low cost, which makes its rare
+  // members cheap; 言っ, in a class of its own, is seen 177 times. Particles stay out of it.
+  std::vector<std::u16string> classes = testClasses();
+  classes[20] = u"動詞,自立,*,*,五段・ワ行促音便,連用タ接続,言う";
+  const std::vector<DicdataElement> base = {entry(u"なっ", u"ナッ", 19, 3000), entry(u"炒っ", u"イッ", 19, 7700),
+                                            entry(u"言っ", u"イッ", 20, 7800), entry(u"いっ", u"イッ", 10, 7000),
+                                            entry(u"要っ", u"イッ", 19, 9000)};
+  CorpusCounts counts;
+  counts[{u"なっ", u"ナッ", 19, 19}] = 5000;
+  counts[{u"炒っ", u"イッ", 19, 19}] = 4;
+  counts[{u"言っ", u"イッ", 20, 20}] = 177;
+  counts[{u"いっ", u"イッ", 10, 10}] = 3;  // a particle, for the test's sake
+  struct Case {
+    double ratio, margin;
+    int fried;  // 炒っ's cost, or 0: below 言っ's
+    int particle;
+  };
+  const Case cases[] = {
+      {0.0, 600.0, 0, 0},       // no cap: the class anchor decides
+      {10.0, 600.0, 8400, 0},   // 177 >= 10 x 4: at least 言っ's cost plus the margin
+      {10.0, 0.0, 7800, 0},
+      {50.0, 600.0, 0, 0},      // 177 < 50 x 4: not far enough apart
+  };
+  for (const Case& c : cases) {
+    std::vector<DicdataElement> entries = base;
+    CorpusCostParameters parameters;
+    parameters.countCapRatio = c.ratio;
+    parameters.countCapMargin = c.margin;
+    parameters.classNames = classes;
+    applyCorpusCounts(entries, counts, parameters);
+    const int said = costOf(entries[2]);
+    EXPECT_EQ(said, 7800) << c.ratio;  // the frequent word keeps its cost
+    if (c.fried) {
+      EXPECT_EQ(costOf(entries[1]), c.fried) << c.ratio << " " << c.margin;
+    } else {
+      EXPECT_LT(costOf(entries[1]), said) << c.ratio << " " << c.margin;
+    }
+    EXPECT_LT(costOf(entries[3]), 7400) << c.ratio;  // the particle is neither capped nor a bound
+    EXPECT_GE(costOf(entries[4]), c.ratio > 0 && c.ratio <= 177 ? said + static_cast<int>(c.margin) : 0)
+        << "an unseen word counts as seen once";
+  }
+}
+
 }  // namespace
 }  // namespace kanakanji::ipadic
