@@ -139,6 +139,12 @@ std::u16string_view classOf(const DicdataElement& e, const CorpusCostParameters&
   return parameters.classNames[static_cast<size_t>(e.lcid)];
 }
 
+// The first field of the entry's part of speech (名詞, 動詞 ...), or empty without classNames.
+std::u16string_view broadClassOf(const DicdataElement& e, const CorpusCostParameters& parameters) {
+  const std::u16string_view c = classOf(e, parameters);
+  return c.substr(0, c.find(u','));
+}
+
 bool isParticleOrAuxiliary(const DicdataElement& e, const CorpusCostParameters& parameters) {
   const std::u16string_view c = classOf(e, parameters);
   return c.starts_with(u"助詞") || c.starts_with(u"助動詞");
@@ -172,32 +178,34 @@ bool skippedByTheEngine(const DicdataElement& e) {
 // by reading and by the first field of their part of speech (UniDic's costs compare within it, not
 // across verbs and nouns); each group's corpus total is shared out again by the posterior mean of a
 // Dirichlet prior of generalPriorCounts pseudo-counts spread by exp(-UniDic cost / generalCostPerNat).
-// Entries the engine skips as too dear, and groups UniDic lists nothing of, keep their counts.
+// The prior speaks only of the words UniDic lists: the others (and entries the engine skips as too
+// dear) keep their counts and stay out of the groups.
 void reweighByGeneralPrior(const std::vector<DicdataElement>& entries, const std::vector<uint64_t>& seenCount,
                            const CorpusCostParameters& parameters, std::vector<double>& frequency) {
   auto coarseClass = [&](const DicdataElement& e) -> std::u16string {
-    const std::u16string_view c = classOf(e, parameters);
-    if (c.empty()) return std::u16string(1, static_cast<char16_t>(0xe000 + e.lcid));  // no names: the left id
-    return std::u16string(c.substr(0, c.find(u',')));
+    if (classOf(e, parameters).empty()) return std::u16string(1, static_cast<char16_t>(0xe000 + e.lcid));  // the left id
+    return std::u16string(broadClassOf(e, parameters));
   };
   std::unordered_map<std::u16string, std::vector<size_t>> groups;
+  std::vector<double> general(entries.size(), HUGE_VAL);
   for (size_t i = 0; i < entries.size(); ++i) {
-    if (seenCount[i]) groups[entries[i].ruby + u'\t' + coarseClass(entries[i])].push_back(i);
+    if (!seenCount[i] || (parameters.generalKeepsSkipped != 0.0 && skippedByTheEngine(entries[i]))) continue;
+    general[i] = generalCost(entries[i], parameters);
+    if (general[i] != HUGE_VAL) groups[entries[i].ruby + u'\t' + coarseClass(entries[i])].push_back(i);
   }
   const double t = parameters.generalCostPerNat;
   std::vector<double> prior;
   for (const auto& [key, group] : groups) {
+    if (group.size() < 2) continue;  // a lone word keeps its count whatever the prior
     prior.assign(group.size(), 0.0);
     double lowest = HUGE_VAL, total = 0.0;
     for (size_t k = 0; k < group.size(); ++k) {
-      const DicdataElement& e = entries[group[k]];
       total += static_cast<double>(seenCount[group[k]]);
-      prior[k] = parameters.generalKeepsSkipped != 0.0 && skippedByTheEngine(e) ? HUGE_VAL : generalCost(e, parameters);
+      prior[k] = general[group[k]];
       lowest = std::min(lowest, prior[k]);
     }
-    if (lowest == HUGE_VAL) continue;
     double mass = 0.0;
-    for (double& p : prior) mass += (p = p == HUGE_VAL ? 0.0 : std::exp(-(p - lowest) / t));
+    for (double& p : prior) mass += (p = std::exp(-(p - lowest) / t));
     const double scale = total / (total + parameters.generalPriorCounts);
     for (size_t k = 0; k < group.size(); ++k) {
       frequency[group[k]] =
@@ -206,30 +214,36 @@ void reweighByGeneralPrior(const std::vector<DicdataElement>& entries, const std
   }
 }
 
-// See countCapRatio: raises a content word's cost to that of a far more frequent content word of its
-// reading (plus the margin). Returns the number of entries raised.
+// See countCapRatio: raises a content word's cost to what a far more frequent content word of its
+// reading and broad part of speech sets. Returns the number of entries raised.
 size_t capRareHomophones(std::vector<DicdataElement>& entries, const std::vector<double>& frequency,
                          const CorpusCostParameters& parameters) {
-  std::unordered_map<std::u16string, std::vector<size_t>> byReading;
+  std::unordered_map<std::u16string, std::vector<size_t>> groups;
   for (size_t i = 0; i < entries.size(); ++i) {
-    if (!isParticleOrAuxiliary(entries[i], parameters)) byReading[entries[i].ruby].push_back(i);
+    if (isParticleOrAuxiliary(entries[i], parameters)) continue;
+    groups[entries[i].ruby + u'\t' + std::u16string(broadClassOf(entries[i], parameters))].push_back(i);
   }
+  const double slope = parameters.countCapSlope * parameters.perNat;
   size_t capped = 0;
-  for (auto& [ruby, group] : byReading) {
+  for (auto& [key, group] : groups) {
     if (group.size() < 2) continue;
     // Most frequent first, so that each bound comes from a cost already final.
     std::stable_sort(group.begin(), group.end(), [&](size_t a, size_t b) { return frequency[a] > frequency[b]; });
-    double dearestAbove = -HUGE_VAL;  // the dearest cost among the entries frequent enough to bound this one
+    // Over the entries frequent enough to bound the current one, the highest cost + slope ln n: the
+    // bound grows with the distance in counts, so that capped words keep the order of their counts.
+    double highest = -HUGE_VAL;
     size_t bounding = 0;  // group[0 .. bounding) have at least countCapRatio times this entry's evidence
     for (size_t k = 0; k < group.size(); ++k) {
       DicdataElement& e = entries[group[k]];
       const double needed = std::max(frequency[group[k]], 1.0) * parameters.countCapRatio;
       while (bounding < k && frequency[group[bounding]] >= needed) {
-        dearestAbove = std::max(dearestAbove, -static_cast<double>(entries[group[bounding]].baseValue) * kCostScale);
+        const double n = frequency[group[bounding]];
+        highest = std::max(highest, -static_cast<double>(entries[group[bounding]].baseValue) * kCostScale +
+                                        slope * std::log(n));
         ++bounding;
       }
       if (bounding == 0) continue;
-      const double bound = dearestAbove + parameters.countCapMargin;
+      const double bound = highest - slope * std::log(needed) + parameters.countCapMargin;
       if (-static_cast<double>(e.baseValue) * kCostScale < bound) {
         e.baseValue = engineValue(static_cast<int>(std::lround(bound)));
         ++capped;

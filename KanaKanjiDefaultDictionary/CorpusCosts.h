@@ -116,12 +116,17 @@ struct CorpusCostParameters {
   double generalMixesSeen = 1.0;
   // Across parts of speech the class anchors do not compare: a rare member of a class of very common
   // words (炒っ beside なっ) can undercut a far more frequent homophone of another class (言っ). Above
-  // 0, a content word seen (counts, reweighed as above) at most 1/countCapRatio as often as other
-  // content words of its reading costs at least the dearest of those plus countCapMargin (a word the
-  // corpus never shows counts as seen once). Needs classNames to leave particles and auxiliaries out.
-  // 10 and 600 did best on both development sets (5 and 20 less; a margin of 300 or 1000 less).
+  // 0, a content word seen (counts, reweighed as above; never: once) at most 1/countCapRatio as often
+  // as other content words of its reading and broad part of speech (名詞, 動詞 ...) costs at least
+  // their cost plus countCapMargin plus countCapSlope * perNat * ln(their count / (countCapRatio *
+  // its count)), the highest of these: the slope keeps capped words in the order of their counts
+  // (買い and 飼い both under the noun 下位 would tie at 0). Needs classNames to leave particles and
+  // auxiliaries out and to tell the parts of speech apart. 10, 600 and 0.25 did best on both
+  // development sets (ratio 3 to 5 gains technical phrases and loses general ones; 20 gains less;
+  // margins of 300 or 1000 and slopes of 0 to 1 within a phrase or two).
   double countCapRatio = 10.0;
   double countCapMargin = 600.0;
+  double countCapSlope = 0.25;
   // ipadic's part of speech per left id (readClassNames); importEntries fills it. Empty: none of the
   // class-dependent rules apply.
   std::vector<std::u16string> classNames = {};

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "KanaKanjiDefaultDictionary/IpadicImporter.h"
 #include "KanaKanjiDefaultDictionary/IpadicMapping.h"
 #include "KanaKanjiEngine/DictionaryStore/testdata/DictionaryTestSupport.h"
@@ -449,45 +451,53 @@ TEST(CorpusCostsTest, TheCountSpacePriorKeepsAGroupsTotalAndLeavesLoneWordsAlone
 
 TEST(CorpusCostsTest, ARarelySeenWordCannotUndercutAFarMoreFrequentHomophoneOfAnotherClass) {
   // 炒っ's class is anchored by なっ, seen thousands of times at a low cost, which makes its rare
-  // members cheap; 言っ, in a class of its own, is seen 177 times. Particles stay out of it.
+  // members cheap; 言っ, in a class of its own, is seen 177 times. Particles and other parts of
+  // speech (the noun 逸, seen most of all) neither are capped nor set a bound.
   std::vector<std::u16string> classes = testClasses();
   classes[20] = u"動詞,自立,*,*,五段・ワ行促音便,連用タ接続,言う";
   const std::vector<DicdataElement> base = {entry(u"なっ", u"ナッ", 19, 3000), entry(u"炒っ", u"イッ", 19, 7700),
                                             entry(u"言っ", u"イッ", 20, 7800), entry(u"いっ", u"イッ", 10, 7000),
-                                            entry(u"要っ", u"イッ", 19, 9000)};
+                                            entry(u"要っ", u"イッ", 19, 7000), entry(u"逸", u"イッ", 13, 8000)};
   CorpusCounts counts;
   counts[{u"なっ", u"ナッ", 19, 19}] = 5000;
   counts[{u"炒っ", u"イッ", 19, 19}] = 4;
   counts[{u"言っ", u"イッ", 20, 20}] = 177;
   counts[{u"いっ", u"イッ", 10, 10}] = 3;  // a particle, for the test's sake
+  counts[{u"逸", u"イッ", 13, 13}] = 100000;
   struct Case {
-    double ratio, margin;
-    int fried;  // 炒っ's cost, or 0: below 言っ's
-    int particle;
+    double ratio, margin, slope;
+    int fried;   // 炒っ's cost, or 0: below 言っ's
+    int unseen;  // 要っ's cost (seen never, so as if once), or 0: its own
   };
   const Case cases[] = {
-      {0.0, 600.0, 0, 0},       // no cap: the class anchor decides
-      {10.0, 600.0, 8400, 0},   // 177 >= 10 x 4: at least 言っ's cost plus the margin
-      {10.0, 0.0, 7800, 0},
-      {50.0, 600.0, 0, 0},      // 177 < 50 x 4: not far enough apart
+      {0.0, 600.0, 0.25, 0, 0},         // no cap: the class anchor decides
+      {10.0, 600.0, 0.0, 8400, 8400},   // 177 >= 10 x 4: at least 言っ's cost plus the margin (a tie)
+      {10.0, 0.0, 0.0, 7800, 7800},
+      // with a slope the bound grows with the distance in counts: 177 / 40 for 炒っ, 177 / 10 for 要っ
+      {10.0, 600.0, 1.0, static_cast<int>(std::lround(8400 + 550 * std::log(177.0 / 40))),
+       static_cast<int>(std::lround(8400 + 550 * std::log(177.0 / 10)))},
+      {50.0, 600.0, 0.0, 0, 8400},      // 177 < 50 x 4: not far enough apart; 177 >= 50 x 1 still
   };
   for (const Case& c : cases) {
     std::vector<DicdataElement> entries = base;
     CorpusCostParameters parameters;
     parameters.countCapRatio = c.ratio;
     parameters.countCapMargin = c.margin;
+    parameters.countCapSlope = c.slope;
+    parameters.unseenPenalty = 0.0;  // 要っ below the bound, to show the cap on a word never seen
     parameters.classNames = classes;
     applyCorpusCounts(entries, counts, parameters);
     const int said = costOf(entries[2]);
-    EXPECT_EQ(said, 7800) << c.ratio;  // the frequent word keeps its cost
+    const std::string label = fmt::format("ratio {} margin {} slope {}", c.ratio, c.margin, c.slope);
+    EXPECT_EQ(said, 7800) << label;  // the frequent verb keeps its cost
     if (c.fried) {
-      EXPECT_EQ(costOf(entries[1]), c.fried) << c.ratio << " " << c.margin;
+      EXPECT_EQ(costOf(entries[1]), c.fried) << label;
     } else {
-      EXPECT_LT(costOf(entries[1]), said) << c.ratio << " " << c.margin;
+      EXPECT_LT(costOf(entries[1]), said) << label;
     }
-    EXPECT_LT(costOf(entries[3]), 7400) << c.ratio;  // the particle is neither capped nor a bound
-    EXPECT_GE(costOf(entries[4]), c.ratio > 0 && c.ratio <= 177 ? said + static_cast<int>(c.margin) : 0)
-        << "an unseen word counts as seen once";
+    EXPECT_EQ(costOf(entries[3]), 7000) << label;  // the particle
+    EXPECT_EQ(costOf(entries[4]), c.unseen ? c.unseen : 7000) << label;
+    EXPECT_EQ(costOf(entries[5]), 8000) << label;  // the noun, alone in its class
   }
 }
 
