@@ -217,7 +217,14 @@ void reweighByGeneralPrior(const std::vector<DicdataElement>& entries, const std
 // See countCapRatio: raises a content word's cost to what a far more frequent content word of its
 // reading and broad part of speech sets. Returns the number of entries raised.
 size_t capRareHomophones(std::vector<DicdataElement>& entries, const std::vector<double>& frequency,
-                         const CorpusCostParameters& parameters) {
+                         const std::unordered_map<int, double>& generalMeans, const CorpusCostParameters& parameters) {
+  // UniDic's cost of an entry against its class's average, to compare across left ids; +inf unlisted.
+  auto generalRank = [&](const DicdataElement& e) {
+    const double g = generalCost(e, parameters);
+    const auto mean = generalMeans.find(e.lcid);
+    return g == HUGE_VAL || mean == generalMeans.end() ? HUGE_VAL : g - mean->second;
+  };
+  const bool defers = parameters.countCapDefersToGeneral != 0.0;
   std::unordered_map<std::u16string, std::vector<size_t>> groups;
   for (size_t i = 0; i < entries.size(); ++i) {
     if (isParticleOrAuxiliary(entries[i], parameters)) continue;
@@ -231,18 +238,25 @@ size_t capRareHomophones(std::vector<DicdataElement>& entries, const std::vector
     std::stable_sort(group.begin(), group.end(), [&](size_t a, size_t b) { return frequency[a] > frequency[b]; });
     // Over the entries frequent enough to bound the current one, the highest cost + slope ln n: the
     // bound grows with the distance in counts, so that capped words keep the order of their counts.
-    double highest = -HUGE_VAL;
+    // With countCapDefersToGeneral, a bound from a word UniDic rates rarer than this one is none:
+    // general text contradicts the corpus there.
+    std::vector<double> ranks(group.size(), HUGE_VAL), bounds(group.size());
+    for (size_t k = 0; k < group.size(); ++k) {
+      const DicdataElement& b = entries[group[k]];
+      if (defers) ranks[k] = generalRank(b);
+      bounds[k] = -static_cast<double>(b.baseValue) * kCostScale + slope * std::log(std::max(frequency[group[k]], 1.0));
+    }
     size_t bounding = 0;  // group[0 .. bounding) have at least countCapRatio times this entry's evidence
     for (size_t k = 0; k < group.size(); ++k) {
       DicdataElement& e = entries[group[k]];
       const double needed = std::max(frequency[group[k]], 1.0) * parameters.countCapRatio;
-      while (bounding < k && frequency[group[bounding]] >= needed) {
-        const double n = frequency[group[bounding]];
-        highest = std::max(highest, -static_cast<double>(entries[group[bounding]].baseValue) * kCostScale +
-                                        slope * std::log(n));
-        ++bounding;
+      while (bounding < k && frequency[group[bounding]] >= needed) ++bounding;
+      double highest = -HUGE_VAL;
+      for (size_t j = 0; j < bounding; ++j) {
+        // The same word under another part of speech is no rival: its counts are its own use there.
+        if (!(ranks[k] < ranks[j]) && entries[group[j]].word != e.word) highest = std::max(highest, bounds[j]);
       }
-      if (bounding == 0) continue;
+      if (highest == -HUGE_VAL) continue;
       const double bound = highest - slope * std::log(needed) + parameters.countCapMargin;
       if (-static_cast<double>(e.baseValue) * kCostScale < bound) {
         e.baseValue = engineValue(static_cast<int>(std::lround(bound)));
@@ -414,7 +428,7 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
     }
     e.baseValue = engineValue(static_cast<int>(std::lround(updated)));
   }
-  if (parameters.countCapRatio > 0.0) report.capped = capRareHomophones(entries, frequency, parameters);
+  if (parameters.countCapRatio > 0.0) report.capped = capRareHomophones(entries, frequency, generalMeans, parameters);
   if (const auto anchor = classSums.find(kGeneralNounId); anchor != classSums.end() && !newWords.empty()) {
     const double mean = anchor->second.first / anchor->second.second;
     for (const auto& [key, n, penalty] : newWords) {

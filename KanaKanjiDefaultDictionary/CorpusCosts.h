@@ -101,15 +101,17 @@ struct CorpusCostParameters {
   // weight): one sighting in documentation should not set the cost of 東京 to its class's average.
   // 0.4 did best on both development sets; 1 and more lose technical phrases.
   double corpusCountPrior = 0.4;
-  // Evidence weighed by its strength (0: off). UniDic's costs become a prior that the corpus counts
-  // update in count space: the words the corpus shows are grouped by reading and by the first field
-  // of their part of speech, and each group's corpus total is shared out again by the posterior mean
-  // of a Dirichlet prior of generalPriorCounts pseudo-counts spread over the group in proportion to
-  // exp(-UniDic cost / generalCostPerNat). A handful of sightings (有機 11 against 勇気 5, one
-  // sighting in the software text is 14) then moves little against what general text says, while
-  // thousands decide. 20 did best on both development sets (10 and 30 less; 50 and more lose
-  // technical and general phrases alike); 500 and 1000 per nat did as well as 700.
-  double generalPriorCounts = 20.0;
+  // Evidence weighed by its strength in count space (0: off). UniDic's costs become a prior that the
+  // corpus counts update: the words the corpus shows and UniDic lists are grouped by reading and by
+  // the first field of their part of speech, and each group's corpus total is shared out again by
+  // the posterior mean of a Dirichlet prior of generalPriorCounts pseudo-counts spread over the group
+  // in proportion to exp(-UniDic cost / generalCostPerNat). A handful of sightings (有機 11 against
+  // 勇気 5; one sighting in the software text counts 14) then moves little against general text,
+  // while thousands decide. Off in the build: at 20 (the best of 5 ... 200) it fixes 勇気 and 買い
+  // but is level on both development sets and costs technical held-out phrases (系 to 計, 度 to 土:
+  // UniDic's costs compare poorly across the left ids of one group); grouping by left id, or by
+  // UniDic cost against its class's mean, did no better.
+  double generalPriorCounts = 0.0;
   double generalCostPerNat = 700.0;
   // With the prior in count space, whether the additive prior above still reaches the words the
   // corpus shows (1) or only those it does not (0): without it both development sets lose a point.
@@ -117,16 +119,22 @@ struct CorpusCostParameters {
   // Across parts of speech the class anchors do not compare: a rare member of a class of very common
   // words (炒っ beside なっ) can undercut a far more frequent homophone of another class (言っ). Above
   // 0, a content word seen (counts, reweighed as above; never: once) at most 1/countCapRatio as often
-  // as other content words of its reading and broad part of speech (名詞, 動詞 ...) costs at least
-  // their cost plus countCapMargin plus countCapSlope * perNat * ln(their count / (countCapRatio *
-  // its count)), the highest of these: the slope keeps capped words in the order of their counts
-  // (買い and 飼い both under the noun 下位 would tie at 0). Needs classNames to leave particles and
-  // auxiliaries out and to tell the parts of speech apart. 10, 600 and 0.25 did best on both
-  // development sets (ratio 3 to 5 gains technical phrases and loses general ones; 20 gains less;
-  // margins of 300 or 1000 and slopes of 0 to 1 within a phrase or two).
+  // as another content word of its reading and broad part of speech (名詞, 動詞 ...) costs at least
+  // that word's cost plus countCapMargin plus countCapSlope * perNat * ln(its count / (countCapRatio
+  // * this word's count)), the highest of these: the slope keeps capped words in the order of their
+  // counts (買い and 飼い both under one frequent rival would tie at 0). The same word under another
+  // part of speech is no rival. Needs classNames to leave particles and auxiliaries out and to tell
+  // the parts of speech apart. 10, 600 and 0.25 did best on both development sets (ratio 3 to 5 gains
+  // technical phrases and loses general ones, 20 gains less; margins 300 to 1000 and slopes 0 to 1
+  // within a phrase or two).
   double countCapRatio = 10.0;
   double countCapMargin = 600.0;
   double countCapSlope = 0.25;
+  // With this on (1) a word UniDic rates more common than its frequent rival (each against its
+  // class's UniDic mean) is not capped by it: there the counts speak of the corpus's subject, not of
+  // Japanese (撃つ against 打つ in stories). Without it general held-out phrases lose 0.15 points of
+  // character errors.
+  double countCapDefersToGeneral = 1.0;
   // ipadic's part of speech per left id (readClassNames); importEntries fills it. Empty: none of the
   // class-dependent rules apply.
   std::vector<std::u16string> classNames = {};

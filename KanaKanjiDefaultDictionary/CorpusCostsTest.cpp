@@ -501,5 +501,41 @@ TEST(CorpusCostsTest, ARarelySeenWordCannotUndercutAFarMoreFrequentHomophoneOfAn
   }
 }
 
+TEST(CorpusCostsTest, TheCountCapSparesTheSameWordAndWordsGeneralTextRatesMoreCommon) {
+  // 度 as a counter is seen far more often than 度 as a noun: the same word, no rival. 終末 is seen
+  // far less often than 週末, but UniDic rates it the more common (each against its class's mean).
+  std::vector<std::u16string> classes = testClasses();
+  classes[14] = u"名詞,接尾,助数詞,*,*,*,*";
+  const GeneralCosts table = {{{u"終末", u"シュウマツ", 13}, 1674}, {{u"週末", u"シュウマツ", 13}, 3899},
+                              {{u"山", u"ヤマ", 13}, 3000}};
+  struct Case {
+    double defers;
+    int degreeNoun, end;  // costs of 度 (noun) and 終末
+  };
+  const Case cases[] = {{1.0, 3000, 6000}, {0.0, 3000, 5600 + 600}};
+  for (const Case& c : cases) {
+    std::vector<DicdataElement> entries = {entry(u"度", u"ド", 14, 4000), entry(u"度", u"ド", 13, 3000),
+                                           entry(u"週末", u"シュウマツ", 13, 5600), entry(u"終末", u"シュウマツ", 13, 6000)};
+    CorpusCounts counts;
+    counts[{u"度", u"ド", 14, 14}] = 1000;
+    counts[{u"度", u"ド", 13, 13}] = 20;
+    counts[{u"週末", u"シュウマツ", 13, 13}] = 20;
+    counts[{u"終末", u"シュウマツ", 13, 13}] = 1;
+    CorpusCostParameters parameters;
+    parameters.generalCosts = &table;
+    parameters.generalWeight = 0.0;
+    parameters.generalPriorCounts = 0.0;
+    parameters.weight = 0.0;  // ipadic's costs stand, so that only the cap moves them
+    parameters.countCapRatio = 10.0;
+    parameters.countCapMargin = 600.0;
+    parameters.countCapSlope = 0.0;
+    parameters.countCapDefersToGeneral = c.defers;
+    parameters.classNames = classes;
+    applyCorpusCounts(entries, counts, parameters);
+    EXPECT_EQ(costOf(entries[1]), c.degreeNoun) << c.defers;
+    EXPECT_EQ(costOf(entries[3]), c.end) << c.defers;
+  }
+}
+
 }  // namespace
 }  // namespace kanakanji::ipadic
