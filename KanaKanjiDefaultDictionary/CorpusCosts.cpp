@@ -216,8 +216,55 @@ void reweighByGeneralPrior(const std::vector<DicdataElement>& entries, const std
 
 // See countCapRatio: raises a content word's cost to what a far more frequent content word of its
 // reading and broad part of speech sets. Returns the number of entries raised.
+// Per left id and per right id, the typical cost of connecting to it from the contexts the corpus
+// shows (see connections): -T ln sum_p w_p exp(-cost(p, id) / T), w the share of the corpus's tokens
+// with that right id before (left id after).
+struct ContextCosts {
+  std::vector<double> in, out;  // by left id, by right id
+};
+
+ContextCosts typicalConnectionCosts(const Matrix& m, const std::vector<DicdataElement>& entries,
+                                    const std::vector<double>& frequency, double t) {
+  const size_t n = static_cast<size_t>(std::min(m.rows, m.columns));
+  std::vector<double> before(n, 0.0), after(n, 0.0);
+  double total = 0.0;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const auto& e = entries[i];
+    if (!(frequency[i] > 0.0) || e.lcid < 0 || e.rcid < 0 || static_cast<size_t>(e.lcid) >= n ||
+        static_cast<size_t>(e.rcid) >= n) continue;
+    before[static_cast<size_t>(e.rcid)] += frequency[i];
+    after[static_cast<size_t>(e.lcid)] += frequency[i];
+    total += frequency[i];
+  }
+  ContextCosts costs{std::vector<double>(n, 0.0), std::vector<double>(n, 0.0)};
+  if (!(total > 0.0)) return costs;
+  auto softMin = [&](const std::vector<double>& weights, auto&& cost) {
+    double lowest = HUGE_VAL;
+    for (size_t p = 0; p < n; ++p) {
+      if (weights[p] > 0.0) lowest = std::min(lowest, static_cast<double>(cost(p)));
+    }
+    double sum = 0.0;
+    for (size_t p = 0; p < n; ++p) {
+      if (weights[p] > 0.0) sum += weights[p] / total * std::exp(-(static_cast<double>(cost(p)) - lowest) / t);
+    }
+    return lowest - t * std::log(sum);
+  };
+  for (size_t id = 0; id < n; ++id) {
+    costs.in[id] = softMin(before, [&](size_t p) { return m.cost(static_cast<int>(p), static_cast<int>(id)); });
+    costs.out[id] = softMin(after, [&](size_t p) { return m.cost(static_cast<int>(id), static_cast<int>(p)); });
+  }
+  return costs;
+}
+
 size_t capRareHomophones(std::vector<DicdataElement>& entries, const std::vector<double>& frequency,
                          const std::unordered_map<int, double>& generalMeans, const CorpusCostParameters& parameters) {
+  ContextCosts contexts;
+  if (parameters.connections && parameters.countCapContexts != 0.0) contexts = typicalConnectionCosts(*parameters.connections, entries, frequency, parameters.perNat);
+  auto contextOf = [&](const DicdataElement& e) {
+    if (contexts.in.empty() || e.lcid < 0 || e.rcid < 0 || static_cast<size_t>(e.lcid) >= contexts.in.size() ||
+        static_cast<size_t>(e.rcid) >= contexts.out.size()) return 0.0;
+    return contexts.in[static_cast<size_t>(e.lcid)] + contexts.out[static_cast<size_t>(e.rcid)];
+  };
   // UniDic's cost of an entry against its class's average, to compare across left ids; +inf unlisted.
   auto generalRank = [&](const DicdataElement& e) {
     const double g = generalCost(e, parameters);
@@ -244,7 +291,8 @@ size_t capRareHomophones(std::vector<DicdataElement>& entries, const std::vector
     for (size_t k = 0; k < group.size(); ++k) {
       const DicdataElement& b = entries[group[k]];
       if (defers) ranks[k] = generalRank(b);
-      bounds[k] = -static_cast<double>(b.baseValue) * kCostScale + slope * std::log(std::max(frequency[group[k]], 1.0));
+      bounds[k] = -static_cast<double>(b.baseValue) * kCostScale + contextOf(b) +
+                  slope * std::log(std::max(frequency[group[k]], 1.0));
     }
     size_t bounding = 0;  // group[0 .. bounding) have at least countCapRatio times this entry's evidence
     for (size_t k = 0; k < group.size(); ++k) {
@@ -257,7 +305,7 @@ size_t capRareHomophones(std::vector<DicdataElement>& entries, const std::vector
         if (!(ranks[k] < ranks[j]) && entries[group[j]].word != e.word) highest = std::max(highest, bounds[j]);
       }
       if (highest == -HUGE_VAL) continue;
-      const double bound = highest - slope * std::log(needed) + parameters.countCapMargin;
+      const double bound = highest - contextOf(e) - slope * std::log(needed) + parameters.countCapMargin;
       if (-static_cast<double>(e.baseValue) * kCostScale < bound) {
         e.baseValue = engineValue(static_cast<int>(std::lround(bound)));
         ++capped;

@@ -16,6 +16,8 @@
 
 namespace kanakanji::ipadic {
 
+struct Matrix;
+
 inline constexpr int kNumberNounId = 1295;   // ipadic's 名詞,数
 inline constexpr int kGeneralNounId = 1285;  // ipadic's 名詞,一般
 
@@ -121,20 +123,26 @@ struct CorpusCostParameters {
   // 0, a content word seen (counts, reweighed as above; never: once) at most 1/countCapRatio as often
   // as another content word of its reading and broad part of speech (名詞, 動詞 ...) costs at least
   // that word's cost plus countCapMargin plus countCapSlope * perNat * ln(its count / (countCapRatio
-  // * this word's count)), the highest of these: the slope keeps capped words in the order of their
-  // counts (買い and 飼い both under one frequent rival would tie at 0). The same word under another
-  // part of speech is no rival. Needs classNames to leave particles and auxiliaries out and to tell
-  // the parts of speech apart. 10, 600 and 0.25 did best on both development sets (ratio 3 to 5 gains
-  // technical phrases and loses general ones, 20 gains less; margins 300 to 1000 and slopes 0 to 1
-  // within a phrase or two).
+  // * this word's count)), the highest of these, connections weighed (see connections): the slope
+  // keeps capped words in the order of their counts (買い and 飼い under one frequent rival would tie
+  // at 0). The same word under another part of speech is no rival. Needs classNames to leave
+  // particles and auxiliaries out and to tell the parts of speech apart. 10, 600 and 0.25 did best
+  // on both development sets (ratio 5 and 20 less; margins 300 and 1000 within a phrase).
   double countCapRatio = 10.0;
   double countCapMargin = 600.0;
   double countCapSlope = 0.25;
   // With this on (1) a word UniDic rates more common than its frequent rival (each against its
-  // class's UniDic mean) is not capped by it: there the counts speak of the corpus's subject, not of
-  // Japanese (撃つ against 打つ in stories). Without it general held-out phrases lose 0.15 points of
-  // character errors.
-  double countCapDefersToGeneral = 1.0;
+  // class's UniDic mean) is not capped by it: the counts might speak of the corpus's subject rather
+  // than of Japanese (撃つ against 打つ in stories). Off: with the connections below it loses on both
+  // development sets (a class of one word, 言っ's, always sits at its mean), and without them it
+  // only kept general held-out phrases from losing 0.15 points of character errors.
+  double countCapDefersToGeneral = 0.0;
+  // The connection matrix (readMatrix), for the count cap across left and right ids: with
+  // countCapContexts on (1) each side of a comparison carries its ids' typical connection costs, the
+  // soft minimum over the contexts the corpus shows, weighted by how often it shows them (炒っ's class
+  // connects to を and て 1600 cheaper than 言っ's). Null, or 0, compares word costs alone.
+  const Matrix* connections = nullptr;
+  double countCapContexts = 1.0;
   // ipadic's part of speech per left id (readClassNames); importEntries fills it. Empty: none of the
   // class-dependent rules apply.
   std::vector<std::u16string> classNames = {};
@@ -199,7 +207,6 @@ size_t applyNumberPenalty(std::vector<DicdataElement>& entries, const CorpusCost
 // Throws std::runtime_error when the file cannot be read.
 std::vector<int> readParticleIds(const std::filesystem::path& leftIdFile);
 
-struct Matrix;
 // Lowers the start-of-sentence cost of every particle to its cost after a general noun plus
 // parameters.phraseInitialParticle (when that is not negative); returns the number of costs changed.
 size_t openPhraseInitialParticles(Matrix& matrix, const std::vector<int>& particleIds,

@@ -537,5 +537,40 @@ TEST(CorpusCostsTest, TheCountCapSparesTheSameWordAndWordsGeneralTextRatesMoreCo
   }
 }
 
+TEST(CorpusCostsTest, TheCountCapWeighsTheClassesTypicalConnections) {
+  // Every word connects into 炒っ's class 1000 cheaper than into 言っ's: with the connections the cap
+  // asks 炒っ for that much more, so that the path through it cannot undercut 言っ either.
+  std::vector<std::u16string> classes = testClasses();
+  classes[20] = u"動詞,自立,*,*,五段・ワ行促音便,連用タ接続,言う";
+  Matrix m;
+  m.rows = m.columns = kContextIdCount;
+  m.costs.assign(static_cast<size_t>(kContextIdCount) * kContextIdCount, 0);
+  for (int r = 0; r < kContextIdCount; ++r) m.costs[static_cast<size_t>(r) * kContextIdCount + 19] = -1000;
+  CorpusCounts counts;
+  counts[{u"なっ", u"ナッ", 19, 19}] = 5000;
+  counts[{u"炒っ", u"イッ", 19, 19}] = 4;
+  counts[{u"言っ", u"イッ", 20, 20}] = 177;
+  struct Case {
+    bool matrix;
+    double contexts;
+    int fried;
+  };
+  const Case cases[] = {{false, 1.0, 8400}, {true, 0.0, 8400}, {true, 1.0, 9400}};
+  for (const Case& c : cases) {
+    std::vector<DicdataElement> entries = {entry(u"なっ", u"ナッ", 19, 3000), entry(u"炒っ", u"イッ", 19, 7700),
+                                           entry(u"言っ", u"イッ", 20, 7800)};
+    CorpusCostParameters parameters;
+    parameters.countCapRatio = 10.0;
+    parameters.countCapMargin = 600.0;
+    parameters.countCapSlope = 0.0;
+    parameters.connections = c.matrix ? &m : nullptr;
+    parameters.countCapContexts = c.contexts;
+    parameters.classNames = classes;
+    applyCorpusCounts(entries, counts, parameters);
+    EXPECT_EQ(costOf(entries[2]), 7800) << c.matrix << c.contexts;
+    EXPECT_EQ(costOf(entries[1]), c.fried) << c.matrix << c.contexts;
+  }
+}
+
 }  // namespace
 }  // namespace kanakanji::ipadic
