@@ -42,8 +42,10 @@ std::vector<DicdataElement> expectedEntries(ipadic::ImportReport& report) {
   }
   static const ipadic::GeneralCosts general =
       fs::exists(kGeneralCosts) ? ipadic::readGeneralCosts(kGeneralCosts) : ipadic::GeneralCosts();
+  static const ipadic::Matrix connections = ipadic::readMatrix(kIpadic / "matrix.def");  // as dictbuilder gives them
   ipadic::CorpusCostParameters parameters;
   parameters.generalCosts = &general;
+  parameters.connections = &connections;
   return ipadic::importEntries(kIpadic, report, fs::exists(kWordCounts) ? kWordCounts : fs::path(), {}, parameters, cleanup);
 }
 
