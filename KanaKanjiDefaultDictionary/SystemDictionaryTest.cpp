@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "KanaKanjiDefaultDictionary/CorpusCosts.h"
 #include "KanaKanjiDefaultDictionary/EdictWords.h"
 #include "KanaKanjiDefaultDictionary/IpadicImporter.h"
 #include "KanaKanjiDefaultDictionary/IpadicMapping.h"
+#include "KanaKanjiDefaultDictionary/UnidicWords.h"
 #include "KanaKanjiEngine/DictionaryStore/DicdataStore.h"
 #include "KanaKanjiEngine/DictionaryStore/DictionaryBuilder.h"
 #include "KanaKanjiEngine/DictionaryStore/LOUDS.h"
@@ -23,25 +25,42 @@ const fs::path kDictionary = fs::path(NORVANTA_BUNDLE_DIR) / "Resources" / "Dict
 const fs::path kIpadic = "/usr/share/mecab/dic/ipadic";
 const fs::path kWordCounts = fs::path(NORVANTA_SOURCE_DIR) / "KanaKanjiDefaultDictionary" / "costs" / "word-counts.tsv";
 const fs::path kGeneralCosts = fs::path(NORVANTA_SOURCE_DIR) / "KanaKanjiDefaultDictionary" / "costs" / "unidic-costs.tsv";
+const fs::path kUnidicWords = fs::path(NORVANTA_SOURCE_DIR) / "KanaKanjiDefaultDictionary" / "costs" / "unidic-words.tsv";
 
 // mecab-ipadic's entries as the build writes them: with the committed corpus counts and general
 // costs applied and, when the manifest names kanjidic, its rare-kanji marks (and edict's words when
-// it says they were added).
+// it says they were added, then UniDic's when the build has both of its tables).
 std::vector<DicdataElement> expectedEntries(ipadic::ImportReport& report) {
   std::ifstream manifest(kDictionary / "manifest.txt");
+  static const ipadic::GeneralCosts general =
+      fs::exists(kGeneralCosts) ? ipadic::readGeneralCosts(kGeneralCosts) : ipadic::GeneralCosts();
+  std::function<void(std::vector<DicdataElement>&, const std::vector<std::u16string>&)> addUnidic;
+  if (fs::exists(kGeneralCosts) && fs::exists(kUnidicWords)) {
+    addUnidic = [](std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes) {
+      static const auto words = unidic::readUnidicWords(kUnidicWords);
+      static const auto ids = unidic::readClassIds(kIpadic);
+      unidic::addUnidicWords(entries, words, ids, general, {}, classes);
+    };
+  }
   ipadic::CleanupParameters cleanup;
   for (std::string line; std::getline(manifest, line);) {
     if (line.starts_with("kanjidic: ") && line != "kanjidic: none") cleanup.kanjiFile = line.substr(10);
     if (line.starts_with("words added from edict: ")) {
       static const auto words = edict::readEdictWords("/usr/share/edict/edict");
       static const auto ids = edict::readClassIds(kIpadic);
-      cleanup.addWords = [](std::vector<DicdataElement>& entries, const std::vector<std::u16string>&) {
-        return edict::addEdictWords(entries, words, ids);
+      cleanup.addWords = [addUnidic](std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes) {
+        const size_t added = edict::addEdictWords(entries, words, ids);
+        if (addUnidic) addUnidic(entries, classes);
+        return added;
       };
     }
   }
-  static const ipadic::GeneralCosts general =
-      fs::exists(kGeneralCosts) ? ipadic::readGeneralCosts(kGeneralCosts) : ipadic::GeneralCosts();
+  if (!cleanup.addWords && addUnidic) {
+    cleanup.addWords = [addUnidic](std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes) {
+      addUnidic(entries, classes);
+      return size_t{0};
+    };
+  }
   static const ipadic::Matrix connections = ipadic::readMatrix(kIpadic / "matrix.def");  // as dictbuilder gives them
   ipadic::CorpusCostParameters parameters;
   parameters.generalCosts = &general;
@@ -105,12 +124,16 @@ TEST_F(SystemDictionaryTest, KanjiHasTheExpectedIds) {
   EXPECT_EQ(kanji->mid, 501);
   ipadic::ImportReport report;
   for (const auto& e : expectedEntries(report)) {
-    if (e.word == u"漢字" && e.ruby == u"カンジ" && e.lcid == 1285) EXPECT_FLOAT_EQ(kanji->baseValue, e.baseValue);
+    if (e.word == u"漢字" && e.ruby == u"カンジ" && e.lcid == 1285) {
+      EXPECT_FLOAT_EQ(kanji->baseValue, e.baseValue);
+    }
   }
   // The corpus shows 漢字, so it is cheaper than 幹事 there, unlike in ipadic (5352 against 4734).
   const DicdataElement* kanji2 = nullptr;
   for (const auto& e : found->entries) if (e.word == u"幹事" && e.lcid == 1285) kanji2 = &e;
-  if (fs::exists(kWordCounts) && kanji2) EXPECT_GT(kanji->baseValue, kanji2->baseValue);
+  if (fs::exists(kWordCounts) && kanji2) {
+    EXPECT_GT(kanji->baseValue, kanji2->baseValue);
+  }
   EXPECT_FALSE(dict.store_.shouldBeRemoved(*kanji));
 }
 

@@ -1,8 +1,10 @@
-// dictbuilder [--general-costs UNIDIC_COSTS] [--edict EDICT [--edict-costs COSTS]] IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS [CLEANUP [KANJIDIC]]]]]
+// dictbuilder [--general-costs UNIDIC_COSTS] [--edict EDICT [--edict-costs COSTS]] [--unidic-words WORDS [--unidic-words-costs COSTS]] IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS [CLEANUP [KANJIDIC]]]]]
 // PARAMETERS, for tuning: "weight,perNat,unseenPenalty,kanaUsualPenalty,commonBonus[,numberPenalty[,phraseInitialParticle[,newKatakanaPenalty[,newCompoundPenalty[,unseenParticleSplitPenalty[,generalWeight[,generalSpread[,generalAbsentPenalty[,generalUnseenPenalty[,generalShrink[,generalKeepsSkipped[,generalCommonBelow[,functionWordsExempt[,functionWordCommonBelow[,generalCommonConjugated[,generalCommonConjugatedMargin[,corpusCountPrior[,generalPriorCounts[,generalCostPerNat[,countCapRatio[,countCapMargin[,generalMixesSeen[,countCapSlope[,countCapDefersToGeneral[,countCapContexts]]]]]]]]]]]]]]]]]]]]]]]]]".
 // UNIDIC_COSTS (costs/unidic-costs.tsv) mixes a general-Japanese prior into the word costs.
 // EDICT (Debian edict's file) adds the nouns, suru nouns, na-adjectives, adverbs, noun prefixes, suffixes and counters ipadic lacks;
 // COSTS, for tuning: "classQuantile,commonBonus,uncommonPenalty,lengthBonus,commonReadingMargin,readingMargin,loanwordPenalty".
+// WORDS (costs/unidic-words.tsv) adds UniDic's nouns, names, adverbs and affixes ipadic and edict lack, after edict's;
+// its costs need UNIDIC_COSTS. COSTS, for tuning: "offset,lengthBonus,readingMargin,commonMargin,maxUnidicCost,particleSplitPenalty".
 // CLEANUP, for tuning: "dropUnfitSurfaces,dropKatakanaFunctionWords[,personNamePenalty[,placeNamePenalty[,organisationPenalty[,properNounPenalty[,rareKanjiPenalty[,mixedWritingPenalty[,katakanaVariantPenalty[,particleHomophonePenalty[,katakanaNounVariantPenalty]]]]]]]]]"
 // (the two drops 0 or 1). KANJIDIC (Debian kanjidic's file) marks the common kanji for the rare-kanji
 // penalty. An optional argument that is empty or "-" is not given: no file, or the defaults.
@@ -20,16 +22,22 @@
 
 #include "KanaKanjiDefaultDictionary/EdictWords.h"
 #include "KanaKanjiDefaultDictionary/IpadicImporter.h"
+#include "KanaKanjiDefaultDictionary/UnidicWords.h"
+#include "ConverterUtils/TextEncoding.h"
 
 int main(int argc, char** argv) {
   std::string generalCostsFile;
   std::string edictFile;
   std::string edictCosts;
+  std::string unidicWordsFile;
+  std::string unidicWordsCosts;
   while (argc >= 3) {
     const std::string option = argv[1];
     std::string* value = option == "--general-costs" ? &generalCostsFile
                          : option == "--edict"       ? &edictFile
                          : option == "--edict-costs" ? &edictCosts
+                         : option == "--unidic-words" ? &unidicWordsFile
+                         : option == "--unidic-words-costs" ? &unidicWordsCosts
                                                      : nullptr;
     if (!value) break;
     *value = argv[2];
@@ -108,14 +116,45 @@ int main(int argc, char** argv) {
         p = *end == ',' ? end + 1 : end;
       }
     }
+    kanakanji::unidic::UnidicCostParameters unidicParameters;
+    if (!unidicWordsCosts.empty()) {
+      double* fields[] = {&unidicParameters.offset, &unidicParameters.lengthBonus, &unidicParameters.readingMargin,
+                          &unidicParameters.commonMargin, &unidicParameters.maxUnidicCost,
+                          &unidicParameters.particleSplitPenalty};
+      size_t i = 0;
+      for (const char* p = unidicWordsCosts.c_str(); *p && i < std::size(fields); ++i) {
+        char* end = nullptr;
+        *fields[i] = std::strtod(p, &end);
+        if (end == p) throw std::runtime_error("bad --unidic-words-costs");
+        p = *end == ',' ? end + 1 : end;
+      }
+    }
+    std::vector<kanakanji::unidic::UnidicWord> unidicWords;
+    kanakanji::unidic::UnidicReadReport unidicReport;
+    kanakanji::unidic::UnidicAddReport unidicAdded;
+    if (!unidicWordsFile.empty()) {
+      unidicWords = kanakanji::unidic::readUnidicWords(unidicWordsFile, &unidicReport);
+      const auto ids = kanakanji::unidic::readClassIds(argv[1]);
+      cleanup.addWords = [&unidicWords, &generalCosts, &unidicAdded, ids, unidicParameters](
+                             std::vector<kanakanji::DicdataElement>& entries, const std::vector<std::u16string>& classes) {
+        unidicAdded = kanakanji::unidic::addUnidicWords(entries, unidicWords, ids, generalCosts, unidicParameters, classes);
+        return unidicAdded.added;
+      };
+      // UniDic's notice travels in the corpus notice (NOTICE-corpus.txt) beside the dictionary.
+      cleanup.addedWordsSource = "UniDic";
+    }
     std::vector<kanakanji::edict::EdictWord> edictWords;
     kanakanji::edict::EdictReadReport edictReport;
     if (!edictFile.empty()) {
       edictWords = kanakanji::edict::readEdictWords(edictFile, &edictReport);
       const auto ids = kanakanji::edict::readClassIds(argv[1]);
-      cleanup.addWords = [&edictWords, ids, edictParameters](std::vector<kanakanji::DicdataElement>& entries,
-                                                              const std::vector<std::u16string>&) {
-        return kanakanji::edict::addEdictWords(entries, edictWords, ids, edictParameters);
+      // UniDic's words, when given, come after edict's: they only fill what both other sources lack.
+      cleanup.addWords = [&edictWords, ids, edictParameters, unidic = cleanup.addWords](
+                             std::vector<kanakanji::DicdataElement>& entries, const std::vector<std::u16string>& classes) {
+        const size_t added = kanakanji::edict::addEdictWords(entries, edictWords, ids, edictParameters);
+        // The manifest counts edict's words; UniDic's are reported below.
+        if (unidic) unidic(entries, classes);
+        return added;
       };
       cleanup.addedWordsSource = "edict";
       cleanup.addedWordsLicence = "/usr/share/doc/edict/copyright";
@@ -136,6 +175,19 @@ int main(int argc, char** argv) {
                   edictReport.lines, edictReport.words, edictReport.undecodable, edictReport.skipped[1],
                   edictReport.skipped[2], edictReport.skipped[3], edictReport.skipped[4], edictReport.skipped[5],
                   edictReport.duplicates, report.wordsAdded);
+    }
+    if (!unidicWordsFile.empty()) {
+      std::printf("dictbuilder: UniDic: %zu words (%zu malformed lines), %zu added (%zu raised to their reading's floor, %zu read as a particle and a word); "
+                  "left out %zu known, %zu katakana words' readings, %zu unfit, %zu rare, %zu of classes without a cost scale\n",
+                  unidicReport.words, unidicReport.malformed, unidicAdded.added, unidicAdded.floored, unidicAdded.particleSplits, unidicAdded.known,
+                  unidicAdded.loanwords, unidicAdded.unfit, unidicAdded.rare, unidicAdded.unmapped);
+      std::string byClass;
+      for (size_t k = 0; k < kanakanji::unidic::kWordClassCount; ++k) {
+        const auto features = kanakanji::unidic::ipadicFeatures(static_cast<kanakanji::unidic::WordClass>(k));
+        const std::string name = kanakanji::toUtf8(features.substr(0, features.find(u",*")));
+        byClass += (k ? ", " : "") + name + " " + std::to_string(unidicAdded.addedByClass[k]);
+      }
+      std::printf("dictbuilder: UniDic words added by class: %s\n", byClass.c_str());
     }
     return 0;
   } catch (const std::exception& e) {

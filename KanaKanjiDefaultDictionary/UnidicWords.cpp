@@ -1,0 +1,254 @@
+#include "KanaKanjiDefaultDictionary/UnidicWords.h"
+
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "KanaKanjiDefaultDictionary/IpadicImporter.h"
+#include "KanaKanjiDefaultDictionary/IpadicMapping.h"
+#include "KanaKanjiEngine/DictionaryStore/MappedFile.h"
+
+namespace kanakanji::unidic {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ClassName {
+  std::u16string_view unidic;
+  std::u16string_view ipadic;
+};
+
+// In WordClass order.
+constexpr ClassName kClasses[kWordClassCount] = {
+    {u"普通名詞", u"名詞,一般,*,*,*,*,*"},
+    {u"サ変可能", u"名詞,サ変接続,*,*,*,*,*"},
+    {u"形状詞可能", u"名詞,形容動詞語幹,*,*,*,*,*"},
+    {u"副詞可能", u"名詞,副詞可能,*,*,*,*,*"},
+    {u"固有名詞", u"名詞,固有名詞,一般,*,*,*,*"},
+    {u"人名", u"名詞,固有名詞,人名,一般,*,*,*"},
+    {u"姓", u"名詞,固有名詞,人名,姓,*,*,*"},
+    {u"名", u"名詞,固有名詞,人名,名,*,*,*"},
+    {u"地名", u"名詞,固有名詞,地域,一般,*,*,*"},
+    {u"国", u"名詞,固有名詞,地域,国,*,*,*"},
+    {u"副詞", u"副詞,一般,*,*,*,*,*"},
+    {u"代名詞", u"名詞,代名詞,一般,*,*,*,*"},
+    {u"接頭辞", u"接頭詞,名詞接続,*,*,*,*,*"},
+    {u"接尾辞", u"名詞,接尾,一般,*,*,*,*"},
+    {u"助数詞", u"名詞,接尾,助数詞,*,*,*,*"},
+};
+// UniDic's na-adjective stems (形状詞) join ipadic's as well.
+constexpr std::u16string_view kNaAdjectiveStem = u"形状詞";
+
+bool isKatakana(char16_t c) { return (c >= 0x30A1 && c <= 0x30FA) || c == u'ー'; }
+bool isKanji(char16_t c) { return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) || c == u'々' || c == u'〆'; }
+
+std::string utf8(std::u16string_view text) {
+  std::string out;
+  icu::UnicodeString(false, text.data(), static_cast<int32_t>(text.size())).toUTF8String(out);
+  return out;
+}
+
+void findIds(const fs::path& file, int (&ids)[kWordClassCount]) {
+  const std::vector<std::u16string> classes = ipadic::readClassNames(file);
+  for (size_t k = 0; k < kWordClassCount; ++k) {
+    const auto found = std::find(classes.begin(), classes.end(), kClasses[k].ipadic);
+    if (found == classes.end()) throw std::runtime_error(file.filename().string() + " has no id for " + utf8(kClasses[k].ipadic));
+    ids[k] = static_cast<int>(found - classes.begin());
+  }
+}
+
+}  // namespace
+
+std::optional<WordClass> classOf(std::u16string_view unidicClass) {
+  if (unidicClass == kNaAdjectiveStem) return WordClass::kNaAdjective;
+  for (size_t k = 0; k < kWordClassCount; ++k) {
+    if (kClasses[k].unidic == unidicClass) return static_cast<WordClass>(k);
+  }
+  return std::nullopt;
+}
+
+std::u16string_view ipadicFeatures(WordClass wordClass) { return kClasses[static_cast<size_t>(wordClass)].ipadic; }
+
+std::optional<UnidicWord> parseTableLine(std::u16string_view line) {
+  if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
+  std::u16string_view fields[4];
+  size_t n = 0;
+  for (size_t from = 0, i = 0; i <= line.size(); ++i) {
+    if (i == line.size() || line[i] == u'\t') {
+      if (n == 4) return std::nullopt;
+      fields[n++] = line.substr(from, i - from);
+      from = i + 1;
+    }
+  }
+  if (n != 4 || fields[0].empty() || fields[1].empty() || fields[3].empty()) return std::nullopt;
+  if (!std::all_of(fields[1].begin(), fields[1].end(), isKatakana)) return std::nullopt;
+  const auto wordClass = classOf(fields[2]);
+  if (!wordClass) return std::nullopt;
+  std::string digits;
+  for (char16_t c : fields[3]) {
+    if (c > 0x7F) return std::nullopt;
+    digits.push_back(static_cast<char>(c));
+  }
+  int cost = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), cost);
+  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return UnidicWord{std::u16string(fields[0]), std::u16string(fields[1]), *wordClass, cost};
+}
+
+std::vector<UnidicWord> readUnidicWords(const fs::path& file, UnidicReadReport* report) {
+  UnidicReadReport ignored;
+  UnidicReadReport& r = report ? *report : ignored;
+  const auto bytes = readWholeFile(file);
+  if (!bytes) throw std::runtime_error("cannot read " + file.string());
+  const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  std::vector<UnidicWord> words;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view raw = text.substr(start, end - start);
+    start = end + 1;
+    if (raw.empty() || raw.front() == '#') continue;
+    ++r.lines;
+    const icu::UnicodeString decoded = icu::UnicodeString::fromUTF8(icu::StringPiece(raw.data(), static_cast<int32_t>(raw.size())));
+    const std::u16string_view line(decoded.getBuffer(), static_cast<size_t>(decoded.length()));
+    if (auto word = parseTableLine(line)) words.push_back(std::move(*word));
+    else ++r.malformed;
+  }
+  std::sort(words.begin(), words.end());
+  words.erase(std::unique(words.begin(), words.end()), words.end());
+  r.words = words.size();
+  return words;
+}
+
+ClassIds readClassIds(const fs::path& ipadicFolder) {
+  ClassIds ids;
+  findIds(ipadicFolder / "left-id.def", ids.left);
+  findIds(ipadicFolder / "right-id.def", ids.right);
+  return ids;
+}
+
+UnidicAddReport addUnidicWords(std::vector<DicdataElement>& entries, const std::vector<UnidicWord>& words,
+                               const ClassIds& ids, const ipadic::GeneralCosts& general,
+                               const UnidicCostParameters& parameters, const std::vector<std::u16string>& classes) {
+  UnidicAddReport report;
+  std::unordered_set<std::u16string> particles;  // readings of one or two kana
+  for (const auto& e : entries) {
+    if (e.lcid >= 0 && static_cast<size_t>(e.lcid) < classes.size() && classes[e.lcid].starts_with(u"助詞") &&
+        e.ruby.size() <= 2) {
+      particles.insert(e.ruby);
+    }
+  }
+  auto costOf = [](const DicdataElement& e) { return -static_cast<double>(e.baseValue) * ipadic::kCostScale; };
+  auto kanjiKey = [](const std::u16string& word, const std::u16string& ruby) {
+    std::u16string key = ruby + u'\t';
+    for (char16_t c : word) {
+      if (isKanji(c)) key.push_back(c);
+    }
+    return key;
+  };
+  std::unordered_set<std::u16string> spellings;  // surface TAB reading
+  std::unordered_set<std::u16string> kanjiOf;    // reading TAB the kanji of the spelling
+  // Reading → its cheapest entry's cost and UniDic cost (none when UniDic does not list that entry).
+  struct Cheapest {
+    double cost;
+    std::optional<int> general;
+  };
+  std::unordered_map<std::u16string, Cheapest> cheapest;
+  // Readings an entry spells as they read, in katakana. Besides being ateji, a kanji spelling of
+  // such a reading would make the katakana word look like a variant of a kanji word to the import's
+  // later penalties.
+  std::unordered_set<std::u16string> katakanaWords;
+  // Per class, the UniDic and the ipadic costs of the entries both list, each sorted.
+  std::vector<double> unidicCosts[kWordClassCount], ipadicCosts[kWordClassCount];
+  spellings.reserve(entries.size());
+  cheapest.reserve(entries.size());
+  for (const auto& e : entries) {
+    spellings.insert(e.word + u'\t' + e.ruby);
+    kanjiOf.insert(kanjiKey(e.word, e.ruby));
+    if (e.word == e.ruby) katakanaWords.insert(e.ruby);
+    const double cost = costOf(e);
+    const auto listed = general.find({e.word, e.ruby, e.lcid});
+    const Cheapest here{cost, listed == general.end() ? std::nullopt : std::optional<int>(listed->second)};
+    const auto [it, inserted] = cheapest.try_emplace(e.ruby, here);
+    if (!inserted && cost < it->second.cost) it->second = here;
+    if (listed == general.end()) continue;
+    for (size_t k = 0; k < kWordClassCount; ++k) {
+      if (e.lcid == ids.left[k] && e.rcid == ids.right[k]) {
+        unidicCosts[k].push_back(listed->second);
+        ipadicCosts[k].push_back(cost);
+      }
+    }
+  }
+  for (size_t k = 0; k < kWordClassCount; ++k) {
+    std::sort(unidicCosts[k].begin(), unidicCosts[k].end());
+    std::sort(ipadicCosts[k].begin(), ipadicCosts[k].end());
+  }
+  for (const auto& w : words) {
+    if (parameters.maxUnidicCost >= 0.0 && w.cost > parameters.maxUnidicCost) {
+      ++report.rare;
+      continue;
+    }
+    if (spellings.contains(w.surface + u'\t' + w.reading) || kanjiOf.contains(kanjiKey(w.surface, w.reading))) {
+      ++report.known;
+      continue;
+    }
+    if (katakanaWords.contains(w.reading)) {
+      ++report.loanwords;
+      continue;
+    }
+    if (!ipadic::surfaceFitsReading(w.surface, w.reading)) {
+      ++report.unfit;
+      continue;
+    }
+    const size_t k = static_cast<size_t>(w.wordClass);
+    const auto& u = unidicCosts[k];
+    const auto& c = ipadicCosts[k];
+    if (u.empty() || u.size() < parameters.fewestShared) {
+      ++report.unmapped;
+      continue;
+    }
+    // By rank: as many of the class's shared entries as UniDic rates more common are cheaper in ipadic.
+    const size_t below = static_cast<size_t>(std::lower_bound(u.begin(), u.end(), static_cast<double>(w.cost)) - u.begin());
+    const size_t at = std::min(below, c.size() - 1);
+    double cost = c[at] + parameters.offset -
+                  parameters.lengthBonus * std::max(0.0, static_cast<double>(w.surface.size()) - 2.0);
+    bool particleSplit = false;
+    for (size_t n = 1; n <= 2 && n < w.reading.size() && !particleSplit; ++n) {
+      const std::u16string_view r = w.reading;
+      particleSplit = (particles.contains(std::u16string(r.substr(0, n))) && cheapest.contains(std::u16string(r.substr(n)))) ||
+                      (particles.contains(std::u16string(r.substr(r.size() - n))) &&
+                       cheapest.contains(std::u16string(r.substr(0, r.size() - n))));
+    }
+    if (particleSplit && parameters.particleSplitPenalty != 0.0) {
+      cost += parameters.particleSplitPenalty;
+      ++report.particleSplits;
+    }
+    if (const auto it = cheapest.find(w.reading); it != cheapest.end() && parameters.readingMargin >= 0.0) {
+      // Only against the cheapest entry itself: that UniDic rates a rarer entry of the reading lower
+      // says nothing about the word a user gets today.
+      const auto& best = it->second;
+      const bool farMoreCommon = parameters.commonMargin >= 0.0 && best.general &&
+                                 w.cost + parameters.commonMargin < *best.general;
+      if (!farMoreCommon && cost < best.cost + parameters.readingMargin) {
+        cost = best.cost + parameters.readingMargin;
+        ++report.floored;
+      }
+    }
+    entries.emplace_back(w.surface, w.reading, ids.left[k], ids.right[k], ipadic::kMeaningId,
+                         ipadic::engineValue(static_cast<int>(std::lround(cost))), 0.0f, DicdataElementMetadata::empty);
+    // A later word of the same spelling and reading (another class) is added too, as ipadic does.
+    ++report.added;
+    ++report.addedByClass[k];
+  }
+  return report;
+}
+
+}  // namespace kanakanji::unidic
