@@ -1,7 +1,8 @@
 // Word costs re-estimated from corpus counts (costs/word-counts.tsv, made by costs/generate): a word
 // the corpus shows often gets cheaper relative to its part of speech, and a word the corpus never
 // shows while it shows another spelling of the same reading gets dearer. Words of readings the
-// corpus does not show keep mecab-ipadic's cost. Katakana words and short kanji compounds the corpus
+// corpus does not show keep mecab-ipadic's cost. A word seen far less often than a homophone of its
+// broad part of speech cannot undercut it, whatever its class's anchor. Katakana words and short kanji compounds the corpus
 // shows and ipadic lacks are added as general nouns; numeral nouns get dearer.
 #pragma once
 
@@ -110,9 +111,9 @@ struct CorpusCostParameters {
   // in proportion to exp(-UniDic cost / generalCostPerNat). A handful of sightings (有機 11 against
   // 勇気 5; one sighting in the software text counts 14) then moves little against general text,
   // while thousands decide. Off in the build: at 20 (the best of 5 ... 200) it fixes 勇気 and 買い
-  // but is level on both development sets and costs technical held-out phrases (系 to 計, 度 to 土:
-  // UniDic's costs compare poorly across the left ids of one group); grouping by left id, or by
-  // UniDic cost against its class's mean, did no better.
+  // but, beside the count cap below, loses technical phrases (系 to 計, 度 to 土: UniDic's costs
+  // compare poorly across the left ids of one group); grouping by left id, or by UniDic cost against
+  // its class's mean, did no better.
   double generalPriorCounts = 0.0;
   double generalCostPerNat = 700.0;
   // With the prior in count space, whether the additive prior above still reaches the words the
