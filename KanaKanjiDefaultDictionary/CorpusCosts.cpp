@@ -139,9 +139,19 @@ std::u16string_view classOf(const DicdataElement& e, const CorpusCostParameters&
   return parameters.classNames[static_cast<size_t>(e.lcid)];
 }
 
-bool isFunctionWord(const DicdataElement& e, const CorpusCostParameters& parameters) {
+// The first field of the entry's part of speech (名詞, 動詞 ...), or empty without classNames.
+std::u16string_view broadClassOf(const DicdataElement& e, const CorpusCostParameters& parameters) {
   const std::u16string_view c = classOf(e, parameters);
-  return parameters.functionWordsExempt != 0.0 && (c.starts_with(u"助詞") || c.starts_with(u"助動詞"));
+  return c.substr(0, c.find(u','));
+}
+
+bool isParticleOrAuxiliary(const DicdataElement& e, const CorpusCostParameters& parameters) {
+  const std::u16string_view c = classOf(e, parameters);
+  return c.starts_with(u"助詞") || c.starts_with(u"助動詞");
+}
+
+bool isFunctionWord(const DicdataElement& e, const CorpusCostParameters& parameters) {
+  return parameters.functionWordsExempt != 0.0 && isParticleOrAuxiliary(e, parameters);
 }
 
 bool conjugates(const DicdataElement& e, const CorpusCostParameters& parameters) {
@@ -164,9 +174,155 @@ bool skippedByTheEngine(const DicdataElement& e) {
   return d < 0 || -d > DicdataStore::getPenalty(e);
 }
 
+// UniDic's prior as pseudo-counts (see generalPriorCounts). The words the corpus shows are grouped
+// by reading and by the first field of their part of speech (UniDic's costs compare within it, not
+// across verbs and nouns); each group's corpus total is shared out again by the posterior mean of a
+// Dirichlet prior of generalPriorCounts pseudo-counts spread by exp(-UniDic cost / generalCostPerNat).
+// The prior speaks only of the words UniDic lists: the others (and entries the engine skips as too
+// dear) keep their counts and stay out of the groups.
+void reweighByGeneralPrior(const std::vector<DicdataElement>& entries, const std::vector<uint64_t>& seenCount,
+                           const CorpusCostParameters& parameters, std::vector<double>& frequency) {
+  auto coarseClass = [&](const DicdataElement& e) -> std::u16string {
+    if (classOf(e, parameters).empty()) return std::u16string(1, static_cast<char16_t>(0xe000 + e.lcid));  // the left id
+    return std::u16string(broadClassOf(e, parameters));
+  };
+  std::unordered_map<std::u16string, std::vector<size_t>> groups;
+  std::vector<double> general(entries.size(), HUGE_VAL);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (!seenCount[i] || (parameters.generalKeepsSkipped != 0.0 && skippedByTheEngine(entries[i]))) continue;
+    general[i] = generalCost(entries[i], parameters);
+    if (general[i] != HUGE_VAL) groups[entries[i].ruby + u'\t' + coarseClass(entries[i])].push_back(i);
+  }
+  const double t = parameters.generalCostPerNat;
+  std::vector<double> prior;
+  for (const auto& [key, group] : groups) {
+    if (group.size() < 2) continue;  // a lone word keeps its count whatever the prior
+    prior.assign(group.size(), 0.0);
+    double lowest = HUGE_VAL, total = 0.0;
+    for (size_t k = 0; k < group.size(); ++k) {
+      total += static_cast<double>(seenCount[group[k]]);
+      prior[k] = general[group[k]];
+      lowest = std::min(lowest, prior[k]);
+    }
+    double mass = 0.0;
+    for (double& p : prior) mass += (p = std::exp(-(p - lowest) / t));
+    const double scale = total / (total + parameters.generalPriorCounts);
+    for (size_t k = 0; k < group.size(); ++k) {
+      frequency[group[k]] =
+          (static_cast<double>(seenCount[group[k]]) + parameters.generalPriorCounts * prior[k] / mass) * scale;
+    }
+  }
+}
+
+// See countCapRatio: raises a content word's cost to what a far more frequent content word of its
+// reading and broad part of speech sets. Returns the number of entries raised.
+// Per left id and per right id, the typical cost of connecting to it from the contexts the corpus
+// shows (see connections): -T ln sum_p w_p exp(-cost(p, id) / T), w the share of the corpus's tokens
+// with that right id before (left id after).
+struct ContextCosts {
+  std::vector<double> in, out;  // by left id, by right id
+};
+
+ContextCosts typicalConnectionCosts(const Matrix& m, const std::vector<DicdataElement>& entries,
+                                    const std::vector<double>& frequency, double t) {
+  const size_t n = static_cast<size_t>(std::min(m.rows, m.columns));
+  std::vector<double> before(n, 0.0), after(n, 0.0);
+  double total = 0.0;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const auto& e = entries[i];
+    if (!(frequency[i] > 0.0) || e.lcid < 0 || e.rcid < 0 || static_cast<size_t>(e.lcid) >= n ||
+        static_cast<size_t>(e.rcid) >= n) continue;
+    before[static_cast<size_t>(e.rcid)] += frequency[i];
+    after[static_cast<size_t>(e.lcid)] += frequency[i];
+    total += frequency[i];
+  }
+  ContextCosts costs{std::vector<double>(n, 0.0), std::vector<double>(n, 0.0)};
+  if (!(total > 0.0)) return costs;
+  auto softMin = [&](const std::vector<double>& weights, auto&& cost) {
+    double lowest = HUGE_VAL;
+    for (size_t p = 0; p < n; ++p) {
+      if (weights[p] > 0.0) lowest = std::min(lowest, static_cast<double>(cost(p)));
+    }
+    double sum = 0.0;
+    for (size_t p = 0; p < n; ++p) {
+      if (weights[p] > 0.0) sum += weights[p] / total * std::exp(-(static_cast<double>(cost(p)) - lowest) / t);
+    }
+    return lowest - t * std::log(sum);
+  };
+  for (size_t id = 0; id < n; ++id) {
+    costs.in[id] = softMin(before, [&](size_t p) { return m.cost(static_cast<int>(p), static_cast<int>(id)); });
+    costs.out[id] = softMin(after, [&](size_t p) { return m.cost(static_cast<int>(id), static_cast<int>(p)); });
+  }
+  return costs;
+}
+
+size_t capRareHomophones(std::vector<DicdataElement>& entries, const std::vector<double>& frequency,
+                         const std::unordered_map<int, double>& generalMeans, const CorpusCostParameters& parameters) {
+  ContextCosts contexts;
+  if (parameters.connections && parameters.countCapContexts != 0.0) contexts = typicalConnectionCosts(*parameters.connections, entries, frequency, parameters.perNat);
+  auto contextOf = [&](const DicdataElement& e) {
+    if (contexts.in.empty() || e.lcid < 0 || e.rcid < 0 || static_cast<size_t>(e.lcid) >= contexts.in.size() ||
+        static_cast<size_t>(e.rcid) >= contexts.out.size()) return 0.0;
+    return contexts.in[static_cast<size_t>(e.lcid)] + contexts.out[static_cast<size_t>(e.rcid)];
+  };
+  // UniDic's cost of an entry against its class's average, to compare across left ids; +inf unlisted.
+  auto generalRank = [&](const DicdataElement& e) {
+    const double g = generalCost(e, parameters);
+    const auto mean = generalMeans.find(e.lcid);
+    return g == HUGE_VAL || mean == generalMeans.end() ? HUGE_VAL : g - mean->second;
+  };
+  const bool defers = parameters.countCapDefersToGeneral != 0.0;
+  std::unordered_map<std::u16string, std::vector<size_t>> groups;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (isParticleOrAuxiliary(entries[i], parameters)) continue;
+    groups[entries[i].ruby + u'\t' + std::u16string(broadClassOf(entries[i], parameters))].push_back(i);
+  }
+  const double slope = parameters.countCapSlope * parameters.perNat;
+  size_t capped = 0;
+  for (auto& [key, group] : groups) {
+    if (group.size() < 2) continue;
+    // Most frequent first, so that each bound comes from a cost already final.
+    std::stable_sort(group.begin(), group.end(), [&](size_t a, size_t b) { return frequency[a] > frequency[b]; });
+    // Over the entries frequent enough to bound the current one, the highest cost + slope ln n: the
+    // bound grows with the distance in counts, so that capped words keep the order of their counts.
+    // With countCapDefersToGeneral, a bound from a word UniDic rates rarer than this one is none:
+    // general text contradicts the corpus there.
+    std::vector<double> ranks(group.size(), HUGE_VAL), bounds(group.size());
+    for (size_t k = 0; k < group.size(); ++k) {
+      const DicdataElement& b = entries[group[k]];
+      if (defers) ranks[k] = generalRank(b);
+      bounds[k] = -static_cast<double>(b.baseValue) * kCostScale + contextOf(b) +
+                  slope * std::log(std::max(frequency[group[k]], 1.0));
+    }
+    size_t bounding = 0;  // group[0 .. bounding) have at least countCapRatio times this entry's evidence
+    for (size_t k = 0; k < group.size(); ++k) {
+      DicdataElement& e = entries[group[k]];
+      const double needed = std::max(frequency[group[k]], 1.0) * parameters.countCapRatio;
+      while (bounding < k && frequency[group[bounding]] >= needed) ++bounding;
+      double highest = -HUGE_VAL;
+      for (size_t j = 0; j < bounding; ++j) {
+        // The same word under another part of speech is no rival: its counts are its own use there.
+        if (!(ranks[k] < ranks[j]) && entries[group[j]].word != e.word) highest = std::max(highest, bounds[j]);
+      }
+      if (highest == -HUGE_VAL) continue;
+      const double bound = highest - contextOf(e) - slope * std::log(needed) + parameters.countCapMargin;
+      if (-static_cast<double>(e.baseValue) * kCostScale < bound) {
+        e.baseValue = engineValue(static_cast<int>(std::lround(bound)));
+        ++capped;
+      }
+    }
+  }
+  return capped;
+}
+
 }  // namespace
 
-GeneralCostReport applyGeneralCosts(std::vector<DicdataElement>& entries, const CorpusCostParameters& parameters) {
+namespace {
+
+// applyGeneralCosts; with `seen`, in count space (generalPriorCounts), the additive prior reaches
+// only the listed words the corpus does not show, since the counts weigh it for the others.
+GeneralCostReport mixGeneralCosts(std::vector<DicdataElement>& entries, const CorpusCostParameters& parameters,
+                                  const std::vector<uint64_t>* seen) {
   GeneralCostReport report;
   if (!parameters.generalCosts || parameters.generalCosts->empty()) return report;
   const GeneralCosts& table = *parameters.generalCosts;
@@ -194,6 +350,9 @@ GeneralCostReport applyGeneralCosts(std::vector<DicdataElement>& entries, const 
     double updated = cost;
     if (general[i] && parameters.generalKeepsSkipped != 0.0 && skippedByTheEngine(e)) {
       continue;
+    } else if (general[i] && seen && parameters.generalPriorCounts > 0.0 && parameters.generalMixesSeen == 0.0 && (*seen)[i]) {
+      ++report.listed;  // weighed in count space by applyCorpusCounts
+      continue;
     } else if (general[i]) {
       const Sums& s = classSums[e.lcid];
       const double shift = parameters.generalShrink * (s.ipadic / s.n - cost) +
@@ -211,10 +370,15 @@ GeneralCostReport applyGeneralCosts(std::vector<DicdataElement>& entries, const 
   return report;
 }
 
+}  // namespace
+
+GeneralCostReport applyGeneralCosts(std::vector<DicdataElement>& entries, const CorpusCostParameters& parameters) {
+  return mixGeneralCosts(entries, parameters, nullptr);
+}
+
 CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const CorpusCounts& counts,
                                    const CorpusCostParameters& parameters) {
   CorpusCostReport report;
-  report.general = applyGeneralCosts(entries, parameters);
   std::vector<uint64_t> seenCount(entries.size(), 0);
   std::unordered_set<std::u16string> shownReadings;
   struct NewWord {
@@ -247,6 +411,7 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
       }
     }
   }
+  report.general = mixGeneralCosts(entries, parameters, &seenCount);
   // Per left id, the average UniDic cost of the entries the table lists.
   std::unordered_map<int, double> generalMeans;
   if (parameters.generalCosts) {
@@ -259,29 +424,38 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
     }
     for (const auto& [lcid, s] : sums) generalMeans[lcid] = s.first / s.second;
   }
-  // Per left id (ipadic's part of speech): anchor the corpus estimate so that, weighted by the
-  // counts, it averages to ipadic's own costs of the same words; only the spread comes from the corpus.
-  std::unordered_map<int, std::pair<double, double>> classSums;  // Σ n (cost + perNat ln n), Σ n
   auto ipadicCost = [](const DicdataElement& e) { return -static_cast<double>(e.baseValue) * kCostScale; };
+  // Each entry's evidence in count units: its corpus count, plus UniDic's pseudo-counts.
+  std::vector<double> frequency(entries.size(), 0.0);
   for (size_t i = 0; i < entries.size(); ++i) {
-    if (!seenCount[i]) continue;
-    const double n = static_cast<double>(seenCount[i]);
+    frequency[i] = static_cast<double>(seenCount[i]);
+    report.tokens += seenCount[i];
+  }
+  if (parameters.generalPriorCounts > 0.0 && parameters.generalCosts && parameters.generalCostPerNat > 0.0) {
+    reweighByGeneralPrior(entries, seenCount, parameters, frequency);
+  }
+  // Per left id (ipadic's part of speech): anchor the corpus estimate so that, weighted by the
+  // evidence, it averages to ipadic's own costs of the same words; only the spread comes from the corpus.
+  std::unordered_map<int, std::pair<double, double>> classSums;  // Σ n (cost + perNat ln n), Σ n
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const double n = frequency[i];
+    if (!(n > 0.0)) continue;
     auto& s = classSums[entries[i].lcid];
     s.first += n * (ipadicCost(entries[i]) + parameters.perNat * std::log(n));
     s.second += n;
-    report.tokens += seenCount[i];
   }
   for (size_t i = 0; i < entries.size(); ++i) {
     DicdataElement& e = entries[i];
     const double cost = ipadicCost(e);
     double updated = cost;
-    if (seenCount[i]) {
+    if (const double n = frequency[i]; n > 0.0) {
       const auto& s = classSums[e.lcid];
-      const double corpus = s.first / s.second - parameters.perNat * std::log(static_cast<double>(seenCount[i]));
-      const double n = static_cast<double>(seenCount[i]);
+      const double corpus = s.first / s.second - parameters.perNat * std::log(n);
       const double weight =
           parameters.corpusCountPrior > 0.0 ? parameters.weight * n / (n + parameters.corpusCountPrior) : parameters.weight;
       updated = (1.0 - weight) * cost + weight * corpus;
+    }
+    if (seenCount[i]) {
       ++report.seen;
     } else if (isFunctionWord(e, parameters) && generalCost(e, parameters) < parameters.functionWordCommonBelow) {
       // a particle or auxiliary common in general text keeps its cost (see functionWordsExempt)
@@ -294,14 +468,15 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
           (general->second < parameters.generalCommonBelow ||
            (parameters.generalCommonConjugated != 0.0 && conjugates(e, parameters) &&
             general->second < generalMeans[e.lcid] + parameters.generalCommonConjugatedMargin));
-      updated = cost + (generallyKnown ? parameters.generalUnseenPenalty : parameters.unseenPenalty);
+      updated += generallyKnown ? parameters.generalUnseenPenalty : parameters.unseenPenalty;
       ++report.penalised;
     } else if (parameters.unseenParticleSplitPenalty >= 0.0 && endsInShownWordAndParticle(e.ruby, shownReadings)) {
-      updated = cost + parameters.unseenParticleSplitPenalty;
+      updated += parameters.unseenParticleSplitPenalty;
       ++report.penalised;
     }
     e.baseValue = engineValue(static_cast<int>(std::lround(updated)));
   }
+  if (parameters.countCapRatio > 0.0) report.capped = capRareHomophones(entries, frequency, generalMeans, parameters);
   if (const auto anchor = classSums.find(kGeneralNounId); anchor != classSums.end() && !newWords.empty()) {
     const double mean = anchor->second.first / anchor->second.second;
     for (const auto& [key, n, penalty] : newWords) {

@@ -1,9 +1,11 @@
 // Word costs re-estimated from corpus counts (costs/word-counts.tsv, made by costs/generate): a word
 // the corpus shows often gets cheaper relative to its part of speech, and a word the corpus never
 // shows while it shows another spelling of the same reading gets dearer. Words of readings the
-// corpus does not show keep mecab-ipadic's cost. Katakana words and short kanji compounds the corpus
-// shows and ipadic lacks are added as general nouns; numeral nouns get dearer, except as part of the
-// numeral-and-counter words added for them (三時, 二本), and spellings with digits get dearer.
+// corpus does not show keep mecab-ipadic's cost. A word seen far less often than a homophone of its
+// broad part of speech cannot undercut it, whatever its class's anchor. Katakana words and short
+// kanji compounds the corpus shows and ipadic lacks are added as general nouns; numeral nouns get
+// dearer, except as part of the numeral-and-counter words added for them (三時, 二本), and spellings
+// with digits get dearer.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +18,8 @@
 #include "KanaKanjiEngine/DictionaryStore/DicdataElement.h"
 
 namespace kanakanji::ipadic {
+
+struct Matrix;
 
 inline constexpr int kNumberNounId = 1295;   // ipadic's 名詞,数
 inline constexpr int kGeneralNounId = 1285;  // ipadic's 名詞,一般
@@ -111,6 +115,46 @@ struct CorpusCostParameters {
   // weight): one sighting in documentation should not set the cost of 東京 to its class's average.
   // 0.4 did best on both development sets; 1 and more lose technical phrases.
   double corpusCountPrior = 0.4;
+  // Evidence weighed by its strength in count space (0: off). UniDic's costs become a prior that the
+  // corpus counts update: the words the corpus shows and UniDic lists are grouped by reading and by
+  // the first field of their part of speech, and each group's corpus total is shared out again by
+  // the posterior mean of a Dirichlet prior of generalPriorCounts pseudo-counts spread over the group
+  // in proportion to exp(-UniDic cost / generalCostPerNat). A handful of sightings (有機 11 against
+  // 勇気 5; one sighting in the software text counts 14) then moves little against general text,
+  // while thousands decide. Off in the build: at 20 (the best of 5 ... 200) it fixes 勇気 and 買い
+  // but, beside the count cap below, loses technical phrases (系 to 計, 度 to 土: UniDic's costs
+  // compare poorly across the left ids of one group); grouping by left id, or by UniDic cost against
+  // its class's mean, did no better.
+  double generalPriorCounts = 0.0;
+  double generalCostPerNat = 700.0;
+  // With the prior in count space, whether the additive prior above still reaches the words the
+  // corpus shows (1) or only those it does not (0): without it both development sets lose a point.
+  double generalMixesSeen = 1.0;
+  // Across parts of speech the class anchors do not compare: a rare member of a class of very common
+  // words (炒っ beside なっ) can undercut a far more frequent homophone of another class (言っ). Above
+  // 0, a content word seen (counts, reweighed as above; never: once) at most 1/countCapRatio as often
+  // as another content word of its reading and broad part of speech (名詞, 動詞 ...) costs at least
+  // that word's cost plus countCapMargin plus countCapSlope * perNat * ln(its count / (countCapRatio
+  // * this word's count)), the highest of these, connections weighed (see connections): the slope
+  // keeps capped words in the order of their counts (買い and 飼い under one frequent rival would tie
+  // at 0). The same word under another part of speech is no rival. Needs classNames to leave
+  // particles and auxiliaries out and to tell the parts of speech apart. 10, 600 and 0.25 did best
+  // on both development sets (ratio 5 and 20 less; margins 300 and 1000 within a phrase).
+  double countCapRatio = 10.0;
+  double countCapMargin = 600.0;
+  double countCapSlope = 0.25;
+  // With this on (1) a word UniDic rates more common than its frequent rival (each against its
+  // class's UniDic mean) is not capped by it: the counts might speak of the corpus's subject rather
+  // than of Japanese (撃つ against 打つ in stories). Off: with the connections below it loses on both
+  // development sets (a class of one word, 言っ's, always sits at its mean), and without them it
+  // only kept general held-out phrases from losing 0.15 points of character errors.
+  double countCapDefersToGeneral = 0.0;
+  // The connection matrix (readMatrix), for the count cap across left and right ids: with
+  // countCapContexts on (1) each side of a comparison carries its ids' typical connection costs, the
+  // soft minimum over the contexts the corpus shows, weighted by how often it shows them (炒っ's class
+  // connects to を and て 1600 cheaper than 言っ's). Null, or 0, compares word costs alone.
+  const Matrix* connections = nullptr;
+  double countCapContexts = 1.0;
   // ipadic's part of speech per left id (readClassNames); importEntries fills it. Empty: none of the
   // class-dependent rules apply.
   std::vector<std::u16string> classNames = {};
@@ -139,6 +183,7 @@ struct CorpusCostReport {
   size_t seen = 0;       // entries the corpus shows
   size_t penalised = 0;  // unseen entries of a reading the corpus shows
   size_t added = 0;      // katakana words and kanji compounds added
+  size_t capped = 0;     // entries raised to a far more frequent homophone's cost (countCapRatio)
   GeneralCostReport general;
   uint64_t tokens = 0;
 };
@@ -177,7 +222,6 @@ std::vector<int> readParticleIds(const std::filesystem::path& leftIdFile);
 // Adds digitSpellingPenalty to the entries spelt with a digit (０-９, 0-9); returns the number of entries changed.
 size_t applyDigitSpellingPenalty(std::vector<DicdataElement>& entries, const CorpusCostParameters& parameters = {});
 
-struct Matrix;
 // Adds the numeral-and-counter words of parameters.numberCounterPenalty: every ipadic numeral spelt
 // in kanji (名詞,数 of 〇一二三四五六七八九十百千万億兆, one character) joined with every counter
 // (名詞,接尾,助数詞 by `classNames`) unless an entry of that spelling, reading and ids exists, at the numeral's

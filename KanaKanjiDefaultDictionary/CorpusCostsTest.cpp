@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "KanaKanjiDefaultDictionary/IpadicImporter.h"
 #include "KanaKanjiDefaultDictionary/IpadicMapping.h"
 #include "KanaKanjiEngine/DictionaryStore/testdata/DictionaryTestSupport.h"
@@ -444,6 +446,199 @@ TEST(CorpusCostsTest, ASingleSightingMovesACostLessThanManySightings) {
   EXPECT_LT(weighed[1], full[1] - 750);  // its share 0.9 / 1.4 instead of 0.9
   EXPECT_NEAR(weighed[0], full[0], 1);  // many sightings: the corpus keeps nearly its whole share
   EXPECT_NEAR(weighed[2], full[2], 2);
+}
+
+TEST(CorpusCostsTest, GeneralTextOutweighsAFewSightingsButNotThousands) {
+  // 有機 and 勇気 share a reading and a class; UniDic rates 勇気 far more common. ipadic's costs are
+  // equal, so the order is the evidence's alone.
+  const GeneralCosts table = {{{u"勇気", u"ユウキ", 13}, 4104}, {{u"有機", u"ユウキ", 13}, 4918}};
+  struct Case {
+    uint64_t organic, courage;  // corpus counts of 有機 and 勇気
+    double priorCounts;
+    bool courageWins;
+  };
+  const Case cases[] = {
+      {11, 5, 20.0, true},      // a handful of sightings moves little against the prior
+      {11, 5, 0.0, false},      // without it the counts decide alone
+      {3000, 5, 20.0, false},   // thousands of sightings outweigh the prior
+      {5, 11, 20.0, true},
+      {40, 1, 20.0, false},     // forty sightings against one are evidence enough
+  };
+  for (const Case& c : cases) {
+    std::vector<DicdataElement> entries = {entry(u"有機", u"ユウキ", 13, 6000), entry(u"勇気", u"ユウキ", 13, 6000),
+                                           entry(u"山", u"ヤマ", 13, 5000)};
+    CorpusCounts counts;
+    counts[{u"有機", u"ユウキ", 13, 13}] = c.organic;
+    counts[{u"勇気", u"ユウキ", 13, 13}] = c.courage;
+    counts[{u"山", u"ヤマ", 13, 13}] = 5000;  // the class's common word, alone in its reading
+    CorpusCostParameters parameters;
+    parameters.generalCosts = &table;
+    parameters.generalWeight = 0.0;  // the count-space prior alone
+    parameters.countCapRatio = 0.0;
+    parameters.generalPriorCounts = c.priorCounts;
+    parameters.classNames = testClasses();
+    applyCorpusCounts(entries, counts, parameters);
+    EXPECT_EQ(costOf(entries[1]) < costOf(entries[0]), c.courageWins)
+        << c.organic << "/" << c.courage << " prior " << c.priorCounts << ": " << costOf(entries[0]) << " "
+        << costOf(entries[1]);
+  }
+}
+
+TEST(CorpusCostsTest, TheCountSpacePriorKeepsAGroupsTotalAndLeavesLoneWordsAlone) {
+  // The prior only shares a reading's sightings out again: 山, alone in its reading, keeps its cost;
+  // a reading UniDic lists nothing of keeps its counts.
+  const GeneralCosts table = {{{u"勇気", u"ユウキ", 13}, 4104}, {{u"有機", u"ユウキ", 13}, 4918}, {{u"山", u"ヤマ", 13}, 3000}};
+  auto run = [&](double priorCounts) {
+    std::vector<DicdataElement> entries = {entry(u"有機", u"ユウキ", 13, 6000), entry(u"勇気", u"ユウキ", 13, 6000),
+                                           entry(u"山", u"ヤマ", 13, 5000), entry(u"関数", u"カンスウ", 13, 5000),
+                                           entry(u"巻数", u"カンスウ", 13, 5000)};
+    CorpusCounts counts;
+    counts[{u"有機", u"ユウキ", 13, 13}] = 11;
+    counts[{u"勇気", u"ユウキ", 13, 13}] = 5;
+    counts[{u"山", u"ヤマ", 13, 13}] = 5000;
+    counts[{u"関数", u"カンスウ", 13, 13}] = 300;
+    counts[{u"巻数", u"カンスウ", 13, 13}] = 3;
+    CorpusCostParameters parameters;
+    parameters.generalCosts = &table;
+    parameters.generalWeight = 0.0;
+    parameters.countCapRatio = 0.0;
+    parameters.generalPriorCounts = priorCounts;
+    parameters.classNames = testClasses();
+    applyCorpusCounts(entries, counts, parameters);
+    std::vector<int> costs;
+    for (const auto& e : entries) costs.push_back(costOf(e));
+    return costs;
+  };
+  const auto off = run(0.0);
+  const auto on = run(20.0);
+  EXPECT_NEAR(on[2], off[2], 2);  // 山
+  EXPECT_NEAR(on[3], off[3], 2);  // 関数
+  EXPECT_NEAR(on[4], off[4], 2);  // 巻数
+  EXPECT_LT(on[1], off[1]);       // 勇気 gains what 有機 loses
+  EXPECT_GT(on[0], off[0]);
+}
+
+TEST(CorpusCostsTest, ARarelySeenWordCannotUndercutAFarMoreFrequentHomophoneOfAnotherClass) {
+  // 炒っ's class is anchored by なっ, seen thousands of times at a low cost, which makes its rare
+  // members cheap; 言っ, in a class of its own, is seen 177 times. Particles and other parts of
+  // speech (the noun 逸, seen most of all) neither are capped nor set a bound.
+  std::vector<std::u16string> classes = testClasses();
+  classes[20] = u"動詞,自立,*,*,五段・ワ行促音便,連用タ接続,言う";
+  const std::vector<DicdataElement> base = {entry(u"なっ", u"ナッ", 19, 3000), entry(u"炒っ", u"イッ", 19, 7700),
+                                            entry(u"言っ", u"イッ", 20, 7800), entry(u"いっ", u"イッ", 10, 7000),
+                                            entry(u"要っ", u"イッ", 19, 7000), entry(u"逸", u"イッ", 13, 8000)};
+  CorpusCounts counts;
+  counts[{u"なっ", u"ナッ", 19, 19}] = 5000;
+  counts[{u"炒っ", u"イッ", 19, 19}] = 4;
+  counts[{u"言っ", u"イッ", 20, 20}] = 177;
+  counts[{u"いっ", u"イッ", 10, 10}] = 3;  // a particle, for the test's sake
+  counts[{u"逸", u"イッ", 13, 13}] = 100000;
+  struct Case {
+    double ratio, margin, slope;
+    int fried;   // 炒っ's cost, or 0: below 言っ's
+    int unseen;  // 要っ's cost (seen never, so as if once), or 0: its own
+  };
+  const Case cases[] = {
+      {0.0, 600.0, 0.25, 0, 0},         // no cap: the class anchor decides
+      {10.0, 600.0, 0.0, 8400, 8400},   // 177 >= 10 x 4: at least 言っ's cost plus the margin (a tie)
+      {10.0, 0.0, 0.0, 7800, 7800},
+      // with a slope the bound grows with the distance in counts: 177 / 40 for 炒っ, 177 / 10 for 要っ
+      {10.0, 600.0, 1.0, static_cast<int>(std::lround(8400 + 550 * std::log(177.0 / 40))),
+       static_cast<int>(std::lround(8400 + 550 * std::log(177.0 / 10)))},
+      {50.0, 600.0, 0.0, 0, 8400},      // 177 < 50 x 4: not far enough apart; 177 >= 50 x 1 still
+  };
+  for (const Case& c : cases) {
+    std::vector<DicdataElement> entries = base;
+    CorpusCostParameters parameters;
+    parameters.countCapRatio = c.ratio;
+    parameters.countCapMargin = c.margin;
+    parameters.countCapSlope = c.slope;
+    parameters.unseenPenalty = 0.0;  // 要っ below the bound, to show the cap on a word never seen
+    parameters.classNames = classes;
+    applyCorpusCounts(entries, counts, parameters);
+    const int said = costOf(entries[2]);
+    const std::string label = fmt::format("ratio {} margin {} slope {}", c.ratio, c.margin, c.slope);
+    EXPECT_EQ(said, 7800) << label;  // the frequent verb keeps its cost
+    if (c.fried) {
+      EXPECT_EQ(costOf(entries[1]), c.fried) << label;
+    } else {
+      EXPECT_LT(costOf(entries[1]), said) << label;
+    }
+    EXPECT_EQ(costOf(entries[3]), 7000) << label;  // the particle
+    EXPECT_EQ(costOf(entries[4]), c.unseen ? c.unseen : 7000) << label;
+    EXPECT_EQ(costOf(entries[5]), 8000) << label;  // the noun, alone in its class
+  }
+}
+
+TEST(CorpusCostsTest, TheCountCapSparesTheSameWordAndWordsGeneralTextRatesMoreCommon) {
+  // 度 as a counter is seen far more often than 度 as a noun: the same word, no rival. 終末 is seen
+  // far less often than 週末, but UniDic rates it the more common (each against its class's mean).
+  std::vector<std::u16string> classes = testClasses();
+  classes[14] = u"名詞,接尾,助数詞,*,*,*,*";
+  const GeneralCosts table = {{{u"終末", u"シュウマツ", 13}, 1674}, {{u"週末", u"シュウマツ", 13}, 3899},
+                              {{u"山", u"ヤマ", 13}, 3000}};
+  struct Case {
+    double defers;
+    int degreeNoun, end;  // costs of 度 (noun) and 終末
+  };
+  const Case cases[] = {{1.0, 3000, 6000}, {0.0, 3000, 5600 + 600}};
+  for (const Case& c : cases) {
+    std::vector<DicdataElement> entries = {entry(u"度", u"ド", 14, 4000), entry(u"度", u"ド", 13, 3000),
+                                           entry(u"週末", u"シュウマツ", 13, 5600), entry(u"終末", u"シュウマツ", 13, 6000)};
+    CorpusCounts counts;
+    counts[{u"度", u"ド", 14, 14}] = 1000;
+    counts[{u"度", u"ド", 13, 13}] = 20;
+    counts[{u"週末", u"シュウマツ", 13, 13}] = 20;
+    counts[{u"終末", u"シュウマツ", 13, 13}] = 1;
+    CorpusCostParameters parameters;
+    parameters.generalCosts = &table;
+    parameters.generalWeight = 0.0;
+    parameters.generalPriorCounts = 0.0;
+    parameters.weight = 0.0;  // ipadic's costs stand, so that only the cap moves them
+    parameters.countCapRatio = 10.0;
+    parameters.countCapMargin = 600.0;
+    parameters.countCapSlope = 0.0;
+    parameters.countCapDefersToGeneral = c.defers;
+    parameters.classNames = classes;
+    applyCorpusCounts(entries, counts, parameters);
+    EXPECT_EQ(costOf(entries[1]), c.degreeNoun) << c.defers;
+    EXPECT_EQ(costOf(entries[3]), c.end) << c.defers;
+  }
+}
+
+TEST(CorpusCostsTest, TheCountCapWeighsTheClassesTypicalConnections) {
+  // Every word connects into 炒っ's class 1000 cheaper than into 言っ's: with the connections the cap
+  // asks 炒っ for that much more, so that the path through it cannot undercut 言っ either.
+  std::vector<std::u16string> classes = testClasses();
+  classes[20] = u"動詞,自立,*,*,五段・ワ行促音便,連用タ接続,言う";
+  Matrix m;
+  m.rows = m.columns = kContextIdCount;
+  m.costs.assign(static_cast<size_t>(kContextIdCount) * kContextIdCount, 0);
+  for (int r = 0; r < kContextIdCount; ++r) m.costs[static_cast<size_t>(r) * kContextIdCount + 19] = -1000;
+  CorpusCounts counts;
+  counts[{u"なっ", u"ナッ", 19, 19}] = 5000;
+  counts[{u"炒っ", u"イッ", 19, 19}] = 4;
+  counts[{u"言っ", u"イッ", 20, 20}] = 177;
+  struct Case {
+    bool matrix;
+    double contexts;
+    int fried;
+  };
+  const Case cases[] = {{false, 1.0, 8400}, {true, 0.0, 8400}, {true, 1.0, 9400}};
+  for (const Case& c : cases) {
+    std::vector<DicdataElement> entries = {entry(u"なっ", u"ナッ", 19, 3000), entry(u"炒っ", u"イッ", 19, 7700),
+                                           entry(u"言っ", u"イッ", 20, 7800)};
+    CorpusCostParameters parameters;
+    parameters.countCapRatio = 10.0;
+    parameters.countCapMargin = 600.0;
+    parameters.countCapSlope = 0.0;
+    parameters.connections = c.matrix ? &m : nullptr;
+    parameters.countCapContexts = c.contexts;
+    parameters.classNames = classes;
+    applyCorpusCounts(entries, counts, parameters);
+    EXPECT_EQ(costOf(entries[2]), 7800) << c.matrix << c.contexts;
+    EXPECT_EQ(costOf(entries[1]), c.fried) << c.matrix << c.contexts;
+  }
 }
 
 }  // namespace

@@ -61,8 +61,10 @@ std::vector<DicdataElement> expectedEntries(ipadic::ImportReport& report) {
       return size_t{0};
     };
   }
+  static const ipadic::Matrix connections = ipadic::readMatrix(kIpadic / "matrix.def");  // as dictbuilder gives them
   ipadic::CorpusCostParameters parameters;
   parameters.generalCosts = &general;
+  parameters.connections = &connections;
   return ipadic::importEntries(kIpadic, report, fs::exists(kWordCounts) ? kWordCounts : fs::path(), {}, parameters, cleanup);
 }
 

@@ -1,5 +1,5 @@
 // dictbuilder [--general-costs UNIDIC_COSTS] [--edict EDICT [--edict-costs COSTS]] [--unidic-words WORDS [--unidic-words-costs COSTS]] IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS [CLEANUP [KANJIDIC]]]]]
-// PARAMETERS, for tuning: "weight,perNat,unseenPenalty,kanaUsualPenalty,commonBonus[,numberPenalty[,phraseInitialParticle[,newKatakanaPenalty[,newCompoundPenalty[,unseenParticleSplitPenalty[,generalWeight[,generalSpread[,generalAbsentPenalty[,generalUnseenPenalty[,generalShrink[,generalKeepsSkipped[,generalCommonBelow[,functionWordsExempt[,functionWordCommonBelow[,generalCommonConjugated[,generalCommonConjugatedMargin[,corpusCountPrior[,numberCounterPenalty[,digitSpellingPenalty]]]]]]]]]]]]]]]]]]]".
+// PARAMETERS, for tuning: "weight,perNat,unseenPenalty,kanaUsualPenalty,commonBonus[,numberPenalty[,phraseInitialParticle[,newKatakanaPenalty[,newCompoundPenalty[,unseenParticleSplitPenalty[,generalWeight[,generalSpread[,generalAbsentPenalty[,generalUnseenPenalty[,generalShrink[,generalKeepsSkipped[,generalCommonBelow[,functionWordsExempt[,functionWordCommonBelow[,generalCommonConjugated[,generalCommonConjugatedMargin[,corpusCountPrior[,numberCounterPenalty[,digitSpellingPenalty[,generalPriorCounts[,generalCostPerNat[,countCapRatio[,countCapMargin[,generalMixesSeen[,countCapSlope[,countCapDefersToGeneral[,countCapContexts]]]]]]]]]]]]]]]]]]]]]]]]]]]".
 // UNIDIC_COSTS (costs/unidic-costs.tsv) mixes a general-Japanese prior into the word costs.
 // EDICT (Debian edict's file) adds the nouns, suru nouns, na-adjectives, adverbs, noun prefixes, suffixes and counters ipadic lacks;
 // COSTS, for tuning: "classQuantile,commonBonus,uncommonPenalty,lengthBonus,commonReadingMargin,readingMargin,loanwordPenalty".
@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <cstdlib>
 #include <iterator>
 #include <stdexcept>
@@ -68,8 +69,11 @@ int main(int argc, char** argv) {
                           &parameters.generalShrink, &parameters.generalKeepsSkipped, &parameters.generalCommonBelow,
                           &parameters.functionWordsExempt, &parameters.functionWordCommonBelow,
                           &parameters.generalCommonConjugated, &parameters.generalCommonConjugatedMargin,
-                          &parameters.corpusCountPrior, &parameters.numberCounterPenalty,
-                          &parameters.digitSpellingPenalty};
+                           &parameters.corpusCountPrior, &parameters.numberCounterPenalty,
+                           &parameters.digitSpellingPenalty, &parameters.generalPriorCounts, &parameters.generalCostPerNat,
+                           &parameters.countCapRatio, &parameters.countCapMargin, &parameters.generalMixesSeen,
+                           &parameters.countCapSlope, &parameters.countCapDefersToGeneral,
+                           &parameters.countCapContexts};
       size_t i = 0;
       for (const char* p = argv[6]; *p && i < std::size(fields); ++i) {
         char* end = nullptr;
@@ -78,6 +82,9 @@ int main(int argc, char** argv) {
         p = *end == ',' ? end + 1 : end;
       }
     }
+    // The count cap weighs connection costs too.
+    const kanakanji::ipadic::Matrix connections = kanakanji::ipadic::readMatrix(std::filesystem::path(argv[1]) / "matrix.def");
+    parameters.connections = &connections;
     kanakanji::ipadic::CleanupParameters cleanup;
     if (argc >= 8) {
       double drops[2] = {cleanup.dropUnfitSurfaces ? 1.0 : 0.0, cleanup.dropKatakanaFunctionWords ? 1.0 : 0.0};
