@@ -40,7 +40,6 @@ class FileUserDefaults final : public UserDefaults {
   std::string path_;
   mutable std::mutex mutex_;
   nlohmann::json values_ = nlohmann::json::object();
-  bool brokenFileAside_ = false;
 };
 
 class FakeUserDefaults final : public UserDefaults {

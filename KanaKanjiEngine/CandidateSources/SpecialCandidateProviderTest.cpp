@@ -21,6 +21,9 @@ namespace {
 using namespace testing_support;
 using P = SpecialCandidateProvider;
 
+// The dynamic type of a provider (bound first, so that typeid has no call to evaluate).
+const std::type_info& kindOf(const SpecialCandidateProvider& provider) { return typeid(provider); }
+
 const SpecialCandidateOptions kWithVersion{SpecialCandidateOptions::Metadata{u"Norvanta 1.0"}};
 
 SpecialCandidateProviderList allProviders() {
@@ -31,12 +34,12 @@ SpecialCandidateProviderList allProviders() {
 TEST(SpecialCandidateProviderTest, DefaultListOrderWithoutTypography) {
   const auto list = defaultSpecialCandidateProviders();
   ASSERT_EQ(list.size(), 6u);
-  EXPECT_EQ(typeid(*list[0]), typeid(CalendarSpecialCandidateProvider));
-  EXPECT_EQ(typeid(*list[1]), typeid(EmailAddressSpecialCandidateProvider));
-  EXPECT_EQ(typeid(*list[2]), typeid(UnicodeSpecialCandidateProvider));
-  EXPECT_EQ(typeid(*list[3]), typeid(VersionSpecialCandidateProvider));
-  EXPECT_EQ(typeid(*list[4]), typeid(TimeExpressionSpecialCandidateProvider));
-  EXPECT_EQ(typeid(*list[5]), typeid(CommaSeparatedNumberSpecialCandidateProvider));
+  EXPECT_EQ(kindOf(*list[0]), typeid(CalendarSpecialCandidateProvider));
+  EXPECT_EQ(kindOf(*list[1]), typeid(EmailAddressSpecialCandidateProvider));
+  EXPECT_EQ(kindOf(*list[2]), typeid(UnicodeSpecialCandidateProvider));
+  EXPECT_EQ(kindOf(*list[3]), typeid(VersionSpecialCandidateProvider));
+  EXPECT_EQ(kindOf(*list[4]), typeid(TimeExpressionSpecialCandidateProvider));
+  EXPECT_EQ(kindOf(*list[5]), typeid(CommaSeparatedNumberSpecialCandidateProvider));
   EXPECT_EQ(list, defaultSpecialCandidateProviders()) << "built once, the same providers every time";
 
   EXPECT_TRUE(provideSpecialCandidates(list, nullptr, typed(u"Ah"), kWithVersion).empty())
@@ -112,7 +115,7 @@ TEST(SpecialCandidateProviderTest, EveryCandidateHasTheSharedShape) {
 TEST(SpecialCandidateProviderTest, EmptyReadingGivesNothingFromAnyProvider) {
   for (const auto& provider : allProviders())
     EXPECT_TRUE(provider->provideCandidates(nullptr, ComposingText(), kWithVersion).empty())
-        << typeid(*provider).name();
+        << kindOf(*provider).name();
 }
 
 TEST(SpecialCandidateProviderTest, IntegerParse) {

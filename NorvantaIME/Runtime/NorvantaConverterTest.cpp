@@ -100,7 +100,7 @@ TEST_F(NorvantaConverterTest, ClauseLinesAsTheCoreReadsThem) {
 
 Candidate candidateOf(std::u16string text, std::vector<std::pair<std::u16string, std::u16string>> elements) {
   std::vector<DicdataElement> data;
-  for (auto& [word, ruby] : elements) data.emplace_back(word, ruby, 0, 0, -10.0f, 0.0f, DicdataElementMetadata::empty);
+  for (auto& [word, ruby] : elements) data.emplace_back(word, ruby, 0, 0, 0, -10.0f, 0.0f, DicdataElementMetadata::empty);
   return Candidate(std::move(text), -10.0f, ComposingCount::inputCount(0), 0, std::move(data), {}, true, true);
 }
 

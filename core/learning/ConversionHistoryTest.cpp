@@ -65,7 +65,9 @@ TEST_F(ConversionHistoryTest, LimitsTrimTheLeastRecentlyUsed) {
       if (c.byMerge) other.Remember(u"あたらしい" + Reading(i), u"y");
       else h.Remember(u"あたらしい" + Reading(i), u"y");
     }
-    if (c.byMerge) EXPECT_EQ(h.MergeFrom(other, true), c.added) << c.name;
+    if (c.byMerge) {
+      EXPECT_EQ(h.MergeFrom(other, true), c.added) << c.name;
+    }
     EXPECT_EQ(h.Count(), c.expected) << c.name;
     const int dropped = c.start + c.added - c.expected;
     for (int i = 0; i < dropped; ++i) EXPECT_FALSE(h.Get(Reading(i))) << c.name << " " << i;

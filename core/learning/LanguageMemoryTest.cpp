@@ -79,7 +79,9 @@ TEST_F(LanguageMemoryTest, NeedsTwiceRule) {
     m.Remember(c.word, true, false);
     EXPECT_EQ(m.Get(std::u16string_view(c.word)), true) << c.name;
     EXPECT_EQ(Decisions().size(), before + (c.activeAfterOne ? 1 : 2)) << c.name;
-    if (!c.activeAfterOne) EXPECT_EQ(Decisions().back(), w + "は次から英語にします (2 回目の学習)。") << c.name;
+    if (!c.activeAfterOne) {
+      EXPECT_EQ(Decisions().back(), w + "は次から英語にします (2 回目の学習)。") << c.name;
+    }
     // Japanese entries are never held back.
     m.Remember(c.word, false, false);
     EXPECT_EQ(m.Get(std::u16string_view(c.word)), false) << c.name;

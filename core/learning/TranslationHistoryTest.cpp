@@ -47,7 +47,9 @@ TEST_F(TranslationHistoryTest, MergeKeepsTheLargerCount) {
     EXPECT_EQ(Read(File()), before) << c.name;
     EXPECT_EQ(mine.MergeFrom(theirs, true), c.count) << c.name;
     EXPECT_EQ(mine.Get(u"しゅうり"), c.result) << c.name;
-    if (c.count == 0) EXPECT_EQ(Read(File()), before) << c.name;
+    if (c.count == 0) {
+      EXPECT_EQ(Read(File()), before) << c.name;
+    }
   }
 }
 

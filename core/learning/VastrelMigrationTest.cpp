@@ -44,7 +44,9 @@ class FakeUserDictionaryFiles final : public IUserDictionaryFiles {
       out += ToUtf8(w.Reading) + "\t" + ToUtf8(w.Word) + "\n";
       ++added;
     }
-    if (added > 0) EXPECT_TRUE(WriteFileAtomic(file, out));
+    if (added > 0) {
+      EXPECT_TRUE(WriteFileAtomic(file, out));
+    }
     return added;
   }
 };
@@ -173,7 +175,7 @@ TEST_F(VastrelMigrationTest, MissingOrSameSourceIsNotFoundAndStillMarked) {
                 "\"conversions\":0,\"translations\":0,\"languages\":0,\"modelPrefixes\":0,\"configKeys\":0}");
   for (const auto& log : NewLog()) EXPECT_NE(log.Level, LogLevel::Info) << log.Message;
 
-  for (const std::string spelling : {target_.string(), target_.string() + "/", target_.string() + "//"}) {
+  for (const std::string& spelling : {target_.string(), target_.string() + "/", target_.string() + "//"}) {
     EXPECT_FALSE(migration_.Import(spelling, target_, true).Found) << spelling;
   }
   std::string upper = target_.string();

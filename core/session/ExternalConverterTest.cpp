@@ -19,8 +19,6 @@ namespace fs = std::filesystem;
 
 const fs::path kHelper = fs::path(NORVANTA_SOURCE_DIR) / "core/session/testdata/fake-conversion-helper.sh";
 
-std::string U8(std::u16string_view s) { return ToUtf8(s); }
-
 class ExternalConverterTest : public ::testing::Test {
  protected:
   void SetUp() override {
