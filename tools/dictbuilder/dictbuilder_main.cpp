@@ -2,7 +2,7 @@
 // PARAMETERS, for tuning: "weight,perNat,unseenPenalty,kanaUsualPenalty,commonBonus[,numberPenalty[,phraseInitialParticle[,newKatakanaPenalty[,newCompoundPenalty[,unseenParticleSplitPenalty[,generalWeight[,generalSpread[,generalAbsentPenalty[,generalUnseenPenalty[,generalShrink[,generalKeepsSkipped[,generalCommonBelow[,functionWordsExempt[,functionWordCommonBelow[,generalCommonConjugated[,generalCommonConjugatedMargin[,corpusCountPrior[,numberCounterPenalty[,digitSpellingPenalty[,generalPriorCounts[,generalCostPerNat[,countCapRatio[,countCapMargin[,generalMixesSeen[,countCapSlope[,countCapDefersToGeneral[,countCapContexts]]]]]]]]]]]]]]]]]]]]]]]]]]]".
 // UNIDIC_COSTS (costs/unidic-costs.tsv) mixes a general-Japanese prior into the word costs.
 // EDICT (Debian edict's file) adds the nouns, suru nouns, na-adjectives, adverbs, noun prefixes, suffixes and counters ipadic lacks;
-// COSTS, for tuning: "classQuantile,commonBonus,uncommonPenalty,lengthBonus,commonReadingMargin,readingMargin,loanwordPenalty".
+// COSTS, for tuning: "classQuantile,commonBonus,uncommonPenalty,lengthBonus,commonReadingMargin,readingMargin,loanwordPenalty,particleSplitPenalty".
 // WORDS (costs/unidic-words.tsv) adds UniDic's nouns, names, adverbs and affixes ipadic and edict lack, after edict's;
 // its costs need UNIDIC_COSTS. COSTS, for tuning: "offset,lengthBonus,readingMargin,commonMargin,maxUnidicCost,particleSplitPenalty".
 // CLEANUP, for tuning: "dropUnfitSurfaces,dropKatakanaFunctionWords[,personNamePenalty[,placeNamePenalty[,organisationPenalty[,properNounPenalty[,rareKanjiPenalty[,mixedWritingPenalty[,katakanaVariantPenalty[,particleHomophonePenalty[,katakanaNounVariantPenalty[,prefixHomophonePenalty[,letterSpellingPenalty[,shortKatakanaNamePenalty[,shortKatakanaNounPenalty[,nonJouyouKanjiPenalty[,unseenKatakanaNounPenalty]]]]]]]]]]]]]]]"
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
       double* fields[] = {&edictParameters.classQuantile, &edictParameters.commonBonus,
                           &edictParameters.uncommonPenalty, &edictParameters.lengthBonus,
                           &edictParameters.commonReadingMargin, &edictParameters.readingMargin,
-                          &edictParameters.loanwordPenalty};
+                          &edictParameters.loanwordPenalty, &edictParameters.particleSplitPenalty};
       size_t i = 0;
       for (const char* p = edictCosts.c_str(); *p && i < std::size(fields); ++i) {
         char* end = nullptr;
