@@ -260,7 +260,8 @@ ClassIds readClassIds(const fs::path& ipadicFolder) {
 }
 
 size_t addEdictWords(std::vector<DicdataElement>& entries, const std::vector<EdictWord>& words, const ClassIds& ids,
-                     const EdictCostParameters& parameters) {
+                     const EdictCostParameters& parameters, size_t* particleSplits) {
+  if (particleSplits) *particleSplits = 0;
   auto costOf = [](const DicdataElement& e) { return -static_cast<double>(e.baseValue) * ipadic::kCostScale; };
   std::unordered_set<std::u16string> spellings;  // surface TAB reading
   std::unordered_map<std::u16string, double> cheapest;  // reading → lowest cost
@@ -305,7 +306,10 @@ size_t addEdictWords(std::vector<DicdataElement>& entries, const std::vector<Edi
     double cost = (loanword ? parameters.loanwordPenalty : 0.0) + base[k] -
                   parameters.lengthBonus * std::max(0.0, static_cast<double>(w.surface.size()) - 2.0);
     cost += w.common ? -parameters.commonBonus : parameters.uncommonPenalty;
-    if (!loanword && endsInParticle(w.reading, cheapest)) cost += parameters.particleSplitPenalty;
+    if (!loanword && endsInParticle(w.reading, cheapest)) {
+      cost += parameters.particleSplitPenalty;
+      if (particleSplits) ++*particleSplits;
+    }
     const double margin = w.common ? parameters.commonReadingMargin : parameters.readingMargin;
     if (const auto it = cheapest.find(w.reading); it != cheapest.end() && margin >= 0.0) {
       cost = std::max(cost, it->second + margin);

@@ -89,8 +89,8 @@ struct EdictCostParameters {
 bool endsInParticle(std::u16string_view reading, const std::unordered_map<std::u16string, double>& readings);
 
 // Appends the words whose spelling and reading no entry has, with costs from `parameters`;
-// returns the number added.
+// returns the number added, and counts in `particleSplits` those read as a word and a particle.
 size_t addEdictWords(std::vector<DicdataElement>& entries, const std::vector<EdictWord>& words, const ClassIds& ids,
-                     const EdictCostParameters& parameters = {});
+                     const EdictCostParameters& parameters = {}, size_t* particleSplits = nullptr);
 
 }  // namespace kanakanji::edict

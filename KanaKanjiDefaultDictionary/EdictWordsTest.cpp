@@ -233,7 +233,9 @@ TEST(EdictWordsTest, ReadingsOfAWordAndAParticleCostMore) {
   const std::vector<EdictWord> words = {{u"懐疑派", u"カイギハ", WordClass::kNoun, false},
                                         {u"会議室", u"カイギシツ", WordClass::kNoun, false},
                                         {u"ハガ", u"ハガ", WordClass::kNoun, false}};
-  ASSERT_EQ(addEdictWords(entries, words, ids, p), 3u);
+  size_t splits = 0;
+  ASSERT_EQ(addEdictWords(entries, words, ids, p, &splits), 3u);
+  EXPECT_EQ(splits, 1u);
   const int expected[] = {9000, 7000, 7000};  // a loanword is not read as a word and a particle
   for (size_t i = 0; i < std::size(expected); ++i) {
     EXPECT_NEAR(-entries[2 + i].baseValue * ipadic::kCostScale, expected[i], 0.5) << i;

@@ -149,13 +149,14 @@ int main(int argc, char** argv) {
     }
     std::vector<kanakanji::edict::EdictWord> edictWords;
     kanakanji::edict::EdictReadReport edictReport;
+    size_t edictParticleSplits = 0;
     if (!edictFile.empty()) {
       edictWords = kanakanji::edict::readEdictWords(edictFile, &edictReport);
       const auto ids = kanakanji::edict::readClassIds(argv[1]);
       // UniDic's words, when given, come after edict's: they only fill what both other sources lack.
-      cleanup.addWords = [&edictWords, ids, edictParameters, unidic = cleanup.addWords](
+      cleanup.addWords = [&edictWords, &edictParticleSplits, ids, edictParameters, unidic = cleanup.addWords](
                              std::vector<kanakanji::DicdataElement>& entries, const std::vector<std::u16string>& classes) {
-        const size_t added = kanakanji::edict::addEdictWords(entries, edictWords, ids, edictParameters);
+        const size_t added = kanakanji::edict::addEdictWords(entries, edictWords, ids, edictParameters, &edictParticleSplits);
         // The manifest counts edict's words; UniDic's are reported below.
         if (unidic) unidic(entries, classes);
         return added;
@@ -175,10 +176,10 @@ int main(int argc, char** argv) {
                 report.particleHomophonesPenalised, seconds);
     if (!edictFile.empty()) {
       std::printf("dictbuilder: edict: %zu lines, %zu words (%zu undecodable, %zu malformed, %zu other classes, "
-                  "%zu obscure, %zu usually kana, %zu other spellings, %zu duplicates), %zu added\n",
+                  "%zu obscure, %zu usually kana, %zu other spellings, %zu duplicates), %zu added (%zu read as a word and a particle)\n",
                   edictReport.lines, edictReport.words, edictReport.undecodable, edictReport.skipped[1],
                   edictReport.skipped[2], edictReport.skipped[3], edictReport.skipped[4], edictReport.skipped[5],
-                  edictReport.duplicates, report.wordsAdded);
+                  edictReport.duplicates, report.wordsAdded, edictParticleSplits);
     }
     if (!unidicWordsFile.empty()) {
       std::printf("dictbuilder: UniDic: %zu words (%zu malformed lines), %zu added (%zu raised to their reading's floor, %zu read as a particle and a word); "
