@@ -118,6 +118,13 @@ void findIds(const fs::path& file, int (&ids)[kWordClassCount]) {
 
 }  // namespace
 
+bool endsInParticle(std::u16string_view reading, const std::unordered_map<std::u16string, double>& readings) {
+  // The one-kana particles that follow a noun.
+  static constexpr std::u16string_view kParticles = u"ハガヲニデトモノヘヤ";
+  if (reading.size() < 3 || kParticles.find(reading.back()) == std::u16string_view::npos) return false;
+  return readings.contains(std::u16string(reading.substr(0, reading.size() - 1)));
+}
+
 std::optional<EdictWord> parseEdictLine(std::u16string_view line, Skip* skip) {
   Skip ignored;
   Skip& why = skip ? *skip : ignored;
@@ -253,7 +260,8 @@ ClassIds readClassIds(const fs::path& ipadicFolder) {
 }
 
 size_t addEdictWords(std::vector<DicdataElement>& entries, const std::vector<EdictWord>& words, const ClassIds& ids,
-                     const EdictCostParameters& parameters) {
+                     const EdictCostParameters& parameters, size_t* particleSplits) {
+  if (particleSplits) *particleSplits = 0;
   auto costOf = [](const DicdataElement& e) { return -static_cast<double>(e.baseValue) * ipadic::kCostScale; };
   std::unordered_set<std::u16string> spellings;  // surface TAB reading
   std::unordered_map<std::u16string, double> cheapest;  // reading → lowest cost
@@ -298,6 +306,10 @@ size_t addEdictWords(std::vector<DicdataElement>& entries, const std::vector<Edi
     double cost = (loanword ? parameters.loanwordPenalty : 0.0) + base[k] -
                   parameters.lengthBonus * std::max(0.0, static_cast<double>(w.surface.size()) - 2.0);
     cost += w.common ? -parameters.commonBonus : parameters.uncommonPenalty;
+    if (!loanword && endsInParticle(w.reading, cheapest)) {
+      cost += parameters.particleSplitPenalty;
+      if (particleSplits) ++*particleSplits;
+    }
     const double margin = w.common ? parameters.commonReadingMargin : parameters.readingMargin;
     if (const auto it = cheapest.find(w.reading); it != cheapest.end() && margin >= 0.0) {
       cost = std::max(cost, it->second + margin);

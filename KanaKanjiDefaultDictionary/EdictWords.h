@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "KanaKanjiEngine/DictionaryStore/DicdataElement.h"
@@ -77,11 +78,19 @@ struct EdictCostParameters {
   double readingMargin = 3000.0;
   // Added to a katakana loanword (spelt as it reads); negative adds none.
   double loanwordPenalty = 0.0;
+  // Added to a kanji word whose reading is a reading the dictionary has and one particle kana after
+  // it (懐疑派 for 会議|は, 奇跡が for 軌跡|が): in running text the particle is nearly always meant.
+  // 1000 to 3000 all keep the development sets and give 会議は三時; 2000 as for UniDic's words.
+  double particleSplitPenalty = 2000.0;
 };
 
+// Whether a reading of three kana or more is one of `readings` (reading → cost) and a one-kana
+// particle after it (カイギハ: カイギ and ハ).
+bool endsInParticle(std::u16string_view reading, const std::unordered_map<std::u16string, double>& readings);
+
 // Appends the words whose spelling and reading no entry has, with costs from `parameters`;
-// returns the number added.
+// returns the number added, and counts in `particleSplits` those read as a word and a particle.
 size_t addEdictWords(std::vector<DicdataElement>& entries, const std::vector<EdictWord>& words, const ClassIds& ids,
-                     const EdictCostParameters& parameters = {});
+                     const EdictCostParameters& parameters = {}, size_t* particleSplits = nullptr);
 
 }  // namespace kanakanji::edict

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <unordered_map>
 #include <stdexcept>
 
 #include "KanaKanjiDefaultDictionary/IpadicImporter.h"
@@ -193,6 +194,51 @@ TEST(EdictWordsTest, AddsMissingWordsAtClassCosts) {
     EXPECT_EQ(e.lcid, 10);
     EXPECT_EQ(e.rcid, 10);
     EXPECT_NEAR(-e.baseValue * ipadic::kCostScale, added[i].cost, 0.5) << i;
+  }
+}
+
+
+TEST(EdictWordsTest, ReadingsOfAWordAndAParticleCostMore) {
+  const std::unordered_map<std::u16string, double> readings = {{u"カイギ", 0}, {u"キセキ", 0}, {u"カ", 0}, {u"キドク", 0}};
+  struct Case {
+    std::u16string_view reading;
+    bool split;
+  };
+  const Case cases[] = {
+      {u"カイギハ", true},   // 会議|は
+      {u"キセキガ", true},   // 軌跡|が
+      {u"カイギヲ", true},
+      {u"カイギヤ", true},
+      {u"カイギカ", false},  // か is not a particle a noun takes here
+      {u"カハ", false},      // too short to be a word and a particle
+      {u"カイギ", false},    // the word itself
+      {u"キドクニ", true},
+      {u"ジテンハ", false},  // no such word before the particle
+  };
+  for (const auto& c : cases) EXPECT_EQ(endsInParticle(c.reading, readings), c.split) << c.split;
+
+  ClassIds ids;
+  for (size_t k = 0; k < kWordClassCount; ++k) ids.left[k] = ids.right[k] = static_cast<int>(10 + k);
+  auto entry = [](std::u16string word, std::u16string ruby, int cost) {
+    return DicdataElement(std::move(word), std::move(ruby), 10, 10, ipadic::kMeaningId, ipadic::engineValue(cost), 0.0f,
+                          DicdataElementMetadata::empty);
+  };
+  std::vector<DicdataElement> entries = {entry(u"会議", u"カイギ", 4000), entry(u"甲", u"コウ", 7000)};
+  EdictCostParameters p;
+  p.classQuantile = 1.0;
+  p.commonBonus = 0;
+  p.uncommonPenalty = 0;
+  p.lengthBonus = 0;
+  p.particleSplitPenalty = 2000;
+  const std::vector<EdictWord> words = {{u"懐疑派", u"カイギハ", WordClass::kNoun, false},
+                                        {u"会議室", u"カイギシツ", WordClass::kNoun, false},
+                                        {u"ハガ", u"ハガ", WordClass::kNoun, false}};
+  size_t splits = 0;
+  ASSERT_EQ(addEdictWords(entries, words, ids, p, &splits), 3u);
+  EXPECT_EQ(splits, 1u);
+  const int expected[] = {9000, 7000, 7000};  // a loanword is not read as a word and a particle
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_NEAR(-entries[2 + i].baseValue * ipadic::kCostScale, expected[i], 0.5) << i;
   }
 }
 

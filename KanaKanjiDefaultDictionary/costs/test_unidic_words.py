@@ -5,6 +5,7 @@ usage: python3 -m unittest discover -s KanaKanjiDefaultDictionary/costs -p 'test
 """
 import os
 import sys
+import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -49,7 +50,13 @@ class RowFilterTest(unittest.TestCase):
             (row("テスト", "名詞,普通名詞,サ変可能", kana="テスト", goshu="和"), "spelling"),
             (row("二十一", "名詞,普通名詞,一般", kana="ニジュウイチ"), "spelling"),
             (row("Ｘ線", "名詞,普通名詞,一般", kana="エックスセン"), "spelling"),
-            (row("お茶", "名詞,普通名詞,一般", kana="オチャ"), "spelling"),
+            # An honorific お or ご opens a common noun or a pronoun, not a given name.
+            (row("お茶", "名詞,普通名詞,一般", kana="オチャ"), ""),
+            (row("お主", "代名詞", kana="オヌシ", goshu="和"), ""),
+            (row("ご大層", "名詞,普通名詞,形状詞可能", kana="ゴタイソウ"), ""),
+            (row("お市", "名詞,固有名詞,人名,名", kana="オイチ", lemma="オイチ", goshu="固"), "spelling"),
+            (row("おに", "名詞,普通名詞,一般", kana="オニ", goshu="和"), "spelling"),
+            (row("お々", "名詞,普通名詞,一般", kana="オオ", goshu="和"), "spelling"),
             (row("見とり", "名詞,普通名詞,一般", kana="ミドリ"), "spelling"),
             (row("身体のこと", "名詞,普通名詞,一般", kana="シンタイ"), "spelling"),
             (["既読", "1", "1", "1"], "malformed"),
@@ -71,6 +78,23 @@ class RowFilterTest(unittest.TestCase):
         self.assertEqual(best, {("既読", "キドク", "普通名詞"): 5053, ("坂本", "サカモト", "姓"): 4188,
                                 ("坂本", "サカモト", "地名"): 6811})
         self.assertEqual(skipped, {"known": 1, "loanword": 1})
+
+
+class EdictSpellingsTest(unittest.TestCase):
+    def test_lines_the_build_skips_as_obscure_are_not_known(self):
+        lines = [
+            "お主 [おぬし] /(pn) (arch) you (when referring to one's equals or inferiors)/",
+            "既読 [きどく] /(adj-no,n) already read/",
+            "御座 [ござ] /(n) (obs) seat/",
+            "和蘭 [おらんだ] /(n) {ling} (rare) Holland/",
+            "ナフサ /(n) naphtha/",
+            "亜 [あ] /(n,pref) sub-/(arch) Asia/",
+        ]
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "edict")
+            with open(path, "w", encoding="euc-jp") as f:
+                f.write("\n".join(lines) + "\n")
+            self.assertEqual(unidic_words.edict_spellings(path), {("既読", "キドク"), ("ナフサ", "ナフサ"), ("亜", "ア")})
 
 
 if __name__ == "__main__":

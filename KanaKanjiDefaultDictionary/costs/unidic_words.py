@@ -39,6 +39,11 @@ CLASSES = {
     ("接尾辞", "名詞的", "助数詞", "*"): "助数詞",
 }
 
+HONORIFIC_CLASSES = {"普通名詞", "サ変可能", "形状詞可能", "代名詞"}
+
+# The tags of edict's first sense that make the dictionary build skip a line.
+OBSCURE_TAGS = {"arch", "obs", "obsc", "rare", "vulg", "X"}
+
 NUMERALS = set("〇一二三四五六七八九十百千万億兆")
 
 
@@ -95,7 +100,11 @@ def skip_reason(row):
         return "spelling"
     if not any(is_kanji(c) for c in surface) or all(c in NUMERALS for c in surface):
         return "spelling"
-    if not is_kanji(surface[0]) or surface[0] == "々" or not kana_in_order(surface, reading):
+    # An honorific お or ご before a kanji word starts a common noun or pronoun as a kanji does (お主,
+    # お河童頭); given names so spelt (お市) are old ones.
+    honorific = CLASSES[tuple(row[4:8])] in HONORIFIC_CLASSES and surface[0] in "おご" and is_kanji(surface[1])
+    first = 1 if honorific else 0
+    if not is_kanji(surface[first]) or surface[first] == "々" or not kana_in_order(surface, reading):
         return "spelling"
     return ""
 
@@ -110,13 +119,31 @@ def ipadic_spellings(folder):
     return spellings
 
 
+def leading_tags(sense):
+    """The comma-separated tags of the parenthesised groups that open a sense ("(pn) (arch) you")."""
+    tags = set()
+    sense = sense.lstrip(" ")
+    while sense[:1] in ("(", "{"):
+        close = sense.find(")" if sense[0] == "(" else "}")
+        if close < 0:
+            break
+        if sense[0] == "(":
+            tags.update(sense[1:close].split(","))
+        sense = sense[close + 1 :].lstrip(" ")
+    return tags
+
+
 def edict_spellings(path):
-    """(spelling, katakana reading) of every line of edict (EUC-JP, "SPELLING [READING] /.../")."""
+    """(spelling, katakana reading) of every line of edict (EUC-JP, "SPELLING [READING] /.../") the
+    dictionary build keeps: one whose first sense is archaic or obscure (お主) joins no dictionary."""
     spellings = set()
     with open(path, encoding="euc-jp", errors="replace") as f:
         for line in f:
             head, _, rest = line.partition(" ")
             reading = rest[1 : rest.find("]")] if rest.startswith("[") else head
+            senses = rest[rest.find("/") + 1 :].split("/") if "/" in rest else [""]
+            if leading_tags(senses[0]) & OBSCURE_TAGS:
+                continue
             spellings.add((unicodedata.normalize("NFKC", head), to_katakana(unicodedata.normalize("NFKC", reading))))
     return spellings
 
