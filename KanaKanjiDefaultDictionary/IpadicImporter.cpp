@@ -498,6 +498,29 @@ size_t applyParticleHomophonePenalty(std::vector<DicdataElement>& entries, const
   return changed;
 }
 
+size_t applyParticlePairPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
+                                const CleanupParameters& parameters) {
+  if (parameters.particlePairPenalty == 0.0) return 0;
+  std::unordered_set<char16_t> particles;  // katakana readings of one-hiragana particles
+  for (const auto& e : entries) {
+    if (e.word.size() == 1 && e.word[0] >= 0x3041 && e.word[0] <= 0x3096 && e.ruby.size() == 1 &&
+        hasClass(classes, e.lcid, u"助詞")) {
+      particles.insert(e.ruby[0]);
+    }
+  }
+  size_t changed = 0;
+  for (auto& e : entries) {
+    if (e.word.size() != 2 || !allKatakana(e.word) || !particles.contains(e.word[0]) || !particles.contains(e.word[1]) ||
+        !(hasClass(classes, e.lcid, u"名詞,一般") || hasClass(classes, e.lcid, u"名詞,サ変接続") ||
+          hasClass(classes, e.lcid, u"名詞,接尾"))) {
+      continue;
+    }
+    e.baseValue -= static_cast<float>(parameters.particlePairPenalty / kCostScale);
+    ++changed;
+  }
+  return changed;
+}
+
 size_t applyLetterSpellingPenalty(std::vector<DicdataElement>& entries, const CleanupParameters& parameters) {
   if (parameters.letterSpellingPenalty == 0.0) return 0;
   auto isLetter = [](char16_t c) {
@@ -673,6 +696,7 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
   report.mixedWritingPenalised = applyMixedWritingPenalty(entries, writings, cleanup);
   report.katakanaVariantsPenalised = applyKatakanaVariantPenalty(entries, classes, cleanup);
   report.particleHomophonesPenalised = applyParticleHomophonePenalty(entries, classes, cleanup);
+  report.particlePairsPenalised = applyParticlePairPenalty(entries, classes, cleanup);
   report.letterSpellingsPenalised = applyLetterSpellingPenalty(entries, cleanup);
   if (!cleanup.kanjiFile.empty()) {
     std::u16string common = readCommonKanji(cleanup.kanjiFile) + corpusKanji;

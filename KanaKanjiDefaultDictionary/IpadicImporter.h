@@ -44,6 +44,7 @@ struct ImportReport {
   size_t letterSpellingsPenalised = 0;       // entries spelt in letters only, read by the letters' names
   size_t nonJouyouKanjiPenalised = 0;        // entries made dearer for a kanji outside the school grades
   size_t unseenKatakanaNounsPenalised = 0;   // three- or four-katakana nouns the corpus never shows
+  size_t particlePairsPenalised = 0;         // two-katakana nouns that spell two one-kana particles
   size_t readingVariantsPriced = 0;          // nouns priced like the corpus's reading of the same word
 };
 
@@ -104,6 +105,11 @@ struct CleanupParameters {
   // The same for a one-kanji noun read as a one-kana prefix (尾 for お, which splits おぬし into
   // 尾|主). 0 adds none.
   double prefixHomophonePenalty = 2000.0;
+  // Added to a noun (general, suru-noun or suffix) of two katakana that spell two one-kana particles
+  // (ナノ for な|の, カモ, カナ, デモ): typed in kana these are nearly always the particles (なのじゃ,
+  // なのではない), and ナノ, which the technical corpus writes often, beat them even with the
+  // short-noun penalty. 2000 raised both development sets; 3000 changes nothing more. 0 adds none.
+  double particlePairPenalty = 2000.0;
   // Added to an entry spelt in letters only (Latin, Greek, Cyrillic: χ read カイ, Ｙ read ワイ, π
   // read パイ): a letter is typed as a letter, and read by its name it beats the word of that
   // reading (かい, わい, パイ). 0 adds none.
@@ -175,6 +181,11 @@ size_t applyKatakanaNounVariantPenalty(std::vector<DicdataElement>& entries, con
 // returns the number of entries changed.
 size_t applyParticleHomophonePenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                                      const CleanupParameters& parameters);
+
+// Adds parameters.particlePairPenalty to the general, suru and suffix nouns spelt with two katakana
+// each of which is the reading of a one-hiragana particle of `entries`; returns the number changed.
+size_t applyParticlePairPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
+                                const CleanupParameters& parameters);
 
 // Adds parameters.letterSpellingPenalty to the entries spelt in Latin, Greek or Cyrillic letters only;
 // returns the number of entries changed.

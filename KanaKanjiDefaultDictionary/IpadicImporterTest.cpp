@@ -565,6 +565,35 @@ TEST(IpadicImporterTest, UnseenReadingsOfASeenProperNounCostLittleMoreThanTheSee
   EXPECT_EQ(priceReadingVariants(entries, classes, counts, p), 0u);
 }
 
+TEST(IpadicImporterTest, TwoKatakanaNounsThatSpellTwoParticlesCostMore) {
+  TempDir dir;
+  const auto classes = fixtureClasses(dir.path());
+  CleanupParameters p;
+  p.particlePairPenalty = 800;
+  struct Case {
+    DicdataElement e;
+    bool penalised;
+  };
+  const std::vector<Case> cases = {
+      {entry(u"な", u"ナ", kParticle), false},     {entry(u"の", u"ノ", kParticle), false},
+      {entry(u"か", u"カ", kParticle), false},     {entry(u"も", u"モ", kParticle), false},
+      {entry(u"だ", u"ダ", kAuxiliary), false},   // an auxiliary, not a particle
+      {entry(u"ナノ", u"ナノ", kNoun), true},      {entry(u"カモ", u"カモ", kNoun), true},
+      {entry(u"ノダ", u"ノダ", kNoun), false},     // ダ is no particle
+      {entry(u"カノ", u"カノ", kProper), false},   // names have their own penalties
+      {entry(u"ナノカ", u"ナノカ", kNoun), false},  // three
+      {entry(u"菜の", u"ナノ", kNoun), false},     {entry(u"モノ", u"モノ", kDependentNoun), false},
+  };
+  std::vector<DicdataElement> entries;
+  for (const auto& c : cases) entries.push_back(c.e);
+  EXPECT_EQ(applyParticlePairPenalty(entries, classes, p), 2u);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_FLOAT_EQ(entries[i].baseValue, engineValue(cases[i].penalised ? 5800 : 5000)) << i;
+  }
+  p.particlePairPenalty = 0;
+  EXPECT_EQ(applyParticlePairPenalty(entries, classes, p), 0u);
+}
+
 TEST(IpadicImporterTest, AFailedBuildLeavesTheOldDictionary) {
   TempDir source;
   TempDir bundle;
