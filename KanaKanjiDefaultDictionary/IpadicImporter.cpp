@@ -601,37 +601,6 @@ size_t applyNonJouyouKanjiPenalty(std::vector<DicdataElement>& entries, std::u16
   return changed;
 }
 
-size_t applyKanjiVariantPenalty(std::vector<DicdataElement>& entries, std::u16string_view jouyouKanji,
-                                const CleanupParameters& parameters, const std::vector<bool>& skip) {
-  if (parameters.kanjiVariantPenalty == 0.0) return 0;
-  auto in = [&](char16_t c) { return std::binary_search(jouyouKanji.begin(), jouyouKanji.end(), c); };
-  auto kanjiOf = [](char16_t c) { return isKanji(c) && c != u'々' && c != u'〆'; };
-  auto key = [](const DicdataElement& e) {
-    std::u16string k = e.ruby;
-    k.push_back(static_cast<char16_t>(e.lcid));
-    k.push_back(static_cast<char16_t>(e.rcid));
-    return k;
-  };
-  std::unordered_set<std::u16string> jouyouSpelt;  // reading and ids of entries spelt in jouyou kanji only
-  for (const auto& e : entries) {
-    if (!e.word.empty() && std::all_of(e.word.begin(), e.word.end(), [&](char16_t c) { return kanjiOf(c) && in(c); })) {
-      jouyouSpelt.insert(key(e));
-    }
-  }
-  size_t changed = 0;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    auto& e = entries[i];
-    if ((i < skip.size() && skip[i]) ||
-        std::none_of(e.word.begin(), e.word.end(), [&](char16_t c) { return kanjiOf(c) && !in(c); }) ||
-        !jouyouSpelt.contains(key(e))) {
-      continue;
-    }
-    e.baseValue -= static_cast<float>(parameters.kanjiVariantPenalty / kCostScale);
-    ++changed;
-  }
-  return changed;
-}
-
 size_t applyUnseenKatakanaNounPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                                       const std::unordered_set<std::u16string>& corpusWords,
                                       const CleanupParameters& parameters) {
@@ -738,19 +707,7 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
       std::u16string jouyou = readCommonKanji(cleanup.kanjiFile, true) + corpusKanji;
       std::sort(jouyou.begin(), jouyou.end());
       jouyou.erase(std::unique(jouyou.begin(), jouyou.end()), jouyou.end());
-      // The kanji-variant penalty takes the entries the corpus spared: those with kanji the corpus
-      // writes outside the grades, not already penalised for a rare or ungraded kanji.
-      std::vector<DicdataElement> before;
-      if (cleanup.kanjiVariantPenalty != 0.0) before = entries;
       report.nonJouyouKanjiPenalised = applyNonJouyouKanjiPenalty(entries, common, jouyou, cleanup, writings);
-      if (cleanup.kanjiVariantPenalty != 0.0) {
-        std::vector<bool> skip(entries.size());
-        for (size_t i = 0; i < entries.size(); ++i) {
-          skip[i] = entries[i].baseValue != before[i].baseValue || (i < writings.size() && writings[i] == Writing::kKanji);
-        }
-        report.kanjiVariantsPenalised =
-            applyKanjiVariantPenalty(entries, readCommonKanji(cleanup.kanjiFile, true), cleanup, skip);
-      }
     }
     report.katakanaNounVariantsPenalised = applyKatakanaNounVariantPenalty(entries, classes, common, cleanup);
   }

@@ -45,7 +45,6 @@ struct ImportReport {
   size_t nonJouyouKanjiPenalised = 0;        // entries made dearer for a kanji outside the school grades
   size_t unseenKatakanaNounsPenalised = 0;   // three- or four-katakana nouns the corpus never shows
   size_t particlePairsPenalised = 0;         // two-katakana nouns that spell two one-kana particles
-  size_t kanjiVariantsPenalised = 0;         // corpus-written non-jouyou spellings of a jouyou-spelt word
   size_t readingVariantsPriced = 0;          // nouns priced like the corpus's reading of the same word
 };
 
@@ -91,12 +90,6 @@ struct CleanupParameters {
   // penalty. 1000 did best on both development sets (2000 loses general phrases; asking the corpus
   // for more than one sighting loses them too). Needs `kanjiFile`; 0 adds none.
   double nonJouyouKanjiPenalty = 1000.0;
-  // Added to an entry spelt with a kanji outside the school grades that the corpus writes (so the
-  // penalty above spares it) when an entry of the same reading and ids is spelt in school-grade
-  // kanji only: 牝 beside 雌, where a couple of sightings in general text made the variant the
-  // cheaper. 1000 and 2000 raised general phrases alike (technical ones unchanged); 2000 is what lets
-  // 雌 win. Needs `kanjiFile`; 0 adds none.
-  double kanjiVariantPenalty = 2000.0;
   // Added to a noun written partly in kana (見ごと, 誤びゅう) when another entry of the same reading
   // and ids writes it in kanji only (見事, 誤謬); that kanji spelling is spared the rare-kanji penalty,
   // since the word is what the reading asks for.
@@ -209,12 +202,6 @@ size_t applyRareKanjiPenalty(std::vector<DicdataElement>& entries, std::u16strin
 size_t applyNonJouyouKanjiPenalty(std::vector<DicdataElement>& entries, std::u16string_view commonKanji,
                                   std::u16string_view jouyouKanji, const CleanupParameters& parameters,
                                   const std::vector<Writing>& writings = {});
-
-// Adds parameters.kanjiVariantPenalty to the entries spelt with a kanji outside `jouyouKanji` whose
-// reading and ids an entry spells with kanji of `jouyouKanji` only; entries `skip` marks are left
-// alone. Returns the number of entries changed.
-size_t applyKanjiVariantPenalty(std::vector<DicdataElement>& entries, std::u16string_view jouyouKanji,
-                                const CleanupParameters& parameters, const std::vector<bool>& skip = {});
 
 // Adds parameters.unseenKatakanaNounPenalty to the general nouns of three or four katakana whose
 // spelling is not among `corpusWords`; returns the number of entries changed.

@@ -594,43 +594,6 @@ TEST(IpadicImporterTest, TwoKatakanaNounsThatSpellTwoParticlesCostMore) {
   EXPECT_EQ(applyParticlePairPenalty(entries, classes, p), 0u);
 }
 
-TEST(IpadicImporterTest, UngradedKanjiSpellingsOfAGradedWordCostMore) {
-  TempDir dir;
-  const auto classes = fixtureClasses(dir.path());
-  CleanupParameters p;
-  p.kanjiVariantPenalty = 700;
-  const std::u16string jouyou = [] {
-    std::u16string k = u"雌島縞事前";
-    std::sort(k.begin(), k.end());
-    return k;
-  }();
-  struct Case {
-    DicdataElement e;
-    bool skip;
-    bool penalised;
-  };
-  const std::vector<Case> cases = {
-      {entry(u"雌", u"メス", kNoun), false, false},     {entry(u"牝", u"メス", kNoun), false, true},
-      {entry(u"牝", u"メス", kProper), false, false},   // other ids: no graded spelling of it
-      {entry(u"笏", u"シャク", kNoun), false, false},   // no graded spelling at all
-      {entry(u"事前", u"ジゼン", kNoun), false, false}, {entry(u"次善", u"ジゼン", kNoun), false, true},
-      {entry(u"牝", u"メス", kNoun), true, false},      // already penalised by another rule
-      {entry(u"めす", u"メス", kNoun), false, false},
-  };
-  std::vector<DicdataElement> entries;
-  std::vector<bool> skip;
-  for (const auto& c : cases) {
-    entries.push_back(c.e);
-    skip.push_back(c.skip);
-  }
-  EXPECT_EQ(applyKanjiVariantPenalty(entries, jouyou, p, skip), 2u);
-  for (size_t i = 0; i < cases.size(); ++i) {
-    EXPECT_FLOAT_EQ(entries[i].baseValue, engineValue(cases[i].penalised ? 5700 : 5000)) << i;
-  }
-  p.kanjiVariantPenalty = 0;
-  EXPECT_EQ(applyKanjiVariantPenalty(entries, jouyou, p, skip), 0u);
-}
-
 TEST(IpadicImporterTest, AFailedBuildLeavesTheOldDictionary) {
   TempDir source;
   TempDir bundle;
