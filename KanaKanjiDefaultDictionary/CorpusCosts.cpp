@@ -559,10 +559,12 @@ size_t addNumeralCounterWords(std::vector<DicdataElement>& entries, const Matrix
     k.push_back(static_cast<char16_t>(rcid));
     return k;
   };
-  std::unordered_set<std::u16string> spelt;  // surface, reading and ids of every entry
+  std::unordered_set<std::u16string> spelt;   // surface, reading and ids of every entry
+  std::unordered_map<std::u16string, std::vector<size_t>> listed;  // surface and reading → ipadic's entries
   for (size_t i = 0; i < entries.size(); ++i) {
     const DicdataElement& e = entries[i];
     spelt.insert(key(e.word, e.ruby, e.lcid, e.rcid));
+    listed[e.word + u'\t' + e.ruby].push_back(i);
     if (e.lcid == kNumberNounId && e.rcid == kNumberNounId && e.word.size() == 1 && numerals.find(e.word[0]) != std::u16string_view::npos) {
       numberIndices.push_back(i);
     } else if (isCounter(e.lcid)) {
@@ -577,9 +579,19 @@ size_t addNumeralCounterWords(std::vector<DicdataElement>& entries, const Matrix
       if (counter.lcid >= matrix.columns || number.rcid >= matrix.rows) continue;
       std::u16string word = number.word + counter.word;
       std::u16string ruby = number.ruby + counter.ruby;
-      if (!spelt.insert(key(word, ruby, number.lcid, counter.rcid)).second) continue;
       const double cost = -(static_cast<double>(number.baseValue) + static_cast<double>(counter.baseValue)) * kCostScale +
                           matrix.cost(number.rcid, counter.lcid) + parameters.numberCounterPenalty;
+      // A word ipadic lists already (三時 as 名詞,副詞可能) costs no more than the copy: the copy joins
+      // like its numeral (cheap after 午後, dear after は), and alone it let a noun beat the particle
+      // path wherever ipadic's own entry was dearer (懐疑派|三時 over 会議|は|三時).
+      if (const auto it = listed.find(word + u'\t' + ruby); it != listed.end()) {
+        for (size_t i : it->second) {
+          if (-static_cast<double>(entries[i].baseValue) * kCostScale > cost) {
+            entries[i].baseValue = engineValue(static_cast<int>(std::lround(cost)));
+          }
+        }
+      }
+      if (!spelt.insert(key(word, ruby, number.lcid, counter.rcid)).second) continue;
       words.emplace_back(std::move(word), std::move(ruby), number.lcid, counter.rcid, kMeaningId,
                          engineValue(static_cast<int>(std::lround(cost))), 0.0f, DicdataElementMetadata::empty);
     }

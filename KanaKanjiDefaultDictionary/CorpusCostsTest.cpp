@@ -163,6 +163,7 @@ TEST(CorpusCostsTest, NumeralsJoinCountersAsWordsThatEscapeMostOfTheNumberPenalt
       entry(u"時", u"ジ", kCounterId, 4000),        entry(u"人", u"ニン", kCounterId, 3000),
       entry(u"本", u"ホン", kGeneralNounId, 1000),  // not a counter
       entry(u"三時", u"サンジ", kAdverbialId, 9000),  // another class: the counted word is added beside it
+      entry(u"二時", u"ニジ", kAdverbialId, 3000),    // and ipadic's own entry costs no more than the copy
   };
   std::vector<DicdataElement> entries = base;
   entries.push_back(DicdataElement(u"二人", u"ニニン", kNumberNounId, kCounterId, kMeaningId, engineValue(7000), 0.0f,
@@ -188,6 +189,16 @@ TEST(CorpusCostsTest, NumeralsJoinCountersAsWordsThatEscapeMostOfTheNumberPenalt
     EXPECT_EQ(e.lcid, kNumberNounId) << i;
     EXPECT_EQ(e.rcid, kCounterId) << i;
   }
+  // ipadic's own spellings keep their ids and take the copy's cost where it is cheaper, so a particle
+  // before them is not outdone by a noun joining the copy like a numeral.
+  struct Listed {
+    size_t index;
+    int cost;
+  };
+  for (const Listed& l : {Listed{8, 2000 + 4000 - 500 + 700}, Listed{9, 3000}, Listed{base.size(), 2500 + 3000 - 500 + 700}}) {
+    EXPECT_EQ(costOf(entries[l.index]), l.cost) << l.index;
+  }
+  EXPECT_EQ(entries[8].lcid, kAdverbialId);
   // The numerals themselves keep the number penalty, which comes after.
   EXPECT_EQ(applyNumberPenalty(entries, parameters), 4u);  // 三, 二, ２, 二十
   EXPECT_EQ(costOf(entries[1]), 2500 + 3000);

@@ -350,12 +350,16 @@ void dropUnfitEntries(std::vector<DicdataElement>& entries, const std::vector<st
 }
 
 size_t applyClassPenalties(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
-                           const CleanupParameters& parameters) {
+                           const CleanupParameters& parameters, const std::unordered_set<std::u16string>& corpusNames) {
   size_t changed = 0;
   for (auto& e : entries) {
     double penalty = 0.0;
     if (hasClass(classes, e.lcid, u"名詞,固有名詞,人名")) penalty = parameters.personNamePenalty;
-    else if (hasClass(classes, e.lcid, u"名詞,固有名詞,地域")) penalty = parameters.placeNamePenalty;
+    else if (hasClass(classes, e.lcid, u"名詞,固有名詞,地域")) {
+      const bool seenKanjiName = parameters.seenKanjiPlaceNamePenalty >= 0.0 && e.word.size() >= 2 &&
+                                 std::all_of(e.word.begin(), e.word.end(), isKanji) && corpusNames.contains(e.word);
+      penalty = seenKanjiName ? parameters.seenKanjiPlaceNamePenalty : parameters.placeNamePenalty;
+    }
     else if (hasClass(classes, e.lcid, u"名詞,固有名詞,組織")) penalty = parameters.organisationPenalty;
     else if (hasClass(classes, e.lcid, u"名詞,固有名詞")) penalty = parameters.properNounPenalty;
     if ((hasClass(classes, e.lcid, u"名詞,固有名詞,組織") || hasClass(classes, e.lcid, u"名詞,固有名詞,地域")) &&
@@ -494,6 +498,29 @@ size_t applyParticleHomophonePenalty(std::vector<DicdataElement>& entries, const
   return changed;
 }
 
+size_t applyParticlePairPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
+                                const CleanupParameters& parameters) {
+  if (parameters.particlePairPenalty == 0.0) return 0;
+  std::unordered_set<char16_t> particles;  // katakana readings of one-hiragana particles
+  for (const auto& e : entries) {
+    if (e.word.size() == 1 && e.word[0] >= 0x3041 && e.word[0] <= 0x3096 && e.ruby.size() == 1 &&
+        hasClass(classes, e.lcid, u"助詞")) {
+      particles.insert(e.ruby[0]);
+    }
+  }
+  size_t changed = 0;
+  for (auto& e : entries) {
+    if (e.word.size() != 2 || !allKatakana(e.word) || !particles.contains(e.word[0]) || !particles.contains(e.word[1]) ||
+        !(hasClass(classes, e.lcid, u"名詞,一般") || hasClass(classes, e.lcid, u"名詞,サ変接続") ||
+          hasClass(classes, e.lcid, u"名詞,接尾"))) {
+      continue;
+    }
+    e.baseValue -= static_cast<float>(parameters.particlePairPenalty / kCostScale);
+    ++changed;
+  }
+  return changed;
+}
+
 size_t applyLetterSpellingPenalty(std::vector<DicdataElement>& entries, const CleanupParameters& parameters) {
   if (parameters.letterSpellingPenalty == 0.0) return 0;
   auto isLetter = [](char16_t c) {
@@ -590,6 +617,41 @@ size_t applyUnseenKatakanaNounPenalty(std::vector<DicdataElement>& entries, cons
   return changed;
 }
 
+size_t priceReadingVariants(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
+                            const CorpusCounts& counts, const CleanupParameters& parameters) {
+  if (parameters.readingVariantPenalty < 0.0) return 0;
+  auto key = [](const DicdataElement& e) {
+    std::u16string k = e.word;
+    k.push_back(static_cast<char16_t>(e.lcid));
+    k.push_back(static_cast<char16_t>(e.rcid));
+    return k;
+  };
+  auto seen = [&](const DicdataElement& e) { return counts.contains(CorpusCountKey{e.word, e.ruby, e.lcid, e.rcid}); };
+  struct Seen {
+    std::u16string ruby;
+    float value;
+  };
+  std::unordered_map<std::u16string, std::vector<Seen>> seenSpellings;  // surface and ids → seen entries
+  for (const auto& e : entries) {
+    if (hasClass(classes, e.lcid, u"名詞,固有名詞") && seen(e)) seenSpellings[key(e)].push_back({e.ruby, e.baseValue});
+  }
+  const auto margin = static_cast<float>(parameters.readingVariantPenalty / kCostScale);
+  size_t changed = 0;
+  for (auto& e : entries) {
+    if (!hasClass(classes, e.lcid, u"名詞,固有名詞") || seen(e)) continue;
+    const auto it = seenSpellings.find(key(e));
+    if (it == seenSpellings.end()) continue;
+    float best = e.baseValue;  // engine values: higher is cheaper
+    for (const auto& s : it->second) {
+      if (s.ruby != e.ruby) best = std::max(best, s.value - margin);
+    }
+    if (best == e.baseValue) continue;
+    e.baseValue = best;
+    ++changed;
+  }
+  return changed;
+}
+
 std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportReport& report, const fs::path& countsFile,
                                           const fs::path& priorsFile, const CorpusCostParameters& corpusParameters,
                                           const CleanupParameters& cleanup) {
@@ -598,11 +660,12 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
   dropUnfitEntries(entries, classes, cleanup, report);
   // Kanji the corpus writes are in use whatever kanjidic says (罫線, 誤謬).
   std::u16string corpusKanji;
-  std::unordered_set<std::u16string> corpusWords;
+  std::unordered_set<std::u16string> corpusWords, corpusNames;  // spellings; those seen as proper nouns
   if (!countsFile.empty()) {
     const CorpusCounts counts = readCorpusCounts(countsFile);
     for (const auto& [key, n] : counts) {
       corpusWords.insert(key.word);
+      if (hasClass(classes, key.lcid, u"名詞,固有名詞")) corpusNames.insert(key.word);
       for (char16_t c : key.word) {
         if (isKanji(c)) corpusKanji.push_back(c);
       }
@@ -613,6 +676,7 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
     report.corpusSeen = corpus.seen;
     report.corpusPenalised = corpus.penalised;
     report.corpusAdded = corpus.added;
+    report.readingVariantsPriced = priceReadingVariants(entries, classes, counts, cleanup);
   }
   if (!priorsFile.empty()) report.priorsApplied = applyWritingPriors(entries, readWritingPriors(priorsFile), corpusParameters);
   // The numeral-and-counter words take their joining cost from the matrix (which the dictionary
@@ -624,7 +688,7 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
   report.numbersPenalised = applyNumberPenalty(entries, corpusParameters);
   report.digitSpellingsPenalised = applyDigitSpellingPenalty(entries, corpusParameters);
   if (cleanup.addWords) report.wordsAdded = cleanup.addWords(entries, classes);
-  report.classPenalised = applyClassPenalties(entries, classes, cleanup);
+  report.classPenalised = applyClassPenalties(entries, classes, cleanup, corpusNames);
   if (!countsFile.empty()) {
     report.unseenKatakanaNounsPenalised = applyUnseenKatakanaNounPenalty(entries, classes, corpusWords, cleanup);
   }
@@ -632,6 +696,7 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
   report.mixedWritingPenalised = applyMixedWritingPenalty(entries, writings, cleanup);
   report.katakanaVariantsPenalised = applyKatakanaVariantPenalty(entries, classes, cleanup);
   report.particleHomophonesPenalised = applyParticleHomophonePenalty(entries, classes, cleanup);
+  report.particlePairsPenalised = applyParticlePairPenalty(entries, classes, cleanup);
   report.letterSpellingsPenalised = applyLetterSpellingPenalty(entries, cleanup);
   if (!cleanup.kanjiFile.empty()) {
     std::u16string common = readCommonKanji(cleanup.kanjiFile) + corpusKanji;

@@ -44,6 +44,8 @@ struct ImportReport {
   size_t letterSpellingsPenalised = 0;       // entries spelt in letters only, read by the letters' names
   size_t nonJouyouKanjiPenalised = 0;        // entries made dearer for a kanji outside the school grades
   size_t unseenKatakanaNounsPenalised = 0;   // three- or four-katakana nouns the corpus never shows
+  size_t particlePairsPenalised = 0;         // two-katakana nouns that spell two one-kana particles
+  size_t readingVariantsPriced = 0;          // nouns priced like the corpus's reading of the same word
 };
 
 // Cleanup of ipadic's entries and per-class cost offsets, in ipadic's cost units (lower is better).
@@ -61,6 +63,10 @@ struct CleanupParameters {
   // 名詞,固有名詞,地域: 3000 rather than 500 keeps コンゴ and ハイチ from beating 今後 and 配置 and
   // raised both development sets (4500 gains technical phrases but loses general ones).
   double placeNamePenalty = 3000.0;
+  // Replaces placeNamePenalty for a place name of two or more kanji that the corpus writes as
+  // a proper noun (日本, 中国): such a name is an everyday word, and the full penalty let 二本 beat 日本.
+  // Katakana names (コンゴ, ハイチ) and one-kanji abbreviations (米, 仏) keep the full one. Negative keeps it.
+  double seenKanjiPlaceNamePenalty = 0.0;
   double organisationPenalty = 0.0;   // 名詞,固有名詞,組織
   double properNounPenalty = 3000.0;  // 名詞,固有名詞,一般
   // Added as well to a proper noun of one or two katakana (the organisations ノダ and ヨ): such a name
@@ -99,6 +105,11 @@ struct CleanupParameters {
   // The same for a one-kanji noun read as a one-kana prefix (尾 for お, which splits おぬし into
   // 尾|主). 0 adds none.
   double prefixHomophonePenalty = 2000.0;
+  // Added to a noun (general, suru-noun or suffix) of two katakana that spell two one-kana particles
+  // (ナノ for な|の, カモ, カナ, デモ): typed in kana these are nearly always the particles (なのじゃ,
+  // なのではない), and ナノ, which the technical corpus writes often, beat them even with the
+  // short-noun penalty. 2000 raised both development sets; 3000 changes nothing more. 0 adds none.
+  double particlePairPenalty = 2000.0;
   // Added to an entry spelt in letters only (Latin, Greek, Cyrillic: χ read カイ, Ｙ read ワイ, π
   // read パイ): a letter is typed as a letter, and read by its name it beats the word of that
   // reading (かい, わい, パイ). 0 adds none.
@@ -108,6 +119,11 @@ struct CleanupParameters {
   // candidate is offered anyway. Needs `kanjiFile`; 0 adds none. 4000 did best on both development
   // sets (6000 and more lose technical phrases).
   double katakanaNounVariantPenalty = 4000.0;
+  // A proper noun the corpus never shows under its reading, while it shows the same spelling and ids under
+  // another (日本 read ニホン beside ニッポン), costs at most that seen entry's cost plus this: the
+  // corpus's analysis gives every sighting of a spelling to one of its readings, so the other
+  // reading's sightings are hidden there, and its unseen cost let 二本 beat 日本. Negative adds none.
+  double readingVariantPenalty = 500.0;
   // kanjidic (EUC-JP, Debian `kanjidic`); empty applies no rare-kanji penalty.
   std::filesystem::path kanjiFile;
   // Adds words of another source (named in the manifest, its licence copied beside the dictionary)
@@ -134,9 +150,11 @@ bool surfaceFitsReading(std::u16string_view surface, std::u16string_view reading
 void dropUnfitEntries(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                       const CleanupParameters& parameters, ImportReport& report);
 
-// Adds the class penalties; returns the number of entries changed.
+// Adds the class penalties; returns the number of entries changed. `corpusNames` are the spellings
+// the corpus writes as proper nouns (for seenKanjiPlaceNamePenalty).
 size_t applyClassPenalties(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
-                           const CleanupParameters& parameters);
+                           const CleanupParameters& parameters,
+                           const std::unordered_set<std::u16string>& corpusNames = {});
 
 // For each entry: whether it is a noun written partly in kana while another entry of the same
 // reading and ids writes the same word in kanji only (kMixed), that kanji-only entry (kKanji), or neither.
@@ -164,6 +182,11 @@ size_t applyKatakanaNounVariantPenalty(std::vector<DicdataElement>& entries, con
 size_t applyParticleHomophonePenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                                      const CleanupParameters& parameters);
 
+// Adds parameters.particlePairPenalty to the general, suru and suffix nouns spelt with two katakana
+// each of which is the reading of a one-hiragana particle of `entries`; returns the number changed.
+size_t applyParticlePairPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
+                                const CleanupParameters& parameters);
+
 // Adds parameters.letterSpellingPenalty to the entries spelt in Latin, Greek or Cyrillic letters only;
 // returns the number of entries changed.
 size_t applyLetterSpellingPenalty(std::vector<DicdataElement>& entries, const CleanupParameters& parameters);
@@ -185,6 +208,12 @@ size_t applyNonJouyouKanjiPenalty(std::vector<DicdataElement>& entries, std::u16
 size_t applyUnseenKatakanaNounPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                                       const std::unordered_set<std::u16string>& corpusWords,
                                       const CleanupParameters& parameters);
+
+// Lowers the cost of each proper noun of `entries` not in `counts` to that of the cheapest entry of `counts`
+// with the same surface and ids but another reading, plus parameters.readingVariantPenalty; returns
+// the number of entries changed.
+size_t priceReadingVariants(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
+                            const CorpusCounts& counts, const CleanupParameters& parameters);
 
 // One CSV line (already decoded): surface, left id, right id, cost, six part-of-speech fields,
 // conjugation type and form, base form, reading, pronunciation. None for a line that breaks that shape.

@@ -498,6 +498,102 @@ TEST(IpadicImporterTest, ThreeOrFourKatakanaNounsTheCorpusNeverShowsCostMore) {
   EXPECT_EQ(applyUnseenKatakanaNounPenalty(entries, classes, corpusWords, p), 0u);
 }
 
+TEST(IpadicImporterTest, KanjiPlaceNamesTheCorpusWritesAsNamesKeepALowerPenalty) {
+  TempDir dir;
+  const auto classes = fixtureClasses(dir.path());
+  CleanupParameters p;
+  p.placeNamePenalty = 300;
+  p.seenKanjiPlaceNamePenalty = 20;
+  p.shortKatakanaNamePenalty = 0;
+  const std::unordered_set<std::u16string> corpusNames = {u"日本", u"コンゴ", u"米"};
+  struct Case {
+    DicdataElement e;
+    int penalty;
+  };
+  const std::vector<Case> cases = {
+      {entry(u"日本", u"ニホン", kPlace), 20},     {entry(u"日本", u"ニッポン", kPlace), 20},
+      {entry(u"コンゴ", u"コンゴ", kPlace), 300},  // katakana: it would still beat 今後
+      {entry(u"米", u"ベイ", kPlace), 300},        // one kanji: an abbreviation
+      {entry(u"奈良", u"ナラ", kPlace), 300},      // the corpus does not write it
+      {entry(u"日本", u"ニホン", kNoun), 0},       // not a place name at all
+  };
+  std::vector<DicdataElement> entries;
+  for (const auto& c : cases) entries.push_back(c.e);
+  EXPECT_EQ(applyClassPenalties(entries, classes, p, corpusNames), 5u);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_FLOAT_EQ(entries[i].baseValue, engineValue(5000 + cases[i].penalty)) << i;
+  }
+  p.seenKanjiPlaceNamePenalty = -1;  // off: the full penalty for every place name
+  entries = {entry(u"日本", u"ニホン", kPlace)};
+  applyClassPenalties(entries, classes, p, corpusNames);
+  EXPECT_FLOAT_EQ(entries[0].baseValue, engineValue(5300));
+}
+
+TEST(IpadicImporterTest, UnseenReadingsOfASeenProperNounCostLittleMoreThanTheSeenOne) {
+  TempDir dir;
+  const auto classes = fixtureClasses(dir.path());
+  CleanupParameters p;
+  p.readingVariantPenalty = 100;
+  auto priced = [](std::u16string word, std::u16string ruby, int id, int cost) {
+    DicdataElement e = entry(std::move(word), std::move(ruby), id);
+    e.baseValue = engineValue(cost);
+    return e;
+  };
+  const CorpusCounts counts = {{{u"日本", u"ニッポン", kPlace, kPlace}, 60},
+                               {{u"角", u"カド", kNoun, kNoun}, 9},
+                               {{u"岩瀬", u"イワセ", kSurname, kSurname}, 3},
+                               {{u"野田", u"ノダ", kSurname, kSurname}, 3}};
+  struct Case {
+    DicdataElement e;
+    int cost;
+  };
+  const std::vector<Case> cases = {
+      {priced(u"日本", u"ニッポン", kPlace, 3000), 3000},   // the seen one
+      {priced(u"日本", u"ニホン", kPlace, 11000), 3100},    // its unseen reading
+      {priced(u"日本", u"ニホン", kProper, 11000), 11000},  // other ids: another word
+      {priced(u"岩瀬", u"イワセ", kSurname, 4000), 4000},
+      {priced(u"岩瀬", u"イワゼ", kSurname, 3500), 3500},   // cheaper already: kept
+      {priced(u"角", u"ツノ", kNoun, 8000), 8000},         // common nouns' readings are different words
+      {priced(u"野田", u"ノタ", kSurname, 9000), 9000},     // no seen entry of it in the list
+  };
+  std::vector<DicdataElement> entries;
+  for (const auto& c : cases) entries.push_back(c.e);
+  EXPECT_EQ(priceReadingVariants(entries, classes, counts, p), 1u);
+  for (size_t i = 0; i < cases.size(); ++i) EXPECT_FLOAT_EQ(entries[i].baseValue, engineValue(cases[i].cost)) << i;
+  p.readingVariantPenalty = -1;
+  entries = {cases[0].e, cases[1].e};
+  EXPECT_EQ(priceReadingVariants(entries, classes, counts, p), 0u);
+}
+
+TEST(IpadicImporterTest, TwoKatakanaNounsThatSpellTwoParticlesCostMore) {
+  TempDir dir;
+  const auto classes = fixtureClasses(dir.path());
+  CleanupParameters p;
+  p.particlePairPenalty = 800;
+  struct Case {
+    DicdataElement e;
+    bool penalised;
+  };
+  const std::vector<Case> cases = {
+      {entry(u"な", u"ナ", kParticle), false},     {entry(u"の", u"ノ", kParticle), false},
+      {entry(u"か", u"カ", kParticle), false},     {entry(u"も", u"モ", kParticle), false},
+      {entry(u"だ", u"ダ", kAuxiliary), false},   // an auxiliary, not a particle
+      {entry(u"ナノ", u"ナノ", kNoun), true},      {entry(u"カモ", u"カモ", kNoun), true},
+      {entry(u"ノダ", u"ノダ", kNoun), false},     // ダ is no particle
+      {entry(u"カノ", u"カノ", kProper), false},   // names have their own penalties
+      {entry(u"ナノカ", u"ナノカ", kNoun), false},  // three
+      {entry(u"菜の", u"ナノ", kNoun), false},     {entry(u"モノ", u"モノ", kDependentNoun), false},
+  };
+  std::vector<DicdataElement> entries;
+  for (const auto& c : cases) entries.push_back(c.e);
+  EXPECT_EQ(applyParticlePairPenalty(entries, classes, p), 2u);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_FLOAT_EQ(entries[i].baseValue, engineValue(cases[i].penalised ? 5800 : 5000)) << i;
+  }
+  p.particlePairPenalty = 0;
+  EXPECT_EQ(applyParticlePairPenalty(entries, classes, p), 0u);
+}
+
 TEST(IpadicImporterTest, AFailedBuildLeavesTheOldDictionary) {
   TempDir source;
   TempDir bundle;
