@@ -613,4 +613,68 @@ size_t openPhraseInitialParticles(Matrix& matrix, const std::vector<int>& partic
   return changed;
 }
 
+ConnectionCounts readConnectionCounts(const std::filesystem::path& path) {
+  ConnectionCounts counts;
+  forEachTableRow(path, [&](std::string_view line, size_t number) {
+    std::array<std::string_view, 3> f;
+    uint64_t r = 0, l = 0, n = 0;
+    if (!splitFields(line, f) || !parseNumber(f[0], r) || !parseNumber(f[1], l) || !parseNumber(f[2], n) ||
+        r > 0x7fff || l > 0x7fff) {
+      throw std::runtime_error(fmt::format("{}:{}: expected right id, left id and count", path.string(), number));
+    }
+    counts[{static_cast<int>(r), static_cast<int>(l)}] += n;
+  });
+  return counts;
+}
+
+ConnectionBlendReport blendConnectionCounts(Matrix& matrix, const ConnectionCounts& counts,
+                                            const ConnectionBlendParameters& parameters) {
+  ConnectionBlendReport report;
+  if (!(parameters.weight > 0.0) && !(parameters.unseenPenalty > 0.0)) return report;
+  auto at = [&](int r, int l) -> int16_t& {
+    return matrix.costs[static_cast<size_t>(r) * static_cast<size_t>(matrix.columns) + static_cast<size_t>(l)];
+  };
+  // The map is ordered by row: each row's pairs are one run.
+  for (auto it = counts.begin(); it != counts.end();) {
+    const int r = it->first.first;
+    auto end = it;
+    double total = 0.0;
+    std::vector<std::pair<int, double>> seen;
+    for (; end != counts.end() && end->first.first == r; ++end) {
+      const int l = end->first.second;
+      if (r < matrix.rows && l < matrix.columns && end->second > 0) {
+        seen.emplace_back(l, static_cast<double>(end->second));
+        total += static_cast<double>(end->second);
+      }
+    }
+    it = end;
+    if (seen.empty()) continue;
+    ++report.rows;
+    double ipadicMean = 0.0, corpusMean = 0.0;
+    for (const auto& [l, n] : seen) {
+      ipadicMean += n / total * at(r, l);
+      corpusMean += n / total * -parameters.perNat * std::log(n / total);
+    }
+    const double anchor = ipadicMean - corpusMean;
+    std::vector<bool> shown(static_cast<size_t>(matrix.columns), false);
+    for (const auto& [l, n] : seen) {
+      shown[static_cast<size_t>(l)] = true;
+      if (!(parameters.weight > 0.0)) continue;
+      const double corpus = anchor - parameters.perNat * std::log(n / total);
+      const double share = parameters.weight * n / (n + parameters.countPrior);
+      const double blended = (1.0 - share) * at(r, l) + share * corpus;
+      at(r, l) = static_cast<int16_t>(std::clamp(std::lround(blended), -32768L, 32767L));
+      ++report.blended;
+    }
+    if (parameters.unseenPenalty > 0.0 && total >= parameters.minRowCount) {
+      for (int l = 0; l < matrix.columns; ++l) {
+        if (shown[static_cast<size_t>(l)]) continue;
+        at(r, l) = static_cast<int16_t>(std::clamp(std::lround(at(r, l) + parameters.unseenPenalty), -32768L, 32767L));
+        ++report.penalised;
+      }
+    }
+  }
+  return report;
+}
+
 }  // namespace kanakanji::ipadic

@@ -235,4 +235,38 @@ size_t addNumeralCounterWords(std::vector<DicdataElement>& entries, const Matrix
 size_t openPhraseInitialParticles(Matrix& matrix, const std::vector<int>& particleIds,
                                   const CorpusCostParameters& parameters = {});
 
+// How often the corpus's analysis shows a word of right id r followed by one of left id l
+// (costs/connection-counts.tsv), id 0 standing for a sentence's start (as r) or end (as l).
+using ConnectionCounts = std::map<std::pair<int, int>, uint64_t>;  // (r, l) to count
+
+// Reads the table: '#' comment lines, then right id TAB left id TAB count. Throws
+// std::runtime_error naming the line of a malformed row.
+ConnectionCounts readConnectionCounts(const std::filesystem::path& path);
+
+// ipadic's matrix was trained to analyse text, not to choose among homophones: it joins を to a verb
+// class of few words 1600 cheaper than to the class of 言う. The corpus's transitions re-estimate it.
+struct ConnectionBlendParameters {
+  // Share of the corpus estimate for a pair seen n times: weight * n / (n + countPrior). 0: ipadic's
+  // matrix as it stands.
+  double weight = 0.0;
+  double perNat = 550.0;      // cost per natural-log step of P(left id | right id)
+  double countPrior = 20.0;   // counts as costs/generate writes them (a software-text sighting is 14)
+  // Added to a pair the corpus never shows in a row it shows at least minRowCount times; 0 adds none.
+  double unseenPenalty = 0.0;
+  double minRowCount = 1000.0;
+};
+
+struct ConnectionBlendReport {
+  size_t rows = 0;       // rows the corpus shows
+  size_t blended = 0;    // pairs moved toward their corpus cost
+  size_t penalised = 0;  // unseen pairs made dearer
+};
+
+// Per row r of `matrix`, a pair (r, l) seen n times gets the corpus cost -perNat ln(n / N_r) (N_r
+// the row's total) plus the row's anchor, which makes the row's count-weighted average equal to
+// ipadic's, mixed in at weight * n / (n + countPrior). Pairs outside the matrix are ignored; costs
+// stay within int16.
+ConnectionBlendReport blendConnectionCounts(Matrix& matrix, const ConnectionCounts& counts,
+                                            const ConnectionBlendParameters& parameters = {});
+
 }  // namespace kanakanji::ipadic
