@@ -1,7 +1,7 @@
 // dictbuilder [--connection-counts TRANSITIONS [--connection-blend BLEND]] [--general-costs UNIDIC_COSTS] [--edict EDICT [--edict-costs COSTS]] [--unidic-words WORDS [--unidic-words-costs COSTS]] IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS [CLEANUP [KANJIDIC]]]]]
 // PARAMETERS, for tuning: "weight,perNat,unseenPenalty,kanaUsualPenalty,commonBonus[,numberPenalty[,phraseInitialParticle[,newKatakanaPenalty[,newCompoundPenalty[,unseenParticleSplitPenalty[,generalWeight[,generalSpread[,generalAbsentPenalty[,generalUnseenPenalty[,generalShrink[,generalKeepsSkipped[,generalCommonBelow[,functionWordsExempt[,functionWordCommonBelow[,generalCommonConjugated[,generalCommonConjugatedMargin[,corpusCountPrior[,numberCounterPenalty[,digitSpellingPenalty[,generalPriorCounts[,generalCostPerNat[,countCapRatio[,countCapMargin[,generalMixesSeen[,countCapSlope[,countCapDefersToGeneral[,countCapContexts]]]]]]]]]]]]]]]]]]]]]]]]]]]".
 // TRANSITIONS (costs/connection-counts.tsv) re-estimates the connection matrix from the corpus's id
-// transitions; BLEND, for tuning: "weight,perNat,countPrior,unseenPenalty,minRowCount" (weight 0: ipadic's matrix).
+// transitions; BLEND, for tuning: "weight,perNat,countPrior,unseenPenalty,minRowCount,marginal,boundaries,groupFields" (weight 0: ipadic's matrix).
 // UNIDIC_COSTS (costs/unidic-costs.tsv) mixes a general-Japanese prior into the word costs.
 // EDICT (Debian edict's file) adds the nouns, suru nouns, na-adjectives, adverbs, noun prefixes, suffixes and counters ipadic lacks;
 // COSTS, for tuning: "classQuantile,commonBonus,uncommonPenalty,lengthBonus,commonReadingMargin,readingMargin,loanwordPenalty".
@@ -94,7 +94,8 @@ int main(int argc, char** argv) {
     kanakanji::ipadic::ConnectionBlendParameters blend;
     kanakanji::ipadic::ConnectionBlendReport blendReport;
     if (!connectionBlend.empty()) {
-      double* fields[] = {&blend.weight, &blend.perNat, &blend.countPrior, &blend.unseenPenalty, &blend.minRowCount};
+      double* fields[] = {&blend.weight, &blend.perNat, &blend.countPrior, &blend.unseenPenalty, &blend.minRowCount,
+                          &blend.marginal, &blend.boundaries, &blend.groupFields};
       size_t i = 0;
       for (const char* p = connectionBlend.c_str(); *p && i < std::size(fields); ++i) {
         char* end = nullptr;
@@ -104,6 +105,11 @@ int main(int argc, char** argv) {
       }
     }
     if (!connectionCountsFile.empty()) {
+      if (blend.groupFields > 0) {
+        blend.columnGroups = kanakanji::ipadic::connectionGroups(
+            kanakanji::ipadic::readClassNames(std::filesystem::path(argv[1]) / "left-id.def"),
+            static_cast<size_t>(blend.groupFields));
+      }
       blendReport = kanakanji::ipadic::blendConnectionCounts(
           connections, kanakanji::ipadic::readConnectionCounts(connectionCountsFile), blend);
     }
