@@ -625,4 +625,101 @@ size_t openPhraseInitialParticles(Matrix& matrix, const std::vector<int>& partic
   return changed;
 }
 
+ConnectionCounts readConnectionCounts(const std::filesystem::path& path) {
+  ConnectionCounts counts;
+  forEachTableRow(path, [&](std::string_view line, size_t number) {
+    std::array<std::string_view, 3> f;
+    uint64_t r = 0, l = 0, n = 0;
+    if (!splitFields(line, f) || !parseNumber(f[0], r) || !parseNumber(f[1], l) || !parseNumber(f[2], n) ||
+        r > 0x7fff || l > 0x7fff) {
+      throw std::runtime_error(fmt::format("{}:{}: expected right id, left id and count", path.string(), number));
+    }
+    counts[{static_cast<int>(r), static_cast<int>(l)}] += n;
+  });
+  return counts;
+}
+
+ConnectionBlendReport blendConnectionCounts(Matrix& matrix, const ConnectionCounts& counts,
+                                            const ConnectionBlendParameters& parameters) {
+  ConnectionBlendReport report;
+  if (!(parameters.weight > 0.0) && !(parameters.unseenPenalty > 0.0)) return report;
+  auto at = [&](int r, int l) -> int16_t& {
+    return matrix.costs[static_cast<size_t>(r) * static_cast<size_t>(matrix.columns) + static_cast<size_t>(l)];
+  };
+  const bool blendsBoundaries = parameters.boundaries != 0.0;
+  std::vector<double> columnTotals(static_cast<size_t>(std::max(matrix.columns, 0)), 0.0);
+  double all = 0.0;
+  for (const auto& [pair, n] : counts) {
+    if (pair.first >= matrix.rows || pair.second >= matrix.columns) continue;
+    columnTotals[static_cast<size_t>(pair.second)] += static_cast<double>(n);
+    all += static_cast<double>(n);
+  }
+  auto cost = [&](int l, double n, double rowTotal) {
+    return -parameters.perNat *
+           (std::log(n / rowTotal) - parameters.marginal * std::log(columnTotals[static_cast<size_t>(l)] / all));
+  };
+  // The map is ordered by row: each row's pairs are one run.
+  for (auto it = counts.begin(); it != counts.end();) {
+    const int r = it->first.first;
+    auto end = it;
+    double total = 0.0;
+    std::vector<std::pair<int, double>> seen;
+    for (; end != counts.end() && end->first.first == r; ++end) {
+      const int l = end->first.second;
+      if (r < matrix.rows && l < matrix.columns && end->second > 0 && (blendsBoundaries || (r != 0 && l != 0))) {
+        seen.emplace_back(l, static_cast<double>(end->second));
+        total += static_cast<double>(end->second);
+      }
+    }
+    it = end;
+    if (seen.empty()) continue;
+    ++report.rows;
+    auto groupOf = [&](int l) {
+      return static_cast<size_t>(l) < parameters.columnGroups.size() ? parameters.columnGroups[static_cast<size_t>(l)] : 0;
+    };
+    std::map<int, std::array<double, 3>> means;  // group: weight, ipadic's mean, the corpus's mean
+    for (const auto& [l, n] : seen) {
+      auto& m = means[groupOf(l)];
+      m[0] += n;
+      m[1] += n * at(r, l);
+      m[2] += n * cost(l, n, total);
+    }
+    std::vector<bool> shown(static_cast<size_t>(matrix.columns), false);
+    for (const auto& [l, n] : seen) {
+      shown[static_cast<size_t>(l)] = true;
+      if (!(parameters.weight > 0.0)) continue;
+      const auto& m = means[groupOf(l)];
+      const double anchor = (m[1] - m[2]) / m[0];
+      const double corpus = anchor + cost(l, n, total);
+      const double share = parameters.weight * n / (n + parameters.countPrior);
+      const double blended = (1.0 - share) * at(r, l) + share * corpus;
+      at(r, l) = static_cast<int16_t>(std::clamp(std::lround(blended), -32768L, 32767L));
+      ++report.blended;
+    }
+    if (parameters.unseenPenalty > 0.0 && total >= parameters.minRowCount) {
+      for (int l = 0; l < matrix.columns; ++l) {
+        if (shown[static_cast<size_t>(l)] || (l == 0 && !blendsBoundaries)) continue;
+        at(r, l) = static_cast<int16_t>(std::clamp(std::lround(at(r, l) + parameters.unseenPenalty), -32768L, 32767L));
+        ++report.penalised;
+      }
+    }
+  }
+  return report;
+}
+
+std::vector<int> connectionGroups(const std::vector<std::u16string>& classNames, size_t fields) {
+  std::map<std::u16string, int> ids;
+  std::vector<int> groups;
+  groups.reserve(classNames.size());
+  for (const auto& name : classNames) {
+    size_t end = 0;
+    for (size_t f = 0; f < fields && end != std::u16string::npos; ++f) {
+      end = name.find(u',', f == 0 ? 0 : end + 1);
+    }
+    const auto key = name.substr(0, end);
+    groups.push_back(ids.emplace(key, static_cast<int>(ids.size())).first->second);
+  }
+  return groups;
+}
+
 }  // namespace kanakanji::ipadic

@@ -235,4 +235,62 @@ size_t addNumeralCounterWords(std::vector<DicdataElement>& entries, const Matrix
 size_t openPhraseInitialParticles(Matrix& matrix, const std::vector<int>& particleIds,
                                   const CorpusCostParameters& parameters = {});
 
+// How often the corpus's analysis shows a word of right id r followed by one of left id l
+// (costs/connection-counts.tsv), id 0 standing for a sentence's start (as r) or end (as l).
+using ConnectionCounts = std::map<std::pair<int, int>, uint64_t>;  // (r, l) to count
+
+// Reads the table: '#' comment lines, then right id TAB left id TAB count. Throws
+// std::runtime_error naming the line of a malformed row.
+ConnectionCounts readConnectionCounts(const std::filesystem::path& path);
+
+// ipadic's matrix was trained to analyse text, not to choose among homophones: it joins を to a verb
+// class of few words 1600 cheaper than to the class of 言う. The corpus's transitions re-estimate it.
+// The defaults are the build's, tuned on both development sets: blending whole rows lost on both
+// (2 to 14 points at shares 0.3 ... 0.8: particles and nouns trade places, に|廃棄, 打と), and only
+// shares of 0.1 and below kept them; anchored per group of three part-of-speech fields the blend
+// holds up to 0.5 and at 0.3 gains a little on both.
+struct ConnectionBlendParameters {
+  // Share of the corpus estimate for a pair seen n times: weight * n / (n + countPrior). 0: ipadic's
+  // matrix as it stands.
+  double weight = 0.3;
+  double perNat = 800.0;     // cost per natural-log step of the pair's likelihood (550 and 1100 did less well)
+  double countPrior = 5.0;   // counts as costs/generate writes them (a software-text sighting is 14)
+  // Added to a pair the corpus never shows in a row it shows at least minRowCount times; 0 adds none.
+  // 300 gained general phrases a little; 600 no more.
+  double unseenPenalty = 300.0;
+  double minRowCount = 1000.0;
+  // How much of the left id's own frequency is taken out: the corpus cost is -perNat (ln P(l | r) -
+  // marginal ln P(l)). The word costs are anchored to ipadic's per class and so already carry how
+  // common a class is; at 0 a class of few words pays for its rarity twice (0.5 ... 1 did alike).
+  double marginal = 1.0;
+  // Whether the start and end of a sentence (row and column 0) are blended too (1): the corpus's
+  // lines are whole sentences, while a phrase typed on its own often starts and ends mid-sentence.
+  double boundaries = 0.0;
+  // Left id to its group (connectionGroups); when given, each row is anchored per group rather
+  // than as a whole, so the corpus only redistributes a row's costs among classes of one part of
+  // speech (the conjugation classes of 動詞,自立) and leaves ipadic's balance between parts of speech.
+  std::vector<int> columnGroups = {};
+  // For the build: how many fields of the part of speech make a group (0: no groups; 1 lost on both
+  // development sets, 2 lost general phrases, 3 and 4 did best).
+  double groupFields = 3.0;
+};
+
+// Groups ipadic's left ids by the first `fields` fields of their part of speech (`classNames`,
+// readClassNames), for columnGroups.
+std::vector<int> connectionGroups(const std::vector<std::u16string>& classNames, size_t fields = 2);
+
+struct ConnectionBlendReport {
+  size_t rows = 0;       // rows the corpus shows
+  size_t blended = 0;    // pairs moved toward their corpus cost
+  size_t penalised = 0;  // unseen pairs made dearer
+};
+
+// Per row r of `matrix`, a pair (r, l) seen n times gets the corpus cost -perNat (ln(n / N_r) -
+// marginal ln(N_l / N)) (N_r the row's total, N_l the column's, N all) plus an anchor that makes the
+// count-weighted average of the row's seen pairs (of each column group, see columnGroups) equal to
+// ipadic's, mixed in at weight * n / (n + countPrior); see unseenPenalty for the others. Pairs
+// outside the matrix are ignored; costs stay within int16.
+ConnectionBlendReport blendConnectionCounts(Matrix& matrix, const ConnectionCounts& counts,
+                                            const ConnectionBlendParameters& parameters = {});
+
 }  // namespace kanakanji::ipadic

@@ -652,5 +652,105 @@ TEST(CorpusCostsTest, TheCountCapWeighsTheClassesTypicalConnections) {
   }
 }
 
+TEST(CorpusCostsTest, ReadsTheConnectionCountsAndRejectsMalformedRows) {
+  TempDir dir;
+  writeBytes(dir.path() / "ok.tsv", "# right id\tleft id\tcount\n0\t156\t12\n156\t830\t3\n156\t830\t4\n");
+  const ConnectionCounts counts = readConnectionCounts(dir.path() / "ok.tsv");
+  EXPECT_EQ(counts, (ConnectionCounts{{{0, 156}, 12u}, {{156, 830}, 7u}}));  // repeated rows add up
+  for (const char* bad : {"156\t830\n", "156\t830\tx\n", "156\t830\t1\t2\n", "-1\t830\t1\n", "156\t\t1\n", "40000\t1\t1\n"}) {
+    writeBytes(dir.path() / "bad.tsv", std::string("# header\n") + bad);
+    EXPECT_THROW(readConnectionCounts(dir.path() / "bad.tsv"), std::runtime_error) << bad;
+  }
+  EXPECT_THROW(readConnectionCounts(dir.path() / "missing.tsv"), std::runtime_error);
+}
+
+// A 5 × 5 matrix: row 1 joins columns 2 and 3 alike, though the corpus shows 2 nine times as often.
+Matrix blendFixture() {
+  Matrix m;
+  m.rows = m.columns = 5;
+  m.costs.assign(25, 0);
+  for (int c = 0; c < 5; ++c) m.costs[static_cast<size_t>(5 + c)] = static_cast<int16_t>(1000 + 100 * c);
+  m.costs[5 + 2] = m.costs[5 + 3] = 1000;
+  return m;
+}
+
+TEST(CorpusCostsTest, TheBlendMovesSeenPairsTowardTheCorpusAndKeepsTheRowsAverage) {
+  const ConnectionCounts counts{{{1, 2}, 900u}, {{1, 3}, 100u}, {{0, 2}, 50u}, {{2, 4}, 1u}};
+  ConnectionBlendParameters full;
+  full.weight = 1.0, full.perNat = 500.0, full.countPrior = 0.0, full.unseenPenalty = 0.0, full.marginal = 0.0;
+  Matrix m = blendFixture();
+  const auto report = blendConnectionCounts(m, counts, full);
+  EXPECT_EQ(report.blended, 3u);  // row 0 (a sentence's start) is left alone by default
+  // The corpus's gap is 500 ln 9; the count-weighted average stays ipadic's 1000.
+  EXPECT_NEAR(m.cost(1, 3) - m.cost(1, 2), 500.0 * std::log(9.0), 1.0);
+  EXPECT_NEAR(0.9 * m.cost(1, 2) + 0.1 * m.cost(1, 3), 1000.0, 1.0);
+  EXPECT_EQ(m.cost(1, 1), 1100);  // unseen: ipadic's
+  EXPECT_EQ(m.cost(1, 4), 1400);
+  EXPECT_EQ(m.cost(0, 2), 0);
+  EXPECT_EQ(m.cost(2, 4), 0);  // a row seen once: its one pair is its own average
+
+  // At half the share each seen pair moves half way; with countPrior the share grows with the count.
+  ConnectionBlendParameters half = full;
+  half.weight = 0.5;
+  Matrix h = blendFixture();
+  blendConnectionCounts(h, counts, half);
+  EXPECT_NEAR(h.cost(1, 2), (1000 + m.cost(1, 2)) / 2.0, 1.0);
+  EXPECT_NEAR(h.cost(1, 3), (1000 + m.cost(1, 3)) / 2.0, 1.0);
+  ConnectionBlendParameters prior = full;
+  prior.countPrior = 100.0;
+  Matrix p = blendFixture();
+  blendConnectionCounts(p, counts, prior);
+  EXPECT_NEAR(p.cost(1, 3), 1000 + 0.5 * (m.cost(1, 3) - 1000), 1.0);  // n = k: half the corpus estimate
+  EXPECT_GT(1000 - p.cost(1, 2), 0.85 * (1000 - m.cost(1, 2)));
+
+  // Off, the matrix stays as it is.
+  ConnectionBlendParameters off;
+  off.weight = 0.0, off.unseenPenalty = 0.0;
+  Matrix o = blendFixture();
+  EXPECT_EQ(blendConnectionCounts(o, counts, off).blended, 0u);
+  EXPECT_EQ(o.costs, blendFixture().costs);
+}
+
+TEST(CorpusCostsTest, TheBlendAnchorsPerGroupPenalisesUnseenPairsAndTakesOutTheColumnsFrequency) {
+  // Column 4 is the corpus's most frequent class overall, so after row 1 it is no likelier than its share.
+  const ConnectionCounts counts{{{1, 2}, 600u}, {{1, 3}, 200u}, {{1, 4}, 200u}, {{2, 4}, 5000u}, {{2, 2}, 100u}};
+  ConnectionBlendParameters p;
+  p.weight = 1.0, p.perNat = 500.0, p.countPrior = 0.0, p.unseenPenalty = 0.0, p.marginal = 0.0;
+  p.columnGroups = {0, 1, 1, 1, 2};  // 2 and 3 one part of speech, 4 another
+  Matrix m = blendFixture();
+  blendConnectionCounts(m, counts, p);
+  // Each group keeps its own average: 4 alone keeps ipadic's cost, 2 and 3 share theirs.
+  EXPECT_EQ(m.cost(1, 4), 1400);
+  EXPECT_NEAR(0.75 * m.cost(1, 2) + 0.25 * m.cost(1, 3), 1000.0, 1.0);
+  EXPECT_NEAR(m.cost(1, 3) - m.cost(1, 2), 500.0 * std::log(3.0), 1.0);
+
+  // With the column's frequency taken out, 2 and 3 compare by how much likelier row 1 makes them.
+  p.marginal = 1.0;
+  Matrix k = blendFixture();
+  blendConnectionCounts(k, counts, p);
+  // P(2 | 1) / P(2) = 0.6 / (700 / 6100), P(3 | 1) / P(3) = 0.2 / (200 / 6100).
+  EXPECT_NEAR(k.cost(1, 3) - k.cost(1, 2), -500.0 * std::log((0.2 / 200.0) / (0.6 / 700.0)), 1.0);
+
+  // Unseen pairs of a row shown often enough get dearer; a row shown less often, or unseen, does not.
+  ConnectionBlendParameters unseen;
+  unseen.weight = 0.0, unseen.unseenPenalty = 300.0, unseen.minRowCount = 1000.0;
+  Matrix u = blendFixture();
+  const auto report = blendConnectionCounts(u, ConnectionCounts{{{1, 2}, 1000u}, {{2, 2}, 999u}}, unseen);
+  EXPECT_EQ(report.penalised, 3u);  // not the end of a sentence: boundaries are left alone
+  EXPECT_EQ(u.cost(1, 0), 1000);
+  EXPECT_EQ(u.cost(1, 1), 1400);
+  EXPECT_EQ(u.cost(1, 2), 1000);
+  EXPECT_EQ(u.cost(2, 1), 0);
+  EXPECT_EQ(u.cost(3, 1), 0);
+}
+
+TEST(CorpusCostsTest, ConnectionGroupsJoinLeftIdsByTheirLeadingFields) {
+  const std::vector<std::u16string> names{u"BOS/EOS,*,*", u"動詞,自立,*,*,五段・ラ行,連用タ接続,*",
+                                          u"動詞,自立,*,*,五段・ワ行促音便,連用タ接続,言う", u"動詞,非自立,*,*", u"助詞,格助詞,一般,*"};
+  EXPECT_EQ(connectionGroups(names, 2), (std::vector<int>{0, 1, 1, 2, 3}));
+  EXPECT_EQ(connectionGroups(names, 1), (std::vector<int>{0, 1, 1, 1, 2}));
+  EXPECT_EQ(connectionGroups(names, 5), (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
 }  // namespace
 }  // namespace kanakanji::ipadic

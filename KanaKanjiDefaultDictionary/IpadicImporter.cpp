@@ -683,7 +683,9 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
   // build itself requires; a folder of word lists alone gets none).
   if (corpusParameters.numberCounterPenalty >= 0.0 && fs::exists(ipadicFolder / "matrix.def")) {
     report.numeralCounterWords =
-        addNumeralCounterWords(entries, readMatrix(ipadicFolder / "matrix.def"), classes, corpusParameters);
+        addNumeralCounterWords(entries, corpusParameters.connections ? *corpusParameters.connections
+                                                                     : readMatrix(ipadicFolder / "matrix.def"),
+                               classes, corpusParameters);
   }
   report.numbersPenalised = applyNumberPenalty(entries, corpusParameters);
   report.digitSpellingsPenalised = applyDigitSpellingPenalty(entries, corpusParameters);
@@ -742,7 +744,8 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
       if (entry.path().extension() == ".louds") ++report.tries;
     }
 
-    Matrix matrix = readMatrix(ipadicFolder / "matrix.def");
+    // The caller's matrix, when given, is the one the word costs were weighed with (it may be blended).
+    Matrix matrix = corpusParameters.connections ? *corpusParameters.connections : readMatrix(ipadicFolder / "matrix.def");
     if (corpusParameters.phraseInitialParticle >= 0.0) {
       report.phraseInitialParticles =
           openPhraseInitialParticles(matrix, readParticleIds(ipadicFolder / "left-id.def"), corpusParameters);

@@ -24,6 +24,7 @@ namespace fs = std::filesystem;
 const fs::path kDictionary = fs::path(NORVANTA_BUNDLE_DIR) / "Resources" / "Dictionary";
 const fs::path kIpadic = "/usr/share/mecab/dic/ipadic";
 const fs::path kWordCounts = fs::path(NORVANTA_SOURCE_DIR) / "KanaKanjiDefaultDictionary" / "costs" / "word-counts.tsv";
+const fs::path kConnectionCounts = fs::path(NORVANTA_SOURCE_DIR) / "KanaKanjiDefaultDictionary" / "costs" / "connection-counts.tsv";
 const fs::path kGeneralCosts = fs::path(NORVANTA_SOURCE_DIR) / "KanaKanjiDefaultDictionary" / "costs" / "unidic-costs.tsv";
 const fs::path kUnidicWords = fs::path(NORVANTA_SOURCE_DIR) / "KanaKanjiDefaultDictionary" / "costs" / "unidic-words.tsv";
 
@@ -61,7 +62,17 @@ std::vector<DicdataElement> expectedEntries(ipadic::ImportReport& report) {
       return size_t{0};
     };
   }
-  static const ipadic::Matrix connections = ipadic::readMatrix(kIpadic / "matrix.def");  // as dictbuilder gives them
+  // As dictbuilder gives them: blended with the corpus's transitions when the build has them.
+  static const ipadic::Matrix connections = [] {
+    ipadic::Matrix m = ipadic::readMatrix(kIpadic / "matrix.def");
+    if (fs::exists(kConnectionCounts)) {
+      ipadic::ConnectionBlendParameters blend;
+      blend.columnGroups = ipadic::connectionGroups(ipadic::readClassNames(kIpadic / "left-id.def"),
+                                                    static_cast<size_t>(blend.groupFields));
+      ipadic::blendConnectionCounts(m, ipadic::readConnectionCounts(kConnectionCounts), blend);
+    }
+    return m;
+  }();
   ipadic::CorpusCostParameters parameters;
   parameters.generalCosts = &general;
   parameters.connections = &connections;

@@ -2,8 +2,10 @@
 """Splits the corpus text into training text and held-out phrases, analyses the training text with
 MeCab (mecab-ipadic) and counts every word by surface, reading, left and right id, and every run of
 two or more katakana tokens (or with an unknown one) as one general noun: the katakana words ipadic lacks.
+With --transitions it also counts how often each right id is followed by each left id (id 0 at the
+start and end of a line), for connection costs.
 
-usage: count_words.py [--general GENERAL_TEXT [--general-weight W]] TEXT OUT_COUNTS OUT_HELDOUT_TSV OUT_DEV_TSV
+usage: count_words.py [--general GENERAL_TEXT [--general-weight W]] [--transitions OUT_TRANSITIONS] TEXT OUT_COUNTS OUT_HELDOUT_TSV OUT_DEV_TSV
 The held-out and development phrases (about 3 % each, chosen by a hash of the line so repeated
 lines fall on one side) are never counted. Each phrase is written as reading TAB text, the reading
 from MeCab's analysis.
@@ -47,9 +49,27 @@ def to_hiragana(text):
     return "".join(chr(ord(c) - 0x60) if 0x30A1 <= ord(c) <= 0x30F6 else c for c in text)
 
 
-def count(lines, counts):
-    """Adds the words of `lines` to `counts`; compound candidates get a fifth key field "compound"."""
+BOUNDARY = 0  # ipadic's id of the start and end of a sentence
+
+
+def count_transitions(sentence, transitions):
+    """Adds the (right id, left id) pairs of neighbouring tokens of `sentence` to `transitions`, the
+    sentence's start and end as id 0; an empty sentence adds nothing."""
+    if not sentence:
+        return
+    previous = BOUNDARY
+    for _, lid, rid, _ in sentence:
+        transitions[(previous, int(lid))] += 1
+        previous = int(rid)
+    transitions[(previous, BOUNDARY)] += 1
+
+
+def count(lines, counts, transitions=None):
+    """Adds the words of `lines` to `counts` (and their id transitions to `transitions` when given);
+    compound candidates get a fifth key field "compound"."""
     for sentence in analyse(lines):
+        if transitions is not None:
+            count_transitions(sentence, transitions)
         for surface, lid, rid, reading in sentence:
             if reading != "*":
                 counts[(surface, reading, int(lid), int(rid))] += 1
@@ -100,6 +120,25 @@ def merge(main_counts, general_counts, weight):
     return counts, scale
 
 
+def merge_transitions(main_transitions, general_transitions, weight):
+    """Joins the general text's transitions to the main text's at `weight`, scaled as merge scales the
+    words, so both tables weigh the two texts alike."""
+    if not weight > 0:
+        raise ValueError(f"the general text's weight must be above zero, not {weight}")
+    scale = max(1.0, 1.0 / weight)
+    joined = collections.Counter({key: round(scale * n) for key, n in main_transitions.items()})
+    for key, n in general_transitions.items():
+        joined[key] += max(1, round(scale * weight * n))
+    return joined
+
+
+def write_transitions(path, transitions, note):
+    with open(path, "w", encoding="utf-8") as out:
+        out.write(f"# right id\tleft id\tcount (id transitions of the mecab-ipadic analysis of the corpus{note}; 0 is a line's start or end)\n")
+        for (rid, lid), n in sorted(transitions.items()):
+            out.write(f"{rid}\t{lid}\t{n}\n")
+
+
 def main():
     options = argparse.ArgumentParser(description="Counts the words of the corpus text and draws the phrase sets.")
     options.add_argument("text_path")
@@ -109,6 +148,7 @@ def main():
     options.add_argument("--general", help="general text (stories, dialogue, desktop help), counted apart")
     options.add_argument("--general-weight", type=float, default=1.0,
                          help="what one occurrence in the general text counts against one in the main text")
+    options.add_argument("--transitions", help="where to write the id transitions' counts (right id, left id, count)")
     options = options.parse_args()
     text_path, counts_path, heldout_path, dev_path = options.text_path, options.counts_path, options.heldout_path, options.dev_path
     with open(text_path, encoding="utf-8") as f:
@@ -123,7 +163,8 @@ def main():
                 if PHRASE.match(chunk):
                     phrases[s].append(chunk)
     counts = collections.Counter()
-    count(train, counts)
+    transitions = collections.Counter() if options.transitions else None
+    count(train, counts, transitions)
     if options.general:
         # The general text is far smaller than the software text, whose frequencies would drown it
         # (機能 over 昨日): its counts are scaled by the weight (see merge). A line the main text
@@ -131,8 +172,11 @@ def main():
         with open(options.general, encoding="utf-8") as f:
             general_lines = sorted(set(l.strip() for l in f if l.strip()) - set(lines))
         general = collections.Counter()
-        count(general_lines, general)
+        general_transitions = collections.Counter() if options.transitions else None
+        count(general_lines, general, general_transitions)
         counts, scale = merge(counts, general, options.general_weight)
+        if options.transitions:
+            transitions = merge_transitions(transitions, general_transitions, options.general_weight)
     else:
         counts, scale = merge(counts, collections.Counter(), 1.0)
     with open(counts_path, "w", encoding="utf-8") as out:
@@ -142,6 +186,8 @@ def main():
         out.write(f"# surface\treading\tleft id\tright id\tcount (mecab-ipadic analysis of the corpus{weighting})\n")
         for (surface, reading, lid, rid), n in sorted(counts.items(), key=lambda kv: (kv[0][1], kv[0][0], kv[0][2], kv[0][3])):
             out.write(f"{surface}\t{reading}\t{lid}\t{rid}\t{n}\n")
+    if options.transitions:
+        write_transitions(options.transitions, transitions, weighting)
     for name, path in (("heldout", heldout_path), ("dev", dev_path)):
         unique = sorted(set(phrases[name]))
         with open(path, "w", encoding="utf-8") as out:

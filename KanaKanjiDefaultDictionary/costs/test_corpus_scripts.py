@@ -11,6 +11,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+from unittest import mock
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -153,6 +154,53 @@ class Merge(unittest.TestCase):
         for weight in (0.0, -1.0, float("nan")):
             with self.subTest(weight=weight), self.assertRaises(ValueError):
                 count_words.merge(collections.Counter({self.CAT: 1}), collections.Counter(), weight)
+
+
+class Transitions(unittest.TestCase):
+    # MeCab's rows as analyse yields them: surface, left id, right id, reading ("*" for an unknown word).
+    SENTENCE = [["何", "1306", "1306", "ナニ"], ["を", "156", "156", "ヲ"], ["言っ", "830", "830", "イッ"],
+                ["て", "307", "307", "テ"], ["ゾムニ", "1285", "1285", "*"]]
+
+    def test_neighbours_and_the_sentence_boundaries_are_counted(self):
+        cases = [
+            (self.SENTENCE, {(0, 1306): 1, (1306, 156): 1, (156, 830): 1, (830, 307): 1, (307, 1285): 1, (1285, 0): 1}),
+            # One token: start to it, it to the end; an empty sentence adds nothing.
+            ([["はい", "3", "4", "ハイ"]], {(0, 3): 1, (4, 0): 1}),
+            ([], {}),
+        ]
+        for sentence, expected in cases:
+            with self.subTest(sentence=sentence):
+                transitions = collections.Counter()
+                count_words.count_transitions(sentence, transitions)
+                self.assertEqual(dict(transitions), expected)
+
+    def test_count_adds_the_transitions_of_every_sentence_beside_the_words(self):
+        fake = [self.SENTENCE[:2], self.SENTENCE[:2]]
+        counts, transitions = collections.Counter(), collections.Counter()
+        with mock.patch.object(count_words, "analyse", return_value=iter(fake)):
+            count_words.count(["何を", "何を"], counts, transitions)
+        self.assertEqual(dict(transitions), {(0, 1306): 2, (1306, 156): 2, (156, 0): 2})
+        self.assertEqual(counts[("を", "ヲ", 156, 156)], 2)
+        # Without a table to fill, only the words are counted.
+        with mock.patch.object(count_words, "analyse", return_value=iter(fake)):
+            count_words.count(["何を"], collections.Counter())
+
+    def test_general_transitions_are_weighted_as_the_words_are(self):
+        main = collections.Counter({(156, 830): 3})
+        general = collections.Counter({(156, 830): 1, (156, 786): 2})
+        joined = count_words.merge_transitions(main, general, 0.05)
+        self.assertEqual(dict(joined), {(156, 830): 61, (156, 786): 2})
+        with self.assertRaises(ValueError):
+            count_words.merge_transitions(main, general, 0.0)
+
+    def test_the_table_lists_the_pairs_in_order(self):
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "t.tsv")
+            count_words.write_transitions(path, collections.Counter({(156, 830): 3, (0, 2): 1}), "")
+            with open(path, encoding="utf-8") as f:
+                lines = f.read().splitlines()
+        self.assertTrue(lines[0].startswith("#"))
+        self.assertEqual(lines[1:], ["0\t2\t1", "156\t830\t3"])
 
 
 if __name__ == "__main__":

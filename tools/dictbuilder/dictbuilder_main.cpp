@@ -1,5 +1,7 @@
-// dictbuilder [--general-costs UNIDIC_COSTS] [--edict EDICT [--edict-costs COSTS]] [--unidic-words WORDS [--unidic-words-costs COSTS]] IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS [CLEANUP [KANJIDIC]]]]]
+// dictbuilder [--connection-counts TRANSITIONS [--connection-blend BLEND]] [--general-costs UNIDIC_COSTS] [--edict EDICT [--edict-costs COSTS]] [--unidic-words WORDS [--unidic-words-costs COSTS]] IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS [CLEANUP [KANJIDIC]]]]]
 // PARAMETERS, for tuning: "weight,perNat,unseenPenalty,kanaUsualPenalty,commonBonus[,numberPenalty[,phraseInitialParticle[,newKatakanaPenalty[,newCompoundPenalty[,unseenParticleSplitPenalty[,generalWeight[,generalSpread[,generalAbsentPenalty[,generalUnseenPenalty[,generalShrink[,generalKeepsSkipped[,generalCommonBelow[,functionWordsExempt[,functionWordCommonBelow[,generalCommonConjugated[,generalCommonConjugatedMargin[,corpusCountPrior[,numberCounterPenalty[,digitSpellingPenalty[,generalPriorCounts[,generalCostPerNat[,countCapRatio[,countCapMargin[,generalMixesSeen[,countCapSlope[,countCapDefersToGeneral[,countCapContexts]]]]]]]]]]]]]]]]]]]]]]]]]]]".
+// TRANSITIONS (costs/connection-counts.tsv) re-estimates the connection matrix from the corpus's id
+// transitions; BLEND, for tuning: "weight,perNat,countPrior,unseenPenalty,minRowCount,marginal,boundaries,groupFields" (weight 0: ipadic's matrix).
 // UNIDIC_COSTS (costs/unidic-costs.tsv) mixes a general-Japanese prior into the word costs.
 // EDICT (Debian edict's file) adds the nouns, suru nouns, na-adjectives, adverbs, noun prefixes, suffixes and counters ipadic lacks;
 // COSTS, for tuning: "classQuantile,commonBonus,uncommonPenalty,lengthBonus,commonReadingMargin,readingMargin,loanwordPenalty,particleSplitPenalty".
@@ -31,6 +33,8 @@ int main(int argc, char** argv) {
   std::string edictCosts;
   std::string unidicWordsFile;
   std::string unidicWordsCosts;
+  std::string connectionCountsFile;
+  std::string connectionBlend;
   while (argc >= 3) {
     const std::string option = argv[1];
     std::string* value = option == "--general-costs" ? &generalCostsFile
@@ -38,6 +42,8 @@ int main(int argc, char** argv) {
                          : option == "--edict-costs" ? &edictCosts
                          : option == "--unidic-words" ? &unidicWordsFile
                          : option == "--unidic-words-costs" ? &unidicWordsCosts
+                         : option == "--connection-counts" ? &connectionCountsFile
+                         : option == "--connection-blend" ? &connectionBlend
                                                      : nullptr;
     if (!value) break;
     *value = argv[2];
@@ -46,7 +52,7 @@ int main(int argc, char** argv) {
     argc -= 2;
   }
   if (argc < 4 || argc > 9) {
-    std::fprintf(stderr, "usage: dictbuilder [--general-costs UNIDIC_COSTS] IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS [CLEANUP [KANJIDIC]]]]]\n");
+    std::fprintf(stderr, "usage: dictbuilder [--connection-counts TRANSITIONS [--connection-blend BLEND]] [--general-costs UNIDIC_COSTS] IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS [CLEANUP [KANJIDIC]]]]]\n");
     return 2;
   }
   const auto start = std::chrono::steady_clock::now();
@@ -83,7 +89,30 @@ int main(int argc, char** argv) {
       }
     }
     // The count cap weighs connection costs too.
-    const kanakanji::ipadic::Matrix connections = kanakanji::ipadic::readMatrix(std::filesystem::path(argv[1]) / "matrix.def");
+    kanakanji::ipadic::Matrix connections = kanakanji::ipadic::readMatrix(std::filesystem::path(argv[1]) / "matrix.def");
+    // The blended matrix is both the one written and the one the word costs are weighed with.
+    kanakanji::ipadic::ConnectionBlendParameters blend;
+    kanakanji::ipadic::ConnectionBlendReport blendReport;
+    if (!connectionBlend.empty()) {
+      double* fields[] = {&blend.weight, &blend.perNat, &blend.countPrior, &blend.unseenPenalty, &blend.minRowCount,
+                          &blend.marginal, &blend.boundaries, &blend.groupFields};
+      size_t i = 0;
+      for (const char* p = connectionBlend.c_str(); *p && i < std::size(fields); ++i) {
+        char* end = nullptr;
+        *fields[i] = std::strtod(p, &end);
+        if (end == p) throw std::runtime_error("bad --connection-blend");
+        p = *end == ',' ? end + 1 : end;
+      }
+    }
+    if (!connectionCountsFile.empty()) {
+      if (blend.groupFields > 0) {
+        blend.columnGroups = kanakanji::ipadic::connectionGroups(
+            kanakanji::ipadic::readClassNames(std::filesystem::path(argv[1]) / "left-id.def"),
+            static_cast<size_t>(blend.groupFields));
+      }
+      blendReport = kanakanji::ipadic::blendConnectionCounts(
+          connections, kanakanji::ipadic::readConnectionCounts(connectionCountsFile), blend);
+    }
     parameters.connections = &connections;
     kanakanji::ipadic::CleanupParameters cleanup;
     if (argc >= 8) {
@@ -174,6 +203,10 @@ int main(int argc, char** argv) {
                 report.phraseInitialParticles, report.unfitSurfaces, report.katakanaFunctionWords, report.classPenalised,
                 report.rareKanjiPenalised, report.mixedWritingPenalised, report.katakanaVariantsPenalised,
                 report.particleHomophonesPenalised, seconds);
+    if (!connectionCountsFile.empty()) {
+      std::printf("dictbuilder: connections: %zu rows the corpus shows, %zu pairs blended, %zu unseen pairs penalised\n",
+                  blendReport.rows, blendReport.blended, blendReport.penalised);
+    }
     if (!edictFile.empty()) {
       std::printf("dictbuilder: edict: %zu lines, %zu words (%zu undecodable, %zu malformed, %zu other classes, "
                   "%zu obscure, %zu usually kana, %zu other spellings, %zu duplicates), %zu added (%zu read as a word and a particle)\n",
