@@ -100,20 +100,8 @@ void findIds(const fs::path& file, int (&ids)[kWordClassCount]) {
       u"名詞,一般,*,*,*,*,*", u"名詞,サ変接続,*,*,*,*,*", u"名詞,形容動詞語幹,*,*,*,*,*", u"副詞,一般,*,*,*,*,*",
       u"名詞,副詞可能,*,*,*,*,*", u"名詞,接尾,一般,*,*,*,*", u"接頭詞,名詞接続,*,*,*,*,*",
       u"名詞,接尾,助数詞,*,*,*,*"};
-  const std::vector<std::u16string> classes = ipadic::readClassNames(file);
-  std::fill(std::begin(ids), std::end(ids), -1);
-  for (size_t k = 0; k < kWordClassCount; ++k) {
-    const auto found = std::find(classes.begin(), classes.end(), kFeatures[k]);
-    if (found != classes.end()) ids[k] = static_cast<int>(found - classes.begin());
-  }
-  for (size_t k = 0; k < kWordClassCount; ++k) {
-    if (ids[k] < 0) {
-      icu::UnicodeString name(false, kFeatures[k].data(), static_cast<int32_t>(kFeatures[k].size()));
-      std::string utf8;
-      name.toUTF8String(utf8);
-      throw std::runtime_error(file.filename().string() + " has no id for " + utf8);
-    }
-  }
+  const std::vector<int> found = ipadic::findClassIds(file, kFeatures);
+  std::copy(found.begin(), found.end(), std::begin(ids));
 }
 
 }  // namespace

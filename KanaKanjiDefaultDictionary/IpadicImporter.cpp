@@ -329,6 +329,18 @@ std::vector<std::u16string> readClassNames(const fs::path& leftIdFile) {
   return classes;
 }
 
+std::vector<int> findClassIds(const fs::path& idFile, std::span<const std::u16string_view> features) {
+  const std::vector<std::u16string> classes = readClassNames(idFile);
+  std::vector<int> ids;
+  ids.reserve(features.size());
+  for (const std::u16string_view feature : features) {
+    const auto found = std::find(classes.begin(), classes.end(), feature);
+    if (found == classes.end()) throw std::runtime_error(idFile.filename().string() + " has no id for " + toUtf8(feature));
+    ids.push_back(static_cast<int>(found - classes.begin()));
+  }
+  return ids;
+}
+
 void dropUnfitEntries(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                       const CleanupParameters& parameters, ImportReport& report) {
   std::erase_if(entries, [&](const DicdataElement& e) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <functional>
 #include <optional>
 #include <string>
@@ -136,6 +137,10 @@ struct CleanupParameters {
 // The part of speech of each context id, from ipadic's left-id.def ("id part-of-speech" lines,
 // EUC-JP); ids the file does not name get an empty class. Throws std::runtime_error when unreadable.
 std::vector<std::u16string> readClassNames(const std::filesystem::path& leftIdFile);
+
+// The context id of each of `features` (exact part-of-speech strings) in an "id features" file
+// (left-id.def or right-id.def), in order. Throws std::runtime_error naming the first one it lacks.
+std::vector<int> findClassIds(const std::filesystem::path& idFile, std::span<const std::u16string_view> features);
 
 // The common kanji of kanjidic: those with a frequency rank (F) or a school or jouyou grade
 // (G1 ... G8); with `jouyouOnly`, those with a grade only. Sorted. Throws std::runtime_error when unreadable.

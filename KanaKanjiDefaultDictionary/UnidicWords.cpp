@@ -49,19 +49,11 @@ constexpr std::u16string_view kNaAdjectiveStem = u"形状詞";
 bool isKatakana(char16_t c) { return (c >= 0x30A1 && c <= 0x30FA) || c == u'ー'; }
 bool isKanji(char16_t c) { return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) || c == u'々' || c == u'〆'; }
 
-std::string utf8(std::u16string_view text) {
-  std::string out;
-  icu::UnicodeString(false, text.data(), static_cast<int32_t>(text.size())).toUTF8String(out);
-  return out;
-}
-
 void findIds(const fs::path& file, int (&ids)[kWordClassCount]) {
-  const std::vector<std::u16string> classes = ipadic::readClassNames(file);
-  for (size_t k = 0; k < kWordClassCount; ++k) {
-    const auto found = std::find(classes.begin(), classes.end(), kClasses[k].ipadic);
-    if (found == classes.end()) throw std::runtime_error(file.filename().string() + " has no id for " + utf8(kClasses[k].ipadic));
-    ids[k] = static_cast<int>(found - classes.begin());
-  }
+  std::u16string_view features[kWordClassCount];
+  for (size_t k = 0; k < kWordClassCount; ++k) features[k] = kClasses[k].ipadic;
+  const std::vector<int> found = ipadic::findClassIds(file, features);
+  std::copy(found.begin(), found.end(), std::begin(ids));
 }
 
 }  // namespace
