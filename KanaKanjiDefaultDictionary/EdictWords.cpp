@@ -94,15 +94,11 @@ class LineDecoder {
   UConverter* converter_ = nullptr;
 };
 
-// The exact ids of each class's feature string in an "id features" file.
-void findIds(const fs::path& file, int (&ids)[kWordClassCount]) {
-  static constexpr std::u16string_view kFeatures[kWordClassCount] = {
-      u"名詞,一般,*,*,*,*,*", u"名詞,サ変接続,*,*,*,*,*", u"名詞,形容動詞語幹,*,*,*,*,*", u"副詞,一般,*,*,*,*,*",
-      u"名詞,副詞可能,*,*,*,*,*", u"名詞,接尾,一般,*,*,*,*", u"接頭詞,名詞接続,*,*,*,*,*",
-      u"名詞,接尾,助数詞,*,*,*,*"};
-  const std::vector<int> found = ipadic::findClassIds(file, kFeatures);
-  std::copy(found.begin(), found.end(), std::begin(ids));
-}
+// Each class's feature string in ipadic's id files, in WordClass order.
+constexpr std::u16string_view kFeatures[kWordClassCount] = {
+    u"名詞,一般,*,*,*,*,*", u"名詞,サ変接続,*,*,*,*,*", u"名詞,形容動詞語幹,*,*,*,*,*", u"副詞,一般,*,*,*,*,*",
+    u"名詞,副詞可能,*,*,*,*,*", u"名詞,接尾,一般,*,*,*,*", u"接頭詞,名詞接続,*,*,*,*,*",
+    u"名詞,接尾,助数詞,*,*,*,*"};
 
 }  // namespace
 
@@ -240,12 +236,7 @@ std::vector<EdictWord> readEdictWords(const fs::path& file, EdictReadReport* rep
   return out;
 }
 
-ClassIds readClassIds(const fs::path& ipadicFolder) {
-  ClassIds ids;
-  findIds(ipadicFolder / "left-id.def", ids.left);
-  findIds(ipadicFolder / "right-id.def", ids.right);
-  return ids;
-}
+ClassIds readClassIds(const fs::path& ipadicFolder) { return ipadic::readClassIdTable(ipadicFolder, kFeatures); }
 
 size_t addEdictWords(std::vector<DicdataElement>& entries, const std::vector<EdictWord>& words, const ClassIds& ids,
                      const EdictCostParameters& parameters, size_t* particleSplits) {

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "KanaKanjiDefaultDictionary/IpadicImporter.h"
 #include "KanaKanjiEngine/DictionaryStore/DicdataElement.h"
 
 namespace kanakanji::edict {
@@ -55,10 +56,7 @@ std::vector<EdictWord> readEdictWords(const std::filesystem::path& file, EdictRe
 
 // The ipadic context ids (left and right) of each WordClass, looked up by their feature strings in
 // left-id.def and right-id.def. Throws std::runtime_error when a file or a class is missing.
-struct ClassIds {
-  int left[kWordClassCount] = {};
-  int right[kWordClassCount] = {};
-};
+using ClassIds = ipadic::ClassIdTable<kWordClassCount>;
 ClassIds readClassIds(const std::filesystem::path& ipadicFolder);
 
 // In ipadic's cost units (lower is better). The defaults are the build's, tuned on costs/dev.tsv and

@@ -142,6 +142,25 @@ std::vector<std::u16string> readClassNames(const std::filesystem::path& leftIdFi
 // (left-id.def or right-id.def), in order. Throws std::runtime_error naming the first one it lacks.
 std::vector<int> findClassIds(const std::filesystem::path& idFile, std::span<const std::u16string_view> features);
 
+// The left and right context ids of N classes given by their feature strings, from an ipadic folder's
+// left-id.def and right-id.def. Throws std::runtime_error when a file or a class is missing.
+template <size_t N>
+struct ClassIdTable {
+  int left[N] = {};
+  int right[N] = {};
+};
+template <size_t N>
+ClassIdTable<N> readClassIdTable(const std::filesystem::path& ipadicFolder, const std::u16string_view (&features)[N]) {
+  ClassIdTable<N> table;
+  const std::vector<int> left = findClassIds(ipadicFolder / "left-id.def", features);
+  const std::vector<int> right = findClassIds(ipadicFolder / "right-id.def", features);
+  for (size_t k = 0; k < N; ++k) {
+    table.left[k] = left[k];
+    table.right[k] = right[k];
+  }
+  return table;
+}
+
 // The common kanji of kanjidic: those with a frequency rank (F) or a school or jouyou grade
 // (G1 ... G8); with `jouyouOnly`, those with a grade only. Sorted. Throws std::runtime_error when unreadable.
 std::u16string readCommonKanji(const std::filesystem::path& kanjidicFile, bool jouyouOnly = false);

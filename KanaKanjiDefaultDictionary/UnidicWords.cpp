@@ -49,12 +49,6 @@ constexpr std::u16string_view kNaAdjectiveStem = u"形状詞";
 bool isKatakana(char16_t c) { return (c >= 0x30A1 && c <= 0x30FA) || c == u'ー'; }
 bool isKanji(char16_t c) { return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) || c == u'々' || c == u'〆'; }
 
-void findIds(const fs::path& file, int (&ids)[kWordClassCount]) {
-  std::u16string_view features[kWordClassCount];
-  for (size_t k = 0; k < kWordClassCount; ++k) features[k] = kClasses[k].ipadic;
-  const std::vector<int> found = ipadic::findClassIds(file, features);
-  std::copy(found.begin(), found.end(), std::begin(ids));
-}
 
 }  // namespace
 
@@ -121,10 +115,9 @@ std::vector<UnidicWord> readUnidicWords(const fs::path& file, UnidicReadReport* 
 }
 
 ClassIds readClassIds(const fs::path& ipadicFolder) {
-  ClassIds ids;
-  findIds(ipadicFolder / "left-id.def", ids.left);
-  findIds(ipadicFolder / "right-id.def", ids.right);
-  return ids;
+  std::u16string_view features[kWordClassCount];
+  for (size_t k = 0; k < kWordClassCount; ++k) features[k] = kClasses[k].ipadic;
+  return ipadic::readClassIdTable(ipadicFolder, features);
 }
 
 UnidicAddReport addUnidicWords(std::vector<DicdataElement>& entries, const std::vector<UnidicWord>& words,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "KanaKanjiDefaultDictionary/CorpusCosts.h"
+#include "KanaKanjiDefaultDictionary/IpadicImporter.h"
 #include "KanaKanjiEngine/DictionaryStore/DicdataElement.h"
 
 namespace kanakanji::unidic {
@@ -53,10 +54,7 @@ std::vector<UnidicWord> readUnidicWords(const std::filesystem::path& file, Unidi
 
 // The ipadic context ids of each class, looked up by their feature strings in left-id.def and
 // right-id.def. Throws std::runtime_error when a file or a class is missing.
-struct ClassIds {
-  int left[kWordClassCount] = {};
-  int right[kWordClassCount] = {};
-};
+using ClassIds = ipadic::ClassIdTable<kWordClassCount>;
 ClassIds readClassIds(const std::filesystem::path& ipadicFolder);
 
 // In ipadic's cost units (lower is better). The defaults are the build's, tuned on costs/dev.tsv and
