@@ -182,16 +182,27 @@ bool skippedByTheEngine(const DicdataElement& e) {
 // dear) keep their counts and stay out of the groups.
 void reweighByGeneralPrior(const std::vector<DicdataElement>& entries, const std::vector<uint64_t>& seenCount,
                            const CorpusCostParameters& parameters, std::vector<double>& frequency) {
+  const int scope = static_cast<int>(parameters.generalPriorScope);
+  // The group key past the reading, or empty for a word the scope leaves out.
   auto coarseClass = [&](const DicdataElement& e) -> std::u16string {
-    if (classOf(e, parameters).empty()) return std::u16string(1, static_cast<char16_t>(0xe000 + e.lcid));  // the left id
-    return std::u16string(broadClassOf(e, parameters));
+    if (scope == 0) {
+      if (classOf(e, parameters).empty()) return std::u16string(1, static_cast<char16_t>(0xe000 + e.lcid));  // the left id
+      return std::u16string(broadClassOf(e, parameters));
+    }
+    const std::u16string_view broad = broadClassOf(e, parameters);
+    const bool conjugated = broad == u"動詞" || broad == u"形容詞";
+    if (!((scope & 1) && conjugated) && !((scope & 2) && broad == u"名詞")) return {};
+    if (e.lcid < 0 || e.rcid < 0) return {};
+    return std::u16string{static_cast<char16_t>(0xe000 + e.lcid), static_cast<char16_t>(0xe000 + e.rcid)};
   };
   std::unordered_map<std::u16string, std::vector<size_t>> groups;
   std::vector<double> general(entries.size(), HUGE_VAL);
   for (size_t i = 0; i < entries.size(); ++i) {
     if (!seenCount[i] || (parameters.generalKeepsSkipped != 0.0 && skippedByTheEngine(entries[i]))) continue;
     general[i] = generalCost(entries[i], parameters);
-    if (general[i] != HUGE_VAL) groups[entries[i].ruby + u'\t' + coarseClass(entries[i])].push_back(i);
+    if (general[i] == HUGE_VAL) continue;
+    const std::u16string key = coarseClass(entries[i]);
+    if (!key.empty()) groups[entries[i].ruby + u'\t' + key].push_back(i);
   }
   const double t = parameters.generalCostPerNat;
   std::vector<double> prior;

@@ -487,6 +487,7 @@ TEST(CorpusCostsTest, GeneralTextOutweighsAFewSightingsButNotThousands) {
     parameters.generalWeight = 0.0;  // the count-space prior alone
     parameters.countCapRatio = 0.0;
     parameters.generalPriorCounts = c.priorCounts;
+    parameters.generalPriorScope = 0.0;  // every part of speech
     parameters.classNames = testClasses();
     applyCorpusCounts(entries, counts, parameters);
     EXPECT_EQ(costOf(entries[1]) < costOf(entries[0]), c.courageWins)
@@ -514,6 +515,7 @@ TEST(CorpusCostsTest, TheCountSpacePriorKeepsAGroupsTotalAndLeavesLoneWordsAlone
     parameters.generalWeight = 0.0;
     parameters.countCapRatio = 0.0;
     parameters.generalPriorCounts = priorCounts;
+    parameters.generalPriorScope = 0.0;
     parameters.classNames = testClasses();
     applyCorpusCounts(entries, counts, parameters);
     std::vector<int> costs;
@@ -527,6 +529,53 @@ TEST(CorpusCostsTest, TheCountSpacePriorKeepsAGroupsTotalAndLeavesLoneWordsAlone
   EXPECT_NEAR(on[4], off[4], 2);  // 巻数
   EXPECT_LT(on[1], off[1]);       // 勇気 gains what 有機 loses
   EXPECT_GT(on[0], off[0]);
+}
+
+TEST(CorpusCostsTest, TheCountSpacePriorScopeGroupsOnlyItsClassesOfOneReadingAndIds) {
+  // 買い and 飼い: verb forms of one reading and ids, the rarer in the corpus the more common in
+  // general text; 有機 and 勇気 the same among nouns. A scope weighs only its own classes, and a
+  // form with another right id is no rival of 買い.
+  const GeneralCosts table = {{{u"買い", u"カイ", 19}, 3032}, {{u"飼い", u"カイ", 19}, 5875},
+                              {{u"勇気", u"ユウキ", 13}, 4104}, {{u"有機", u"ユウキ", 13}, 4918}};
+  struct Case {
+    double scope, priorCounts;
+    bool otherRightId;  // 飼い ends in another right id
+    bool buyWins, courageWins;
+  };
+  const Case cases[] = {
+      {1.0, 5.0, false, true, false},   // verb forms only
+      {1.0, 0.0, false, false, false},  // no prior: the counts decide
+      {1.0, 5.0, true, false, false},   // not one group
+      {2.0, 5.0, false, false, true},   // nouns only
+      {3.0, 5.0, false, true, true},
+      {0.0, 5.0, false, true, true},    // every class, by reading and broad part of speech
+  };
+  for (const Case& c : cases) {
+    const int buyRight = c.otherRightId ? 21 : 19;
+    std::vector<DicdataElement> entries = {
+        entry(u"買い", u"カイ", 19, 6000),
+        DicdataElement(u"飼い", u"カイ", 19, buyRight, kMeaningId, engineValue(6000), 0.0f, DicdataElementMetadata::empty),
+        entry(u"なっ", u"ナッ", 19, 3000), entry(u"有機", u"ユウキ", 13, 6000), entry(u"勇気", u"ユウキ", 13, 6000),
+        entry(u"山", u"ヤマ", 13, 5000)};
+    CorpusCounts counts;
+    counts[{u"買い", u"カイ", 19, 19}] = 2;
+    counts[{u"飼い", u"カイ", 19, buyRight}] = 5;
+    counts[{u"なっ", u"ナッ", 19, 19}] = 5000;
+    counts[{u"有機", u"ユウキ", 13, 13}] = 4;
+    counts[{u"勇気", u"ユウキ", 13, 13}] = 2;
+    counts[{u"山", u"ヤマ", 13, 13}] = 5000;
+    CorpusCostParameters parameters;
+    parameters.generalCosts = &table;
+    parameters.generalWeight = 0.0;  // the count-space prior alone
+    parameters.countCapRatio = 0.0;
+    parameters.generalPriorCounts = c.priorCounts;
+    parameters.generalPriorScope = c.scope;
+    parameters.classNames = testClasses();
+    applyCorpusCounts(entries, counts, parameters);
+    const std::string label = fmt::format("scope {} prior {} other right id {}", c.scope, c.priorCounts, c.otherRightId);
+    EXPECT_EQ(costOf(entries[0]) < costOf(entries[1]), c.buyWins) << label;
+    EXPECT_EQ(costOf(entries[4]) < costOf(entries[3]), c.courageWins) << label;
+  }
 }
 
 TEST(CorpusCostsTest, ARarelySeenWordCannotUndercutAFarMoreFrequentHomophoneOfAnotherClass) {
