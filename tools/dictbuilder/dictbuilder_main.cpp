@@ -52,7 +52,10 @@ int main(int argc, char** argv) {
     argc -= 2;
   }
   if (argc < 4 || argc > 9) {
-    std::fprintf(stderr, "usage: dictbuilder [--connection-counts TRANSITIONS [--connection-blend BLEND]] [--general-costs UNIDIC_COSTS] IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS [CLEANUP [KANJIDIC]]]]]\n");
+    std::fprintf(stderr,
+                 "usage: dictbuilder [--connection-counts TRANSITIONS [--connection-blend BLEND]] [--general-costs UNIDIC_COSTS]\n"
+                 "       [--edict EDICT [--edict-costs COSTS]] [--unidic-words WORDS [--unidic-words-costs COSTS]]\n"
+                 "       IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS [CLEANUP [KANJIDIC]]]]]\n");
     return 2;
   }
   const auto start = std::chrono::steady_clock::now();
