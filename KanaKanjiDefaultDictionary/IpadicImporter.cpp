@@ -629,6 +629,24 @@ size_t applyUnseenKatakanaNounPenalty(std::vector<DicdataElement>& entries, cons
   return changed;
 }
 
+// Whether two katakana readings differ only by the voicing of their first kana (チュウ and ジュウ,
+// カタ and ガタ, ハイ and パイ): the sound change a suffix undergoes after another word.
+bool voicingVariants(std::u16string_view a, std::u16string_view b) {
+  if (a.empty() || a.size() != b.size() || a == b || a.substr(1) != b.substr(1)) return false;
+  auto sound = [](char16_t c) -> char16_t { return c == u'ヂ' ? u'ジ' : c == u'ヅ' ? u'ズ' : c; };
+  // Pairs of a kana and a voiced form of it.
+  static constexpr std::u16string_view kPairs =
+      u"カガキギクグケゲコゴサザシジスズセゼソゾタダチジツズテデトドハバハパヒビヒピフブフプヘベヘペホボホポ";
+  auto voiced = [](char16_t c, char16_t v) {
+    for (size_t i = 0; i + 1 < kPairs.size(); i += 2) {
+      if (kPairs[i] == c && kPairs[i + 1] == v) return true;
+    }
+    return false;
+  };
+  const char16_t x = sound(a[0]), y = sound(b[0]);
+  return voiced(x, y) || voiced(y, x);
+}
+
 size_t priceReadingVariants(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                             const CorpusCounts& counts, const CleanupParameters& parameters) {
   if (parameters.readingVariantPenalty < 0.0) return 0;
@@ -639,23 +657,29 @@ size_t priceReadingVariants(std::vector<DicdataElement>& entries, const std::vec
     return k;
   };
   auto seen = [&](const DicdataElement& e) { return counts.contains(CorpusCountKey{e.word, e.ruby, e.lcid, e.rcid}); };
+  // Proper nouns, and suffixes read with a voiced first kana (中 read ジュウ beside チュウ, 方 read ガタ
+  // beside カタ): the analysis gives every sighting of a spelling with the same ids to its cheapest
+  // reading, so the others look unseen however common they are. A suffix's other readings (分 read
+  // ブ beside フン) are other words.
+  auto properNoun = [&](const DicdataElement& e) { return hasClass(classes, e.lcid, u"名詞,固有名詞"); };
+  auto variantClass = [&](const DicdataElement& e) { return properNoun(e) || hasClass(classes, e.lcid, u"名詞,接尾"); };
   struct Seen {
     std::u16string ruby;
     float value;
   };
   std::unordered_map<std::u16string, std::vector<Seen>> seenSpellings;  // surface and ids → seen entries
   for (const auto& e : entries) {
-    if (hasClass(classes, e.lcid, u"名詞,固有名詞") && seen(e)) seenSpellings[key(e)].push_back({e.ruby, e.baseValue});
+    if (variantClass(e) && seen(e)) seenSpellings[key(e)].push_back({e.ruby, e.baseValue});
   }
   const auto margin = static_cast<float>(parameters.readingVariantPenalty / kCostScale);
   size_t changed = 0;
   for (auto& e : entries) {
-    if (!hasClass(classes, e.lcid, u"名詞,固有名詞") || seen(e)) continue;
+    if (!variantClass(e) || seen(e)) continue;
     const auto it = seenSpellings.find(key(e));
     if (it == seenSpellings.end()) continue;
     float best = e.baseValue;  // engine values: higher is cheaper
     for (const auto& s : it->second) {
-      if (s.ruby != e.ruby) best = std::max(best, s.value - margin);
+      if (s.ruby != e.ruby && (properNoun(e) || voicingVariants(s.ruby, e.ruby))) best = std::max(best, s.value - margin);
     }
     if (best == e.baseValue) continue;
     e.baseValue = best;

@@ -123,7 +123,9 @@ struct CleanupParameters {
   // A proper noun the corpus never shows under its reading, while it shows the same spelling and ids under
   // another (日本 read ニホン beside ニッポン), costs at most that seen entry's cost plus this: the
   // corpus's analysis gives every sighting of a spelling to one of its readings, so the other
-  // reading's sightings are hidden there, and its unseen cost let 二本 beat 日本. Negative adds none.
+  // reading's sightings are hidden there, and its unseen cost let 二本 beat 日本. The same holds for a
+  // suffix read with its first kana voiced (中 read ジュウ beside チュウ, whose unseen cost left 日本中
+  // to 日本銃 and 学校中 to 学校銃). Negative adds none.
   double readingVariantPenalty = 500.0;
   // kanjidic (EUC-JP, Debian `kanjidic`); empty applies no rare-kanji penalty.
   std::filesystem::path kanjiFile;
@@ -234,8 +236,9 @@ size_t applyUnseenKatakanaNounPenalty(std::vector<DicdataElement>& entries, cons
                                       const CleanupParameters& parameters);
 
 // Lowers the cost of each proper noun of `entries` not in `counts` to that of the cheapest entry of `counts`
-// with the same surface and ids but another reading, plus parameters.readingVariantPenalty; returns
-// the number of entries changed.
+// with the same surface and ids but another reading, plus parameters.readingVariantPenalty, and of each
+// suffix likewise when the two readings differ only by the voicing of their first kana (中 read ジュウ
+// beside チュウ); returns the number of entries changed.
 size_t priceReadingVariants(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                             const CorpusCounts& counts, const CleanupParameters& parameters);
 

@@ -122,7 +122,8 @@ TEST(IpadicImporterTest, SurfaceMustBeProducibleFromItsReading) {
 
 // Context ids of a tiny left-id.def, in the shape of ipadic's.
 constexpr int kParticle = 10, kAuxiliary = 11, kSymbol = 12, kNoun = 13, kSurname = 14, kGivenName = 15, kPlace = 16,
-              kOrganisation = 17, kProper = 18, kVerb = 19, kUnnamed = 20, kDependentNoun = 21, kPrefix = 22;
+              kOrganisation = 17, kProper = 18, kVerb = 19, kUnnamed = 20, kDependentNoun = 21, kPrefix = 22,
+              kSuffix = 23;
 
 std::vector<std::u16string> fixtureClasses(const fs::path& dir) {
   writeBytes(dir / "left-id.def",
@@ -130,6 +131,7 @@ std::vector<std::u16string> fixtureClasses(const fs::path& dir) {
                      u"13 名詞,一般,*,*,*,*,*\n14 名詞,固有名詞,人名,姓,*,*,*\r\n15 名詞,固有名詞,人名,名,*,*,*\n"
                      u"16 名詞,固有名詞,地域,一般,*,*,*\n17 名詞,固有名詞,組織,*,*,*,*\n18 名詞,固有名詞,一般,*,*,*,*\n"
                      u"19 動詞,自立,*,*,五段・ラ行,基本形,*\n21 名詞,非自立,一般,*,*,*,*\n22 接頭詞,名詞接続,*,*,*,*,*\n"
+                     u"23 名詞,接尾,副詞可能,*,*,*,*\n"
                      u"not a line\n99999 名詞,一般\n"));
   return readClassNames(dir / "left-id.def");
 }
@@ -529,7 +531,7 @@ TEST(IpadicImporterTest, KanjiPlaceNamesTheCorpusWritesAsNamesKeepALowerPenalty)
   EXPECT_FLOAT_EQ(entries[0].baseValue, engineValue(5300));
 }
 
-TEST(IpadicImporterTest, UnseenReadingsOfASeenProperNounCostLittleMoreThanTheSeenOne) {
+TEST(IpadicImporterTest, UnseenReadingsOfASeenProperNounOrVoicedSuffixCostLittleMoreThanTheSeenOne) {
   TempDir dir;
   const auto classes = fixtureClasses(dir.path());
   CleanupParameters p;
@@ -542,7 +544,11 @@ TEST(IpadicImporterTest, UnseenReadingsOfASeenProperNounCostLittleMoreThanTheSee
   const CorpusCounts counts = {{{u"日本", u"ニッポン", kPlace, kPlace}, 60},
                                {{u"角", u"カド", kNoun, kNoun}, 9},
                                {{u"岩瀬", u"イワセ", kSurname, kSurname}, 3},
-                               {{u"野田", u"ノダ", kSurname, kSurname}, 3}};
+                               {{u"野田", u"ノダ", kSurname, kSurname}, 3},
+                               {{u"中", u"チュウ", kSuffix, kSuffix}, 900},
+                               {{u"方", u"カタ", kSuffix, kSuffix}, 50},
+                               {{u"分", u"フン", kSuffix, kSuffix}, 70},
+                               {{u"通", u"ツウ", kSuffix, kSuffix}, 20}};
   struct Case {
     DicdataElement e;
     int cost;
@@ -555,10 +561,21 @@ TEST(IpadicImporterTest, UnseenReadingsOfASeenProperNounCostLittleMoreThanTheSee
       {priced(u"岩瀬", u"イワゼ", kSurname, 3500), 3500},   // cheaper already: kept
       {priced(u"角", u"ツノ", kNoun, 8000), 8000},         // common nouns' readings are different words
       {priced(u"野田", u"ノタ", kSurname, 9000), 9000},     // no seen entry of it in the list
+      {priced(u"中", u"チュウ", kSuffix, 2000), 2000},
+      {priced(u"中", u"ジュウ", kSuffix, 20000), 2100},     // 日本中: チ voiced is written ジ
+      {priced(u"中", u"ジュウ", kNoun, 20000), 20000},      // other ids
+      {priced(u"方", u"カタ", kSuffix, 3000), 3000},
+      {priced(u"方", u"ガタ", kSuffix, 12000), 3100},       // あなた方
+      {priced(u"分", u"フン", kSuffix, 4000), 4000},
+      {priced(u"分", u"プン", kSuffix, 12000), 4100},       // 三分: the half-voiced ハ row
+      {priced(u"分", u"ブ", kSuffix, 12000), 12000},        // another word, not a sound change
+      {priced(u"通", u"ツウ", kSuffix, 5000), 5000},
+      {priced(u"通", u"ズウ", kSuffix, 12000), 5100},       // ツ voiced is written ズ
+      {priced(u"通", u"トオ", kSuffix, 12000), 12000},      // first kana other than by voicing
   };
   std::vector<DicdataElement> entries;
   for (const auto& c : cases) entries.push_back(c.e);
-  EXPECT_EQ(priceReadingVariants(entries, classes, counts, p), 1u);
+  EXPECT_EQ(priceReadingVariants(entries, classes, counts, p), 5u);
   for (size_t i = 0; i < cases.size(); ++i) EXPECT_FLOAT_EQ(entries[i].baseValue, engineValue(cases[i].cost)) << i;
   p.readingVariantPenalty = -1;
   entries = {cases[0].e, cases[1].e};
