@@ -11,13 +11,36 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
 #include "KanaKanjiEngine/DictionaryStore/DicdataElement.h"
+#include "KanaKanjiEngine/DictionaryStore/MappedFile.h"
 
 namespace kanakanji::ipadic {
+
+// Calls `row` with each line of a table file and its number, skipping blank lines and "#" comments;
+// a file that cannot be read throws std::runtime_error.
+template <typename Row>
+void forEachTableRow(const std::filesystem::path& path, Row&& row) {
+  const auto bytes = readWholeFile(path);
+  if (!bytes) throw std::runtime_error("cannot read " + path.string());
+  const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  size_t start = 0;
+  size_t lineNumber = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    ++lineNumber;
+    if (line.empty() || line.front() == '#') continue;
+    row(line, lineNumber);
+  }
+}
 
 struct Matrix;
 

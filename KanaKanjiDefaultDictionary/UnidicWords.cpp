@@ -91,23 +91,14 @@ std::optional<UnidicWord> parseTableLine(std::u16string_view line) {
 std::vector<UnidicWord> readUnidicWords(const fs::path& file, UnidicReadReport* report) {
   UnidicReadReport ignored;
   UnidicReadReport& r = report ? *report : ignored;
-  const auto bytes = readWholeFile(file);
-  if (!bytes) throw std::runtime_error("cannot read " + file.string());
-  const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
   std::vector<UnidicWord> words;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view raw = text.substr(start, end - start);
-    start = end + 1;
-    if (raw.empty() || raw.front() == '#') continue;
+  ipadic::forEachTableRow(file, [&](std::string_view raw, size_t) {
     ++r.lines;
     const icu::UnicodeString decoded = icu::UnicodeString::fromUTF8(icu::StringPiece(raw.data(), static_cast<int32_t>(raw.size())));
     const std::u16string_view line(decoded.getBuffer(), static_cast<size_t>(decoded.length()));
     if (auto word = parseTableLine(line)) words.push_back(std::move(*word));
     else ++r.malformed;
-  }
+  });
   std::sort(words.begin(), words.end());
   words.erase(std::unique(words.begin(), words.end()), words.end());
   r.words = words.size();
