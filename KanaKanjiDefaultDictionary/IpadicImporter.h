@@ -134,6 +134,8 @@ struct CleanupParameters {
   std::function<size_t(std::vector<DicdataElement>&, const std::vector<std::u16string>& classes)> addWords;
   std::string addedWordsSource;
   std::filesystem::path addedWordsLicence;
+  // Runs on the finished entries, after every other cost rule (the learnt cost adjustments).
+  std::function<void(std::vector<DicdataElement>&)> adjustCosts;
 };
 
 // The part of speech of each context id, from ipadic's left-id.def ("id part-of-speech" lines,

@@ -1,4 +1,4 @@
-// dictbuilder [--connection-counts TRANSITIONS [--connection-blend BLEND]] [--general-costs UNIDIC_COSTS] [--edict EDICT [--edict-costs COSTS]] [--unidic-words WORDS [--unidic-words-costs COSTS]] IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS [CLEANUP [KANJIDIC]]]]]
+// dictbuilder [--connection-counts TRANSITIONS [--connection-blend BLEND]] [--general-costs UNIDIC_COSTS] [--edict EDICT [--edict-costs COSTS]] [--unidic-words WORDS [--unidic-words-costs COSTS]] [--cost-adjustments ADJUSTMENTS] [--entry-list OUT] IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS [CLEANUP [KANJIDIC]]]]]
 // PARAMETERS, for tuning: "weight,perNat,unseenPenalty,kanaUsualPenalty,commonBonus[,numberPenalty[,phraseInitialParticle[,newKatakanaPenalty[,newCompoundPenalty[,unseenParticleSplitPenalty[,generalWeight[,generalSpread[,generalAbsentPenalty[,generalUnseenPenalty[,generalShrink[,generalKeepsSkipped[,generalCommonBelow[,functionWordsExempt[,functionWordCommonBelow[,generalCommonConjugated[,generalCommonConjugatedMargin[,corpusCountPrior[,numberCounterPenalty[,digitSpellingPenalty[,generalPriorCounts[,generalCostPerNat[,countCapRatio[,countCapMargin[,generalMixesSeen[,countCapSlope[,countCapDefersToGeneral[,countCapContexts[,generalPriorScope]]]]]]]]]]]]]]]]]]]]]]]]]]]]".
 // TRANSITIONS (costs/connection-counts.tsv) re-estimates the connection matrix from the corpus's id
 // transitions; BLEND, for tuning: "weight,perNat,countPrior,unseenPenalty,minRowCount,marginal,boundaries,groupFields" (weight 0: ipadic's matrix).
@@ -10,6 +10,8 @@
 // CLEANUP, for tuning: "dropUnfitSurfaces,dropKatakanaFunctionWords[,personNamePenalty[,placeNamePenalty[,organisationPenalty[,properNounPenalty[,rareKanjiPenalty[,mixedWritingPenalty[,katakanaVariantPenalty[,particleHomophonePenalty[,katakanaNounVariantPenalty[,prefixHomophonePenalty[,letterSpellingPenalty[,shortKatakanaNamePenalty[,shortKatakanaNounPenalty[,nonJouyouKanjiPenalty[,unseenKatakanaNounPenalty]]]]]]]]]]]]]]]"
 // (the two drops 0 or 1). KANJIDIC (Debian kanjidic's file) marks the common kanji for the rare-kanji
 // penalty. An optional argument that is empty or "-" is not given: no file, or the defaults.
+// ADJUSTMENTS (costs/cost-adjustments.tsv, from costs/train_costs.py) moves single entries' costs after
+// every other rule; OUT gets every entry's surface, reading, left and right id (for that training).
 // Writes the engine's system dictionary folder from mecab-ipadic's CSVs and matrix.def.
 #include <chrono>
 #include <cstdio>
@@ -22,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "KanaKanjiDefaultDictionary/CostAdjustments.h"
 #include "KanaKanjiDefaultDictionary/EdictWords.h"
 #include "KanaKanjiDefaultDictionary/IpadicImporter.h"
 #include "KanaKanjiDefaultDictionary/UnidicWords.h"
@@ -35,6 +38,8 @@ int main(int argc, char** argv) {
   std::string unidicWordsCosts;
   std::string connectionCountsFile;
   std::string connectionBlend;
+  std::string costAdjustmentsFile;
+  std::string entryListFile;
   while (argc >= 3) {
     const std::string option = argv[1];
     std::string* value = option == "--general-costs" ? &generalCostsFile
@@ -44,6 +49,8 @@ int main(int argc, char** argv) {
                          : option == "--unidic-words-costs" ? &unidicWordsCosts
                          : option == "--connection-counts" ? &connectionCountsFile
                          : option == "--connection-blend" ? &connectionBlend
+                         : option == "--cost-adjustments" ? &costAdjustmentsFile
+                         : option == "--entry-list" ? &entryListFile
                                                      : nullptr;
     if (!value) break;
     *value = argv[2];
@@ -55,6 +62,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: dictbuilder [--connection-counts TRANSITIONS [--connection-blend BLEND]] [--general-costs UNIDIC_COSTS]\n"
                  "       [--edict EDICT [--edict-costs COSTS]] [--unidic-words WORDS [--unidic-words-costs COSTS]]\n"
+                 "       [--cost-adjustments ADJUSTMENTS] [--entry-list OUT]\n"
                  "       IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS [CLEANUP [KANJIDIC]]]]]\n");
     return 2;
   }
@@ -196,6 +204,22 @@ int main(int argc, char** argv) {
       cleanup.addedWordsSource = "edict";
       cleanup.addedWordsLicence = "/usr/share/doc/edict/copyright";
     }
+    kanakanji::ipadic::CostAdjustments adjustments;
+    kanakanji::ipadic::CostAdjustmentReport adjusted;
+    if (!costAdjustmentsFile.empty()) adjustments = kanakanji::ipadic::readCostAdjustments(costAdjustmentsFile);
+    if (!costAdjustmentsFile.empty() || !entryListFile.empty()) {
+      cleanup.adjustCosts = [&](std::vector<kanakanji::DicdataElement>& entries) {
+        adjusted = kanakanji::ipadic::applyCostAdjustments(entries, adjustments);
+        if (entryListFile.empty()) return;
+        std::FILE* out = std::fopen(entryListFile.c_str(), "w");
+        if (!out) throw std::runtime_error("cannot write " + entryListFile);
+        for (const auto& e : entries) {
+          std::fprintf(out, "%s\t%s\t%d\t%d\n", kanakanji::toUtf8(e.word).c_str(), kanakanji::toUtf8(e.ruby).c_str(),
+                       e.lcid, e.rcid);
+        }
+        if (std::fclose(out) != 0) throw std::runtime_error("cannot write " + entryListFile);
+      };
+    }
     const auto report = kanakanji::ipadic::buildSystemDictionary(argv[1], argv[2], argv[3], argc >= 5 ? argv[4] : "",
                                                                  argc >= 6 ? argv[5] : "", parameters, cleanup);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -216,6 +240,10 @@ int main(int argc, char** argv) {
                   edictReport.lines, edictReport.words, edictReport.undecodable, edictReport.skipped[1],
                   edictReport.skipped[2], edictReport.skipped[3], edictReport.skipped[4], edictReport.skipped[5],
                   edictReport.duplicates, report.wordsAdded, edictParticleSplits);
+    }
+    if (!costAdjustmentsFile.empty()) {
+      std::printf("dictbuilder: cost adjustments: %zu applied, %zu naming no entry ignored\n", adjusted.applied,
+                  adjusted.unknown);
     }
     if (!unidicWordsFile.empty()) {
       std::printf("dictbuilder: UniDic: %zu words (%zu malformed lines), %zu added (%zu raised to their reading's floor, %zu read as a particle and a word); "
