@@ -67,14 +67,31 @@ class TrainerTest(unittest.TestCase):
     def sentence(self, text, words, weight=1.0):
         return ("", text, words, weight, "software")
 
-    def test_a_wrong_phrase_moves_its_entries_and_a_right_one_nothing(self):
+    def test_moves_are_shared_with_the_right_phrases_they_put_at_risk(self):
         trainer = train_costs.Trainer(step=200, clip=1500)
-        sentences = [self.sentence("東京駅で", [TOKYO, EKI, DE]), self.sentence("駅で", [EKI, DE])]
-        outputs = [("等共益で", [TOU, KYOUEKI, DE]), ("駅で", [EKI, DE])]
-        right, wrong, unknown = trainer.round(sentences, outputs, {TOKYO, EKI, DE, TOU, KYOUEKI})
-        self.assertEqual((right, wrong, unknown), (1, 1, 0))
-        # 駅 is chosen rightly once and asked cheaper once: half a step.
-        self.assertEqual(trainer.current(), {TOKYO: -200, EKI: -100, TOU: 200, KYOUEKI: 200})
+        eki2 = ("益", "エキ", 1285, 1285)
+        sentences = [self.sentence("東京駅で", [TOKYO, EKI, DE]), self.sentence("益で", [eki2, DE]),
+                     self.sentence("等で", [TOU, DE]), self.sentence("東京で", [TOKYO, DE])]
+        outputs = [("等共益で", [TOU, KYOUEKI, DE]), ("益で", [eki2, DE]), ("等で", [TOU, DE]), ("東京で", [TOKYO, DE])]
+        right, wrong, unknown = trainer.round(sentences, outputs, {TOKYO, EKI, DE, TOU, KYOUEKI, eki2})
+        self.assertEqual((right, wrong, unknown), (3, 1, 0))
+        # 駅 cheaper risks the phrase that chose its homophone 益, 等 dearer the phrase that chose it;
+        # 東京 cheaper risks nothing (the right phrase chose it), nor does 共益 dearer.
+        self.assertEqual(trainer.current(), {TOKYO: -200, EKI: -100, TOU: 100, KYOUEKI: 200})
+
+    def test_converter_candidates_outside_the_dictionary_do_not_move(self):
+        trainer = train_costs.Trainer(step=200, clip=1500)
+        digits = ("３", "サン", 1295, 1295)
+        trainer.round([self.sentence("三で", [("三", "サン", 1295, 1295), DE])], [("３で", [digits, DE])],
+                      {("三", "サン", 1295, 1295), DE})
+        self.assertEqual(trainer.current(), {("三", "サン", 1295, 1295): -200})
+
+    def test_the_step_decays(self):
+        trainer = train_costs.Trainer(step=400, clip=1500, decay=1.0)
+        for _ in range(3):
+            trainer.round([self.sentence("等で", [TOU, DE])], [("東で", [("東", "トウ", 560, 560), DE])],
+                          {TOU, DE, ("東", "トウ", 560, 560)})
+        self.assertAlmostEqual(trainer.weights[TOU], -(400 + 200 + 400 / 3))
 
     def test_opposite_requests_cancel_and_weights_are_clipped_and_averaged(self):
         trainer = train_costs.Trainer(step=1000, clip=1500)

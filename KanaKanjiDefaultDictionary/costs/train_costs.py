@@ -7,7 +7,7 @@ words (surface, reading, left id, right id) and its reading. The phrases' readin
 with tools/kanakanji-convert against a dictionary built with the current adjustments; for every
 phrase whose conversion differs from the gold text, the gold path's entries the converter did not
 choose are moved cheaper and the chosen entries the gold path lacks dearer (an averaged
-perceptron, one dictionary build per round). The averaged, clipped moves of entries that more than
+perceptron, one dictionary build per batch of phrases). The averaged, clipped moves of entries that more than
 one phrase moved are written as costs/cost-adjustments.tsv, which dictbuilder applies last
 (--cost-adjustments).
 
@@ -91,8 +91,9 @@ def parse_path(line):
 
 def path_update(gold, predicted, known, step):
     """The moves one wrong phrase asks for (entry → cost delta): the gold words the chosen path lacks
-    cheaper, the chosen words the gold path lacks dearer, each by `step` per occurrence; gold words
-    `known` lacks are left out and counted. Returns (moves, unknown gold words)."""
+    cheaper, the chosen words the gold path lacks dearer, each by `step` per occurrence. Only entries
+    of the dictionary (`known`) move: the converter's own candidates (numbers, kana as typed) are
+    not entries, and gold words the dictionary lacks are counted. Returns (moves, unknown gold words)."""
     g, p = collections.Counter(gold), collections.Counter(predicted)
     moves, unknown = collections.Counter(), 0
     for entry, n in (g - p).items():
@@ -101,36 +102,40 @@ def path_update(gold, predicted, known, step):
         else:
             unknown += n
     for entry, n in (p - g).items():
-        moves[entry] += step * n
+        if entry in known:
+            moves[entry] += step * n
     return moves, unknown
 
 
 class Trainer:
-    """Averaged perceptron over rounds: each round converts every phrase with the current
-    adjustments and adds up the moves the wrong ones ask for. All phrases are converted with the
-    same dictionary, so an entry many phrases ask to move would move far at once: an entry's move
-    in a round is its wrong phrases' net request over every phrase that used or asked for it
-    (right phrases that chose it count against moving it), at most `step` either way."""
+    """Averaged perceptron over updates: each update converts a batch of phrases with the current
+    adjustments and adds up the moves the wrong ones ask for. A whole batch is converted with the
+    same dictionary, so an entry many phrases ask to move would move far at once: an entry's move is
+    its wrong phrases' net request over the weight of every phrase it puts at risk, at most `step`
+    either way. Making an entry dearer risks the right phrases that chose it; making it cheaper, the
+    right phrases that chose another entry of its reading."""
 
-    def __init__(self, step, clip):
-        self.step, self.clip = step, clip
+    def __init__(self, step, clip, decay=0.0):
+        self.step, self.clip, self.decay = step, clip, decay
         self.weights = collections.defaultdict(float)
-        self.total = collections.defaultdict(float)  # sum of the weights after each round
+        self.total = collections.defaultdict(float)  # sum of the weights after each update
         self.touched = collections.defaultdict(set)  # the phrases that asked to move each entry
         self.rounds = 0
 
     def round(self, sentences, outputs, known):
-        """Updates from one round's conversions (`outputs`: (text, words) per sentence, sentences as
+        """Updates from one batch's conversions (`outputs`: (text, words) per sentence, sentences as
         (reading, text, words, weight, ...)); returns (right, wrong, unknown gold words)."""
         right = wrong = unknown = 0
         requests = collections.defaultdict(float)  # net request, in steps (positive: dearer)
-        involved = collections.defaultdict(float)  # weight of the phrases that asked, or chose it rightly
-        used = collections.defaultdict(float)
-        for i, ((_, text, words, weight, *_), (out_text, out_words)) in enumerate(zip(sentences, outputs)):
+        involved = collections.defaultdict(float)  # weight of the phrases that asked
+        used = collections.defaultdict(float)  # weight of the right phrases that chose it
+        used_reading = collections.defaultdict(float)  # the same by reading
+        for (_, text, words, weight, *_), (out_text, out_words) in zip(sentences, outputs):
             if out_text == text:
                 right += 1
                 for entry in out_words:
                     used[entry] += weight
+                    used_reading[entry[1]] += weight
                 continue
             wrong += 1
             m, u = path_update(words, out_words, known, 1.0)
@@ -138,9 +143,12 @@ class Trainer:
             for entry, delta in m.items():
                 requests[entry] += weight * delta
                 involved[entry] += weight * abs(delta)
-                self.touched[entry].add(i)
+                self.touched[entry].add(text)
+        step = self.step / (1 + self.rounds) ** self.decay
         for entry, request in requests.items():
-            move = self.step * request / (involved[entry] + used.get(entry, 0.0))
+            own = used.get(entry, 0.0)
+            risk = own if request > 0 else used_reading.get(entry[1], 0.0) - own
+            move = step * request / (involved[entry] + risk)
             self.weights[entry] = max(-self.clip, min(self.clip, self.weights[entry] + move))
         self.rounds += 1
         for entry, w in self.weights.items():
@@ -246,6 +254,9 @@ def main():
     options.add_argument("--rounds", type=int, default=4, help="more oscillate: 5 and 6 lost dev.tsv")
     options.add_argument("--step", type=float, default=200.0, help="a move per occurrence, ipadic cost units")
     options.add_argument("--clip", type=float, default=1500.0)
+    options.add_argument("--batches", type=int, default=1, help="dictionary builds per round")
+    options.add_argument("--decay", type=float, default=0.0, help="the step shrinks as (updates + 1) ** -decay")
+    options.add_argument("--report", action="store_true", help="measures dev.tsv and general-dev.tsv every round")
     options.add_argument("--min-touched", type=int, default=2, help="fewest phrases that must move an entry")
     options.add_argument("--software-sample", type=int, default=0, help="software phrases drawn (0: all)")
     options.add_argument("--general-weight", type=float, default=1.0, help="what one general phrase's moves count")
@@ -257,7 +268,7 @@ def main():
     sentences = load_training_set(options.work, options.software_sample, options.general_weight, options.seed)
     general = sum(1 for s in sentences if s[4] == "general")
     print(f"train_costs: {len(sentences)} phrases ({len(sentences) - general} software, {general} general)", flush=True)
-    trainer = Trainer(options.step, options.clip)
+    trainer = Trainer(options.step, options.clip, options.decay)
     measured = [os.path.join(HERE, "dev.tsv"), os.path.join(HERE, "general-dev.tsv")]
     with tempfile.TemporaryDirectory(prefix="train-costs-") as tmp:
         table = os.path.join(tmp, "adjustments.tsv")
@@ -265,20 +276,30 @@ def main():
         entries = os.path.join(tmp, "entries.tsv")
         subprocess.run(dictbuilder_command(options, dictionary, None, entries), check=True, capture_output=True)
         known = read_entries(entries)
+        batches = [sentences[k::options.batches] for k in range(options.batches)]
         for r in range(options.rounds):
-            outputs = convert(converter, dictionary, [s[0] for s in sentences], options.processes)
-            right, wrong, unknown = trainer.round(sentences, outputs, known)
+            right = unknown = 0
+            for batch in batches:
+                outputs = convert(converter, dictionary, [s[0] for s in batch], options.processes)
+                batch_right, _, batch_unknown = trainer.round(batch, outputs, known)
+                right, unknown = right + batch_right, unknown + batch_unknown
+                # The next batch converts with the current weights.
+                write_table(table, trainer.current())
+                subprocess.run(dictbuilder_command(options, dictionary, table), check=True, capture_output=True)
             print(f"train_costs: round {r + 1}: {100 * right / len(sentences):.1f} % of the training phrases right, "
                   f"{unknown} gold words the dictionary lacks; {len(trainer.current())} entries moved", flush=True)
-            for name, adjustments in (("current", trainer.current()), ("averaged", trainer.averaged(options.min_touched))):
+            if options.report:
+                print(f"train_costs:   current: {evaluate(converter, dictionary, measured)}", flush=True)
+                adjustments = trainer.averaged(options.min_touched)
                 write_table(table, adjustments)
                 subprocess.run(dictbuilder_command(options, dictionary, table), check=True, capture_output=True)
-                print(f"train_costs:   {name} ({len(adjustments)} entries): {evaluate(converter, dictionary, measured)}", flush=True)
-            # The next round converts with the current weights.
-            write_table(table, trainer.current())
-            subprocess.run(dictbuilder_command(options, dictionary, table), check=True, capture_output=True)
+                print(f"train_costs:   averaged ({len(adjustments)} entries): {evaluate(converter, dictionary, measured)}",
+                      flush=True)
+                write_table(table, trainer.current())
+                subprocess.run(dictbuilder_command(options, dictionary, table), check=True, capture_output=True)
     final = trainer.averaged(options.min_touched)
-    write_table(options.table, final, f"{len(sentences)} phrases, {options.rounds} rounds, step {options.step:g}, "
+    write_table(options.table, final, f"{len(sentences)} phrases, {options.rounds} rounds of {options.batches} batches, step {options.step:g}, "
+                f"decay {options.decay:g}, "
                 f"clip {options.clip:g}, general weight {options.general_weight:g}")
     print(f"train_costs: {len(final)} entries adjusted, written to {options.table}")
 
