@@ -251,7 +251,7 @@ def main():
     options.add_argument("--ipadic", default="/usr/share/mecab/dic/ipadic")
     options.add_argument("--edict", default="/usr/share/edict/edict")
     options.add_argument("--kanjidic", default="/usr/share/edict/kanjidic")
-    options.add_argument("--rounds", type=int, default=3)
+    options.add_argument("--rounds", type=int, default=4)
     options.add_argument("--step", type=float, default=200.0, help="a move per occurrence, ipadic cost units")
     options.add_argument("--clip", type=float, default=1500.0)
     options.add_argument("--batches", type=int, default=8, help="dictionary builds per round")
