@@ -305,12 +305,14 @@ std::vector<float> meaningMatrix(const ClassPairs& pairs, const MatrixParameters
       const double p = pairs.next[b] / total;
       if (!(p > 0)) continue;
       const double seen = pairs.pairs[a * kPairSide + b];
-      if (seen < parameters.minExpected && rowTotal * p < parameters.minExpected) continue;
-      const double conditional = (seen + parameters.prior * p) / (rowTotal + parameters.prior);
-      double v = parameters.scale * std::log(conditional / p);
-      if (v < 0) v *= parameters.negativeShare;
-      v = std::clamp(v, -parameters.clip, parameters.clip);
-      matrix[a * mids + b] = static_cast<float>(v);
+      double v = 0;
+      if (seen >= parameters.minExpected || rowTotal * p >= parameters.minExpected) {
+        const double conditional = (seen + parameters.prior * p) / (rowTotal + parameters.prior);
+        v = parameters.scale * std::log(conditional / p);
+        if (v < 0) v *= parameters.negativeShare;
+        v = std::clamp(v, -parameters.clip, parameters.clip);
+      }
+      matrix[a * mids + b] = static_cast<float>(v - parameters.offset);
     }
   }
   return matrix;

@@ -84,6 +84,10 @@ struct MatrixParameters {
   double prior = 20;         // pseudo-count of the smoothing towards P(next)
   double minExpected = 5;    // a pair neither seen nor expected this often (previous total x P(next)) stays 0
   double negativeShare = 0;  // factor on values below zero (0: only rewards)
+  // Taken from every pair of clustered classes, seen or not, for tuning: rewards alone might favour
+  // paths cut into more clauses, each cut a chance of a reward. 0.05 ... 0.4 all lost on both
+  // development sets, so the build takes none.
+  double offset = 0;
 };
 
 // The 502 x 502 row-major matrix (previous class, next class); rows and columns of 500 and 501 are 0.

@@ -156,6 +156,13 @@ TEST(MeaningClassesTest, MatrixValuesAreSmoothedScaledAndClipped) {
   tight.clip = 0.25;
   tight.prior = 0;
   EXPECT_FLOAT_EQ(meaningMatrix(pairs, tight)[3 * 502 + 2], 0.25f);
+  // The offset comes off every pair of clustered classes, rare ones too, and never off the unclustered.
+  tight.offset = 0.1;
+  const auto shifted = meaningMatrix(pairs, tight);
+  EXPECT_FLOAT_EQ(shifted[3 * 502 + 2], 0.15f);
+  EXPECT_FLOAT_EQ(shifted[4 * 502 + 5], -0.1f);
+  EXPECT_EQ(shifted[501 * 502 + 1], 0.0f);
+  EXPECT_EQ(shifted[500 * 502 + 1], 0.0f);
 }
 
 TEST(MeaningClassesTest, MalformedTablesAreRejectedWithTheirLine) {
