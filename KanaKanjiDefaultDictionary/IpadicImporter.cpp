@@ -17,6 +17,7 @@
 
 #include "KanaKanjiDefaultDictionary/CorpusCosts.h"
 #include "KanaKanjiDefaultDictionary/IpadicMapping.h"
+#include "KanaKanjiDefaultDictionary/MeaningClasses.h"
 #include "KanaKanjiEngine/DictionaryStore/ByteOrder.h"
 #include "KanaKanjiEngine/DictionaryStore/CharIDTable.h"
 #include "KanaKanjiEngine/DictionaryStore/DicdataStore.h"
@@ -115,6 +116,25 @@ std::optional<DicdataElement> parseLine(std::u16string_view line) {
 }
 
 std::vector<DicdataElement> readEntries(const fs::path& folder, ImportReport& report) {
+  return readEntries(folder, report, nullptr);
+}
+
+namespace {
+// The CSV line's base-form field (the eleventh), empty when the line is shorter.
+std::u16string_view baseFormField(std::u16string_view line) {
+  size_t start = 0;
+  for (int field = 0; field < 10; ++field) {
+    const size_t comma = line.find(u',', start);
+    if (comma == std::u16string_view::npos) return {};
+    start = comma + 1;
+  }
+  const size_t end = line.find(u',', start);
+  return line.substr(start, end == std::u16string_view::npos ? std::u16string_view::npos : end - start);
+}
+}  // namespace
+
+std::vector<DicdataElement> readEntries(const fs::path& folder, ImportReport& report,
+                                        const std::unordered_map<std::u16string, int>* meaningClasses) {
   std::vector<fs::path> files;
   for (const auto& entry : fs::directory_iterator(folder)) {
     if (entry.path().extension() == ".csv") files.push_back(entry.path());
@@ -140,6 +160,10 @@ std::vector<DicdataElement> readEntries(const fs::path& folder, ImportReport& re
       ++report.csvLines;
       auto e = parseLine(line);
       if (!e) throw std::runtime_error(fmt::format("{}:{}: not a dictionary line", file.filename().string(), lineNumber));
+      if (meaningClasses && meaning::takesMeaningClass(*e)) {
+        const auto it = meaningClasses->find(std::u16string(baseFormField(line)));
+        if (it != meaningClasses->end()) e->mid = it->second;
+      }
       std::u16string key = e->word;
       key.push_back(u'\t');
       key += e->ruby;
@@ -691,7 +715,7 @@ size_t priceReadingVariants(std::vector<DicdataElement>& entries, const std::vec
 std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportReport& report, const fs::path& countsFile,
                                           const fs::path& priorsFile, const CorpusCostParameters& corpusParameters,
                                           const CleanupParameters& cleanup) {
-  auto entries = readEntries(ipadicFolder, report);
+  auto entries = readEntries(ipadicFolder, report, cleanup.meaningClasses);
   const auto classes = readClassNames(ipadicFolder / "left-id.def");
   dropUnfitEntries(entries, classes, cleanup, report);
   // Kanji the corpus writes are in use whatever kanjidic says (罫線, 誤謬).
@@ -776,6 +800,12 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
       else ++report.unmappedReadings;
     }
     report.entries = kept.size();
+    if (cleanup.meaningClasses) {
+      // The words of the other sources (and the corpus's own) have no base form: their spelling stands in.
+      meaning::assignMeaningClassesBySpelling(kept, *cleanup.meaningClasses, kMeaningId);
+      report.meaningClassesSet = static_cast<size_t>(
+          std::count_if(kept.begin(), kept.end(), [](const DicdataElement& e) { return e.mid != kMeaningId; }));
+    }
     DictionaryBuilder::exportDictionary(kept, tmp / "louds", "", true, *map);
     for (const auto& entry : fs::directory_iterator(tmp / "louds")) {
       if (entry.path().extension() == ".louds") ++report.tries;
@@ -791,7 +821,11 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
       writeFile(tmp / "cb" / (std::to_string(r) + ".binary"), connectionRow(matrix, r));
       ++report.connectionRows;
     }
-    writeFile(tmp / "mm.binary", std::string(static_cast<size_t>(DicdataStore::midCount) * DicdataStore::midCount * 4, '\0'));
+    if (cleanup.meaningMatrix.size() == static_cast<size_t>(DicdataStore::midCount) * DicdataStore::midCount) {
+      writeFile(tmp / "mm.binary", meaning::matrixBytes(cleanup.meaningMatrix));
+    } else {
+      writeFile(tmp / "mm.binary", std::string(static_cast<size_t>(DicdataStore::midCount) * DicdataStore::midCount * 4, '\0'));
+    }
 
     const fs::path licence = "/usr/share/doc/mecab-ipadic/copyright";
     if (fs::exists(licence)) fs::copy_file(licence, tmp / "LICENSE-mecab-ipadic.txt");
@@ -834,7 +868,9 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
                           report.nonJouyouKanjiPenalised, report.unseenKatakanaNounsPenalised,
                           report.katakanaNounVariantsPenalised) +
                   (cleanup.addWords ? fmt::format("words added from {}: {}\n", cleanup.addedWordsSource, report.wordsAdded)
-                                    : std::string()));
+                                    : std::string()) +
+                  (cleanup.meaningClasses ? fmt::format("entries with a meaning class: {}\n", report.meaningClassesSet)
+                                          : std::string()));
   } catch (...) {
     std::error_code ec;
     fs::remove_all(tmp, ec);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -47,6 +48,7 @@ struct ImportReport {
   size_t unseenKatakanaNounsPenalised = 0;   // three- or four-katakana nouns the corpus never shows
   size_t particlePairsPenalised = 0;         // two-katakana nouns that spell two one-kana particles
   size_t readingVariantsPriced = 0;          // nouns priced like the corpus's reading of the same word
+  size_t meaningClassesSet = 0;              // entries given a meaning class
 };
 
 // Cleanup of ipadic's entries and per-class cost offsets, in ipadic's cost units (lower is better).
@@ -134,6 +136,12 @@ struct CleanupParameters {
   std::function<size_t(std::vector<DicdataElement>&, const std::vector<std::u16string>& classes)> addWords;
   std::string addedWordsSource;
   std::filesystem::path addedWordsLicence;
+  // Meaning classes of clause heads (costs/meaning-classes.tsv read by meaning::readMeaningClasses):
+  // ipadic's entries take their base form's class, the other sources' words their spelling's; none
+  // leaves every entry at the general meaning id.
+  const std::unordered_map<std::u16string, int>* meaningClasses = nullptr;
+  // The class-to-class values written to "mm.binary" (502 x 502); empty writes zeros.
+  std::vector<float> meaningMatrix;
   // Runs on the finished entries, after every other cost rule (the learnt cost adjustments).
   std::function<void(std::vector<DicdataElement>&)> adjustCosts;
 };
@@ -257,6 +265,10 @@ std::u16string toKatakana(std::u16string_view text);
 // Every entry of the CSV files of `folder`, files in name order, lines in file order, duplicates
 // folded. Throws std::runtime_error on an unreadable file or a malformed line.
 std::vector<DicdataElement> readEntries(const std::filesystem::path& folder, ImportReport& report);
+// The same, each entry that weighs in its clause's meaning taking the class of its base form
+// (the CSV's base-form field) from `meaningClasses`, when listed there.
+std::vector<DicdataElement> readEntries(const std::filesystem::path& folder, ImportReport& report,
+                                        const std::unordered_map<std::u16string, int>* meaningClasses);
 
 // The connection matrix: cost of (right id of the left word, left id of the right word).
 struct Matrix {

@@ -10,6 +10,7 @@
 #include "KanaKanjiDefaultDictionary/EdictWords.h"
 #include "KanaKanjiDefaultDictionary/IpadicImporter.h"
 #include "KanaKanjiDefaultDictionary/IpadicMapping.h"
+#include "KanaKanjiDefaultDictionary/MeaningClasses.h"
 #include "KanaKanjiDefaultDictionary/UnidicWords.h"
 #include "KanaKanjiEngine/DictionaryStore/DicdataStore.h"
 #include "KanaKanjiEngine/DictionaryStore/DictionaryBuilder.h"
@@ -29,6 +30,7 @@ const fs::path kConnectionCounts = fs::path(NORVANTA_SOURCE_DIR) / "KanaKanjiDef
 const fs::path kGeneralCosts = fs::path(NORVANTA_SOURCE_DIR) / "KanaKanjiDefaultDictionary" / "costs" / "unidic-costs.tsv";
 const fs::path kUnidicWords = fs::path(NORVANTA_SOURCE_DIR) / "KanaKanjiDefaultDictionary" / "costs" / "unidic-words.tsv";
 const fs::path kCostAdjustments = fs::path(NORVANTA_SOURCE_DIR) / "KanaKanjiDefaultDictionary" / "costs" / "cost-adjustments.tsv";
+const fs::path kMeaningClasses = fs::path(NORVANTA_SOURCE_DIR) / "KanaKanjiDefaultDictionary" / "costs" / "meaning-classes.tsv";
 
 // mecab-ipadic's entries as the build writes them: with the committed corpus counts and general
 // costs applied and, when the manifest names kanjidic, its rare-kanji marks (and edict's words when
@@ -85,7 +87,17 @@ std::vector<DicdataElement> expectedEntries(ipadic::ImportReport& report) {
   ipadic::CorpusCostParameters parameters;
   parameters.generalCosts = &general;
   parameters.connections = &connections;
-  return ipadic::importEntries(kIpadic, report, fs::exists(kWordCounts) ? kWordCounts : fs::path(), {}, parameters, cleanup);
+  // The meaning classes, when the manifest says the build gave them: by base form, then by spelling.
+  static const std::unordered_map<std::u16string, int> meaningClasses =
+      fs::exists(kMeaningClasses) ? meaning::readMeaningClasses(kMeaningClasses) : std::unordered_map<std::u16string, int>();
+  bool withMeanings = false;
+  std::ifstream again(kDictionary / "manifest.txt");
+  for (std::string line; std::getline(again, line);) withMeanings = withMeanings || line.starts_with("entries with a meaning class: ");
+  if (withMeanings) cleanup.meaningClasses = &meaningClasses;
+  auto entries =
+      ipadic::importEntries(kIpadic, report, fs::exists(kWordCounts) ? kWordCounts : fs::path(), {}, parameters, cleanup);
+  if (withMeanings) meaning::assignMeaningClassesBySpelling(entries, meaningClasses, ipadic::kMeaningId);
+  return entries;
 }
 
 struct Found {
@@ -141,7 +153,16 @@ TEST_F(SystemDictionaryTest, KanjiHasTheExpectedIds) {
   ASSERT_NE(kanji, nullptr);
   EXPECT_EQ(kanji->lcid, 1285);
   EXPECT_EQ(kanji->rcid, 1285);
-  EXPECT_EQ(kanji->mid, 501);
+  // Its meaning class is its base form's when the build has the meaning tables, else the general one.
+  int wantMid = 501;
+  std::ifstream manifest(kDictionary / "manifest.txt");
+  for (std::string line; std::getline(manifest, line);) {
+    if (line.starts_with("entries with a meaning class: ")) {
+      const auto classes = meaning::readMeaningClasses(kMeaningClasses);
+      if (const auto it = classes.find(u"漢字"); it != classes.end()) wantMid = it->second;
+    }
+  }
+  EXPECT_EQ(kanji->mid, wantMid);
   ipadic::ImportReport report;
   for (const auto& e : expectedEntries(report)) {
     if (e.word == u"漢字" && e.ruby == u"カンジ" && e.lcid == 1285) {
@@ -163,6 +184,23 @@ TEST_F(SystemDictionaryTest, ConnectionCostsAndMidMatrix) {
   EXPECT_FLOAT_EQ(store.getCCValue(1285, 1285), ipadic::engineValue(62));  // 1285 1285 62
   EXPECT_EQ(store.getCCValue(1316, 5), -25);  // the end of a sentence is never a left word
   EXPECT_EQ(store.getMMValue(501, 501), 0);
+  // With the meaning tables the matrix is the one their class counts give.
+  const fs::path pairsFile = fs::path(NORVANTA_SOURCE_DIR) / "KanaKanjiDefaultDictionary" / "costs" / "meaning-pairs.tsv";
+  std::ifstream manifest(kDictionary / "manifest.txt");
+  bool withMeanings = false;
+  for (std::string line; std::getline(manifest, line);) withMeanings = withMeanings || line.starts_with("entries with a meaning class: ");
+  if (withMeanings) {
+    const auto want = meaning::meaningMatrix(meaning::readClassPairs(pairsFile), {});
+    size_t nonZero = 0;
+    for (int a = 0; a < 502; ++a) {
+      for (int b = 0; b < 502; ++b) {
+        const float w = want[static_cast<size_t>(a) * 502 + static_cast<size_t>(b)];
+        ASSERT_EQ(store.getMMValue(a, b), a == 500 || b == 500 ? 0.0f : w) << a << " " << b;
+        nonZero += w != 0;
+      }
+    }
+    EXPECT_GT(nonZero, 1000u);
+  }
   EXPECT_EQ(store.charsID().size(), 247u);
 }
 

@@ -186,6 +186,10 @@ def dictbuilder_command(options, out_folder, adjustments, entry_list=None):
     command = [options.dictbuilder, "--connection-counts", os.path.join(costs, "connection-counts.tsv"),
                "--general-costs", os.path.join(costs, "unidic-costs.tsv"), "--edict", options.edict,
                "--unidic-words", os.path.join(costs, "unidic-words.tsv")]
+    # As the build gives them: the meaning classes when both of their tables are there.
+    meaning = [os.path.join(costs, "meaning-classes.tsv"), os.path.join(costs, "meaning-pairs.tsv")]
+    if all(os.path.exists(path) for path in meaning):
+        command += ["--meaning-classes", meaning[0], "--meaning-pairs", meaning[1]]
     if adjustments:
         command += ["--cost-adjustments", adjustments]
     if entry_list:

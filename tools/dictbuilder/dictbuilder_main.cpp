@@ -1,4 +1,4 @@
-// dictbuilder [--connection-counts TRANSITIONS [--connection-blend BLEND]] [--general-costs UNIDIC_COSTS] [--edict EDICT [--edict-costs COSTS]] [--unidic-words WORDS [--unidic-words-costs COSTS]] [--cost-adjustments ADJUSTMENTS] [--entry-list OUT] IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS [CLEANUP [KANJIDIC]]]]]
+// dictbuilder [--connection-counts TRANSITIONS [--connection-blend BLEND]] [--general-costs UNIDIC_COSTS] [--edict EDICT [--edict-costs COSTS]] [--unidic-words WORDS [--unidic-words-costs COSTS]] [--meaning-classes HEADS --meaning-pairs CLASS_PAIRS [--meaning-matrix VALUES]] [--cost-adjustments ADJUSTMENTS] [--entry-list OUT] IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS [CLEANUP [KANJIDIC]]]]]
 // PARAMETERS, for tuning: "weight,perNat,unseenPenalty,kanaUsualPenalty,commonBonus[,numberPenalty[,phraseInitialParticle[,newKatakanaPenalty[,newCompoundPenalty[,unseenParticleSplitPenalty[,generalWeight[,generalSpread[,generalAbsentPenalty[,generalUnseenPenalty[,generalShrink[,generalKeepsSkipped[,generalCommonBelow[,functionWordsExempt[,functionWordCommonBelow[,generalCommonConjugated[,generalCommonConjugatedMargin[,corpusCountPrior[,numberCounterPenalty[,digitSpellingPenalty[,generalPriorCounts[,generalCostPerNat[,countCapRatio[,countCapMargin[,generalMixesSeen[,countCapSlope[,countCapDefersToGeneral[,countCapContexts[,generalPriorScope]]]]]]]]]]]]]]]]]]]]]]]]]]]]".
 // TRANSITIONS (costs/connection-counts.tsv) re-estimates the connection matrix from the corpus's id
 // transitions; BLEND, for tuning: "weight,perNat,countPrior,unseenPenalty,minRowCount,marginal,boundaries,groupFields" (weight 0: ipadic's matrix).
@@ -7,6 +7,8 @@
 // COSTS, for tuning: "classQuantile,commonBonus,uncommonPenalty,lengthBonus,commonReadingMargin,readingMargin,loanwordPenalty,particleSplitPenalty".
 // WORDS (costs/unidic-words.tsv) adds UniDic's nouns, names, adverbs and affixes ipadic and edict lack, after edict's;
 // its costs need UNIDIC_COSTS. COSTS, for tuning: "offset,lengthBonus,readingMargin,commonMargin,maxUnidicCost,particleSplitPenalty".
+// HEADS (costs/meaning-classes.tsv) gives entries their meaning class, CLASS_PAIRS (costs/meaning-pairs.tsv)
+// the class-to-class values of "mm.binary"; VALUES, for tuning: "scale,clip,prior,minExpected,negativeShare,offset".
 // CLEANUP, for tuning: "dropUnfitSurfaces,dropKatakanaFunctionWords[,personNamePenalty[,placeNamePenalty[,organisationPenalty[,properNounPenalty[,rareKanjiPenalty[,mixedWritingPenalty[,katakanaVariantPenalty[,particleHomophonePenalty[,katakanaNounVariantPenalty[,prefixHomophonePenalty[,letterSpellingPenalty[,shortKatakanaNamePenalty[,shortKatakanaNounPenalty[,nonJouyouKanjiPenalty[,unseenKatakanaNounPenalty]]]]]]]]]]]]]]]"
 // (the two drops 0 or 1). KANJIDIC (Debian kanjidic's file) marks the common kanji for the rare-kanji
 // penalty. An optional argument that is empty or "-" is not given: no file, or the defaults.
@@ -27,6 +29,7 @@
 #include "KanaKanjiDefaultDictionary/CostAdjustments.h"
 #include "KanaKanjiDefaultDictionary/EdictWords.h"
 #include "KanaKanjiDefaultDictionary/IpadicImporter.h"
+#include "KanaKanjiDefaultDictionary/MeaningClasses.h"
 #include "KanaKanjiDefaultDictionary/UnidicWords.h"
 #include "ConverterUtils/TextEncoding.h"
 
@@ -40,6 +43,9 @@ int main(int argc, char** argv) {
   std::string connectionBlend;
   std::string costAdjustmentsFile;
   std::string entryListFile;
+  std::string meaningClassesFile;
+  std::string meaningPairsFile;
+  std::string meaningValues;
   while (argc >= 3) {
     const std::string option = argv[1];
     std::string* value = option == "--general-costs" ? &generalCostsFile
@@ -49,6 +55,9 @@ int main(int argc, char** argv) {
                          : option == "--unidic-words-costs" ? &unidicWordsCosts
                          : option == "--connection-counts" ? &connectionCountsFile
                          : option == "--connection-blend" ? &connectionBlend
+                         : option == "--meaning-classes" ? &meaningClassesFile
+                         : option == "--meaning-pairs" ? &meaningPairsFile
+                         : option == "--meaning-matrix" ? &meaningValues
                          : option == "--cost-adjustments" ? &costAdjustmentsFile
                          : option == "--entry-list" ? &entryListFile
                                                      : nullptr;
@@ -62,6 +71,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: dictbuilder [--connection-counts TRANSITIONS [--connection-blend BLEND]] [--general-costs UNIDIC_COSTS]\n"
                  "       [--edict EDICT [--edict-costs COSTS]] [--unidic-words WORDS [--unidic-words-costs COSTS]]\n"
+                 "       [--meaning-classes HEADS --meaning-pairs CLASS_PAIRS [--meaning-matrix VALUES]]\n"
                  "       [--cost-adjustments ADJUSTMENTS] [--entry-list OUT]\n"
                  "       IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS [CLEANUP [KANJIDIC]]]]]\n");
     return 2;
@@ -203,6 +213,26 @@ int main(int argc, char** argv) {
       };
       cleanup.addedWordsSource = "edict";
       cleanup.addedWordsLicence = "/usr/share/doc/edict/copyright";
+    }
+    std::unordered_map<std::u16string, int> meaningClasses;
+    if (meaningClassesFile.empty() != meaningPairsFile.empty()) {
+      throw std::runtime_error("--meaning-classes and --meaning-pairs go together");
+    }
+    if (!meaningClassesFile.empty()) {
+      kanakanji::meaning::MatrixParameters values;
+      double* fields[] = {&values.scale, &values.clip, &values.prior, &values.minExpected, &values.negativeShare,
+                          &values.offset};
+      size_t i = 0;
+      for (const char* p = meaningValues.c_str(); *p && i < std::size(fields); ++i) {
+        char* end = nullptr;
+        *fields[i] = std::strtod(p, &end);
+        if (end == p) throw std::runtime_error("bad --meaning-matrix");
+        p = *end == ',' ? end + 1 : end;
+      }
+      meaningClasses = kanakanji::meaning::readMeaningClasses(meaningClassesFile);
+      cleanup.meaningClasses = &meaningClasses;
+      cleanup.meaningMatrix =
+          kanakanji::meaning::meaningMatrix(kanakanji::meaning::readClassPairs(meaningPairsFile), values);
     }
     kanakanji::ipadic::CostAdjustments adjustments;
     kanakanji::ipadic::CostAdjustmentReport adjusted;
