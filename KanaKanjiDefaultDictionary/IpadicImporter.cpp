@@ -773,6 +773,7 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
     }
     report.katakanaNounVariantsPenalised = applyKatakanaNounVariantPenalty(entries, classes, common, cleanup);
   }
+  if (cleanup.adjustCosts) cleanup.adjustCosts(entries);
   return entries;
 }
 

@@ -142,6 +142,8 @@ struct CleanupParameters {
   const std::unordered_map<std::u16string, int>* meaningClasses = nullptr;
   // The class-to-class values written to "mm.binary" (502 x 502); empty writes zeros.
   std::vector<float> meaningMatrix;
+  // Runs on the finished entries, after every other cost rule (the learnt cost adjustments).
+  std::function<void(std::vector<DicdataElement>&)> adjustCosts;
 };
 
 // The part of speech of each context id, from ipadic's left-id.def ("id part-of-speech" lines,

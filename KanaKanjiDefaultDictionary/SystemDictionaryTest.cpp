@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 
+#include "KanaKanjiDefaultDictionary/CostAdjustments.h"
 #include "KanaKanjiDefaultDictionary/CorpusCosts.h"
 #include "KanaKanjiDefaultDictionary/EdictWords.h"
 #include "KanaKanjiDefaultDictionary/IpadicImporter.h"
@@ -28,6 +29,7 @@ const fs::path kWordCounts = fs::path(NORVANTA_SOURCE_DIR) / "KanaKanjiDefaultDi
 const fs::path kConnectionCounts = fs::path(NORVANTA_SOURCE_DIR) / "KanaKanjiDefaultDictionary" / "costs" / "connection-counts.tsv";
 const fs::path kGeneralCosts = fs::path(NORVANTA_SOURCE_DIR) / "KanaKanjiDefaultDictionary" / "costs" / "unidic-costs.tsv";
 const fs::path kUnidicWords = fs::path(NORVANTA_SOURCE_DIR) / "KanaKanjiDefaultDictionary" / "costs" / "unidic-words.tsv";
+const fs::path kCostAdjustments = fs::path(NORVANTA_SOURCE_DIR) / "KanaKanjiDefaultDictionary" / "costs" / "cost-adjustments.tsv";
 const fs::path kMeaningClasses = fs::path(NORVANTA_SOURCE_DIR) / "KanaKanjiDefaultDictionary" / "costs" / "meaning-classes.tsv";
 
 // mecab-ipadic's entries as the build writes them: with the committed corpus counts and general
@@ -75,6 +77,13 @@ std::vector<DicdataElement> expectedEntries(ipadic::ImportReport& report) {
     }
     return m;
   }();
+  // The learnt cost adjustments last, when the build has them.
+  if (fs::exists(kCostAdjustments)) {
+    cleanup.adjustCosts = [](std::vector<DicdataElement>& entries) {
+      static const auto adjustments = ipadic::readCostAdjustments(kCostAdjustments);
+      ipadic::applyCostAdjustments(entries, adjustments);
+    };
+  }
   ipadic::CorpusCostParameters parameters;
   parameters.generalCosts = &general;
   parameters.connections = &connections;

@@ -1,4 +1,4 @@
-// dictbuilder [--connection-counts TRANSITIONS [--connection-blend BLEND]] [--general-costs UNIDIC_COSTS] [--edict EDICT [--edict-costs COSTS]] [--unidic-words WORDS [--unidic-words-costs COSTS]] [--meaning-classes HEADS --meaning-pairs CLASS_PAIRS [--meaning-matrix VALUES]] IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS [CLEANUP [KANJIDIC]]]]]
+// dictbuilder [--connection-counts TRANSITIONS [--connection-blend BLEND]] [--general-costs UNIDIC_COSTS] [--edict EDICT [--edict-costs COSTS]] [--unidic-words WORDS [--unidic-words-costs COSTS]] [--meaning-classes HEADS --meaning-pairs CLASS_PAIRS [--meaning-matrix VALUES]] [--cost-adjustments ADJUSTMENTS] [--entry-list OUT] IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS [CLEANUP [KANJIDIC]]]]]
 // PARAMETERS, for tuning: "weight,perNat,unseenPenalty,kanaUsualPenalty,commonBonus[,numberPenalty[,phraseInitialParticle[,newKatakanaPenalty[,newCompoundPenalty[,unseenParticleSplitPenalty[,generalWeight[,generalSpread[,generalAbsentPenalty[,generalUnseenPenalty[,generalShrink[,generalKeepsSkipped[,generalCommonBelow[,functionWordsExempt[,functionWordCommonBelow[,generalCommonConjugated[,generalCommonConjugatedMargin[,corpusCountPrior[,numberCounterPenalty[,digitSpellingPenalty[,generalPriorCounts[,generalCostPerNat[,countCapRatio[,countCapMargin[,generalMixesSeen[,countCapSlope[,countCapDefersToGeneral[,countCapContexts[,generalPriorScope]]]]]]]]]]]]]]]]]]]]]]]]]]]]".
 // TRANSITIONS (costs/connection-counts.tsv) re-estimates the connection matrix from the corpus's id
 // transitions; BLEND, for tuning: "weight,perNat,countPrior,unseenPenalty,minRowCount,marginal,boundaries,groupFields" (weight 0: ipadic's matrix).
@@ -12,6 +12,8 @@
 // CLEANUP, for tuning: "dropUnfitSurfaces,dropKatakanaFunctionWords[,personNamePenalty[,placeNamePenalty[,organisationPenalty[,properNounPenalty[,rareKanjiPenalty[,mixedWritingPenalty[,katakanaVariantPenalty[,particleHomophonePenalty[,katakanaNounVariantPenalty[,prefixHomophonePenalty[,letterSpellingPenalty[,shortKatakanaNamePenalty[,shortKatakanaNounPenalty[,nonJouyouKanjiPenalty[,unseenKatakanaNounPenalty]]]]]]]]]]]]]]]"
 // (the two drops 0 or 1). KANJIDIC (Debian kanjidic's file) marks the common kanji for the rare-kanji
 // penalty. An optional argument that is empty or "-" is not given: no file, or the defaults.
+// ADJUSTMENTS (costs/cost-adjustments.tsv, from costs/train_costs.py) moves single entries' costs after
+// every other rule; OUT gets every entry's surface, reading, left and right id (for that training).
 // Writes the engine's system dictionary folder from mecab-ipadic's CSVs and matrix.def.
 #include <chrono>
 #include <cstdio>
@@ -24,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "KanaKanjiDefaultDictionary/CostAdjustments.h"
 #include "KanaKanjiDefaultDictionary/EdictWords.h"
 #include "KanaKanjiDefaultDictionary/IpadicImporter.h"
 #include "KanaKanjiDefaultDictionary/MeaningClasses.h"
@@ -38,6 +41,8 @@ int main(int argc, char** argv) {
   std::string unidicWordsCosts;
   std::string connectionCountsFile;
   std::string connectionBlend;
+  std::string costAdjustmentsFile;
+  std::string entryListFile;
   std::string meaningClassesFile;
   std::string meaningPairsFile;
   std::string meaningValues;
@@ -53,6 +58,8 @@ int main(int argc, char** argv) {
                          : option == "--meaning-classes" ? &meaningClassesFile
                          : option == "--meaning-pairs" ? &meaningPairsFile
                          : option == "--meaning-matrix" ? &meaningValues
+                         : option == "--cost-adjustments" ? &costAdjustmentsFile
+                         : option == "--entry-list" ? &entryListFile
                                                      : nullptr;
     if (!value) break;
     *value = argv[2];
@@ -65,6 +72,7 @@ int main(int argc, char** argv) {
                  "usage: dictbuilder [--connection-counts TRANSITIONS [--connection-blend BLEND]] [--general-costs UNIDIC_COSTS]\n"
                  "       [--edict EDICT [--edict-costs COSTS]] [--unidic-words WORDS [--unidic-words-costs COSTS]]\n"
                  "       [--meaning-classes HEADS --meaning-pairs CLASS_PAIRS [--meaning-matrix VALUES]]\n"
+                 "       [--cost-adjustments ADJUSTMENTS] [--entry-list OUT]\n"
                  "       IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS [CLEANUP [KANJIDIC]]]]]\n");
     return 2;
   }
@@ -226,6 +234,22 @@ int main(int argc, char** argv) {
       cleanup.meaningMatrix =
           kanakanji::meaning::meaningMatrix(kanakanji::meaning::readClassPairs(meaningPairsFile), values);
     }
+    kanakanji::ipadic::CostAdjustments adjustments;
+    kanakanji::ipadic::CostAdjustmentReport adjusted;
+    if (!costAdjustmentsFile.empty()) adjustments = kanakanji::ipadic::readCostAdjustments(costAdjustmentsFile);
+    if (!costAdjustmentsFile.empty() || !entryListFile.empty()) {
+      cleanup.adjustCosts = [&](std::vector<kanakanji::DicdataElement>& entries) {
+        adjusted = kanakanji::ipadic::applyCostAdjustments(entries, adjustments);
+        if (entryListFile.empty()) return;
+        std::FILE* out = std::fopen(entryListFile.c_str(), "w");
+        if (!out) throw std::runtime_error("cannot write " + entryListFile);
+        for (const auto& e : entries) {
+          std::fprintf(out, "%s\t%s\t%d\t%d\n", kanakanji::toUtf8(e.word).c_str(), kanakanji::toUtf8(e.ruby).c_str(),
+                       e.lcid, e.rcid);
+        }
+        if (std::fclose(out) != 0) throw std::runtime_error("cannot write " + entryListFile);
+      };
+    }
     const auto report = kanakanji::ipadic::buildSystemDictionary(argv[1], argv[2], argv[3], argc >= 5 ? argv[4] : "",
                                                                  argc >= 6 ? argv[5] : "", parameters, cleanup);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -246,6 +270,10 @@ int main(int argc, char** argv) {
                   edictReport.lines, edictReport.words, edictReport.undecodable, edictReport.skipped[1],
                   edictReport.skipped[2], edictReport.skipped[3], edictReport.skipped[4], edictReport.skipped[5],
                   edictReport.duplicates, report.wordsAdded, edictParticleSplits);
+    }
+    if (!costAdjustmentsFile.empty()) {
+      std::printf("dictbuilder: cost adjustments: %zu applied, %zu naming no entry ignored\n", adjusted.applied,
+                  adjusted.unknown);
     }
     if (!unidicWordsFile.empty()) {
       std::printf("dictbuilder: UniDic: %zu words (%zu malformed lines), %zu added (%zu raised to their reading's floor, %zu read as a particle and a word); "

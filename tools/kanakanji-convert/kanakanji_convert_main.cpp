@@ -2,9 +2,11 @@
 // after every line, so another program can drive it line by line (conversion quality is compared
 // side by side with other engines this way).
 //
-//   kanakanji-convert [--dictionary DIR] [--nbest N] [--verbose] [--candidates K]
+//   kanakanji-convert [--dictionary DIR] [--nbest N] [--verbose] [--path] [--candidates K]
 //
 // --verbose also prints the value and the words (text/reading) of the best path after a tab;
+// --path prints, after the conversion, one tab-separated field per word of the best path: its
+// surface, reading (katakana), left id and right id separated by spaces (for cost training);
 // --candidates K prints the K best distinct whole-reading candidates, one per line, then an empty line.
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +26,7 @@ using namespace kanakanji;
 namespace {
 
 int usage() {
-  std::cerr << "usage: kanakanji-convert [--dictionary DIR] [--nbest N] [--verbose] [--candidates K] < readings\n";
+  std::cerr << "usage: kanakanji-convert [--dictionary DIR] [--nbest N] [--verbose] [--path] [--candidates K] < readings\n";
   return 2;
 }
 
@@ -34,6 +36,7 @@ int main(int argc, char** argv) {
   fs::path dictionary = fs::path(NORVANTA_BUNDLE_DIR) / "Resources" / "Dictionary";
   int nBest = 10;
   bool verbose = false;
+  bool path = false;
   int candidates = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -51,6 +54,8 @@ int main(int argc, char** argv) {
       candidates = static_cast<int>(n);
     } else if (arg == "--verbose") {
       verbose = true;
+    } else if (arg == "--path") {
+      path = true;
     } else {
       return usage();
     }
@@ -91,6 +96,12 @@ int main(int argc, char** argv) {
         if (verbose) {
           detail = "\t" + std::to_string(c->value);
           for (const auto& e : c->data) detail += " " + detail::toUtf8(e.word) + "/" + detail::toUtf8(e.ruby);
+        }
+        if (path) {
+          for (const auto& e : c->data) {
+            detail += "\t" + detail::toUtf8(e.word) + " " + detail::toUtf8(e.ruby) + " " + std::to_string(e.lcid) + " " +
+                      std::to_string(e.rcid);
+          }
         }
       }
     }

@@ -1,0 +1,90 @@
+#include "KanaKanjiDefaultDictionary/CostAdjustments.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "KanaKanjiDefaultDictionary/IpadicMapping.h"
+#include "KanaKanjiEngine/DictionaryStore/testdata/DictionaryTestSupport.h"
+
+namespace kanakanji::ipadic {
+namespace {
+
+using kanakanji::testing::TempDir;
+using kanakanji::testing::writeBytes;
+
+DicdataElement entry(std::u16string word, std::u16string ruby, int lid, int rid, int cost) {
+  return DicdataElement(std::move(word), std::move(ruby), lid, rid, kMeaningId, engineValue(cost), 0.0f,
+                        DicdataElementMetadata::empty);
+}
+
+int costOf(const DicdataElement& e) { return static_cast<int>(std::lround(-e.baseValue * kCostScale)); }
+
+TEST(CostAdjustmentsTest, ReadsRowsAndFilesHiraganaReadingsUnderKatakana) {
+  TempDir dir;
+  writeBytes(dir.path() / "ok.tsv", "# header\n等\tトウ\t560\t560\t300\n\n東京\tとうきょう\t1293\t1293\t-250.5\r\n");
+  const CostAdjustments table = readCostAdjustments(dir.path() / "ok.tsv");
+  ASSERT_EQ(table.size(), 2u);
+  EXPECT_EQ(table.at(CorpusCountKey{u"等", u"トウ", 560, 560}), 300.0);
+  EXPECT_EQ(table.at(CorpusCountKey{u"東京", u"トウキョウ", 1293, 1293}), -250.5);
+}
+
+TEST(CostAdjustmentsTest, RefusesBadRowsNamingTheLine) {
+  struct Case {
+    const char* row;
+    const char* message;
+    const char* where = "bad.tsv:2: ";
+  };
+  const Case cases[] = {
+      {"等\tトウ\t560\t560\n", "not a cost adjustment row"},
+      {"等\tトウ\t560\t560\t300\textra\n", "not a cost adjustment row"},
+      {"\tトウ\t560\t560\t300\n", "empty surface or reading"},
+      {"等\t\t560\t560\t300\n", "empty surface or reading"},
+      {"等\tトウ\t-1\t560\t300\n", "bad left or right id"},
+      {"等\tトウ\t560\t1316\t300\n", "bad left or right id"},
+      {"等\tトウ\t5x\t560\t300\n", "bad left or right id"},
+      {"等\tトウ\t560\t560\tmany\n", "bad delta"},
+      {"等\tトウ\t560\t560\t300x\n", "bad delta"},
+      {"等\tトウ\t560\t560\tnan\n", "bad delta"},
+      {"等\tトウ\t560\t560\tinf\n", "bad delta"},
+      {"等\tトウ\t560\t560\t\n", "bad delta"},
+      {"等\tトウ\t560\t560\t300\n等\tとう\t560\t560\t100\n", "adjusted twice", "bad.tsv:3: "},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    writeBytes(dir.path() / "bad.tsv", std::string("# header\n") + c.row);
+    try {
+      readCostAdjustments(dir.path() / "bad.tsv");
+      ADD_FAILURE() << "accepted: " << c.row;
+    } catch (const std::runtime_error& e) {
+      const std::string what = e.what();
+      EXPECT_NE(what.find(c.where), std::string::npos) << what;
+      EXPECT_NE(what.find(c.message), std::string::npos) << what;
+    }
+  }
+  EXPECT_THROW(readCostAdjustments(dir.path() / "missing.tsv"), std::runtime_error);
+}
+
+TEST(CostAdjustmentsTest, MovesOnlyTheNamedEntryAndCountsRowsNamingNone) {
+  std::vector<DicdataElement> entries = {
+      entry(u"等", u"トウ", 560, 560, 3000),    // the named entry
+      entry(u"等", u"トウ", 1285, 1285, 3000),  // same spelling and reading, other ids
+      entry(u"等", u"ラ", 560, 560, 3000),      // other reading
+      entry(u"東", u"トウ", 560, 560, 3000),    // other spelling
+      entry(u"駅", u"エキ", 1285, 1285, 4000),
+  };
+  CostAdjustments table;
+  table[CorpusCountKey{u"等", u"トウ", 560, 560}] = 400;
+  table[CorpusCountKey{u"駅", u"エキ", 1285, 1285}] = -700;
+  table[CorpusCountKey{u"駅", u"エキ", 1285, 1283}] = -700;  // no such entry
+  table[CorpusCountKey{u"無い", u"ナイ", 1, 1}] = 100;         // no such entry
+  const auto report = applyCostAdjustments(entries, table);
+  EXPECT_EQ(report.applied, 2u);
+  EXPECT_EQ(report.unknown, 2u);
+  const int expected[] = {3400, 3000, 3000, 3000, 3300};
+  for (size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(costOf(entries[i]), expected[i]) << i;
+}
+
+}  // namespace
+}  // namespace kanakanji::ipadic

@@ -1,0 +1,150 @@
+#!/usr/bin/env python3
+"""Checks of train_costs.py that need no MeCab, no converter and no dictionary build: the gold
+phrases taken from MeCab-like analyses, the reading of the converter's path output, and the moves
+the averaged perceptron makes from a wrong conversion.
+
+usage: python3 -m unittest discover -s KanaKanjiDefaultDictionary/costs -p 'test_*.py'
+"""
+import os
+import sys
+import tempfile
+import unittest
+from unittest import mock
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import train_costs  # noqa: E402
+
+# MeCab rows as count_words.analyse yields them: surface, left id, right id, reading.
+TOKYO_EKI_DE = [["東京", "1293", "1293", "トウキョウ"], ["駅", "1285", "1285", "エキ"], ["で", "372", "372", "デ"]]
+TOKYO = ("東京", "トウキョウ", 1293, 1293)
+EKI = ("駅", "エキ", 1285, 1285)
+DE = ("で", "デ", 372, 372)
+TOU = ("等", "トウ", 560, 560)
+KYOUEKI = ("共益", "キョウエキ", 1283, 1283)
+
+
+class GoldSentencesTest(unittest.TestCase):
+    def test_keeps_phrases_read_whole_in_kana(self):
+        cases = [
+            ("read whole", TOKYO_EKI_DE, [("とうきょうえきで", "東京駅で", [TOKYO, EKI, DE])]),
+            ("a word MeCab does not know", [["東京", "1293", "1293", "トウキョウ"], ["ヴァ", "1285", "1285", "*"]], []),
+            ("a reading outside kana", [["Ｘ", "1285", "1285", "エックス"], ["線", "1285", "1285", "セン"], ["値", "1", "1", "Ｘ"]], []),
+            ("long vowel mark kept", [["ユーザー", "1285", "1285", "ユーザー"]], [("ゆーざー", "ユーザー", [("ユーザー", "ユーザー", 1285, 1285)])]),
+            ("empty analysis", [], []),
+        ]
+        for name, analysed, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(train_costs.gold_sentences([analysed]), expected)
+
+
+class ParsePathTest(unittest.TestCase):
+    def test_reads_words_whose_surface_holds_a_space(self):
+        text, words = train_costs.parse_path("等共益で\t等 トウ 560 560\t共益 キョウエキ 1283 1283\tで デ 372 372")
+        self.assertEqual(text, "等共益で")
+        self.assertEqual(words, [TOU, KYOUEKI, DE])
+        self.assertEqual(train_costs.parse_path("a b\ta b エービー 1285 1285"), ("a b", [("a b", "エービー", 1285, 1285)]))
+        self.assertEqual(train_costs.parse_path("かな"), ("かな", []))
+
+
+class PathUpdateTest(unittest.TestCase):
+    def test_moves_only_entries_on_one_path(self):
+        known = {TOKYO, EKI, DE, TOU, KYOUEKI}
+        moves, unknown = train_costs.path_update([TOKYO, EKI, DE], [TOU, KYOUEKI, DE], known, 200)
+        self.assertEqual(dict(moves), {TOKYO: -200, EKI: -200, TOU: 200, KYOUEKI: 200})
+        self.assertEqual(unknown, 0)
+
+    def test_counts_repeated_words_and_skips_gold_words_the_dictionary_lacks(self):
+        no = ("の", "ノ", 368, 368)
+        moves, unknown = train_costs.path_update([TOKYO, no, EKI, no, EKI], [TOU, no, KYOUEKI, no, KYOUEKI],
+                                                 {TOKYO, no, TOU, KYOUEKI}, 100)
+        # 駅 is missing from the dictionary: counted twice, never moved.
+        self.assertEqual(dict(moves), {TOKYO: -100, TOU: 100, KYOUEKI: 200})
+        self.assertEqual(unknown, 2)
+
+
+class TrainerTest(unittest.TestCase):
+    def sentence(self, text, words, weight=1.0):
+        return ("", text, words, weight, "software")
+
+    def test_moves_are_shared_with_the_right_phrases_they_put_at_risk(self):
+        trainer = train_costs.Trainer(step=200, clip=1500)
+        eki2 = ("益", "エキ", 1285, 1285)
+        sentences = [self.sentence("東京駅で", [TOKYO, EKI, DE]), self.sentence("益で", [eki2, DE]),
+                     self.sentence("等で", [TOU, DE]), self.sentence("東京で", [TOKYO, DE])]
+        outputs = [("等共益で", [TOU, KYOUEKI, DE]), ("益で", [eki2, DE]), ("等で", [TOU, DE]), ("東京で", [TOKYO, DE])]
+        right, wrong, unknown = trainer.round(sentences, outputs, {TOKYO, EKI, DE, TOU, KYOUEKI, eki2})
+        self.assertEqual((right, wrong, unknown), (3, 1, 0))
+        # 駅 cheaper risks the phrase that chose its homophone 益, 等 dearer the phrase that chose it;
+        # 東京 cheaper risks nothing (the right phrase chose it), nor does 共益 dearer.
+        self.assertEqual(trainer.current(), {TOKYO: -200, EKI: -100, TOU: 100, KYOUEKI: 200})
+
+    def test_converter_candidates_outside_the_dictionary_do_not_move(self):
+        trainer = train_costs.Trainer(step=200, clip=1500)
+        digits = ("３", "サン", 1295, 1295)
+        trainer.round([self.sentence("三で", [("三", "サン", 1295, 1295), DE])], [("３で", [digits, DE])],
+                      {("三", "サン", 1295, 1295), DE})
+        self.assertEqual(trainer.current(), {("三", "サン", 1295, 1295): -200})
+
+    def test_the_step_decays(self):
+        trainer = train_costs.Trainer(step=400, clip=1500, decay=1.0)
+        for _ in range(3):
+            trainer.round([self.sentence("等で", [TOU, DE])], [("東で", [("東", "トウ", 560, 560), DE])],
+                          {TOU, DE, ("東", "トウ", 560, 560)})
+        self.assertAlmostEqual(trainer.weights[TOU], -(400 + 200 + 400 / 3))
+
+    def test_opposite_requests_cancel_and_weights_are_clipped_and_averaged(self):
+        trainer = train_costs.Trainer(step=1000, clip=1500)
+        known = {TOKYO, EKI, DE, TOU, KYOUEKI}
+        sentences = [self.sentence("東京駅で", [TOKYO, EKI, DE]), self.sentence("等で", [TOU, DE])]
+        # The second phrase wants 等 cheaper, the first dearer: it does not move.
+        outputs = [("等共益で", [TOU, KYOUEKI, DE]), ("東で", [("東", "トウ", 560, 560), DE])]
+        trainer.round(sentences, outputs, known | {("東", "トウ", 560, 560)})
+        self.assertNotIn(TOU, trainer.current())
+        for _ in range(2):
+            trainer.round(sentences[:1], outputs[:1], known)
+        self.assertEqual(trainer.weights[KYOUEKI], 1500)  # 1000 a round, clipped
+        # Averaged over the three rounds (1000, 1500, 1500); 共益 was asked by one phrase only.
+        self.assertEqual(trainer.averaged(min_touched=1)[KYOUEKI], round(4000 / 3))
+        self.assertNotIn(KYOUEKI, trainer.averaged(min_touched=2))
+
+    def test_general_phrases_weigh_more(self):
+        trainer = train_costs.Trainer(step=300, clip=1500)
+        sentences = [self.sentence("等で", [TOU, DE], weight=3.0), self.sentence("東で", [("東", "トウ", 560, 560), DE])]
+        # 等 asked cheaper by the heavy phrase, chosen wrongly in the light one: net 2 of 4.
+        outputs = [("東で", [("東", "トウ", 560, 560), DE]), ("等で", [TOU, DE])]
+        trainer.round(sentences, outputs, {TOU, DE, ("東", "トウ", 560, 560)})
+        self.assertAlmostEqual(trainer.weights[TOU], -150)
+
+
+class TrainingSetTest(unittest.TestCase):
+    def test_leaves_out_held_out_lines_and_measured_phrases(self):
+        with tempfile.TemporaryDirectory() as work:
+            os.makedirs(os.path.join(work, "broad"))
+            software = ["ファイルを開きます。設定を変更します", "ファイルを保存します。設定を変更します"]
+            general = ["東京駅で待ち合わせ、ファイルを保存します"]
+            with open(os.path.join(work, "text.txt"), "w", encoding="utf-8") as f:
+                f.write("\n".join(software) + "\n")
+            with open(os.path.join(work, "broad", "text.txt"), "w", encoding="utf-8") as f:
+                f.write("\n".join(general) + "\n")
+            with open(os.path.join(work, "held.tsv"), "w", encoding="utf-8") as f:
+                f.write("へんこうします\t設定を変更します\n")
+            analysed = []
+
+            def analyse(phrases):
+                analysed.append(list(phrases))
+                return [[[p, "1285", "1285", "ア"]] for p in phrases]
+
+            with mock.patch.object(train_costs, "HELD_SETS", [os.path.join(work, "held.tsv")]), \
+                    mock.patch.object(train_costs.count_words, "side", lambda line: "dev" if line.startswith("ファイルを開") else "train"), \
+                    mock.patch.object(train_costs.count_words, "analyse", analyse):
+                sentences = train_costs.load_training_set(work, 0, 2.0, 1)
+        # The line held out by count_words.side is gone whole, so is a measured phrase of a training
+        # line; the general text's phrase the software text has is kept once, as software text.
+        self.assertEqual(analysed, [["ファイルを保存します"], ["東京駅で待ち合わせ"]])
+        self.assertEqual([(s[1], s[3], s[4]) for s in sentences],
+                         [("ファイルを保存します", 1.0, "software"), ("東京駅で待ち合わせ", 2.0, "general")])
+
+
+if __name__ == "__main__":
+    unittest.main()

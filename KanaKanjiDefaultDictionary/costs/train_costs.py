@@ -1,0 +1,312 @@
+#!/usr/bin/env python3
+"""Learns per-entry cost adjustments from the corpus by converting its own sentences.
+
+The corpus text that costs/generate leaves in its work folder (text.txt, the software text, and
+broad/text.txt, the general text), analysed by MeCab with mecab-ipadic, gives each phrase's gold
+words (surface, reading, left id, right id) and its reading. The phrases' readings are converted
+with tools/kanakanji-convert against a dictionary built with the current adjustments; for every
+phrase whose conversion differs from the gold text, the gold path's entries the converter did not
+choose are moved cheaper and the chosen entries the gold path lacks dearer (an averaged
+perceptron, one dictionary build per batch of phrases). The averaged, clipped moves of entries that more than
+one phrase moved are written as costs/cost-adjustments.tsv, which dictbuilder applies last
+(--cost-adjustments).
+
+The lines count_words.py holds out (dev.tsv, heldout.tsv) are never used, nor any phrase of the
+general, held-out or regression sets.
+
+usage: train_costs.py [options] WORK_FOLDER OUT_TABLE
+"""
+import argparse
+import collections
+import os
+import random
+import re
+import subprocess
+import sys
+import tempfile
+import threading
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import count_words  # noqa: E402
+
+SOURCE = os.path.dirname(os.path.dirname(HERE))
+SPLIT = re.compile(r"[、。，．！？「」『』（）()・：:；;\s]+")
+KANA_READING = re.compile(r"[\u3041-\u3096\u30fc]+")
+# The sets measured on, never trained on.
+HELD_SETS = [os.path.join(HERE, name) for name in ("dev.tsv", "heldout.tsv", "general-dev.tsv", "general-heldout.tsv")]
+REGRESSION_SET = "/work/shared/data/conversion-regression/mozc-regression.tsv"
+
+
+def phrases_of(lines):
+    """The phrase-like chunks of `lines` (between punctuation, 6 to 32 kana or kanji), in order, once each."""
+    seen, out = set(), []
+    for line in lines:
+        for chunk in SPLIT.split(line):
+            if count_words.PHRASE.match(chunk) and chunk not in seen:
+                seen.add(chunk)
+                out.append(chunk)
+    return out
+
+
+def held_out_texts(paths):
+    """Every reading and text of the measurement sets (two columns, or label, reading, text, command)."""
+    texts = set()
+    for path in paths:
+        if not os.path.exists(path):
+            continue
+        with open(path, encoding="utf-8") as f:
+            for line in f:
+                if line.startswith("#") or not line.strip():
+                    continue
+                fields = line.rstrip("\n").split("\t")
+                texts.update(fields[:2] if len(fields) == 2 else fields[1:3])
+    return texts
+
+
+def gold_sentences(analysed):
+    """(reading in hiragana, gold text, gold words) of each analysed phrase MeCab read whole in kana;
+    a gold word is (surface, katakana reading, left id, right id)."""
+    out = []
+    for sentence in analysed:
+        if not sentence or any(token[3] == "*" for token in sentence):
+            continue
+        reading = count_words.to_hiragana("".join(token[3] for token in sentence))
+        if not KANA_READING.fullmatch(reading):
+            continue
+        words = [(s, r, int(l), int(rr)) for s, l, rr, r in sentence]
+        out.append((reading, "".join(w[0] for w in words), words))
+    return out
+
+
+def parse_path(line):
+    """The text and the words (surface, reading, left id, right id) of one line of kanakanji-convert --path."""
+    fields = line.split("\t")
+    words = []
+    for field in fields[1:]:
+        surface, reading, lid, rid = field.rsplit(" ", 3)
+        words.append((surface, reading, int(lid), int(rid)))
+    return fields[0], words
+
+
+def path_update(gold, predicted, known, step):
+    """The moves one wrong phrase asks for (entry → cost delta): the gold words the chosen path lacks
+    cheaper, the chosen words the gold path lacks dearer, each by `step` per occurrence. Only entries
+    of the dictionary (`known`) move: the converter's own candidates (numbers, kana as typed) are
+    not entries, and gold words the dictionary lacks are counted. Returns (moves, unknown gold words)."""
+    g, p = collections.Counter(gold), collections.Counter(predicted)
+    moves, unknown = collections.Counter(), 0
+    for entry, n in (g - p).items():
+        if entry in known:
+            moves[entry] -= step * n
+        else:
+            unknown += n
+    for entry, n in (p - g).items():
+        if entry in known:
+            moves[entry] += step * n
+    return moves, unknown
+
+
+class Trainer:
+    """Averaged perceptron over updates: each update converts a batch of phrases with the current
+    adjustments and adds up the moves the wrong ones ask for. A whole batch is converted with the
+    same dictionary, so an entry many phrases ask to move would move far at once: an entry's move is
+    its wrong phrases' net request over the weight of every phrase it puts at risk, at most `step`
+    either way. Making an entry dearer risks the right phrases that chose it; making it cheaper, the
+    right phrases that chose another entry of its reading."""
+
+    def __init__(self, step, clip, decay=0.0):
+        self.step, self.clip, self.decay = step, clip, decay
+        self.weights = collections.defaultdict(float)
+        self.total = collections.defaultdict(float)  # sum of the weights after each update
+        self.touched = collections.defaultdict(set)  # the phrases that asked to move each entry
+        self.rounds = 0
+
+    def round(self, sentences, outputs, known):
+        """Updates from one batch's conversions (`outputs`: (text, words) per sentence, sentences as
+        (reading, text, words, weight, ...)); returns (right, wrong, unknown gold words)."""
+        right = wrong = unknown = 0
+        requests = collections.defaultdict(float)  # net request, in steps (positive: dearer)
+        involved = collections.defaultdict(float)  # weight of the phrases that asked
+        used = collections.defaultdict(float)  # weight of the right phrases that chose it
+        used_reading = collections.defaultdict(float)  # the same by reading
+        for (_, text, words, weight, *_), (out_text, out_words) in zip(sentences, outputs):
+            if out_text == text:
+                right += 1
+                for entry in out_words:
+                    used[entry] += weight
+                    used_reading[entry[1]] += weight
+                continue
+            wrong += 1
+            m, u = path_update(words, out_words, known, 1.0)
+            unknown += u
+            for entry, delta in m.items():
+                requests[entry] += weight * delta
+                involved[entry] += weight * abs(delta)
+                self.touched[entry].add(text)
+        step = self.step / (1 + self.rounds) ** self.decay
+        for entry, request in requests.items():
+            own = used.get(entry, 0.0)
+            risk = own if request > 0 else used_reading.get(entry[1], 0.0) - own
+            move = step * request / (involved[entry] + risk)
+            self.weights[entry] = max(-self.clip, min(self.clip, self.weights[entry] + move))
+        self.rounds += 1
+        for entry, w in self.weights.items():
+            self.total[entry] += w
+        return right, wrong, unknown
+
+    def current(self):
+        return {e: w for e, w in self.weights.items() if w}
+
+    def averaged(self, min_touched=2, min_delta=1.0):
+        """The averaged moves, clipped, of entries moved by at least `min_touched` phrases."""
+        out = {}
+        for entry, total in self.total.items():
+            w = max(-self.clip, min(self.clip, total / max(1, self.rounds)))
+            if len(self.touched[entry]) >= min_touched and abs(w) >= min_delta:
+                out[entry] = round(w)
+        return out
+
+
+def write_table(path, adjustments, note=""):
+    with open(path, "w", encoding="utf-8") as out:
+        out.write("# surface\treading\tleft id\tright id\tcost delta (ipadic units; made by costs/train_costs.py"
+                  + (f"; {note}" if note else "") + ")\n")
+        for (surface, reading, lid, rid), delta in sorted(adjustments.items(), key=lambda kv: (kv[0][1], kv[0][0], kv[0][2], kv[0][3])):
+            out.write(f"{surface}\t{reading}\t{lid}\t{rid}\t{delta:g}\n")
+
+
+def read_entries(path):
+    with open(path, encoding="utf-8") as f:
+        return {(s, r, int(l), int(rr)) for s, r, l, rr in (line.rstrip("\n").split("\t") for line in f)}
+
+
+def dictbuilder_command(options, out_folder, adjustments, entry_list=None):
+    costs = HERE
+    command = [options.dictbuilder, "--connection-counts", os.path.join(costs, "connection-counts.tsv"),
+               "--general-costs", os.path.join(costs, "unidic-costs.tsv"), "--edict", options.edict,
+               "--unidic-words", os.path.join(costs, "unidic-words.tsv")]
+    # As the build gives them: the meaning classes when both of their tables are there.
+    meaning = [os.path.join(costs, "meaning-classes.tsv"), os.path.join(costs, "meaning-pairs.tsv")]
+    if all(os.path.exists(path) for path in meaning):
+        command += ["--meaning-classes", meaning[0], "--meaning-pairs", meaning[1]]
+    if adjustments:
+        command += ["--cost-adjustments", adjustments]
+    if entry_list:
+        command += ["--entry-list", entry_list]
+    return command + [options.ipadic, os.path.join(SOURCE, "KanaKanjiDefaultDictionary", "data", "charID.chid"),
+                      out_folder, os.path.join(costs, "word-counts.tsv"), "-", "-", "-", options.kanjidic]
+
+
+def convert(converter, dictionary, readings, processes):
+    """kanakanji-convert --path over `readings`, split across `processes` converters."""
+    parts = [readings[i::processes] for i in range(processes)]
+    results = [None] * processes
+
+    def run(i):
+        out = subprocess.run([converter, "--dictionary", dictionary, "--path"], input="\n".join(parts[i]) + "\n",
+                             capture_output=True, text=True, check=True).stdout
+        results[i] = [parse_path(line) for line in out.split("\n")[: len(parts[i])]]
+
+    threads = [threading.Thread(target=run, args=(i,)) for i in range(processes)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    out = [None] * len(readings)
+    for i in range(processes):
+        out[i::processes] = results[i]
+    return out
+
+
+def evaluate(converter, dictionary, paths):
+    out = subprocess.run([sys.executable, os.path.join(HERE, "evaluate.py"), converter, "--dictionary", dictionary] + paths,
+                         capture_output=True, text=True, check=True).stdout
+    return " | ".join(line.split(": ", 1)[1] for line in out.strip().split("\n"))
+
+
+def load_training_set(work, software_sample, general_weight, seed):
+    with open(os.path.join(work, "text.txt"), encoding="utf-8") as f:
+        lines = sorted(set(l.strip() for l in f if l.strip()))
+    software = phrases_of(l for l in lines if count_words.side(l) == "train")
+    with open(os.path.join(work, "broad", "text.txt"), encoding="utf-8") as f:
+        general_lines = sorted(set(l.strip() for l in f if l.strip()) - set(lines))
+    general = phrases_of(general_lines)
+    held = held_out_texts(HELD_SETS + [REGRESSION_SET])
+    software = [p for p in software if p not in held]
+    software_set = set(software)
+    general = [p for p in general if p not in held and p not in software_set]
+    random.Random(seed).shuffle(software)
+    if software_sample:
+        software = software[:software_sample]
+    sentences = []
+    for phrases, weight, kind in ((software, 1.0, "software"), (general, general_weight, "general")):
+        for reading, text, words in gold_sentences(count_words.analyse(phrases)):
+            if reading not in held:
+                sentences.append((reading, text, words, weight, kind))
+    return sentences
+
+
+def main():
+    options = argparse.ArgumentParser(description="Learns per-entry cost adjustments from the corpus's own phrases.")
+    options.add_argument("work", help="costs/generate's work folder (text.txt, broad/text.txt)")
+    options.add_argument("table", help="where to write the adjustments (costs/cost-adjustments.tsv)")
+    options.add_argument("--build", default=os.path.join(SOURCE, "build"), help="the build folder with the tools")
+    options.add_argument("--ipadic", default="/usr/share/mecab/dic/ipadic")
+    options.add_argument("--edict", default="/usr/share/edict/edict")
+    options.add_argument("--kanjidic", default="/usr/share/edict/kanjidic")
+    options.add_argument("--rounds", type=int, default=4)
+    options.add_argument("--step", type=float, default=200.0, help="a move per occurrence, ipadic cost units")
+    options.add_argument("--clip", type=float, default=1500.0)
+    options.add_argument("--batches", type=int, default=8, help="dictionary builds per round")
+    options.add_argument("--decay", type=float, default=0.5, help="the step shrinks as (updates + 1) ** -decay")
+    options.add_argument("--report", action="store_true", help="measures dev.tsv and general-dev.tsv every round")
+    options.add_argument("--min-touched", type=int, default=2, help="fewest phrases that must move an entry")
+    options.add_argument("--software-sample", type=int, default=0, help="software phrases drawn (0: all)")
+    options.add_argument("--general-weight", type=float, default=1.0, help="what one general phrase's moves count")
+    options.add_argument("--processes", type=int, default=3)
+    options.add_argument("--seed", type=int, default=1)
+    options = options.parse_args()
+    options.dictbuilder = os.path.join(options.build, "tools", "dictbuilder", "dictbuilder")
+    converter = os.path.join(options.build, "tools", "kanakanji-convert", "kanakanji-convert")
+    sentences = load_training_set(options.work, options.software_sample, options.general_weight, options.seed)
+    general = sum(1 for s in sentences if s[4] == "general")
+    print(f"train_costs: {len(sentences)} phrases ({len(sentences) - general} software, {general} general)", flush=True)
+    trainer = Trainer(options.step, options.clip, options.decay)
+    measured = [os.path.join(HERE, "dev.tsv"), os.path.join(HERE, "general-dev.tsv")]
+    with tempfile.TemporaryDirectory(prefix="train-costs-") as tmp:
+        table = os.path.join(tmp, "adjustments.tsv")
+        dictionary = os.path.join(tmp, "dictionary")
+        entries = os.path.join(tmp, "entries.tsv")
+        subprocess.run(dictbuilder_command(options, dictionary, None, entries), check=True, capture_output=True)
+        known = read_entries(entries)
+        batches = [sentences[k::options.batches] for k in range(options.batches)]
+        for r in range(options.rounds):
+            right = unknown = 0
+            for batch in batches:
+                outputs = convert(converter, dictionary, [s[0] for s in batch], options.processes)
+                batch_right, _, batch_unknown = trainer.round(batch, outputs, known)
+                right, unknown = right + batch_right, unknown + batch_unknown
+                # The next batch converts with the current weights.
+                write_table(table, trainer.current())
+                subprocess.run(dictbuilder_command(options, dictionary, table), check=True, capture_output=True)
+            print(f"train_costs: round {r + 1}: {100 * right / len(sentences):.1f} % of the training phrases right, "
+                  f"{unknown} gold words the dictionary lacks; {len(trainer.current())} entries moved", flush=True)
+            if options.report:
+                print(f"train_costs:   current: {evaluate(converter, dictionary, measured)}", flush=True)
+                adjustments = trainer.averaged(options.min_touched)
+                write_table(table, adjustments)
+                subprocess.run(dictbuilder_command(options, dictionary, table), check=True, capture_output=True)
+                print(f"train_costs:   averaged ({len(adjustments)} entries): {evaluate(converter, dictionary, measured)}",
+                      flush=True)
+                write_table(table, trainer.current())
+                subprocess.run(dictbuilder_command(options, dictionary, table), check=True, capture_output=True)
+    final = trainer.averaged(options.min_touched)
+    write_table(options.table, final, f"{len(sentences)} phrases, {options.rounds} rounds of {options.batches} batches, step {options.step:g}, "
+                f"decay {options.decay:g}, "
+                f"clip {options.clip:g}, general weight {options.general_weight:g}")
+    print(f"train_costs: {len(final)} entries adjusted, written to {options.table}")
+
+
+if __name__ == "__main__":
+    main()
