@@ -31,8 +31,10 @@ def side(line):
     return "heldout" if h < 3 else "dev" if h < 6 else "train"
 
 
-def analyse(lines):
-    out = subprocess.run(["mecab"] + FORMAT, input="\n".join(lines) + "\n", capture_output=True,
+def analyse(lines, node_format=None):
+    """MeCab's rows of each line, split at tabs: four fields per word (the last one by `node_format`,
+the reading by default)."""
+    out = subprocess.run(["mecab"] + (node_format or FORMAT), input="\n".join(lines) + "\n", capture_output=True,
                          text=True, check=True).stdout
     sentence = []
     for row in out.split("\n"):

@@ -14,8 +14,8 @@ Writes "previous head TAB next head TAB count" lines (an empty head: a clause wi
 """
 import argparse
 import collections
-import subprocess
 
+import count_words
 from count_words import side
 
 FORMAT = ["-F", "%m\t%phl\t%phr\t%f[6]\n", "-U", "%m\t%phl\t%phr\t*\n", "-E", "EOS\n"]
@@ -74,17 +74,7 @@ def clause_heads(sentence):
 
 
 def analyse(lines):
-    out = subprocess.run(["mecab"] + FORMAT, input="\n".join(lines) + "\n", capture_output=True,
-                         text=True, check=True).stdout
-    sentence = []
-    for row in out.split("\n"):
-        if row == "EOS":
-            yield sentence
-            sentence = []
-        elif row:
-            parts = row.split("\t")
-            if len(parts) == 4:
-                sentence.append(parts)
+    return count_words.analyse(lines, FORMAT)
 
 
 def count_pairs(sentences, pairs, weight=1):
