@@ -334,6 +334,8 @@ def main():
     options.add_argument("--clip", type=float, default=1500.0)
     options.add_argument("--pair-step", type=float, default=0.0, help="a connection pair's move (0: pairs stay)")
     options.add_argument("--pair-clip", type=float, default=800.0)
+    options.add_argument("--pair-min-touched", type=int, default=0,
+                         help="fewest phrases that must move a pair (0: as --min-touched)")
     options.add_argument("--batches", type=int, default=8, help="dictionary builds per round")
     options.add_argument("--decay", type=float, default=0.5, help="the step shrinks as (updates + 1) ** -decay")
     options.add_argument("--report", action="store_true", help="measures dev.tsv and general-dev.tsv every round")
@@ -345,6 +347,8 @@ def main():
     options = options.parse_args()
     if options.pair_step and not options.pair_table:
         sys.exit("train_costs: --pair-step needs OUT_PAIR_TABLE")
+    # A pair moves every phrase crossing it, so it may ask for more phrases behind it than an entry.
+    options.pair_min_touched = options.pair_min_touched or options.min_touched
     options.dictbuilder = os.path.join(options.build, "tools", "dictbuilder", "dictbuilder")
     converter = os.path.join(options.build, "tools", "kanakanji-convert", "kanakanji-convert")
     sentences = load_training_set(options.work, options.software_sample, options.general_weight, options.seed)
@@ -380,7 +384,7 @@ def main():
                 adjustments = trainer.averaged(options.min_touched)
                 write_table(table, adjustments)
                 if pair_table:
-                    write_pair_table(pair_table, trainer.averaged_pairs(options.min_touched))
+                    write_pair_table(pair_table, trainer.averaged_pairs(options.pair_min_touched))
                 subprocess.run(dictbuilder_command(options, dictionary, table, pairs=pair_table), check=True,
                                capture_output=True)
                 print(f"train_costs:   averaged ({len(adjustments)} entries): {evaluate(converter, dictionary, measured)}",
@@ -394,11 +398,12 @@ def main():
     note = (f"{len(sentences)} phrases, {options.rounds} rounds of {options.batches} batches, step {options.step:g}, "
             f"decay {options.decay:g}, clip {options.clip:g}, general weight {options.general_weight:g}")
     if options.pair_step:
-        note += f", pair step {options.pair_step:g}, pair clip {options.pair_clip:g}"
+        note += (f", pair step {options.pair_step:g}, pair clip {options.pair_clip:g}, "
+                 f"pairs moved by {options.pair_min_touched}+ phrases")
     write_table(options.table, final, note)
     print(f"train_costs: {len(final)} entries adjusted, written to {options.table}")
     if options.pair_step:
-        pairs = trainer.averaged_pairs(options.min_touched)
+        pairs = trainer.averaged_pairs(options.pair_min_touched)
         write_pair_table(options.pair_table, pairs, note)
         print(f"train_costs: {len(pairs)} connection pairs adjusted, written to {options.pair_table}")
 
