@@ -1,6 +1,9 @@
 #include "KanaKanjiDefaultDictionary/CostAdjustments.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <limits>
 #include <cmath>
 #include <set>
 #include <stdexcept>
@@ -17,9 +20,21 @@
 namespace kanakanji::ipadic {
 namespace {
 
-bool parseId(std::string_view text, int& out) {
+bool parseId(std::string_view text, int& out, int low = 0, int high = kContextIdCount - 1) {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-  return ec == std::errc() && end == text.data() + text.size() && out >= 0 && out < kContextIdCount;
+  return ec == std::errc() && end == text.data() + text.size() && out >= low && out <= high;
+}
+
+std::vector<std::string_view> tabFields(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  std::vector<std::string_view> fields;
+  for (size_t start = 0;;) {
+    const size_t tab = line.find('\t', start);
+    fields.push_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
+    if (tab == std::string_view::npos) break;
+    start = tab + 1;
+  }
+  return fields;
 }
 
 bool parseDelta(std::string_view text, double& out) {
@@ -35,14 +50,7 @@ bool parseDelta(std::string_view text, double& out) {
 CostAdjustments readCostAdjustments(const std::filesystem::path& path) {
   CostAdjustments adjustments;
   forEachTableRow(path, [&](std::string_view line, size_t lineNumber) {
-    if (line.back() == '\r') line.remove_suffix(1);
-    std::vector<std::string_view> fields;
-    for (size_t start = 0;;) {
-      const size_t tab = line.find('\t', start);
-      fields.push_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
-      if (tab == std::string_view::npos) break;
-      start = tab + 1;
-    }
+    const auto fields = tabFields(line);
     auto refuse = [&](std::string_view why) {
       throw std::runtime_error(fmt::format("{}:{}: {}", path.filename().string(), lineNumber, why));
     };
@@ -75,6 +83,44 @@ CostAdjustmentReport applyCostAdjustments(std::vector<DicdataElement>& entries, 
   }
   report.applied = matched.size();
   report.unknown = adjustments.size() - matched.size();
+  return report;
+}
+
+ConnectionAdjustments readConnectionAdjustments(const std::filesystem::path& path) {
+  ConnectionAdjustments adjustments;
+  forEachTableRow(path, [&](std::string_view line, size_t lineNumber) {
+    const auto fields = tabFields(line);
+    auto refuse = [&](std::string_view why) {
+      throw std::runtime_error(fmt::format("{}:{}: {}", path.filename().string(), lineNumber, why));
+    };
+    if (fields.size() != 3) refuse("not a connection adjustment row (right id, left id, delta)");
+    int rid = 0, lid = 0;
+    double delta = 0;
+    // The sentence start is only ever a right id, the sentence end only a left id.
+    if (!parseId(fields[0], rid)) refuse("bad right id");
+    if (!parseId(fields[1], lid, 1, kEngineEOS)) refuse("bad left id");
+    if (!parseDelta(fields[2], delta)) refuse("bad delta");
+    if (!adjustments.emplace(std::pair{rid, lid}, delta).second) refuse("the pair is adjusted twice");
+  });
+  return adjustments;
+}
+
+ConnectionAdjustmentReport applyConnectionAdjustments(Matrix& matrix, const ConnectionAdjustments& adjustments) {
+  ConnectionAdjustmentReport report;
+  for (const auto& [pair, delta] : adjustments) {
+    const auto [rid, lid] = pair;
+    const int column = lid == kEngineEOS ? 0 : lid;
+    if (rid < 0 || rid >= matrix.rows || column < 0 || column >= matrix.columns) {
+      throw std::runtime_error(fmt::format("connection adjustment {} → {} is outside the {}×{} matrix", rid, lid,
+                                           matrix.rows, matrix.columns));
+    }
+    auto& cell = matrix.costs[static_cast<size_t>(rid) * static_cast<size_t>(matrix.columns) + static_cast<size_t>(column)];
+    const long moved = static_cast<long>(cell) + std::lround(delta);
+    const long kept = std::clamp<long>(moved, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max());
+    if (kept != moved) ++report.saturated;
+    cell = static_cast<int16_t>(kept);
+    ++report.applied;
+  }
   return report;
 }
 

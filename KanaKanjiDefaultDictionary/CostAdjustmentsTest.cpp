@@ -86,5 +86,70 @@ TEST(CostAdjustmentsTest, MovesOnlyTheNamedEntryAndCountsRowsNamingNone) {
   for (size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(costOf(entries[i]), expected[i]) << i;
 }
 
+TEST(ConnectionAdjustmentsTest, ReadsPairsFromTheSentenceStartToItsEnd) {
+  TempDir dir;
+  writeBytes(dir.path() / "ok.tsv", "# right id\tleft id\tdelta\n0\t156\t-40\n\n830\t1316\t120.5\r\n1315\t1\t7\n");
+  const ConnectionAdjustments table = readConnectionAdjustments(dir.path() / "ok.tsv");
+  const ConnectionAdjustments expected = {{{0, 156}, -40.0}, {{830, 1316}, 120.5}, {{1315, 1}, 7.0}};
+  EXPECT_EQ(table, expected);
+}
+
+TEST(ConnectionAdjustmentsTest, RefusesBadRowsAndIdsOutOfRangeNamingTheLine) {
+  struct Case {
+    const char* row;
+    const char* message;
+    const char* where = "pairs.tsv:2: ";
+  };
+  const Case cases[] = {
+      {"830\t307\n", "not a connection adjustment row"},
+      {"830\t307\t10\t5\n", "not a connection adjustment row"},
+      {"等\tトウ\t560\t560\t300\n", "not a connection adjustment row"},
+      {"-1\t307\t10\n", "bad right id"},
+      {"1316\t307\t10\n", "bad right id"},  // the sentence end is never a right id
+      {"x\t307\t10\n", "bad right id"},
+      {"\t307\t10\n", "bad right id"},
+      {"830\t0\t10\n", "bad left id"},  // nor is the sentence start a left id
+      {"830\t1317\t10\n", "bad left id"},
+      {"830\t30x\t10\n", "bad left id"},
+      {"830\t307\tnan\n", "bad delta"},
+      {"830\t307\t\n", "bad delta"},
+      {"830\t307\t10\n830\t307\t-10\n", "adjusted twice", "pairs.tsv:3: "},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    writeBytes(dir.path() / "pairs.tsv", std::string("# header\n") + c.row);
+    try {
+      readConnectionAdjustments(dir.path() / "pairs.tsv");
+      ADD_FAILURE() << "accepted: " << c.row;
+    } catch (const std::runtime_error& e) {
+      const std::string what = e.what();
+      EXPECT_NE(what.find(c.where), std::string::npos) << what;
+      EXPECT_NE(what.find(c.message), std::string::npos) << what;
+    }
+  }
+  EXPECT_THROW(readConnectionAdjustments(dir.path() / "missing.tsv"), std::runtime_error);
+}
+
+TEST(ConnectionAdjustmentsTest, MovesNamedCellsWithTheSentenceEndInColumnZero) {
+  // 3×3 matrix in ipadic's layout: row 0 the sentence start, column 0 the sentence end.
+  Matrix matrix{3, 3, {0, 10, 20, 30, 40, 50, 60, 70, 32700}};
+  const ConnectionAdjustments table = {
+      {{0, 2}, -15.4},        // start → id 2
+      {{1, kEngineEOS}, 25},  // id 1 → end: column 0
+      {{2, 2}, 100},          // past the 16-bit limit: held there
+  };
+  const auto report = applyConnectionAdjustments(matrix, table);
+  EXPECT_EQ(report.applied, 3u);
+  EXPECT_EQ(report.saturated, 1u);
+  const std::vector<int16_t> expected = {0, 10, 5, 55, 40, 50, 60, 70, 32767};
+  EXPECT_EQ(matrix.costs, expected);
+
+  for (const auto& pair : {std::pair{3, 1}, std::pair{1, 3}}) {
+    Matrix small{3, 3, std::vector<int16_t>(9, 0)};
+    EXPECT_THROW(applyConnectionAdjustments(small, {{pair, 1.0}}), std::runtime_error) << pair.first << "," << pair.second;
+    EXPECT_EQ(small.costs, std::vector<int16_t>(9, 0));
+  }
+}
+
 }  // namespace
 }  // namespace kanakanji::ipadic

@@ -117,6 +117,70 @@ class TrainerTest(unittest.TestCase):
         self.assertAlmostEqual(trainer.weights[TOU], -150)
 
 
+class PairUpdateTest(unittest.TestCase):
+    # 言っ (ワ行促音便) against 炒っ (ラ行連用タ接続) after を, before て.
+    WO, TE = ("を", "ヲ", 156, 156), ("て", "テ", 307, 307)
+    ITTE, ITTE_WRONG = ("言っ", "イッ", 830, 830), ("炒っ", "イッ", 790, 790)
+
+    def test_pairs_run_from_the_sentence_start_to_its_end(self):
+        cases = [
+            ("no words", [], [(0, 1316)]),
+            ("one word", [TOKYO], [(0, 1293), (1293, 1316)]),
+            ("left and right ids differ", [("言っ", "イッ", 830, 831), self.TE], [(0, 830), (831, 307), (307, 1316)]),
+        ]
+        for name, words, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(train_costs.connection_pairs(words), expected)
+
+    def test_moves_only_pairs_on_one_path_once_per_crossing(self):
+        gold = [self.WO, self.ITTE, self.TE, self.WO, self.ITTE, self.TE]
+        chosen = [self.WO, self.ITTE_WRONG, self.TE, self.WO, self.ITTE, self.TE]
+        # Shared pairs (start → を, て → を, を → 言っ once, 言っ → て once, て → end) stay.
+        self.assertEqual(dict(train_costs.pair_update(gold, chosen)),
+                         {(156, 830): -1, (830, 307): -1, (156, 790): 1, (790, 307): 1})
+        self.assertEqual(dict(train_costs.pair_update(gold, gold)), {})
+
+    def test_pairs_move_by_their_own_step_shared_with_the_right_phrases_at_risk(self):
+        trainer = train_costs.Trainer(step=200, clip=1500, pair_step=100, pair_clip=150)
+        known = {self.WO, self.ITTE, self.ITTE_WRONG, self.TE}
+        wrong = ("", "を言って", [self.WO, self.ITTE, self.TE], 1.0, "general")
+        # A right phrase crossing を → 炒っ: making that pair dearer risks it; another crossing
+        # を → 言っ's rival pair from the same right id (を → て) is risked by making を → 言っ cheaper.
+        right = [("", "を炒って", [self.WO, self.ITTE_WRONG, self.TE], 1.0, "general"),
+                 ("", "をて", [self.WO, self.TE], 1.0, "general")]
+        outputs = [("を炒って", [self.WO, self.ITTE_WRONG, self.TE]), ("を炒って", [self.WO, self.ITTE_WRONG, self.TE]),
+                   ("をて", [self.WO, self.TE])]
+        trainer.round([wrong] + right, outputs, known)
+        self.assertEqual(trainer.current_pairs(), {(156, 830): -100 / 3, (830, 307): -100, (156, 790): 50, (790, 307): 50})
+        for _ in range(3):
+            trainer.round([wrong], outputs[:1], known)
+        self.assertEqual(trainer.pair_weights[(830, 307)], -150)  # clipped by the pair clip
+        # Averaged over the four rounds; the pairs one phrase asked for stay out at min_touched 2.
+        self.assertEqual(trainer.averaged_pairs(min_touched=1)[(830, 307)], round((-100 - 150 * 3) / 4))
+        self.assertEqual(trainer.averaged_pairs(min_touched=2), {})
+        # The word moves keep their own step and clip: 100 (shared with the right phrase), then 200 a round.
+        self.assertEqual(trainer.averaged(min_touched=1)[self.ITTE_WRONG], round((100 + 300 + 500 + 700) / 4))
+
+    def test_without_a_pair_step_pairs_stay(self):
+        trainer = train_costs.Trainer(step=200, clip=1500)
+        trainer.round([self.sentence_wrong()], [("を炒って", [self.WO, self.ITTE_WRONG, self.TE])],
+                      {self.WO, self.ITTE, self.ITTE_WRONG, self.TE})
+        self.assertEqual(trainer.current_pairs(), {})
+        self.assertTrue(trainer.current())
+
+    def sentence_wrong(self):
+        return ("", "を言って", [self.WO, self.ITTE, self.TE], 1.0, "general")
+
+    def test_pair_table_lists_pairs_in_id_order(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "pairs.tsv")
+            train_costs.write_pair_table(path, {(830, 307): -100, (0, 156): 12}, "note")
+            with open(path, encoding="utf-8") as f:
+                lines = f.read().split("\n")
+        self.assertTrue(lines[0].startswith("# right id") and "note" in lines[0])
+        self.assertEqual(lines[1:], ["0\t156\t12", "830\t307\t-100", ""])
+
+
 class TrainingSetTest(unittest.TestCase):
     def test_leaves_out_held_out_lines_and_measured_phrases(self):
         with tempfile.TemporaryDirectory() as work:

@@ -9,12 +9,16 @@ phrase whose conversion differs from the gold text, the gold path's entries the 
 choose are moved cheaper and the chosen entries the gold path lacks dearer (an averaged
 perceptron, one dictionary build per batch of phrases). The averaged, clipped moves of entries that more than
 one phrase moved are written as costs/cost-adjustments.tsv, which dictbuilder applies last
-(--cost-adjustments).
+(--cost-adjustments). With --pair-step, the connection pairs (right id of a word → left id of the
+next, sentence start and end included) only the gold path uses move cheaper and those only the
+chosen path uses dearer, by their own step and clip; they go to a second table
+(costs/connection-adjustments.tsv, dictbuilder --connection-adjustments), which mends class-level
+errors no single entry's cost can (a verb form's class that joins its neighbours too cheaply).
 
 The lines count_words.py holds out (dev.tsv, heldout.tsv) are never used, nor any phrase of the
 general, held-out or regression sets.
 
-usage: train_costs.py [options] WORK_FOLDER OUT_TABLE
+usage: train_costs.py [options] WORK_FOLDER OUT_TABLE [OUT_PAIR_TABLE]
 """
 import argparse
 import collections
@@ -36,6 +40,8 @@ KANA_READING = re.compile(r"[\u3041-\u3096\u30fc]+")
 # The sets measured on, never trained on.
 HELD_SETS = [os.path.join(HERE, name) for name in ("dev.tsv", "heldout.tsv", "general-dev.tsv", "general-heldout.tsv")]
 REGRESSION_SET = "/work/shared/data/conversion-regression/mozc-regression.tsv"
+# The converter's ids of the sentence start (as a right id) and end (as a left id).
+SENTENCE_START, SENTENCE_END = 0, 1316
 
 
 def phrases_of(lines):
@@ -107,6 +113,25 @@ def path_update(gold, predicted, known, step):
     return moves, unknown
 
 
+def connection_pairs(words):
+    """The connection pairs (right id, next left id) a path of words (surface, reading, left id, right id)
+    crosses, from the sentence start to its end."""
+    ids = [SENTENCE_START] + [i for w in words for i in (w[2], w[3])] + [SENTENCE_END]
+    return [(ids[k], ids[k + 1]) for k in range(0, len(ids), 2)]
+
+
+def pair_update(gold, predicted):
+    """The pair moves one wrong phrase asks for (pair → steps): the pairs only the gold path crosses
+    cheaper, those only the chosen path crosses dearer, once per occurrence."""
+    g, p = collections.Counter(connection_pairs(gold)), collections.Counter(connection_pairs(predicted))
+    moves = collections.Counter()
+    for pair, n in (g - p).items():
+        moves[pair] -= n
+    for pair, n in (p - g).items():
+        moves[pair] += n
+    return moves
+
+
 class Trainer:
     """Averaged perceptron over updates: each update converts a batch of phrases with the current
     adjustments and adds up the moves the wrong ones ask for. A whole batch is converted with the
@@ -115,11 +140,16 @@ class Trainer:
     either way. Making an entry dearer risks the right phrases that chose it; making it cheaper, the
     right phrases that chose another entry of its reading."""
 
-    def __init__(self, step, clip, decay=0.0):
+    def __init__(self, step, clip, decay=0.0, pair_step=0.0, pair_clip=0.0):
         self.step, self.clip, self.decay = step, clip, decay
+        self.pair_step, self.pair_clip = pair_step, pair_clip
         self.weights = collections.defaultdict(float)
         self.total = collections.defaultdict(float)  # sum of the weights after each update
         self.touched = collections.defaultdict(set)  # the phrases that asked to move each entry
+        # The same for connection pairs, moved only with a pair step.
+        self.pair_weights = collections.defaultdict(float)
+        self.pair_total = collections.defaultdict(float)
+        self.pair_touched = collections.defaultdict(set)
         self.rounds = 0
 
     def round(self, sentences, outputs, known):
@@ -130,12 +160,20 @@ class Trainer:
         involved = collections.defaultdict(float)  # weight of the phrases that asked
         used = collections.defaultdict(float)  # weight of the right phrases that chose it
         used_reading = collections.defaultdict(float)  # the same by reading
+        pair_requests = collections.defaultdict(float)
+        pair_involved = collections.defaultdict(float)
+        pair_used = collections.defaultdict(float)  # weight of the right phrases that crossed it
+        pair_used_left = collections.defaultdict(float)  # the same by the pair's right id
         for (_, text, words, weight, *_), (out_text, out_words) in zip(sentences, outputs):
             if out_text == text:
                 right += 1
                 for entry in out_words:
                     used[entry] += weight
                     used_reading[entry[1]] += weight
+                if self.pair_step:
+                    for pair in connection_pairs(out_words):
+                        pair_used[pair] += weight
+                        pair_used_left[pair[0]] += weight
                 continue
             wrong += 1
             m, u = path_update(words, out_words, known, 1.0)
@@ -144,27 +182,52 @@ class Trainer:
                 requests[entry] += weight * delta
                 involved[entry] += weight * abs(delta)
                 self.touched[entry].add(text)
-        step = self.step / (1 + self.rounds) ** self.decay
+            if self.pair_step:
+                for pair, delta in pair_update(words, out_words).items():
+                    pair_requests[pair] += weight * delta
+                    pair_involved[pair] += weight * abs(delta)
+                    self.pair_touched[pair].add(text)
+        shrink = (1 + self.rounds) ** self.decay
+        step = self.step / shrink
         for entry, request in requests.items():
             own = used.get(entry, 0.0)
             risk = own if request > 0 else used_reading.get(entry[1], 0.0) - own
             move = step * request / (involved[entry] + risk)
             self.weights[entry] = max(-self.clip, min(self.clip, self.weights[entry] + move))
+        # A pair made dearer risks the right phrases that crossed it; made cheaper, those that crossed
+        # another pair from the same right id.
+        for pair, request in pair_requests.items():
+            own = pair_used.get(pair, 0.0)
+            risk = own if request > 0 else pair_used_left.get(pair[0], 0.0) - own
+            move = self.pair_step / shrink * request / (pair_involved[pair] + risk)
+            self.pair_weights[pair] = max(-self.pair_clip, min(self.pair_clip, self.pair_weights[pair] + move))
         self.rounds += 1
         for entry, w in self.weights.items():
             self.total[entry] += w
+        for pair, w in self.pair_weights.items():
+            self.pair_total[pair] += w
         return right, wrong, unknown
 
     def current(self):
         return {e: w for e, w in self.weights.items() if w}
 
+    def current_pairs(self):
+        return {p: w for p, w in self.pair_weights.items() if w}
+
     def averaged(self, min_touched=2, min_delta=1.0):
         """The averaged moves, clipped, of entries moved by at least `min_touched` phrases."""
+        return self._averaged(self.total, self.touched, self.clip, min_touched, min_delta)
+
+    def averaged_pairs(self, min_touched=2, min_delta=1.0):
+        """The same for connection pairs."""
+        return self._averaged(self.pair_total, self.pair_touched, self.pair_clip, min_touched, min_delta)
+
+    def _averaged(self, totals, touched, clip, min_touched, min_delta):
         out = {}
-        for entry, total in self.total.items():
-            w = max(-self.clip, min(self.clip, total / max(1, self.rounds)))
-            if len(self.touched[entry]) >= min_touched and abs(w) >= min_delta:
-                out[entry] = round(w)
+        for key, total in totals.items():
+            w = max(-clip, min(clip, total / max(1, self.rounds)))
+            if len(touched[key]) >= min_touched and abs(w) >= min_delta:
+                out[key] = round(w)
         return out
 
 
@@ -176,12 +239,20 @@ def write_table(path, adjustments, note=""):
             out.write(f"{surface}\t{reading}\t{lid}\t{rid}\t{delta:g}\n")
 
 
+def write_pair_table(path, adjustments, note=""):
+    with open(path, "w", encoding="utf-8") as out:
+        out.write(f"# right id\tleft id (the sentence start is right id {SENTENCE_START}, its end left id {SENTENCE_END})"
+                  "\tcost delta (ipadic units; made by costs/train_costs.py" + (f"; {note}" if note else "") + ")\n")
+        for (rid, lid), delta in sorted(adjustments.items()):
+            out.write(f"{rid}\t{lid}\t{delta:g}\n")
+
+
 def read_entries(path):
     with open(path, encoding="utf-8") as f:
         return {(s, r, int(l), int(rr)) for s, r, l, rr in (line.rstrip("\n").split("\t") for line in f)}
 
 
-def dictbuilder_command(options, out_folder, adjustments, entry_list=None):
+def dictbuilder_command(options, out_folder, adjustments, entry_list=None, pairs=None):
     costs = HERE
     command = [options.dictbuilder, "--connection-counts", os.path.join(costs, "connection-counts.tsv"),
                "--general-costs", os.path.join(costs, "unidic-costs.tsv"), "--edict", options.edict,
@@ -192,6 +263,8 @@ def dictbuilder_command(options, out_folder, adjustments, entry_list=None):
         command += ["--meaning-classes", meaning[0], "--meaning-pairs", meaning[1]]
     if adjustments:
         command += ["--cost-adjustments", adjustments]
+    if pairs:
+        command += ["--connection-adjustments", pairs]
     if entry_list:
         command += ["--entry-list", entry_list]
     return command + [options.ipadic, os.path.join(SOURCE, "KanaKanjiDefaultDictionary", "data", "charID.chid"),
@@ -251,6 +324,7 @@ def main():
     options = argparse.ArgumentParser(description="Learns per-entry cost adjustments from the corpus's own phrases.")
     options.add_argument("work", help="costs/generate's work folder (text.txt, broad/text.txt)")
     options.add_argument("table", help="where to write the adjustments (costs/cost-adjustments.tsv)")
+    options.add_argument("pair_table", nargs="?", help="where to write the pair adjustments (costs/connection-adjustments.tsv)")
     options.add_argument("--build", default=os.path.join(SOURCE, "build"), help="the build folder with the tools")
     options.add_argument("--ipadic", default="/usr/share/mecab/dic/ipadic")
     options.add_argument("--edict", default="/usr/share/edict/edict")
@@ -258,6 +332,10 @@ def main():
     options.add_argument("--rounds", type=int, default=4)
     options.add_argument("--step", type=float, default=200.0, help="a move per occurrence, ipadic cost units")
     options.add_argument("--clip", type=float, default=1500.0)
+    options.add_argument("--pair-step", type=float, default=0.0, help="a connection pair's move (0: pairs stay)")
+    options.add_argument("--pair-clip", type=float, default=800.0)
+    options.add_argument("--pair-min-touched", type=int, default=0,
+                         help="fewest phrases that must move a pair (0: as --min-touched)")
     options.add_argument("--batches", type=int, default=8, help="dictionary builds per round")
     options.add_argument("--decay", type=float, default=0.5, help="the step shrinks as (updates + 1) ** -decay")
     options.add_argument("--report", action="store_true", help="measures dev.tsv and general-dev.tsv every round")
@@ -267,15 +345,20 @@ def main():
     options.add_argument("--processes", type=int, default=3)
     options.add_argument("--seed", type=int, default=1)
     options = options.parse_args()
+    if options.pair_step and not options.pair_table:
+        sys.exit("train_costs: --pair-step needs OUT_PAIR_TABLE")
+    # A pair moves every phrase crossing it, so it may ask for more phrases behind it than an entry.
+    options.pair_min_touched = options.pair_min_touched or options.min_touched
     options.dictbuilder = os.path.join(options.build, "tools", "dictbuilder", "dictbuilder")
     converter = os.path.join(options.build, "tools", "kanakanji-convert", "kanakanji-convert")
     sentences = load_training_set(options.work, options.software_sample, options.general_weight, options.seed)
     general = sum(1 for s in sentences if s[4] == "general")
     print(f"train_costs: {len(sentences)} phrases ({len(sentences) - general} software, {general} general)", flush=True)
-    trainer = Trainer(options.step, options.clip, options.decay)
+    trainer = Trainer(options.step, options.clip, options.decay, options.pair_step, options.pair_clip)
     measured = [os.path.join(HERE, "dev.tsv"), os.path.join(HERE, "general-dev.tsv")]
     with tempfile.TemporaryDirectory(prefix="train-costs-") as tmp:
         table = os.path.join(tmp, "adjustments.tsv")
+        pair_table = os.path.join(tmp, "pairs.tsv") if options.pair_step else None
         dictionary = os.path.join(tmp, "dictionary")
         entries = os.path.join(tmp, "entries.tsv")
         subprocess.run(dictbuilder_command(options, dictionary, None, entries), check=True, capture_output=True)
@@ -289,23 +372,40 @@ def main():
                 right, unknown = right + batch_right, unknown + batch_unknown
                 # The next batch converts with the current weights.
                 write_table(table, trainer.current())
-                subprocess.run(dictbuilder_command(options, dictionary, table), check=True, capture_output=True)
+                if pair_table:
+                    write_pair_table(pair_table, trainer.current_pairs())
+                subprocess.run(dictbuilder_command(options, dictionary, table, pairs=pair_table), check=True,
+                               capture_output=True)
             print(f"train_costs: round {r + 1}: {100 * right / len(sentences):.1f} % of the training phrases right, "
-                  f"{unknown} gold words the dictionary lacks; {len(trainer.current())} entries moved", flush=True)
+                  f"{unknown} gold words the dictionary lacks; {len(trainer.current())} entries, "
+                  f"{len(trainer.current_pairs())} pairs moved", flush=True)
             if options.report:
                 print(f"train_costs:   current: {evaluate(converter, dictionary, measured)}", flush=True)
                 adjustments = trainer.averaged(options.min_touched)
                 write_table(table, adjustments)
-                subprocess.run(dictbuilder_command(options, dictionary, table), check=True, capture_output=True)
+                if pair_table:
+                    write_pair_table(pair_table, trainer.averaged_pairs(options.pair_min_touched))
+                subprocess.run(dictbuilder_command(options, dictionary, table, pairs=pair_table), check=True,
+                               capture_output=True)
                 print(f"train_costs:   averaged ({len(adjustments)} entries): {evaluate(converter, dictionary, measured)}",
                       flush=True)
                 write_table(table, trainer.current())
-                subprocess.run(dictbuilder_command(options, dictionary, table), check=True, capture_output=True)
+                if pair_table:
+                    write_pair_table(pair_table, trainer.current_pairs())
+                subprocess.run(dictbuilder_command(options, dictionary, table, pairs=pair_table), check=True,
+                               capture_output=True)
     final = trainer.averaged(options.min_touched)
-    write_table(options.table, final, f"{len(sentences)} phrases, {options.rounds} rounds of {options.batches} batches, step {options.step:g}, "
-                f"decay {options.decay:g}, "
-                f"clip {options.clip:g}, general weight {options.general_weight:g}")
+    note = (f"{len(sentences)} phrases, {options.rounds} rounds of {options.batches} batches, step {options.step:g}, "
+            f"decay {options.decay:g}, clip {options.clip:g}, general weight {options.general_weight:g}")
+    if options.pair_step:
+        note += (f", pair step {options.pair_step:g}, pair clip {options.pair_clip:g}, "
+                 f"pairs moved by {options.pair_min_touched}+ phrases")
+    write_table(options.table, final, note)
     print(f"train_costs: {len(final)} entries adjusted, written to {options.table}")
+    if options.pair_step:
+        pairs = trainer.averaged_pairs(options.pair_min_touched)
+        write_pair_table(options.pair_table, pairs, note)
+        print(f"train_costs: {len(pairs)} connection pairs adjusted, written to {options.pair_table}")
 
 
 if __name__ == "__main__":

@@ -1,4 +1,4 @@
-// dictbuilder [--connection-counts TRANSITIONS [--connection-blend BLEND]] [--general-costs UNIDIC_COSTS] [--edict EDICT [--edict-costs COSTS]] [--unidic-words WORDS [--unidic-words-costs COSTS]] [--meaning-classes HEADS --meaning-pairs CLASS_PAIRS [--meaning-matrix VALUES]] [--cost-adjustments ADJUSTMENTS] [--entry-list OUT] IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS [CLEANUP [KANJIDIC]]]]]
+// dictbuilder [--connection-counts TRANSITIONS [--connection-blend BLEND]] [--general-costs UNIDIC_COSTS] [--edict EDICT [--edict-costs COSTS]] [--unidic-words WORDS [--unidic-words-costs COSTS]] [--meaning-classes HEADS --meaning-pairs CLASS_PAIRS [--meaning-matrix VALUES]] [--cost-adjustments ADJUSTMENTS] [--connection-adjustments PAIRS] [--entry-list OUT] IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS [CLEANUP [KANJIDIC]]]]]
 // PARAMETERS, for tuning: "weight,perNat,unseenPenalty,kanaUsualPenalty,commonBonus[,numberPenalty[,phraseInitialParticle[,newKatakanaPenalty[,newCompoundPenalty[,unseenParticleSplitPenalty[,generalWeight[,generalSpread[,generalAbsentPenalty[,generalUnseenPenalty[,generalShrink[,generalKeepsSkipped[,generalCommonBelow[,functionWordsExempt[,functionWordCommonBelow[,generalCommonConjugated[,generalCommonConjugatedMargin[,corpusCountPrior[,numberCounterPenalty[,digitSpellingPenalty[,generalPriorCounts[,generalCostPerNat[,countCapRatio[,countCapMargin[,generalMixesSeen[,countCapSlope[,countCapDefersToGeneral[,countCapContexts[,generalPriorScope]]]]]]]]]]]]]]]]]]]]]]]]]]]]".
 // TRANSITIONS (costs/connection-counts.tsv) re-estimates the connection matrix from the corpus's id
 // transitions; BLEND, for tuning: "weight,perNat,countPrior,unseenPenalty,minRowCount,marginal,boundaries,groupFields" (weight 0: ipadic's matrix).
@@ -14,6 +14,8 @@
 // penalty. An optional argument that is empty or "-" is not given: no file, or the defaults.
 // ADJUSTMENTS (costs/cost-adjustments.tsv, from costs/train_costs.py) moves single entries' costs after
 // every other rule; OUT gets every entry's surface, reading, left and right id (for that training).
+// PAIRS (costs/connection-adjustments.tsv, from the same training) moves single cells of the (blended)
+// connection matrix before the word costs are weighed with it.
 // Writes the engine's system dictionary folder from mecab-ipadic's CSVs and matrix.def.
 #include <chrono>
 #include <cstdio>
@@ -43,6 +45,7 @@ int main(int argc, char** argv) {
   std::string connectionBlend;
   std::string costAdjustmentsFile;
   std::string entryListFile;
+  std::string connectionAdjustmentsFile;
   std::string meaningClassesFile;
   std::string meaningPairsFile;
   std::string meaningValues;
@@ -60,6 +63,7 @@ int main(int argc, char** argv) {
                          : option == "--meaning-matrix" ? &meaningValues
                          : option == "--cost-adjustments" ? &costAdjustmentsFile
                          : option == "--entry-list" ? &entryListFile
+                         : option == "--connection-adjustments" ? &connectionAdjustmentsFile
                                                      : nullptr;
     if (!value) break;
     *value = argv[2];
@@ -72,7 +76,7 @@ int main(int argc, char** argv) {
                  "usage: dictbuilder [--connection-counts TRANSITIONS [--connection-blend BLEND]] [--general-costs UNIDIC_COSTS]\n"
                  "       [--edict EDICT [--edict-costs COSTS]] [--unidic-words WORDS [--unidic-words-costs COSTS]]\n"
                  "       [--meaning-classes HEADS --meaning-pairs CLASS_PAIRS [--meaning-matrix VALUES]]\n"
-                 "       [--cost-adjustments ADJUSTMENTS] [--entry-list OUT]\n"
+                 "       [--cost-adjustments ADJUSTMENTS] [--connection-adjustments PAIRS] [--entry-list OUT]\n"
                  "       IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS [CLEANUP [KANJIDIC]]]]]\n");
     return 2;
   }
@@ -133,6 +137,11 @@ int main(int argc, char** argv) {
       }
       blendReport = kanakanji::ipadic::blendConnectionCounts(
           connections, kanakanji::ipadic::readConnectionCounts(connectionCountsFile), blend);
+    }
+    kanakanji::ipadic::ConnectionAdjustmentReport pairsAdjusted;
+    if (!connectionAdjustmentsFile.empty()) {
+      pairsAdjusted = kanakanji::ipadic::applyConnectionAdjustments(
+          connections, kanakanji::ipadic::readConnectionAdjustments(connectionAdjustmentsFile));
     }
     parameters.connections = &connections;
     kanakanji::ipadic::CleanupParameters cleanup;
@@ -274,6 +283,10 @@ int main(int argc, char** argv) {
     if (!costAdjustmentsFile.empty()) {
       std::printf("dictbuilder: cost adjustments: %zu applied, %zu naming no entry ignored\n", adjusted.applied,
                   adjusted.unknown);
+    }
+    if (!connectionAdjustmentsFile.empty()) {
+      std::printf("dictbuilder: connection adjustments: %zu pairs moved (%zu held at the 16-bit limit)\n",
+                  pairsAdjusted.applied, pairsAdjusted.saturated);
     }
     if (!unidicWordsFile.empty()) {
       std::printf("dictbuilder: UniDic: %zu words (%zu malformed lines), %zu added (%zu raised to their reading's floor, %zu read as a particle and a word); "
