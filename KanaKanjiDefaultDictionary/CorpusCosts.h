@@ -8,6 +8,7 @@
 // with digits get dearer.
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -40,6 +41,25 @@ void forEachTableRow(const std::filesystem::path& path, Row&& row) {
     if (line.empty() || line.front() == '#') continue;
     row(line, lineNumber);
   }
+}
+
+// The tab-separated fields of a table row, a trailing carriage return left out.
+inline std::vector<std::string_view> tabFields(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  std::vector<std::string_view> fields;
+  for (size_t start = 0;;) {
+    const size_t tab = line.find('\t', start);
+    fields.push_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
+    if (tab == std::string_view::npos) break;
+    start = tab + 1;
+  }
+  return fields;
+}
+
+// A whole field read as a decimal number; false for an empty field or trailing characters.
+inline bool parseDecimal(std::string_view text, double& out) {
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return !text.empty() && ec == std::errc() && end == text.data() + text.size();
 }
 
 struct Matrix;

@@ -25,25 +25,8 @@ bool parseId(std::string_view text, int& out, int low = 0, int high = kContextId
   return ec == std::errc() && end == text.data() + text.size() && out >= low && out <= high;
 }
 
-std::vector<std::string_view> tabFields(std::string_view line) {
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  std::vector<std::string_view> fields;
-  for (size_t start = 0;;) {
-    const size_t tab = line.find('\t', start);
-    fields.push_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
-    if (tab == std::string_view::npos) break;
-    start = tab + 1;
-  }
-  return fields;
-}
-
-bool parseDelta(std::string_view text, double& out) {
-  if (text.empty()) return false;
-  const std::string copy(text);
-  char* end = nullptr;
-  out = std::strtod(copy.c_str(), &end);
-  return end == copy.c_str() + copy.size() && std::isfinite(out);
-}
+// Deltas are finite: from_chars reads "inf" and "nan" too.
+bool parseDelta(std::string_view text, double& out) { return parseDecimal(text, out) && std::isfinite(out); }
 
 }  // namespace
 

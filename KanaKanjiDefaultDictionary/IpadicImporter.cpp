@@ -821,11 +821,9 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
       writeFile(tmp / "cb" / (std::to_string(r) + ".binary"), connectionRow(matrix, r));
       ++report.connectionRows;
     }
-    if (cleanup.meaningMatrix.size() == static_cast<size_t>(DicdataStore::midCount) * DicdataStore::midCount) {
-      writeFile(tmp / "mm.binary", meaning::matrixBytes(cleanup.meaningMatrix));
-    } else {
-      writeFile(tmp / "mm.binary", std::string(static_cast<size_t>(DicdataStore::midCount) * DicdataStore::midCount * 4, '\0'));
-    }
+    const size_t mmSize = static_cast<size_t>(DicdataStore::midCount) * DicdataStore::midCount;
+    writeFile(tmp / "mm.binary", cleanup.meaningMatrix.size() == mmSize ? meaning::matrixBytes(cleanup.meaningMatrix)
+                                                                        : std::string(mmSize * 4, '\0'));
 
     const fs::path licence = "/usr/share/doc/mecab-ipadic/copyright";
     if (fs::exists(licence)) fs::copy_file(licence, tmp / "LICENSE-mecab-ipadic.txt");

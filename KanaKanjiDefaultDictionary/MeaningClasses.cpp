@@ -1,7 +1,5 @@
 #include "KanaKanjiDefaultDictionary/MeaningClasses.h"
 
-#include <unicode/unistr.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -11,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "ConverterUtils/TextEncoding.h"
 #include "KanaKanjiDefaultDictionary/CorpusCosts.h"
 #include "KanaKanjiEngine/DictionaryStore/ByteOrder.h"
 #include "KanaKanjiEngine/DictionaryStore/DicdataStore.h"
@@ -20,34 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string_view> splitTabs(std::string_view line) {
-  std::vector<std::string_view> fields;
-  size_t start = 0;
-  for (size_t i = 0; i <= line.size(); ++i) {
-    if (i == line.size() || line[i] == '\t') {
-      fields.push_back(line.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  return fields;
-}
-
-bool parseNumber(std::string_view text, double& out) {
-  if (text.empty()) return false;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-  return ec == std::errc() && end == text.data() + text.size();
-}
-
-std::string_view trimCarriageReturn(std::string_view line) {
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  return line;
-}
-
-std::u16string fromUtf8(std::string_view text) {
-  const icu::UnicodeString s = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-  return std::u16string(s.getBuffer(), static_cast<size_t>(s.length()));
-}
-
 double xlogx(double x) { return x > 0 ? x * std::log(x) : 0.0; }
 
 }  // namespace
@@ -55,9 +26,9 @@ double xlogx(double x) { return x > 0 ? x * std::log(x) : 0.0; }
 std::vector<HeadPair> readHeadPairs(const fs::path& file) {
   std::vector<HeadPair> pairs;
   ipadic::forEachTableRow(file, [&](std::string_view raw, size_t lineNumber) {
-    const auto fields = splitTabs(trimCarriageReturn(raw));
+    const auto fields = ipadic::tabFields(raw);
     double n = 0;
-    if (fields.size() != 3 || !parseNumber(fields[2], n) || !(n >= 0)) {
+    if (fields.size() != 3 || !ipadic::parseDecimal(fields[2], n) || !(n >= 0)) {
       throw std::runtime_error(fmt::format("{}:{}: not a head pair line", file.filename().string(), lineNumber));
     }
     pairs.push_back({std::string(fields[0]), std::string(fields[1]), n});
@@ -246,12 +217,12 @@ bool parseClass(std::string_view text, int& out) {
 std::unordered_map<std::u16string, int> readMeaningClasses(const fs::path& file) {
   std::unordered_map<std::u16string, int> classes;
   ipadic::forEachTableRow(file, [&](std::string_view raw, size_t lineNumber) {
-    const auto fields = splitTabs(trimCarriageReturn(raw));
+    const auto fields = ipadic::tabFields(raw);
     int c = 0;
     if (fields.size() != 2 || fields[0].empty() || !parseClass(fields[1], c) || c == kUnclustered) {
       throw std::runtime_error(fmt::format("{}:{}: not a meaning class line", file.filename().string(), lineNumber));
     }
-    classes[fromUtf8(fields[0])] = c;
+    classes[toUtf16(fields[0])] = c;
   });
   return classes;
 }
@@ -264,12 +235,12 @@ ClassPairs readClassPairs(const fs::path& file) {
   std::vector<double> cellRows(kPairSide, 0.0), cellColumns(kPairSide, 0.0);
   std::vector<bool> haveRow(kPairSide, false), haveColumn(kPairSide, false);
   ipadic::forEachTableRow(file, [&](std::string_view raw, size_t lineNumber) {
-    const auto fields = splitTabs(trimCarriageReturn(raw));
+    const auto fields = ipadic::tabFields(raw);
     int a = 0, b = 0;
     double v = 0;
     const bool rowTotal = fields.size() == 3 && fields[1] == "*";
     const bool columnTotal = fields.size() == 3 && fields[0] == "*";
-    const bool ok = fields.size() == 3 && !(rowTotal && columnTotal) && parseNumber(fields[2], v) && v >= 0 &&
+    const bool ok = fields.size() == 3 && !(rowTotal && columnTotal) && ipadic::parseDecimal(fields[2], v) && v >= 0 &&
                     (columnTotal || parseClass(fields[0], a)) && (rowTotal || parseClass(fields[1], b));
     if (!ok) throw std::runtime_error(fmt::format("{}:{}: not a class pair line", file.filename().string(), lineNumber));
     if (rowTotal) {

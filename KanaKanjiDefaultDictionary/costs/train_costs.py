@@ -363,6 +363,15 @@ def main():
         entries = os.path.join(tmp, "entries.tsv")
         subprocess.run(dictbuilder_command(options, dictionary, None, entries), check=True, capture_output=True)
         known = read_entries(entries)
+
+        def rebuild(adjustments, pairs):
+            """Builds the dictionary the next conversions use with these adjustments."""
+            write_table(table, adjustments)
+            if pair_table:
+                write_pair_table(pair_table, pairs)
+            subprocess.run(dictbuilder_command(options, dictionary, table, pairs=pair_table), check=True,
+                           capture_output=True)
+
         batches = [sentences[k::options.batches] for k in range(options.batches)]
         for r in range(options.rounds):
             right = unknown = 0
@@ -371,29 +380,17 @@ def main():
                 batch_right, _, batch_unknown = trainer.round(batch, outputs, known)
                 right, unknown = right + batch_right, unknown + batch_unknown
                 # The next batch converts with the current weights.
-                write_table(table, trainer.current())
-                if pair_table:
-                    write_pair_table(pair_table, trainer.current_pairs())
-                subprocess.run(dictbuilder_command(options, dictionary, table, pairs=pair_table), check=True,
-                               capture_output=True)
+                rebuild(trainer.current(), trainer.current_pairs())
             print(f"train_costs: round {r + 1}: {100 * right / len(sentences):.1f} % of the training phrases right, "
                   f"{unknown} gold words the dictionary lacks; {len(trainer.current())} entries, "
                   f"{len(trainer.current_pairs())} pairs moved", flush=True)
             if options.report:
                 print(f"train_costs:   current: {evaluate(converter, dictionary, measured)}", flush=True)
                 adjustments = trainer.averaged(options.min_touched)
-                write_table(table, adjustments)
-                if pair_table:
-                    write_pair_table(pair_table, trainer.averaged_pairs(options.pair_min_touched))
-                subprocess.run(dictbuilder_command(options, dictionary, table, pairs=pair_table), check=True,
-                               capture_output=True)
+                rebuild(adjustments, trainer.averaged_pairs(options.pair_min_touched))
                 print(f"train_costs:   averaged ({len(adjustments)} entries): {evaluate(converter, dictionary, measured)}",
                       flush=True)
-                write_table(table, trainer.current())
-                if pair_table:
-                    write_pair_table(pair_table, trainer.current_pairs())
-                subprocess.run(dictbuilder_command(options, dictionary, table, pairs=pair_table), check=True,
-                               capture_output=True)
+                rebuild(trainer.current(), trainer.current_pairs())
     final = trainer.averaged(options.min_touched)
     note = (f"{len(sentences)} phrases, {options.rounds} rounds of {options.batches} batches, step {options.step:g}, "
             f"decay {options.decay:g}, clip {options.clip:g}, general weight {options.general_weight:g}")

@@ -25,6 +25,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -34,6 +35,22 @@
 #include "KanaKanjiDefaultDictionary/MeaningClasses.h"
 #include "KanaKanjiDefaultDictionary/UnidicWords.h"
 #include "ConverterUtils/TextEncoding.h"
+
+namespace {
+
+// Reads a comma list of numbers for tuning into `fields`, in order; a shorter list leaves the rest
+// as they are, and anything that is not a number throws with `what`.
+void readNumberList(const char* text, std::span<double* const> fields, const char* what) {
+  size_t i = 0;
+  for (const char* p = text; *p && i < fields.size(); ++i) {
+    char* end = nullptr;
+    *fields[i] = std::strtod(p, &end);
+    if (end == p) throw std::runtime_error(what);
+    p = *end == ',' ? end + 1 : end;
+  }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::string generalCostsFile;
@@ -105,13 +122,7 @@ int main(int argc, char** argv) {
                            &parameters.countCapRatio, &parameters.countCapMargin, &parameters.generalMixesSeen,
                            &parameters.countCapSlope, &parameters.countCapDefersToGeneral,
                            &parameters.countCapContexts, &parameters.generalPriorScope};
-      size_t i = 0;
-      for (const char* p = argv[6]; *p && i < std::size(fields); ++i) {
-        char* end = nullptr;
-        *fields[i] = std::strtod(p, &end);
-        if (end == p) throw std::runtime_error("bad PARAMETERS");
-        p = *end == ',' ? end + 1 : end;
-      }
+      readNumberList(argv[6], fields, "bad PARAMETERS");
     }
     // The count cap weighs connection costs too.
     kanakanji::ipadic::Matrix connections = kanakanji::ipadic::readMatrix(std::filesystem::path(argv[1]) / "matrix.def");
@@ -121,13 +132,7 @@ int main(int argc, char** argv) {
     if (!connectionBlend.empty()) {
       double* fields[] = {&blend.weight, &blend.perNat, &blend.countPrior, &blend.unseenPenalty, &blend.minRowCount,
                           &blend.marginal, &blend.boundaries, &blend.groupFields};
-      size_t i = 0;
-      for (const char* p = connectionBlend.c_str(); *p && i < std::size(fields); ++i) {
-        char* end = nullptr;
-        *fields[i] = std::strtod(p, &end);
-        if (end == p) throw std::runtime_error("bad --connection-blend");
-        p = *end == ',' ? end + 1 : end;
-      }
+      readNumberList(connectionBlend.c_str(), fields, "bad --connection-blend");
     }
     if (!connectionCountsFile.empty()) {
       if (blend.groupFields > 0) {
@@ -154,13 +159,7 @@ int main(int argc, char** argv) {
                           &cleanup.prefixHomophonePenalty, &cleanup.letterSpellingPenalty,
                           &cleanup.shortKatakanaNamePenalty, &cleanup.shortKatakanaNounPenalty,
                           &cleanup.nonJouyouKanjiPenalty, &cleanup.unseenKatakanaNounPenalty};
-      size_t i = 0;
-      for (const char* p = argv[7]; *p && i < std::size(fields); ++i) {
-        char* end = nullptr;
-        *fields[i] = std::strtod(p, &end);
-        if (end == p) throw std::runtime_error("bad CLEANUP");
-        p = *end == ',' ? end + 1 : end;
-      }
+      readNumberList(argv[7], fields, "bad CLEANUP");
       cleanup.dropUnfitSurfaces = drops[0] != 0.0;
       cleanup.dropKatakanaFunctionWords = drops[1] != 0.0;
     }
@@ -171,26 +170,14 @@ int main(int argc, char** argv) {
                           &edictParameters.uncommonPenalty, &edictParameters.lengthBonus,
                           &edictParameters.commonReadingMargin, &edictParameters.readingMargin,
                           &edictParameters.loanwordPenalty, &edictParameters.particleSplitPenalty};
-      size_t i = 0;
-      for (const char* p = edictCosts.c_str(); *p && i < std::size(fields); ++i) {
-        char* end = nullptr;
-        *fields[i] = std::strtod(p, &end);
-        if (end == p) throw std::runtime_error("bad --edict-costs");
-        p = *end == ',' ? end + 1 : end;
-      }
+      readNumberList(edictCosts.c_str(), fields, "bad --edict-costs");
     }
     kanakanji::unidic::UnidicCostParameters unidicParameters;
     if (!unidicWordsCosts.empty()) {
       double* fields[] = {&unidicParameters.offset, &unidicParameters.lengthBonus, &unidicParameters.readingMargin,
                           &unidicParameters.commonMargin, &unidicParameters.maxUnidicCost,
                           &unidicParameters.particleSplitPenalty};
-      size_t i = 0;
-      for (const char* p = unidicWordsCosts.c_str(); *p && i < std::size(fields); ++i) {
-        char* end = nullptr;
-        *fields[i] = std::strtod(p, &end);
-        if (end == p) throw std::runtime_error("bad --unidic-words-costs");
-        p = *end == ',' ? end + 1 : end;
-      }
+      readNumberList(unidicWordsCosts.c_str(), fields, "bad --unidic-words-costs");
     }
     std::vector<kanakanji::unidic::UnidicWord> unidicWords;
     kanakanji::unidic::UnidicReadReport unidicReport;
@@ -231,13 +218,7 @@ int main(int argc, char** argv) {
       kanakanji::meaning::MatrixParameters values;
       double* fields[] = {&values.scale, &values.clip, &values.prior, &values.minExpected, &values.negativeShare,
                           &values.offset};
-      size_t i = 0;
-      for (const char* p = meaningValues.c_str(); *p && i < std::size(fields); ++i) {
-        char* end = nullptr;
-        *fields[i] = std::strtod(p, &end);
-        if (end == p) throw std::runtime_error("bad --meaning-matrix");
-        p = *end == ',' ? end + 1 : end;
-      }
+      readNumberList(meaningValues.c_str(), fields, "bad --meaning-matrix");
       meaningClasses = kanakanji::meaning::readMeaningClasses(meaningClassesFile);
       cleanup.meaningClasses = &meaningClasses;
       cleanup.meaningMatrix =
