@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "NorvantaIME/Runtime/HostCallbacks.h"
+#include "NorvantaIME/Runtime/SelfCheck.h"
 #if __has_include("NorvantaIME/Runtime/NorvantaConverter.h")
 #include "NorvantaIME/Runtime/NorvantaConverter.h"
 #define NORVANTA_HAS_ENGINE_ADAPTER 1
@@ -24,8 +25,7 @@ using testing::ScriptCore;
 // The bundled core on a data folder of its own, with the callbacks registered.
 const NativeCore& bundledCore() {
   static const NativeCore* core = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "typing-XXXXXX").string();
-    setenv("VASTREL_DATA_DIR", mkdtemp(pattern.data()), 1);
+    static const TemporaryDataDirectory data("typing");
     static platform::FakeSystemLog log;
 #ifdef NORVANTA_HAS_ENGINE_ADAPTER
     // The engine answers the core's conversions, as in the application.

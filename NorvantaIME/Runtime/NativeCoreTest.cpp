@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "NorvantaIME/Runtime/HostCallbacks.h"
+#include "NorvantaIME/Runtime/testdata/TestFolder.h"
 
 namespace norvanta {
 namespace {
@@ -50,12 +51,13 @@ struct FakeCoreControls {
 constexpr const char* kReply = R"({"consumed":true,"commits":[{"deleteBefore":0,"text":"x"}],"view":null})";
 
 TEST(NativeCoreTest, TheBundledCoreBindsAllNamesAndAnswers) {
-  std::string pattern = (fs::temp_directory_path() / "nativecore-XXXXXX").string();
-  const std::string data = mkdtemp(pattern.data());
+  const testing::TestFolder folder;
+  const std::string data = (folder.path() / "data").string();
+  fs::create_directories(data);
   setenv("VASTREL_DATA_DIR", data.c_str(), 1);  // before the core first looks for its folder
   // A private copy of the bundle's core: the core fixes its data folder when it first looks for it,
   // so a copy another test of this process already loaded would answer with that test's folder.
-  const fs::path copy = data + "-libVastrelNative.so";
+  const fs::path copy = folder.path() / "libVastrelNative.so";
   fs::copy_file(std::string(NORVANTA_BUNDLE_DIR) + "/Frameworks/libVastrelNative.so", copy,
                 fs::copy_options::overwrite_existing);
   platform::FakeSystemLog log;
@@ -74,8 +76,6 @@ TEST(NativeCoreTest, TheBundledCoreBindsAllNamesAndAnswers) {
   core.destroySession(session);
   EXPECT_EQ(core.dataDirectory(), data);
   EXPECT_TRUE(log.lines().empty());
-  fs::remove_all(data);
-  fs::remove(copy);
 }
 
 TEST(NativeCoreTest, AMissingLibraryIsLoggedAndEveryOperationGivesNoResult) {

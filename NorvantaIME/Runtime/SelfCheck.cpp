@@ -24,12 +24,13 @@ int runSelfCheck(const std::vector<std::string>& arguments, const NativeCore& co
   return runSelfTest(core, out);
 }
 
-TemporaryDataDirectory::TemporaryDataDirectory() {
+TemporaryDataDirectory::TemporaryDataDirectory(std::string_view name) {
   std::error_code ec;
-  std::string pattern = (std::filesystem::temp_directory_path(ec) / "norvanta-selfcheck-XXXXXX").string();
-  if (ec) pattern = "/tmp/norvanta-selfcheck-XXXXXX";
+  const std::string leaf = std::string(name) + "-XXXXXX";
+  std::string pattern = (std::filesystem::temp_directory_path(ec) / leaf).string();
+  if (ec) pattern = "/tmp/" + leaf;
   if (mkdtemp(pattern.data()) == nullptr) {
-    platform::systemLog().write("no temporary data folder for the self-check: " + pattern);
+    platform::systemLog().write("no temporary data folder: " + pattern);
     return;
   }
   path_ = pattern;

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "NorvantaIME/Runtime/NativeCore.h"
@@ -18,10 +19,11 @@ bool wantsSelfCheck(const std::vector<std::string>& arguments);
 
 // A fresh temporary data folder for the self-check modes, made the core's data folder
 // (VASTREL_DATA_DIR) before the core is first asked for it, so a self-check never touches the
-// user's learning or dictionaries. Removed again when it goes out of scope.
+// user's learning or dictionaries. Removed again when it goes out of scope. Tests and benchmarks
+// that bind the core use it too, under a name of their own.
 class TemporaryDataDirectory final {
  public:
-  TemporaryDataDirectory();
+  explicit TemporaryDataDirectory(std::string_view name = "norvanta-selfcheck");
   ~TemporaryDataDirectory();
   TemporaryDataDirectory(const TemporaryDataDirectory&) = delete;
   TemporaryDataDirectory& operator=(const TemporaryDataDirectory&) = delete;

@@ -8,6 +8,7 @@
 
 #include "NorvantaIME/Runtime/HostCallbacks.h"
 #include "NorvantaIME/Runtime/InputController.h"
+#include "NorvantaIME/Runtime/SelfCheck.h"
 #include "platform/InputMethodFakeClient.h"
 #include "platform/InputMethodSocketClient.h"
 #include "platform/InputMethodSocketServer.h"
@@ -19,8 +20,7 @@ using namespace norvanta;
 
 const NativeCore& bundledCore() {
   static const NativeCore* core = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "input-bench-XXXXXX").string();
-    setenv("VASTREL_DATA_DIR", mkdtemp(pattern.data()), 1);
+    static const TemporaryDataDirectory data("input-bench");
     static platform::FakeSystemLog log;
     auto* bound = new NativeCore(std::string(NORVANTA_BUNDLE_DIR) + "/Frameworks/libVastrelNative.so", log);
     registerHostCallbacks(*bound);

@@ -26,6 +26,7 @@
 #include "NorvantaIME/Runtime/HostCallbacks.h"
 #include "NorvantaIME/Runtime/NativeCore.h"
 #include "NorvantaIME/Runtime/NorvantaConverter.h"
+#include "NorvantaIME/Runtime/SelfCheck.h"
 #include "NorvantaIME/Runtime/SelfCheckDriver.h"
 #include "platform/BackgroundQueue.h"
 #include "platform/MainQueue.h"
@@ -39,13 +40,8 @@ static_assert(std::size(kSentence) - 1 == 40);
 
 // The data folder of the run: set before the core first looks for one.
 const std::string& dataFolder() {
-  static const std::string folder = [] {
-    std::string pattern = (fs::temp_directory_path() / "keyroad-bench-XXXXXX").string();
-    const std::string made = mkdtemp(pattern.data());
-    setenv("VASTREL_DATA_DIR", made.c_str(), 1);
-    return made;
-  }();
-  return folder;
+  static const norvanta::TemporaryDataDirectory folder("keyroad-bench");
+  return folder.path();
 }
 
 norvanta::NativeCore& core() {

@@ -7,6 +7,7 @@
 
 #include "NorvantaIME/Runtime/HostCallbacks.h"
 #include "NorvantaIME/Runtime/NativeCore.h"
+#include "NorvantaIME/Runtime/SelfCheck.h"
 #include "NorvantaIME/Runtime/SessionResult.h"
 #include "platform/Clock.h"
 #include "platform/SpellChecker.h"
@@ -51,8 +52,7 @@ BENCHMARK(BM_WordCheck)->Arg(1)->Arg(0);
 
 int main(int argc, char** argv) {
   // A fresh data folder: the bench must not touch the user's.
-  char folder[] = "/tmp/norvanta-runtime-bench-XXXXXX";
-  if (mkdtemp(folder) != nullptr) setenv("VASTREL_DATA_DIR", folder, 1);
+  const norvanta::TemporaryDataDirectory data("norvanta-runtime-bench");
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   return 0;

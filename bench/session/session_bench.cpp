@@ -28,10 +28,15 @@ struct Api {
   decltype(&vastrel_commit) commit = nullptr;
   decltype(&vastrel_free) free = nullptr;
 
+  std::string dataDirectory;
+
   Api() {
-    // A data directory of its own, so measuring never touches the user's files.
+    // A data directory of its own, so measuring never touches the user's files; removed at exit.
     std::string dir = (std::filesystem::temp_directory_path() / "session-bench-XXXXXX").string();
-    if (mkdtemp(dir.data()) != nullptr) setenv("VASTREL_DATA_DIR", dir.c_str(), 1);
+    if (mkdtemp(dir.data()) != nullptr) {
+      dataDirectory = dir;
+      setenv("VASTREL_DATA_DIR", dir.c_str(), 1);
+    }
     const std::string path = std::string(NORVANTA_BUNDLE_DIR) + "/Frameworks/libVastrelNative.so";
     void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (lib == nullptr) return;
@@ -42,6 +47,12 @@ struct Api {
     commit = reinterpret_cast<decltype(commit)>(dlsym(lib, "vastrel_commit"));
     free = reinterpret_cast<decltype(free)>(dlsym(lib, "vastrel_free"));
   }
+  ~Api() {
+    std::error_code ignored;
+    if (!dataDirectory.empty()) std::filesystem::remove_all(dataDirectory, ignored);
+  }
+  Api(const Api&) = delete;
+  Api& operator=(const Api&) = delete;
 };
 
 const Api& Core() {

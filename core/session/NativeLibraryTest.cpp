@@ -89,14 +89,22 @@ struct Api {
 };
 
 // A fresh data directory for this process, chosen before the core first asks for it, so
-// nothing here reads or writes the user's own files.
+// nothing here reads or writes the user's own files; removed when the process ends.
 const std::string& TestDataDirectory() {
-  static const std::string dir = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vastrel-native-XXXXXX").string();
-    const char* made = mkdtemp(pattern.data());
-    return std::string(made != nullptr ? made : "/nonexistent/vastrel-native");
-  }();
-  return dir;
+  struct Directory {
+    Directory() {
+      std::string pattern = (std::filesystem::temp_directory_path() / "vastrel-native-XXXXXX").string();
+      const char* made = mkdtemp(pattern.data());
+      path = made != nullptr ? made : "/nonexistent/vastrel-native";
+    }
+    ~Directory() {
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+    }
+    std::string path;
+  };
+  static const Directory dir;
+  return dir.path;
 }
 
 // Loaded once and never unloaded, as by the application.
