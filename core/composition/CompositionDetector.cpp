@@ -19,16 +19,6 @@
 namespace vastrel {
 namespace {
 
-bool AllLowerAscii(std::u16string_view s) {
-  for (char16_t c : s)
-    if (!IsAsciiLower(c)) return false;
-  return true;
-}
-bool AllAsciiLetters(std::u16string_view s) {
-  for (char16_t c : s)
-    if (!IsAsciiLetter(c)) return false;
-  return true;
-}
 bool IsAllAscii(std::u16string_view s) {
   for (char16_t c : s)
     if (c >= 0x80) return false;
@@ -123,7 +113,6 @@ std::unique_ptr<CompositionDetector> CompositionDetector::FromLists(const std::v
   return std::make_unique<CompositionDetector>(std::move(romaji), std::move(japanese), std::move(englishDetector),
                                                nullptr, std::move(proper), std::move(kana));
 }
-
 
 const U16Set& CompositionDetector::FileExtensions() {
   static const U16Set set = MakeSet(
@@ -261,7 +250,6 @@ const U16Set& CompositionDetector::Readings() {
   return set;
 }
 
-
 double CompositionDetector::ParseWeight(const char* text, double fallback) {
   if (text == nullptr) return fallback;
   std::string s;
@@ -320,7 +308,6 @@ bool CompositionDetector::ScoredSegmentation() const {
   return fromEnvironment || (UseScoredSegmentation && UseScoredSegmentation());
 }
 
-
 bool CompositionDetector::FragmentValid(std::u16string_view lower) const { return Fragment(lower)->IsValid; }
 bool CompositionDetector::FragmentComplete(std::u16string_view lower) const {
   auto a = Fragment(lower);
@@ -344,7 +331,6 @@ std::optional<bool> CompositionDetector::Learned(std::u16string_view lower) cons
   if (!Memory) return std::nullopt;
   return Memory(lower);
 }
-
 
 bool CompositionDetector::IsKnownEnglishWord(std::u16string_view word) const {
   std::u16string lower = Lower(word);
@@ -576,7 +562,6 @@ int CompositionDetector::EnglishCompoundEnd(std::u16string_view raw) const {
   return -1;
 }
 
-
 bool CompositionDetector::IsAsciiSymbol(const CompositionUnit& unit) {
   if (unit.Raw.size() != 1) return false;
   char16_t c = unit.Raw[0];
@@ -736,7 +721,6 @@ bool CompositionDetector::KeepsPunctuationAfterEnglish(const Units& units, int i
   }
   return false;
 }
-
 
 namespace {
 

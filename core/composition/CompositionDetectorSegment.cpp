@@ -10,16 +10,6 @@
 namespace vastrel {
 namespace {
 
-bool AllAsciiLetters(std::u16string_view s) {
-  for (char16_t c : s)
-    if (!IsAsciiLetter(c)) return false;
-  return true;
-}
-bool AnyLetter(std::u16string_view s) {
-  for (char16_t c : s)
-    if (IsAsciiLetter(c)) return true;
-  return false;
-}
 CompositionSegment English(std::u16string raw) { return CompositionSegment(true, u"", std::move(raw)); }
 std::u16string Join(std::u16string_view a, std::u16string_view b) {
   std::u16string s(a);
@@ -28,7 +18,6 @@ std::u16string Join(std::u16string_view a, std::u16string_view b) {
 }
 
 }  // namespace
-
 
 Segments CompositionDetector::Segment(const Units& units, std::u16string_view pending,
                                       std::optional<bool> precedingEnglish, std::optional<bool> followingEnglish,
@@ -89,7 +78,7 @@ std::optional<Segments> CompositionDetector::WholeInputShapes(const Context& c, 
     if (ch < u'!' || ch > u'~') printable = false;
   if (printable) {
     // Camel-case places are counted as non-overlapping matches, left to right.
-    if ((whole.find(u'@') != std::u16string_view::npos && AnyLetter(whole)) ||
+    if ((whole.find(u'@') != std::u16string_view::npos && AnyAsciiLetter(whole)) ||
         whole.find(u'_') != std::u16string_view::npos || whole.find(u"://") != std::u16string_view::npos ||
         (camel.FindAll(whole).size() >= 2 && !StartsWithJapaneseReading(whole) && !StartsWithRomajiWord(whole)) ||
         IsStylizedName(whole))
@@ -194,7 +183,6 @@ std::optional<Segments> CompositionDetector::UnknownWordThenJapanese(const Units
   return std::nullopt;
 }
 
-
 int CompositionDetector::DetectorEnd(const Context& c, int i, std::optional<bool> preceded, const Segments& segments,
                                      int japaneseStart, const std::optional<std::u16string>& previous,
                                      bool scored) const {
@@ -217,7 +205,7 @@ int CompositionDetector::DetectorEnd(const Context& c, int i, std::optional<bool
   if (IsAsciiSymbol(units[i]) && preceded == true) {
     bool allEnglish = true;
     for (const auto& s : segments)
-      if (!s.IsEnglish && AnyLetter(s.Raw)) allEnglish = false;
+      if (!s.IsEnglish && AnyAsciiLetter(s.Raw)) allEnglish = false;
     if (allEnglish && KeepsPunctuationAfterEnglish(units, i, c.pending, c.precedingEnglish)) return i + 1;
   }
   if (found(e = UserNameEnd(units, i, c.pending))) return e;
@@ -365,7 +353,6 @@ Segments CompositionDetector::FindSpans(const Units& units, std::u16string_view 
   }
   return Tail(c, std::move(segments), japaneseStart, englishSentence ? 2 : Score(precedingEnglish));
 }
-
 
 Segments CompositionDetector::MergeJapanese(const Segments& segments) {
   Segments out;

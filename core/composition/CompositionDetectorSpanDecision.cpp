@@ -8,16 +8,6 @@
 namespace vastrel {
 namespace {
 
-bool AllAsciiLetters(std::u16string_view s) {
-  for (char16_t c : s)
-    if (!IsAsciiLetter(c)) return false;
-  return true;
-}
-bool AllLowerAscii(std::u16string_view s) {
-  for (char16_t c : s)
-    if (!IsAsciiLower(c)) return false;
-  return true;
-}
 bool Contains(std::u16string_view s, std::u16string_view part) { return s.find(part) != std::u16string_view::npos; }
 bool StartsWithDigit(std::optional<std::u16string_view> s) { return s && !s->empty() && IsAsciiDigit(s->front()); }
 bool StartsWithLetter(std::optional<std::u16string_view> s) { return s && !s->empty() && IsAsciiLetter(s->front()); }

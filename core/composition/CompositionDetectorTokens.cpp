@@ -17,11 +17,6 @@ bool AllOf(std::u16string_view s, Pred pred) {
   return true;
 }
 bool AllLetters(std::u16string_view s) { return AllOf(s, IsAsciiLetter); }
-bool AnyLetter(std::u16string_view s) {
-  for (char16_t c : s)
-    if (IsAsciiLetter(c)) return true;
-  return false;
-}
 bool IsPartUnit(const CompositionUnit& u) {
   return !u.Raw.empty() && AllOf(u.Raw, [](char16_t c) { return IsAsciiLetter(c) || IsAsciiDigit(c) || c == u'+' || c == u'_'; });
 }
@@ -54,7 +49,7 @@ int CompositionDetector::DotSuffixEnd(const Units& units, int start, std::u16str
   }
   if (e <= start) return -1;
   std::u16string token = Text(units, start, e, pending);
-  if (!AnyLetter(token)) return -1;
+  if (!AnyAsciiLetter(token)) return -1;
   std::u16string lower = AsciiLower(token);
   size_t cut = lower.find_last_of(u"./");
   std::u16string_view last = cut == std::u16string::npos ? std::u16string_view(lower)
@@ -158,7 +153,7 @@ int CompositionDetector::UserNameEnd(const Units& units, int start, std::u16stri
     }
   }
   std::u16string text = Text(units, start, e, pending);
-  if (!AnyLetter(text)) return -1;
+  if (!AnyAsciiLetter(text)) return -1;
   if (mention || text.find(u'_') != std::u16string::npos) return e;
   if (start > 0) {
     const auto& before = units[start - 1].Raw;

@@ -16,9 +16,6 @@ namespace {
 int Len(std::u16string_view s) { return static_cast<int>(s.size()); }
 bool IsOneDigit(std::u16string_view raw) { return raw.size() == 1 && IsAsciiDigit(raw[0]); }
 bool IsW(std::u16string_view s) { return s == u"w" || s == u"W"; }
-bool AllLowerAscii(std::u16string_view s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), [](char16_t c) { return IsAsciiLower(c); });
-}
 bool IsLaughterUnit(const CompositionUnit& u) { return IsW(u.Raw) && u.Kana == u.Raw; }
 
 }  // namespace
@@ -55,7 +52,7 @@ bool CompositionText::FixTypos() {
           if (lower.starts_with(w)) return true;
       }
       if (OverlapsFlip(from, from + Len(word))) return true;
-      if (!AllLowerAscii(word) || detector_.IsKnownEnglishWord(word)) return true;
+      if (!IsLowerAsciiWord(word) || detector_.IsKnownEnglishWord(word)) return true;
       const int n = TypoCorrector->FirstUnreadable(word, true);
       if (n < 1 || englishAt(from + n)) return true;
       if (j < units_.size() && IsOneDigit(units_[j].Raw) && n >= Len(word) - 6) return true;
@@ -106,7 +103,7 @@ std::vector<bool> CompositionText::EnglishMask() {
         english = (len > 4 && detector_.IsKnownEnglishWord(s.Raw)) ||
                   (len >= 2 && len <= 4 && detector_.IsListedEnglishWord(lower)) ||
                   (len == 4 && detector_.IsKnownEnglishWord(lower) && !WordValid(lower)) ||
-                  (len == 3 && AllLowerAscii(s.Raw) && detector_.IsSpellWord(lower) &&
+                  (len == 3 && IsLowerAsciiWord(s.Raw) && detector_.IsSpellWord(lower) &&
                    !detector_.Romaji().Analyze(lower, false, true)->Partial.empty()) ||
                   detector_.IsHyphenatedEnglishWord(lower) ||
                   // A joined greeting is English as a whole: no letter of it is a romaji typo.

@@ -21,11 +21,6 @@ int Size(std::u16string_view s) { return static_cast<int>(s.size()); }
 std::u16string_view Sub(std::u16string_view raw, int a, int b) {
   return raw.substr(static_cast<size_t>(a), static_cast<size_t>(b - a));
 }
-bool AllLowerAscii(std::u16string_view s) {
-  for (char16_t c : s)
-    if (!IsAsciiLower(c)) return false;
-  return true;
-}
 bool AllLetters(std::u16string_view s) {
   for (char16_t c : s)
     if (!IsAsciiLetter(c)) return false;

@@ -20,10 +20,6 @@
 namespace vastrel {
 namespace {
 
-bool AllAsciiLetters(std::u16string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), IsAsciiLetter);
-}
-
 bool IsTranslation(const Clause& clause) { return clause.Translations.contains(clause.Text()); }
 
 bool IsRawText(const Clause& clause) { return clause.Raw && clause.Text() == *clause.Raw; }
@@ -79,7 +75,7 @@ void ConversionSession::Learn() {
     for (const auto& clause : _clauses)
       if (!clause.IsEnglish() && clause.Changed && IsRawText(clause)) RememberLanguage(*memory, *clause.Raw, true, false);
     for (const auto& clause : _clauses)
-      if (clause.IsEnglish() && CandidateLists::IsJapaneseText(clause.Text()) && AllAsciiLetters(clause.Reading))
+      if (clause.IsEnglish() && CandidateLists::IsJapaneseText(clause.Text()) && IsAsciiLetterWord(clause.Reading))
         RememberLanguage(*memory, clause.Reading, false, false);
   }
   if (const auto& translations = Options().TranslationHistory) {
@@ -131,10 +127,10 @@ void ConversionSession::CountForAutoDictionary() {
   for (const auto& clause : _clauses) {
     const std::u16string text = clause.Text();
     if (!clause.Changed && memory) {
-      if (clause.IsEnglish() && text == clause.Reading && AllAsciiLetters(clause.Reading) &&
+      if (clause.IsEnglish() && text == clause.Reading && IsAsciiLetterWord(clause.Reading) &&
           memory->Get(AsciiLower(clause.Reading)) == true)
         CountLearnedLanguage(*memory, clause.Reading, true);
-      if (!clause.IsEnglish() && clause.Raw && AllAsciiLetters(*clause.Raw) && *clause.Raw != text &&
+      if (!clause.IsEnglish() && clause.Raw && IsAsciiLetterWord(*clause.Raw) && *clause.Raw != text &&
           memory->Get(AsciiLower(*clause.Raw)) == false)
         CountLearnedLanguage(*memory, *clause.Raw, false);
     }
@@ -157,7 +153,7 @@ void ConversionSession::LearnLanguage() {
   CompositionText& text = Text();
   if (!Options().Learning() || !memory || text.FlipReverted()) return;
   const std::u16string raw = text.Raw();
-  if (raw.size() < 2 || !AllAsciiLetters(raw)) return;
+  if (raw.size() < 2 || !IsAsciiLetterWord(raw)) return;
   const auto segments = text.Segments(true);
   const bool anyEnglish = std::any_of(segments.begin(), segments.end(), [](const auto& s) { return s.IsEnglish; });
   const bool allEnglish =
@@ -190,7 +186,7 @@ void ConversionSession::LearnFlips() {
   if (!Options().Learning() || !memory) return;
   for (auto [word, english] : Text().FlippedWords()) {
     while (!word.empty() && !IsAsciiLetter(word.back())) word.pop_back();
-    if (word.size() >= 2 && AllAsciiLetters(word)) RememberLanguage(*memory, word, english, true);
+    if (word.size() >= 2 && IsAsciiLetterWord(word)) RememberLanguage(*memory, word, english, true);
   }
 }
 

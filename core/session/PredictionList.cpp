@@ -7,10 +7,6 @@
 namespace vastrel {
 namespace {
 
-bool AllAsciiLetters(std::u16string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), IsAsciiLetter);
-}
-
 bool HiraganaOnly(std::u16string_view text) {
   return !text.empty() &&
          std::all_of(text.begin(), text.end(), [](char16_t c) { return (c >= 0x3041 && c <= 0x3096) || c == 0x30FC; });
@@ -38,11 +34,11 @@ void PredictionList::Update(const Request& request, bool blocked) {
   _predictions.clear();
   if (blocked || !request.Available) return;
   if (request.AlphanumericAtEnd) {
-    if (request.PredictEnglish && AllAsciiLetters(request.Raw)) _predictions = request.PredictEnglish(request.Raw);
+    if (request.PredictEnglish && IsAsciiLetterWord(request.Raw)) _predictions = request.PredictEnglish(request.Raw);
     return;
   }
   if (request.PredictJapanese && HiraganaOnly(request.Kana)) _predictions = request.PredictJapanese(request.Kana);
-  if (request.PredictEnglish && request.Raw.size() >= 4 && AllAsciiLetters(request.Raw)) {
+  if (request.PredictEnglish && request.Raw.size() >= 4 && IsAsciiLetterWord(request.Raw)) {
     for (auto& word : request.PredictEnglish(request.Raw)) {
       if (_predictions.size() >= MixedLimit) break;
       if (std::find(_predictions.begin(), _predictions.end(), word) == _predictions.end())

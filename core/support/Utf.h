@@ -34,5 +34,24 @@ inline bool IsAsciiLower(char16_t c) { return c >= u'a' && c <= u'z'; }
 inline char16_t AsciiToLower(char16_t c) { return IsAsciiUpper(c) ? static_cast<char16_t>(c + 32) : c; }
 inline char16_t AsciiToUpper(char16_t c) { return IsAsciiLower(c) ? static_cast<char16_t>(c - 32) : c; }
 std::u16string AsciiLower(std::u16string_view text);
+// Whether every unit of the text is an ASCII letter (an ASCII lower-case letter); true for no text.
+inline bool AllAsciiLetters(std::u16string_view text) {
+  for (char16_t c : text)
+    if (!IsAsciiLetter(c)) return false;
+  return true;
+}
+inline bool AllLowerAscii(std::u16string_view text) {
+  for (char16_t c : text)
+    if (!IsAsciiLower(c)) return false;
+  return true;
+}
+inline bool AnyAsciiLetter(std::u16string_view text) {
+  for (char16_t c : text)
+    if (IsAsciiLetter(c)) return true;
+  return false;
+}
+// A word of ASCII letters only (lower-case ones only): at least one letter, nothing else.
+inline bool IsAsciiLetterWord(std::u16string_view text) { return !text.empty() && AllAsciiLetters(text); }
+inline bool IsLowerAsciiWord(std::u16string_view text) { return !text.empty() && AllLowerAscii(text); }
 
 }  // namespace vastrel
