@@ -1,8 +1,8 @@
 #include "core/composition/AiDevVocabulary.h"
 
-#include <exception>
 
 #include "core/composition/DictionarySource.h"
+#include "core/support/BuiltOnce.h"
 #include "core/support/Unicode.h"
 #include "core/support/Utf.h"
 
@@ -109,22 +109,9 @@ bool AiDevVocabulary::IsPhrase(std::u16string_view previous, std::u16string_view
 }
 
 const AiDevVocabulary& AiDevVocabulary::Shared() {
-  // Built once even when several threads ask at once; a failure is kept and rethrown.
-  struct Holder {
-    std::unique_ptr<AiDevVocabulary> value;
-    std::exception_ptr error;
-  };
-  static const Holder holder = [] {
-    Holder h;
-    try {
-      h.value = std::make_unique<AiDevVocabulary>(Parse(DictionarySource::ReadEmbedded("ai-dev.txt")));
-    } catch (...) {
-      h.error = std::current_exception();
-    }
-    return h;
-  }();
-  if (holder.error) std::rethrow_exception(holder.error);
-  return *holder.value;
+  return BuiltOnce<AiDevVocabulary>([] {
+    return std::make_unique<AiDevVocabulary>(Parse(DictionarySource::ReadEmbedded("ai-dev.txt")));
+  });
 }
 
 }  // namespace vastrel

@@ -1,9 +1,9 @@
 #include "core/composition/BuiltInWordChecker.h"
 
-#include <exception>
 #include <memory>
 
 #include "core/composition/DictionarySource.h"
+#include "core/support/BuiltOnce.h"
 #include "core/support/Unicode.h"
 
 namespace vastrel {
@@ -25,22 +25,9 @@ BuiltInWordChecker::BuiltInWordChecker(std::u16string_view text) {
 }
 
 const BuiltInWordChecker& BuiltInWordChecker::Shared() {
-  // Built once even when several threads ask at once; a failure is kept and rethrown.
-  struct Holder {
-    std::unique_ptr<BuiltInWordChecker> value;
-    std::exception_ptr error;
-  };
-  static const Holder holder = [] {
-    Holder h;
-    try {
-      h.value = std::make_unique<BuiltInWordChecker>(DictionarySource::ReadEmbedded("english-words.txt"));
-    } catch (...) {
-      h.error = std::current_exception();
-    }
-    return h;
-  }();
-  if (holder.error) std::rethrow_exception(holder.error);
-  return *holder.value;
+  return BuiltOnce<BuiltInWordChecker>([] {
+    return std::make_unique<BuiltInWordChecker>(DictionarySource::ReadEmbedded("english-words.txt"));
+  });
 }
 
 }  // namespace vastrel

@@ -9,6 +9,7 @@
 
 #include "core/composition/AiDevVocabulary.h"
 #include "core/composition/BuiltInWordChecker.h"
+#include "core/composition/CompositionText.h"
 #include "core/composition/Contribution.h"
 #include "core/composition/DictionarySource.h"
 #include "core/session/Log.h"
@@ -722,30 +723,6 @@ bool CompositionDetector::KeepsPunctuationAfterEnglish(const Units& units, int i
   return false;
 }
 
-namespace {
-
-std::u16string SymbolKana(char16_t c) {
-  switch (c) {
-    case u'[': return u"「";
-    case u']': return u"」";
-    case u'\\': return u"￥";
-    case u'"': return u"”";
-    case u'\'': return u"’";
-    case u',': return u"、";
-    case u'.': return u"。";
-    case u'-': return u"ー";
-    case u'~': return u"～";
-    case u'#': case u'(': case u')': case u'/': case u':': case u';': case u'@': case u'|':
-      return std::u16string(1, c);
-    default: break;
-  }
-  if (c >= 0x21 && c <= 0x7E && !IsAsciiLetter(c) && !IsAsciiDigit(c))
-    return std::u16string(1, static_cast<char16_t>(c + 0xFEE0));
-  return std::u16string(1, c);
-}
-
-}  // namespace
-
 void CompositionDetector::TypeText(std::u16string_view text, Units& units, std::u16string& pending) const {
   TypeInto(text, units, pending);
 }
@@ -800,7 +777,7 @@ void CompositionDetector::TypeInto(std::u16string_view text, Units& units, std::
                IsAsciiDigit(units.back().Raw[0])) {
       units.push_back({std::u16string(1, c), std::u16string(1, c)});
     } else {
-      units.push_back({SymbolKana(c), std::u16string(1, c)});
+      units.push_back({CompositionText::SymbolFor(c, u"、", u"。"), std::u16string(1, c)});
     }
   }
 }
