@@ -89,6 +89,15 @@ bool endsInShownWordAndParticle(const std::u16string& ruby, const std::unordered
   return shownReadings.count(ruby.substr(0, ruby.size() - 1)) > 0;
 }
 
+// Whether `ruby` and one kana of a verb ending read as a word the corpus shows.
+bool startsShownWordBeforeEnding(const std::u16string& ruby, const std::unordered_set<std::u16string>& shownReadings) {
+  static constexpr std::u16string_view endings = u"テタデダ";
+  for (char16_t k : endings) {
+    if (shownReadings.count(ruby + k)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 GeneralCosts readGeneralCosts(const std::filesystem::path& path) {
@@ -463,6 +472,10 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
       ++report.penalised;
     } else if (parameters.unseenParticleSplitPenalty >= 0.0 && endsInShownWordAndParticle(e.ruby, shownReadings)) {
       updated += parameters.unseenParticleSplitPenalty;
+      ++report.penalised;
+    } else if (parameters.unseenFormSplitPenalty >= 0.0 && conjugates(e, parameters) &&
+               startsShownWordBeforeEnding(e.ruby, shownReadings)) {
+      updated += parameters.unseenFormSplitPenalty;
       ++report.penalised;
     }
     e.baseValue = engineValue(static_cast<int>(std::lround(updated)));

@@ -113,6 +113,10 @@ struct CorpusCostParameters {
   // particle (教派 against 今日|は, 器官が against 期間|が): a rare noun should not swallow a common
   // word and its particle. Negative adds none.
   double unseenParticleSplitPenalty = 4000.0;
+  // Added to a verb or adjective form the corpus never shows whose reading and one kana of an
+  // ending (て, た, で, だ) read as a word the corpus shows (総べ|て against すべて): a rare verb's
+  // form should not break up a common word. Negative adds none.
+  double unseenFormSplitPenalty = 3000.0;
   // The general-Japanese prior (no table, none). A word UniDic lists gets, within its part of
   // speech, ipadic's average cost plus generalSpread times its UniDic cost's distance from the
   // UniDic average, mixed in at generalWeight before the corpus estimate: the corpus is software

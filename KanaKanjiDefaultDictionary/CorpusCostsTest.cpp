@@ -87,6 +87,36 @@ TEST(CorpusCostsTest, AnUnseenWordReadLikeAShownWordAndAParticleGetsDearer) {
   EXPECT_EQ(costOf(off[1]), 5000);
 }
 
+TEST(CorpusCostsTest, AnUnseenVerbFormThatBreaksUpAShownWordBeforeAnEndingGetsDearer) {
+  // The corpus shows すべて (noun) and 見る; スベ|テ reads as すべて.
+  const CorpusCounts counts{{{u"すべて", u"スベテ", 1, 1}, 50u}, {{u"見る", u"ミル", 2, 2}, 30u}};
+  struct Case {
+    const char* what;
+    DicdataElement word;
+    int cost;
+  };
+  const Case cases[] = {
+      {"an unseen verb form and て read as a shown word", entry(u"総べ", u"スベ", 2, 5000), 8000},
+      {"an unseen adjective form and た", entry(u"酢べ", u"スベ", 3, 5000), 8000},
+      {"a noun is left to the other rules", entry(u"洲部", u"スベ", 1, 5000), 5000},
+      {"ル is no ending", entry(u"観", u"ミ", 2, 5000), 5000},
+  };
+  CorpusCostParameters parameters;
+  parameters.classNames = {u"BOS/EOS", u"名詞,一般,*,*,*,*,*", u"動詞,自立,*,*,一段,連用形,*", u"形容詞,自立,*,*,形容詞・アウオ段,連用タ接続,*"};
+  parameters.unseenFormSplitPenalty = 3000.0;
+  parameters.corpusCountPrior = 0.0;
+  for (const auto& c : cases) {
+    std::vector<DicdataElement> entries = {entry(u"すべて", u"スベテ", 1, 3000), entry(u"見る", u"ミル", 2, 3000), c.word};
+    applyCorpusCounts(entries, counts, parameters);
+    EXPECT_EQ(costOf(entries[2]), c.cost) << c.what;
+    parameters.unseenFormSplitPenalty = -1.0;
+    entries = {entry(u"すべて", u"スベテ", 1, 3000), c.word};
+    applyCorpusCounts(entries, counts, parameters);
+    EXPECT_EQ(costOf(entries[1]), 5000) << c.what << ", off";
+    parameters.unseenFormSplitPenalty = 3000.0;
+  }
+}
+
 TEST(CorpusCostsTest, NoCountsChangeNothing) {
   std::vector<DicdataElement> entries = {entry(u"巻数", u"カンスウ", 10, 4000)};
   const CorpusCostReport report = applyCorpusCounts(entries, {});

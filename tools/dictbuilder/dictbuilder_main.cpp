@@ -1,5 +1,5 @@
 // dictbuilder [--connection-counts TRANSITIONS [--connection-blend BLEND] [--bound-forms BOUND]] [--general-costs UNIDIC_COSTS] [--edict EDICT [--edict-costs COSTS]] [--unidic-words WORDS [--unidic-words-costs COSTS]] [--meaning-classes HEADS --meaning-pairs CLASS_PAIRS [--meaning-matrix VALUES]] [--cost-adjustments ADJUSTMENTS] [--connection-adjustments PAIRS] [--entry-list OUT] IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS [CLEANUP [KANJIDIC]]]]]
-// PARAMETERS, for tuning: "weight,perNat,unseenPenalty,kanaUsualPenalty,commonBonus[,numberPenalty[,phraseInitialParticle[,newKatakanaPenalty[,newCompoundPenalty[,unseenParticleSplitPenalty[,generalWeight[,generalSpread[,generalAbsentPenalty[,generalUnseenPenalty[,generalShrink[,generalKeepsSkipped[,generalCommonBelow[,functionWordsExempt[,functionWordCommonBelow[,generalCommonConjugated[,generalCommonConjugatedMargin[,corpusCountPrior[,numberCounterPenalty[,digitSpellingPenalty[,generalPriorCounts[,generalCostPerNat[,countCapRatio[,countCapMargin[,generalMixesSeen[,countCapSlope[,countCapDefersToGeneral[,countCapContexts[,generalPriorScope]]]]]]]]]]]]]]]]]]]]]]]]]]]]".
+// PARAMETERS, for tuning: "weight,perNat,unseenPenalty,kanaUsualPenalty,commonBonus[,numberPenalty[,phraseInitialParticle[,newKatakanaPenalty[,newCompoundPenalty[,unseenParticleSplitPenalty[,generalWeight[,generalSpread[,generalAbsentPenalty[,generalUnseenPenalty[,generalShrink[,generalKeepsSkipped[,generalCommonBelow[,functionWordsExempt[,functionWordCommonBelow[,generalCommonConjugated[,generalCommonConjugatedMargin[,corpusCountPrior[,numberCounterPenalty[,digitSpellingPenalty[,generalPriorCounts[,generalCostPerNat[,countCapRatio[,countCapMargin[,generalMixesSeen[,countCapSlope[,countCapDefersToGeneral[,countCapContexts[,generalPriorScope[,unseenFormSplitPenalty]]]]]]]]]]]]]]]]]]]]]]]]]]]]]".
 // TRANSITIONS (costs/connection-counts.tsv) re-estimates the connection matrix from the corpus's id
 // transitions; BLEND, for tuning: "weight,perNat,countPrior,unseenPenalty,minRowCount,marginal,boundaries,groupFields" (weight 0: ipadic's matrix).
 // BOUND, for tuning: "penalty,minShare,minCount,maxClasses" of the connections from conjugated forms bound
@@ -126,7 +126,8 @@ int main(int argc, char** argv) {
                            &parameters.digitSpellingPenalty, &parameters.generalPriorCounts, &parameters.generalCostPerNat,
                            &parameters.countCapRatio, &parameters.countCapMargin, &parameters.generalMixesSeen,
                            &parameters.countCapSlope, &parameters.countCapDefersToGeneral,
-                           &parameters.countCapContexts, &parameters.generalPriorScope};
+                           &parameters.countCapContexts, &parameters.generalPriorScope,
+                           &parameters.unseenFormSplitPenalty};
       readNumberList(argv[6], fields, "bad PARAMETERS");
     }
     // The count cap weighs connection costs too.
