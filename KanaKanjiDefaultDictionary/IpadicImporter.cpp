@@ -513,7 +513,8 @@ size_t applyKatakanaVariantPenalty(std::vector<DicdataElement>& entries, const s
 }
 
 size_t applyParticleHomophonePenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
-                                     const CleanupParameters& parameters) {
+                                     const CleanupParameters& parameters, const CorpusCounts* counts,
+                                     const GeneralCosts* general) {
   if (parameters.particleHomophonePenalty == 0.0 && parameters.prefixHomophonePenalty == 0.0) return 0;
   std::unordered_set<std::u16string> particleReadings, prefixReadings;
   for (const auto& e : entries) {
@@ -524,6 +525,14 @@ size_t applyParticleHomophonePenalty(std::vector<DicdataElement>& entries, const
   size_t changed = 0;
   for (auto& e : entries) {
     if (e.word.size() != 1 || !isKanji(e.word[0]) || !hasClass(classes, e.lcid, u"名詞")) continue;
+    if (counts && general && parameters.particleHomophoneSeenCount > 0.0 && hasClass(classes, e.lcid, u"名詞,一般")) {
+      const auto seen = counts->find(CorpusCountKey{e.word, e.ruby, e.lcid, e.rcid});
+      const auto rated = general->find({e.word, e.ruby, e.lcid});
+      if (seen != counts->end() && static_cast<double>(seen->second) >= parameters.particleHomophoneSeenCount &&
+          rated != general->end() && rated->second < parameters.particleHomophoneCommonBelow) {
+        continue;
+      }
+    }
     const double penalty = particleReadings.contains(e.ruby) ? parameters.particleHomophonePenalty
                            : prefixReadings.contains(e.ruby) ? parameters.prefixHomophonePenalty
                                                              : 0.0;
@@ -721,8 +730,9 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
   // Kanji the corpus writes are in use whatever kanjidic says (罫線, 誤謬).
   std::u16string corpusKanji;
   std::unordered_set<std::u16string> corpusWords, corpusNames;  // spellings; those seen as proper nouns
+  CorpusCounts counts;
   if (!countsFile.empty()) {
-    const CorpusCounts counts = readCorpusCounts(countsFile);
+    counts = readCorpusCounts(countsFile);
     for (const auto& [key, n] : counts) {
       corpusWords.insert(key.word);
       if (hasClass(classes, key.lcid, u"名詞,固有名詞")) corpusNames.insert(key.word);
@@ -757,7 +767,8 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
   const auto writings = writingPairs(entries, classes);
   report.mixedWritingPenalised = applyMixedWritingPenalty(entries, writings, cleanup);
   report.katakanaVariantsPenalised = applyKatakanaVariantPenalty(entries, classes, cleanup);
-  report.particleHomophonesPenalised = applyParticleHomophonePenalty(entries, classes, cleanup);
+  report.particleHomophonesPenalised = applyParticleHomophonePenalty(
+      entries, classes, cleanup, countsFile.empty() ? nullptr : &counts, corpusParameters.generalCosts);
   report.particlePairsPenalised = applyParticlePairPenalty(entries, classes, cleanup);
   report.letterSpellingsPenalised = applyLetterSpellingPenalty(entries, cleanup);
   if (!cleanup.kanjiFile.empty()) {

@@ -108,6 +108,14 @@ struct CleanupParameters {
   // The same for a one-kanji noun read as a one-kana prefix (尾 for お, which splits おぬし into
   // 尾|主). 0 adds none.
   double prefixHomophonePenalty = 2000.0;
+  // A general noun (名詞,一般) of those that the corpus writes at least this often and that general
+  // text rates common (a UniDic cost below particleHomophoneCommonBelow) is an everyday word (手, 歯,
+  // 差) and keeps its cost: penalised, it lost to the particle (私にてを for 私に手を, 葉で for 歯で).
+  // Asking both sources leaves 戸 (rare in the corpus) and 値 read ネ (an analysis slip UniDic rates
+  // rare) penalised. 100 and 5000 raised both development sets; 50 and 6000 let 根, 死 and 土 in for
+  // ね, し and ど. 0 spares none; needs the counts and the general costs.
+  double particleHomophoneSeenCount = 100.0;
+  double particleHomophoneCommonBelow = 5000.0;
   // Added to a noun (general, suru-noun or suffix) of two katakana that spell two one-kana particles
   // (ナノ for な|の, カモ, カナ, デモ): typed in kana these are nearly always the particles (なのじゃ,
   // なのではない), and ナノ, which the technical corpus writes often, beat them even with the
@@ -215,8 +223,10 @@ size_t applyKatakanaNounVariantPenalty(std::vector<DicdataElement>& entries, con
 // Adds parameters.particleHomophonePenalty to the one-kanji nouns read as a one-character particle
 // of `entries`, and parameters.prefixHomophonePenalty to those read as a one-kana prefix (接頭詞);
 // returns the number of entries changed.
+// `counts` and `general` (when given) spare the everyday nouns (see particleHomophoneSeenCount).
 size_t applyParticleHomophonePenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
-                                     const CleanupParameters& parameters);
+                                     const CleanupParameters& parameters, const CorpusCounts* counts = nullptr,
+                                     const GeneralCosts* general = nullptr);
 
 // Adds parameters.particlePairPenalty to the general, suru and suffix nouns spelt with two katakana
 // each of which is the reading of a one-hiragana particle of `entries`; returns the number changed.
