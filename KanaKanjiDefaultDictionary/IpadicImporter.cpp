@@ -9,6 +9,7 @@
 #include <charconv>
 #include <fstream>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
@@ -543,6 +544,29 @@ size_t applyParticleHomophonePenalty(std::vector<DicdataElement>& entries, const
   return changed;
 }
 
+size_t applyUnlistedOneKanjiNounPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
+                                        const CorpusCounts& counts, const GeneralCosts& general,
+                                        const CleanupParameters& parameters) {
+  if (parameters.unlistedOneKanjiNounPenalty == 0.0) return 0;
+  std::set<std::pair<std::u16string, std::u16string>> listed;  // spelling, reading
+  for (const auto& [key, n] : counts) {
+    if (key.word.size() == 1) listed.emplace(key.word, key.ruby);
+  }
+  for (const auto& [key, cost] : general) {
+    if (std::get<0>(key).size() == 1) listed.emplace(std::get<0>(key), std::get<1>(key));
+  }
+  size_t changed = 0;
+  for (auto& e : entries) {
+    if (e.word.size() != 1 || !isKanji(e.word[0]) || !hasClass(classes, e.lcid, u"名詞,一般") ||
+        listed.contains({e.word, e.ruby})) {
+      continue;
+    }
+    e.baseValue -= static_cast<float>(parameters.unlistedOneKanjiNounPenalty / kCostScale);
+    ++changed;
+  }
+  return changed;
+}
+
 size_t applyParticlePairPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                                 const CleanupParameters& parameters) {
   if (parameters.particlePairPenalty == 0.0) return 0;
@@ -770,6 +794,10 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
   report.particleHomophonesPenalised = applyParticleHomophonePenalty(
       entries, classes, cleanup, countsFile.empty() ? nullptr : &counts, corpusParameters.generalCosts);
   report.particlePairsPenalised = applyParticlePairPenalty(entries, classes, cleanup);
+  if (!countsFile.empty() && corpusParameters.generalCosts) {
+    report.unlistedOneKanjiNounsPenalised =
+        applyUnlistedOneKanjiNounPenalty(entries, classes, counts, *corpusParameters.generalCosts, cleanup);
+  }
   report.letterSpellingsPenalised = applyLetterSpellingPenalty(entries, cleanup);
   if (!cleanup.kanjiFile.empty()) {
     std::u16string common = readCommonKanji(cleanup.kanjiFile) + corpusKanji;
@@ -876,6 +904,8 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
                           report.particleHomophonesPenalised, report.letterSpellingsPenalised,
                           report.nonJouyouKanjiPenalised, report.unseenKatakanaNounsPenalised,
                           report.katakanaNounVariantsPenalised) +
+                  fmt::format("one-kanji nouns neither the corpus nor general text lists penalised: {}\n",
+                              report.unlistedOneKanjiNounsPenalised) +
                   (cleanup.addWords ? fmt::format("words added from {}: {}\n", cleanup.addedWordsSource, report.wordsAdded)
                                     : std::string()) +
                   (cleanup.meaningClasses ? fmt::format("entries with a meaning class: {}\n", report.meaningClassesSet)

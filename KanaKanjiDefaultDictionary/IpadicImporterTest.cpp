@@ -459,6 +459,37 @@ TEST(IpadicImporterTest, EverydayOneKanjiNounsBothSourcesVouchForKeepTheirCost) 
   }
 }
 
+TEST(IpadicImporterTest, OneKanjiNounsNeitherSourceListsUnderTheirReadingCostMore) {
+  TempDir dir;
+  const auto classes = fixtureClasses(dir.path());
+  CleanupParameters p;
+  p.unlistedOneKanjiNounPenalty = 700;
+  const CorpusCounts counts{{{u"件", u"ケン", kSuffix, kSuffix}, 3u}};  // listed under other ids: still listed
+  const GeneralCosts general{{{u"滅", u"ゲン", kNoun}, 6000}, {{u"癪", u"シャク", kNoun}, 6000}};
+  struct Case {
+    const char* what;
+    DicdataElement e;
+    bool penalised;
+  };
+  const Case cases[] = {
+      {"in neither", entry(u"滅", u"メツ", kNoun), true},
+      {"general text lists it", entry(u"癪", u"シャク", kNoun), false},
+      {"the corpus shows it under other ids", entry(u"件", u"ケン", kNoun), false},
+      {"listed under another reading only", entry(u"滅", u"ゲン", kNoun), false},
+      {"two kanji", entry(u"破滅", u"ハメツ", kNoun), false},
+      {"not a general noun", entry(u"尺", u"シャク", kSuffix), false},
+      {"kana", entry(u"め", u"メ", kNoun), false},
+  };
+  std::vector<DicdataElement> entries;
+  for (const auto& c : cases) entries.push_back(c.e);
+  EXPECT_EQ(applyUnlistedOneKanjiNounPenalty(entries, classes, counts, general, p), 1u);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_FLOAT_EQ(entries[i].baseValue, engineValue(cases[i].penalised ? 5700 : 5000)) << cases[i].what;
+  }
+  p.unlistedOneKanjiNounPenalty = 0;
+  EXPECT_EQ(applyUnlistedOneKanjiNounPenalty(entries, classes, counts, general, p), 0u);
+}
+
 TEST(IpadicImporterTest, EntriesSpeltInLettersOnlyCostMore) {
   CleanupParameters p;
   p.letterSpellingPenalty = 700;
