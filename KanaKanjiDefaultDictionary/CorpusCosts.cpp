@@ -89,6 +89,15 @@ bool endsInShownWordAndParticle(const std::u16string& ruby, const std::unordered
   return shownReadings.count(ruby.substr(0, ruby.size() - 1)) > 0;
 }
 
+// Whether `ruby` and one kana of a verb ending read as a word the corpus shows.
+bool startsShownWordBeforeEnding(const std::u16string& ruby, const std::unordered_set<std::u16string>& shownReadings) {
+  static constexpr std::u16string_view endings = u"テタデダ";
+  for (char16_t k : endings) {
+    if (shownReadings.count(ruby + k)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 GeneralCosts readGeneralCosts(const std::filesystem::path& path) {
@@ -464,6 +473,10 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
     } else if (parameters.unseenParticleSplitPenalty >= 0.0 && endsInShownWordAndParticle(e.ruby, shownReadings)) {
       updated += parameters.unseenParticleSplitPenalty;
       ++report.penalised;
+    } else if (parameters.unseenFormSplitPenalty >= 0.0 && conjugates(e, parameters) &&
+               startsShownWordBeforeEnding(e.ruby, shownReadings)) {
+      updated += parameters.unseenFormSplitPenalty;
+      ++report.penalised;
     }
     e.baseValue = engineValue(static_cast<int>(std::lround(updated)));
   }
@@ -711,6 +724,63 @@ std::vector<int> connectionGroups(const std::vector<std::u16string>& classNames,
     groups.push_back(ids.emplace(key, static_cast<int>(ids.size())).first->second);
   }
   return groups;
+}
+
+BoundFormReport penaliseBoundFormConnections(Matrix& matrix, const ConnectionCounts& counts,
+                                             const std::vector<std::u16string>& classNames,
+                                             const BoundFormParameters& parameters) {
+  BoundFormReport report;
+  if (!(parameters.penalty > 0.0)) return report;
+  auto field = [&](int id, size_t index) -> std::u16string_view {
+    if (id < 0 || static_cast<size_t>(id) >= classNames.size()) return {};
+    std::u16string_view name = classNames[static_cast<size_t>(id)];
+    for (size_t f = 0; f < index; ++f) {
+      const size_t comma = name.find(u',');
+      if (comma == std::u16string_view::npos) return {};
+      name.remove_prefix(comma + 1);
+    }
+    return name.substr(0, name.find(u','));
+  };
+  // Rows of words that do not conjugate have no form and are left alone: pooled by themselves, the
+  // rarer particles' few sightings penalised sound joins (lost on both development sets).
+  auto formOf = [&](int row) {
+    const auto form = field(row, 5);
+    return form == u"*" ? std::u16string_view() : form;
+  };
+  // Per form: its rows' counts per following class (0 the end of a sentence).
+  std::map<std::u16string_view, std::map<int, double>> pooled;
+  for (const auto& [pair, n] : counts) {
+    const auto [r, l] = pair;
+    if (r <= 0 || r >= matrix.rows || l < 0 || l >= matrix.columns) continue;
+    const auto form = formOf(r);
+    if (!form.empty()) pooled[form][l] += static_cast<double>(n);
+  }
+  for (const auto& [form, following] : pooled) {
+    double total = 0.0;
+    for (const auto& [l, n] : following) total += n;
+    if (total < parameters.minCount) continue;
+    std::vector<bool> kept(static_cast<size_t>(matrix.columns), false);
+    size_t classes = 0;
+    bool ends = false;
+    for (const auto& [l, n] : following) {
+      if (n < parameters.minShare * total) continue;
+      kept[static_cast<size_t>(l)] = true;
+      ++classes;
+      if (l == 0 || (field(l, 0) == u"記号" && field(l, 1) == u"句点")) ends = true;
+    }
+    if (ends || static_cast<double>(classes) > parameters.maxClasses) continue;
+    ++report.forms;
+    for (int r = 1; r < matrix.rows; ++r) {
+      if (formOf(r) != form) continue;
+      for (int l = 0; l < matrix.columns; ++l) {
+        if (kept[static_cast<size_t>(l)]) continue;
+        int16_t& cell = matrix.costs[static_cast<size_t>(r) * static_cast<size_t>(matrix.columns) + static_cast<size_t>(l)];
+        cell = static_cast<int16_t>(std::clamp(std::lround(cell + parameters.penalty), -32768L, 32767L));
+        ++report.penalised;
+      }
+    }
+  }
+  return report;
 }
 
 }  // namespace kanakanji::ipadic

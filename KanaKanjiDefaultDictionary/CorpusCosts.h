@@ -113,6 +113,10 @@ struct CorpusCostParameters {
   // particle (教派 against 今日|は, 器官が against 期間|が): a rare noun should not swallow a common
   // word and its particle. Negative adds none.
   double unseenParticleSplitPenalty = 4000.0;
+  // Added to a verb or adjective form the corpus never shows whose reading and one kana of an
+  // ending (て, た, で, だ) read as a word the corpus shows (総べ|て against すべて): a rare verb's
+  // form should not break up a common word. Negative adds none.
+  double unseenFormSplitPenalty = 3000.0;
   // The general-Japanese prior (no table, none). A word UniDic lists gets, within its part of
   // speech, ipadic's average cost plus generalSpread times its UniDic cost's distance from the
   // UniDic average, mixed in at generalWeight before the corpus estimate: the corpus is software
@@ -341,5 +345,33 @@ struct ConnectionBlendReport {
 // outside the matrix are ignored; costs stay within int16.
 ConnectionBlendReport blendConnectionCounts(Matrix& matrix, const ConnectionCounts& counts,
                                             const ConnectionBlendParameters& parameters = {});
+
+// A conjugated form that never ends a sentence and that the corpus shows before a few classes only
+// (連用タ接続 before た, て, たり; 未然形 before ない, ぬ, れる; 未然ウ接続 before う) is bound to them: ipadic's
+// matrix still joins such a form cheaply to anything (眩ん|は, 並ん at a sentence's end, 止さ|そう), and
+// a rare verb's form then beats the word meant (クランは, ならん, 良さそう). The rows of every such
+// form are pooled, so a rare verb's row learns from the common ones.
+struct BoundFormParameters {
+  // Added to a connection from a bound form to a class outside its few; 0 adds none. 1000 and 2000
+  // did alike on both development sets, 4000 lost general phrases.
+  double penalty = 2000.0;
+  double minShare = 0.001;   // a class the pooled form precedes less often than this share is outside
+  double minCount = 1000.0;  // forms the corpus shows less often are left alone
+  double maxClasses = 12.0;  // a form before more classes than this (体言接続, 仮定形) is not bound
+};
+
+struct BoundFormReport {
+  size_t forms = 0;      // forms found bound
+  size_t penalised = 0;  // connections made dearer
+};
+
+// Pools the rows of `matrix` by conjugated form (the sixth field of `classNames`, ipadic's
+// right-id.def, which names the right ids as left-id.def names the left) and, for each form the
+// corpus shows at least minCount times, never before the end of a sentence or a full stop, and before
+// at most maxClasses classes of at least minShare of its count, adds the penalty to every connection
+// from a row of that form to any other class. Call after blendConnectionCounts.
+BoundFormReport penaliseBoundFormConnections(Matrix& matrix, const ConnectionCounts& counts,
+                                             const std::vector<std::u16string>& classNames,
+                                             const BoundFormParameters& parameters = {});
 
 }  // namespace kanakanji::ipadic

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -84,6 +85,36 @@ TEST(CorpusCostsTest, AnUnseenWordReadLikeAShownWordAndAParticleGetsDearer) {
   parameters.unseenParticleSplitPenalty = -1.0;
   applyCorpusCounts(off, counts, parameters);
   EXPECT_EQ(costOf(off[1]), 5000);
+}
+
+TEST(CorpusCostsTest, AnUnseenVerbFormThatBreaksUpAShownWordBeforeAnEndingGetsDearer) {
+  // The corpus shows すべて (noun) and 見る; スベ|テ reads as すべて.
+  const CorpusCounts counts{{{u"すべて", u"スベテ", 1, 1}, 50u}, {{u"見る", u"ミル", 2, 2}, 30u}};
+  struct Case {
+    const char* what;
+    DicdataElement word;
+    int cost;
+  };
+  const Case cases[] = {
+      {"an unseen verb form and て read as a shown word", entry(u"総べ", u"スベ", 2, 5000), 8000},
+      {"an unseen adjective form and た", entry(u"酢べ", u"スベ", 3, 5000), 8000},
+      {"a noun is left to the other rules", entry(u"洲部", u"スベ", 1, 5000), 5000},
+      {"ル is no ending", entry(u"観", u"ミ", 2, 5000), 5000},
+  };
+  CorpusCostParameters parameters;
+  parameters.classNames = {u"BOS/EOS", u"名詞,一般,*,*,*,*,*", u"動詞,自立,*,*,一段,連用形,*", u"形容詞,自立,*,*,形容詞・アウオ段,連用タ接続,*"};
+  parameters.unseenFormSplitPenalty = 3000.0;
+  parameters.corpusCountPrior = 0.0;
+  for (const auto& c : cases) {
+    std::vector<DicdataElement> entries = {entry(u"すべて", u"スベテ", 1, 3000), entry(u"見る", u"ミル", 2, 3000), c.word};
+    applyCorpusCounts(entries, counts, parameters);
+    EXPECT_EQ(costOf(entries[2]), c.cost) << c.what;
+    parameters.unseenFormSplitPenalty = -1.0;
+    entries = {entry(u"すべて", u"スベテ", 1, 3000), c.word};
+    applyCorpusCounts(entries, counts, parameters);
+    EXPECT_EQ(costOf(entries[1]), 5000) << c.what << ", off";
+    parameters.unseenFormSplitPenalty = 3000.0;
+  }
 }
 
 TEST(CorpusCostsTest, NoCountsChangeNothing) {
@@ -799,6 +830,57 @@ TEST(CorpusCostsTest, ConnectionGroupsJoinLeftIdsByTheirLeadingFields) {
   EXPECT_EQ(connectionGroups(names, 2), (std::vector<int>{0, 1, 1, 2, 3}));
   EXPECT_EQ(connectionGroups(names, 1), (std::vector<int>{0, 1, 1, 1, 2}));
   EXPECT_EQ(connectionGroups(names, 5), (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+// Classes of a 9 × 9 matrix: two verb rows of the form before た and て (one the corpus barely
+// shows), た, て, は, a form that ends sentences, a full stop and a noun.
+const std::vector<std::u16string> kBoundFormClasses{
+    u"BOS/EOS,*,*,*,*,*,*",
+    u"動詞,自立,*,*,五段・ラ行,連用タ接続,*",
+    u"動詞,自立,*,*,五段・マ行,連用タ接続,*",
+    u"助動詞,*,*,*,特殊・タ,基本形,た",
+    u"助詞,接続助詞,*,*,*,*,て",
+    u"助詞,係助詞,*,*,*,*,は",
+    u"動詞,自立,*,*,五段・ラ行,基本形,*",
+    u"記号,句点,*,*,*,*,*",
+    u"名詞,一般,*,*,*,*,*"};
+
+TEST(CorpusCostsTest, BoundFormsPayForJoiningClassesTheirPooledRowsNeverPrecede) {
+  const ConnectionCounts typical{{{1, 3}, 700u}, {{1, 4}, 299u}, {{2, 4}, 1u}, {{6, 5}, 500u}, {{6, 0}, 300u}, {{6, 8}, 400u}};
+  ConnectionCounts withStop = typical;
+  withStop[{1, 7}] = 200u;
+  ConnectionCounts withRareNoun = typical;
+  withRareNoun[{2, 8}] = 1u;  // 1 of 1001: below a share of 0.01, still outside
+  const std::vector<std::pair<int, int>> boundCells{{1, 0}, {1, 1}, {1, 2}, {1, 5}, {1, 6}, {1, 7}, {1, 8},
+                                                    {2, 0}, {2, 1}, {2, 2}, {2, 5}, {2, 6}, {2, 7}, {2, 8}};
+  struct Case {
+    const char* what;
+    ConnectionCounts counts;
+    BoundFormParameters parameters;
+    std::vector<std::pair<int, int>> penalised;
+  };
+  const Case cases[] = {
+      {"the form's rows are pooled: the barely seen one learns from the other", typical, {1000.0, 0.01, 1000.0, 12.0}, boundCells},
+      {"a class below the share is outside", withRareNoun, {1000.0, 0.01, 1000.0, 12.0}, boundCells},
+      {"a form seen before a full stop can end a sentence", withStop, {1000.0, 0.01, 1000.0, 12.0}, {}},
+      {"a form seen too rarely is left alone", typical, {1000.0, 0.01, 1001.0, 12.0}, {}},
+      {"a form before more classes than the limit is not bound", typical, {1000.0, 0.01, 1000.0, 1.0}, {}},
+      {"no penalty, no change", typical, {0.0, 0.01, 1000.0, 12.0}, {}},
+  };
+  for (const auto& c : cases) {
+    Matrix m;
+    m.rows = m.columns = 9;
+    m.costs.assign(81, 100);
+    const auto report = penaliseBoundFormConnections(m, c.counts, kBoundFormClasses, c.parameters);
+    EXPECT_EQ(report.forms, c.penalised.empty() ? 0u : 1u) << c.what;
+    EXPECT_EQ(report.penalised, c.penalised.size()) << c.what;
+    for (int r = 0; r < 9; ++r) {
+      for (int l = 0; l < 9; ++l) {
+        const bool bound = std::find(c.penalised.begin(), c.penalised.end(), std::pair{r, l}) != c.penalised.end();
+        EXPECT_EQ(m.cost(r, l), bound ? 1100 : 100) << c.what << " " << r << "," << l;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <fstream>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
@@ -513,7 +514,8 @@ size_t applyKatakanaVariantPenalty(std::vector<DicdataElement>& entries, const s
 }
 
 size_t applyParticleHomophonePenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
-                                     const CleanupParameters& parameters) {
+                                     const CleanupParameters& parameters, const CorpusCounts* counts,
+                                     const GeneralCosts* general) {
   if (parameters.particleHomophonePenalty == 0.0 && parameters.prefixHomophonePenalty == 0.0) return 0;
   std::unordered_set<std::u16string> particleReadings, prefixReadings;
   for (const auto& e : entries) {
@@ -524,11 +526,42 @@ size_t applyParticleHomophonePenalty(std::vector<DicdataElement>& entries, const
   size_t changed = 0;
   for (auto& e : entries) {
     if (e.word.size() != 1 || !isKanji(e.word[0]) || !hasClass(classes, e.lcid, u"名詞")) continue;
+    if (counts && general && parameters.particleHomophoneSeenCount > 0.0 && hasClass(classes, e.lcid, u"名詞,一般")) {
+      const auto seen = counts->find(CorpusCountKey{e.word, e.ruby, e.lcid, e.rcid});
+      const auto rated = general->find({e.word, e.ruby, e.lcid});
+      if (seen != counts->end() && static_cast<double>(seen->second) >= parameters.particleHomophoneSeenCount &&
+          rated != general->end() && rated->second < parameters.particleHomophoneCommonBelow) {
+        continue;
+      }
+    }
     const double penalty = particleReadings.contains(e.ruby) ? parameters.particleHomophonePenalty
                            : prefixReadings.contains(e.ruby) ? parameters.prefixHomophonePenalty
                                                              : 0.0;
     if (penalty == 0.0) continue;
     e.baseValue -= static_cast<float>(penalty / kCostScale);
+    ++changed;
+  }
+  return changed;
+}
+
+size_t applyUnlistedOneKanjiNounPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
+                                        const CorpusCounts& counts, const GeneralCosts& general,
+                                        const CleanupParameters& parameters) {
+  if (parameters.unlistedOneKanjiNounPenalty == 0.0) return 0;
+  std::set<std::pair<std::u16string, std::u16string>> listed;  // spelling, reading
+  for (const auto& [key, n] : counts) {
+    if (key.word.size() == 1) listed.emplace(key.word, key.ruby);
+  }
+  for (const auto& [key, cost] : general) {
+    if (std::get<0>(key).size() == 1) listed.emplace(std::get<0>(key), std::get<1>(key));
+  }
+  size_t changed = 0;
+  for (auto& e : entries) {
+    if (e.word.size() != 1 || !isKanji(e.word[0]) || !hasClass(classes, e.lcid, u"名詞,一般") ||
+        listed.contains({e.word, e.ruby})) {
+      continue;
+    }
+    e.baseValue -= static_cast<float>(parameters.unlistedOneKanjiNounPenalty / kCostScale);
     ++changed;
   }
   return changed;
@@ -721,8 +754,9 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
   // Kanji the corpus writes are in use whatever kanjidic says (罫線, 誤謬).
   std::u16string corpusKanji;
   std::unordered_set<std::u16string> corpusWords, corpusNames;  // spellings; those seen as proper nouns
+  CorpusCounts counts;
   if (!countsFile.empty()) {
-    const CorpusCounts counts = readCorpusCounts(countsFile);
+    counts = readCorpusCounts(countsFile);
     for (const auto& [key, n] : counts) {
       corpusWords.insert(key.word);
       if (hasClass(classes, key.lcid, u"名詞,固有名詞")) corpusNames.insert(key.word);
@@ -757,8 +791,13 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
   const auto writings = writingPairs(entries, classes);
   report.mixedWritingPenalised = applyMixedWritingPenalty(entries, writings, cleanup);
   report.katakanaVariantsPenalised = applyKatakanaVariantPenalty(entries, classes, cleanup);
-  report.particleHomophonesPenalised = applyParticleHomophonePenalty(entries, classes, cleanup);
+  report.particleHomophonesPenalised = applyParticleHomophonePenalty(
+      entries, classes, cleanup, countsFile.empty() ? nullptr : &counts, corpusParameters.generalCosts);
   report.particlePairsPenalised = applyParticlePairPenalty(entries, classes, cleanup);
+  if (!countsFile.empty() && corpusParameters.generalCosts) {
+    report.unlistedOneKanjiNounsPenalised =
+        applyUnlistedOneKanjiNounPenalty(entries, classes, counts, *corpusParameters.generalCosts, cleanup);
+  }
   report.letterSpellingsPenalised = applyLetterSpellingPenalty(entries, cleanup);
   if (!cleanup.kanjiFile.empty()) {
     std::u16string common = readCommonKanji(cleanup.kanjiFile) + corpusKanji;
@@ -865,6 +904,8 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
                           report.particleHomophonesPenalised, report.letterSpellingsPenalised,
                           report.nonJouyouKanjiPenalised, report.unseenKatakanaNounsPenalised,
                           report.katakanaNounVariantsPenalised) +
+                  fmt::format("one-kanji nouns neither the corpus nor general text lists penalised: {}\n",
+                              report.unlistedOneKanjiNounsPenalised) +
                   (cleanup.addWords ? fmt::format("words added from {}: {}\n", cleanup.addedWordsSource, report.wordsAdded)
                                     : std::string()) +
                   (cleanup.meaningClasses ? fmt::format("entries with a meaning class: {}\n", report.meaningClassesSet)

@@ -47,6 +47,7 @@ struct ImportReport {
   size_t nonJouyouKanjiPenalised = 0;        // entries made dearer for a kanji outside the school grades
   size_t unseenKatakanaNounsPenalised = 0;   // three- or four-katakana nouns the corpus never shows
   size_t particlePairsPenalised = 0;         // two-katakana nouns that spell two one-kana particles
+  size_t unlistedOneKanjiNounsPenalised = 0;  // one-kanji nouns neither the corpus nor general text lists
   size_t readingVariantsPriced = 0;          // nouns priced like the corpus's reading of the same word
   size_t meaningClassesSet = 0;              // entries given a meaning class
 };
@@ -108,6 +109,20 @@ struct CleanupParameters {
   // The same for a one-kanji noun read as a one-kana prefix (尾 for お, which splits おぬし into
   // 尾|主). 0 adds none.
   double prefixHomophonePenalty = 2000.0;
+  // A general noun (名詞,一般) of those that the corpus writes at least this often and that general
+  // text rates common (a UniDic cost below particleHomophoneCommonBelow) is an everyday word (手, 歯,
+  // 差) and keeps its cost: penalised, it lost to the particle (私にてを for 私に手を, 葉で for 歯で).
+  // Asking both sources leaves 戸 (rare in the corpus) and 値 read ネ (an analysis slip UniDic rates
+  // rare) penalised. 100 and 5000 raised both development sets; 50 and 6000 let 根, 死 and 土 in for
+  // ね, し and ど. 0 spares none; needs the counts and the general costs.
+  double particleHomophoneSeenCount = 100.0;
+  double particleHomophoneCommonBelow = 5000.0;
+  // Added to a general noun of one kanji that neither the corpus nor general text (UniDic) lists under
+  // its reading (滅 read メツ, 菌 read キノコ, 限 read キリ): such an entry is a bound morpheme or an old
+  // reading, and as a word it splits the compounds it belongs to (に|は|滅 for に|破滅). Needs the counts
+  // and the general costs; 0 adds none. 2000 and 4000 did alike on both development sets; taking in
+  // the other common nouns (suru nouns, adverbial nouns) changed nothing more.
+  double unlistedOneKanjiNounPenalty = 2000.0;
   // Added to a noun (general, suru-noun or suffix) of two katakana that spell two one-kana particles
   // (ナノ for な|の, カモ, カナ, デモ): typed in kana these are nearly always the particles (なのじゃ,
   // なのではない), and ナノ, which the technical corpus writes often, beat them even with the
@@ -215,8 +230,16 @@ size_t applyKatakanaNounVariantPenalty(std::vector<DicdataElement>& entries, con
 // Adds parameters.particleHomophonePenalty to the one-kanji nouns read as a one-character particle
 // of `entries`, and parameters.prefixHomophonePenalty to those read as a one-kana prefix (接頭詞);
 // returns the number of entries changed.
+// `counts` and `general` (when given) spare the everyday nouns (see particleHomophoneSeenCount).
 size_t applyParticleHomophonePenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
-                                     const CleanupParameters& parameters);
+                                     const CleanupParameters& parameters, const CorpusCounts* counts = nullptr,
+                                     const GeneralCosts* general = nullptr);
+
+// Adds parameters.unlistedOneKanjiNounPenalty to the general nouns of one kanji whose spelling and
+// reading are in neither `counts` (any ids) nor `general`; returns the number of entries changed.
+size_t applyUnlistedOneKanjiNounPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
+                                        const CorpusCounts& counts, const GeneralCosts& general,
+                                        const CleanupParameters& parameters);
 
 // Adds parameters.particlePairPenalty to the general, suru and suffix nouns spelt with two katakana
 // each of which is the reading of a one-hiragana particle of `entries`; returns the number changed.

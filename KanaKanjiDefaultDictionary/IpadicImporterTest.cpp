@@ -416,6 +416,80 @@ TEST(IpadicImporterTest, OneKanjiEntriesReadAsAParticleOrPrefixCostMore) {
   }
 }
 
+TEST(IpadicImporterTest, EverydayOneKanjiNounsBothSourcesVouchForKeepTheirCost) {
+  TempDir dir;
+  const auto classes = fixtureClasses(dir.path());
+  CleanupParameters p;
+  p.particleHomophonePenalty = 900;
+  p.particleHomophoneSeenCount = 100;
+  p.particleHomophoneCommonBelow = 5000;
+  // て, と, ね and か are particles; the corpus and general text rate each noun.
+  const CorpusCounts counts{{{u"手", u"テ", kNoun, kNoun}, 525u}, {{u"戸", u"ト", kNoun, kNoun}, 1u},
+                            {{u"値", u"ネ", kNoun, kNoun}, 16000u}, {{u"化", u"カ", kSuffix, kSuffix}, 9000u}};
+  const GeneralCosts general{{{u"手", u"テ", kNoun}, 4770}, {{u"戸", u"ト", kNoun}, 4167},
+                             {{u"値", u"ネ", kNoun}, 7207}, {{u"化", u"カ", kSuffix}, 4206}};
+  struct Case {
+    const char* what;
+    DicdataElement e;
+    int penalty;
+  };
+  const Case cases[] = {
+      {"particle", entry(u"て", u"テ", kParticle), 0},
+      {"particle", entry(u"と", u"ト", kParticle), 0},
+      {"particle", entry(u"ね", u"ネ", kParticle), 0},
+      {"particle", entry(u"か", u"カ", kParticle), 0},
+      {"written often and common in general text", entry(u"手", u"テ", kNoun), 0},
+      {"rare in the corpus", entry(u"戸", u"ト", kNoun), 900},
+      {"seen often but rare in general text", entry(u"値", u"ネ", kNoun), 900},
+      {"a suffix, not a general noun", entry(u"化", u"カ", kSuffix), 900},
+  };
+  std::vector<DicdataElement> entries;
+  for (const auto& c : cases) entries.push_back(c.e);
+  applyParticleHomophonePenalty(entries, classes, p, &counts, &general);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_FLOAT_EQ(entries[i].baseValue, engineValue(5000 + cases[i].penalty)) << cases[i].what;
+  }
+  // Without the general costs, or with the rule off, every noun pays.
+  for (const bool off : {false, true}) {
+    CleanupParameters q = p;
+    if (off) q.particleHomophoneSeenCount = 0;
+    std::vector<DicdataElement> again = {entry(u"て", u"テ", kParticle), entry(u"手", u"テ", kNoun)};
+    applyParticleHomophonePenalty(again, classes, q, &counts, off ? &general : nullptr);
+    EXPECT_FLOAT_EQ(again[1].baseValue, engineValue(5900)) << off;
+  }
+}
+
+TEST(IpadicImporterTest, OneKanjiNounsNeitherSourceListsUnderTheirReadingCostMore) {
+  TempDir dir;
+  const auto classes = fixtureClasses(dir.path());
+  CleanupParameters p;
+  p.unlistedOneKanjiNounPenalty = 700;
+  const CorpusCounts counts{{{u"件", u"ケン", kSuffix, kSuffix}, 3u}};  // listed under other ids: still listed
+  const GeneralCosts general{{{u"滅", u"ゲン", kNoun}, 6000}, {{u"癪", u"シャク", kNoun}, 6000}};
+  struct Case {
+    const char* what;
+    DicdataElement e;
+    bool penalised;
+  };
+  const Case cases[] = {
+      {"in neither", entry(u"滅", u"メツ", kNoun), true},
+      {"general text lists it", entry(u"癪", u"シャク", kNoun), false},
+      {"the corpus shows it under other ids", entry(u"件", u"ケン", kNoun), false},
+      {"listed under another reading only", entry(u"滅", u"ゲン", kNoun), false},
+      {"two kanji", entry(u"破滅", u"ハメツ", kNoun), false},
+      {"not a general noun", entry(u"尺", u"シャク", kSuffix), false},
+      {"kana", entry(u"め", u"メ", kNoun), false},
+  };
+  std::vector<DicdataElement> entries;
+  for (const auto& c : cases) entries.push_back(c.e);
+  EXPECT_EQ(applyUnlistedOneKanjiNounPenalty(entries, classes, counts, general, p), 1u);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_FLOAT_EQ(entries[i].baseValue, engineValue(cases[i].penalised ? 5700 : 5000)) << cases[i].what;
+  }
+  p.unlistedOneKanjiNounPenalty = 0;
+  EXPECT_EQ(applyUnlistedOneKanjiNounPenalty(entries, classes, counts, general, p), 0u);
+}
+
 TEST(IpadicImporterTest, EntriesSpeltInLettersOnlyCostMore) {
   CleanupParameters p;
   p.letterSpellingPenalty = 700;

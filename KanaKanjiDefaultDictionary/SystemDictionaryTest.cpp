@@ -66,14 +66,16 @@ std::vector<DicdataElement> expectedEntries(ipadic::ImportReport& report) {
       return size_t{0};
     };
   }
-  // As dictbuilder gives them: blended with the corpus's transitions when the build has them.
+  // As dictbuilder gives them: blended with the corpus's transitions, and the bound forms priced, when the build has them.
   static const ipadic::Matrix connections = [] {
     ipadic::Matrix m = ipadic::readMatrix(kIpadic / "matrix.def");
     if (fs::exists(kConnectionCounts)) {
       ipadic::ConnectionBlendParameters blend;
       blend.columnGroups = ipadic::connectionGroups(ipadic::readClassNames(kIpadic / "left-id.def"),
                                                     static_cast<size_t>(blend.groupFields));
-      ipadic::blendConnectionCounts(m, ipadic::readConnectionCounts(kConnectionCounts), blend);
+      const auto counts = ipadic::readConnectionCounts(kConnectionCounts);
+      ipadic::blendConnectionCounts(m, counts, blend);
+      ipadic::penaliseBoundFormConnections(m, counts, ipadic::readClassNames(kIpadic / "right-id.def"));
     }
     return m;
   }();

@@ -1,7 +1,9 @@
-// dictbuilder [--connection-counts TRANSITIONS [--connection-blend BLEND]] [--general-costs UNIDIC_COSTS] [--edict EDICT [--edict-costs COSTS]] [--unidic-words WORDS [--unidic-words-costs COSTS]] [--meaning-classes HEADS --meaning-pairs CLASS_PAIRS [--meaning-matrix VALUES]] [--cost-adjustments ADJUSTMENTS] [--connection-adjustments PAIRS] [--entry-list OUT] IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS [CLEANUP [KANJIDIC]]]]]
-// PARAMETERS, for tuning: "weight,perNat,unseenPenalty,kanaUsualPenalty,commonBonus[,numberPenalty[,phraseInitialParticle[,newKatakanaPenalty[,newCompoundPenalty[,unseenParticleSplitPenalty[,generalWeight[,generalSpread[,generalAbsentPenalty[,generalUnseenPenalty[,generalShrink[,generalKeepsSkipped[,generalCommonBelow[,functionWordsExempt[,functionWordCommonBelow[,generalCommonConjugated[,generalCommonConjugatedMargin[,corpusCountPrior[,numberCounterPenalty[,digitSpellingPenalty[,generalPriorCounts[,generalCostPerNat[,countCapRatio[,countCapMargin[,generalMixesSeen[,countCapSlope[,countCapDefersToGeneral[,countCapContexts[,generalPriorScope]]]]]]]]]]]]]]]]]]]]]]]]]]]]".
+// dictbuilder [--connection-counts TRANSITIONS [--connection-blend BLEND] [--bound-forms BOUND]] [--general-costs UNIDIC_COSTS] [--edict EDICT [--edict-costs COSTS]] [--unidic-words WORDS [--unidic-words-costs COSTS]] [--meaning-classes HEADS --meaning-pairs CLASS_PAIRS [--meaning-matrix VALUES]] [--cost-adjustments ADJUSTMENTS] [--connection-adjustments PAIRS] [--entry-list OUT] IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS [CLEANUP [KANJIDIC]]]]]
+// PARAMETERS, for tuning: "weight,perNat,unseenPenalty,kanaUsualPenalty,commonBonus[,numberPenalty[,phraseInitialParticle[,newKatakanaPenalty[,newCompoundPenalty[,unseenParticleSplitPenalty[,generalWeight[,generalSpread[,generalAbsentPenalty[,generalUnseenPenalty[,generalShrink[,generalKeepsSkipped[,generalCommonBelow[,functionWordsExempt[,functionWordCommonBelow[,generalCommonConjugated[,generalCommonConjugatedMargin[,corpusCountPrior[,numberCounterPenalty[,digitSpellingPenalty[,generalPriorCounts[,generalCostPerNat[,countCapRatio[,countCapMargin[,generalMixesSeen[,countCapSlope[,countCapDefersToGeneral[,countCapContexts[,generalPriorScope[,unseenFormSplitPenalty]]]]]]]]]]]]]]]]]]]]]]]]]]]]]".
 // TRANSITIONS (costs/connection-counts.tsv) re-estimates the connection matrix from the corpus's id
 // transitions; BLEND, for tuning: "weight,perNat,countPrior,unseenPenalty,minRowCount,marginal,boundaries,groupFields" (weight 0: ipadic's matrix).
+// BOUND, for tuning: "penalty,minShare,minCount,maxClasses" of the connections from conjugated forms bound
+// to a few following classes (penalty 0: none); needs TRANSITIONS.
 // UNIDIC_COSTS (costs/unidic-costs.tsv) mixes a general-Japanese prior into the word costs.
 // EDICT (Debian edict's file) adds the nouns, suru nouns, na-adjectives, adverbs, noun prefixes, suffixes and counters ipadic lacks;
 // COSTS, for tuning: "classQuantile,commonBonus,uncommonPenalty,lengthBonus,commonReadingMargin,readingMargin,loanwordPenalty,particleSplitPenalty".
@@ -60,6 +62,7 @@ int main(int argc, char** argv) {
   std::string unidicWordsCosts;
   std::string connectionCountsFile;
   std::string connectionBlend;
+  std::string boundForms;
   std::string costAdjustmentsFile;
   std::string entryListFile;
   std::string connectionAdjustmentsFile;
@@ -75,6 +78,7 @@ int main(int argc, char** argv) {
                          : option == "--unidic-words-costs" ? &unidicWordsCosts
                          : option == "--connection-counts" ? &connectionCountsFile
                          : option == "--connection-blend" ? &connectionBlend
+                         : option == "--bound-forms" ? &boundForms
                          : option == "--meaning-classes" ? &meaningClassesFile
                          : option == "--meaning-pairs" ? &meaningPairsFile
                          : option == "--meaning-matrix" ? &meaningValues
@@ -90,7 +94,8 @@ int main(int argc, char** argv) {
   }
   if (argc < 4 || argc > 9) {
     std::fprintf(stderr,
-                 "usage: dictbuilder [--connection-counts TRANSITIONS [--connection-blend BLEND]] [--general-costs UNIDIC_COSTS]\n"
+                 "usage: dictbuilder [--connection-counts TRANSITIONS [--connection-blend BLEND] [--bound-forms BOUND]]\n"
+                 "       [--general-costs UNIDIC_COSTS]\n"
                  "       [--edict EDICT [--edict-costs COSTS]] [--unidic-words WORDS [--unidic-words-costs COSTS]]\n"
                  "       [--meaning-classes HEADS --meaning-pairs CLASS_PAIRS [--meaning-matrix VALUES]]\n"
                  "       [--cost-adjustments ADJUSTMENTS] [--connection-adjustments PAIRS] [--entry-list OUT]\n"
@@ -121,7 +126,8 @@ int main(int argc, char** argv) {
                            &parameters.digitSpellingPenalty, &parameters.generalPriorCounts, &parameters.generalCostPerNat,
                            &parameters.countCapRatio, &parameters.countCapMargin, &parameters.generalMixesSeen,
                            &parameters.countCapSlope, &parameters.countCapDefersToGeneral,
-                           &parameters.countCapContexts, &parameters.generalPriorScope};
+                           &parameters.countCapContexts, &parameters.generalPriorScope,
+                           &parameters.unseenFormSplitPenalty};
       readNumberList(argv[6], fields, "bad PARAMETERS");
     }
     // The count cap weighs connection costs too.
@@ -129,6 +135,7 @@ int main(int argc, char** argv) {
     // The blended matrix is both the one written and the one the word costs are weighed with.
     kanakanji::ipadic::ConnectionBlendParameters blend;
     kanakanji::ipadic::ConnectionBlendReport blendReport;
+    kanakanji::ipadic::BoundFormReport boundReport;
     if (!connectionBlend.empty()) {
       double* fields[] = {&blend.weight, &blend.perNat, &blend.countPrior, &blend.unseenPenalty, &blend.minRowCount,
                           &blend.marginal, &blend.boundaries, &blend.groupFields};
@@ -140,8 +147,16 @@ int main(int argc, char** argv) {
             kanakanji::ipadic::readClassNames(std::filesystem::path(argv[1]) / "left-id.def"),
             static_cast<size_t>(blend.groupFields));
       }
-      blendReport = kanakanji::ipadic::blendConnectionCounts(
-          connections, kanakanji::ipadic::readConnectionCounts(connectionCountsFile), blend);
+      const auto connectionCounts = kanakanji::ipadic::readConnectionCounts(connectionCountsFile);
+      blendReport = kanakanji::ipadic::blendConnectionCounts(connections, connectionCounts, blend);
+      kanakanji::ipadic::BoundFormParameters bound;
+      if (!boundForms.empty()) {
+        double* fields[] = {&bound.penalty, &bound.minShare, &bound.minCount, &bound.maxClasses};
+        readNumberList(boundForms.c_str(), fields, "bad --bound-forms");
+      }
+      boundReport = kanakanji::ipadic::penaliseBoundFormConnections(
+          connections, connectionCounts,
+          kanakanji::ipadic::readClassNames(std::filesystem::path(argv[1]) / "right-id.def"), bound);
     }
     kanakanji::ipadic::ConnectionAdjustmentReport pairsAdjusted;
     if (!connectionAdjustmentsFile.empty()) {
@@ -253,6 +268,8 @@ int main(int argc, char** argv) {
     if (!connectionCountsFile.empty()) {
       std::printf("dictbuilder: connections: %zu rows the corpus shows, %zu pairs blended, %zu unseen pairs penalised\n",
                   blendReport.rows, blendReport.blended, blendReport.penalised);
+      std::printf("dictbuilder: %zu bound conjugated forms, %zu of their connections penalised\n", boundReport.forms,
+                  boundReport.penalised);
     }
     if (!edictFile.empty()) {
       std::printf("dictbuilder: edict: %zu lines, %zu words (%zu undecodable, %zu malformed, %zu other classes, "
