@@ -5,10 +5,12 @@ two or more katakana tokens (or with an unknown one) as one general noun: the ka
 With --transitions it also counts how often each right id is followed by each left id (id 0 at the
 start and end of a line), for connection costs.
 
-usage: count_words.py [--general GENERAL_TEXT [--general-weight W]] [--transitions OUT_TRANSITIONS] TEXT OUT_COUNTS OUT_HELDOUT_TSV OUT_DEV_TSV
+usage: count_words.py [--general GENERAL_TEXT [--general-weight W]] [--transitions OUT_TRANSITIONS]
+                      [--repeats N] [--general-repeats N] TEXT OUT_COUNTS OUT_HELDOUT_TSV OUT_DEV_TSV
 The held-out and development phrases (about 3 % each, chosen by a hash of the line so repeated
 lines fall on one side) are never counted. Each phrase is written as reading TAB text, the reading
-from MeCab's analysis.
+from MeCab's analysis. A sentence the training text repeats (a template's fixed half, boilerplate)
+counts at most N times in its text (see without_repeats).
 """
 import argparse
 import collections
@@ -47,6 +49,49 @@ the reading by default)."""
                 sentence.append(parts)
 
 
+# A sentence ends at one of these marks, with the closing brackets and further marks that follow it.
+SENTENCE_END = re.compile(r"^[。．！？!?]+$")
+CLOSING = re.compile(r"^[」』）)】]+$")
+
+
+def sentences_of(tokens):
+    """Cuts an analysed line into its sentences (lists of its tokens, in order)."""
+    pieces, piece, ended = [], [], False
+    for token in tokens:
+        if ended and not (SENTENCE_END.match(token[0]) or CLOSING.match(token[0])):
+            pieces.append(piece)
+            piece, ended = [], False
+        piece.append(token)
+        ended = ended or bool(SENTENCE_END.match(token[0]))
+    if piece:
+        pieces.append(piece)
+    return pieces
+
+
+def without_repeats(analysed, limit):
+    """The analysed lines with each sentence counted at most `limit` times (by its text; 0: no
+    limit). A catalogue's templates repeat their fixed half under every name they fill in (成犬よりはるか
+    に安全に飼い慣らせます。 after each breed of dog): that is one sentence written once, not evidence
+    of how often people write its words. Kept neighbouring sentences stay one run, so the transitions
+    between them still count; a dropped sentence cuts its line in two."""
+    seen = collections.Counter()
+    for tokens in analysed:
+        if not limit:
+            yield tokens
+            continue
+        run = []
+        for piece in sentences_of(tokens):
+            key = "".join(t[0] for t in piece)
+            seen[key] += 1
+            if seen[key] <= limit:
+                run.extend(piece)
+            elif run:
+                yield run
+                run = []
+        if run:
+            yield run
+
+
 def to_hiragana(text):
     return "".join(chr(ord(c) - 0x60) if 0x30A1 <= ord(c) <= 0x30F6 else c for c in text)
 
@@ -66,10 +111,11 @@ def count_transitions(sentence, transitions):
     transitions[(previous, BOUNDARY)] += 1
 
 
-def count(lines, counts, transitions=None):
-    """Adds the words of `lines` to `counts` (and their id transitions to `transitions` when given);
-    compound candidates get a fifth key field "compound"."""
-    for sentence in analyse(lines):
+def count(lines, counts, transitions=None, repeats=0):
+    """Adds the words of `lines` to `counts` (and their id transitions to `transitions` when given),
+    each sentence at most `repeats` times (0: every time); compound candidates get a fifth key field
+    "compound"."""
+    for sentence in without_repeats(analyse(lines), repeats):
         if transitions is not None:
             count_transitions(sentence, transitions)
         for surface, lid, rid, reading in sentence:
@@ -151,6 +197,10 @@ def main():
     options.add_argument("--general-weight", type=float, default=1.0,
                          help="what one occurrence in the general text counts against one in the main text")
     options.add_argument("--transitions", help="where to write the id transitions' counts (right id, left id, count)")
+    options.add_argument("--repeats", type=int, default=0,
+                         help="the most times one sentence of the main text counts (0: no limit)")
+    options.add_argument("--general-repeats", type=int, default=0,
+                         help="the most times one sentence of the general text counts (0: no limit)")
     options = options.parse_args()
     text_path, counts_path, heldout_path, dev_path = options.text_path, options.counts_path, options.heldout_path, options.dev_path
     with open(text_path, encoding="utf-8") as f:
@@ -166,7 +216,7 @@ def main():
                     phrases[s].append(chunk)
     counts = collections.Counter()
     transitions = collections.Counter() if options.transitions else None
-    count(train, counts, transitions)
+    count(train, counts, transitions, options.repeats)
     if options.general:
         # The general text is far smaller than the software text, whose frequencies would drown it
         # (機能 over 昨日): its counts are scaled by the weight (see merge). A line the main text
@@ -175,7 +225,7 @@ def main():
             general_lines = sorted(set(l.strip() for l in f if l.strip()) - set(lines))
         general = collections.Counter()
         general_transitions = collections.Counter() if options.transitions else None
-        count(general_lines, general, general_transitions)
+        count(general_lines, general, general_transitions, options.general_repeats)
         counts, scale = merge(counts, general, options.general_weight)
         if options.transitions:
             transitions = merge_transitions(transitions, general_transitions, options.general_weight)
