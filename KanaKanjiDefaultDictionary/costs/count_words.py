@@ -25,6 +25,10 @@ GENERAL_NOUN = 1285  # ipadic's 名詞,一般
 KANJI = re.compile(r"^[\u4e00-\u9fff\u3005]+$")
 # ipadic's content noun ids (一般, サ変接続, 形容動詞語幹, 固有名詞, 接尾, 副詞可能): not 数, 代名詞, 非自立.
 NOUN_IDS = {1283, 1285, 1287, 1288, 1289, 1290, 1291, 1292, 1293, 1294, 1297, 1298, 1299, 1300, 1303, 1305, 1314}
+# ipadic's independent verbs, and their 連用形 ids (not the 連用タ接続 ones that take た and て).
+VERB_IDS = range(561, 868)
+VERB_STEM_IDS = {570, 580, 610, 616, 625, 635, 643, 649, 655, 661, 667, 674, 689, 690, 705, 706, 719, 720, 728, 735, 743,
+                 751, 759, 767, 788, 789, 799, 812, 813, 832, 833, 834, 839, 844, 849, 854, 861, 867}
 FORMAT = ["-F", "%m\t%phl\t%phr\t%f[7]\n", "-U", "%m\t%phl\t%phr\t*\n", "-E", "EOS\n"]
 
 
@@ -111,15 +115,24 @@ def count_transitions(sentence, transitions):
     transitions[(previous, BOUNDARY)] += 1
 
 
-def count(lines, counts, transitions=None, repeats=0):
+def compound_verb_heads(sentence):
+    """The positions of the verb stems that open a compound verb ipadic lacks: MeCab cuts 飼い慣らす into
+    飼い|慣らす, a 連用形 straight before an independent verb."""
+    return {i for i, (a, b) in enumerate(zip(sentence, sentence[1:]))
+            if int(a[1]) in VERB_STEM_IDS and int(b[1]) in VERB_IDS}
+
+
+def count(lines, counts, transitions=None, repeats=0, compound_verbs=False):
     """Adds the words of `lines` to `counts` (and their id transitions to `transitions` when given),
     each sentence at most `repeats` times (0: every time); compound candidates get a fifth key field
-    "compound"."""
+    "compound". With `compound_verbs` the first verb of a compound MeCab cut is not counted: it is
+    evidence for the compound, not for the verb standing alone (飼い慣らす says nothing of 飼いました)."""
     for sentence in without_repeats(analyse(lines), repeats):
         if transitions is not None:
             count_transitions(sentence, transitions)
-        for surface, lid, rid, reading in sentence:
-            if reading != "*":
+        skipped = compound_verb_heads(sentence) if compound_verbs else set()
+        for i, (surface, lid, rid, reading) in enumerate(sentence):
+            if reading != "*" and i not in skipped:
                 counts[(surface, reading, int(lid), int(rid))] += 1
         # A katakana word ipadic lacks comes out in katakana pieces (アイコ|ン, イン|ポート): the whole run
         # is counted as a general noun, so the dictionary build can add it.
@@ -201,6 +214,8 @@ def main():
                          help="the most times one sentence of the main text counts (0: no limit)")
     options.add_argument("--general-repeats", type=int, default=0,
                          help="the most times one sentence of the general text counts (0: no limit)")
+    options.add_argument("--compound-verbs", action="store_true",
+                         help="leave uncounted a verb stem that MeCab cut from the compound verb it opens")
     options = options.parse_args()
     text_path, counts_path, heldout_path, dev_path = options.text_path, options.counts_path, options.heldout_path, options.dev_path
     with open(text_path, encoding="utf-8") as f:
@@ -216,7 +231,7 @@ def main():
                     phrases[s].append(chunk)
     counts = collections.Counter()
     transitions = collections.Counter() if options.transitions else None
-    count(train, counts, transitions, options.repeats)
+    count(train, counts, transitions, options.repeats, options.compound_verbs)
     if options.general:
         # The general text is far smaller than the software text, whose frequencies would drown it
         # (機能 over 昨日): its counts are scaled by the weight (see merge). A line the main text
@@ -225,7 +240,7 @@ def main():
             general_lines = sorted(set(l.strip() for l in f if l.strip()) - set(lines))
         general = collections.Counter()
         general_transitions = collections.Counter() if options.transitions else None
-        count(general_lines, general, general_transitions, options.general_repeats)
+        count(general_lines, general, general_transitions, options.general_repeats, options.compound_verbs)
         counts, scale = merge(counts, general, options.general_weight)
         if options.transitions:
             transitions = merge_transitions(transitions, general_transitions, options.general_weight)

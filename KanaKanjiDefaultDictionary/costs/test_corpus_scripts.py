@@ -277,5 +277,32 @@ class Repeats(unittest.TestCase):
         self.assertEqual(outputs["0"][1:], outputs["1"][1:])
 
 
+class CompoundVerbs(unittest.TestCase):
+    def test_a_stem_cut_from_its_compound_is_not_counted_alone(self):
+        # (surface/left id/right id words, the surfaces counted with the rule on)
+        cases = [
+            # 飼い|慣らせ: a 五段 連用形 before an independent verb opens a compound.
+            ("安全/1287/1287 に/163/163 飼い/832/832 慣らせ/641/641 ます/501/501", ["安全", "に", "慣らせ", "ます"]),
+            # The stem of a three-verb chain opens a compound too (読み|直し|始める).
+            ("読み/767/767 直し/719/719 始める/622/622", ["始める"]),
+            # Before an auxiliary, a particle or a dependent verb it stands alone.
+            ("買い/832/832 まし/501/501 た/435/435", ["買い", "まし", "た"]),
+            ("買っ/831/831 て/307/307 いる/996/996", ["買っ", "て", "いる"]),
+            ("降り/625/625 そう/1301/1301", ["降り", "そう"]),
+            # A 連用タ接続 form before a verb is not a stem (MeCab's own cut of a form, not a compound).
+            ("言っ/830/830 来る/567/567", ["言っ", "来る"]),
+        ]
+        for text, expected in cases:
+            with self.subTest(text=text):
+                sentence = [[*w.split("/"), "ア"] for w in text.split()]
+                counts = collections.Counter()
+                with mock.patch.object(count_words, "analyse", return_value=iter([sentence])):
+                    count_words.count(["x"], counts, compound_verbs=True)
+                self.assertEqual(sorted(k[0] for k in counts), sorted(expected))
+                with mock.patch.object(count_words, "analyse", return_value=iter([sentence])):
+                    count_words.count(["x"], counts)
+                self.assertEqual(sorted(k[0] for k in counts), sorted(w.split("/")[0] for w in text.split()))
+
+
 if __name__ == "__main__":
     unittest.main()
