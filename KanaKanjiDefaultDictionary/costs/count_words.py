@@ -250,6 +250,9 @@ def main():
         weighting = ""
         if options.general:
             weighting = f"; general text weighted {options.general_weight:g}, software text counts times {scale:g}"
+        for limit, text in ((options.repeats, "software"), (options.general_repeats if options.general else 0, "general")):
+            if limit:
+                weighting += f"; a sentence of the {text} text counted at most {'once' if limit == 1 else f'{limit} times'}"
         out.write(f"# surface\treading\tleft id\tright id\tcount (mecab-ipadic analysis of the corpus{weighting})\n")
         for (surface, reading, lid, rid), n in sorted(counts.items(), key=lambda kv: (kv[0][1], kv[0][0], kv[0][2], kv[0][3])):
             out.write(f"{surface}\t{reading}\t{lid}\t{rid}\t{n}\n")
