@@ -5,10 +5,12 @@ two or more katakana tokens (or with an unknown one) as one general noun: the ka
 With --transitions it also counts how often each right id is followed by each left id (id 0 at the
 start and end of a line), for connection costs.
 
-usage: count_words.py [--general GENERAL_TEXT [--general-weight W]] [--transitions OUT_TRANSITIONS] TEXT OUT_COUNTS OUT_HELDOUT_TSV OUT_DEV_TSV
+usage: count_words.py [--general GENERAL_TEXT [--general-weight W]] [--transitions OUT_TRANSITIONS]
+                      [--repeats N] [--general-repeats N] TEXT OUT_COUNTS OUT_HELDOUT_TSV OUT_DEV_TSV
 The held-out and development phrases (about 3 % each, chosen by a hash of the line so repeated
 lines fall on one side) are never counted. Each phrase is written as reading TAB text, the reading
-from MeCab's analysis.
+from MeCab's analysis. A sentence the training text repeats (a template's fixed half, boilerplate)
+counts at most N times in its text (see without_repeats).
 """
 import argparse
 import collections
@@ -23,6 +25,10 @@ GENERAL_NOUN = 1285  # ipadic's 名詞,一般
 KANJI = re.compile(r"^[\u4e00-\u9fff\u3005]+$")
 # ipadic's content noun ids (一般, サ変接続, 形容動詞語幹, 固有名詞, 接尾, 副詞可能): not 数, 代名詞, 非自立.
 NOUN_IDS = {1283, 1285, 1287, 1288, 1289, 1290, 1291, 1292, 1293, 1294, 1297, 1298, 1299, 1300, 1303, 1305, 1314}
+# ipadic's independent verbs, and their 連用形 ids (not the 連用タ接続 ones that take た and て).
+VERB_IDS = range(561, 868)
+VERB_STEM_IDS = {570, 580, 610, 616, 625, 635, 643, 649, 655, 661, 667, 674, 689, 690, 705, 706, 719, 720, 728, 735, 743,
+                 751, 759, 767, 788, 789, 799, 812, 813, 832, 833, 834, 839, 844, 849, 854, 861, 867}
 FORMAT = ["-F", "%m\t%phl\t%phr\t%f[7]\n", "-U", "%m\t%phl\t%phr\t*\n", "-E", "EOS\n"]
 
 
@@ -47,6 +53,49 @@ the reading by default)."""
                 sentence.append(parts)
 
 
+# A sentence ends at one of these marks, with the closing brackets and further marks that follow it.
+SENTENCE_END = re.compile(r"^[。．！？!?]+$")
+CLOSING = re.compile(r"^[」』）)】]+$")
+
+
+def sentences_of(tokens):
+    """Cuts an analysed line into its sentences (lists of its tokens, in order)."""
+    pieces, piece, ended = [], [], False
+    for token in tokens:
+        if ended and not (SENTENCE_END.match(token[0]) or CLOSING.match(token[0])):
+            pieces.append(piece)
+            piece, ended = [], False
+        piece.append(token)
+        ended = ended or bool(SENTENCE_END.match(token[0]))
+    if piece:
+        pieces.append(piece)
+    return pieces
+
+
+def without_repeats(analysed, limit):
+    """The analysed lines with each sentence counted at most `limit` times (by its text; 0: no
+    limit). A catalogue's templates repeat their fixed half under every name they fill in (成犬よりはるか
+    に安全に飼い慣らせます。 after each breed of dog): that is one sentence written once, not evidence
+    of how often people write its words. Kept neighbouring sentences stay one run, so the transitions
+    between them still count; a dropped sentence cuts its line in two."""
+    seen = collections.Counter()
+    for tokens in analysed:
+        if not limit:
+            yield tokens
+            continue
+        run = []
+        for piece in sentences_of(tokens):
+            key = "".join(t[0] for t in piece)
+            seen[key] += 1
+            if seen[key] <= limit:
+                run.extend(piece)
+            elif run:
+                yield run
+                run = []
+        if run:
+            yield run
+
+
 def to_hiragana(text):
     return "".join(chr(ord(c) - 0x60) if 0x30A1 <= ord(c) <= 0x30F6 else c for c in text)
 
@@ -66,14 +115,24 @@ def count_transitions(sentence, transitions):
     transitions[(previous, BOUNDARY)] += 1
 
 
-def count(lines, counts, transitions=None):
-    """Adds the words of `lines` to `counts` (and their id transitions to `transitions` when given);
-    compound candidates get a fifth key field "compound"."""
-    for sentence in analyse(lines):
+def compound_verb_heads(sentence):
+    """The positions of the verb stems that open a compound verb ipadic lacks: MeCab cuts 飼い慣らす into
+    飼い|慣らす, a 連用形 straight before an independent verb."""
+    return {i for i, (a, b) in enumerate(zip(sentence, sentence[1:]))
+            if int(a[1]) in VERB_STEM_IDS and int(b[1]) in VERB_IDS}
+
+
+def count(lines, counts, transitions=None, repeats=0, compound_verbs=False):
+    """Adds the words of `lines` to `counts` (and their id transitions to `transitions` when given),
+    each sentence at most `repeats` times (0: every time); compound candidates get a fifth key field
+    "compound". With `compound_verbs` the first verb of a compound MeCab cut is not counted: it is
+    evidence for the compound, not for the verb standing alone (飼い慣らす says nothing of 飼いました)."""
+    for sentence in without_repeats(analyse(lines), repeats):
         if transitions is not None:
             count_transitions(sentence, transitions)
-        for surface, lid, rid, reading in sentence:
-            if reading != "*":
+        skipped = compound_verb_heads(sentence) if compound_verbs else set()
+        for i, (surface, lid, rid, reading) in enumerate(sentence):
+            if reading != "*" and i not in skipped:
                 counts[(surface, reading, int(lid), int(rid))] += 1
         # A katakana word ipadic lacks comes out in katakana pieces (アイコ|ン, イン|ポート): the whole run
         # is counted as a general noun, so the dictionary build can add it.
@@ -151,6 +210,12 @@ def main():
     options.add_argument("--general-weight", type=float, default=1.0,
                          help="what one occurrence in the general text counts against one in the main text")
     options.add_argument("--transitions", help="where to write the id transitions' counts (right id, left id, count)")
+    options.add_argument("--repeats", type=int, default=0,
+                         help="the most times one sentence of the main text counts (0: no limit)")
+    options.add_argument("--general-repeats", type=int, default=0,
+                         help="the most times one sentence of the general text counts (0: no limit)")
+    options.add_argument("--compound-verbs", action="store_true",
+                         help="leave uncounted a verb stem that MeCab cut from the compound verb it opens")
     options = options.parse_args()
     text_path, counts_path, heldout_path, dev_path = options.text_path, options.counts_path, options.heldout_path, options.dev_path
     with open(text_path, encoding="utf-8") as f:
@@ -166,7 +231,7 @@ def main():
                     phrases[s].append(chunk)
     counts = collections.Counter()
     transitions = collections.Counter() if options.transitions else None
-    count(train, counts, transitions)
+    count(train, counts, transitions, options.repeats, options.compound_verbs)
     if options.general:
         # The general text is far smaller than the software text, whose frequencies would drown it
         # (機能 over 昨日): its counts are scaled by the weight (see merge). A line the main text
@@ -175,7 +240,7 @@ def main():
             general_lines = sorted(set(l.strip() for l in f if l.strip()) - set(lines))
         general = collections.Counter()
         general_transitions = collections.Counter() if options.transitions else None
-        count(general_lines, general, general_transitions)
+        count(general_lines, general, general_transitions, options.general_repeats, options.compound_verbs)
         counts, scale = merge(counts, general, options.general_weight)
         if options.transitions:
             transitions = merge_transitions(transitions, general_transitions, options.general_weight)
@@ -185,6 +250,9 @@ def main():
         weighting = ""
         if options.general:
             weighting = f"; general text weighted {options.general_weight:g}, software text counts times {scale:g}"
+        for limit, text in ((options.repeats, "software"), (options.general_repeats if options.general else 0, "general")):
+            if limit:
+                weighting += f"; a sentence of the {text} text counted at most {'once' if limit == 1 else f'{limit} times'}"
         out.write(f"# surface\treading\tleft id\tright id\tcount (mecab-ipadic analysis of the corpus{weighting})\n")
         for (surface, reading, lid, rid), n in sorted(counts.items(), key=lambda kv: (kv[0][1], kv[0][0], kv[0][2], kv[0][3])):
             out.write(f"{surface}\t{reading}\t{lid}\t{rid}\t{n}\n")

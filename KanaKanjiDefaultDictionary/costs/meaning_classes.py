@@ -7,16 +7,17 @@ word that weighs in the meaning context: a content word, a dependent verb or a n
 its base form (買い, 買う and 買っ share one), and counts head-to-head pairs of neighbouring clauses.
 Then the meaning-classes tool clusters the heads and writes the tables the dictionary build reads.
 
-usage: meaning_classes.py [--general GENERAL_TEXT [--general-weight W]] TEXT OUT_HEAD_PAIRS
+usage: meaning_classes.py [--general GENERAL_TEXT [--general-weight W]] [--repeats N] [--general-repeats N] TEXT OUT_HEAD_PAIRS
 The held-out and development lines (count_words.side) are never counted; nor are the general text's
-lines that the main text has too (they are counted with the main text, or held out, there).
+lines that the main text has too (they are counted with the main text, or held out, there). A
+repeated sentence counts at most N times, as in count_words.
 Writes "previous head TAB next head TAB count" lines (an empty head: a clause without one), counts scaled to whole numbers as in count_words.
 """
 import argparse
 import collections
 
 import count_words
-from count_words import side
+from count_words import side, without_repeats
 
 FORMAT = ["-F", "%m\t%phl\t%phr\t%f[6]\n", "-U", "%m\t%phl\t%phr\t*\n", "-E", "EOS\n"]
 
@@ -91,17 +92,19 @@ def main():
     options.add_argument("pairs_path")
     options.add_argument("--general", help="general text, counted apart and weighted")
     options.add_argument("--general-weight", type=float, default=1.0)
+    options.add_argument("--repeats", type=int, default=0, help="the most times one sentence of the main text counts (0: no limit)")
+    options.add_argument("--general-repeats", type=int, default=0, help="the same for the general text")
     options = options.parse_args()
     with open(options.text_path, encoding="utf-8") as f:
         lines = sorted(set(l.strip() for l in f if l.strip()))
     train = [l for l in lines if side(l) == "train"]
     main_pairs = collections.Counter()
-    count_pairs(analyse(train), main_pairs)
+    count_pairs(without_repeats(analyse(train), options.repeats), main_pairs)
     general_pairs = collections.Counter()
     if options.general:
         with open(options.general, encoding="utf-8") as f:
             general_lines = sorted(set(l.strip() for l in f if l.strip()) - set(lines))
-        count_pairs(analyse(general_lines), general_pairs)
+        count_pairs(without_repeats(analyse(general_lines), options.general_repeats), general_pairs)
     if not options.general_weight > 0:
         raise SystemExit("the general text's weight must be above zero")
     scale = max(1.0, 1.0 / options.general_weight)

@@ -6,6 +6,7 @@ usage: python3 -m unittest discover -s KanaKanjiDefaultDictionary/costs -p 'test
 """
 import collections
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -201,6 +202,106 @@ class Transitions(unittest.TestCase):
                 lines = f.read().splitlines()
         self.assertTrue(lines[0].startswith("#"))
         self.assertEqual(lines[1:], ["0\t2\t1", "156\t830\t3"])
+
+
+def tokens(text):
+    """MeCab-like rows of `text`, one token per space-separated word (ids and reading made up)."""
+    return [[w, "1285", "1285", "ア"] for w in text.split()]
+
+
+class Repeats(unittest.TestCase):
+    def test_a_sentence_counts_only_up_to_the_limit(self):
+        # (analysed lines, limit, the runs that are counted)
+        cases = [
+            # The fixed half of a template counts once; what is kept of a line stays one run.
+            (["愛らしい チワワ です 。 成犬 より 安全 。", "愛らしい ビーグル です 。 成犬 より 安全 。"], 1,
+             ["愛らしい チワワ です 。 成犬 より 安全 。", "愛らしい ビーグル です 。"]),
+            # A sentence dropped in the middle cuts its line in two.
+            (["成犬 より 安全 。", "子犬 です 。 成犬 より 安全 。 餌 を 与える"], 1,
+             ["成犬 より 安全 。", "子犬 です 。", "餌 を 与える"]),
+            # Closing brackets and further marks belong to the sentence they close.
+            (["「 はい 。 」 と 言う", "「 はい 。 」 と 聞く"], 1, ["「 はい 。 」 と 言う", "と 聞く"]),
+            (["本当 ！ ？ 嘘", "本当 ！ ？ 嘘"], 1, ["本当 ！ ？ 嘘"]),
+            # A limit of two keeps the second sighting; none keeps everything.
+            (["開く 。", "開く 。", "開く 。"], 2, ["開く 。", "開く 。"]),
+            (["開く 。", "開く 。"], 0, ["開く 。", "開く 。"]),
+            # Without an end mark a line is one sentence.
+            (["ファイル を 開く", "ファイル を 開く 。"], 1, ["ファイル を 開く", "ファイル を 開く 。"]),
+        ]
+        for lines, limit, expected in cases:
+            with self.subTest(lines=lines, limit=limit):
+                got = count_words.without_repeats([tokens(l) for l in lines], limit)
+                self.assertEqual([" ".join(t[0] for t in run) for run in got], expected)
+
+    def test_count_takes_the_limit_for_words_and_transitions(self):
+        fake = [tokens("成犬 。 飼い"), tokens("子犬 。 飼い")]
+        counts, transitions = collections.Counter(), collections.Counter()
+        with mock.patch.object(count_words, "analyse", return_value=iter(fake)):
+            count_words.count(["a", "b"], counts, transitions, repeats=1)
+        self.assertEqual(counts[("飼い", "ア", 1285, 1285)], 1)
+        self.assertEqual(counts[("子犬", "ア", 1285, 1285)], 1)
+        # Each line starts and ends once: the dropped sentence was the second line's end.
+        self.assertEqual(transitions[(0, 1285)], 2)
+        self.assertEqual(transitions[(1285, 0)], 2)
+
+    def test_the_limit_leaves_the_held_out_and_development_sets_as_they_are(self):
+        # Lines that all share a repeated sentence, on every side of the split.
+        lines = [f"子犬{'亜' * (i % 15 + 1)}{'伊' * (i // 15 + 1)}です。成犬より安全に飼い慣らせます。" for i in range(150)]
+        self.assertEqual({count_words.side(l) for l in lines}, {"train", "dev", "heldout"})
+
+        def analyse(lines, node_format=None):
+            # One token a sentence end mark or a run of other characters, reading ア each.
+            for line in lines:
+                yield [[w, "1285", "1285", "ア"] for w in re.findall(r"[。]|[^。]+", line)]
+
+        outputs = {}
+        with tempfile.TemporaryDirectory() as folder:
+            text = os.path.join(folder, "text.txt")
+            write(text, "\n".join(lines) + "\n")
+            for limit in ("0", "1"):
+                names = [os.path.join(folder, f"{n}-{limit}.tsv") for n in ("counts", "heldout", "dev")]
+                argv = ["count_words.py", "--repeats", limit, text, *names]
+                with mock.patch.object(count_words, "analyse", analyse), mock.patch.object(sys, "argv", argv):
+                    count_words.main()
+                outputs[limit] = []
+                for name in names:
+                    with open(name, encoding="utf-8") as f:
+                        outputs[limit].append(f.read())
+        fixed = ("成犬より安全に飼い慣らせます", "ア", 1285, 1285)
+        counted = {limit: collections.Counter({tuple(r.split("\t")[:2]): int(r.split("\t")[4])
+                                               for r in out[0].splitlines()[1:]}) for limit, out in outputs.items()}
+        train = sum(1 for l in lines if count_words.side(l) == "train")
+        self.assertEqual(counted["0"][fixed[:2]], train)
+        self.assertEqual(counted["1"][fixed[:2]], 1)
+        self.assertNotEqual(outputs["0"][2], "")
+        self.assertEqual(outputs["0"][1:], outputs["1"][1:])
+
+
+class CompoundVerbs(unittest.TestCase):
+    def test_a_stem_cut_from_its_compound_is_not_counted_alone(self):
+        # (surface/left id/right id words, the surfaces counted with the rule on)
+        cases = [
+            # 飼い|慣らせ: a 五段 連用形 before an independent verb opens a compound.
+            ("安全/1287/1287 に/163/163 飼い/832/832 慣らせ/641/641 ます/501/501", ["安全", "に", "慣らせ", "ます"]),
+            # The stem of a three-verb chain opens a compound too (読み|直し|始める).
+            ("読み/767/767 直し/719/719 始める/622/622", ["始める"]),
+            # Before an auxiliary, a particle or a dependent verb it stands alone.
+            ("買い/832/832 まし/501/501 た/435/435", ["買い", "まし", "た"]),
+            ("買っ/831/831 て/307/307 いる/996/996", ["買っ", "て", "いる"]),
+            ("降り/625/625 そう/1301/1301", ["降り", "そう"]),
+            # A 連用タ接続 form before a verb is not a stem (MeCab's own cut of a form, not a compound).
+            ("言っ/830/830 来る/567/567", ["言っ", "来る"]),
+        ]
+        for text, expected in cases:
+            with self.subTest(text=text):
+                sentence = [[*w.split("/"), "ア"] for w in text.split()]
+                counts = collections.Counter()
+                with mock.patch.object(count_words, "analyse", return_value=iter([sentence])):
+                    count_words.count(["x"], counts, compound_verbs=True)
+                self.assertEqual(sorted(k[0] for k in counts), sorted(expected))
+                with mock.patch.object(count_words, "analyse", return_value=iter([sentence])):
+                    count_words.count(["x"], counts)
+                self.assertEqual(sorted(k[0] for k in counts), sorted(w.split("/")[0] for w in text.split()))
 
 
 if __name__ == "__main__":

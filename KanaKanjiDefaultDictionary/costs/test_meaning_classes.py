@@ -95,6 +95,32 @@ class ClauseCutTest(unittest.TestCase):
         # Main text counts times 2 under a weight of 0.5; 手を振る is a development line.
         self.assertEqual(got, [["雨", "降る", "2"], ["旗", "振る", "1"]])
 
+    def test_a_repeated_sentence_counts_up_to_the_limit(self):
+        fixed = " 成犬/1285/1285/成犬 より/150/150/より 安全/1287/1287/安全 に/163/163/に 飼い/832/832/飼う ます/501/501/ます 。/7/7/。"
+        analyses = {
+            "チワワの子犬です。成犬より安全に飼います。": rows("チワワ/1285/1285/チワワ の/158/158/の 子犬/1285/1285/子犬 です/460/460/です 。/7/7/。" + fixed),
+            "ビーグルの子犬です。成犬より安全に飼います。": rows("ビーグル/1285/1285/ビーグル の/158/158/の 子犬/1285/1285/子犬 です/460/460/です 。/7/7/。" + fixed),
+        }
+
+        def run(limit):
+            with tempfile.TemporaryDirectory() as tmp:
+                text, out = os.path.join(tmp, "text.txt"), os.path.join(tmp, "pairs.tsv")
+                with open(text, "w", encoding="utf-8") as f:
+                    f.write("".join(line + "\n" for line in analyses))
+                argv = ["meaning_classes.py", "--repeats", str(limit), text, out]
+                with mock.patch.object(meaning_classes, "analyse", lambda lines: [analyses[l] for l in lines]), \
+                        mock.patch.object(meaning_classes, "side", lambda l: "train"), mock.patch.object(sys, "argv", argv):
+                    meaning_classes.main()
+                with open(out, encoding="utf-8") as f:
+                    return {(a, b): int(n) for a, b, n in (l.rstrip("\n").split("\t") for l in f)}
+
+        self.assertEqual(run(0)[("成犬", "安全")], 2)
+        once = run(1)
+        self.assertEqual(once[("成犬", "安全")], 1)
+        # What each line has of its own still counts in full.
+        self.assertEqual(once[("チワワ", "子犬")], 1)
+        self.assertEqual(once[("ビーグル", "子犬")], 1)
+
 
 if __name__ == "__main__":
     unittest.main()
