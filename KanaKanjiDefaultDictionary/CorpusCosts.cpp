@@ -733,13 +733,7 @@ BoundFormReport penaliseBoundFormConnections(Matrix& matrix, const ConnectionCou
   if (!(parameters.penalty > 0.0)) return report;
   auto field = [&](int id, size_t index) -> std::u16string_view {
     if (id < 0 || static_cast<size_t>(id) >= classNames.size()) return {};
-    std::u16string_view name = classNames[static_cast<size_t>(id)];
-    for (size_t f = 0; f < index; ++f) {
-      const size_t comma = name.find(u',');
-      if (comma == std::u16string_view::npos) return {};
-      name.remove_prefix(comma + 1);
-    }
-    return name.substr(0, name.find(u','));
+    return commaField(classNames[static_cast<size_t>(id)], index);
   };
   // Rows of words that do not conjugate have no form and are left alone: pooled by themselves, the
   // rarer particles' few sightings penalised sound joins (lost on both development sets).

@@ -56,6 +56,17 @@ inline std::vector<std::string_view> tabFields(std::string_view line) {
   return fields;
 }
 
+// The comma-separated field `index` (from 0) of an ipadic CSV line or class name, empty when it has
+// fewer fields.
+inline std::u16string_view commaField(std::u16string_view text, size_t index) {
+  for (size_t f = 0; f < index; ++f) {
+    const size_t comma = text.find(u',');
+    if (comma == std::u16string_view::npos) return {};
+    text.remove_prefix(comma + 1);
+  }
+  return text.substr(0, text.find(u','));
+}
+
 // A whole field read as a decimal number; false for an empty field or trailing characters.
 inline bool parseDecimal(std::string_view text, double& out) {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);

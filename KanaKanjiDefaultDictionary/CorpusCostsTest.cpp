@@ -883,5 +883,18 @@ TEST(CorpusCostsTest, BoundFormsPayForJoiningClassesTheirPooledRowsNeverPrecede)
   }
 }
 
+
+TEST(CorpusCostsTest, CommaFieldsOfAnIpadicLine) {
+  const std::u16string_view line = u"買い,832,832,5000,動詞,自立,*,*,五段・ワ行促音便,連用形,買う,カイ,カイ";
+  struct Case {
+    size_t index;
+    std::u16string_view field;
+  };
+  const Case cases[] = {{0, u"買い"}, {4, u"動詞"}, {6, u"*"}, {10, u"買う"}, {12, u"カイ"}, {13, u""}, {40, u""}};
+  for (const auto& c : cases) EXPECT_EQ(commaField(line, c.index), c.field) << c.index;
+  EXPECT_EQ(commaField(u"", 0), u"");
+  EXPECT_EQ(commaField(u"名詞,,一般", 1), u"");
+}
+
 }  // namespace
 }  // namespace kanakanji::ipadic

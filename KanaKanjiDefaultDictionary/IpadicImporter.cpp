@@ -120,20 +120,6 @@ std::vector<DicdataElement> readEntries(const fs::path& folder, ImportReport& re
   return readEntries(folder, report, nullptr);
 }
 
-namespace {
-// The CSV line's base-form field (the eleventh), empty when the line is shorter.
-std::u16string_view baseFormField(std::u16string_view line) {
-  size_t start = 0;
-  for (int field = 0; field < 10; ++field) {
-    const size_t comma = line.find(u',', start);
-    if (comma == std::u16string_view::npos) return {};
-    start = comma + 1;
-  }
-  const size_t end = line.find(u',', start);
-  return line.substr(start, end == std::u16string_view::npos ? std::u16string_view::npos : end - start);
-}
-}  // namespace
-
 std::vector<DicdataElement> readEntries(const fs::path& folder, ImportReport& report,
                                         const std::unordered_map<std::u16string, int>* meaningClasses) {
   std::vector<fs::path> files;
@@ -162,7 +148,8 @@ std::vector<DicdataElement> readEntries(const fs::path& folder, ImportReport& re
       auto e = parseLine(line);
       if (!e) throw std::runtime_error(fmt::format("{}:{}: not a dictionary line", file.filename().string(), lineNumber));
       if (meaningClasses && meaning::takesMeaningClass(*e)) {
-        const auto it = meaningClasses->find(std::u16string(baseFormField(line)));
+        // By base form, the eleventh field: 買い, 買う and 買っ share a class.
+        const auto it = meaningClasses->find(std::u16string(commaField(line, 10)));
         if (it != meaningClasses->end()) e->mid = it->second;
       }
       std::u16string key = e->word;
