@@ -20,8 +20,7 @@ namespace {
 vastrel::CompositionDetector& Detector() {
   static std::unique_ptr<vastrel::CompositionDetector> d = [] {
     auto detector = vastrel::CompositionDetector::CreateDefault(std::nullopt);
-    detector->SpellChecker = std::shared_ptr<const vastrel::IWordChecker>(&vastrel::BuiltInWordChecker::Shared(),
-                                                                          [](const vastrel::IWordChecker*) {});
+    detector->SpellChecker = vastrel::BuiltInWordChecker::SharedHandle();
     return detector;
   }();
   return *d;

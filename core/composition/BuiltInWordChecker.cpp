@@ -30,4 +30,8 @@ const BuiltInWordChecker& BuiltInWordChecker::Shared() {
   });
 }
 
+std::shared_ptr<const IWordChecker> BuiltInWordChecker::SharedHandle() {
+  return std::shared_ptr<const IWordChecker>(std::shared_ptr<void>(), &Shared());
+}
+
 }  // namespace vastrel

@@ -2,6 +2,7 @@
 // host supplies no spell checker.
 #pragma once
 
+#include <memory>
 #include <string_view>
 
 #include "core/composition/IWordChecker.h"
@@ -14,6 +15,9 @@ class BuiltInWordChecker final : public IWordChecker {
   // The process-wide checker over the packaged "english-words.txt", built once on first
   // use; a failed first build is not retried, every later call fails the same way.
   static const BuiltInWordChecker& Shared();
+  // The same checker as a detector's SpellChecker: a handle that owns nothing, since the
+  // checker lives for the whole process.
+  static std::shared_ptr<const IWordChecker> SharedHandle();
 
   // One word per line; lines are trimmed, empty lines and "#" lines skipped.
   explicit BuiltInWordChecker(std::u16string_view text);

@@ -42,5 +42,13 @@ TEST(BuiltInWordChecker, SharedIsOneInstanceAcrossThreads) {
   for (auto* p : seen) EXPECT_EQ(p, seen[0]);
 }
 
+TEST(BuiltInWordChecker, SharedHandleIsTheSharedCheckerAndOwnsNothing) {
+  std::shared_ptr<const IWordChecker> handle = BuiltInWordChecker::SharedHandle();
+  EXPECT_EQ(handle.get(), &BuiltInWordChecker::Shared());
+  EXPECT_EQ(handle.use_count(), 0);  // dropping every handle must never free the process-wide list
+  handle.reset();
+  EXPECT_TRUE(BuiltInWordChecker::Shared().IsWord(u"the"));
+}
+
 }  // namespace
 }  // namespace vastrel

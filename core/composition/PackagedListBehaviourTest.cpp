@@ -27,7 +27,7 @@ const World& Built() {
     World w;
     w.detector = CompositionDetector::CreateDefault(std::nullopt);
     auto& d = *w.detector;
-    d.SpellChecker = std::shared_ptr<const IWordChecker>(&BuiltInWordChecker::Shared(), [](const IWordChecker*) {});
+    d.SpellChecker = BuiltInWordChecker::SharedHandle();
     d.IsJoinedEnglishPhrase = [](std::u16string_view lower) { return EnglishPhraseSpacing::IsPhrase(lower); };
     if (DictionarySource::EmbeddedBytes("readings.txt")) {
       w.corrector = std::make_shared<RomajiTypoCorrector>(RomajiTypoCorrector::Load(d.SharedRomaji()));

@@ -103,7 +103,7 @@ std::shared_ptr<VastrelSession> VastrelSession::CreateDefault(SessionParts parts
     detector->SpellChecker = parts.WordChecker;
   } else {
     // The built-in checker lives for the process.
-    detector->SpellChecker = std::shared_ptr<const IWordChecker>(std::shared_ptr<void>(), &BuiltInWordChecker::Shared());
+    detector->SpellChecker = BuiltInWordChecker::SharedHandle();
   }
   auto languages = shared->Languages();
   detector->Memory = [languages](std::u16string_view lower) { return languages->Get(lower); };

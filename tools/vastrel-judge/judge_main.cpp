@@ -96,8 +96,7 @@ int main(int argc, char** argv) {
 
   auto detector = vastrel::CompositionDetector::CreateDefault(std::nullopt);
   // Without a host the built-in word checker stands in for the spell checker.
-  detector->SpellChecker = std::shared_ptr<const vastrel::IWordChecker>(&vastrel::BuiltInWordChecker::Shared(),
-                                                                        [](const vastrel::IWordChecker*) {});
+  detector->SpellChecker = vastrel::BuiltInWordChecker::SharedHandle();
   // As the session binds it: joined greetings of the phrase table are English.
   detector->IsJoinedEnglishPhrase = [](std::u16string_view lower) { return vastrel::EnglishPhraseSpacing::IsPhrase(lower); };
   std::shared_ptr<vastrel::RomajiTypoCorrector> corrector;
