@@ -9,13 +9,6 @@
 namespace vastrel {
 namespace {
 
-bool IsLetters(std::u16string_view s) {
-  if (s.empty()) return false;
-  for (char16_t c : s)
-    if (!IsAsciiLower(c)) return false;
-  return true;
-}
-
 // Runs of at least one a-z joined by single hyphens, at least two parts.
 bool IsHyphenJoined(std::u16string_view s) {
   size_t parts = 0;
@@ -23,19 +16,12 @@ bool IsHyphenJoined(std::u16string_view s) {
   while (true) {
     size_t dash = s.find(u'-', start);
     std::u16string_view part = s.substr(start, dash == std::u16string_view::npos ? std::u16string_view::npos : dash - start);
-    if (!IsLetters(part)) return false;
+    if (!IsLowerAsciiWord(part)) return false;
     ++parts;
     if (dash == std::u16string_view::npos) break;
     start = dash + 1;
   }
   return parts >= 2;
-}
-
-std::u16string_view TrimWhiteSpace(std::u16string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && IsWhiteSpace(s[b])) ++b;
-  while (e > b && IsWhiteSpace(s[e - 1])) --e;
-  return s.substr(b, e - b);
 }
 
 template <typename F>
@@ -54,29 +40,24 @@ void SplitAt(std::u16string_view s, std::u16string_view separators, F&& piece) {
 AiDevVocabulary AiDevVocabulary::Parse(std::u16string_view text) {
   AiDevVocabulary v;
   std::u16string section = u"words";
-  size_t pos = 0;
-  while (pos <= text.size()) {
-    size_t end = text.find(u'\n', pos);
-    if (end == std::u16string_view::npos) end = text.size();
-    std::u16string_view raw = text.substr(pos, end - pos);
-    pos = end + 1;
+  ForEachLine(text, [&](std::u16string_view raw) {
     if (size_t hash = raw.find(u'#'); hash != std::u16string_view::npos) raw = raw.substr(0, hash);
     std::u16string line = ToLowerInvariant(TrimWhiteSpace(raw));
-    if (line.empty()) continue;
+    if (line.empty()) return;
     if (line.size() >= 2 && line.front() == u'[' && line.back() == u']') {
       section = std::u16string(TrimWhiteSpace(std::u16string_view(line).substr(1, line.size() - 2)));
-      continue;
+      return;
     }
     if (section == u"phrases") {
       std::vector<std::u16string_view> pieces;
       SplitAt(line, u" \t\r", [&](std::u16string_view p) { pieces.push_back(p); });
-      if (pieces.size() == 2 && IsLetters(pieces[0]) && IsLetters(pieces[1])) {
+      if (pieces.size() == 2 && IsLowerAsciiWord(pieces[0]) && IsLowerAsciiWord(pieces[1])) {
         std::u16string joined(pieces[0]);
         joined += u' ';
         joined += pieces[1];
         v.phrases_.insert(std::move(joined));
       }
-      continue;
+      return;
     }
     SplitAt(line, u" \t\r,", [&](std::u16string_view token) {
       if (section == u"commands") {
@@ -88,16 +69,16 @@ AiDevVocabulary AiDevVocabulary::Parse(std::u16string_view text) {
           if (!IsAsciiLower(c) && c != u'-') return;
         v.commands_.emplace(name);
       } else if (section == u"strong") {
-        if (token.size() < 4 || !IsLetters(token)) return;
+        if (token.size() < 4 || !IsLowerAsciiWord(token)) return;
         v.strong_.emplace(token);
         v.words_.emplace_back(token);
-      } else if (IsLetters(token)) {
+      } else if (IsLowerAsciiWord(token)) {
         v.words_.emplace_back(token);
       } else if (IsHyphenJoined(token)) {
         v.hyphenated_.emplace(token);
       }
     });
-  }
+  });
   return v;
 }
 

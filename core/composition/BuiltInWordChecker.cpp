@@ -5,23 +5,15 @@
 #include "core/composition/DictionarySource.h"
 #include "core/support/BuiltOnce.h"
 #include "core/support/Unicode.h"
+#include "core/support/Utf.h"
 
 namespace vastrel {
 
 BuiltInWordChecker::BuiltInWordChecker(std::u16string_view text) {
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find(u'\n', pos);
-    if (end == std::u16string_view::npos) end = text.size();
-    std::u16string_view line = text.substr(pos, end - pos);
-    pos = end + 1;
-    size_t b = 0, e = line.size();
-    while (b < e && IsWhiteSpace(line[b])) ++b;
-    while (e > b && IsWhiteSpace(line[e - 1])) --e;
-    line = line.substr(b, e - b);
-    if (line.empty() || line.front() == u'#') continue;
-    words_.emplace(line);
-  }
+  ForEachLine(text, [&](std::u16string_view raw) {
+    const std::u16string_view line = TrimWhiteSpace(raw);
+    if (!line.empty() && line.front() != u'#') words_.emplace(line);
+  });
 }
 
 const BuiltInWordChecker& BuiltInWordChecker::Shared() {

@@ -33,12 +33,6 @@ U16Set MakeSet(std::initializer_list<const char16_t*> items) {
   return set;
 }
 
-std::u16string_view Trim(std::u16string_view s) {
-  while (!s.empty() && IsWhiteSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsWhiteSpace(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 // Reads a packaged list for a lazily built table; a missing list leaves the table empty
 // rather than failing every key press.
 std::u16string PackagedText(std::string_view name) {
@@ -197,32 +191,26 @@ const WordList& CompositionDetector::ReadableEnglish() {
 U16Set CompositionDetector::ParseJapaneseOriginWords(std::u16string_view text) {
   U16Set set;
   bool open = false;
-  size_t pos = 0;
-  while (pos <= text.size()) {
-    size_t nl = text.find(u'\n', pos);
-    if (nl == std::u16string_view::npos) nl = text.size();
-    std::u16string_view line = text.substr(pos, nl - pos);
-    pos = nl + 1;
+  ForEachLine(text, [&](std::u16string_view line) {
     if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
     if (line.size() >= 5 && line.starts_with(u"# ---")) {
       open = line.find(u"日本語由来") != std::u16string_view::npos;
-      continue;
+      return;
     }
-    if (!open) continue;
-    if (line.starts_with(u"#")) continue;
-    if (Trim(line).empty()) {
+    if (!open || line.starts_with(u"#")) return;
+    if (TrimWhiteSpace(line).empty()) {
       open = false;
-      continue;
+      return;
     }
     size_t i = 0;
     while (i < line.size()) {
       size_t sp = line.find(u' ', i);
       if (sp == std::u16string_view::npos) sp = line.size();
-      std::u16string_view entry = Trim(line.substr(i, sp - i));
+      std::u16string_view entry = TrimWhiteSpace(line.substr(i, sp - i));
       if (!entry.empty()) set.emplace(entry);
       i = sp + 1;
     }
-  }
+  });
   return set;
 }
 
@@ -234,18 +222,12 @@ const U16Set& CompositionDetector::JapaneseOriginWords() {
 const U16Set& CompositionDetector::Readings() {
   static const U16Set set = [] {
     U16Set readings;
-    std::u16string text = PackagedText("readings.txt");
-    std::u16string_view all = text;
-    size_t pos = 0;
-    while (pos < all.size()) {
-      size_t nl = all.find(u'\n', pos);
-      if (nl == std::u16string_view::npos) nl = all.size();
-      std::u16string_view line = all.substr(pos, nl - pos);
-      pos = nl + 1;
-      size_t tab = line.find(u'\t');
-      std::u16string_view reading = Trim(tab == std::u16string_view::npos ? line : line.substr(0, tab));
+    const std::u16string text = PackagedText("readings.txt");
+    ForEachLine(text, [&](std::u16string_view line) {
+      const size_t tab = line.find(u'\t');
+      const std::u16string_view reading = TrimWhiteSpace(tab == std::u16string_view::npos ? line : line.substr(0, tab));
       if (reading.size() >= 3 && !reading.starts_with(u"#")) readings.emplace(reading);
-    }
+    });
     return readings;
   }();
   return set;

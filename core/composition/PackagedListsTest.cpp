@@ -28,13 +28,7 @@ const char* const kListNames[] = {
 
 std::vector<std::u16string_view> Lines(std::u16string_view text) {
   std::vector<std::u16string_view> out;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find(u'\n', pos);
-    if (end == std::u16string_view::npos) end = text.size();
-    out.push_back(text.substr(pos, end - pos));
-    pos = end + 1;
-  }
+  ForEachLine(text, [&](std::u16string_view line) { out.push_back(line); });
   return out;
 }
 

@@ -25,12 +25,7 @@ ProperNouns ProperNouns::Load(const std::optional<std::filesystem::path>& userDi
 }
 
 void ProperNouns::AddText(std::u16string_view text) {
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find(u'\n', start);
-    if (end == std::u16string_view::npos) end = text.size();
-    std::u16string_view line = text.substr(start, end - start);
-    start = end + 1;
+  ForEachLine(text, [&](std::u16string_view line) {
     if (auto hash = line.find(u'#'); hash != std::u16string_view::npos) line = line.substr(0, hash);
     size_t i = 0;
     while (i < line.size()) {
@@ -49,7 +44,7 @@ void ProperNouns::AddText(std::u16string_view text) {
       }
       i = j;
     }
-  }
+  });
 }
 
 std::optional<std::u16string> ProperNouns::Canonical(std::u16string_view lower) const {

@@ -210,15 +210,9 @@ std::optional<RomajiTable> RomajiDetector::LoadCustomTable(
 
 RomajiTable RomajiDetector::ParseCustomTable(std::u16string_view text) {
   RomajiTable table;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find(u'\n', start);
-    if (end == std::u16string_view::npos) end = text.size();
-    std::u16string_view line = text.substr(start, end - start);
-    start = end + 1;
-    while (!line.empty() && IsWhiteSpace(line.front())) line.remove_prefix(1);
-    while (!line.empty() && IsWhiteSpace(line.back())) line.remove_suffix(1);
-    if (line.empty() || line.front() == u'#') continue;
+  ForEachLine(text, [&](std::u16string_view raw) {
+    const std::u16string_view line = TrimWhiteSpace(raw);
+    if (line.empty() || line.front() == u'#') return;
 
     std::vector<std::u16string_view> fields;
     size_t i = 0;
@@ -230,12 +224,12 @@ RomajiTable RomajiDetector::ParseCustomTable(std::u16string_view text) {
       if (j > i) fields.push_back(line.substr(i, j - i));
       i = j;
     }
-    if (fields.size() < 2) continue;
+    if (fields.size() < 2) return;
     std::u16string key = ToLowerInvariant(fields[0]);
-    if (!std::all_of(key.begin(), key.end(), IsLowerLetter)) continue;
-    if (std::any_of(fields[1].begin(), fields[1].end(), IsLowerLetter)) continue;
+    if (!std::all_of(key.begin(), key.end(), IsLowerLetter)) return;
+    if (std::any_of(fields[1].begin(), fields[1].end(), IsLowerLetter)) return;
     table.insert_or_assign(std::move(key), std::u16string(fields[1]));
-  }
+  });
   return table;
 }
 

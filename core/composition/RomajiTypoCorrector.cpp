@@ -6,6 +6,7 @@
 #include "core/composition/DictionarySource.h"
 #include "core/composition/RomajiDetector.h"
 #include "core/support/Unicode.h"
+#include "core/support/Utf.h"
 
 namespace vastrel {
 namespace {
@@ -86,22 +87,17 @@ RomajiTypoCorrector RomajiTypoCorrector::Load(std::shared_ptr<const RomajiDetect
 RomajiTypoCorrector::RomajiTypoCorrector(std::shared_ptr<const RomajiDetector> romaji, std::u16string_view readings)
     : romaji_(std::move(romaji)) {
   for (const auto& w : kFunctionWords) Add(w);
-  size_t start = 0;
-  while (start < readings.size()) {
-    size_t end = readings.find(u'\n', start);
-    if (end == std::u16string_view::npos) end = readings.size();
-    std::u16string_view line = readings.substr(start, end - start);
-    start = end + 1;
+  ForEachLine(readings, [&](std::u16string_view line) {
     while (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
-    if (line.empty() || line.front() == u'#') continue;
+    if (line.empty() || line.front() == u'#') return;
     size_t tab = line.find(u'\t');
     std::u16string_view first = line.substr(0, tab);
     Add(first);
-    if (tab == std::u16string_view::npos) continue;
+    if (tab == std::u16string_view::npos) return;
     std::u16string_view second = line.substr(tab + 1);
     second = second.substr(0, second.find(u'\t'));
     AddConjugations(first, second);
-  }
+  });
 }
 
 void RomajiTypoCorrector::Add(std::u16string_view word) {

@@ -203,18 +203,13 @@ std::u16string WordJudge::JudgeAll(CompositionDetector& detector, const std::vec
 
 std::map<std::u16string, std::u16string> WordJudge::Parse(std::u16string_view text) {
   std::map<std::u16string, std::u16string> map;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t nl = text.find(u'\n', pos);
-    if (nl == std::u16string_view::npos) nl = text.size();
-    std::u16string_view line = text.substr(pos, nl - pos);
-    pos = nl + 1;
-    size_t tab = line.find(u'\t');
-    if (tab == std::u16string_view::npos || tab == 0) continue;
+  ForEachLine(text, [&](std::u16string_view line) {
+    const size_t tab = line.find(u'\t');
+    if (tab == std::u16string_view::npos || tab == 0) return;
     std::u16string_view value = line.substr(tab + 1);
     while (!value.empty() && value.back() == u'\r') value.remove_suffix(1);
     map[std::u16string(line.substr(0, tab))] = std::u16string(value);
-  }
+  });
   return map;
 }
 

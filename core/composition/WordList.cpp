@@ -1,26 +1,17 @@
 #include "core/composition/WordList.h"
 
 #include "core/support/Unicode.h"
+#include "core/support/Utf.h"
 
 namespace vastrel {
 namespace {
 
 bool IsSeparator(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u','; }
 
-std::u16string_view TrimWhiteSpace(std::u16string_view s) {
-  while (!s.empty() && IsWhiteSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsWhiteSpace(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 }  // namespace
 
 void WordList::ParseWords(std::u16string_view text, const std::function<void(std::u16string&&)>& sink) {
-  size_t lineStart = 0;
-  while (lineStart <= text.size()) {
-    size_t lineEnd = text.find(u'\n', lineStart);
-    if (lineEnd == std::u16string_view::npos) lineEnd = text.size();
-    std::u16string_view line = text.substr(lineStart, lineEnd - lineStart);
+  ForEachLine(text, [&](std::u16string_view line) {
     if (auto hash = line.find(u'#'); hash != std::u16string_view::npos) line = line.substr(0, hash);
     size_t i = 0;
     while (i < line.size()) {
@@ -29,14 +20,11 @@ void WordList::ParseWords(std::u16string_view text, const std::function<void(std
       while (j < line.size() && !IsSeparator(line[j])) ++j;
       if (j > i) {
         std::u16string word = ToLowerInvariant(TrimWhiteSpace(line.substr(i, j - i)));
-        bool letters = !word.empty();
-        for (char16_t c : word) letters = letters && c >= u'a' && c <= u'z';
-        if (letters) sink(std::move(word));
+        if (IsLowerAsciiWord(word)) sink(std::move(word));
       }
       i = j;
     }
-    lineStart = lineEnd + 1;
-  }
+  });
 }
 
 std::vector<std::u16string> WordList::ParseWords(std::u16string_view text) {

@@ -8,12 +8,6 @@
 namespace vastrel {
 namespace {
 
-std::u16string_view TrimWhiteSpace(std::u16string_view s) {
-  while (!s.empty() && IsWhiteSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsWhiteSpace(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 bool IsOperator(char16_t c) { return c == u'+' || c == u'-' || c == u'*' || c == u'/'; }
 
 Decimal Check(std::optional<Decimal> d) {

@@ -16,10 +16,8 @@ std::vector<std::u16string> Filter(std::vector<std::u16string> words) {
   std::vector<std::u16string> out;
   out.reserve(words.size());
   for (auto& w : words) {
-    std::u16string_view v = w;
-    while (!v.empty() && IsWhiteSpace(v.front())) v.remove_prefix(1);
-    while (!v.empty() && IsWhiteSpace(v.back())) v.remove_suffix(1);
-    if (!v.empty() && std::all_of(v.begin(), v.end(), IsAsciiLower)) out.emplace_back(v);
+    const std::u16string_view v = TrimWhiteSpace(w);
+    if (IsLowerAsciiWord(v)) out.emplace_back(v);
   }
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
@@ -37,14 +35,9 @@ Predictor::EnglishLists Predictor::PackagedEnglish() {
   }
   try {
     const std::u16string text = DictionarySource::ReadEmbedded("english-words.txt");
-    size_t start = 0;
-    while (start <= text.size()) {
-      size_t end = text.find(u'\n', start);
-      if (end == std::u16string::npos) end = text.size();
-      std::u16string line = text.substr(start, end - start);
-      if (!line.starts_with(u"#")) lists.All.push_back(std::move(line));
-      start = end + 1;
-    }
+    ForEachLine(text, [&](std::u16string_view line) {
+      if (!line.starts_with(u"#")) lists.All.emplace_back(line);
+    });
   } catch (const std::exception& e) {
     Log::Warn(std::string("予測変換の英単語を読めませんでした: ") + e.what());
   }

@@ -52,11 +52,8 @@ void WriteOrThrow(const fs::path& p, std::string_view bytes) {
 std::u16string Upper(std::string_view utf8) { return ToUpperInvariant(ToUtf16(utf8)); }
 
 std::u16string TrimmedUpper(std::string_view utf8) {
-  std::u16string s = ToUtf16(utf8);
-  std::u16string_view v = s;
-  while (!v.empty() && IsWhiteSpace(v.front())) v.remove_prefix(1);
-  while (!v.empty() && IsWhiteSpace(v.back())) v.remove_suffix(1);
-  return ToUpperInvariant(v);
+  const std::u16string s = ToUtf16(utf8);
+  return ToUpperInvariant(TrimWhiteSpace(s));
 }
 
 bool IsUtf8Text(std::string_view bytes) {
@@ -169,11 +166,7 @@ std::vector<std::u16string> VastrelMigration::Words(std::u16string_view text) {
   clean.reserve(text.size());
   for (char16_t c : text)
     if (c != 0xFEFF) clean.push_back(c);
-  size_t start = 0;
-  while (start <= clean.size()) {
-    size_t end = clean.find(u'\n', start);
-    if (end == std::u16string::npos) end = clean.size();
-    std::u16string_view line = std::u16string_view(clean).substr(start, end - start);
+  ForEachLine(clean, [&](std::u16string_view line) {
     if (const size_t hash = line.find(u'#'); hash != std::u16string_view::npos) line = line.substr(0, hash);
     size_t i = 0;
     while (i < line.size()) {
@@ -187,8 +180,7 @@ std::vector<std::u16string> VastrelMigration::Words(std::u16string_view text) {
       }
       i = j;
     }
-    start = end + 1;
-  }
+  });
   return out;
 }
 

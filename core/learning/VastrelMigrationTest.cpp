@@ -22,16 +22,11 @@ class FakeUserDictionaryFiles final : public IUserDictionaryFiles {
     auto bytes = ReadFileBytes(file);
     if (!bytes) return out;
     const std::u16string text = DecodeText(*bytes);
-    size_t start = 0;
-    while (start < text.size()) {
-      size_t end = text.find(u'\n', start);
-      if (end == std::u16string::npos) end = text.size();
-      const std::u16string line = text.substr(start, end - start);
-      start = end + 1;
+    ForEachLine(text, [&](std::u16string_view line) {
       const size_t tab = line.find(u'\t');
-      if (line.starts_with(u"#") || tab == std::u16string::npos) continue;
-      out.push_back({line.substr(0, tab), line.substr(tab + 1)});
-    }
+      if (line.starts_with(u"#") || tab == std::u16string_view::npos) return;
+      out.push_back({std::u16string(line.substr(0, tab)), std::u16string(line.substr(tab + 1))});
+    });
     return out;
   }
   int AddRange(const fs::path& file, std::span<const UserWordPair> words) override {

@@ -24,13 +24,6 @@ using Texts = std::vector<std::u16string>;
 bool IsHiraganaLetter(char16_t c) { return c >= 0x3041 && c <= 0x3096; }
 bool IsKatakanaOrLong(char16_t c) { return (c >= 0x30A1 && c <= 0x30FA) || c == 0x30FC; }
 
-std::u16string Trim(std::u16string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && IsWhiteSpace(s[b])) ++b;
-  while (e > b && IsWhiteSpace(s[e - 1])) --e;
-  return std::u16string(s.substr(b, e - b));
-}
-
 }  // namespace
 
 ClauseBuilder::ClauseBuilder(IKanjiConverter& converter, const CompositionOptions& options)
@@ -99,7 +92,7 @@ std::optional<std::u16string> ClauseBuilder::ConversionContext() const {
   if (LanguageContext::LanguageOf(std::u16string_view(*PrecedingText)) != false) return std::nullopt;
   const std::u16string_view text = *PrecedingText;
   const size_t end = text.find_last_of(SentenceEnds);
-  std::u16string context = Trim(end == std::u16string_view::npos ? text : text.substr(end + 1));
+  std::u16string context(TrimWhiteSpace(end == std::u16string_view::npos ? text : text.substr(end + 1)));
   if (context.empty()) return std::nullopt;
   if (context.size() > MaxContextLength) context.erase(0, context.size() - MaxContextLength);
   return context;

@@ -60,15 +60,10 @@ std::optional<std::u16string> HostCallbacks::FromUtf8(const char* text) {
 
 std::vector<std::u16string> HostCallbacks::SplitLines(std::u16string_view reply) {
   std::vector<std::u16string> lines;
-  size_t start = 0;
-  while (start <= reply.size()) {
-    size_t end = reply.find(u'\n', start);
-    if (end == std::u16string_view::npos) end = reply.size();
-    std::u16string_view line = reply.substr(start, end - start);
+  ForEachLine(reply, [&](std::u16string_view line) {
     if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
     if (!line.empty()) lines.emplace_back(line);
-    start = end + 1;
-  }
+  });
   return lines;
 }
 

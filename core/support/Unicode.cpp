@@ -77,6 +77,12 @@ bool IsUpper(char32_t c) { return GeneralCategory(c) == U_UPPERCASE_LETTER; }
 bool IsLower(char32_t c) { return GeneralCategory(c) == U_LOWERCASE_LETTER; }
 bool IsWhiteSpace(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE); }
 
+std::u16string_view TrimWhiteSpace(std::u16string_view text) {
+  while (!text.empty() && IsWhiteSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsWhiteSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
 bool IsPunctuation(char32_t c) {
   auto t = GeneralCategory(c);
   return t == U_CONNECTOR_PUNCTUATION || t == U_DASH_PUNCTUATION || t == U_START_PUNCTUATION ||

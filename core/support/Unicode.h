@@ -30,4 +30,7 @@ bool IsWhiteSpace(char32_t c);     // the White_Space property
 bool IsPunctuation(char32_t c);    // Pc, Pd, Ps, Pe, Pi, Pf, Po
 bool IsSymbol(char32_t c);         // Sm, Sc, Sk, So
 
+// `text` without the White_Space characters at either end.
+std::u16string_view TrimWhiteSpace(std::u16string_view text);
+
 }  // namespace vastrel

@@ -23,5 +23,11 @@ TEST(Unicode, Categories) {
   EXPECT_TRUE(IsPunctuation(U'。'));
 }
 
+TEST(Unicode, TrimWhiteSpaceTakesAnyWhiteSpaceAtEitherEnd) {
+  EXPECT_EQ(TrimWhiteSpace(u" \t\r\n\u3000word  list\u00A0\n"), u"word  list");
+  EXPECT_EQ(TrimWhiteSpace(u"\u3000 \t"), u"");
+  EXPECT_EQ(TrimWhiteSpace(u""), u"");
+}
+
 }  // namespace
 }  // namespace vastrel

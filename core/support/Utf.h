@@ -54,4 +54,17 @@ inline bool AnyAsciiLetter(std::u16string_view text) {
 inline bool IsAsciiLetterWord(std::u16string_view text) { return !text.empty() && AllAsciiLetters(text); }
 inline bool IsLowerAsciiWord(std::u16string_view text) { return !text.empty() && AllLowerAscii(text); }
 
+// Calls `line` with each line of `text`, without its "\n" (a "\r" before it stays, for the
+// caller to trim). A final "\n" ends the last line; it does not open an empty one.
+template <typename F>
+void ForEachLine(std::u16string_view text, F&& line) {
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(u'\n', start);
+    if (end == std::u16string_view::npos) end = text.size();
+    line(text.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
 }  // namespace vastrel

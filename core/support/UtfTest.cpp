@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace vastrel {
 namespace {
 
@@ -39,6 +41,26 @@ TEST(Utf, ScalarAtReadsSurrogatePairs) {
   size_t len = 0;
   EXPECT_EQ(ScalarAt(s, 1, &len), U'\U0001F600');
   EXPECT_EQ(len, 2u);
+}
+
+TEST(Utf, ForEachLineKeepsInnerEmptyLinesButOpensNoneAfterTheLastNewline) {
+  struct Case {
+    std::u16string_view text;
+    std::vector<std::u16string> lines;
+  };
+  const Case cases[] = {
+      {u"", {}},
+      {u"\n", {u""}},
+      {u"a", {u"a"}},
+      {u"a\n", {u"a"}},
+      {u"a\n\nb", {u"a", u"", u"b"}},
+      {u"a\r\nb\r\n", {u"a\r", u"b\r"}},  // "\r" is the caller's to trim
+  };
+  for (const Case& c : cases) {
+    std::vector<std::u16string> seen;
+    ForEachLine(c.text, [&](std::u16string_view line) { seen.emplace_back(line); });
+    EXPECT_EQ(seen, c.lines) << ToUtf8(c.text);
+  }
 }
 
 }  // namespace
