@@ -56,6 +56,30 @@ constexpr Voicing kVoicings[] = {
     {u"版", u"ハン", u"パン"}, {u"編", u"ヘン", u"ペン"},
 };
 
+// Numerals read otherwise before some counters: 四 is ヨ before ジ, ニン and ネン (四時, 四人, 四年), 九 is ク
+// before ジ (九時), 七 may be シチ before any (七時, 七人).
+struct CountedReading {
+  char16_t numeral;
+  std::u16string_view reading;
+  std::u16string_view counterStarts;  // the counters' first sounds, space-separated; empty: any
+};
+constexpr CountedReading kCountedReadings[] = {
+    {u'四', u"ヨ", u"ジ ニン ネン"},
+    {u'九', u"ク", u"ジ"},
+    {u'七', u"シチ", u""},
+};
+
+bool startsWithOneOf(std::u16string_view text, std::u16string_view starts) {
+  if (starts.empty()) return true;
+  for (size_t at = 0; at <= starts.size();) {
+    size_t end = starts.find(u' ', at);
+    if (end == std::u16string_view::npos) end = starts.size();
+    if (text.starts_with(starts.substr(at, end - at))) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
 // The row of a counter's first sound when it is voiceless (台 ダイ and 羽 バ keep their sound).
 char rowOf(char16_t c) {
   static constexpr std::u16string_view rows[] = {u"カキクケコ", u"サシスセソ", u"タチツテト", u"ハヒフヘホ"};
@@ -89,6 +113,8 @@ std::u16string key(const std::u16string& word, const std::u16string& ruby, int l
 bool oneKanaLead(std::u16string_view ruby) {
   return ruby.size() > 1 && (ruby[0] == u'ニ' || ruby[0] == u'ゴ') && ruby[1] != u'ュ';
 }
+
+bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 int nonZeroDigits(int n) {
   int count = 0;
@@ -138,16 +164,24 @@ size_t addCompositeNumerals(std::vector<DicdataElement>& entries, const NumeralP
   if (spelt.empty()) return 0;  // word lists without numerals (a partial import) get none
   std::vector<DicdataElement> words;
   auto add = [&](std::u16string word, std::u16string ruby) {
-    if (word.size() < 2 || !spelt.insert(key(word, ruby, kNumberNounId, kNumberNounId)).second) return;
+    if (word.size() < 2 && !isDigit(word[0])) return;
+    if (!spelt.insert(key(word, ruby, kNumberNounId, kNumberNounId)).second) return;
     const double cost = parameters.compositeCost + (oneKanaLead(ruby) ? parameters.oneKanaLeadPenalty : 0.0);
     words.push_back(numberWord(std::move(word), std::move(ruby), cost));
   };
   for (int n = 1; n <= 9999; ++n) {
+    std::u16string digits;
+    for (char c : std::to_string(n)) digits.push_back(static_cast<char16_t>(c));
     for (auto& [word, ruby] : numeralSpellings(n)) {
+      const bool kanjiWord = word.size() > 1;
       if (nonZeroDigits(n) <= parameters.largeUnitDigits) {
-        add(word + u"万", ruby + u"マン");
-        add(word + u"億", ruby + u"オク");
+        for (std::u16string_view unit : {u"万", u"億"}) {
+          const std::u16string unitRuby = unit == u"万" ? u"マン" : u"オク";
+          add(word + std::u16string(unit), ruby + unitRuby);
+          if (parameters.digitSpellings) add(digits + std::u16string(unit), ruby + unitRuby);
+        }
       }
+      if (kanjiWord && parameters.digitSpellings) add(digits, ruby);
       add(std::move(word), std::move(ruby));
     }
   }
@@ -168,6 +202,7 @@ size_t addSoundChangedCounterWords(std::vector<DicdataElement>& entries, const M
     std::u16string word, ruby;
     double cost;
     int lcid, rcid;
+    bool oneKanji;
   };
   std::vector<Numeral> numerals;
   std::vector<size_t> counters;
@@ -177,8 +212,7 @@ size_t addSoundChangedCounterWords(std::vector<DicdataElement>& entries, const M
     listed.insert(e.word + u'\t' + e.ruby);
     if (e.lcid == kNumberNounId && e.rcid == kNumberNounId && e.word.size() == 1 &&
         oneKanji.find(e.word[0]) != std::u16string_view::npos) {
-      numerals.push_back({e.word, e.ruby, -static_cast<double>(e.baseValue) * kCostScale + corpus.numberCounterPenalty,
-                          e.lcid, e.rcid});
+      numerals.push_back({e.word, e.ruby, -static_cast<double>(e.baseValue) * kCostScale, e.lcid, e.rcid, true});
     } else if (isCounter(e.lcid) && !e.word.empty() && !e.ruby.empty() &&
                std::all_of(e.word.begin(), e.word.end(), isKanji)) {
       counters.push_back(i);
@@ -188,17 +222,18 @@ size_t addSoundChangedCounterWords(std::vector<DicdataElement>& entries, const M
     for (int n = 11; n <= 99; ++n) {
       for (auto& [word, ruby] : numeralSpellings(n)) {
         const double cost = parameters.compositeCost + (oneKanaLead(ruby) ? parameters.oneKanaLeadPenalty : 0.0);
-        numerals.push_back({std::move(word), std::move(ruby), cost, kNumberNounId, kNumberNounId});
+        numerals.push_back({std::move(word), std::move(ruby), cost, kNumberNounId, kNumberNounId, false});
       }
     }
   }
   std::vector<DicdataElement> words;
   std::unordered_set<std::u16string> added;
-  auto add = [&](const Numeral& number, const DicdataElement& counter, std::u16string ruby) {
+  auto add = [&](const Numeral& number, const DicdataElement& counter, std::u16string ruby, double penalty) {
     std::u16string word = number.word + counter.word;
     if (listed.contains(word + u'\t' + ruby) || !added.insert(word + u'\t' + ruby).second) return;
     if (counter.lcid >= matrix.columns || number.rcid >= matrix.rows) return;
-    const double cost = number.cost - static_cast<double>(counter.baseValue) * kCostScale + matrix.cost(number.rcid, counter.lcid);
+    const double cost = number.cost - static_cast<double>(counter.baseValue) * kCostScale +
+                        matrix.cost(number.rcid, counter.lcid) + (number.oneKanji ? penalty : 0.0);
     words.push_back(numberWord(std::move(word), std::move(ruby), cost, counter.rcid));
   };
   for (const Numeral& number : numerals) {
@@ -211,13 +246,19 @@ size_t addSoundChangedCounterWords(std::vector<DicdataElement>& entries, const M
         }
         std::u16string counterRuby = counter.ruby;
         if (row == 'H') counterRuby[0] = halfVoiced(counterRuby[0]);
-        add(number, counter, number.ruby.substr(0, number.ruby.size() - g.plain.size()) + std::u16string(g.doubled) + counterRuby);
+        add(number, counter, number.ruby.substr(0, number.ruby.size() - g.plain.size()) + std::u16string(g.doubled) + counterRuby,
+            parameters.doubledPenalty);
+      }
+      for (const CountedReading& r : kCountedReadings) {
+        if (number.word.size() != 1 || number.word[0] != r.numeral || !number.oneKanji) continue;
+        if (!startsWithOneOf(counter.ruby, r.counterStarts)) continue;
+        add(number, counter, std::u16string(r.reading) + counter.ruby, corpus.numberCounterPenalty);
       }
       if (!number.ruby.ends_with(u'ン')) continue;
       for (const Voicing& v : kVoicings) {
         if (counter.word != v.counter || counter.ruby != v.plain) continue;
         if (number.ruby.ends_with(u"ヨン") && !isPVoiced(v.voiced[0])) continue;
-        add(number, counter, number.ruby + std::u16string(v.voiced));
+        add(number, counter, number.ruby + std::u16string(v.voiced), corpus.numberCounterPenalty);
       }
     }
   }

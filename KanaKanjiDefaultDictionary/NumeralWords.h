@@ -23,8 +23,14 @@ struct NumeralParameters {
   int largeUnitDigits = 2;
   // Added to the composites read from ニ or ゴ (see addCompositeNumerals).
   double oneKanaLeadPenalty = 1500.0;
+  // Each composite numeral is spelt in ASCII digits too (23, 3500万), for the digit spelling penalty
+  // that comes after to weigh; false: kanji only.
+  bool digitSpellings = true;
   // Sound-changed numeral-and-counter words; false: none.
   bool soundChanges = true;
+  // Added to a one-kanji numeral's doubled word (イッカイ) in place of the counted words' penalty: no
+  // particle reads イッ, ロッ, ハッ or ジュッ, while サン|ボン may be a name's さん.
+  double doubledPenalty = 0.0;
   // Added to the counted pieces joinCountedPieces finds, as to the numeral-and-counter words; negative:
   // the rule is off.
   double countedPiecePenalty = 1750.0;
@@ -36,7 +42,8 @@ std::vector<std::pair<std::u16string, std::u16string>> numeralSpellings(int n);
 
 // Adds the composite numerals (ipadic's 名詞,数 ids) at parameters.compositeCost: every n below 10000
 // spelt with more than one kanji, and N万 and N億 (largeUnitDigits). Those read from ニ or ゴ, which
-// are particles, add oneKanaLeadPenalty (に|億 and 二億 both read ニオク). Skips spellings and readings
+// are particles, add oneKanaLeadPenalty (に|億 and 二億 both read ニオク). With digitSpellings each is
+// spelt in digits too (23 beside 二十三, 5万 beside 五万). Call before applyDigitSpellingPenalty. Skips spellings and readings
 // already listed with those ids; adds none where no numeral is listed. Returns the number of words added.
 size_t addCompositeNumerals(std::vector<DicdataElement>& entries, const NumeralParameters& parameters = {});
 
@@ -45,7 +52,7 @@ size_t addCompositeNumerals(std::vector<DicdataElement>& entries, const NumeralP
 // ジュッサツ, ジッサツ), a ハ-row counter then taking パ; a numeral ending in ン takes a counter's voiced
 // reading where the counter voices (サンボン, ナンガイ; after ヨン only the パ-row ones: ヨンプン). The
 // numerals are ipadic's one-kanji ones (一 … 十, 百, 千, 万, 何; costed as ipadic has them, plus
-// corpus.numberCounterPenalty) and the composites 11 … 99 (at parameters.compositeCost); the counters
+// doubledPenalty for a doubled sound and corpus.numberCounterPenalty for a voiced one) and the composites 11 … 99 (at parameters.compositeCost); the counters
 // are the 名詞,接尾,助数詞 entries spelt in kanji (by `classNames`). Cost: the numeral's, the counter's
 // and `matrix`'s joining cost; ids: the numeral's left, the counter's right. Call before
 // applyNumberPenalty. Returns the number of words added.

@@ -95,6 +95,9 @@ TEST(NumeralWordsTest, CompositeNumeralsCostAnOrdinaryWordAndOnlyThoseLedByAPart
       {u"千二百三十四万", u"センニヒャクサンジュウヨンマン", std::nullopt},  // too exact an amount
       {u"十", u"ジュウ", std::nullopt},         // one kanji: ipadic's numeral, with its penalty
       {u"十九", u"ジュウク", 3000},
+      {u"23", u"ニジュウサン", 4000},           // the digit spelling, before its own penalty
+      {u"3500万", u"サンゼンゴヒャクマン", 3000},
+      {u"5", u"ゴ", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(find(entries, c.word, c.ruby), c.cost) << toUtf8(c.word);
   EXPECT_EQ(std::count_if(entries.begin(), entries.end(), [](const auto& e) { return e.word == u"二十"; }), 1);
@@ -102,6 +105,11 @@ TEST(NumeralWordsTest, CompositeNumeralsCostAnOrdinaryWordAndOnlyThoseLedByAPart
     EXPECT_EQ(entries[i].lcid, kNumberNounId);
     EXPECT_EQ(entries[i].rcid, kNumberNounId);
   }
+  parameters.digitSpellings = false;
+  entries = base;
+  addCompositeNumerals(entries, parameters);
+  EXPECT_EQ(find(entries, u"23", u"ニジュウサン"), std::nullopt);
+  EXPECT_EQ(find(entries, u"二十三", u"ニジュウサン"), 4000);
   entries = {entry(u"二十", u"ニジュウ", kGeneralNounId, 9000)};
   EXPECT_EQ(addCompositeNumerals(entries, parameters), 0u);  // no numerals listed
   parameters.compositeCost = -1.0;
@@ -118,6 +126,7 @@ TEST(NumeralWordsTest, CountersChangeTheirSoundAfterTheNumeralsWhoseRulesSaySo) 
       entry(u"一", u"イチ", kNumberNounId, 1000), entry(u"三", u"サン", kNumberNounId, 1000),
       entry(u"四", u"ヨン", kNumberNounId, 1000), entry(u"六", u"ロク", kNumberNounId, 1000),
       entry(u"十", u"ジュウ", kNumberNounId, 1000), entry(u"何", u"ナン", kNumberNounId, 1000),
+      entry(u"七", u"ナナ", kNumberNounId, 1000), entry(u"時", u"ジ", kCounterId, 5000),
       entry(u"本", u"ホン", kCounterId, 5000),    entry(u"回", u"カイ", kCounterId, 5000),
       entry(u"冊", u"サツ", kCounterId, 5000),    entry(u"台", u"ダイ", kCounterId, 5000),
       entry(u"分", u"フン", kCounterId, 5000),    entry(u"階", u"カイ", kCounterId, 5000),
@@ -129,21 +138,23 @@ TEST(NumeralWordsTest, CountersChangeTheirSoundAfterTheNumeralsWhoseRulesSaySo) 
   NumeralParameters parameters;
   parameters.compositeCost = 3000.0;
   parameters.oneKanaLeadPenalty = 1000.0;
+  parameters.doubledPenalty = 200.0;
   std::vector<DicdataElement> entries = base;
   addSoundChangedCounterWords(entries, m, classNames(), corpus, parameters);
-  const int oneKanji = 1000 + 5000 - 500 + 700;  // numeral, counter, joining, the counted words' penalty
+  const int doubled = 1000 + 5000 - 500 + 200;  // numeral, counter, joining, the doubled sound's penalty
+  const int voiced = 1000 + 5000 - 500 + 700;   // the counted words' penalty: サン may be a name's さん, ヨ a particle
   const int composite = 3000 + 5000 - 500;
   struct Case {
     std::u16string word, ruby;
     std::optional<int> cost;
   };
   const Case cases[] = {
-      {u"一本", u"イッポン", oneKanji},        {u"一回", u"イッカイ", oneKanji},
-      {u"一冊", u"イッサツ", oneKanji},        {u"六本", u"ロッポン", oneKanji},
-      {u"六回", u"ロッカイ", oneKanji},        {u"十冊", u"ジュッサツ", oneKanji},
-      {u"十分", u"ジュップン", oneKanji},      {u"三本", u"サンボン", oneKanji},
-      {u"何階", u"ナンガイ", oneKanji},        {u"三分", u"サンプン", oneKanji},
-      {u"四分", u"ヨンプン", oneKanji},        {u"二十分", u"ニジュップン", composite + 1000},
+      {u"一本", u"イッポン", doubled},        {u"一回", u"イッカイ", doubled},
+      {u"一冊", u"イッサツ", doubled},        {u"六本", u"ロッポン", doubled},
+      {u"六回", u"ロッカイ", doubled},        {u"十冊", u"ジュッサツ", doubled},
+      {u"十分", u"ジュップン", doubled},      {u"三本", u"サンボン", voiced},
+      {u"何階", u"ナンガイ", voiced},         {u"三分", u"サンプン", voiced},
+      {u"四分", u"ヨンプン", voiced},         {u"二十分", u"ニジュップン", composite + 1000},
       {u"三十一回", u"サンジュウイッカイ", composite},
       {u"六冊", u"ロッサツ", std::nullopt},    // 六 doubles before カ and ハ rows only
       {u"一台", u"イッダイ", std::nullopt},    // a voiced counter keeps the numeral whole
@@ -151,6 +162,10 @@ TEST(NumeralWordsTest, CountersChangeTheirSoundAfterTheNumeralsWhoseRulesSaySo) 
       {u"三回", u"サンガイ", std::nullopt},    // 回 does not voice
       {u"十冊", u"ジッサツ", std::nullopt},    // ジッ is left to 実
       {u"一キロ", u"イッキロ", std::nullopt},
+      {u"四時", u"ヨジ", voiced},              // 四 reads ヨ before ジ, ニン and ネン
+      {u"四本", u"ヨホン", std::nullopt},
+      {u"七時", u"シチジ", voiced},            // and 七 シチ before any
+      {u"七本", u"シチホン", voiced},
   };
   for (const Case& c : cases) EXPECT_EQ(find(entries, c.word, c.ruby), c.cost) << toUtf8(c.word + u" " + c.ruby);
   for (size_t i = base.size(); i < entries.size(); ++i) {
