@@ -18,7 +18,7 @@
 // every other rule; OUT gets every entry's surface, reading, left and right id (for that training).
 // PAIRS (costs/connection-adjustments.tsv, from the same training) moves single cells of the (blended)
 // connection matrix before the word costs are weighed with it.
-// NUMERALS, for tuning: "compositeCost,largeUnitDigits,oneKanaLeadPenalty,soundChanges,countedPiecePenalty,doubledPenalty"
+// NUMERALS, for tuning: "compositeCost,largeUnitDigits,oneKanaLeadPenalty,soundChanges,countedPiecePenalty,doubledPenalty,digitSpellings"
 // (NumeralWords.h; a negative cost or penalty turns its rule off, soundChanges 0 or 1).
 // Writes the engine's system dictionary folder from mecab-ipadic's CSVs and matrix.def.
 #include <chrono>
@@ -185,11 +185,13 @@ int main(int argc, char** argv) {
     if (argc == 9) cleanup.kanjiFile = argv[8];
     if (!numeralValues.empty()) {
       auto& n = cleanup.numerals;
-      double digits = n.largeUnitDigits, sound = n.soundChanges ? 1.0 : 0.0;
-      double* fields[] = {&n.compositeCost, &digits, &n.oneKanaLeadPenalty, &sound, &n.countedPiecePenalty, &n.doubledPenalty};
+      double digits = n.largeUnitDigits, sound = n.soundChanges ? 1.0 : 0.0, spelt = n.digitSpellings ? 1.0 : 0.0;
+      double* fields[] = {&n.compositeCost,        &digits,           &n.oneKanaLeadPenalty, &sound,
+                          &n.countedPiecePenalty, &n.doubledPenalty, &spelt};
       readNumberList(numeralValues.c_str(), fields, "bad NUMERALS");
       n.largeUnitDigits = static_cast<int>(digits);
       n.soundChanges = sound != 0.0;
+      n.digitSpellings = spelt != 0.0;
     }
     kanakanji::edict::EdictCostParameters edictParameters;
     if (!edictCosts.empty()) {
