@@ -19,6 +19,7 @@
 #include "KanaKanjiDefaultDictionary/CorpusCosts.h"
 #include "KanaKanjiDefaultDictionary/IpadicMapping.h"
 #include "KanaKanjiDefaultDictionary/MeaningClasses.h"
+#include "KanaKanjiDefaultDictionary/NumeralWords.h"
 #include "KanaKanjiEngine/DictionaryStore/ByteOrder.h"
 #include "KanaKanjiEngine/DictionaryStore/CharIDTable.h"
 #include "KanaKanjiEngine/DictionaryStore/DicdataStore.h"
@@ -742,6 +743,7 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
   std::u16string corpusKanji;
   std::unordered_set<std::u16string> corpusWords, corpusNames;  // spellings; those seen as proper nouns
   CorpusCounts counts;
+  size_t listedEntries = 0, corpusEntries = 0;  // the corpus-added words are those between
   if (!countsFile.empty()) {
     counts = readCorpusCounts(countsFile);
     for (const auto& [key, n] : counts) {
@@ -753,7 +755,9 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
     }
     CorpusCostParameters parameters = corpusParameters;
     if (parameters.classNames.empty()) parameters.classNames = classes;
+    listedEntries = entries.size();
     const CorpusCostReport corpus = applyCorpusCounts(entries, counts, parameters);
+    corpusEntries = entries.size();
     report.corpusSeen = corpus.seen;
     report.corpusPenalised = corpus.penalised;
     report.corpusAdded = corpus.added;
@@ -768,7 +772,15 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
                                                                      : readMatrix(ipadicFolder / "matrix.def"),
                                classes, corpusParameters);
   }
+  if (cleanup.numerals.soundChanges && fs::exists(ipadicFolder / "matrix.def")) {
+    report.soundChangedCounterWords = addSoundChangedCounterWords(
+        entries, corpusParameters.connections ? *corpusParameters.connections : readMatrix(ipadicFolder / "matrix.def"),
+        classes, corpusParameters, cleanup.numerals);
+  }
+  // After the counted words, which would join every numeral to the pieces as to counters.
+  report.countedPiecesJoined = joinCountedPieces(entries, listedEntries, corpusEntries, classes, cleanup.numerals);
   report.numbersPenalised = applyNumberPenalty(entries, corpusParameters);
+  report.compositeNumerals = addCompositeNumerals(entries, cleanup.numerals);
   report.digitSpellingsPenalised = applyDigitSpellingPenalty(entries, corpusParameters);
   if (cleanup.addWords) report.wordsAdded = cleanup.addWords(entries, classes);
   report.classPenalised = applyClassPenalties(entries, classes, cleanup, corpusNames);
@@ -893,6 +905,9 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
                           report.katakanaNounVariantsPenalised) +
                   fmt::format("one-kanji nouns neither the corpus nor general text lists penalised: {}\n",
                               report.unlistedOneKanjiNounsPenalised) +
+                  fmt::format("composite numerals added: {}\nsound-changed numeral-and-counter words added: {}\n"
+                              "corpus nouns joined as counted pieces: {}\n",
+                              report.compositeNumerals, report.soundChangedCounterWords, report.countedPiecesJoined) +
                   (cleanup.addWords ? fmt::format("words added from {}: {}\n", cleanup.addedWordsSource, report.wordsAdded)
                                     : std::string()) +
                   (cleanup.meaningClasses ? fmt::format("entries with a meaning class: {}\n", report.meaningClassesSet)

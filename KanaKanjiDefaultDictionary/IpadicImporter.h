@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "KanaKanjiDefaultDictionary/CorpusCosts.h"
+#include "KanaKanjiDefaultDictionary/NumeralWords.h"
 #include "KanaKanjiEngine/DictionaryStore/DicdataElement.h"
 
 namespace kanakanji::ipadic {
@@ -34,6 +35,9 @@ struct ImportReport {
   size_t phraseInitialParticles = 0;   // particles made cheaper at the start of a phrase
   size_t numeralCounterWords = 0;      // numeral-and-counter words added (三時, 二本)
   size_t digitSpellingsPenalised = 0;  // entries spelt with a digit made dearer
+  size_t compositeNumerals = 0;        // composite numerals added (二十三, 三千, 五万)
+  size_t soundChangedCounterWords = 0;  // sound-changed numeral-and-counter words added (一本 イッポン)
+  size_t countedPiecesJoined = 0;      // corpus nouns spelt as a counter and a word given the counter's left id
   size_t unfitSurfaces = 0;            // dropped: the surface has characters the reading cannot produce
   size_t katakanaFunctionWords = 0;    // dropped: katakana spellings of particles, auxiliaries and symbols
   size_t classPenalised = 0;           // entries made dearer by their class
@@ -55,6 +59,8 @@ struct ImportReport {
 // Cleanup of ipadic's entries and per-class cost offsets, in ipadic's cost units (lower is better).
 // The defaults are the build's, tuned on costs/dev.tsv only.
 struct CleanupParameters {
+  // Composite numerals, sound-changed counted words and counted pieces (NumeralWords.h).
+  NumeralParameters numerals;
   // Leaves out entries whose surface the reading cannot produce (身体のどこ read シンタイ, 浮津一番f
   // read ウキツイチバン): typing the reading must never yield characters nobody typed.
   bool dropUnfitSurfaces = true;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ConverterUtils/CharacterUtils.h"
+#include "ConverterUtils/TextEncoding.h"
 #include "KanaKanjiEngine/Converter/Kana2Kanji.h"
 #include "KanaKanjiEngine/DictionaryStore/DicdataStore.h"
 #include "KanaKanjiEngine/DictionaryStore/testdata/DictionaryTestSupport.h"
@@ -88,6 +89,59 @@ TEST_F(SystemConversionTest, BestPathsCoverTheWholeReading) {
       EXPECT_EQ(c.composingCount, ComposingCount::surfaceCount(static_cast<int>(reading.size())));
     }
     EXPECT_EQ(converter.bestCandidate(*result.result)->value, bestValue);
+  }
+}
+
+// Spelled-out numbers and counted things become numerals, sound changes and all, while the particles
+// and words that share a numeral's reading stay what they are.
+TEST_F(SystemConversionTest, NumbersAndCountedThingsConvertAsWritten) {
+  struct Case {
+    std::u16string_view reading, expected;
+  };
+  const Case cases[] = {
+      {u"いちまん", u"一万"},
+      {u"いちおく", u"一億"},
+      {u"にせんえん", u"二千円"},
+      {u"さんぜんえん", u"三千円"},
+      {u"はっぴゃくえん", u"八百円"},
+      {u"はっせんにん", u"八千人"},
+      {u"さんぜんごひゃくまんえん", u"三千五百万円"},
+      {u"いちまんにせんえん", u"一万二千円"},
+      {u"さんじゅっぷん", u"三十分"},
+      {u"じゅうごふん", u"十五分"},
+      {u"にじゅっぷんかかります", u"二十分かかります"},
+      {u"よんぷん", u"四分"},
+      {u"にじゅうさい", u"二十歳"},
+      {u"じゅっさい", u"十歳"},
+      {u"ごじゅうねん", u"五十年"},
+      {u"にねんまえ", u"二年前"},
+      {u"さんねんまえにかいた", u"三年前に書いた"},
+      {u"ひゃくねんいじょうまえ", u"百年以上前"},
+      {u"よじかん", u"四時間"},
+      {u"にじゅうよじかん", u"二十四時間"},
+      {u"いっぽん", u"一本"},
+      {u"ろっぽん", u"六本"},
+      {u"なんぼん", u"何本"},
+      {u"さんびき", u"三匹"},
+      {u"ろっかい", u"六回"},
+      {u"じゅっかい", u"十回"},
+      {u"なんがい", u"何階"},
+      {u"さんびゃくにん", u"三百人"},
+      {u"ぺーじのいっぽんのせん", u"ページの一本の線"},
+      // Particles, prefixes and words read like numerals.
+      {u"しんぼるをまえにおく", u"シンボルを前に置く"},
+      {u"たなかさんにあう", u"田中さんに会う"},
+      {u"ごりようください", u"ご利用ください"},
+      {u"えきにせんろがある", u"駅に線路がある"},
+      {u"まちにさんぽにでる", u"街に散歩に出る"},
+      {u"かいじょうきごう", u"階乗記号"},
+  };
+  const Kana2Kanji converter{*store};
+  for (const Case& c : cases) {
+    const auto result = converter.buildLattice(directText(c.reading), 10, false, *state);
+    const auto best = converter.bestCandidate(*result.result);
+    ASSERT_TRUE(best) << toUtf8(c.reading);
+    EXPECT_EQ(best->text, c.expected) << toUtf8(c.reading) << " became " << toUtf8(best->text);
   }
 }
 

@@ -1,4 +1,4 @@
-// dictbuilder [--connection-counts TRANSITIONS [--connection-blend BLEND] [--bound-forms BOUND]] [--general-costs UNIDIC_COSTS] [--edict EDICT [--edict-costs COSTS]] [--unidic-words WORDS [--unidic-words-costs COSTS]] [--meaning-classes HEADS --meaning-pairs CLASS_PAIRS [--meaning-matrix VALUES]] [--cost-adjustments ADJUSTMENTS] [--connection-adjustments PAIRS] [--entry-list OUT] IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS [CLEANUP [KANJIDIC]]]]]
+// dictbuilder [--connection-counts TRANSITIONS [--connection-blend BLEND] [--bound-forms BOUND]] [--general-costs UNIDIC_COSTS] [--edict EDICT [--edict-costs COSTS]] [--unidic-words WORDS [--unidic-words-costs COSTS]] [--meaning-classes HEADS --meaning-pairs CLASS_PAIRS [--meaning-matrix VALUES]] [--cost-adjustments ADJUSTMENTS] [--connection-adjustments PAIRS] [--entry-list OUT] [--numerals NUMERALS] IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS [CLEANUP [KANJIDIC]]]]]
 // PARAMETERS, for tuning: "weight,perNat,unseenPenalty,kanaUsualPenalty,commonBonus[,numberPenalty[,phraseInitialParticle[,newKatakanaPenalty[,newCompoundPenalty[,unseenParticleSplitPenalty[,generalWeight[,generalSpread[,generalAbsentPenalty[,generalUnseenPenalty[,generalShrink[,generalKeepsSkipped[,generalCommonBelow[,functionWordsExempt[,functionWordCommonBelow[,generalCommonConjugated[,generalCommonConjugatedMargin[,corpusCountPrior[,numberCounterPenalty[,digitSpellingPenalty[,generalPriorCounts[,generalCostPerNat[,countCapRatio[,countCapMargin[,generalMixesSeen[,countCapSlope[,countCapDefersToGeneral[,countCapContexts[,generalPriorScope[,unseenFormSplitPenalty]]]]]]]]]]]]]]]]]]]]]]]]]]]]]".
 // TRANSITIONS (costs/connection-counts.tsv) re-estimates the connection matrix from the corpus's id
 // transitions; BLEND, for tuning: "weight,perNat,countPrior,unseenPenalty,minRowCount,marginal,boundaries,groupFields" (weight 0: ipadic's matrix).
@@ -18,6 +18,8 @@
 // every other rule; OUT gets every entry's surface, reading, left and right id (for that training).
 // PAIRS (costs/connection-adjustments.tsv, from the same training) moves single cells of the (blended)
 // connection matrix before the word costs are weighed with it.
+// NUMERALS, for tuning: "compositeCost,largeUnitDigits,oneKanaLeadPenalty,soundChanges,countedPiecePenalty,doubledPenalty,digitSpellings"
+// (NumeralWords.h; a negative cost or penalty turns its rule off, soundChanges 0 or 1).
 // Writes the engine's system dictionary folder from mecab-ipadic's CSVs and matrix.def.
 #include <chrono>
 #include <cstdio>
@@ -69,6 +71,7 @@ int main(int argc, char** argv) {
   std::string meaningClassesFile;
   std::string meaningPairsFile;
   std::string meaningValues;
+  std::string numeralValues;
   while (argc >= 3) {
     const std::string option = argv[1];
     std::string* value = option == "--general-costs" ? &generalCostsFile
@@ -85,6 +88,7 @@ int main(int argc, char** argv) {
                          : option == "--cost-adjustments" ? &costAdjustmentsFile
                          : option == "--entry-list" ? &entryListFile
                          : option == "--connection-adjustments" ? &connectionAdjustmentsFile
+                         : option == "--numerals" ? &numeralValues
                                                      : nullptr;
     if (!value) break;
     *value = argv[2];
@@ -98,7 +102,7 @@ int main(int argc, char** argv) {
                  "       [--general-costs UNIDIC_COSTS]\n"
                  "       [--edict EDICT [--edict-costs COSTS]] [--unidic-words WORDS [--unidic-words-costs COSTS]]\n"
                  "       [--meaning-classes HEADS --meaning-pairs CLASS_PAIRS [--meaning-matrix VALUES]]\n"
-                 "       [--cost-adjustments ADJUSTMENTS] [--connection-adjustments PAIRS] [--entry-list OUT]\n"
+                 "       [--cost-adjustments ADJUSTMENTS] [--connection-adjustments PAIRS] [--entry-list OUT] [--numerals NUMERALS]\n"
                  "       IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS [CLEANUP [KANJIDIC]]]]]\n");
     return 2;
   }
@@ -179,6 +183,16 @@ int main(int argc, char** argv) {
       cleanup.dropKatakanaFunctionWords = drops[1] != 0.0;
     }
     if (argc == 9) cleanup.kanjiFile = argv[8];
+    if (!numeralValues.empty()) {
+      auto& n = cleanup.numerals;
+      double digits = n.largeUnitDigits, sound = n.soundChanges ? 1.0 : 0.0, spelt = n.digitSpellings ? 1.0 : 0.0;
+      double* fields[] = {&n.compositeCost,        &digits,           &n.oneKanaLeadPenalty, &sound,
+                          &n.countedPiecePenalty, &n.doubledPenalty, &spelt};
+      readNumberList(numeralValues.c_str(), fields, "bad NUMERALS");
+      n.largeUnitDigits = static_cast<int>(digits);
+      n.soundChanges = sound != 0.0;
+      n.digitSpellings = spelt != 0.0;
+    }
     kanakanji::edict::EdictCostParameters edictParameters;
     if (!edictCosts.empty()) {
       double* fields[] = {&edictParameters.classQuantile, &edictParameters.commonBonus,

@@ -1,0 +1,305 @@
+#include "KanaKanjiDefaultDictionary/NumeralWords.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <iterator>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "KanaKanjiDefaultDictionary/CorpusCosts.h"
+#include "KanaKanjiDefaultDictionary/IpadicImporter.h"
+#include "KanaKanjiDefaultDictionary/IpadicMapping.h"
+
+namespace kanakanji::ipadic {
+
+namespace {
+
+using Spelling = std::pair<std::u16string, std::u16string>;
+
+constexpr std::u16string_view kDigits = u"〇一二三四五六七八九";
+
+// Each place's readings per digit; 七 and 九 have two where both are usual (ジュウシチ, ジュウク).
+const std::array<std::vector<std::u16string_view>, 10> kOnes = {{{u""}, {u"イチ"}, {u"ニ"}, {u"サン"}, {u"ヨン"}, {u"ゴ"}, {u"ロク"},
+                                                                  {u"ナナ", u"シチ"}, {u"ハチ"}, {u"キュウ", u"ク"}}};
+const std::array<std::vector<std::u16string_view>, 10> kTens = {
+    {{u""}, {u"ジュウ"}, {u"ニジュウ"}, {u"サンジュウ"}, {u"ヨンジュウ"}, {u"ゴジュウ"}, {u"ロクジュウ"},
+     {u"ナナジュウ", u"シチジュウ"}, {u"ハチジュウ"}, {u"キュウジュウ"}}};
+const std::array<std::vector<std::u16string_view>, 10> kHundreds = {
+    {{u""}, {u"ヒャク"}, {u"ニヒャク"}, {u"サンビャク"}, {u"ヨンヒャク"}, {u"ゴヒャク"}, {u"ロッピャク"}, {u"ナナヒャク"},
+     {u"ハッピャク"}, {u"キュウヒャク"}}};
+const std::array<std::vector<std::u16string_view>, 10> kThousands = {
+    {{u""}, {u"セン"}, {u"ニセン"}, {u"サンゼン"}, {u"ヨンセン"}, {u"ゴセン"}, {u"ロクセン"}, {u"ナナセン"}, {u"ハッセン"},
+     {u"キュウセン"}}};
+
+// A numeral's last sound that doubles (十's older ジッ is left out: ジッコウ, ジッサイ and ジッケン are
+// other words) before a counter of the given rows (K: カ行, S: サ行, T: タ行,
+// H: ハ行, which then becomes パ行).
+struct Gemination {
+  std::u16string_view plain, doubled, rows;
+};
+constexpr Gemination kGeminations[] = {
+    {u"イチ", u"イッ", u"KSTH"}, {u"ロク", u"ロッ", u"KH"},    {u"ハチ", u"ハッ", u"KSTH"},
+    {u"ジュウ", u"ジュッ", u"KSTH"}, {u"ヒャク", u"ヒャッ", u"KH"},
+};
+
+// Counters whose first sound voices after ン (サンボン, ナンガイ, サンプン); a パ-row voicing holds after
+// ヨン too (ヨンプン), a バ- or ガ-row one does not (ヨンホン, ヨンカイ).
+struct Voicing {
+  std::u16string_view counter, plain, voiced;
+};
+constexpr Voicing kVoicings[] = {
+    {u"本", u"ホン", u"ボン"}, {u"杯", u"ハイ", u"バイ"}, {u"匹", u"ヒキ", u"ビキ"},   {u"分", u"フン", u"プン"},
+    {u"泊", u"ハク", u"パク"}, {u"発", u"ハツ", u"パツ"}, {u"歩", u"ホ", u"ポ"},       {u"品", u"ヒン", u"ピン"},
+    {u"票", u"ヒョウ", u"ビョウ"}, {u"階", u"カイ", u"ガイ"}, {u"軒", u"ケン", u"ゲン"}, {u"足", u"ソク", u"ゾク"},
+    {u"版", u"ハン", u"パン"}, {u"編", u"ヘン", u"ペン"},
+};
+
+// Numerals read otherwise before some counters: 四 is ヨ before ジ, ニン and ネン (四時, 四人, 四年), 九 is ク
+// before ジ (九時), 七 may be シチ before any (七時, 七人).
+struct CountedReading {
+  char16_t numeral;
+  std::u16string_view reading;
+  std::u16string_view counterStarts;  // the counters' first sounds, space-separated; empty: any
+};
+constexpr CountedReading kCountedReadings[] = {
+    {u'四', u"ヨ", u"ジ ニン ネン"},
+    {u'九', u"ク", u"ジ"},
+    {u'七', u"シチ", u""},
+};
+
+bool startsWithOneOf(std::u16string_view text, std::u16string_view starts) {
+  if (starts.empty()) return true;
+  for (size_t at = 0; at <= starts.size();) {
+    size_t end = starts.find(u' ', at);
+    if (end == std::u16string_view::npos) end = starts.size();
+    if (text.starts_with(starts.substr(at, end - at))) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
+// The row of a counter's first sound when it is voiceless (台 ダイ and 羽 バ keep their sound).
+char rowOf(char16_t c) {
+  static constexpr std::u16string_view rows[] = {u"カキクケコ", u"サシスセソ", u"タチツテト", u"ハヒフヘホ"};
+  for (size_t r = 0; r < 4; ++r) {
+    if (rows[r].find(c) != std::u16string_view::npos) return "KSTH"[r];
+  }
+  return 0;
+}
+
+// ハ → パ: katakana's ハ row keeps each sound's plain, voiced and half-voiced forms in a row.
+char16_t halfVoiced(char16_t c) {
+  const int step = (c - u'ハ') % 3;
+  return static_cast<char16_t>(c - step + 2);
+}
+
+bool isPVoiced(char16_t c) { return c >= u'ハ' && c <= u'ポ' && (c - u'ハ') % 3 == 2; }
+
+bool isKanji(char16_t c) { return (c >= 0x4E00 && c <= 0x9FFF) || c == u'々' || c == u'ヶ' || c == u'ヵ'; }
+
+std::u16string key(const std::u16string& word, const std::u16string& ruby, int lcid, int rcid) {
+  std::u16string k = word;
+  k.push_back(u'\t');
+  k += ruby;
+  k.push_back(static_cast<char16_t>(lcid));
+  k.push_back(static_cast<char16_t>(rcid));
+  return k;
+}
+
+// ニ and ゴ are particles and a prefix too: a composite led by them (二万 ニマン after に, 五十 ゴジュウ) keeps
+// part of the numeral penalty.
+bool oneKanaLead(std::u16string_view ruby) {
+  return ruby.size() > 1 && (ruby[0] == u'ニ' || ruby[0] == u'ゴ') && ruby[1] != u'ュ';
+}
+
+bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+int nonZeroDigits(int n) {
+  int count = 0;
+  for (; n > 0; n /= 10) count += n % 10 != 0;
+  return count;
+}
+
+DicdataElement numberWord(std::u16string word, std::u16string ruby, double cost, int rcid = kNumberNounId) {
+  return DicdataElement(std::move(word), std::move(ruby), kNumberNounId, rcid, kMeaningId,
+                        engineValue(static_cast<int>(std::lround(cost))), 0.0f, DicdataElementMetadata::empty);
+}
+
+}  // namespace
+
+std::vector<Spelling> numeralSpellings(int n) {
+  if (n < 1 || n > 9999) return {};
+  const int digit[] = {n / 1000, n / 100 % 10, n / 10 % 10, n % 10};
+  std::u16string kanji;
+  constexpr std::u16string_view units = u"千百十";
+  for (int place = 0; place < 4; ++place) {
+    const int d = digit[place];
+    if (d == 0) continue;
+    if (place == 3 || d > 1) kanji.push_back(kDigits[static_cast<size_t>(d)]);
+    if (place < 3) kanji.push_back(units[static_cast<size_t>(place)]);
+  }
+  std::vector<std::u16string> readings = {u""};
+  const std::array<const std::array<std::vector<std::u16string_view>, 10>*, 4> places = {&kThousands, &kHundreds, &kTens, &kOnes};
+  for (int place = 0; place < 4; ++place) {
+    const auto& options = (*places[static_cast<size_t>(place)])[static_cast<size_t>(digit[place])];
+    std::vector<std::u16string> next;
+    for (const auto& r : readings) {
+      for (auto o : options) next.push_back(r + std::u16string(o));
+    }
+    readings = std::move(next);
+  }
+  std::vector<Spelling> out;
+  for (auto& r : readings) out.emplace_back(kanji, std::move(r));
+  return out;
+}
+
+size_t addCompositeNumerals(std::vector<DicdataElement>& entries, const NumeralParameters& parameters) {
+  if (parameters.compositeCost < 0.0) return 0;
+  std::unordered_set<std::u16string> spelt;
+  for (const auto& e : entries) {
+    if (e.lcid == kNumberNounId) spelt.insert(key(e.word, e.ruby, e.lcid, e.rcid));
+  }
+  if (spelt.empty()) return 0;  // word lists without numerals (a partial import) get none
+  std::vector<DicdataElement> words;
+  auto add = [&](std::u16string word, std::u16string ruby) {
+    if (word.size() < 2 && !isDigit(word[0])) return;
+    if (!spelt.insert(key(word, ruby, kNumberNounId, kNumberNounId)).second) return;
+    const double cost = parameters.compositeCost + (oneKanaLead(ruby) ? parameters.oneKanaLeadPenalty : 0.0);
+    words.push_back(numberWord(std::move(word), std::move(ruby), cost));
+  };
+  for (int n = 1; n <= 9999; ++n) {
+    std::u16string digits;
+    for (char c : std::to_string(n)) digits.push_back(static_cast<char16_t>(c));
+    for (auto& [word, ruby] : numeralSpellings(n)) {
+      const bool kanjiWord = word.size() > 1;
+      if (nonZeroDigits(n) <= parameters.largeUnitDigits) {
+        for (std::u16string_view unit : {u"万", u"億"}) {
+          const std::u16string unitRuby = unit == u"万" ? u"マン" : u"オク";
+          add(word + std::u16string(unit), ruby + unitRuby);
+          if (parameters.digitSpellings) add(digits + std::u16string(unit), ruby + unitRuby);
+        }
+      }
+      if (kanjiWord && parameters.digitSpellings) add(digits, ruby);
+      add(std::move(word), std::move(ruby));
+    }
+  }
+  entries.insert(entries.end(), std::make_move_iterator(words.begin()), std::make_move_iterator(words.end()));
+  return words.size();
+}
+
+size_t addSoundChangedCounterWords(std::vector<DicdataElement>& entries, const Matrix& matrix,
+                                   const std::vector<std::u16string>& classNames, const CorpusCostParameters& corpus,
+                                   const NumeralParameters& parameters) {
+  if (!parameters.soundChanges) return 0;
+  static constexpr std::u16string_view oneKanji = u"一二三四五六七八九十百千万何";
+  auto isCounter = [&](int id) {
+    return id >= 0 && static_cast<size_t>(id) < classNames.size() &&
+           classNames[static_cast<size_t>(id)].starts_with(u"名詞,接尾,助数詞");
+  };
+  struct Numeral {
+    std::u16string word, ruby;
+    double cost;
+    int lcid, rcid;
+    bool oneKanji;
+  };
+  std::vector<Numeral> numerals;
+  std::vector<size_t> counters;
+  std::unordered_set<std::u16string> listed;  // surface and reading of every entry
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const DicdataElement& e = entries[i];
+    listed.insert(e.word + u'\t' + e.ruby);
+    if (e.lcid == kNumberNounId && e.rcid == kNumberNounId && e.word.size() == 1 &&
+        oneKanji.find(e.word[0]) != std::u16string_view::npos) {
+      numerals.push_back({e.word, e.ruby, -static_cast<double>(e.baseValue) * kCostScale, e.lcid, e.rcid, true});
+    } else if (isCounter(e.lcid) && !e.word.empty() && !e.ruby.empty() &&
+               std::all_of(e.word.begin(), e.word.end(), isKanji)) {
+      counters.push_back(i);
+    }
+  }
+  if (parameters.compositeCost >= 0.0) {
+    for (int n = 11; n <= 99; ++n) {
+      for (auto& [word, ruby] : numeralSpellings(n)) {
+        const double cost = parameters.compositeCost + (oneKanaLead(ruby) ? parameters.oneKanaLeadPenalty : 0.0);
+        numerals.push_back({std::move(word), std::move(ruby), cost, kNumberNounId, kNumberNounId, false});
+      }
+    }
+  }
+  std::vector<DicdataElement> words;
+  std::unordered_set<std::u16string> added;
+  auto add = [&](const Numeral& number, const DicdataElement& counter, std::u16string ruby, double penalty) {
+    std::u16string word = number.word + counter.word;
+    if (listed.contains(word + u'\t' + ruby) || !added.insert(word + u'\t' + ruby).second) return;
+    if (counter.lcid >= matrix.columns || number.rcid >= matrix.rows) return;
+    const double cost = number.cost - static_cast<double>(counter.baseValue) * kCostScale +
+                        matrix.cost(number.rcid, counter.lcid) + (number.oneKanji ? penalty : 0.0);
+    words.push_back(numberWord(std::move(word), std::move(ruby), cost, counter.rcid));
+  };
+  for (const Numeral& number : numerals) {
+    for (size_t c : counters) {
+      const DicdataElement& counter = entries[c];
+      const char row = rowOf(counter.ruby[0]);
+      for (const Gemination& g : kGeminations) {
+        if (row == 0 || g.rows.find(row) == std::u16string_view::npos || !std::u16string_view(number.ruby).ends_with(g.plain)) {
+          continue;
+        }
+        std::u16string counterRuby = counter.ruby;
+        if (row == 'H') counterRuby[0] = halfVoiced(counterRuby[0]);
+        add(number, counter, number.ruby.substr(0, number.ruby.size() - g.plain.size()) + std::u16string(g.doubled) + counterRuby,
+            parameters.doubledPenalty);
+      }
+      for (const CountedReading& r : kCountedReadings) {
+        if (number.word.size() != 1 || number.word[0] != r.numeral || !number.oneKanji) continue;
+        if (!startsWithOneOf(counter.ruby, r.counterStarts)) continue;
+        add(number, counter, std::u16string(r.reading) + counter.ruby, corpus.numberCounterPenalty);
+      }
+      if (!number.ruby.ends_with(u'ン')) continue;
+      for (const Voicing& v : kVoicings) {
+        if (counter.word != v.counter || counter.ruby != v.plain) continue;
+        if (number.ruby.ends_with(u"ヨン") && !isPVoiced(v.voiced[0])) continue;
+        add(number, counter, number.ruby + std::u16string(v.voiced), corpus.numberCounterPenalty);
+      }
+    }
+  }
+  entries.insert(entries.end(), std::make_move_iterator(words.begin()), std::make_move_iterator(words.end()));
+  return words.size();
+}
+
+size_t joinCountedPieces(std::vector<DicdataElement>& entries, size_t from, size_t to,
+                         const std::vector<std::u16string>& classNames, const NumeralParameters& parameters) {
+  to = std::min(to, entries.size());
+  if (parameters.countedPiecePenalty < 0.0 || from >= to) return 0;
+  auto hasClass = [&](int id, std::u16string_view name) {
+    return id >= 0 && static_cast<size_t>(id) < classNames.size() && classNames[static_cast<size_t>(id)].starts_with(name);
+  };
+  std::unordered_map<char16_t, std::vector<std::pair<std::u16string, int>>> counters;  // kanji → readings, left ids
+  std::unordered_set<std::u16string> suffixes;  // surface and reading of the suffixes that are not counters
+  for (size_t i = 0; i < from; ++i) {
+    const DicdataElement& e = entries[i];
+    if (!hasClass(e.lcid, u"名詞,接尾")) continue;
+    if (!hasClass(e.lcid, u"名詞,接尾,助数詞")) {
+      suffixes.insert(e.word + u'\t' + e.ruby);
+    } else if (e.word.size() == 1 && isKanji(e.word[0])) {
+      counters[e.word[0]].emplace_back(e.ruby, e.lcid);
+    }
+  }
+  size_t changed = 0;
+  for (size_t i = from; i < to; ++i) {
+    DicdataElement& e = entries[i];
+    if (e.lcid != kGeneralNounId || e.word.size() < 2) continue;
+    const auto it = counters.find(e.word[0]);
+    if (it == counters.end()) continue;
+    for (const auto& [ruby, lcid] : it->second) {
+      if (e.ruby.size() <= ruby.size() || !e.ruby.starts_with(ruby)) continue;
+      if (!suffixes.contains(e.word.substr(1) + u'\t' + e.ruby.substr(ruby.size()))) continue;
+      e.lcid = lcid;
+      e.baseValue -= static_cast<float>(parameters.countedPiecePenalty / kCostScale);
+      ++changed;
+      break;
+    }
+  }
+  return changed;
+}
+
+}  // namespace kanakanji::ipadic

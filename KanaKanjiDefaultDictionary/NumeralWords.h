@@ -1,0 +1,71 @@
+// Numbers and counted things by rule: composite numerals (二十三, 三百, 五千, 一万, 三億) as words of
+// their own, the sound changes of numerals before counters (一本 イッポン, 三本 サンボン, 十分 ジュップン)
+// and the pieces the corpus counted whole after a digit (年前 from "2年前") joined like counters.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "KanaKanjiEngine/DictionaryStore/DicdataElement.h"
+
+namespace kanakanji::ipadic {
+
+struct Matrix;
+struct CorpusCostParameters;
+
+struct NumeralParameters {
+  // A composite numeral's cost (ipadic's units): an ordinary word's. Its reading (ニジュウサン, サンゼン)
+  // is no particle's, so it needs none of the one-character numerals' penalty. Negative: none added.
+  double compositeCost = 3500.0;
+  // N万 and N億 are added for the N below 10000 with at most this many non-zero digits (三千五百万, not
+  // 千二百三十四万); longer amounts join in the lattice.
+  int largeUnitDigits = 2;
+  // Added to the composites read from ニ or ゴ (see addCompositeNumerals).
+  double oneKanaLeadPenalty = 1500.0;
+  // Each composite numeral is spelt in ASCII digits too (23, 3500万), for the digit spelling penalty
+  // that comes after to weigh; false: kanji only.
+  bool digitSpellings = true;
+  // Sound-changed numeral-and-counter words; false: none.
+  bool soundChanges = true;
+  // Added to a one-kanji numeral's doubled word (イッカイ) in place of the counted words' penalty: no
+  // particle reads イッ, ロッ, ハッ or ジュッ, while サン|ボン may be a name's さん.
+  double doubledPenalty = 0.0;
+  // Added to the counted pieces joinCountedPieces finds, as to the numeral-and-counter words; negative:
+  // the rule is off.
+  double countedPiecePenalty = 1750.0;
+};
+
+// The kanji spelling and katakana readings of n (1 ≤ n ≤ 9999): 二十三 ニジュウサン, 十七 ジュウナナ and
+// ジュウシチ, 三百 サンビャク, 八千 ハッセン. Empty outside that range.
+std::vector<std::pair<std::u16string, std::u16string>> numeralSpellings(int n);
+
+// Adds the composite numerals (ipadic's 名詞,数 ids) at parameters.compositeCost: every n below 10000
+// spelt with more than one kanji, and N万 and N億 (largeUnitDigits). Those read from ニ or ゴ, which
+// are particles, add oneKanaLeadPenalty (に|億 and 二億 both read ニオク). With digitSpellings each is
+// spelt in digits too (23 beside 二十三, 5万 beside 五万). Call before applyDigitSpellingPenalty. Skips spellings and readings
+// already listed with those ids; adds none where no numeral is listed. Returns the number of words added.
+size_t addCompositeNumerals(std::vector<DicdataElement>& entries, const NumeralParameters& parameters = {});
+
+// Adds the sound-changed numeral-and-counter words: a numeral ending in イチ, ロク, ハチ, ジュウ or
+// ヒャク doubles its last consonant before a counter of the rows its rule names (イッカイ, ロッポン,
+// ジュッサツ, ジッサツ), a ハ-row counter then taking パ; a numeral ending in ン takes a counter's voiced
+// reading where the counter voices (サンボン, ナンガイ; after ヨン only the パ-row ones: ヨンプン). The
+// numerals are ipadic's one-kanji ones (一 … 十, 百, 千, 万, 何; costed as ipadic has them, plus
+// doubledPenalty for a doubled sound and corpus.numberCounterPenalty for a voiced one) and the composites 11 … 99 (at parameters.compositeCost); the counters
+// are the 名詞,接尾,助数詞 entries spelt in kanji (by `classNames`). Cost: the numeral's, the counter's
+// and `matrix`'s joining cost; ids: the numeral's left, the counter's right. Call before
+// applyNumberPenalty. Returns the number of words added.
+size_t addSoundChangedCounterWords(std::vector<DicdataElement>& entries, const Matrix& matrix,
+                                   const std::vector<std::u16string>& classNames, const CorpusCostParameters& corpus,
+                                   const NumeralParameters& parameters = {});
+
+// Entries from `from` to `to` (the corpus-added words) that are general nouns spelt and read as a one-kanji
+// counter and a listed suffix other than a counter (年前 ネン|マエ, 日後 ニチ|ゴ) get the counter's left id
+// and countedPiecePenalty: the corpus counted them whole where a digit stood before them, so they
+// are counted things, not nouns that stand alone. A compound of a counter kanji and a counter (階乗)
+// stays a noun. Returns the number of entries changed.
+size_t joinCountedPieces(std::vector<DicdataElement>& entries, size_t from, size_t to,
+                         const std::vector<std::u16string>& classNames, const NumeralParameters& parameters = {});
+
+}  // namespace kanakanji::ipadic

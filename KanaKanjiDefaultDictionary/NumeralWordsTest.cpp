@@ -1,0 +1,209 @@
+#include "KanaKanjiDefaultDictionary/NumeralWords.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "KanaKanjiDefaultDictionary/CorpusCosts.h"
+#include "KanaKanjiDefaultDictionary/IpadicImporter.h"
+#include "KanaKanjiDefaultDictionary/IpadicMapping.h"
+#include "ConverterUtils/TextEncoding.h"
+
+namespace kanakanji::ipadic {
+namespace {
+
+constexpr int kCounterId = 1300, kSuffixId = 1305;
+
+DicdataElement entry(std::u16string word, std::u16string ruby, int id, int cost) {
+  return DicdataElement(std::move(word), std::move(ruby), id, id, kMeaningId, engineValue(cost), 0.0f,
+                        DicdataElementMetadata::empty);
+}
+
+int costOf(const DicdataElement& e) { return static_cast<int>(std::lround(-e.baseValue * kCostScale)); }
+
+// The cost of the entry spelt and read so, if there is one.
+std::optional<int> find(const std::vector<DicdataElement>& entries, std::u16string_view word, std::u16string_view ruby) {
+  for (const auto& e : entries) {
+    if (e.word == word && e.ruby == ruby) return costOf(e);
+  }
+  return std::nullopt;
+}
+
+std::vector<std::u16string> classNames() {
+  std::vector<std::u16string> classes(kContextIdCount);
+  classes[kCounterId] = u"名詞,接尾,助数詞,*,*,*,*";
+  classes[kSuffixId] = u"名詞,接尾,副詞可能,*,*,*,*";
+  classes[kGeneralNounId] = u"名詞,一般,*,*,*,*,*";
+  classes[kNumberNounId] = u"名詞,数,*,*,*,*,*";
+  return classes;
+}
+
+TEST(NumeralWordsTest, SpellsNumeralsWithThePlaceSoundChanges) {
+  struct Case {
+    int n;
+    std::u16string kanji;
+    std::vector<std::u16string> readings;
+  };
+  const Case cases[] = {
+      {23, u"二十三", {u"ニジュウサン"}},
+      {17, u"十七", {u"ジュウナナ", u"ジュウシチ"}},
+      {19, u"十九", {u"ジュウキュウ", u"ジュウク"}},
+      {300, u"三百", {u"サンビャク"}},
+      {600, u"六百", {u"ロッピャク"}},
+      {800, u"八百", {u"ハッピャク"}},
+      {1000, u"千", {u"セン"}},
+      {3000, u"三千", {u"サンゼン"}},
+      {8000, u"八千", {u"ハッセン"}},
+      {1110, u"千百十", {u"センヒャクジュウ"}},
+      {9999, u"九千九百九十九", {u"キュウセンキュウヒャクキュウジュウキュウ", u"キュウセンキュウヒャクキュウジュウク"}},
+  };
+  for (const Case& c : cases) {
+    const auto spellings = numeralSpellings(c.n);
+    ASSERT_EQ(spellings.size(), c.readings.size()) << c.n;
+    for (size_t i = 0; i < spellings.size(); ++i) {
+      EXPECT_EQ(spellings[i].first, c.kanji) << c.n;
+      EXPECT_EQ(spellings[i].second, c.readings[i]) << c.n;
+    }
+  }
+  EXPECT_TRUE(numeralSpellings(0).empty());
+  EXPECT_TRUE(numeralSpellings(10000).empty());
+}
+
+TEST(NumeralWordsTest, CompositeNumeralsCostAnOrdinaryWordAndOnlyThoseLedByAParticleKeepAPenalty) {
+  const std::vector<DicdataElement> base = {entry(u"二十", u"ニジュウ", kNumberNounId, 9000)};
+  NumeralParameters parameters;
+  parameters.compositeCost = 3000.0;
+  parameters.oneKanaLeadPenalty = 1000.0;
+  parameters.largeUnitDigits = 2;
+  std::vector<DicdataElement> entries = base;
+  const size_t added = addCompositeNumerals(entries, parameters);
+  EXPECT_GT(added, 9000u);
+  struct Case {
+    std::u16string word, ruby;
+    std::optional<int> cost;
+  };
+  const Case cases[] = {
+      {u"二十", u"ニジュウ", 9000},             // listed already: kept as it is, not doubled
+      {u"二十三", u"ニジュウサン", 4000},       // に|十三 reads the same
+      {u"三十", u"サンジュウ", 3000},
+      {u"三千", u"サンゼン", 3000},
+      {u"一万", u"イチマン", 3000},
+      {u"二億", u"ニオク", 4000},               // に|億
+      {u"三千五百万", u"サンゼンゴヒャクマン", 3000},
+      {u"千二百三十四万", u"センニヒャクサンジュウヨンマン", std::nullopt},  // too exact an amount
+      {u"十", u"ジュウ", std::nullopt},         // one kanji: ipadic's numeral, with its penalty
+      {u"十九", u"ジュウク", 3000},
+      {u"23", u"ニジュウサン", 4000},           // the digit spelling, before its own penalty
+      {u"3500万", u"サンゼンゴヒャクマン", 3000},
+      {u"5", u"ゴ", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(find(entries, c.word, c.ruby), c.cost) << toUtf8(c.word);
+  EXPECT_EQ(std::count_if(entries.begin(), entries.end(), [](const auto& e) { return e.word == u"二十"; }), 1);
+  for (size_t i = base.size(); i < entries.size(); ++i) {
+    EXPECT_EQ(entries[i].lcid, kNumberNounId);
+    EXPECT_EQ(entries[i].rcid, kNumberNounId);
+  }
+  parameters.digitSpellings = false;
+  entries = base;
+  addCompositeNumerals(entries, parameters);
+  EXPECT_EQ(find(entries, u"23", u"ニジュウサン"), std::nullopt);
+  EXPECT_EQ(find(entries, u"二十三", u"ニジュウサン"), 4000);
+  entries = {entry(u"二十", u"ニジュウ", kGeneralNounId, 9000)};
+  EXPECT_EQ(addCompositeNumerals(entries, parameters), 0u);  // no numerals listed
+  parameters.compositeCost = -1.0;
+  entries = base;
+  EXPECT_EQ(addCompositeNumerals(entries, parameters), 0u);
+}
+
+TEST(NumeralWordsTest, CountersChangeTheirSoundAfterTheNumeralsWhoseRulesSaySo) {
+  Matrix m;
+  m.rows = m.columns = kContextIdCount;
+  m.costs.assign(static_cast<size_t>(kContextIdCount) * kContextIdCount, 0);
+  m.costs[static_cast<size_t>(kNumberNounId) * kContextIdCount + kCounterId] = -500;
+  const std::vector<DicdataElement> base = {
+      entry(u"一", u"イチ", kNumberNounId, 1000), entry(u"三", u"サン", kNumberNounId, 1000),
+      entry(u"四", u"ヨン", kNumberNounId, 1000), entry(u"六", u"ロク", kNumberNounId, 1000),
+      entry(u"十", u"ジュウ", kNumberNounId, 1000), entry(u"何", u"ナン", kNumberNounId, 1000),
+      entry(u"七", u"ナナ", kNumberNounId, 1000), entry(u"時", u"ジ", kCounterId, 5000),
+      entry(u"本", u"ホン", kCounterId, 5000),    entry(u"回", u"カイ", kCounterId, 5000),
+      entry(u"冊", u"サツ", kCounterId, 5000),    entry(u"台", u"ダイ", kCounterId, 5000),
+      entry(u"分", u"フン", kCounterId, 5000),    entry(u"階", u"カイ", kCounterId, 5000),
+      entry(u"キロ", u"キロ", kCounterId, 5000),  // not spelt in kanji
+      entry(u"本", u"ホン", kGeneralNounId, 1000),  // not a counter
+  };
+  CorpusCostParameters corpus;
+  corpus.numberCounterPenalty = 700.0;
+  NumeralParameters parameters;
+  parameters.compositeCost = 3000.0;
+  parameters.oneKanaLeadPenalty = 1000.0;
+  parameters.doubledPenalty = 200.0;
+  std::vector<DicdataElement> entries = base;
+  addSoundChangedCounterWords(entries, m, classNames(), corpus, parameters);
+  const int doubled = 1000 + 5000 - 500 + 200;  // numeral, counter, joining, the doubled sound's penalty
+  const int voiced = 1000 + 5000 - 500 + 700;   // the counted words' penalty: サン may be a name's さん, ヨ a particle
+  const int composite = 3000 + 5000 - 500;
+  struct Case {
+    std::u16string word, ruby;
+    std::optional<int> cost;
+  };
+  const Case cases[] = {
+      {u"一本", u"イッポン", doubled},        {u"一回", u"イッカイ", doubled},
+      {u"一冊", u"イッサツ", doubled},        {u"六本", u"ロッポン", doubled},
+      {u"六回", u"ロッカイ", doubled},        {u"十冊", u"ジュッサツ", doubled},
+      {u"十分", u"ジュップン", doubled},      {u"三本", u"サンボン", voiced},
+      {u"何階", u"ナンガイ", voiced},         {u"三分", u"サンプン", voiced},
+      {u"四分", u"ヨンプン", voiced},         {u"二十分", u"ニジュップン", composite + 1000},
+      {u"三十一回", u"サンジュウイッカイ", composite},
+      {u"六冊", u"ロッサツ", std::nullopt},    // 六 doubles before カ and ハ rows only
+      {u"一台", u"イッダイ", std::nullopt},    // a voiced counter keeps the numeral whole
+      {u"四本", u"ヨンボン", std::nullopt},    // after ヨン only the パ row
+      {u"三回", u"サンガイ", std::nullopt},    // 回 does not voice
+      {u"十冊", u"ジッサツ", std::nullopt},    // ジッ is left to 実
+      {u"一キロ", u"イッキロ", std::nullopt},
+      {u"四時", u"ヨジ", voiced},              // 四 reads ヨ before ジ, ニン and ネン
+      {u"四本", u"ヨホン", std::nullopt},
+      {u"七時", u"シチジ", voiced},            // and 七 シチ before any
+      {u"七本", u"シチホン", voiced},
+  };
+  for (const Case& c : cases) EXPECT_EQ(find(entries, c.word, c.ruby), c.cost) << toUtf8(c.word + u" " + c.ruby);
+  for (size_t i = base.size(); i < entries.size(); ++i) {
+    EXPECT_EQ(entries[i].lcid, kNumberNounId);
+    EXPECT_EQ(entries[i].rcid, kCounterId);
+  }
+  parameters.soundChanges = false;
+  entries = base;
+  EXPECT_EQ(addSoundChangedCounterWords(entries, m, classNames(), corpus, parameters), 0u);
+}
+
+TEST(NumeralWordsTest, CorpusNounsSpeltAsACounterAndASuffixJoinLikeCounters) {
+  const std::vector<DicdataElement> base = {
+      entry(u"年", u"ネン", kCounterId, 5000),      entry(u"階", u"カイ", kCounterId, 5000),
+      entry(u"乗", u"ジョウ", kCounterId, 5000),    entry(u"前", u"マエ", kSuffixId, 5000),
+      entry(u"年前", u"ネンマエ", kGeneralNounId, 4000),  // listed: not the corpus's
+      // the corpus-added words:
+      entry(u"年前", u"ネンマエ", kGeneralNounId, 4000),
+      entry(u"階乗", u"カイジョウ", kGeneralNounId, 4000),  // 乗 is a counter, no suffix: a word of its own
+      entry(u"年末", u"ネンマツ", kGeneralNounId, 4000),    // 末 is not listed as a suffix
+      entry(u"前年", u"ゼンネン", kGeneralNounId, 4000),
+  };
+  NumeralParameters parameters;
+  parameters.countedPiecePenalty = 800.0;
+  std::vector<DicdataElement> entries = base;
+  EXPECT_EQ(joinCountedPieces(entries, 5, entries.size(), classNames(), parameters), 1u);
+  EXPECT_EQ(entries[5].lcid, kCounterId);
+  EXPECT_EQ(entries[5].rcid, kGeneralNounId);
+  EXPECT_EQ(costOf(entries[5]), 4800);
+  for (size_t i : {4, 6, 7, 8}) {
+    EXPECT_EQ(entries[i].lcid, kGeneralNounId) << i;
+    EXPECT_EQ(costOf(entries[i]), 4000) << i;
+  }
+  entries = base;
+  EXPECT_EQ(joinCountedPieces(entries, 5, 5, classNames(), parameters), 0u);
+  parameters.countedPiecePenalty = -1.0;
+  EXPECT_EQ(joinCountedPieces(entries, 5, entries.size(), classNames(), parameters), 0u);
+}
+
+}  // namespace
+}  // namespace kanakanji::ipadic
