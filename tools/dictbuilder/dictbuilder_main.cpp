@@ -213,6 +213,7 @@ int main(int argc, char** argv) {
       unidicWords = kanakanji::unidic::readUnidicWords(unidicWordsFile, &unidicReport);
       const auto ids = kanakanji::unidic::readClassIds(argv[1]);
       for (const auto& w : unidicWords) {
+        if (settleCountReadings != "1") break;
         const size_t k = static_cast<size_t>(w.wordClass);
         listedSpellings[w.surface].push_back({w.reading, ids.left[k], ids.right[k]});
       }
@@ -232,7 +233,7 @@ int main(int argc, char** argv) {
       const auto ids = kanakanji::edict::readClassIds(argv[1]);
       for (const auto& w : edictWords) {
         const size_t k = static_cast<size_t>(w.wordClass);
-        listedSpellings[w.surface].push_back({w.reading, ids.left[k], ids.right[k]});
+        if (settleCountReadings == "1") listedSpellings[w.surface].push_back({w.reading, ids.left[k], ids.right[k]});
         if (w.common) commonSpellings.insert(w.surface + u'\t' + w.reading);
       }
       cleanup.commonSpellings = &commonSpellings;
@@ -282,7 +283,7 @@ int main(int argc, char** argv) {
         if (std::fclose(out) != 0) throw std::runtime_error("cannot write " + entryListFile);
       };
     }
-    if (!listedSpellings.empty() && settleCountReadings == "1") parameters.listedSpellings = &listedSpellings;
+    if (!listedSpellings.empty()) parameters.listedSpellings = &listedSpellings;
     const auto report = kanakanji::ipadic::buildSystemDictionary(argv[1], argv[2], argv[3], argc >= 5 ? argv[4] : "",
                                                                  argc >= 6 ? argv[5] : "", parameters, cleanup);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
