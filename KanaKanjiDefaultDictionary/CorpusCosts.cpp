@@ -48,6 +48,16 @@ bool isKanjiCompound(const CorpusCountKey& key) {
   return true;
 }
 
+// A row settleUnlistedReadings moved onto a listed word: its spelling, reading and ids are that word's.
+bool isListedCompound(const CorpusCountKey& key, const CorpusCostParameters& parameters) {
+  if (!parameters.listedSpellings) return false;
+  const auto it = parameters.listedSpellings->find(key.word);
+  return it != parameters.listedSpellings->end() &&
+         std::any_of(it->second.begin(), it->second.end(), [&](const ListedReading& l) {
+           return l.reading == key.ruby && l.lcid == key.lcid && l.rcid == key.rcid;
+         });
+}
+
 // Splits a tab-separated row into exactly N fields; false when it has fewer or more.
 template <size_t N>
 bool splitFields(std::string_view line, std::array<std::string_view, N>& fields) {
@@ -78,6 +88,60 @@ CorpusCounts readCorpusCounts(const std::filesystem::path& path) {
     counts[std::move(key)] += count;
   });
   return counts;
+}
+
+CorpusCounts settleUnlistedReadings(const CorpusCounts& counts, const std::vector<DicdataElement>& entries,
+                                    const ListedSpellings& listed, const std::vector<std::u16string>& classNames,
+                                    SettledReadingsReport* report) {
+  SettledReadingsReport ignored;
+  SettledReadingsReport& r = report ? *report : ignored;
+  auto isNoun = [&](int id) {
+    return id >= 0 && static_cast<size_t>(id) < classNames.size() && classNames[static_cast<size_t>(id)].starts_with(u"名詞");
+  };
+  // Only the spellings of rows that may move: general-noun rows that are not katakana as they read.
+  std::unordered_map<std::u16string, std::vector<ListedReading>> known;  // surface → noun readings
+  for (const auto& [key, n] : counts) {
+    if (key.lcid == kGeneralNounId && key.rcid == kGeneralNounId && key.word != key.ruby) known.try_emplace(key.word);
+  }
+  auto addKnown = [](std::vector<ListedReading>& readings, const ListedReading& reading) {
+    if (std::none_of(readings.begin(), readings.end(), [&](const ListedReading& k) { return k.reading == reading.reading; })) {
+      readings.push_back(reading);
+    }
+  };
+  // ipadic's entries first: a reading both give keeps ipadic's ids, which the counts match.
+  std::unordered_set<std::u16string> generalNouns;  // surface TAB reading of those entries with general-noun ids
+  for (const auto& e : entries) {
+    const auto it = known.find(e.word);
+    if (it == known.end() || !isNoun(e.lcid)) continue;
+    addKnown(it->second, {e.ruby, e.lcid, e.rcid});
+    if (e.lcid == kGeneralNounId && e.rcid == kGeneralNounId) generalNouns.insert(e.word + u'\t' + e.ruby);
+  }
+  for (auto& [word, readings] : known) {
+    if (const auto it = listed.find(word); it != listed.end()) {
+      for (const auto& l : it->second) {
+        if (isNoun(l.lcid)) addKnown(readings, l);
+      }
+    }
+  }
+  CorpusCounts settled;
+  for (const auto& [key, n] : counts) {
+    const auto it = known.find(key.word);
+    if (it == known.end() || it->second.empty() || key.lcid != kGeneralNounId || key.rcid != kGeneralNounId ||
+        std::any_of(it->second.begin(), it->second.end(), [&](const ListedReading& k) { return k.reading == key.ruby; })) {
+      settled[key] += n;
+      continue;
+    }
+    if (it->second.size() > 1) {
+      ++r.dropped;
+      continue;
+    }
+    const ListedReading& only = it->second.front();
+    // An entry of that spelling and reading with the row's own ids takes the count under them.
+    const bool general = generalNouns.contains(key.word + u'\t' + only.reading);
+    settled[{key.word, only.reading, general ? key.lcid : only.lcid, general ? key.rcid : only.rcid}] += n;
+    ++r.moved;
+  }
+  return settled;
 }
 
 namespace {
@@ -406,11 +470,14 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
       if (matched) continue;
       if (parameters.newKatakanaPenalty >= 0.0 && isKatakanaWord(key)) {
         newWords.push_back({&key, n, parameters.newKatakanaPenalty});
-      } else if (parameters.newCompoundPenalty >= 0.0 && isKanjiCompound(key)) {
+      } else if (parameters.newCompoundPenalty >= 0.0 && (isKanjiCompound(key) || isListedCompound(key, parameters))) {
         newWords.push_back({&key, n, parameters.newCompoundPenalty});
       }
     }
   }
+  // A word the counts add shows its reading as much as an entry does: ipadic's rare homophones of it
+  // are unseen beside it (狂態 beside 筐体).
+  for (const auto& w : newWords) shownReadings.insert(w.key->ruby);
   report.general = mixGeneralCosts(entries, parameters, &seenCount);
   // Per left id, the average UniDic cost of the entries the table lists.
   std::unordered_map<int, double> generalMeans;

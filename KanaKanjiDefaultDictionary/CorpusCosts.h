@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "KanaKanjiEngine/DictionaryStore/DicdataElement.h"
@@ -83,6 +84,16 @@ inline constexpr int kGeneralNounId = 1285;  // ipadic's 名詞,一般
 // General-Japanese spelling costs (costs/unidic-costs.tsv, from UniDic): (surface, katakana reading,
 // ipadic left id) to UniDic's word cost of that word. Only the spread within a left id is used.
 using GeneralCosts = std::map<std::tuple<std::u16string, std::u16string, int>, int>;
+
+// A spelling another dictionary lists (edict's and UniDic's words, which join after the counts):
+// surface → (katakana reading, left id, right id) of each.
+struct ListedReading {
+  std::u16string reading;
+  int lcid = 0;
+  int rcid = 0;
+  auto operator<=>(const ListedReading&) const = default;
+};
+using ListedSpellings = std::unordered_map<std::u16string, std::vector<ListedReading>>;
 
 struct CorpusCostParameters {
   // With general text in the counts, edict's words and UniDic's prior all in, a smaller corpus share
@@ -219,6 +230,9 @@ struct CorpusCostParameters {
   // connects to を and て 1600 cheaper than 言っ's). Null, or 0, compares word costs alone.
   const Matrix* connections = nullptr;
   double countCapContexts = 1.0;
+  // Spellings edict and UniDic list (see settleUnlistedReadings): a compound row a listed word's
+  // spelling, reading and ids name is added like the compounds above, in that word's class. Null: none.
+  const ListedSpellings* listedSpellings = nullptr;
   // ipadic's part of speech per left id (readClassNames); importEntries fills it. Empty: none of the
   // class-dependent rules apply.
   std::vector<std::u16string> classNames = {};
@@ -237,6 +251,21 @@ using CorpusCounts = std::map<CorpusCountKey, uint64_t>;
 // Reads the table: '#' comment lines, then surface TAB reading TAB left id TAB right id TAB count.
 // Throws std::runtime_error naming the line of a malformed row.
 CorpusCounts readCorpusCounts(const std::filesystem::path& path);
+
+struct SettledReadingsReport {
+  size_t moved = 0;    // rows moved to the one reading the dictionaries list
+  size_t dropped = 0;  // rows of a spelling the dictionaries list under several other readings
+};
+
+// A kanji compound ipadic lacks is counted with its pieces' readings (筐|体 as カタミタイ, 行|番号 as
+// クダリバンゴウ), which are often not the word's. A general-noun row whose spelling `entries` (of a
+// noun class, by `classNames`) or `listed` give, but never under the row's reading, moves to the
+// listed reading when there is only one, under that entry's ids (or the listed word's); with
+// several, nobody can tell which the text meant and the row is dropped: a count never makes up a
+// reading. Rows of spellings no dictionary gives stay as they are.
+CorpusCounts settleUnlistedReadings(const CorpusCounts& counts, const std::vector<DicdataElement>& entries,
+                                    const ListedSpellings& listed, const std::vector<std::u16string>& classNames,
+                                    SettledReadingsReport* report = nullptr);
 
 struct GeneralCostReport {
   size_t listed = 0;     // entries UniDic lists

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -310,6 +311,92 @@ TEST(CorpusCostsTest, KanjiCompoundsTheDictionaryLacksAreAddedWhenAsked) {
   EXPECT_EQ(entries[1].word + u"/" + entries[2].word, u"日々/日時");
   EXPECT_EQ(entries[2].ruby, u"ニチジ");
   EXPECT_EQ(costOf(entries[2]), 4000);  // as often as 日, whose corpus cost is 3000, plus the penalty
+}
+
+TEST(CorpusCostsTest, AWordTheCountsAddShowsItsReadingSoItsRareHomophonesAreUnseen) {
+  // 狂態 at ipadic's cost; the corpus shows 筐体, which ipadic lacks, under the same reading.
+  const std::vector<DicdataElement> ipadic = {entry(u"狂態", u"キョウタイ", kGeneralNounId, 5622),
+                                              entry(u"日", u"ニチ", kGeneralNounId, 3000)};
+  CorpusCounts counts;
+  counts[{u"日", u"ニチ", kGeneralNounId, kGeneralNounId}] = 20;
+  counts[{u"筐体", u"キョウタイ", kGeneralNounId, kGeneralNounId}] = 5;
+  CorpusCostParameters parameters{0.7, 700.0, 5000.0};
+  parameters.newKatakanaPenalty = -1.0;
+  parameters.unseenParticleSplitPenalty = -1.0;
+  for (const double compoundPenalty : {0.0, -1.0}) {
+    parameters.newCompoundPenalty = compoundPenalty;
+    auto entries = ipadic;
+    applyCorpusCounts(entries, counts, parameters);
+    // Added, 筐体 shows the reading; not added, nothing does.
+    EXPECT_EQ(costOf(entries[0]), compoundPenalty >= 0.0 ? 5622 + 5000 : 5622) << compoundPenalty;
+  }
+}
+
+TEST(CorpusCostsTest, CountsOfACompoundReadAsItsPiecesMoveToTheOneListedReading) {
+  constexpr int kSuruNoun = 10, kVerb = 20;
+  std::vector<std::u16string> classes(kContextIdCount);
+  classes[kGeneralNounId] = u"名詞,一般,*,*,*,*,*";
+  classes[kSuruNoun] = u"名詞,サ変接続,*,*,*,*,*";
+  classes[kVerb] = u"動詞,自立,*,*,五段・ラ行,基本形,*";
+  const std::vector<DicdataElement> entries = {entry(u"演算子", u"エンザンシ", kGeneralNounId, 5000),
+                                               entry(u"行番号", u"ギョウバンゴウ", kSuruNoun, 5000),
+                                               entry(u"上る", u"ノボル", kVerb, 5000)};
+  auto key = [](std::u16string word, std::u16string ruby, int id = kGeneralNounId) {
+    return CorpusCountKey{std::move(word), std::move(ruby), id, id};
+  };
+  const ListedSpellings listed = {
+      {u"筐体", {{u"キョウタイ", kSuruNoun, kSuruNoun}}},
+      {u"多角形", {{u"タカクケイ", kGeneralNounId, kGeneralNounId}, {u"タカッケイ", kGeneralNounId, kGeneralNounId}}},
+      {u"内側", {{u"ウチガワ", kGeneralNounId, kGeneralNounId}}},
+      {u"上る", {{u"アガル", kVerb, kVerb}}},
+  };
+  struct Case {
+    const char* what;
+    CorpusCountKey row;
+    std::optional<CorpusCountKey> settled;  // none: dropped
+  };
+  const Case cases[] = {
+      {"ipadic's one reading, its ids", key(u"演算子", u"エンザンコ"), key(u"演算子", u"エンザンシ")},
+      {"ipadic's one reading under other ids", key(u"行番号", u"クダリバンゴウ"), key(u"行番号", u"ギョウバンゴウ", kSuruNoun)},
+      {"a listed word's one reading and class", key(u"筐体", u"カタミタイ"), key(u"筐体", u"キョウタイ", kSuruNoun)},
+      {"several listed readings", key(u"多角形", u"タカクガタ"), std::nullopt},
+      {"the listed reading itself", key(u"内側", u"ウチガワ"), key(u"内側", u"ウチガワ")},
+      {"a spelling no dictionary gives", key(u"描画", u"ビョウガ"), key(u"描画", u"ビョウガ")},
+      {"a katakana word", key(u"アイコン", u"アイコン"), key(u"アイコン", u"アイコン")},
+      {"not a general noun", key(u"演算子", u"エンザンコ", kSuruNoun), key(u"演算子", u"エンザンコ", kSuruNoun)},
+      {"listed only as a verb", key(u"上る", u"ウエル"), key(u"上る", u"ウエル")},
+  };
+  for (const auto& c : cases) {
+    SettledReadingsReport report;
+    const CorpusCounts settled = settleUnlistedReadings(CorpusCounts{{c.row, 3u}}, entries, listed, classes, &report);
+    if (!c.settled) {
+      EXPECT_TRUE(settled.empty()) << c.what;
+      EXPECT_EQ(report.dropped, 1u) << c.what;
+      continue;
+    }
+    ASSERT_EQ(settled.size(), 1u) << c.what;
+    EXPECT_EQ(settled.begin()->first, *c.settled) << c.what;
+    EXPECT_EQ(settled.begin()->second, 3u) << c.what;
+    EXPECT_EQ(report.moved, c.row == *c.settled ? 0u : 1u) << c.what;
+  }
+  // Rows that meet on one reading add up.
+  const CorpusCounts merged = settleUnlistedReadings(
+      CorpusCounts{{key(u"演算子", u"エンザンコ"), 3u}, {key(u"演算子", u"エンザンシ"), 4u}}, entries, listed, classes);
+  EXPECT_EQ(merged, (CorpusCounts{{key(u"演算子", u"エンザンシ"), 7u}}));
+
+  // The build adds a settled compound in the listed word's class, at its corpus cost.
+  CorpusCostParameters parameters{0.7, 700.0, 5000.0};
+  parameters.classNames = classes;
+  std::vector<DicdataElement> built = entries;
+  // (演算子 gives the general nouns' anchor that added words are costed from.)
+  const CorpusCounts moved = settleUnlistedReadings(
+      CorpusCounts{{key(u"筐体", u"カタミタイ"), 3u}, {key(u"演算子", u"エンザンシ"), 20u}}, entries, listed, classes);
+  EXPECT_EQ(applyCorpusCounts(built, moved, parameters).added, 0u);  // without the listed spellings: none
+  built = entries;
+  parameters.listedSpellings = &listed;
+  ASSERT_EQ(applyCorpusCounts(built, moved, parameters).added, 1u);
+  EXPECT_EQ(built.back().word + u"/" + built.back().ruby, u"筐体/キョウタイ");
+  EXPECT_EQ(built.back().lcid, kSuruNoun);
 }
 
 TEST(CorpusCostsTest, ReadsTheGeneralCostsAndRejectsMalformedRows) {

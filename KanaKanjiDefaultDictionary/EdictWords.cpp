@@ -239,7 +239,8 @@ std::vector<EdictWord> readEdictWords(const fs::path& file, EdictReadReport* rep
 ClassIds readClassIds(const fs::path& ipadicFolder) { return ipadic::readClassIdTable(ipadicFolder, kFeatures); }
 
 size_t addEdictWords(std::vector<DicdataElement>& entries, const std::vector<EdictWord>& words, const ClassIds& ids,
-                     const EdictCostParameters& parameters, size_t* particleSplits) {
+                     const EdictCostParameters& parameters, size_t* particleSplits,
+                     const std::unordered_set<std::u16string>* shownSpellings) {
   if (particleSplits) *particleSplits = 0;
   auto costOf = [](const DicdataElement& e) { return -static_cast<double>(e.baseValue) * ipadic::kCostScale; };
   std::unordered_set<std::u16string> spellings;  // surface TAB reading
@@ -253,14 +254,32 @@ size_t addEdictWords(std::vector<DicdataElement>& entries, const std::vector<Edi
     return key;
   };
   std::vector<double> classCosts[kWordClassCount];
+  // A common word's floor comes only from the homophones that are common too: edict marks them (P)
+  // or the corpus shows them. ipadic's rare nouns (狂態, 狂体, 嬌態 at its default cost) would
+  // otherwise keep 筐体 behind them.
+  std::unordered_set<std::u16string> commonSpellings;  // surface TAB reading
+  if (parameters.commonFloorFromCommonOnly != 0.0) {
+    for (const auto& w : words) {
+      if (w.common) commonSpellings.insert(w.surface + u'\t' + w.reading);
+    }
+  }
+  std::unordered_map<std::u16string, double> cheapestCommon;  // reading → lowest cost of a common entry
   spellings.reserve(entries.size());
   cheapest.reserve(entries.size());
+  auto lower = [](std::unordered_map<std::u16string, double>& table, const std::u16string& key, double cost) {
+    const auto [it, inserted] = table.try_emplace(key, cost);
+    if (!inserted) it->second = std::min(it->second, cost);
+  };
   for (const auto& e : entries) {
-    spellings.insert(e.word + u'\t' + e.ruby);
+    const std::u16string spelling = e.word + u'\t' + e.ruby;
     kanjiOf.insert(kanjiKey(e.word, e.ruby));
     const double cost = costOf(e);
-    const auto [it, inserted] = cheapest.try_emplace(e.ruby, cost);
-    if (!inserted) it->second = std::min(it->second, cost);
+    lower(cheapest, e.ruby, cost);
+    if (parameters.commonFloorFromCommonOnly == 0.0 || commonSpellings.contains(spelling) ||
+        (shownSpellings && shownSpellings->contains(spelling))) {
+      lower(cheapestCommon, e.ruby, cost);
+    }
+    spellings.insert(spelling);
     for (size_t k = 0; k < kWordClassCount; ++k) {
       if (e.lcid == ids.left[k] && e.rcid == ids.right[k]) classCosts[k].push_back(cost);
     }
@@ -290,7 +309,8 @@ size_t addEdictWords(std::vector<DicdataElement>& entries, const std::vector<Edi
       if (particleSplits) ++*particleSplits;
     }
     const double margin = w.common ? parameters.commonReadingMargin : parameters.readingMargin;
-    if (const auto it = cheapest.find(w.reading); it != cheapest.end() && margin >= 0.0) {
+    const auto& floors = w.common ? cheapestCommon : cheapest;
+    if (const auto it = floors.find(w.reading); it != floors.end() && margin >= 0.0) {
       cost = std::max(cost, it->second + margin);
     }
     entries.emplace_back(w.surface, w.reading, ids.left[k], ids.right[k], ipadic::kMeaningId,

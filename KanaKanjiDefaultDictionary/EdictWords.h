@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "KanaKanjiDefaultDictionary/IpadicImporter.h"
@@ -80,6 +81,11 @@ struct EdictCostParameters {
   // it (懐疑派 for 会議|は, 奇跡が for 軌跡|が): in running text the particle is nearly always meant.
   // 1000 to 3000 all keep the development sets and give 会議は三時; 2000 as for UniDic's words.
   double particleSplitPenalty = 2000.0;
+  // With this on (1) a (P) word's floor (commonReadingMargin) counts only the entries of its reading
+  // that are common themselves: edict marks them (P) or the corpus shows them (see addEdictWords).
+  // ipadic's many rare nouns at its default cost (狂態, 嬌態) say nothing of how common their
+  // reading's other words are. 0: every entry of the reading.
+  double commonFloorFromCommonOnly = 1.0;
 };
 
 // Whether a reading of three kana or more is one of `readings` (reading → cost) and a one-kana
@@ -88,7 +94,9 @@ bool endsInParticle(std::u16string_view reading, const std::unordered_map<std::u
 
 // Appends the words whose spelling and reading no entry has, with costs from `parameters`;
 // returns the number added, and counts in `particleSplits` those read as a word and a particle.
+// `shownSpellings` (surface TAB reading) are the entries the corpus shows, for commonFloorFromCommonOnly.
 size_t addEdictWords(std::vector<DicdataElement>& entries, const std::vector<EdictWord>& words, const ClassIds& ids,
-                     const EdictCostParameters& parameters = {}, size_t* particleSplits = nullptr);
+                     const EdictCostParameters& parameters = {}, size_t* particleSplits = nullptr,
+                     const std::unordered_set<std::u16string>* shownSpellings = nullptr);
 
 }  // namespace kanakanji::edict

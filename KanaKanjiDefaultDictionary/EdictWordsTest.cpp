@@ -4,6 +4,7 @@
 
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 #include <stdexcept>
 
 #include "KanaKanjiDefaultDictionary/IpadicImporter.h"
@@ -197,6 +198,57 @@ TEST(EdictWordsTest, AddsMissingWordsAtClassCosts) {
   }
 }
 
+TEST(EdictWordsTest, ACommonWordIsFlooredOnlyByCommonHomophones) {
+  ClassIds ids;
+  for (size_t k = 0; k < kWordClassCount; ++k) ids.left[k] = ids.right[k] = static_cast<int>(10 + k);
+  auto entry = [](std::u16string word, std::u16string ruby, int cost) {
+    return DicdataElement(std::move(word), std::move(ruby), 10, 10, ipadic::kMeaningId, ipadic::engineValue(cost), 0.0f,
+                          DicdataElementMetadata::empty);
+  };
+  // ipadic's rare nouns at its default cost, a common one, and one only the corpus vouches for.
+  const std::vector<DicdataElement> ipadic = {entry(u"狂態", u"キョウタイ", 5622), entry(u"狂体", u"キョウタイ", 5622),
+                                              entry(u"中央", u"チュウオウ", 5800), entry(u"描画", u"ビョウガ", 5622),
+                                              entry(u"甲", u"コウ", 7000)};
+  const std::vector<EdictWord> words = {
+      {u"狂態", u"キョウタイ", WordClass::kNoun, false},  // edict has it, not as common
+      {u"中央", u"チュウオウ", WordClass::kNoun, true},
+      {u"描画", u"ビョウガ", WordClass::kSuruNoun, false},
+      {u"筐体", u"キョウタイ", WordClass::kNoun, true},
+      {u"中欧", u"チュウオウ", WordClass::kNoun, true},
+      {u"猫画", u"ビョウガ", WordClass::kNoun, true},
+      {u"嬌態", u"キョウタイ", WordClass::kNoun, false},  // not common: every homophone floors it
+  };
+  const std::unordered_set<std::u16string> shown = {u"描画\tビョウガ"};
+  EdictCostParameters p;
+  p.classQuantile = 0.0;  // 5622
+  p.commonBonus = 1000;
+  p.uncommonPenalty = 0;
+  p.lengthBonus = 0;
+  p.commonReadingMargin = 500;
+  p.readingMargin = 3000;
+  struct Case {
+    double fromCommonOnly;
+    int costs[4];  // 筐体, 中欧, 猫画, 嬌態
+  };
+  const Case cases[] = {
+      {1.0, {4622, 6300, 6122, 8622}},  // 筐体 at its own cost; 中欧 behind 中央; 猫画 behind the corpus's 描画
+      {0.0, {6122, 6300, 6122, 8622}},  // every homophone floors: 筐体 stays behind 狂態
+  };
+  for (const auto& c : cases) {
+    p.commonFloorFromCommonOnly = c.fromCommonOnly;
+    auto entries = ipadic;
+    ASSERT_EQ(addEdictWords(entries, words, ids, p, nullptr, &shown), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+      EXPECT_NEAR(-entries[ipadic.size() + i].baseValue * ipadic::kCostScale, c.costs[i], 0.5)
+          << entries[ipadic.size() + i].word.size() << " " << c.fromCommonOnly << " " << i;
+    }
+  }
+  // Without the corpus's spellings, 描画 vouches for nothing.
+  p.commonFloorFromCommonOnly = 1.0;
+  auto entries = ipadic;
+  addEdictWords(entries, words, ids, p);
+  EXPECT_NEAR(-entries[ipadic.size() + 2].baseValue * ipadic::kCostScale, 4622, 0.5);
+}
 
 TEST(EdictWordsTest, ReadingsOfAWordAndAParticleCostMore) {
   const std::unordered_map<std::u16string, double> readings = {{u"カイギ", 0}, {u"キセキ", 0}, {u"カ", 0}, {u"キドク", 0}};

@@ -374,6 +374,15 @@ void dropUnfitEntries(std::vector<DicdataElement>& entries, const std::vector<st
   });
 }
 
+namespace {
+
+// Whether edict marks the entry's spelling and reading (P) (CleanupParameters::commonSpellings).
+bool isCommonSpelling(const DicdataElement& e, const CleanupParameters& parameters) {
+  return parameters.commonSpellings && parameters.commonSpellings->contains(e.word + u'\t' + e.ruby);
+}
+
+}  // namespace
+
 size_t applyClassPenalties(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                            const CleanupParameters& parameters, const std::unordered_set<std::u16string>& corpusNames) {
   size_t changed = 0;
@@ -386,7 +395,9 @@ size_t applyClassPenalties(std::vector<DicdataElement>& entries, const std::vect
       penalty = seenKanjiName ? parameters.seenKanjiPlaceNamePenalty : parameters.placeNamePenalty;
     }
     else if (hasClass(classes, e.lcid, u"名詞,固有名詞,組織")) penalty = parameters.organisationPenalty;
-    else if (hasClass(classes, e.lcid, u"名詞,固有名詞")) penalty = parameters.properNounPenalty;
+    else if (hasClass(classes, e.lcid, u"名詞,固有名詞") && !isCommonSpelling(e, parameters)) {
+      penalty = parameters.properNounPenalty;
+    }
     if ((hasClass(classes, e.lcid, u"名詞,固有名詞,組織") || hasClass(classes, e.lcid, u"名詞,固有名詞,地域")) &&
         e.word.size() <= 2 && allKatakana(e.word)) {
       penalty += parameters.shortKatakanaNamePenalty;
@@ -555,6 +566,50 @@ size_t applyUnlistedOneKanjiNounPenalty(std::vector<DicdataElement>& entries, co
   return changed;
 }
 
+size_t applyDefaultCostNounPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
+                                   const std::vector<int>& ipadicCosts, const CorpusCounts& counts,
+                                   const GeneralCosts& general, const std::unordered_set<std::u16string>& common,
+                                   const CleanupParameters& parameters) {
+  if (parameters.defaultCostNounPenalty == 0.0) return 0;
+  auto commonNoun = [&](int id) {
+    return hasClass(classes, id, u"名詞,一般") || hasClass(classes, id, u"名詞,サ変接続") ||
+           hasClass(classes, id, u"名詞,形容動詞語幹");
+  };
+  const size_t n = std::min(ipadicCosts.size(), entries.size());
+  // Per left id, its most frequent ipadic cost.
+  std::unordered_map<int, std::unordered_map<int, size_t>> costsById;
+  for (size_t i = 0; i < n; ++i) {
+    if (commonNoun(entries[i].lcid)) ++costsById[entries[i].lcid][ipadicCosts[i]];
+  }
+  std::unordered_map<int, int> defaultCost;
+  for (const auto& [id, tally] : costsById) {
+    const auto most = std::max_element(tally.begin(), tally.end(), [](const auto& a, const auto& b) {
+      return a.second != b.second ? a.second < b.second : a.first > b.first;
+    });
+    defaultCost[id] = most->first;
+  }
+  std::unordered_set<std::u16string> measured;   // surface TAB reading the corpus or UniDic lists
+  std::unordered_set<std::u16string> vouched;    // readings with a word edict marks (P) or UniDic lists
+  for (const auto& [key, count] : counts) measured.insert(key.word + u'\t' + key.ruby);
+  for (const auto& [key, cost] : general) {
+    measured.insert(std::get<0>(key) + u'\t' + std::get<1>(key));
+    vouched.insert(std::get<1>(key));
+  }
+  for (const auto& spelling : common) vouched.insert(spelling.substr(spelling.find(u'\t') + 1));
+  size_t changed = 0;
+  for (size_t i = 0; i < n; ++i) {
+    DicdataElement& e = entries[i];
+    const auto d = defaultCost.find(e.lcid);
+    if (d == defaultCost.end() || ipadicCosts[i] != d->second || !vouched.contains(e.ruby) ||
+        measured.contains(e.word + u'\t' + e.ruby)) {
+      continue;
+    }
+    e.baseValue -= static_cast<float>(parameters.defaultCostNounPenalty / kCostScale);
+    ++changed;
+  }
+  return changed;
+}
+
 size_t applyParticlePairPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                                 const CleanupParameters& parameters) {
   if (parameters.particlePairPenalty == 0.0) return 0;
@@ -625,6 +680,7 @@ size_t applyRareKanjiPenalty(std::vector<DicdataElement>& entries, std::u16strin
   for (size_t i = 0; i < entries.size(); ++i) {
     auto& e = entries[i];
     if (i < writings.size() && writings[i] == Writing::kKanji) continue;
+    if (isCommonSpelling(e, parameters)) continue;
     const bool rare = std::any_of(e.word.begin(), e.word.end(), [&](char16_t c) {
       return isKanji(c) && c != u'々' && c != u'〆' && !std::binary_search(commonKanji.begin(), commonKanji.end(), c);
     });
@@ -643,7 +699,7 @@ size_t applyNonJouyouKanjiPenalty(std::vector<DicdataElement>& entries, std::u16
   size_t changed = 0;
   for (size_t i = 0; i < entries.size(); ++i) {
     auto& e = entries[i];
-    if (i < writings.size() && writings[i] == Writing::kKanji) continue;
+    if ((i < writings.size() && writings[i] == Writing::kKanji) || isCommonSpelling(e, parameters)) continue;
     bool outside = false;
     bool rare = false;
     for (char16_t c : e.word) {
@@ -739,6 +795,11 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
   auto entries = readEntries(ipadicFolder, report, cleanup.meaningClasses);
   const auto classes = readClassNames(ipadicFolder / "left-id.def");
   dropUnfitEntries(entries, classes, cleanup, report);
+  // ipadic's own costs, before any rule moves them (applyDefaultCostNounPenalty).
+  std::vector<int> ipadicCosts(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    ipadicCosts[i] = static_cast<int>(std::lround(-static_cast<double>(entries[i].baseValue) * kCostScale));
+  }
   // Kanji the corpus writes are in use whatever kanjidic says (罫線, 誤謬).
   std::u16string corpusKanji;
   std::unordered_set<std::u16string> corpusWords, corpusNames;  // spellings; those seen as proper nouns
@@ -746,6 +807,12 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
   size_t listedEntries = 0, corpusEntries = 0;  // the corpus-added words are those between
   if (!countsFile.empty()) {
     counts = readCorpusCounts(countsFile);
+    if (corpusParameters.listedSpellings) {
+      SettledReadingsReport settled;
+      counts = settleUnlistedReadings(counts, entries, *corpusParameters.listedSpellings, classes, &settled);
+      report.countReadingsMoved = settled.moved;
+      report.countReadingsDropped = settled.dropped;
+    }
     for (const auto& [key, n] : counts) {
       corpusWords.insert(key.word);
       if (hasClass(classes, key.lcid, u"名詞,固有名詞")) corpusNames.insert(key.word);
@@ -796,6 +863,10 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
   if (!countsFile.empty() && corpusParameters.generalCosts) {
     report.unlistedOneKanjiNounsPenalised =
         applyUnlistedOneKanjiNounPenalty(entries, classes, counts, *corpusParameters.generalCosts, cleanup);
+  }
+  if (!countsFile.empty() && corpusParameters.generalCosts && cleanup.commonSpellings) {
+    report.defaultCostNounsPenalised = applyDefaultCostNounPenalty(
+        entries, classes, ipadicCosts, counts, *corpusParameters.generalCosts, *cleanup.commonSpellings, cleanup);
   }
   report.letterSpellingsPenalised = applyLetterSpellingPenalty(entries, cleanup);
   if (!cleanup.kanjiFile.empty()) {

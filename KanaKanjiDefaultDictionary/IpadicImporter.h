@@ -46,6 +46,9 @@ struct ImportReport {
   size_t katakanaVariantsPenalised = 0;  // katakana spellings of words other than nouns made dearer
   size_t particleHomophonesPenalised = 0;  // one-kanji entries read as a one-character particle
   size_t wordsAdded = 0;                   // words CleanupParameters::addWords added
+  size_t defaultCostNounsPenalised = 0;    // see CleanupParameters::defaultCostNounPenalty
+  size_t countReadingsMoved = 0;           // count rows moved to the one reading the dictionaries list
+  size_t countReadingsDropped = 0;         // count rows of a spelling listed only under several other readings
   size_t katakanaNounVariantsPenalised = 0;  // katakana spellings of nouns usually written in kanji
   size_t letterSpellingsPenalised = 0;       // entries spelt in letters only, read by the letters' names
   size_t nonJouyouKanjiPenalised = 0;        // entries made dearer for a kanji outside the school grades
@@ -129,6 +132,12 @@ struct CleanupParameters {
   // and the general costs; 0 adds none. 2000 and 4000 did alike on both development sets; taking in
   // the other common nouns (suru nouns, adverbial nouns) changed nothing more.
   double unlistedOneKanjiNounPenalty = 2000.0;
+  // Added to a common noun (general, suru or na-adjective stem) at its class's default cost in ipadic
+  // (the cost most of the class's entries share: 5622 for 名詞,一般) that neither the corpus nor
+  // UniDic lists, when its reading has a word edict marks (P) or UniDic lists (狂体 against 筐体):
+  // ipadic gave it no measure of its own, and the sources that have one vouch for its homophone.
+  // Needs the counts and the general costs; 0 adds none.
+  double defaultCostNounPenalty = 2000.0;
   // Added to a noun (general, suru-noun or suffix) of two katakana that spell two one-kana particles
   // (ナノ for な|の, カモ, カナ, デモ): typed in kana these are nearly always the particles (なのじゃ,
   // なのではない), and ナノ, which the technical corpus writes often, beat them even with the
@@ -150,6 +159,11 @@ struct CleanupParameters {
   // suffix read with its first kana voiced (中 read ジュウ beside チュウ, whose unseen cost left 日本中
   // to 日本銃 and 学校中 to 学校銃). Negative adds none.
   double readingVariantPenalty = 500.0;
+  // Spellings (surface TAB katakana reading) a general dictionary marks common (edict's (P)): such a
+  // word is one of everyday text whatever its class or kanji, and takes neither the proper-noun
+  // penalty (令和, an era name ipadic files as a proper noun) nor the rare and non-jouyou kanji
+  // penalties (閾値 against 生き血). Null: none.
+  const std::unordered_set<std::u16string>* commonSpellings = nullptr;
   // kanjidic (EUC-JP, Debian `kanjidic`); empty applies no rare-kanji penalty.
   std::filesystem::path kanjiFile;
   // Adds words of another source (named in the manifest, its licence copied beside the dictionary)
@@ -247,6 +261,14 @@ size_t applyUnlistedOneKanjiNounPenalty(std::vector<DicdataElement>& entries, co
                                         const CorpusCounts& counts, const GeneralCosts& general,
                                         const CleanupParameters& parameters);
 
+// Adds parameters.defaultCostNounPenalty (see there) to the general, suru and na-adjective nouns whose
+// ipadic cost (`ipadicCosts`, by index, for the entries ipadic gave) is their left id's most frequent
+// one; `common` are the spellings (surface TAB reading) edict marks (P). Returns the number changed.
+size_t applyDefaultCostNounPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
+                                   const std::vector<int>& ipadicCosts, const CorpusCounts& counts,
+                                   const GeneralCosts& general, const std::unordered_set<std::u16string>& common,
+                                   const CleanupParameters& parameters);
+
 // Adds parameters.particlePairPenalty to the general, suru and suffix nouns spelt with two katakana
 // each of which is the reading of a one-hiragana particle of `entries`; returns the number changed.
 size_t applyParticlePairPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
@@ -257,13 +279,14 @@ size_t applyParticlePairPenalty(std::vector<DicdataElement>& entries, const std:
 size_t applyLetterSpellingPenalty(std::vector<DicdataElement>& entries, const CleanupParameters& parameters);
 
 // Adds parameters.rareKanjiPenalty to the entries spelt with a kanji outside `commonKanji`, except
-// the kKanji entries of `writings` (when given); returns the number of entries changed.
+// the kKanji entries of `writings` (when given) and parameters.commonSpellings; returns the number of
+// entries changed.
 size_t applyRareKanjiPenalty(std::vector<DicdataElement>& entries, std::u16string_view commonKanji,
                              const CleanupParameters& parameters, const std::vector<Writing>& writings = {});
 
 // Adds parameters.nonJouyouKanjiPenalty to the entries spelt with a kanji of `commonKanji` outside
-// `jouyouKanji` and no kanji outside `commonKanji`, except the kKanji entries of `writings`; returns
-// the number of entries changed.
+// `jouyouKanji` and no kanji outside `commonKanji`, except the kKanji entries of `writings` and
+// parameters.commonSpellings; returns the number of entries changed.
 size_t applyNonJouyouKanjiPenalty(std::vector<DicdataElement>& entries, std::u16string_view commonKanji,
                                   std::u16string_view jouyouKanji, const CleanupParameters& parameters,
                                   const std::vector<Writing>& writings = {});

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <unordered_set>
 
 #include "KanaKanjiDefaultDictionary/IpadicMapping.h"
 #include "KanaKanjiEngine/DictionaryStore/ByteOrder.h"
@@ -488,6 +490,103 @@ TEST(IpadicImporterTest, OneKanjiNounsNeitherSourceListsUnderTheirReadingCostMor
   }
   p.unlistedOneKanjiNounPenalty = 0;
   EXPECT_EQ(applyUnlistedOneKanjiNounPenalty(entries, classes, counts, general, p), 0u);
+}
+
+TEST(IpadicImporterTest, SpellingsEdictMarksCommonEscapeTheProperNounAndRareKanjiPenalties) {
+  TempDir dir;
+  const auto classes = fixtureClasses(dir.path());
+  const std::unordered_set<std::u16string> common = {u"令和\tレイワ", u"閾値\tイキチ", u"岩瀬\tイワセ"};
+  CleanupParameters p;
+  p.personNamePenalty = 100;
+  p.properNounPenalty = 400;
+  p.rareKanjiPenalty = 700;
+  p.nonJouyouKanjiPenalty = 300;
+  p.commonSpellings = &common;
+  struct Case {
+    const char* what;
+    DicdataElement e;
+    int classCost, kanjiCost;  // after the class penalties; after the rare-kanji ones instead
+  };
+  const Case cases[] = {
+      {"a common proper noun", entry(u"令和", u"レイワ", kProper), 5000, 5000},
+      {"a proper noun", entry(u"富士山", u"フジサン", kProper), 5400, 5000},
+      {"a common spelling under another reading", entry(u"令和", u"リョウワ", kProper), 5400, 5000},
+      {"a name keeps its penalty", entry(u"岩瀬", u"イワセ", kSurname), 5100, 5000},
+      {"a common rare-kanji word", entry(u"閾値", u"イキチ", kNoun), 5000, 5000},
+      {"a rare-kanji word", entry(u"閾下", u"イキカ", kNoun), 5000, 5700},
+  };
+  std::u16string commonKanji = u"下令値和山士富岩瀬";  // 閾 is not among them
+  std::sort(commonKanji.begin(), commonKanji.end());
+  for (const bool withCommon : {true, false}) {
+    p.commonSpellings = withCommon ? &common : nullptr;
+    std::vector<DicdataElement> byClass, byKanji;
+    for (const auto& c : cases) byClass.push_back(c.e);
+    byKanji = byClass;
+    applyClassPenalties(byClass, classes, p);
+    applyRareKanjiPenalty(byKanji, commonKanji, p);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      const bool spared = withCommon && (i == 0 || i == 4);
+      const int classCost = spared || i != 0 ? cases[i].classCost : 5400;
+      const int kanjiCost = spared || i != 4 ? cases[i].kanjiCost : 5700;
+      EXPECT_FLOAT_EQ(byClass[i].baseValue, engineValue(classCost)) << cases[i].what << withCommon;
+      EXPECT_FLOAT_EQ(byKanji[i].baseValue, engineValue(kanjiCost)) << cases[i].what << withCommon;
+    }
+  }
+  // Nor the non-jouyou one (閾 is common here, outside the jouyou set).
+  std::vector<DicdataElement> entries = {entry(u"閾値", u"イキチ", kNoun), entry(u"閾下", u"イキカ", kNoun)};
+  p.commonSpellings = &common;
+  std::u16string inCommon = u"下値閾", jouyou = u"下値";
+  std::sort(inCommon.begin(), inCommon.end());
+  std::sort(jouyou.begin(), jouyou.end());
+  EXPECT_EQ(applyNonJouyouKanjiPenalty(entries, inCommon, jouyou, p), 1u);
+  EXPECT_FLOAT_EQ(entries[0].baseValue, engineValue(5000));
+  EXPECT_FLOAT_EQ(entries[1].baseValue, engineValue(5300));
+}
+
+TEST(IpadicImporterTest, CommonNounsAtIpadicsDefaultCostThatNoSourceMeasuresGiveWayToAVouchedHomophone) {
+  TempDir dir;
+  const auto classes = fixtureClasses(dir.path());
+  CleanupParameters p;
+  p.defaultCostNounPenalty = 700;
+  auto at = [](std::u16string word, std::u16string ruby, int id, int cost) {
+    DicdataElement e = entry(std::move(word), std::move(ruby), id);
+    e.baseValue = engineValue(cost);
+    return e;
+  };
+  // 名詞,一般's default is 5622 (three entries); 期待 and 奇体 are another class.
+  const CorpusCounts counts{{{u"嬌態", u"キョウタイ", kNoun, kNoun}, 2u}};
+  const GeneralCosts general{{{u"狂態", u"キョウタイ", kNoun}, 5116}, {{u"例話", u"レイワ", kNoun}, 5116}};
+  const std::unordered_set<std::u16string> common = {u"筐体\tキョウタイ", u"名月\tメイゲツ"};
+  struct Case {
+    const char* what;
+    DicdataElement e;
+    bool penalised;
+  };
+  const Case cases[] = {
+      {"default cost, unmeasured, a (P) homophone", at(u"狂体", u"キョウタイ", kNoun, 5622), true},
+      {"UniDic lists it", at(u"狂態", u"キョウタイ", kNoun, 5622), false},
+      {"the corpus shows it", at(u"嬌態", u"キョウタイ", kNoun, 5622), false},
+      {"another cost", at(u"強体", u"キョウタイ", kNoun, 5000), false},
+      {"a proper noun", at(u"迷月", u"メイゲツ", kProper, 5622), false},
+      {"a homophone UniDic lists", at(u"零話", u"レイワ", kNoun, 5622), true},
+      {"a reading nobody vouches for", at(u"奇体", u"キタイ", kNoun, 5622), false},
+  };
+  std::vector<DicdataElement> entries;
+  std::vector<int> ipadicCosts;
+  for (const auto& c : cases) {
+    entries.push_back(c.e);
+    ipadicCosts.push_back(static_cast<int>(std::lround(-c.e.baseValue * kCostScale)));
+  }
+  // Entries the other sources added (no ipadic cost) are never touched.
+  entries.push_back(at(u"筐体", u"キョウタイ", kNoun, 5622));
+  EXPECT_EQ(applyDefaultCostNounPenalty(entries, classes, ipadicCosts, counts, general, common, p), 2u);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const int cost = static_cast<int>(std::lround(-cases[i].e.baseValue * kCostScale));
+    EXPECT_FLOAT_EQ(entries[i].baseValue, engineValue(cases[i].penalised ? cost + 700 : cost)) << cases[i].what;
+  }
+  EXPECT_FLOAT_EQ(entries.back().baseValue, engineValue(5622));
+  p.defaultCostNounPenalty = 0;
+  EXPECT_EQ(applyDefaultCostNounPenalty(entries, classes, ipadicCosts, counts, general, common, p), 0u);
 }
 
 TEST(IpadicImporterTest, EntriesSpeltInLettersOnlyCostMore) {

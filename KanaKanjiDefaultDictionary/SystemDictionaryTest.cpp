@@ -4,6 +4,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <unordered_set>
 
 #include "KanaKanjiDefaultDictionary/CostAdjustments.h"
 #include "KanaKanjiDefaultDictionary/CorpusCosts.h"
@@ -53,8 +54,24 @@ std::vector<DicdataElement> expectedEntries(ipadic::ImportReport& report) {
     if (line.starts_with("words added from edict: ")) {
       static const auto words = edict::readEdictWords("/usr/share/edict/edict");
       static const auto ids = edict::readClassIds(kIpadic);
+      // As dictbuilder gives them: edict's (P) spellings to the cleanup, the corpus's to the (P) words' floors.
+      static const auto common = [] {
+        std::unordered_set<std::u16string> spellings;
+        for (const auto& w : words) {
+          if (w.common) spellings.insert(w.surface + u'\t' + w.reading);
+        }
+        return spellings;
+      }();
+      static const auto shown = [] {
+        std::unordered_set<std::u16string> spellings;
+        if (fs::exists(kWordCounts)) {
+          for (const auto& [key, n] : ipadic::readCorpusCounts(kWordCounts)) spellings.insert(key.word + u'\t' + key.ruby);
+        }
+        return spellings;
+      }();
+      cleanup.commonSpellings = &common;
       cleanup.addWords = [addUnidic](std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes) {
-        const size_t added = edict::addEdictWords(entries, words, ids);
+        const size_t added = edict::addEdictWords(entries, words, ids, {}, nullptr, &shown);
         if (addUnidic) addUnidic(entries, classes);
         return added;
       };

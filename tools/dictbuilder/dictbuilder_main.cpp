@@ -1,4 +1,4 @@
-// dictbuilder [--connection-counts TRANSITIONS [--connection-blend BLEND] [--bound-forms BOUND]] [--general-costs UNIDIC_COSTS] [--edict EDICT [--edict-costs COSTS]] [--unidic-words WORDS [--unidic-words-costs COSTS]] [--meaning-classes HEADS --meaning-pairs CLASS_PAIRS [--meaning-matrix VALUES]] [--cost-adjustments ADJUSTMENTS] [--connection-adjustments PAIRS] [--entry-list OUT] [--numerals NUMERALS] IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS [CLEANUP [KANJIDIC]]]]]
+// dictbuilder [--connection-counts TRANSITIONS [--connection-blend BLEND] [--bound-forms BOUND]] [--general-costs UNIDIC_COSTS] [--edict EDICT [--edict-costs COSTS]] [--unidic-words WORDS [--unidic-words-costs COSTS]] [--meaning-classes HEADS --meaning-pairs CLASS_PAIRS [--meaning-matrix VALUES]] [--cost-adjustments ADJUSTMENTS] [--connection-adjustments PAIRS] [--entry-list OUT] [--numerals NUMERALS] [--settle-count-readings 0|1] IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS [CLEANUP [KANJIDIC]]]]]
 // PARAMETERS, for tuning: "weight,perNat,unseenPenalty,kanaUsualPenalty,commonBonus[,numberPenalty[,phraseInitialParticle[,newKatakanaPenalty[,newCompoundPenalty[,unseenParticleSplitPenalty[,generalWeight[,generalSpread[,generalAbsentPenalty[,generalUnseenPenalty[,generalShrink[,generalKeepsSkipped[,generalCommonBelow[,functionWordsExempt[,functionWordCommonBelow[,generalCommonConjugated[,generalCommonConjugatedMargin[,corpusCountPrior[,numberCounterPenalty[,digitSpellingPenalty[,generalPriorCounts[,generalCostPerNat[,countCapRatio[,countCapMargin[,generalMixesSeen[,countCapSlope[,countCapDefersToGeneral[,countCapContexts[,generalPriorScope[,unseenFormSplitPenalty]]]]]]]]]]]]]]]]]]]]]]]]]]]]]".
 // TRANSITIONS (costs/connection-counts.tsv) re-estimates the connection matrix from the corpus's id
 // transitions; BLEND, for tuning: "weight,perNat,countPrior,unseenPenalty,minRowCount,marginal,boundaries,groupFields" (weight 0: ipadic's matrix).
@@ -6,12 +6,12 @@
 // to a few following classes (penalty 0: none); needs TRANSITIONS.
 // UNIDIC_COSTS (costs/unidic-costs.tsv) mixes a general-Japanese prior into the word costs.
 // EDICT (Debian edict's file) adds the nouns, suru nouns, na-adjectives, adverbs, noun prefixes, suffixes and counters ipadic lacks;
-// COSTS, for tuning: "classQuantile,commonBonus,uncommonPenalty,lengthBonus,commonReadingMargin,readingMargin,loanwordPenalty,particleSplitPenalty".
+// COSTS, for tuning: "classQuantile,commonBonus,uncommonPenalty,lengthBonus,commonReadingMargin,readingMargin,loanwordPenalty,particleSplitPenalty[,commonFloorFromCommonOnly]".
 // WORDS (costs/unidic-words.tsv) adds UniDic's nouns, names, adverbs and affixes ipadic and edict lack, after edict's;
 // its costs need UNIDIC_COSTS. COSTS, for tuning: "offset,lengthBonus,readingMargin,commonMargin,maxUnidicCost,particleSplitPenalty".
 // HEADS (costs/meaning-classes.tsv) gives entries their meaning class, CLASS_PAIRS (costs/meaning-pairs.tsv)
 // the class-to-class values of "mm.binary"; VALUES, for tuning: "scale,clip,prior,minExpected,negativeShare,offset".
-// CLEANUP, for tuning: "dropUnfitSurfaces,dropKatakanaFunctionWords[,personNamePenalty[,placeNamePenalty[,organisationPenalty[,properNounPenalty[,rareKanjiPenalty[,mixedWritingPenalty[,katakanaVariantPenalty[,particleHomophonePenalty[,katakanaNounVariantPenalty[,prefixHomophonePenalty[,letterSpellingPenalty[,shortKatakanaNamePenalty[,shortKatakanaNounPenalty[,nonJouyouKanjiPenalty[,unseenKatakanaNounPenalty]]]]]]]]]]]]]]]"
+// CLEANUP, for tuning: "dropUnfitSurfaces,dropKatakanaFunctionWords[,personNamePenalty[,placeNamePenalty[,organisationPenalty[,properNounPenalty[,rareKanjiPenalty[,mixedWritingPenalty[,katakanaVariantPenalty[,particleHomophonePenalty[,katakanaNounVariantPenalty[,prefixHomophonePenalty[,letterSpellingPenalty[,shortKatakanaNamePenalty[,shortKatakanaNounPenalty[,nonJouyouKanjiPenalty[,unseenKatakanaNounPenalty[,defaultCostNounPenalty]]]]]]]]]]]]]]]]"
 // (the two drops 0 or 1). KANJIDIC (Debian kanjidic's file) marks the common kanji for the rare-kanji
 // penalty. An optional argument that is empty or "-" is not given: no file, or the defaults.
 // ADJUSTMENTS (costs/cost-adjustments.tsv, from costs/train_costs.py) moves single entries' costs after
@@ -20,6 +20,9 @@
 // connection matrix before the word costs are weighed with it.
 // NUMERALS, for tuning: "compositeCost,largeUnitDigits,oneKanaLeadPenalty,soundChanges,countedPiecePenalty,doubledPenalty,digitSpellings"
 // (NumeralWords.h; a negative cost or penalty turns its rule off, soundChanges 0 or 1).
+// --settle-count-readings 1 moves the counts of compounds read as their pieces onto the one reading
+// the dictionaries list, and drops those with several (settleUnlistedReadings); off by default: the
+// development sets' own readings come from the same piece readings (だえんがた for 楕円形).
 // Writes the engine's system dictionary folder from mecab-ipadic's CSVs and matrix.def.
 #include <chrono>
 #include <cstdio>
@@ -31,6 +34,7 @@
 #include <string>
 #include <span>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "KanaKanjiDefaultDictionary/CostAdjustments.h"
@@ -72,6 +76,7 @@ int main(int argc, char** argv) {
   std::string meaningPairsFile;
   std::string meaningValues;
   std::string numeralValues;
+  std::string settleCountReadings = "0";
   while (argc >= 3) {
     const std::string option = argv[1];
     std::string* value = option == "--general-costs" ? &generalCostsFile
@@ -89,6 +94,7 @@ int main(int argc, char** argv) {
                          : option == "--entry-list" ? &entryListFile
                          : option == "--connection-adjustments" ? &connectionAdjustmentsFile
                          : option == "--numerals" ? &numeralValues
+                         : option == "--settle-count-readings" ? &settleCountReadings
                                                      : nullptr;
     if (!value) break;
     *value = argv[2];
@@ -102,7 +108,8 @@ int main(int argc, char** argv) {
                  "       [--general-costs UNIDIC_COSTS]\n"
                  "       [--edict EDICT [--edict-costs COSTS]] [--unidic-words WORDS [--unidic-words-costs COSTS]]\n"
                  "       [--meaning-classes HEADS --meaning-pairs CLASS_PAIRS [--meaning-matrix VALUES]]\n"
-                 "       [--cost-adjustments ADJUSTMENTS] [--connection-adjustments PAIRS] [--entry-list OUT] [--numerals NUMERALS]\n"
+                 "       [--cost-adjustments ADJUSTMENTS] [--connection-adjustments PAIRS] [--entry-list OUT]\n"
+                 "       [--numerals NUMERALS] [--settle-count-readings 0|1]\n"
                  "       IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS [CLEANUP [KANJIDIC]]]]]\n");
     return 2;
   }
@@ -177,7 +184,8 @@ int main(int argc, char** argv) {
                           &cleanup.particleHomophonePenalty, &cleanup.katakanaNounVariantPenalty,
                           &cleanup.prefixHomophonePenalty, &cleanup.letterSpellingPenalty,
                           &cleanup.shortKatakanaNamePenalty, &cleanup.shortKatakanaNounPenalty,
-                          &cleanup.nonJouyouKanjiPenalty, &cleanup.unseenKatakanaNounPenalty};
+                          &cleanup.nonJouyouKanjiPenalty, &cleanup.unseenKatakanaNounPenalty,
+                          &cleanup.defaultCostNounPenalty};
       readNumberList(argv[7], fields, "bad CLEANUP");
       cleanup.dropUnfitSurfaces = drops[0] != 0.0;
       cleanup.dropKatakanaFunctionWords = drops[1] != 0.0;
@@ -198,7 +206,8 @@ int main(int argc, char** argv) {
       double* fields[] = {&edictParameters.classQuantile, &edictParameters.commonBonus,
                           &edictParameters.uncommonPenalty, &edictParameters.lengthBonus,
                           &edictParameters.commonReadingMargin, &edictParameters.readingMargin,
-                          &edictParameters.loanwordPenalty, &edictParameters.particleSplitPenalty};
+                          &edictParameters.loanwordPenalty, &edictParameters.particleSplitPenalty,
+                          &edictParameters.commonFloorFromCommonOnly};
       readNumberList(edictCosts.c_str(), fields, "bad --edict-costs");
     }
     kanakanji::unidic::UnidicCostParameters unidicParameters;
@@ -208,12 +217,21 @@ int main(int argc, char** argv) {
                           &unidicParameters.particleSplitPenalty};
       readNumberList(unidicWordsCosts.c_str(), fields, "bad --unidic-words-costs");
     }
+    // The spellings edict and UniDic give, for the counts' readings (settleUnlistedReadings).
+    kanakanji::ipadic::ListedSpellings listedSpellings;
+    std::unordered_set<std::u16string> commonSpellings;  // edict's (P), surface TAB reading
+    std::unordered_set<std::u16string> shownSpellings;   // the corpus's, surface TAB reading
     std::vector<kanakanji::unidic::UnidicWord> unidicWords;
     kanakanji::unidic::UnidicReadReport unidicReport;
     kanakanji::unidic::UnidicAddReport unidicAdded;
     if (!unidicWordsFile.empty()) {
       unidicWords = kanakanji::unidic::readUnidicWords(unidicWordsFile, &unidicReport);
       const auto ids = kanakanji::unidic::readClassIds(argv[1]);
+      for (const auto& w : unidicWords) {
+        if (settleCountReadings != "1") break;
+        const size_t k = static_cast<size_t>(w.wordClass);
+        listedSpellings[w.surface].push_back({w.reading, ids.left[k], ids.right[k]});
+      }
       cleanup.addWords = [&unidicWords, &generalCosts, &unidicAdded, ids, unidicParameters](
                              std::vector<kanakanji::DicdataElement>& entries, const std::vector<std::u16string>& classes) {
         unidicAdded = kanakanji::unidic::addUnidicWords(entries, unidicWords, ids, generalCosts, unidicParameters, classes);
@@ -228,10 +246,21 @@ int main(int argc, char** argv) {
     if (!edictFile.empty()) {
       edictWords = kanakanji::edict::readEdictWords(edictFile, &edictReport);
       const auto ids = kanakanji::edict::readClassIds(argv[1]);
+      for (const auto& w : edictWords) {
+        const size_t k = static_cast<size_t>(w.wordClass);
+        if (settleCountReadings == "1") listedSpellings[w.surface].push_back({w.reading, ids.left[k], ids.right[k]});
+        if (w.common) commonSpellings.insert(w.surface + u'\t' + w.reading);
+      }
+      cleanup.commonSpellings = &commonSpellings;
       // UniDic's words, when given, come after edict's: they only fill what both other sources lack.
-      cleanup.addWords = [&edictWords, &edictParticleSplits, ids, edictParameters, unidic = cleanup.addWords](
+      // The spellings the corpus shows vouch for their reading (commonFloorFromCommonOnly).
+      if (argc >= 5 && argv[4][0]) {
+        for (const auto& [key, n] : kanakanji::ipadic::readCorpusCounts(argv[4])) shownSpellings.insert(key.word + u'\t' + key.ruby);
+      }
+      cleanup.addWords = [&edictWords, &edictParticleSplits, &shownSpellings, ids, edictParameters, unidic = cleanup.addWords](
                              std::vector<kanakanji::DicdataElement>& entries, const std::vector<std::u16string>& classes) {
-        const size_t added = kanakanji::edict::addEdictWords(entries, edictWords, ids, edictParameters, &edictParticleSplits);
+        const size_t added = kanakanji::edict::addEdictWords(entries, edictWords, ids, edictParameters,
+                                                             &edictParticleSplits, &shownSpellings);
         // The manifest counts edict's words; UniDic's are reported below.
         if (unidic) unidic(entries, classes);
         return added;
@@ -269,6 +298,7 @@ int main(int argc, char** argv) {
         if (std::fclose(out) != 0) throw std::runtime_error("cannot write " + entryListFile);
       };
     }
+    if (!listedSpellings.empty()) parameters.listedSpellings = &listedSpellings;
     const auto report = kanakanji::ipadic::buildSystemDictionary(argv[1], argv[2], argv[3], argc >= 5 ? argv[4] : "",
                                                                  argc >= 6 ? argv[5] : "", parameters, cleanup);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -284,6 +314,11 @@ int main(int argc, char** argv) {
                   blendReport.rows, blendReport.blended, blendReport.penalised);
       std::printf("dictbuilder: %zu bound conjugated forms, %zu of their connections penalised\n", boundReport.forms,
                   boundReport.penalised);
+    }
+    std::printf("dictbuilder: %zu common nouns at ipadic's default cost penalised\n", report.defaultCostNounsPenalised);
+    if (parameters.listedSpellings) {
+      std::printf("dictbuilder: counts of unlisted readings: %zu moved to the one listed reading, %zu dropped\n",
+                  report.countReadingsMoved, report.countReadingsDropped);
     }
     if (!edictFile.empty()) {
       std::printf("dictbuilder: edict: %zu lines, %zu words (%zu undecodable, %zu malformed, %zu other classes, "
