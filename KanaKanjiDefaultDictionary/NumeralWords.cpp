@@ -288,6 +288,7 @@ size_t joinCountedPieces(std::vector<DicdataElement>& entries, size_t from, size
   for (size_t i = from; i < to; ++i) {
     DicdataElement& e = entries[i];
     if (e.lcid != kGeneralNounId || e.word.size() < 2) continue;
+    if (parameters.listedWords && parameters.listedWords->contains(e.word + u'\t' + e.ruby)) continue;
     const auto it = counters.find(e.word[0]);
     if (it == counters.end()) continue;
     for (const auto& [ruby, lcid] : it->second) {

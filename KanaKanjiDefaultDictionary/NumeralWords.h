@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -34,6 +35,9 @@ struct NumeralParameters {
   // Added to the counted pieces joinCountedPieces finds, as to the numeral-and-counter words; negative:
   // the rule is off.
   double countedPiecePenalty = 1750.0;
+  // Surface TAB reading of the words edict or UniDic list: a corpus word among them (曲率 キョクリツ,
+  // 日中 ニチチュウ) is a word of its own, not a counted piece. Null: none is known.
+  const std::unordered_set<std::u16string>* listedWords = nullptr;
 };
 
 // The kanji spelling and katakana readings of n (1 ≤ n ≤ 9999): 二十三 ニジュウサン, 十七 ジュウナナ and
@@ -64,7 +68,7 @@ size_t addSoundChangedCounterWords(std::vector<DicdataElement>& entries, const M
 // counter and a listed suffix other than a counter (年前 ネン|マエ, 日後 ニチ|ゴ) get the counter's left id
 // and countedPiecePenalty: the corpus counted them whole where a digit stood before them, so they
 // are counted things, not nouns that stand alone. A compound of a counter kanji and a counter (階乗)
-// stays a noun. Returns the number of entries changed.
+// stays a noun, and so does a word that parameters.listedWords holds with that reading. Returns the number of entries changed.
 size_t joinCountedPieces(std::vector<DicdataElement>& entries, size_t from, size_t to,
                          const std::vector<std::u16string>& classNames, const NumeralParameters& parameters = {});
 

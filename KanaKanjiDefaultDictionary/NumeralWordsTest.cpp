@@ -205,5 +205,23 @@ TEST(NumeralWordsTest, CorpusNounsSpeltAsACounterAndASuffixJoinLikeCounters) {
   EXPECT_EQ(joinCountedPieces(entries, 5, entries.size(), classNames(), parameters), 0u);
 }
 
+TEST(NumeralWordsTest, ACorpusNounAnotherDictionaryListsIsNoCountedPiece) {
+  const std::vector<DicdataElement> base = {
+      entry(u"日", u"ニチ", kCounterId, 5000),  entry(u"中", u"チュウ", kSuffixId, 5000),
+      entry(u"日中", u"ニチチュウ", kGeneralNounId, 4000),  // Japan and China: edict lists it
+      entry(u"日中", u"ニッチュウ", kGeneralNounId, 4000),  // no reading of 日 alone: untouched either way
+  };
+  const std::unordered_set<std::u16string> listed = {u"日中\tニチチュウ"};
+  NumeralParameters parameters;
+  std::vector<DicdataElement> entries = base;
+  EXPECT_EQ(joinCountedPieces(entries, 2, entries.size(), classNames(), parameters), 1u);  // unknown: a piece
+  EXPECT_EQ(entries[2].lcid, kCounterId);
+  parameters.listedWords = &listed;
+  entries = base;
+  EXPECT_EQ(joinCountedPieces(entries, 2, entries.size(), classNames(), parameters), 0u);
+  EXPECT_EQ(entries[2].lcid, kGeneralNounId);
+  EXPECT_EQ(costOf(entries[2]), 4000);
+}
+
 }  // namespace
 }  // namespace kanakanji::ipadic

@@ -221,6 +221,8 @@ int main(int argc, char** argv) {
     kanakanji::ipadic::ListedSpellings listedSpellings;
     std::unordered_set<std::u16string> commonSpellings;  // edict's (P), surface TAB reading
     std::unordered_set<std::u16string> shownSpellings;   // the corpus's, surface TAB reading
+    std::unordered_set<std::u16string> listedWords;      // edict's and UniDic's, surface TAB reading
+    cleanup.numerals.listedWords = &listedWords;
     std::vector<kanakanji::unidic::UnidicWord> unidicWords;
     kanakanji::unidic::UnidicReadReport unidicReport;
     kanakanji::unidic::UnidicAddReport unidicAdded;
@@ -228,7 +230,8 @@ int main(int argc, char** argv) {
       unidicWords = kanakanji::unidic::readUnidicWords(unidicWordsFile, &unidicReport);
       const auto ids = kanakanji::unidic::readClassIds(argv[1]);
       for (const auto& w : unidicWords) {
-        if (settleCountReadings != "1") break;
+        listedWords.insert(w.surface + u'\t' + w.reading);
+        if (settleCountReadings != "1") continue;
         const size_t k = static_cast<size_t>(w.wordClass);
         listedSpellings[w.surface].push_back({w.reading, ids.left[k], ids.right[k]});
       }
@@ -250,6 +253,7 @@ int main(int argc, char** argv) {
         const size_t k = static_cast<size_t>(w.wordClass);
         if (settleCountReadings == "1") listedSpellings[w.surface].push_back({w.reading, ids.left[k], ids.right[k]});
         if (w.common) commonSpellings.insert(w.surface + u'\t' + w.reading);
+        listedWords.insert(w.surface + u'\t' + w.reading);
       }
       cleanup.commonSpellings = &commonSpellings;
       // UniDic's words, when given, come after edict's: they only fill what both other sources lack.
