@@ -304,24 +304,9 @@ WritingPriors readWritingPriors(const std::filesystem::path& path);
 size_t applyWritingPriors(std::vector<DicdataElement>& entries, const WritingPriors& priors,
                           const CorpusCostParameters& parameters = {});
 
-// Adds numberPenalty to the numeral entries (ipadic's 名詞,数 spelt with 〇一二三四五六七八九十百千万億兆 or ０-９);
-// returns the number of entries changed.
-size_t applyNumberPenalty(std::vector<DicdataElement>& entries, const CorpusCostParameters& parameters = {});
-
 // The left ids of ipadic's particles (助詞) in its left-id.def (EUC-JP "id part-of-speech" lines).
 // Throws std::runtime_error when the file cannot be read.
 std::vector<int> readParticleIds(const std::filesystem::path& leftIdFile);
-
-// Adds digitSpellingPenalty to the entries spelt with a digit (０-９, 0-9); returns the number of entries changed.
-size_t applyDigitSpellingPenalty(std::vector<DicdataElement>& entries, const CorpusCostParameters& parameters = {});
-
-// Adds the numeral-and-counter words of parameters.numberCounterPenalty: every ipadic numeral spelt
-// in kanji (名詞,数 of 〇一二三四五六七八九十百千万億兆, one character) joined with every counter
-// (名詞,接尾,助数詞 by `classNames`) unless an entry of that spelling, reading and ids exists, at the numeral's
-// cost, the counter's and `matrix`'s connection of the two, with the numeral's left id and the
-// counter's right id. Call before applyNumberPenalty; returns the number of words added.
-size_t addNumeralCounterWords(std::vector<DicdataElement>& entries, const Matrix& matrix,
-                              const std::vector<std::u16string>& classNames, const CorpusCostParameters& parameters = {});
 
 // Lowers the start-of-sentence cost of every particle to its cost after a general noun plus
 // parameters.phraseInitialParticle (when that is not negative); returns the number of costs changed.

@@ -129,6 +129,80 @@ DicdataElement numberWord(std::u16string word, std::u16string ruby, double cost,
 
 }  // namespace
 
+size_t applyNumberPenalty(std::vector<DicdataElement>& entries, const CorpusCostParameters& parameters) {
+  static const std::u16string numerals = u"〇一二三四五六七八九十百千万億兆０１２３４５６７８９";
+  if (parameters.numberPenalty == 0.0) return 0;
+  size_t changed = 0;
+  for (DicdataElement& e : entries) {
+    if (e.lcid != kNumberNounId || e.word.empty() || e.word.find_first_not_of(numerals) != std::u16string::npos) continue;
+    const double cost = -static_cast<double>(e.baseValue) * kCostScale + parameters.numberPenalty;
+    e.baseValue = engineValue(static_cast<int>(std::lround(cost)));
+    ++changed;
+  }
+  return changed;
+}
+
+size_t applyDigitSpellingPenalty(std::vector<DicdataElement>& entries, const CorpusCostParameters& parameters) {
+  if (parameters.digitSpellingPenalty == 0.0) return 0;
+  auto isDigit = [](char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'０' && c <= u'９'); };
+  size_t changed = 0;
+  for (DicdataElement& e : entries) {
+    if (std::none_of(e.word.begin(), e.word.end(), isDigit)) continue;
+    e.baseValue -= static_cast<float>(parameters.digitSpellingPenalty / kCostScale);
+    ++changed;
+  }
+  return changed;
+}
+
+size_t addNumeralCounterWords(std::vector<DicdataElement>& entries, const Matrix& matrix,
+                              const std::vector<std::u16string>& classNames, const CorpusCostParameters& parameters) {
+  if (parameters.numberCounterPenalty < 0.0) return 0;
+  static constexpr std::u16string_view numerals = u"〇一二三四五六七八九十百千万億兆";
+  auto isCounter = [&](int id) {
+    return id >= 0 && static_cast<size_t>(id) < classNames.size() && classNames[static_cast<size_t>(id)].starts_with(u"名詞,接尾,助数詞");
+  };
+  std::vector<size_t> numberIndices, counterIndices;
+  std::unordered_set<std::u16string> spelt;   // surface, reading and ids of every entry
+  std::unordered_map<std::u16string, std::vector<size_t>> listed;  // surface and reading → ipadic's entries
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const DicdataElement& e = entries[i];
+    spelt.insert(key(e.word, e.ruby, e.lcid, e.rcid));
+    listed[e.word + u'\t' + e.ruby].push_back(i);
+    if (e.lcid == kNumberNounId && e.rcid == kNumberNounId && e.word.size() == 1 && numerals.find(e.word[0]) != std::u16string_view::npos) {
+      numberIndices.push_back(i);
+    } else if (isCounter(e.lcid)) {
+      counterIndices.push_back(i);
+    }
+  }
+  std::vector<DicdataElement> words;
+  for (size_t n : numberIndices) {
+    for (size_t c : counterIndices) {
+      const DicdataElement& number = entries[n];
+      const DicdataElement& counter = entries[c];
+      if (counter.lcid >= matrix.columns || number.rcid >= matrix.rows) continue;
+      std::u16string word = number.word + counter.word;
+      std::u16string ruby = number.ruby + counter.ruby;
+      const double cost = -(static_cast<double>(number.baseValue) + static_cast<double>(counter.baseValue)) * kCostScale +
+                          matrix.cost(number.rcid, counter.lcid) + parameters.numberCounterPenalty;
+      // A word ipadic lists already (三時 as 名詞,副詞可能) costs no more than the copy: the copy joins
+      // like its numeral (cheap after 午後, dear after は), and alone it let a noun beat the particle
+      // path wherever ipadic's own entry was dearer (懐疑派|三時 over 会議|は|三時).
+      if (const auto it = listed.find(word + u'\t' + ruby); it != listed.end()) {
+        for (size_t i : it->second) {
+          if (-static_cast<double>(entries[i].baseValue) * kCostScale > cost) {
+            entries[i].baseValue = engineValue(static_cast<int>(std::lround(cost)));
+          }
+        }
+      }
+      if (!spelt.insert(key(word, ruby, number.lcid, counter.rcid)).second) continue;
+      words.emplace_back(std::move(word), std::move(ruby), number.lcid, counter.rcid, kMeaningId,
+                         engineValue(static_cast<int>(std::lround(cost))), 0.0f, DicdataElementMetadata::empty);
+    }
+  }
+  entries.insert(entries.end(), std::make_move_iterator(words.begin()), std::make_move_iterator(words.end()));
+  return words.size();
+}
+
 std::vector<Spelling> numeralSpellings(int n) {
   if (n < 1 || n > 9999) return {};
   const int digit[] = {n / 1000, n / 100 % 10, n / 10 % 10, n % 10};

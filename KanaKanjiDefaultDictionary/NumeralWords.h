@@ -1,6 +1,8 @@
-// Numbers and counted things by rule: composite numerals (二十三, 三百, 五千, 一万, 三億) as words of
-// their own, the sound changes of numerals before counters (一本 イッポン, 三本 サンボン, 十分 ジュップン)
-// and the pieces the corpus counted whole after a digit (年前 from "2年前") joined like counters.
+// Numbers and counted things by rule: the one-character numerals' penalty (they read like particles:
+// 二 ニ, 五 ゴ), numeral-and-counter words (三人, 四時), composite numerals (二十三, 三百, 五千, 一万, 三億)
+// as words of their own, the sound changes of numerals before counters (一本 イッポン, 三本 サンボン,
+// 十分 ジュップン) and the pieces the corpus counted whole after a digit (年前 from "2年前") joined like
+// counters.
 #pragma once
 
 #include <string>
@@ -8,12 +10,25 @@
 #include <utility>
 #include <vector>
 
+#include "KanaKanjiDefaultDictionary/CorpusCosts.h"
 #include "KanaKanjiEngine/DictionaryStore/DicdataElement.h"
 
 namespace kanakanji::ipadic {
 
-struct Matrix;
-struct CorpusCostParameters;
+// Adds numberPenalty to the numeral entries (ipadic's 名詞,数 spelt with 〇一二三四五六七八九十百千万億兆 or ０-９);
+// returns the number of entries changed.
+size_t applyNumberPenalty(std::vector<DicdataElement>& entries, const CorpusCostParameters& parameters = {});
+
+// Adds digitSpellingPenalty to the entries spelt with a digit (０-９, 0-9); returns the number of entries changed.
+size_t applyDigitSpellingPenalty(std::vector<DicdataElement>& entries, const CorpusCostParameters& parameters = {});
+
+// Adds the numeral-and-counter words of parameters.numberCounterPenalty: every ipadic numeral spelt
+// in kanji (名詞,数 of 〇一二三四五六七八九十百千万億兆, one character) joined with every counter
+// (名詞,接尾,助数詞 by `classNames`) unless an entry of that spelling, reading and ids exists, at the numeral's
+// cost, the counter's and `matrix`'s connection of the two, with the numeral's left id and the
+// counter's right id. Call before applyNumberPenalty; returns the number of words added.
+size_t addNumeralCounterWords(std::vector<DicdataElement>& entries, const Matrix& matrix,
+                              const std::vector<std::u16string>& classNames, const CorpusCostParameters& parameters = {});
 
 struct NumeralParameters {
   // A composite numeral's cost (ipadic's units): an ordinary word's. Its reading (ニジュウサン, サンゼン)

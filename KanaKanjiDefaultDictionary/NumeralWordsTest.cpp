@@ -40,6 +40,99 @@ std::vector<std::u16string> classNames() {
   return classes;
 }
 
+TEST(NumeralWordsTest, NumberPenaltyHitsNumeralNounsOnly) {
+  std::vector<DicdataElement> entries = {entry(u"二", u"ニ", kNumberNounId, 3000), entry(u"二十", u"ニジュウ", kNumberNounId, 3000),
+                                         entry(u"二つ", u"フタツ", kNumberNounId, 3000), entry(u"２", u"ニ", kNumberNounId, 3000),
+                                         entry(u"二", u"ニ", kGeneralNounId, 3000)};
+  CorpusCostParameters parameters;
+  parameters.numberPenalty = 0.0;
+  EXPECT_EQ(applyNumberPenalty(entries, parameters), 0u);
+  parameters.numberPenalty = 2500.0;
+  EXPECT_EQ(applyNumberPenalty(entries, parameters), 3u);
+  const int expected[] = {5500, 5500, 3000, 5500, 3000};
+  for (size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(costOf(entries[i]), expected[i]) << i;
+}
+
+TEST(NumeralWordsTest, EntriesSpeltWithADigitCostMore) {
+  struct Case {
+    DicdataElement e;
+    bool penalised;
+  };
+  const std::vector<Case> cases = {
+      {entry(u"２", u"ニ", kNumberNounId, 3000), true},      {entry(u"２つ", u"フタツ", kGeneralNounId, 3000), true},
+      {entry(u"3時", u"サンジ", kGeneralNounId, 3000), true},  {entry(u"二つ", u"フタツ", kGeneralNounId, 3000), false},
+      {entry(u"二", u"ニ", kNumberNounId, 3000), false},      {entry(u"ＩＰ", u"アイピー", kGeneralNounId, 3000), false},
+  };
+  std::vector<DicdataElement> entries;
+  for (const auto& c : cases) entries.push_back(c.e);
+  CorpusCostParameters parameters;
+  parameters.digitSpellingPenalty = 0.0;
+  EXPECT_EQ(applyDigitSpellingPenalty(entries, parameters), 0u);
+  parameters.digitSpellingPenalty = 1000.0;
+  EXPECT_EQ(applyDigitSpellingPenalty(entries, parameters), 3u);
+  for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(costOf(entries[i]), cases[i].penalised ? 4000 : 3000) << i;
+}
+
+TEST(NumeralWordsTest, NumeralsJoinCountersAsWordsThatEscapeMostOfTheNumberPenalty) {
+  constexpr int kAdverbialId = 1314;
+  std::vector<std::u16string> classes(kContextIdCount);
+  classes[kCounterId] = u"名詞,接尾,助数詞,*,*,*,*";
+  classes[kGeneralNounId] = u"名詞,一般,*,*,*,*,*";
+  classes[kNumberNounId] = u"名詞,数,*,*,*,*,*";
+  Matrix m;
+  m.rows = m.columns = kContextIdCount;
+  m.costs.assign(static_cast<size_t>(kContextIdCount) * kContextIdCount, 0);
+  m.costs[static_cast<size_t>(kNumberNounId) * kContextIdCount + kCounterId] = -500;
+  const std::vector<DicdataElement> base = {
+      entry(u"三", u"サン", kNumberNounId, 2000),   entry(u"二", u"ニ", kNumberNounId, 2500),
+      entry(u"２", u"ニ", kNumberNounId, 1000),     // digits are typed as digits
+      entry(u"数", u"スウ", kNumberNounId, 1000),   // a number word, not a numeral
+      entry(u"二十", u"ニジュウ", kNumberNounId, 1000),  // one character only
+      entry(u"時", u"ジ", kCounterId, 4000),        entry(u"人", u"ニン", kCounterId, 3000),
+      entry(u"本", u"ホン", kGeneralNounId, 1000),  // not a counter
+      entry(u"三時", u"サンジ", kAdverbialId, 9000),  // another class: the counted word is added beside it
+      entry(u"二時", u"ニジ", kAdverbialId, 3000),    // and ipadic's own entry costs no more than the copy
+  };
+  std::vector<DicdataElement> entries = base;
+  entries.push_back(DicdataElement(u"二人", u"ニニン", kNumberNounId, kCounterId, kMeaningId, engineValue(7000), 0.0f,
+                                   DicdataElementMetadata::empty));  // already there with these ids
+  CorpusCostParameters parameters;
+  parameters.numberCounterPenalty = -1.0;
+  EXPECT_EQ(addNumeralCounterWords(entries, m, classes, parameters), 0u);
+  parameters.numberCounterPenalty = 700.0;
+  ASSERT_EQ(addNumeralCounterWords(entries, m, classes, parameters), 3u);
+  ASSERT_EQ(entries.size(), base.size() + 4);
+  struct Want {
+    std::u16string word, ruby;
+    int cost;
+  };
+  const Want want[] = {{u"三時", u"サンジ", 2000 + 4000 - 500 + 700},
+                       {u"三人", u"サンニン", 2000 + 3000 - 500 + 700},
+                       {u"二時", u"ニジ", 2500 + 4000 - 500 + 700}};
+  for (size_t i = 0; i < std::size(want); ++i) {
+    const DicdataElement& e = entries[base.size() + 1 + i];
+    EXPECT_EQ(e.word, want[i].word) << i;
+    EXPECT_EQ(e.ruby, want[i].ruby) << i;
+    EXPECT_EQ(costOf(e), want[i].cost) << i;
+    EXPECT_EQ(e.lcid, kNumberNounId) << i;
+    EXPECT_EQ(e.rcid, kCounterId) << i;
+  }
+  // ipadic's own spellings keep their ids and take the copy's cost where it is cheaper, so a particle
+  // before them is not outdone by a noun joining the copy like a numeral.
+  struct Listed {
+    size_t index;
+    int cost;
+  };
+  for (const Listed& l : {Listed{8, 2000 + 4000 - 500 + 700}, Listed{9, 3000}, Listed{base.size(), 2500 + 3000 - 500 + 700}}) {
+    EXPECT_EQ(costOf(entries[l.index]), l.cost) << l.index;
+  }
+  EXPECT_EQ(entries[8].lcid, kAdverbialId);
+  // The numerals themselves keep the number penalty, which comes after.
+  EXPECT_EQ(applyNumberPenalty(entries, parameters), 4u);  // 三, 二, ２, 二十
+  EXPECT_EQ(costOf(entries[1]), 2500 + 3000);
+  EXPECT_EQ(costOf(entries[base.size() + 1]), 2000 + 4000 - 500 + 700);
+}
+
 TEST(NumeralWordsTest, SpellsNumeralsWithThePlaceSoundChanges) {
   struct Case {
     int n;
