@@ -10,20 +10,16 @@
 
 #include "KanaKanjiDefaultDictionary/IpadicImporter.h"
 #include "KanaKanjiDefaultDictionary/IpadicMapping.h"
+#include "KanaKanjiDefaultDictionary/testdata/IpadicEntries.h"
 #include "KanaKanjiEngine/DictionaryStore/testdata/DictionaryTestSupport.h"
 
 namespace kanakanji::ipadic {
 namespace {
 
+using kanakanji::testing::ipadicCost;
+using kanakanji::testing::ipadicEntry;
 using kanakanji::testing::TempDir;
 using kanakanji::testing::writeBytes;
-
-DicdataElement entry(std::u16string word, std::u16string ruby, int id, int cost) {
-  return DicdataElement(std::move(word), std::move(ruby), id, id, kMeaningId, engineValue(cost), 0.0f,
-                        DicdataElementMetadata::empty);
-}
-
-int costOf(const DicdataElement& e) { return static_cast<int>(std::lround(-e.baseValue * kCostScale)); }
 
 TEST(CorpusCostsTest, ReadsTheTableAndRejectsMalformedRows) {
   TempDir dir;
@@ -43,9 +39,9 @@ TEST(CorpusCostsTest, ReadsTheTableAndRejectsMalformedRows) {
 
 TEST(CorpusCostsTest, CountsReorderHomophonesAndLeaveUnshownReadingsAlone) {
   // ipadic prefers 巻数 over 関数; the corpus shows only 関数, and 形状 more often than 計上.
-  std::vector<DicdataElement> entries = {entry(u"巻数", u"カンスウ", 10, 4000), entry(u"関数", u"カンスウ", 10, 5000),
-                                         entry(u"計上", u"ケイジョウ", 10, 4000), entry(u"形状", u"ケイジョウ", 10, 4500),
-                                         entry(u"山", u"ヤマ", 10, 3000), entry(u"関数", u"カンスウ", 20, 5000)};
+  std::vector<DicdataElement> entries = {ipadicEntry(u"巻数", u"カンスウ", 10, 4000), ipadicEntry(u"関数", u"カンスウ", 10, 5000),
+                                         ipadicEntry(u"計上", u"ケイジョウ", 10, 4000), ipadicEntry(u"形状", u"ケイジョウ", 10, 4500),
+                                         ipadicEntry(u"山", u"ヤマ", 10, 3000), ipadicEntry(u"関数", u"カンスウ", 20, 5000)};
   CorpusCounts counts;
   counts[{u"関数", u"カンスウ", 10, 10}] = 50;
   counts[{u"形状", u"ケイジョウ", 10, 10}] = 40;
@@ -57,35 +53,35 @@ TEST(CorpusCostsTest, CountsReorderHomophonesAndLeaveUnshownReadingsAlone) {
   EXPECT_EQ(report.seen, 3u);
   EXPECT_EQ(report.penalised, 2u);  // 巻数, and 関数 of the other id
   EXPECT_EQ(report.tokens, 92u);
-  EXPECT_LT(costOf(entries[1]), costOf(entries[0]));
-  EXPECT_LT(costOf(entries[3]), costOf(entries[2]));
-  EXPECT_EQ(costOf(entries[0]), 9000);
-  EXPECT_EQ(costOf(entries[4]), 3000);  // a reading the corpus never shows keeps ipadic's cost
-  EXPECT_EQ(costOf(entries[5]), 10000);
+  EXPECT_LT(ipadicCost(entries[1]), ipadicCost(entries[0]));
+  EXPECT_LT(ipadicCost(entries[3]), ipadicCost(entries[2]));
+  EXPECT_EQ(ipadicCost(entries[0]), 9000);
+  EXPECT_EQ(ipadicCost(entries[4]), 3000);  // a reading the corpus never shows keeps ipadic's cost
+  EXPECT_EQ(ipadicCost(entries[5]), 10000);
   // The class average weighted by the counts is ipadic's: only the spread comes from the corpus.
   const double before = (50.0 * 5000 + 40.0 * 4500 + 2.0 * 4000) / 92.0;
-  const double after = (50.0 * costOf(entries[1]) + 40.0 * costOf(entries[3]) + 2.0 * costOf(entries[2])) / 92.0;
+  const double after = (50.0 * ipadicCost(entries[1]) + 40.0 * ipadicCost(entries[3]) + 2.0 * ipadicCost(entries[2])) / 92.0;
   EXPECT_NEAR(after, before, 1.0);
 }
 
 TEST(CorpusCostsTest, AnUnseenWordReadLikeAShownWordAndAParticleGetsDearer) {
   // 今日 is shown, 教派 never: キョウハ reads as 今日|は. 期間 is not shown, so 器官が keeps its cost;
   // 今日ネ ends in a kana that is no particle.
-  std::vector<DicdataElement> entries = {entry(u"今日", u"キョウ", 10, 3000), entry(u"教派", u"キョウハ", 10, 5000),
-                                         entry(u"器官が", u"キカンガ", 10, 5000), entry(u"今日ネ", u"キョウネ", 10, 5000)};
+  std::vector<DicdataElement> entries = {ipadicEntry(u"今日", u"キョウ", 10, 3000), ipadicEntry(u"教派", u"キョウハ", 10, 5000),
+                                         ipadicEntry(u"器官が", u"キカンガ", 10, 5000), ipadicEntry(u"今日ネ", u"キョウネ", 10, 5000)};
   CorpusCounts counts;
   counts[{u"今日", u"キョウ", 10, 10}] = 20;
   CorpusCostParameters parameters;
   parameters.unseenParticleSplitPenalty = 4000.0;
   const CorpusCostReport report = applyCorpusCounts(entries, counts, parameters);
   EXPECT_EQ(report.penalised, 1u);
-  EXPECT_EQ(costOf(entries[1]), 9000);
-  EXPECT_EQ(costOf(entries[2]), 5000);
-  EXPECT_EQ(costOf(entries[3]), 5000);
-  std::vector<DicdataElement> off = {entry(u"今日", u"キョウ", 10, 3000), entry(u"教派", u"キョウハ", 10, 5000)};
+  EXPECT_EQ(ipadicCost(entries[1]), 9000);
+  EXPECT_EQ(ipadicCost(entries[2]), 5000);
+  EXPECT_EQ(ipadicCost(entries[3]), 5000);
+  std::vector<DicdataElement> off = {ipadicEntry(u"今日", u"キョウ", 10, 3000), ipadicEntry(u"教派", u"キョウハ", 10, 5000)};
   parameters.unseenParticleSplitPenalty = -1.0;
   applyCorpusCounts(off, counts, parameters);
-  EXPECT_EQ(costOf(off[1]), 5000);
+  EXPECT_EQ(ipadicCost(off[1]), 5000);
 }
 
 TEST(CorpusCostsTest, AnUnseenVerbFormThatBreaksUpAShownWordBeforeAnEndingGetsDearer) {
@@ -97,32 +93,32 @@ TEST(CorpusCostsTest, AnUnseenVerbFormThatBreaksUpAShownWordBeforeAnEndingGetsDe
     int cost;
   };
   const Case cases[] = {
-      {"an unseen verb form and て read as a shown word", entry(u"総べ", u"スベ", 2, 5000), 8000},
-      {"an unseen adjective form and た", entry(u"酢べ", u"スベ", 3, 5000), 8000},
-      {"a noun is left to the other rules", entry(u"洲部", u"スベ", 1, 5000), 5000},
-      {"ル is no ending", entry(u"観", u"ミ", 2, 5000), 5000},
+      {"an unseen verb form and て read as a shown word", ipadicEntry(u"総べ", u"スベ", 2, 5000), 8000},
+      {"an unseen adjective form and た", ipadicEntry(u"酢べ", u"スベ", 3, 5000), 8000},
+      {"a noun is left to the other rules", ipadicEntry(u"洲部", u"スベ", 1, 5000), 5000},
+      {"ル is no ending", ipadicEntry(u"観", u"ミ", 2, 5000), 5000},
   };
   CorpusCostParameters parameters;
   parameters.classNames = {u"BOS/EOS", u"名詞,一般,*,*,*,*,*", u"動詞,自立,*,*,一段,連用形,*", u"形容詞,自立,*,*,形容詞・アウオ段,連用タ接続,*"};
   parameters.unseenFormSplitPenalty = 3000.0;
   parameters.corpusCountPrior = 0.0;
   for (const auto& c : cases) {
-    std::vector<DicdataElement> entries = {entry(u"すべて", u"スベテ", 1, 3000), entry(u"見る", u"ミル", 2, 3000), c.word};
+    std::vector<DicdataElement> entries = {ipadicEntry(u"すべて", u"スベテ", 1, 3000), ipadicEntry(u"見る", u"ミル", 2, 3000), c.word};
     applyCorpusCounts(entries, counts, parameters);
-    EXPECT_EQ(costOf(entries[2]), c.cost) << c.what;
+    EXPECT_EQ(ipadicCost(entries[2]), c.cost) << c.what;
     parameters.unseenFormSplitPenalty = -1.0;
-    entries = {entry(u"すべて", u"スベテ", 1, 3000), c.word};
+    entries = {ipadicEntry(u"すべて", u"スベテ", 1, 3000), c.word};
     applyCorpusCounts(entries, counts, parameters);
-    EXPECT_EQ(costOf(entries[1]), 5000) << c.what << ", off";
+    EXPECT_EQ(ipadicCost(entries[1]), 5000) << c.what << ", off";
     parameters.unseenFormSplitPenalty = 3000.0;
   }
 }
 
 TEST(CorpusCostsTest, NoCountsChangeNothing) {
-  std::vector<DicdataElement> entries = {entry(u"巻数", u"カンスウ", 10, 4000)};
+  std::vector<DicdataElement> entries = {ipadicEntry(u"巻数", u"カンスウ", 10, 4000)};
   const CorpusCostReport report = applyCorpusCounts(entries, {});
   EXPECT_EQ(report.seen + report.penalised, 0u);
-  EXPECT_EQ(costOf(entries[0]), 4000);
+  EXPECT_EQ(ipadicCost(entries[0]), 4000);
 }
 
 TEST(CorpusCostsTest, WritingPriorsMarkKanaUsualAndCommonSpellings) {
@@ -130,14 +126,14 @@ TEST(CorpusCostsTest, WritingPriorsMarkKanaUsualAndCommonSpellings) {
   writeBytes(dir.path() / "priors.tsv", "# header\n出来る\tできる\tuk\n形状\tケイジョウ\tP\n");
   const WritingPriors priors = readWritingPriors(dir.path() / "priors.tsv");
   ASSERT_EQ(priors.size(), 2u);
-  std::vector<DicdataElement> entries = {entry(u"出来る", u"デキル", 10, 3000), entry(u"できる", u"デキル", 10, 3500),
-                                         entry(u"形状", u"ケイジョウ", 10, 4500), entry(u"形状", u"ケイ", 10, 4500)};
+  std::vector<DicdataElement> entries = {ipadicEntry(u"出来る", u"デキル", 10, 3000), ipadicEntry(u"できる", u"デキル", 10, 3500),
+                                         ipadicEntry(u"形状", u"ケイジョウ", 10, 4500), ipadicEntry(u"形状", u"ケイ", 10, 4500)};
   const CorpusCostParameters parameters{0.7, 700.0, 5000.0, 1500.0, 500.0};
   EXPECT_EQ(applyWritingPriors(entries, priors, parameters), 2u);
-  EXPECT_EQ(costOf(entries[0]), 4500);
-  EXPECT_EQ(costOf(entries[1]), 3500);
-  EXPECT_EQ(costOf(entries[2]), 4000);
-  EXPECT_EQ(costOf(entries[3]), 4500);  // another reading of the same spelling is not the marked word
+  EXPECT_EQ(ipadicCost(entries[0]), 4500);
+  EXPECT_EQ(ipadicCost(entries[1]), 3500);
+  EXPECT_EQ(ipadicCost(entries[2]), 4000);
+  EXPECT_EQ(ipadicCost(entries[3]), 4500);  // another reading of the same spelling is not the marked word
   for (const char* bad : {"出来る\tデキル\n", "出来る\tデキル\tx\n", "\tデキル\tuk\n", "出来る\t\tuk\n"}) {
     writeBytes(dir.path() / "bad.tsv", bad);
     EXPECT_THROW(readWritingPriors(dir.path() / "bad.tsv"), std::runtime_error) << bad;
@@ -173,8 +169,8 @@ TEST(CorpusCostsTest, ParticlesAtThePhraseStartCostWhatTheyCostAfterANoun) {
 }
 
 TEST(CorpusCostsTest, KatakanaWordsTheDictionaryLacksAreAddedAsGeneralNouns) {
-  std::vector<DicdataElement> entries = {entry(u"ソース", u"ソース", kGeneralNounId, 3000),
-                                         entry(u"遺恨", u"イコン", kGeneralNounId, 6000)};
+  std::vector<DicdataElement> entries = {ipadicEntry(u"ソース", u"ソース", kGeneralNounId, 3000),
+                                         ipadicEntry(u"遺恨", u"イコン", kGeneralNounId, 6000)};
   CorpusCounts counts;
   counts[{u"ソース", u"ソース", kGeneralNounId, kGeneralNounId}] = 20;
   counts[{u"アイコン", u"アイコン", kGeneralNounId, kGeneralNounId}] = 20;
@@ -197,11 +193,11 @@ TEST(CorpusCostsTest, KatakanaWordsTheDictionaryLacksAreAddedAsGeneralNouns) {
   EXPECT_EQ(added.lcid, kGeneralNounId);
   // As often as ソース, so the class's corpus cost for that count plus the penalty.
   const double corpus = (3000.0 + 700.0 * std::log(20.0)) - 700.0 * std::log(20.0);
-  EXPECT_EQ(costOf(added), static_cast<int>(std::lround(corpus + 400.0)));
+  EXPECT_EQ(ipadicCost(added), static_cast<int>(std::lround(corpus + 400.0)));
 }
 
 TEST(CorpusCostsTest, KanjiCompoundsTheDictionaryLacksAreAddedWhenAsked) {
-  std::vector<DicdataElement> entries = {entry(u"日", u"ニチ", kGeneralNounId, 3000)};
+  std::vector<DicdataElement> entries = {ipadicEntry(u"日", u"ニチ", kGeneralNounId, 3000)};
   CorpusCounts counts;
   counts[{u"日", u"ニチ", kGeneralNounId, kGeneralNounId}] = 20;
   counts[{u"日時", u"ニチジ", kGeneralNounId, kGeneralNounId}] = 20;
@@ -217,13 +213,13 @@ TEST(CorpusCostsTest, KanjiCompoundsTheDictionaryLacksAreAddedWhenAsked) {
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[1].word + u"/" + entries[2].word, u"日々/日時");
   EXPECT_EQ(entries[2].ruby, u"ニチジ");
-  EXPECT_EQ(costOf(entries[2]), 4000);  // as often as 日, whose corpus cost is 3000, plus the penalty
+  EXPECT_EQ(ipadicCost(entries[2]), 4000);  // as often as 日, whose corpus cost is 3000, plus the penalty
 }
 
 TEST(CorpusCostsTest, AWordTheCountsAddShowsItsReadingSoItsRareHomophonesAreUnseen) {
   // 狂態 at ipadic's cost; the corpus shows 筐体, which ipadic lacks, under the same reading.
-  const std::vector<DicdataElement> ipadic = {entry(u"狂態", u"キョウタイ", kGeneralNounId, 5622),
-                                              entry(u"日", u"ニチ", kGeneralNounId, 3000)};
+  const std::vector<DicdataElement> ipadic = {ipadicEntry(u"狂態", u"キョウタイ", kGeneralNounId, 5622),
+                                              ipadicEntry(u"日", u"ニチ", kGeneralNounId, 3000)};
   CorpusCounts counts;
   counts[{u"日", u"ニチ", kGeneralNounId, kGeneralNounId}] = 20;
   counts[{u"筐体", u"キョウタイ", kGeneralNounId, kGeneralNounId}] = 5;
@@ -235,7 +231,7 @@ TEST(CorpusCostsTest, AWordTheCountsAddShowsItsReadingSoItsRareHomophonesAreUnse
     auto entries = ipadic;
     applyCorpusCounts(entries, counts, parameters);
     // Added, 筐体 shows the reading; not added, nothing does.
-    EXPECT_EQ(costOf(entries[0]), compoundPenalty >= 0.0 ? 5622 + 5000 : 5622) << compoundPenalty;
+    EXPECT_EQ(ipadicCost(entries[0]), compoundPenalty >= 0.0 ? 5622 + 5000 : 5622) << compoundPenalty;
   }
 }
 
@@ -245,9 +241,9 @@ TEST(CorpusCostsTest, CountsOfACompoundReadAsItsPiecesMoveToTheOneListedReading)
   classes[kGeneralNounId] = u"名詞,一般,*,*,*,*,*";
   classes[kSuruNoun] = u"名詞,サ変接続,*,*,*,*,*";
   classes[kVerb] = u"動詞,自立,*,*,五段・ラ行,基本形,*";
-  const std::vector<DicdataElement> entries = {entry(u"演算子", u"エンザンシ", kGeneralNounId, 5000),
-                                               entry(u"行番号", u"ギョウバンゴウ", kSuruNoun, 5000),
-                                               entry(u"上る", u"ノボル", kVerb, 5000)};
+  const std::vector<DicdataElement> entries = {ipadicEntry(u"演算子", u"エンザンシ", kGeneralNounId, 5000),
+                                               ipadicEntry(u"行番号", u"ギョウバンゴウ", kSuruNoun, 5000),
+                                               ipadicEntry(u"上る", u"ノボル", kVerb, 5000)};
   auto key = [](std::u16string word, std::u16string ruby, int id = kGeneralNounId) {
     return CorpusCountKey{std::move(word), std::move(ruby), id, id};
   };
@@ -327,10 +323,10 @@ TEST(CorpusCostsTest, GeneralCostsReorderSpellingsWithinTheirPartOfSpeech) {
   // Class 20 has its own scale: only the spread within a class counts.
   const GeneralCosts table = {{{u"気", u"キ", 10}, 1000}, {{u"期", u"キ", 10}, 3000}, {{u"木", u"キ", 10}, 2000},
                               {{u"買う", u"カウ", 20}, 9000}, {{u"飼う", u"カウ", 20}, 9000}, {{u"山", u"ヤマ", 30}, 0}};
-  std::vector<DicdataElement> entries = {entry(u"気", u"キ", 10, 5000),    entry(u"期", u"キ", 10, 4000),
-                                         entry(u"木", u"キ", 10, 4500),    entry(u"鬼", u"キ", 10, 4000),
-                                         entry(u"山", u"ヤマ", 10, 3000),  entry(u"買う", u"カウ", 20, 6000),
-                                         entry(u"飼う", u"カウ", 20, 7000)};
+  std::vector<DicdataElement> entries = {ipadicEntry(u"気", u"キ", 10, 5000),    ipadicEntry(u"期", u"キ", 10, 4000),
+                                         ipadicEntry(u"木", u"キ", 10, 4500),    ipadicEntry(u"鬼", u"キ", 10, 4000),
+                                         ipadicEntry(u"山", u"ヤマ", 10, 3000),  ipadicEntry(u"買う", u"カウ", 20, 6000),
+                                         ipadicEntry(u"飼う", u"カウ", 20, 7000)};
   CorpusCostParameters parameters;
   parameters.generalCosts = &table;
   parameters.generalWeight = 0.5;
@@ -340,36 +336,36 @@ TEST(CorpusCostsTest, GeneralCostsReorderSpellingsWithinTheirPartOfSpeech) {
   EXPECT_EQ(report.listed, 5u);
   EXPECT_EQ(report.penalised, 1u);
   // Priors: class mean 4500 plus the distance from the UniDic mean 2000.
-  EXPECT_EQ(costOf(entries[0]), 4250);  // (5000 + 3500) / 2
-  EXPECT_EQ(costOf(entries[1]), 4750);  // (4000 + 5500) / 2
-  EXPECT_EQ(costOf(entries[2]), 4500);
-  EXPECT_EQ(costOf(entries[3]), 6000);  // UniDic lacks 鬼 but lists other spellings of キ
-  EXPECT_EQ(costOf(entries[4]), 3000);  // listed only under another part of speech
-  EXPECT_EQ(costOf(entries[5]), 6250);  // equal UniDic costs draw the pair together
-  EXPECT_EQ(costOf(entries[6]), 6750);
+  EXPECT_EQ(ipadicCost(entries[0]), 4250);  // (5000 + 3500) / 2
+  EXPECT_EQ(ipadicCost(entries[1]), 4750);  // (4000 + 5500) / 2
+  EXPECT_EQ(ipadicCost(entries[2]), 4500);
+  EXPECT_EQ(ipadicCost(entries[3]), 6000);  // UniDic lacks 鬼 but lists other spellings of キ
+  EXPECT_EQ(ipadicCost(entries[4]), 3000);  // listed only under another part of speech
+  EXPECT_EQ(ipadicCost(entries[5]), 6250);  // equal UniDic costs draw the pair together
+  EXPECT_EQ(ipadicCost(entries[6]), 6750);
 
   // An entry too dear for the engine to look at stays out of reach: the prior does not draw it in.
-  std::vector<DicdataElement> rare = {entry(u"気", u"キ", 10, 5000), entry(u"期", u"キ", 10, 20000)};
+  std::vector<DicdataElement> rare = {ipadicEntry(u"気", u"キ", 10, 5000), ipadicEntry(u"期", u"キ", 10, 20000)};
   applyGeneralCosts(rare, parameters);
-  EXPECT_EQ(costOf(rare[1]), 20000);
+  EXPECT_EQ(ipadicCost(rare[1]), 20000);
   parameters.generalKeepsSkipped = 0.0;
-  rare[1] = entry(u"期", u"キ", 10, 20000);
+  rare[1] = ipadicEntry(u"期", u"キ", 10, 20000);
   applyGeneralCosts(rare, parameters);
-  EXPECT_LT(costOf(rare[1]), 20000);
+  EXPECT_LT(ipadicCost(rare[1]), 20000);
 
-  std::vector<DicdataElement> untouched = {entry(u"気", u"キ", 10, 5000), entry(u"鬼", u"キ", 10, 4000)};
+  std::vector<DicdataElement> untouched = {ipadicEntry(u"気", u"キ", 10, 5000), ipadicEntry(u"鬼", u"キ", 10, 4000)};
   parameters.generalCosts = nullptr;
   EXPECT_EQ(applyGeneralCosts(untouched, parameters).listed, 0u);
-  EXPECT_EQ(costOf(untouched[0]), 5000);
-  EXPECT_EQ(costOf(untouched[1]), 4000);
+  EXPECT_EQ(ipadicCost(untouched[0]), 5000);
+  EXPECT_EQ(ipadicCost(untouched[1]), 4000);
 }
 
 TEST(CorpusCostsTest, AWordGeneralTextListsIsPenalisedLessWhenTheCorpusNeverShowsIt) {
   // The corpus shows only 期; 気 is common in general text, 鬼 unknown to it.
   // 棋 is listed but rare in general text, so it keeps the full penalty.
   const GeneralCosts table = {{{u"気", u"キ", 10}, 2000}, {{u"期", u"キ", 10}, 2000}, {{u"棋", u"キ", 10}, 9000}};
-  std::vector<DicdataElement> entries = {entry(u"期", u"キ", 10, 4000), entry(u"気", u"キ", 10, 4000),
-                                         entry(u"鬼", u"キ", 10, 4000), entry(u"棋", u"キ", 10, 4000)};
+  std::vector<DicdataElement> entries = {ipadicEntry(u"期", u"キ", 10, 4000), ipadicEntry(u"気", u"キ", 10, 4000),
+                                         ipadicEntry(u"鬼", u"キ", 10, 4000), ipadicEntry(u"棋", u"キ", 10, 4000)};
   CorpusCounts counts;
   counts[{u"期", u"キ", 10, 10}] = 5;
   CorpusCostParameters parameters;
@@ -382,9 +378,9 @@ TEST(CorpusCostsTest, AWordGeneralTextListsIsPenalisedLessWhenTheCorpusNeverShow
   const CorpusCostReport report = applyCorpusCounts(entries, counts, parameters);
   EXPECT_EQ(report.general.listed, 3u);
   EXPECT_EQ(report.penalised, 3u);
-  EXPECT_EQ(costOf(entries[1]), 5000);
-  EXPECT_EQ(costOf(entries[2]), 16000);
-  EXPECT_EQ(costOf(entries[3]), 16000);
+  EXPECT_EQ(ipadicCost(entries[1]), 5000);
+  EXPECT_EQ(ipadicCost(entries[2]), 16000);
+  EXPECT_EQ(ipadicCost(entries[3]), 16000);
 }
 
 // Part-of-speech names per left id for the class rules: 10 particle, 11 auxiliary, 13 noun, 19 verb.
@@ -408,12 +404,12 @@ TEST(CorpusCostsTest, FunctionWordsKeepTheirCostsWhereGeneralTextOrTheCorpusIsSi
     int withoutClasses;  // cost without them: every entry is treated alike
   };
   const std::vector<Case> cases = {
-      {entry(u"う", u"ウ", 11, 7000), 7000, 8000},   // absent from UniDic: no penalty for an auxiliary
-      {entry(u"鵜", u"ウ", 13, 7000), 8000, 8000},   // ... but one for a noun
-      {entry(u"ね", u"ネ", 10, 5000), 5000, 9000},   // unseen, and common in general text
-      {entry(u"よ", u"ヨ", 10, 5000), 9000, 9000},   // unseen, and not common enough to be spared
+      {ipadicEntry(u"う", u"ウ", 11, 7000), 7000, 8000},   // absent from UniDic: no penalty for an auxiliary
+      {ipadicEntry(u"鵜", u"ウ", 13, 7000), 8000, 8000},   // ... but one for a noun
+      {ipadicEntry(u"ね", u"ネ", 10, 5000), 5000, 9000},   // unseen, and common in general text
+      {ipadicEntry(u"よ", u"ヨ", 10, 5000), 9000, 9000},   // unseen, and not common enough to be spared
   };
-  std::vector<DicdataElement> base = {entry(u"卯", u"ウ", 13, 6000), entry(u"値", u"ネ", 13, 6000), entry(u"世", u"ヨ", 13, 6000)};
+  std::vector<DicdataElement> base = {ipadicEntry(u"卯", u"ウ", 13, 6000), ipadicEntry(u"値", u"ネ", 13, 6000), ipadicEntry(u"世", u"ヨ", 13, 6000)};
   for (const auto& c : cases) base.push_back(c.e);
   CorpusCounts counts;  // 値 and 世 shown; no word read ウ is
   for (const auto& e : {base[1], base[2]}) counts[{e.word, e.ruby, 13, 13}] = 10;
@@ -429,7 +425,7 @@ TEST(CorpusCostsTest, FunctionWordsKeepTheirCostsWhereGeneralTextOrTheCorpusIsSi
     std::vector<DicdataElement> entries = base;
     applyCorpusCounts(entries, counts, parameters);
     for (size_t i = 0; i < cases.size(); ++i) {
-      EXPECT_EQ(costOf(entries[3 + i]), named ? cases[i].withClasses : cases[i].withoutClasses) << i << " named " << named;
+      EXPECT_EQ(ipadicCost(entries[3 + i]), named ? cases[i].withClasses : cases[i].withoutClasses) << i << " named " << named;
     }
   }
 }
@@ -439,8 +435,8 @@ TEST(CorpusCostsTest, AVerbFormGeneralTextListsAboveTheNounScaleIsStillGenerally
   // average and gets the lighter penalty for an unseen word; 割い (8000) and a noun of 7100 do not.
   const GeneralCosts table = {{{u"咲い", u"サイ", 19}, 7100}, {{u"割い", u"サイ", 19}, 8000},
                               {{u"犀", u"サイ", 13}, 7100}, {{u"際", u"サイ", 13}, 2000}};
-  std::vector<DicdataElement> entries = {entry(u"際", u"サイ", 13, 5000), entry(u"咲い", u"サイ", 19, 8000),
-                                         entry(u"割い", u"サイ", 19, 8000), entry(u"犀", u"サイ", 13, 8000)};
+  std::vector<DicdataElement> entries = {ipadicEntry(u"際", u"サイ", 13, 5000), ipadicEntry(u"咲い", u"サイ", 19, 8000),
+                                         ipadicEntry(u"割い", u"サイ", 19, 8000), ipadicEntry(u"犀", u"サイ", 13, 8000)};
   CorpusCounts counts;
   counts[{u"際", u"サイ", 13, 13}] = 100;
   CorpusCostParameters parameters;
@@ -452,20 +448,20 @@ TEST(CorpusCostsTest, AVerbFormGeneralTextListsAboveTheNounScaleIsStillGenerally
   parameters.generalCommonConjugatedMargin = 0.0;
   parameters.classNames = testClasses();
   applyCorpusCounts(entries, counts, parameters);
-  EXPECT_EQ(costOf(entries[1]), 12000);
-  EXPECT_EQ(costOf(entries[2]), 20000);
-  EXPECT_EQ(costOf(entries[3]), 20000);
+  EXPECT_EQ(ipadicCost(entries[1]), 12000);
+  EXPECT_EQ(ipadicCost(entries[2]), 20000);
+  EXPECT_EQ(ipadicCost(entries[3]), 20000);
   parameters.generalCommonConjugated = 0.0;
-  entries[1] = entry(u"咲い", u"サイ", 19, 8000);
+  entries[1] = ipadicEntry(u"咲い", u"サイ", 19, 8000);
   applyCorpusCounts(entries, counts, parameters);
-  EXPECT_EQ(costOf(entries[1]), 20000);
+  EXPECT_EQ(ipadicCost(entries[1]), 20000);
 }
 
 TEST(CorpusCostsTest, ASingleSightingMovesACostLessThanManySightings) {
   // 日本 dominates the class average; 東京, seen once, would be set to that average plus nothing.
   auto run = [](double prior) {
-    std::vector<DicdataElement> entries = {entry(u"日本", u"ニホン", 10, 2000), entry(u"東京", u"トウキョウ", 10, 3000),
-                                           entry(u"大阪", u"オオサカ", 10, 3500)};
+    std::vector<DicdataElement> entries = {ipadicEntry(u"日本", u"ニホン", 10, 2000), ipadicEntry(u"東京", u"トウキョウ", 10, 3000),
+                                           ipadicEntry(u"大阪", u"オオサカ", 10, 3500)};
     CorpusCounts counts;
     counts[{u"日本", u"ニホン", 10, 10}] = 5000;
     counts[{u"東京", u"トウキョウ", 10, 10}] = 1;
@@ -473,7 +469,7 @@ TEST(CorpusCostsTest, ASingleSightingMovesACostLessThanManySightings) {
     CorpusCostParameters parameters;
     parameters.corpusCountPrior = prior;
     applyCorpusCounts(entries, counts, parameters);
-    return std::vector<int>{costOf(entries[0]), costOf(entries[1]), costOf(entries[2])};
+    return std::vector<int>{ipadicCost(entries[0]), ipadicCost(entries[1]), ipadicCost(entries[2])};
   };
   const auto full = run(0.0);
   const auto weighed = run(0.4);
@@ -501,8 +497,8 @@ TEST(CorpusCostsTest, GeneralTextOutweighsAFewSightingsButNotThousands) {
       {40, 1, 20.0, false},     // forty sightings against one are evidence enough
   };
   for (const Case& c : cases) {
-    std::vector<DicdataElement> entries = {entry(u"有機", u"ユウキ", 13, 6000), entry(u"勇気", u"ユウキ", 13, 6000),
-                                           entry(u"山", u"ヤマ", 13, 5000)};
+    std::vector<DicdataElement> entries = {ipadicEntry(u"有機", u"ユウキ", 13, 6000), ipadicEntry(u"勇気", u"ユウキ", 13, 6000),
+                                           ipadicEntry(u"山", u"ヤマ", 13, 5000)};
     CorpusCounts counts;
     counts[{u"有機", u"ユウキ", 13, 13}] = c.organic;
     counts[{u"勇気", u"ユウキ", 13, 13}] = c.courage;
@@ -515,9 +511,9 @@ TEST(CorpusCostsTest, GeneralTextOutweighsAFewSightingsButNotThousands) {
     parameters.generalPriorScope = 0.0;  // every part of speech
     parameters.classNames = testClasses();
     applyCorpusCounts(entries, counts, parameters);
-    EXPECT_EQ(costOf(entries[1]) < costOf(entries[0]), c.courageWins)
-        << c.organic << "/" << c.courage << " prior " << c.priorCounts << ": " << costOf(entries[0]) << " "
-        << costOf(entries[1]);
+    EXPECT_EQ(ipadicCost(entries[1]) < ipadicCost(entries[0]), c.courageWins)
+        << c.organic << "/" << c.courage << " prior " << c.priorCounts << ": " << ipadicCost(entries[0]) << " "
+        << ipadicCost(entries[1]);
   }
 }
 
@@ -526,9 +522,9 @@ TEST(CorpusCostsTest, TheCountSpacePriorKeepsAGroupsTotalAndLeavesLoneWordsAlone
   // a reading UniDic lists nothing of keeps its counts.
   const GeneralCosts table = {{{u"勇気", u"ユウキ", 13}, 4104}, {{u"有機", u"ユウキ", 13}, 4918}, {{u"山", u"ヤマ", 13}, 3000}};
   auto run = [&](double priorCounts) {
-    std::vector<DicdataElement> entries = {entry(u"有機", u"ユウキ", 13, 6000), entry(u"勇気", u"ユウキ", 13, 6000),
-                                           entry(u"山", u"ヤマ", 13, 5000), entry(u"関数", u"カンスウ", 13, 5000),
-                                           entry(u"巻数", u"カンスウ", 13, 5000)};
+    std::vector<DicdataElement> entries = {ipadicEntry(u"有機", u"ユウキ", 13, 6000), ipadicEntry(u"勇気", u"ユウキ", 13, 6000),
+                                           ipadicEntry(u"山", u"ヤマ", 13, 5000), ipadicEntry(u"関数", u"カンスウ", 13, 5000),
+                                           ipadicEntry(u"巻数", u"カンスウ", 13, 5000)};
     CorpusCounts counts;
     counts[{u"有機", u"ユウキ", 13, 13}] = 11;
     counts[{u"勇気", u"ユウキ", 13, 13}] = 5;
@@ -544,7 +540,7 @@ TEST(CorpusCostsTest, TheCountSpacePriorKeepsAGroupsTotalAndLeavesLoneWordsAlone
     parameters.classNames = testClasses();
     applyCorpusCounts(entries, counts, parameters);
     std::vector<int> costs;
-    for (const auto& e : entries) costs.push_back(costOf(e));
+    for (const auto& e : entries) costs.push_back(ipadicCost(e));
     return costs;
   };
   const auto off = run(0.0);
@@ -578,10 +574,10 @@ TEST(CorpusCostsTest, TheCountSpacePriorScopeGroupsOnlyItsClassesOfOneReadingAnd
   for (const Case& c : cases) {
     const int buyRight = c.otherRightId ? 21 : 19;
     std::vector<DicdataElement> entries = {
-        entry(u"買い", u"カイ", 19, 6000),
+        ipadicEntry(u"買い", u"カイ", 19, 6000),
         DicdataElement(u"飼い", u"カイ", 19, buyRight, kMeaningId, engineValue(6000), 0.0f, DicdataElementMetadata::empty),
-        entry(u"なっ", u"ナッ", 19, 3000), entry(u"有機", u"ユウキ", 13, 6000), entry(u"勇気", u"ユウキ", 13, 6000),
-        entry(u"山", u"ヤマ", 13, 5000)};
+        ipadicEntry(u"なっ", u"ナッ", 19, 3000), ipadicEntry(u"有機", u"ユウキ", 13, 6000), ipadicEntry(u"勇気", u"ユウキ", 13, 6000),
+        ipadicEntry(u"山", u"ヤマ", 13, 5000)};
     CorpusCounts counts;
     counts[{u"買い", u"カイ", 19, 19}] = 2;
     counts[{u"飼い", u"カイ", 19, buyRight}] = 5;
@@ -598,8 +594,8 @@ TEST(CorpusCostsTest, TheCountSpacePriorScopeGroupsOnlyItsClassesOfOneReadingAnd
     parameters.classNames = testClasses();
     applyCorpusCounts(entries, counts, parameters);
     const std::string label = fmt::format("scope {} prior {} other right id {}", c.scope, c.priorCounts, c.otherRightId);
-    EXPECT_EQ(costOf(entries[0]) < costOf(entries[1]), c.buyWins) << label;
-    EXPECT_EQ(costOf(entries[4]) < costOf(entries[3]), c.courageWins) << label;
+    EXPECT_EQ(ipadicCost(entries[0]) < ipadicCost(entries[1]), c.buyWins) << label;
+    EXPECT_EQ(ipadicCost(entries[4]) < ipadicCost(entries[3]), c.courageWins) << label;
   }
 }
 
@@ -609,9 +605,9 @@ TEST(CorpusCostsTest, ARarelySeenWordCannotUndercutAFarMoreFrequentHomophoneOfAn
   // speech (the noun 逸, seen most of all) neither are capped nor set a bound.
   std::vector<std::u16string> classes = testClasses();
   classes[20] = u"動詞,自立,*,*,五段・ワ行促音便,連用タ接続,言う";
-  const std::vector<DicdataElement> base = {entry(u"なっ", u"ナッ", 19, 3000), entry(u"炒っ", u"イッ", 19, 7700),
-                                            entry(u"言っ", u"イッ", 20, 7800), entry(u"いっ", u"イッ", 10, 7000),
-                                            entry(u"要っ", u"イッ", 19, 7000), entry(u"逸", u"イッ", 13, 8000)};
+  const std::vector<DicdataElement> base = {ipadicEntry(u"なっ", u"ナッ", 19, 3000), ipadicEntry(u"炒っ", u"イッ", 19, 7700),
+                                            ipadicEntry(u"言っ", u"イッ", 20, 7800), ipadicEntry(u"いっ", u"イッ", 10, 7000),
+                                            ipadicEntry(u"要っ", u"イッ", 19, 7000), ipadicEntry(u"逸", u"イッ", 13, 8000)};
   CorpusCounts counts;
   counts[{u"なっ", u"ナッ", 19, 19}] = 5000;
   counts[{u"炒っ", u"イッ", 19, 19}] = 4;
@@ -641,17 +637,17 @@ TEST(CorpusCostsTest, ARarelySeenWordCannotUndercutAFarMoreFrequentHomophoneOfAn
     parameters.unseenPenalty = 0.0;  // 要っ below the bound, to show the cap on a word never seen
     parameters.classNames = classes;
     applyCorpusCounts(entries, counts, parameters);
-    const int said = costOf(entries[2]);
+    const int said = ipadicCost(entries[2]);
     const std::string label = fmt::format("ratio {} margin {} slope {}", c.ratio, c.margin, c.slope);
     EXPECT_EQ(said, 7800) << label;  // the frequent verb keeps its cost
     if (c.fried) {
-      EXPECT_EQ(costOf(entries[1]), c.fried) << label;
+      EXPECT_EQ(ipadicCost(entries[1]), c.fried) << label;
     } else {
-      EXPECT_LT(costOf(entries[1]), said) << label;
+      EXPECT_LT(ipadicCost(entries[1]), said) << label;
     }
-    EXPECT_EQ(costOf(entries[3]), 7000) << label;  // the particle
-    EXPECT_EQ(costOf(entries[4]), c.unseen ? c.unseen : 7000) << label;
-    EXPECT_EQ(costOf(entries[5]), 8000) << label;  // the noun, alone in its class
+    EXPECT_EQ(ipadicCost(entries[3]), 7000) << label;  // the particle
+    EXPECT_EQ(ipadicCost(entries[4]), c.unseen ? c.unseen : 7000) << label;
+    EXPECT_EQ(ipadicCost(entries[5]), 8000) << label;  // the noun, alone in its class
   }
 }
 
@@ -668,8 +664,8 @@ TEST(CorpusCostsTest, TheCountCapSparesTheSameWordAndWordsGeneralTextRatesMoreCo
   };
   const Case cases[] = {{1.0, 3000, 6000}, {0.0, 3000, 5600 + 600}};
   for (const Case& c : cases) {
-    std::vector<DicdataElement> entries = {entry(u"度", u"ド", 14, 4000), entry(u"度", u"ド", 13, 3000),
-                                           entry(u"週末", u"シュウマツ", 13, 5600), entry(u"終末", u"シュウマツ", 13, 6000)};
+    std::vector<DicdataElement> entries = {ipadicEntry(u"度", u"ド", 14, 4000), ipadicEntry(u"度", u"ド", 13, 3000),
+                                           ipadicEntry(u"週末", u"シュウマツ", 13, 5600), ipadicEntry(u"終末", u"シュウマツ", 13, 6000)};
     CorpusCounts counts;
     counts[{u"度", u"ド", 14, 14}] = 1000;
     counts[{u"度", u"ド", 13, 13}] = 20;
@@ -686,8 +682,8 @@ TEST(CorpusCostsTest, TheCountCapSparesTheSameWordAndWordsGeneralTextRatesMoreCo
     parameters.countCapDefersToGeneral = c.defers;
     parameters.classNames = classes;
     applyCorpusCounts(entries, counts, parameters);
-    EXPECT_EQ(costOf(entries[1]), c.degreeNoun) << c.defers;
-    EXPECT_EQ(costOf(entries[3]), c.end) << c.defers;
+    EXPECT_EQ(ipadicCost(entries[1]), c.degreeNoun) << c.defers;
+    EXPECT_EQ(ipadicCost(entries[3]), c.end) << c.defers;
   }
 }
 
@@ -711,8 +707,8 @@ TEST(CorpusCostsTest, TheCountCapWeighsTheClassesTypicalConnections) {
   };
   const Case cases[] = {{false, 1.0, 8400}, {true, 0.0, 8400}, {true, 1.0, 9400}};
   for (const Case& c : cases) {
-    std::vector<DicdataElement> entries = {entry(u"なっ", u"ナッ", 19, 3000), entry(u"炒っ", u"イッ", 19, 7700),
-                                           entry(u"言っ", u"イッ", 20, 7800)};
+    std::vector<DicdataElement> entries = {ipadicEntry(u"なっ", u"ナッ", 19, 3000), ipadicEntry(u"炒っ", u"イッ", 19, 7700),
+                                           ipadicEntry(u"言っ", u"イッ", 20, 7800)};
     CorpusCostParameters parameters;
     parameters.countCapRatio = 10.0;
     parameters.countCapMargin = 600.0;
@@ -721,8 +717,8 @@ TEST(CorpusCostsTest, TheCountCapWeighsTheClassesTypicalConnections) {
     parameters.countCapContexts = c.contexts;
     parameters.classNames = classes;
     applyCorpusCounts(entries, counts, parameters);
-    EXPECT_EQ(costOf(entries[2]), 7800) << c.matrix << c.contexts;
-    EXPECT_EQ(costOf(entries[1]), c.fried) << c.matrix << c.contexts;
+    EXPECT_EQ(ipadicCost(entries[2]), 7800) << c.matrix << c.contexts;
+    EXPECT_EQ(ipadicCost(entries[1]), c.fried) << c.matrix << c.contexts;
   }
 }
 

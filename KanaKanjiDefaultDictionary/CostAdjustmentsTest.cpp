@@ -6,20 +6,16 @@
 #include <string>
 
 #include "KanaKanjiDefaultDictionary/IpadicMapping.h"
+#include "KanaKanjiDefaultDictionary/testdata/IpadicEntries.h"
 #include "KanaKanjiEngine/DictionaryStore/testdata/DictionaryTestSupport.h"
 
 namespace kanakanji::ipadic {
 namespace {
 
+using kanakanji::testing::ipadicCost;
+using kanakanji::testing::ipadicEntry;
 using kanakanji::testing::TempDir;
 using kanakanji::testing::writeBytes;
-
-DicdataElement entry(std::u16string word, std::u16string ruby, int lid, int rid, int cost) {
-  return DicdataElement(std::move(word), std::move(ruby), lid, rid, kMeaningId, engineValue(cost), 0.0f,
-                        DicdataElementMetadata::empty);
-}
-
-int costOf(const DicdataElement& e) { return static_cast<int>(std::lround(-e.baseValue * kCostScale)); }
 
 TEST(CostAdjustmentsTest, ReadsRowsAndFilesHiraganaReadingsUnderKatakana) {
   TempDir dir;
@@ -68,11 +64,11 @@ TEST(CostAdjustmentsTest, RefusesBadRowsNamingTheLine) {
 
 TEST(CostAdjustmentsTest, MovesOnlyTheNamedEntryAndCountsRowsNamingNone) {
   std::vector<DicdataElement> entries = {
-      entry(u"等", u"トウ", 560, 560, 3000),    // the named entry
-      entry(u"等", u"トウ", 1285, 1285, 3000),  // same spelling and reading, other ids
-      entry(u"等", u"ラ", 560, 560, 3000),      // other reading
-      entry(u"東", u"トウ", 560, 560, 3000),    // other spelling
-      entry(u"駅", u"エキ", 1285, 1285, 4000),
+      ipadicEntry(u"等", u"トウ", 560, 560, 3000),    // the named entry
+      ipadicEntry(u"等", u"トウ", 1285, 1285, 3000),  // same spelling and reading, other ids
+      ipadicEntry(u"等", u"ラ", 560, 560, 3000),      // other reading
+      ipadicEntry(u"東", u"トウ", 560, 560, 3000),    // other spelling
+      ipadicEntry(u"駅", u"エキ", 1285, 1285, 4000),
   };
   CostAdjustments table;
   table[CorpusCountKey{u"等", u"トウ", 560, 560}] = 400;
@@ -83,7 +79,7 @@ TEST(CostAdjustmentsTest, MovesOnlyTheNamedEntryAndCountsRowsNamingNone) {
   EXPECT_EQ(report.applied, 2u);
   EXPECT_EQ(report.unknown, 2u);
   const int expected[] = {3400, 3000, 3000, 3000, 3300};
-  for (size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(costOf(entries[i]), expected[i]) << i;
+  for (size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(ipadicCost(entries[i]), expected[i]) << i;
 }
 
 TEST(ConnectionAdjustmentsTest, ReadsPairsFromTheSentenceStartToItsEnd) {

@@ -9,24 +9,20 @@
 #include "KanaKanjiDefaultDictionary/CorpusCosts.h"
 #include "KanaKanjiDefaultDictionary/IpadicImporter.h"
 #include "KanaKanjiDefaultDictionary/IpadicMapping.h"
+#include "KanaKanjiDefaultDictionary/testdata/IpadicEntries.h"
 #include "ConverterUtils/TextEncoding.h"
 
 namespace kanakanji::ipadic {
 namespace {
 
+using kanakanji::testing::ipadicCost;
+using kanakanji::testing::ipadicEntry;
 constexpr int kCounterId = 1300, kSuffixId = 1305;
-
-DicdataElement entry(std::u16string word, std::u16string ruby, int id, int cost) {
-  return DicdataElement(std::move(word), std::move(ruby), id, id, kMeaningId, engineValue(cost), 0.0f,
-                        DicdataElementMetadata::empty);
-}
-
-int costOf(const DicdataElement& e) { return static_cast<int>(std::lround(-e.baseValue * kCostScale)); }
 
 // The cost of the entry spelt and read so, if there is one.
 std::optional<int> find(const std::vector<DicdataElement>& entries, std::u16string_view word, std::u16string_view ruby) {
   for (const auto& e : entries) {
-    if (e.word == word && e.ruby == ruby) return costOf(e);
+    if (e.word == word && e.ruby == ruby) return ipadicCost(e);
   }
   return std::nullopt;
 }
@@ -41,16 +37,16 @@ std::vector<std::u16string> classNames() {
 }
 
 TEST(NumeralWordsTest, NumberPenaltyHitsNumeralNounsOnly) {
-  std::vector<DicdataElement> entries = {entry(u"二", u"ニ", kNumberNounId, 3000), entry(u"二十", u"ニジュウ", kNumberNounId, 3000),
-                                         entry(u"二つ", u"フタツ", kNumberNounId, 3000), entry(u"２", u"ニ", kNumberNounId, 3000),
-                                         entry(u"二", u"ニ", kGeneralNounId, 3000)};
+  std::vector<DicdataElement> entries = {ipadicEntry(u"二", u"ニ", kNumberNounId, 3000), ipadicEntry(u"二十", u"ニジュウ", kNumberNounId, 3000),
+                                         ipadicEntry(u"二つ", u"フタツ", kNumberNounId, 3000), ipadicEntry(u"２", u"ニ", kNumberNounId, 3000),
+                                         ipadicEntry(u"二", u"ニ", kGeneralNounId, 3000)};
   CorpusCostParameters parameters;
   parameters.numberPenalty = 0.0;
   EXPECT_EQ(applyNumberPenalty(entries, parameters), 0u);
   parameters.numberPenalty = 2500.0;
   EXPECT_EQ(applyNumberPenalty(entries, parameters), 3u);
   const int expected[] = {5500, 5500, 3000, 5500, 3000};
-  for (size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(costOf(entries[i]), expected[i]) << i;
+  for (size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(ipadicCost(entries[i]), expected[i]) << i;
 }
 
 TEST(NumeralWordsTest, EntriesSpeltWithADigitCostMore) {
@@ -59,9 +55,9 @@ TEST(NumeralWordsTest, EntriesSpeltWithADigitCostMore) {
     bool penalised;
   };
   const std::vector<Case> cases = {
-      {entry(u"２", u"ニ", kNumberNounId, 3000), true},      {entry(u"２つ", u"フタツ", kGeneralNounId, 3000), true},
-      {entry(u"3時", u"サンジ", kGeneralNounId, 3000), true},  {entry(u"二つ", u"フタツ", kGeneralNounId, 3000), false},
-      {entry(u"二", u"ニ", kNumberNounId, 3000), false},      {entry(u"ＩＰ", u"アイピー", kGeneralNounId, 3000), false},
+      {ipadicEntry(u"２", u"ニ", kNumberNounId, 3000), true},      {ipadicEntry(u"２つ", u"フタツ", kGeneralNounId, 3000), true},
+      {ipadicEntry(u"3時", u"サンジ", kGeneralNounId, 3000), true},  {ipadicEntry(u"二つ", u"フタツ", kGeneralNounId, 3000), false},
+      {ipadicEntry(u"二", u"ニ", kNumberNounId, 3000), false},      {ipadicEntry(u"ＩＰ", u"アイピー", kGeneralNounId, 3000), false},
   };
   std::vector<DicdataElement> entries;
   for (const auto& c : cases) entries.push_back(c.e);
@@ -70,7 +66,7 @@ TEST(NumeralWordsTest, EntriesSpeltWithADigitCostMore) {
   EXPECT_EQ(applyDigitSpellingPenalty(entries, parameters), 0u);
   parameters.digitSpellingPenalty = 1000.0;
   EXPECT_EQ(applyDigitSpellingPenalty(entries, parameters), 3u);
-  for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(costOf(entries[i]), cases[i].penalised ? 4000 : 3000) << i;
+  for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(ipadicCost(entries[i]), cases[i].penalised ? 4000 : 3000) << i;
 }
 
 TEST(NumeralWordsTest, NumeralsJoinCountersAsWordsThatEscapeMostOfTheNumberPenalty) {
@@ -84,14 +80,14 @@ TEST(NumeralWordsTest, NumeralsJoinCountersAsWordsThatEscapeMostOfTheNumberPenal
   m.costs.assign(static_cast<size_t>(kContextIdCount) * kContextIdCount, 0);
   m.costs[static_cast<size_t>(kNumberNounId) * kContextIdCount + kCounterId] = -500;
   const std::vector<DicdataElement> base = {
-      entry(u"三", u"サン", kNumberNounId, 2000),   entry(u"二", u"ニ", kNumberNounId, 2500),
-      entry(u"２", u"ニ", kNumberNounId, 1000),     // digits are typed as digits
-      entry(u"数", u"スウ", kNumberNounId, 1000),   // a number word, not a numeral
-      entry(u"二十", u"ニジュウ", kNumberNounId, 1000),  // one character only
-      entry(u"時", u"ジ", kCounterId, 4000),        entry(u"人", u"ニン", kCounterId, 3000),
-      entry(u"本", u"ホン", kGeneralNounId, 1000),  // not a counter
-      entry(u"三時", u"サンジ", kAdverbialId, 9000),  // another class: the counted word is added beside it
-      entry(u"二時", u"ニジ", kAdverbialId, 3000),    // and ipadic's own entry costs no more than the copy
+      ipadicEntry(u"三", u"サン", kNumberNounId, 2000),   ipadicEntry(u"二", u"ニ", kNumberNounId, 2500),
+      ipadicEntry(u"２", u"ニ", kNumberNounId, 1000),     // digits are typed as digits
+      ipadicEntry(u"数", u"スウ", kNumberNounId, 1000),   // a number word, not a numeral
+      ipadicEntry(u"二十", u"ニジュウ", kNumberNounId, 1000),  // one character only
+      ipadicEntry(u"時", u"ジ", kCounterId, 4000),        ipadicEntry(u"人", u"ニン", kCounterId, 3000),
+      ipadicEntry(u"本", u"ホン", kGeneralNounId, 1000),  // not a counter
+      ipadicEntry(u"三時", u"サンジ", kAdverbialId, 9000),  // another class: the counted word is added beside it
+      ipadicEntry(u"二時", u"ニジ", kAdverbialId, 3000),    // and ipadic's own entry costs no more than the copy
   };
   std::vector<DicdataElement> entries = base;
   entries.push_back(DicdataElement(u"二人", u"ニニン", kNumberNounId, kCounterId, kMeaningId, engineValue(7000), 0.0f,
@@ -113,7 +109,7 @@ TEST(NumeralWordsTest, NumeralsJoinCountersAsWordsThatEscapeMostOfTheNumberPenal
     const DicdataElement& e = entries[base.size() + 1 + i];
     EXPECT_EQ(e.word, want[i].word) << i;
     EXPECT_EQ(e.ruby, want[i].ruby) << i;
-    EXPECT_EQ(costOf(e), want[i].cost) << i;
+    EXPECT_EQ(ipadicCost(e), want[i].cost) << i;
     EXPECT_EQ(e.lcid, kNumberNounId) << i;
     EXPECT_EQ(e.rcid, kCounterId) << i;
   }
@@ -124,13 +120,13 @@ TEST(NumeralWordsTest, NumeralsJoinCountersAsWordsThatEscapeMostOfTheNumberPenal
     int cost;
   };
   for (const Listed& l : {Listed{8, 2000 + 4000 - 500 + 700}, Listed{9, 3000}, Listed{base.size(), 2500 + 3000 - 500 + 700}}) {
-    EXPECT_EQ(costOf(entries[l.index]), l.cost) << l.index;
+    EXPECT_EQ(ipadicCost(entries[l.index]), l.cost) << l.index;
   }
   EXPECT_EQ(entries[8].lcid, kAdverbialId);
   // The numerals themselves keep the number penalty, which comes after.
   EXPECT_EQ(applyNumberPenalty(entries, parameters), 4u);  // 三, 二, ２, 二十
-  EXPECT_EQ(costOf(entries[1]), 2500 + 3000);
-  EXPECT_EQ(costOf(entries[base.size() + 1]), 2000 + 4000 - 500 + 700);
+  EXPECT_EQ(ipadicCost(entries[1]), 2500 + 3000);
+  EXPECT_EQ(ipadicCost(entries[base.size() + 1]), 2000 + 4000 - 500 + 700);
 }
 
 TEST(NumeralWordsTest, SpellsNumeralsWithThePlaceSoundChanges) {
@@ -165,7 +161,7 @@ TEST(NumeralWordsTest, SpellsNumeralsWithThePlaceSoundChanges) {
 }
 
 TEST(NumeralWordsTest, CompositeNumeralsCostAnOrdinaryWordAndOnlyThoseLedByAParticleKeepAPenalty) {
-  const std::vector<DicdataElement> base = {entry(u"二十", u"ニジュウ", kNumberNounId, 9000)};
+  const std::vector<DicdataElement> base = {ipadicEntry(u"二十", u"ニジュウ", kNumberNounId, 9000)};
   NumeralParameters parameters;
   parameters.compositeCost = 3000.0;
   parameters.oneKanaLeadPenalty = 1000.0;
@@ -203,7 +199,7 @@ TEST(NumeralWordsTest, CompositeNumeralsCostAnOrdinaryWordAndOnlyThoseLedByAPart
   addCompositeNumerals(entries, parameters);
   EXPECT_EQ(find(entries, u"23", u"ニジュウサン"), std::nullopt);
   EXPECT_EQ(find(entries, u"二十三", u"ニジュウサン"), 4000);
-  entries = {entry(u"二十", u"ニジュウ", kGeneralNounId, 9000)};
+  entries = {ipadicEntry(u"二十", u"ニジュウ", kGeneralNounId, 9000)};
   EXPECT_EQ(addCompositeNumerals(entries, parameters), 0u);  // no numerals listed
   parameters.compositeCost = -1.0;
   entries = base;
@@ -216,15 +212,15 @@ TEST(NumeralWordsTest, CountersChangeTheirSoundAfterTheNumeralsWhoseRulesSaySo) 
   m.costs.assign(static_cast<size_t>(kContextIdCount) * kContextIdCount, 0);
   m.costs[static_cast<size_t>(kNumberNounId) * kContextIdCount + kCounterId] = -500;
   const std::vector<DicdataElement> base = {
-      entry(u"一", u"イチ", kNumberNounId, 1000), entry(u"三", u"サン", kNumberNounId, 1000),
-      entry(u"四", u"ヨン", kNumberNounId, 1000), entry(u"六", u"ロク", kNumberNounId, 1000),
-      entry(u"十", u"ジュウ", kNumberNounId, 1000), entry(u"何", u"ナン", kNumberNounId, 1000),
-      entry(u"七", u"ナナ", kNumberNounId, 1000), entry(u"時", u"ジ", kCounterId, 5000),
-      entry(u"本", u"ホン", kCounterId, 5000),    entry(u"回", u"カイ", kCounterId, 5000),
-      entry(u"冊", u"サツ", kCounterId, 5000),    entry(u"台", u"ダイ", kCounterId, 5000),
-      entry(u"分", u"フン", kCounterId, 5000),    entry(u"階", u"カイ", kCounterId, 5000),
-      entry(u"キロ", u"キロ", kCounterId, 5000),  // not spelt in kanji
-      entry(u"本", u"ホン", kGeneralNounId, 1000),  // not a counter
+      ipadicEntry(u"一", u"イチ", kNumberNounId, 1000), ipadicEntry(u"三", u"サン", kNumberNounId, 1000),
+      ipadicEntry(u"四", u"ヨン", kNumberNounId, 1000), ipadicEntry(u"六", u"ロク", kNumberNounId, 1000),
+      ipadicEntry(u"十", u"ジュウ", kNumberNounId, 1000), ipadicEntry(u"何", u"ナン", kNumberNounId, 1000),
+      ipadicEntry(u"七", u"ナナ", kNumberNounId, 1000), ipadicEntry(u"時", u"ジ", kCounterId, 5000),
+      ipadicEntry(u"本", u"ホン", kCounterId, 5000),    ipadicEntry(u"回", u"カイ", kCounterId, 5000),
+      ipadicEntry(u"冊", u"サツ", kCounterId, 5000),    ipadicEntry(u"台", u"ダイ", kCounterId, 5000),
+      ipadicEntry(u"分", u"フン", kCounterId, 5000),    ipadicEntry(u"階", u"カイ", kCounterId, 5000),
+      ipadicEntry(u"キロ", u"キロ", kCounterId, 5000),  // not spelt in kanji
+      ipadicEntry(u"本", u"ホン", kGeneralNounId, 1000),  // not a counter
   };
   CorpusCostParameters corpus;
   corpus.numberCounterPenalty = 700.0;
@@ -272,14 +268,14 @@ TEST(NumeralWordsTest, CountersChangeTheirSoundAfterTheNumeralsWhoseRulesSaySo) 
 
 TEST(NumeralWordsTest, CorpusNounsSpeltAsACounterAndASuffixJoinLikeCounters) {
   const std::vector<DicdataElement> base = {
-      entry(u"年", u"ネン", kCounterId, 5000),      entry(u"階", u"カイ", kCounterId, 5000),
-      entry(u"乗", u"ジョウ", kCounterId, 5000),    entry(u"前", u"マエ", kSuffixId, 5000),
-      entry(u"年前", u"ネンマエ", kGeneralNounId, 4000),  // listed: not the corpus's
+      ipadicEntry(u"年", u"ネン", kCounterId, 5000),      ipadicEntry(u"階", u"カイ", kCounterId, 5000),
+      ipadicEntry(u"乗", u"ジョウ", kCounterId, 5000),    ipadicEntry(u"前", u"マエ", kSuffixId, 5000),
+      ipadicEntry(u"年前", u"ネンマエ", kGeneralNounId, 4000),  // listed: not the corpus's
       // the corpus-added words:
-      entry(u"年前", u"ネンマエ", kGeneralNounId, 4000),
-      entry(u"階乗", u"カイジョウ", kGeneralNounId, 4000),  // 乗 is a counter, no suffix: a word of its own
-      entry(u"年末", u"ネンマツ", kGeneralNounId, 4000),    // 末 is not listed as a suffix
-      entry(u"前年", u"ゼンネン", kGeneralNounId, 4000),
+      ipadicEntry(u"年前", u"ネンマエ", kGeneralNounId, 4000),
+      ipadicEntry(u"階乗", u"カイジョウ", kGeneralNounId, 4000),  // 乗 is a counter, no suffix: a word of its own
+      ipadicEntry(u"年末", u"ネンマツ", kGeneralNounId, 4000),    // 末 is not listed as a suffix
+      ipadicEntry(u"前年", u"ゼンネン", kGeneralNounId, 4000),
   };
   NumeralParameters parameters;
   parameters.countedPiecePenalty = 800.0;
@@ -287,10 +283,10 @@ TEST(NumeralWordsTest, CorpusNounsSpeltAsACounterAndASuffixJoinLikeCounters) {
   EXPECT_EQ(joinCountedPieces(entries, 5, entries.size(), classNames(), parameters), 1u);
   EXPECT_EQ(entries[5].lcid, kCounterId);
   EXPECT_EQ(entries[5].rcid, kGeneralNounId);
-  EXPECT_EQ(costOf(entries[5]), 4800);
+  EXPECT_EQ(ipadicCost(entries[5]), 4800);
   for (size_t i : {4, 6, 7, 8}) {
     EXPECT_EQ(entries[i].lcid, kGeneralNounId) << i;
-    EXPECT_EQ(costOf(entries[i]), 4000) << i;
+    EXPECT_EQ(ipadicCost(entries[i]), 4000) << i;
   }
   entries = base;
   EXPECT_EQ(joinCountedPieces(entries, 5, 5, classNames(), parameters), 0u);
@@ -300,9 +296,9 @@ TEST(NumeralWordsTest, CorpusNounsSpeltAsACounterAndASuffixJoinLikeCounters) {
 
 TEST(NumeralWordsTest, ACorpusNounAnotherDictionaryListsIsNoCountedPiece) {
   const std::vector<DicdataElement> base = {
-      entry(u"日", u"ニチ", kCounterId, 5000),  entry(u"中", u"チュウ", kSuffixId, 5000),
-      entry(u"日中", u"ニチチュウ", kGeneralNounId, 4000),  // Japan and China: edict lists it
-      entry(u"日中", u"ニッチュウ", kGeneralNounId, 4000),  // no reading of 日 alone: untouched either way
+      ipadicEntry(u"日", u"ニチ", kCounterId, 5000),  ipadicEntry(u"中", u"チュウ", kSuffixId, 5000),
+      ipadicEntry(u"日中", u"ニチチュウ", kGeneralNounId, 4000),  // Japan and China: edict lists it
+      ipadicEntry(u"日中", u"ニッチュウ", kGeneralNounId, 4000),  // no reading of 日 alone: untouched either way
   };
   const std::unordered_set<std::u16string> listed = {u"日中\tニチチュウ"};
   NumeralParameters parameters;
@@ -313,7 +309,7 @@ TEST(NumeralWordsTest, ACorpusNounAnotherDictionaryListsIsNoCountedPiece) {
   entries = base;
   EXPECT_EQ(joinCountedPieces(entries, 2, entries.size(), classNames(), parameters), 0u);
   EXPECT_EQ(entries[2].lcid, kGeneralNounId);
-  EXPECT_EQ(costOf(entries[2]), 4000);
+  EXPECT_EQ(ipadicCost(entries[2]), 4000);
 }
 
 }  // namespace
