@@ -36,6 +36,15 @@ std::vector<std::u16string> classNames() {
   return classes;
 }
 
+// A connection matrix that joins a numeral to a counter for -500 and everything else for 0.
+Matrix numeralMatrix() {
+  Matrix m;
+  m.rows = m.columns = kContextIdCount;
+  m.costs.assign(static_cast<size_t>(kContextIdCount) * kContextIdCount, 0);
+  m.costs[static_cast<size_t>(kNumberNounId) * kContextIdCount + kCounterId] = -500;
+  return m;
+}
+
 TEST(NumeralWordsTest, NumberPenaltyHitsNumeralNounsOnly) {
   std::vector<DicdataElement> entries = {ipadicEntry(u"二", u"ニ", kNumberNounId, 3000), ipadicEntry(u"二十", u"ニジュウ", kNumberNounId, 3000),
                                          ipadicEntry(u"二つ", u"フタツ", kNumberNounId, 3000), ipadicEntry(u"２", u"ニ", kNumberNounId, 3000),
@@ -71,14 +80,8 @@ TEST(NumeralWordsTest, EntriesSpeltWithADigitCostMore) {
 
 TEST(NumeralWordsTest, NumeralsJoinCountersAsWordsThatEscapeMostOfTheNumberPenalty) {
   constexpr int kAdverbialId = 1314;
-  std::vector<std::u16string> classes(kContextIdCount);
-  classes[kCounterId] = u"名詞,接尾,助数詞,*,*,*,*";
-  classes[kGeneralNounId] = u"名詞,一般,*,*,*,*,*";
-  classes[kNumberNounId] = u"名詞,数,*,*,*,*,*";
-  Matrix m;
-  m.rows = m.columns = kContextIdCount;
-  m.costs.assign(static_cast<size_t>(kContextIdCount) * kContextIdCount, 0);
-  m.costs[static_cast<size_t>(kNumberNounId) * kContextIdCount + kCounterId] = -500;
+  const std::vector<std::u16string> classes = classNames();
+  const Matrix m = numeralMatrix();
   const std::vector<DicdataElement> base = {
       ipadicEntry(u"三", u"サン", kNumberNounId, 2000),   ipadicEntry(u"二", u"ニ", kNumberNounId, 2500),
       ipadicEntry(u"２", u"ニ", kNumberNounId, 1000),     // digits are typed as digits
@@ -207,10 +210,7 @@ TEST(NumeralWordsTest, CompositeNumeralsCostAnOrdinaryWordAndOnlyThoseLedByAPart
 }
 
 TEST(NumeralWordsTest, CountersChangeTheirSoundAfterTheNumeralsWhoseRulesSaySo) {
-  Matrix m;
-  m.rows = m.columns = kContextIdCount;
-  m.costs.assign(static_cast<size_t>(kContextIdCount) * kContextIdCount, 0);
-  m.costs[static_cast<size_t>(kNumberNounId) * kContextIdCount + kCounterId] = -500;
+  const Matrix m = numeralMatrix();
   const std::vector<DicdataElement> base = {
       ipadicEntry(u"一", u"イチ", kNumberNounId, 1000), ipadicEntry(u"三", u"サン", kNumberNounId, 1000),
       ipadicEntry(u"四", u"ヨン", kNumberNounId, 1000), ipadicEntry(u"六", u"ロク", kNumberNounId, 1000),
