@@ -8,7 +8,11 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <vector>
+
+#include <stdlib.h>
 
 #include "KanaKanjiEngine/Converter/KanaKanjiConverter.h"
 
@@ -31,10 +35,30 @@ std::shared_ptr<DicdataStore> store() {
   return s;
 }
 
+// The options' data folder: one per run, removed when the run ends, so no run reads another's
+// learning and none is left behind.
+class BenchFolder final {
+ public:
+  BenchFolder() {
+    std::string pattern = (fs::temp_directory_path() / "norvanta-converter-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make the bench's data folder");
+    path_ = pattern;
+  }
+  ~BenchFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  BenchFolder(const BenchFolder&) = delete;
+  BenchFolder& operator=(const BenchFolder&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
 Options options() {
-  const fs::path folder = fs::temp_directory_path() / "norvanta-converter-bench";
-  fs::create_directories(folder);
-  return Options::application(folder, u"bench");
+  static const BenchFolder folder;
+  return Options::application(folder.path(), u"bench");
 }
 
 ComposingText text(std::u16string_view reading) {
