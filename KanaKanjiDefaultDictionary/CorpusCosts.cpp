@@ -126,8 +126,9 @@ CorpusCounts settleUnlistedReadings(const CorpusCounts& counts, const std::vecto
   CorpusCounts settled;
   for (const auto& [key, n] : counts) {
     const auto it = known.find(key.word);
+    const std::u16string& ruby = key.ruby;  // a lambda may not capture a structured binding before C++20's fix
     if (it == known.end() || it->second.empty() || key.lcid != kGeneralNounId || key.rcid != kGeneralNounId ||
-        std::any_of(it->second.begin(), it->second.end(), [&](const ListedReading& k) { return k.reading == key.ruby; })) {
+        std::any_of(it->second.begin(), it->second.end(), [&](const ListedReading& k) { return k.reading == ruby; })) {
       settled[key] += n;
       continue;
     }
