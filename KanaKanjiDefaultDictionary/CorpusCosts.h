@@ -117,8 +117,9 @@ struct CorpusCostParameters {
   // development sets, 1750 keeps the wider margin. Negative adds none.
   double numberCounterPenalty = 1750.0;
   // Added to any entry spelt with a digit (２, ２つ, ３時): digits are typed as digits, so a
-  // reading typed in kana asks for the kanji or kana spelling (二つ, not ２つ). 0 adds none.
-  double digitSpellingPenalty = 2000.0;
+  // reading typed in kana asks for the kanji or kana spelling (二つ, not ２つ). At 2000 ipadic's own
+  // full-width spellings, far cheaper than the kanji ones (５つ 2878, 五つ 5185), still came first. 0 adds none.
+  double digitSpellingPenalty = 3000.0;
   // A phrase converted on its own often starts where the text before it ended, after a noun (に設定
   // します, を指定した): a particle at the start costs at most what it costs after a general noun plus
   // this offset; so does one after Latin text (zoomで会議). Negative leaves ipadic's start-of-sentence

@@ -100,6 +100,8 @@ TEST_F(SystemConversionTest, NumbersAndCountedThingsConvertAsWritten) {
   };
   const Case cases[] = {
       {u"いちまん", u"一万"},
+      {u"いつつ", u"五つ"},  // ipadic lists ５つ far cheaper: typed kana asks for no digit
+      {u"むっつ", u"六つ"},
       {u"いちおく", u"一億"},
       {u"にせんえん", u"二千円"},
       {u"さんぜんえん", u"三千円"},
