@@ -648,7 +648,8 @@ size_t applyLetterSpellingPenalty(std::vector<DicdataElement>& entries, const Cl
 }
 
 size_t applyKatakanaNounVariantPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
-                                       std::u16string_view commonKanji, const CleanupParameters& parameters) {
+                                       std::u16string_view commonKanji, const CleanupParameters& parameters,
+                                       const CorpusCounts* counts) {
   if (parameters.katakanaNounVariantPenalty == 0.0) return 0;
   auto key = [](const DicdataElement& e) {
     std::u16string k = e.ruby;
@@ -664,9 +665,34 @@ size_t applyKatakanaNounVariantPenalty(std::vector<DicdataElement>& entries, con
       kanjiSpelt.insert(key(e));
     }
   }
+  // How often the corpus shows each katakana noun, and the most it shows any other spelling of the same
+  // reading and ids.
+  std::unordered_map<std::u16string, uint64_t> katakanaShown, othersShown;
+  if (counts) {
+    for (const auto& [k, n] : *counts) {
+      std::u16string readingAndIds = k.ruby;
+      readingAndIds.push_back(static_cast<char16_t>(k.lcid));
+      readingAndIds.push_back(static_cast<char16_t>(k.rcid));
+      if (allKatakana(k.word)) {
+        katakanaShown[k.word + u'\t' + readingAndIds] += n;
+      } else {
+        uint64_t& most = othersShown[readingAndIds];
+        most = std::max(most, n);
+      }
+    }
+  }
+  auto writtenSo = [&](const DicdataElement& e) {
+    const std::u16string readingAndIds = key(e);
+    const auto shown = katakanaShown.find(e.word + u'\t' + readingAndIds);
+    if (shown == katakanaShown.end() || shown->second < parameters.katakanaShownAtLeast) return false;
+    const auto other = othersShown.find(readingAndIds);
+    return other != othersShown.end() && shown->second > 10 * other->second;
+  };
   size_t changed = 0;
   for (auto& e : entries) {
-    if (!allKatakana(e.word) || !hasClass(classes, e.lcid, u"名詞") || !kanjiSpelt.contains(key(e))) continue;
+    if (!allKatakana(e.word) || !hasClass(classes, e.lcid, u"名詞") || !kanjiSpelt.contains(key(e)) || writtenSo(e)) {
+      continue;
+    }
     e.baseValue -= static_cast<float>(parameters.katakanaNounVariantPenalty / kCostScale);
     ++changed;
   }
@@ -880,7 +906,7 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
       jouyou.erase(std::unique(jouyou.begin(), jouyou.end()), jouyou.end());
       report.nonJouyouKanjiPenalised = applyNonJouyouKanjiPenalty(entries, common, jouyou, cleanup, writings);
     }
-    report.katakanaNounVariantsPenalised = applyKatakanaNounVariantPenalty(entries, classes, common, cleanup);
+    report.katakanaNounVariantsPenalised = applyKatakanaNounVariantPenalty(entries, classes, common, cleanup, &counts);
   }
   if (cleanup.adjustCosts) cleanup.adjustCosts(entries);
   return entries;

@@ -152,6 +152,9 @@ struct CleanupParameters {
   // candidate is offered anyway. Needs `kanjiFile`; 0 adds none. 4000 did best on both development
   // sets (6000 and more lose technical phrases).
   double katakanaNounVariantPenalty = 4000.0;
+  // A katakana noun the corpus shows this often, and ten times as often as its kanji spellings, is
+  // the spelling text uses and pays no katakanaNounVariantPenalty (5 let the game text's イカ beat 以下).
+  uint64_t katakanaShownAtLeast = 100;
   // A proper noun the corpus never shows under its reading, while it shows the same spelling and ids under
   // another (日本 read ニホン beside ニッポン), costs at most that seen entry's cost plus this: the
   // corpus's analysis gives every sighting of a spelling to one of its readings, so the other
@@ -243,9 +246,13 @@ size_t applyKatakanaVariantPenalty(std::vector<DicdataElement>& entries, const s
                                    const CleanupParameters& parameters);
 
 // Adds parameters.katakanaNounVariantPenalty to the katakana-only nouns whose reading and ids an
-// entry spells with kanji of `commonKanji` only; returns the number of entries changed.
+// entry spells with kanji of `commonKanji` only; returns the number of entries changed. A katakana
+// noun that `counts` (the corpus) shows at least katakanaShownAtLeast times and more than ten times as
+// often as the most shown other spelling of its reading and ids keeps its cost: text writes it so
+// (バグ 317 times, 馬具 5). Where the corpus shows no other spelling it measured no contest.
 size_t applyKatakanaNounVariantPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
-                                       std::u16string_view commonKanji, const CleanupParameters& parameters);
+                                       std::u16string_view commonKanji, const CleanupParameters& parameters,
+                                       const CorpusCounts* counts = nullptr);
 
 // Adds parameters.particleHomophonePenalty to the one-kanji nouns read as a one-character particle
 // of `entries`, and parameters.prefixHomophonePenalty to those read as a one-kana prefix (接頭詞);

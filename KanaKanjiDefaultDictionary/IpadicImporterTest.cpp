@@ -387,6 +387,46 @@ TEST(IpadicImporterTest, KatakanaNounsGiveWayToACommonKanjiSpelling) {
   }
 }
 
+TEST(IpadicImporterTest, AKatakanaNounTheCorpusWritesFarMoreOftenThanItsKanjiSpellingKeepsItsCost) {
+  TempDir dir;
+  const auto classes = fixtureClasses(dir.path());
+  CleanupParameters p;
+  p.katakanaNounVariantPenalty = 800;
+  const std::u16string common = [] {
+    std::u16string k = u"馬具桜雨倍";
+    std::sort(k.begin(), k.end());
+    return k;
+  }();
+  struct Case {
+    DicdataElement e;
+    uint64_t shown;  // corpus count of the spelling
+    bool penalised;
+  };
+  const std::vector<Case> cases = {
+      {entry(u"バグ", u"バグ", kNoun), 317, false},  // text writes the loanword, not 馬具
+      {entry(u"馬具", u"バグ", kNoun), 5, false},
+      {entry(u"サクラ", u"サクラ", kNoun), 6, true},  // too few sightings to outvote the kanji
+      {entry(u"桜", u"サクラ", kNoun), 2, false},
+      {entry(u"アメ", u"アメ", kNoun), 400, true},    // not ten times 雨
+      {entry(u"雨", u"アメ", kNoun), 300, false},
+      {entry(u"バイ", u"バイ", kNoun), 900, true},    // the kanji spelling is never shown: no contest measured
+      {entry(u"倍", u"バイ", kNoun), 0, false},
+  };
+  std::vector<DicdataElement> entries;
+  CorpusCounts counts;
+  for (const auto& c : cases) {
+    entries.push_back(c.e);
+    if (c.shown) counts[{c.e.word, c.e.ruby, c.e.lcid, c.e.rcid}] = c.shown;
+  }
+  EXPECT_EQ(applyKatakanaNounVariantPenalty(entries, classes, common, p, &counts), 3u);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_FLOAT_EQ(entries[i].baseValue, engineValue(cases[i].penalised ? 5800 : 5000)) << i;
+  }
+  entries.clear();
+  for (const auto& c : cases) entries.push_back(c.e);
+  EXPECT_EQ(applyKatakanaNounVariantPenalty(entries, classes, common, p), 4u);  // without counts: every variant
+}
+
 TEST(IpadicImporterTest, OneKanjiEntriesReadAsAParticleOrPrefixCostMore) {
   TempDir dir;
   const auto classes = fixtureClasses(dir.path());
