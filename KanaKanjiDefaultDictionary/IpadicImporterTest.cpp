@@ -138,6 +138,12 @@ std::vector<std::u16string> fixtureClasses(const fs::path& dir) {
   return readClassNames(dir / "left-id.def");
 }
 
+// A common-kanji list as the rules take it: sorted.
+std::u16string kanjiSet(std::u16string kanji) {
+  std::sort(kanji.begin(), kanji.end());
+  return kanji;
+}
+
 DicdataElement entry(std::u16string word, std::u16string ruby, int id) {
   return DicdataElement(std::move(word), std::move(ruby), id, id, kMeaningId, engineValue(5000), 0.0f,
                         DicdataElementMetadata::empty);
@@ -357,11 +363,7 @@ TEST(IpadicImporterTest, KatakanaNounsGiveWayToACommonKanjiSpelling) {
   const auto classes = fixtureClasses(dir.path());
   CleanupParameters p;
   p.katakanaNounVariantPenalty = 800;
-  const std::u16string common = [] {
-    std::u16string k = u"雨桜花振";
-    std::sort(k.begin(), k.end());
-    return k;
-  }();
+  const std::u16string common = kanjiSet(u"雨桜花振");
   struct Case {
     DicdataElement e;
     bool penalised;
@@ -392,11 +394,7 @@ TEST(IpadicImporterTest, AKatakanaNounTheCorpusWritesFarMoreOftenThanItsKanjiSpe
   const auto classes = fixtureClasses(dir.path());
   CleanupParameters p;
   p.katakanaNounVariantPenalty = 800;
-  const std::u16string common = [] {
-    std::u16string k = u"馬具桜雨倍";
-    std::sort(k.begin(), k.end());
-    return k;
-  }();
+  const std::u16string common = kanjiSet(u"馬具桜雨倍");
   struct Case {
     DicdataElement e;
     uint64_t shown;  // corpus count of the spelling
