@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "KanaKanjiDefaultDictionary/IpadicMapping.h"
+#include "KanaKanjiDefaultDictionary/testdata/IpadicEntries.h"
 #include "KanaKanjiEngine/DictionaryStore/ByteOrder.h"
 #include "KanaKanjiDefaultDictionary/testdata/EucJp.h"
 #include "KanaKanjiEngine/DictionaryStore/testdata/DictionaryTestSupport.h"
@@ -16,6 +17,7 @@ namespace kanakanji::ipadic {
 namespace {
 
 namespace fs = std::filesystem;
+using kanakanji::testing::ipadicEntry;
 using kanakanji::testing::TempDir;
 using kanakanji::testing::toEucJp;
 using kanakanji::testing::writeBytes;
@@ -573,9 +575,7 @@ TEST(IpadicImporterTest, SpellingsEdictMarksCommonEscapeTheProperNounAndRareKanj
   // Nor the non-jouyou one (閾 is common here, outside the jouyou set).
   std::vector<DicdataElement> entries = {entry(u"閾値", u"イキチ", kNoun), entry(u"閾下", u"イキカ", kNoun)};
   p.commonSpellings = &common;
-  std::u16string inCommon = u"下値閾", jouyou = u"下値";
-  std::sort(inCommon.begin(), inCommon.end());
-  std::sort(jouyou.begin(), jouyou.end());
+  const std::u16string inCommon = kanjiSet(u"下値閾"), jouyou = kanjiSet(u"下値");
   EXPECT_EQ(applyNonJouyouKanjiPenalty(entries, inCommon, jouyou, p), 1u);
   EXPECT_FLOAT_EQ(entries[0].baseValue, engineValue(5000));
   EXPECT_FLOAT_EQ(entries[1].baseValue, engineValue(5300));
@@ -586,11 +586,6 @@ TEST(IpadicImporterTest, CommonNounsAtIpadicsDefaultCostThatNoSourceMeasuresGive
   const auto classes = fixtureClasses(dir.path());
   CleanupParameters p;
   p.defaultCostNounPenalty = 700;
-  auto at = [](std::u16string word, std::u16string ruby, int id, int cost) {
-    DicdataElement e = entry(std::move(word), std::move(ruby), id);
-    e.baseValue = engineValue(cost);
-    return e;
-  };
   // 名詞,一般's default is 5622 (three entries); 期待 and 奇体 are another class.
   const CorpusCounts counts{{{u"嬌態", u"キョウタイ", kNoun, kNoun}, 2u}};
   const GeneralCosts general{{{u"狂態", u"キョウタイ", kNoun}, 5116}, {{u"例話", u"レイワ", kNoun}, 5116}};
@@ -601,13 +596,13 @@ TEST(IpadicImporterTest, CommonNounsAtIpadicsDefaultCostThatNoSourceMeasuresGive
     bool penalised;
   };
   const Case cases[] = {
-      {"default cost, unmeasured, a (P) homophone", at(u"狂体", u"キョウタイ", kNoun, 5622), true},
-      {"UniDic lists it", at(u"狂態", u"キョウタイ", kNoun, 5622), false},
-      {"the corpus shows it", at(u"嬌態", u"キョウタイ", kNoun, 5622), false},
-      {"another cost", at(u"強体", u"キョウタイ", kNoun, 5000), false},
-      {"a proper noun", at(u"迷月", u"メイゲツ", kProper, 5622), false},
-      {"a homophone UniDic lists", at(u"零話", u"レイワ", kNoun, 5622), true},
-      {"a reading nobody vouches for", at(u"奇体", u"キタイ", kNoun, 5622), false},
+      {"default cost, unmeasured, a (P) homophone", ipadicEntry(u"狂体", u"キョウタイ", kNoun, 5622), true},
+      {"UniDic lists it", ipadicEntry(u"狂態", u"キョウタイ", kNoun, 5622), false},
+      {"the corpus shows it", ipadicEntry(u"嬌態", u"キョウタイ", kNoun, 5622), false},
+      {"another cost", ipadicEntry(u"強体", u"キョウタイ", kNoun, 5000), false},
+      {"a proper noun", ipadicEntry(u"迷月", u"メイゲツ", kProper, 5622), false},
+      {"a homophone UniDic lists", ipadicEntry(u"零話", u"レイワ", kNoun, 5622), true},
+      {"a reading nobody vouches for", ipadicEntry(u"奇体", u"キタイ", kNoun, 5622), false},
   };
   std::vector<DicdataElement> entries;
   std::vector<int> ipadicCosts;
@@ -616,7 +611,7 @@ TEST(IpadicImporterTest, CommonNounsAtIpadicsDefaultCostThatNoSourceMeasuresGive
     ipadicCosts.push_back(static_cast<int>(std::lround(-c.e.baseValue * kCostScale)));
   }
   // Entries the other sources added (no ipadic cost) are never touched.
-  entries.push_back(at(u"筐体", u"キョウタイ", kNoun, 5622));
+  entries.push_back(ipadicEntry(u"筐体", u"キョウタイ", kNoun, 5622));
   EXPECT_EQ(applyDefaultCostNounPenalty(entries, classes, ipadicCosts, counts, general, common, p), 2u);
   for (size_t i = 0; i < std::size(cases); ++i) {
     const int cost = static_cast<int>(std::lround(-cases[i].e.baseValue * kCostScale));
@@ -747,11 +742,6 @@ TEST(IpadicImporterTest, UnseenReadingsOfASeenProperNounOrVoicedSuffixCostLittle
   const auto classes = fixtureClasses(dir.path());
   CleanupParameters p;
   p.readingVariantPenalty = 100;
-  auto priced = [](std::u16string word, std::u16string ruby, int id, int cost) {
-    DicdataElement e = entry(std::move(word), std::move(ruby), id);
-    e.baseValue = engineValue(cost);
-    return e;
-  };
   const CorpusCounts counts = {{{u"日本", u"ニッポン", kPlace, kPlace}, 60},
                                {{u"角", u"カド", kNoun, kNoun}, 9},
                                {{u"岩瀬", u"イワセ", kSurname, kSurname}, 3},
@@ -765,24 +755,24 @@ TEST(IpadicImporterTest, UnseenReadingsOfASeenProperNounOrVoicedSuffixCostLittle
     int cost;
   };
   const std::vector<Case> cases = {
-      {priced(u"日本", u"ニッポン", kPlace, 3000), 3000},   // the seen one
-      {priced(u"日本", u"ニホン", kPlace, 11000), 3100},    // its unseen reading
-      {priced(u"日本", u"ニホン", kProper, 11000), 11000},  // other ids: another word
-      {priced(u"岩瀬", u"イワセ", kSurname, 4000), 4000},
-      {priced(u"岩瀬", u"イワゼ", kSurname, 3500), 3500},   // cheaper already: kept
-      {priced(u"角", u"ツノ", kNoun, 8000), 8000},         // common nouns' readings are different words
-      {priced(u"野田", u"ノタ", kSurname, 9000), 9000},     // no seen entry of it in the list
-      {priced(u"中", u"チュウ", kSuffix, 2000), 2000},
-      {priced(u"中", u"ジュウ", kSuffix, 20000), 2100},     // 日本中: チ voiced is written ジ
-      {priced(u"中", u"ジュウ", kNoun, 20000), 20000},      // other ids
-      {priced(u"方", u"カタ", kSuffix, 3000), 3000},
-      {priced(u"方", u"ガタ", kSuffix, 12000), 3100},       // あなた方
-      {priced(u"分", u"フン", kSuffix, 4000), 4000},
-      {priced(u"分", u"プン", kSuffix, 12000), 4100},       // 三分: the half-voiced ハ row
-      {priced(u"分", u"ブ", kSuffix, 12000), 12000},        // another word, not a sound change
-      {priced(u"通", u"ツウ", kSuffix, 5000), 5000},
-      {priced(u"通", u"ズウ", kSuffix, 12000), 5100},       // ツ voiced is written ズ
-      {priced(u"通", u"トオ", kSuffix, 12000), 12000},      // first kana other than by voicing
+      {ipadicEntry(u"日本", u"ニッポン", kPlace, 3000), 3000},   // the seen one
+      {ipadicEntry(u"日本", u"ニホン", kPlace, 11000), 3100},    // its unseen reading
+      {ipadicEntry(u"日本", u"ニホン", kProper, 11000), 11000},  // other ids: another word
+      {ipadicEntry(u"岩瀬", u"イワセ", kSurname, 4000), 4000},
+      {ipadicEntry(u"岩瀬", u"イワゼ", kSurname, 3500), 3500},   // cheaper already: kept
+      {ipadicEntry(u"角", u"ツノ", kNoun, 8000), 8000},         // common nouns' readings are different words
+      {ipadicEntry(u"野田", u"ノタ", kSurname, 9000), 9000},     // no seen entry of it in the list
+      {ipadicEntry(u"中", u"チュウ", kSuffix, 2000), 2000},
+      {ipadicEntry(u"中", u"ジュウ", kSuffix, 20000), 2100},     // 日本中: チ voiced is written ジ
+      {ipadicEntry(u"中", u"ジュウ", kNoun, 20000), 20000},      // other ids
+      {ipadicEntry(u"方", u"カタ", kSuffix, 3000), 3000},
+      {ipadicEntry(u"方", u"ガタ", kSuffix, 12000), 3100},       // あなた方
+      {ipadicEntry(u"分", u"フン", kSuffix, 4000), 4000},
+      {ipadicEntry(u"分", u"プン", kSuffix, 12000), 4100},       // 三分: the half-voiced ハ row
+      {ipadicEntry(u"分", u"ブ", kSuffix, 12000), 12000},        // another word, not a sound change
+      {ipadicEntry(u"通", u"ツウ", kSuffix, 5000), 5000},
+      {ipadicEntry(u"通", u"ズウ", kSuffix, 12000), 5100},       // ツ voiced is written ズ
+      {ipadicEntry(u"通", u"トオ", kSuffix, 12000), 12000},      // first kana other than by voicing
   };
   std::vector<DicdataElement> entries;
   for (const auto& c : cases) entries.push_back(c.e);
