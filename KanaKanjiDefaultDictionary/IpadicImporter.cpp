@@ -833,6 +833,9 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
   size_t listedEntries = 0, corpusEntries = 0;  // the corpus-added words are those between
   if (!countsFile.empty()) {
     counts = readCorpusCounts(countsFile);
+    if (cleanup.shownSpellings) {
+      for (const auto& [key, n] : counts) cleanup.shownSpellings->insert(key.word + u'\t' + key.ruby);
+    }
     if (corpusParameters.listedSpellings) {
       SettledReadingsReport settled;
       counts = settleUnlistedReadings(counts, entries, *corpusParameters.listedSpellings, classes, &settled);

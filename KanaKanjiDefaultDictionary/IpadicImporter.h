@@ -167,6 +167,9 @@ struct CleanupParameters {
   // penalty (令和, an era name ipadic files as a proper noun) nor the rare and non-jouyou kanji
   // penalties (閾値 against 生き血). Null: none.
   const std::unordered_set<std::u16string>* commonSpellings = nullptr;
+  // When set, the import fills it with the spellings the corpus counts show (surface TAB reading, as
+  // read, before any reading is settled) before the added words join, so `addWords` can use them.
+  std::unordered_set<std::u16string>* shownSpellings = nullptr;
   // kanjidic (EUC-JP, Debian `kanjidic`); empty applies no rare-kanji penalty.
   std::filesystem::path kanjiFile;
   // Adds words of another source (named in the manifest, its licence copied beside the dictionary)

@@ -257,10 +257,9 @@ int main(int argc, char** argv) {
       }
       cleanup.commonSpellings = &commonSpellings;
       // UniDic's words, when given, come after edict's: they only fill what both other sources lack.
-      // The spellings the corpus shows vouch for their reading (commonFloorFromCommonOnly).
-      if (argc >= 5 && argv[4][0]) {
-        for (const auto& [key, n] : kanakanji::ipadic::readCorpusCounts(argv[4])) shownSpellings.insert(key.word + u'\t' + key.ruby);
-      }
+      // The spellings the corpus shows vouch for their reading (commonFloorFromCommonOnly); the
+      // import fills them from the counts it reads.
+      cleanup.shownSpellings = &shownSpellings;
       cleanup.addWords = [&edictWords, &edictParticleSplits, &shownSpellings, ids, edictParameters, unidic = cleanup.addWords](
                              std::vector<kanakanji::DicdataElement>& entries, const std::vector<std::u16string>& classes) {
         const size_t added = kanakanji::edict::addEdictWords(entries, edictWords, ids, edictParameters,
