@@ -25,7 +25,7 @@ namespace {
 
 bool isHiragana(char16_t c) { return c >= 0x3041 && c <= 0x3096; }
 bool isKatakana(char16_t c) { return (c >= 0x30A1 && c <= 0x30FA) || c == u'ー'; }
-bool isKanji(char16_t c) { return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) || c == u'々' || c == u'〆'; }
+using ipadic::isKanji;
 
 std::u16string nfkc(std::u16string_view text) {
   UErrorCode status = U_ZERO_ERROR;

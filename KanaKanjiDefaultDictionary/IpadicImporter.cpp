@@ -234,8 +234,6 @@ std::string connectionRow(const Matrix& matrix, int row) {
 namespace {
 
 bool isKatakana(char16_t c) { return c >= 0x30A1 && c <= 0x30FA; }
-bool isKanji(char16_t c) { return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) || c == u'々' || c == u'〆'; }
-bool isDigit(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'０' && c <= u'９'); }
 // A Latin letter as its ASCII capital, or 0.
 char latinLetter(char16_t c) {
   if (c >= u'a' && c <= u'z') return static_cast<char>(c - u'a' + 'A');

@@ -26,4 +26,9 @@ inline constexpr double kCostScale = 900.0;
 
 inline float engineValue(int cost) { return static_cast<float>(-static_cast<double>(cost) / kCostScale); }
 
+// The character classes the cleanup and cost rules sort spellings by: a kanji (with 々 and 〆), and
+// a digit of either width.
+inline bool isKanji(char16_t c) { return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) || c == u'々' || c == u'〆'; }
+inline bool isDigit(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'０' && c <= u'９'); }
+
 }  // namespace kanakanji::ipadic

@@ -97,7 +97,8 @@ char16_t halfVoiced(char16_t c) {
 
 bool isPVoiced(char16_t c) { return c >= u'ハ' && c <= u'ポ' && (c - u'ハ') % 3 == 2; }
 
-bool isKanji(char16_t c) { return (c >= 0x4E00 && c <= 0x9FFF) || c == u'々' || c == u'ヶ' || c == u'ヵ'; }
+// A counter's spelling: kanji, and the small ヶ and ヵ of ヶ月 and ヵ所.
+bool isCounterCharacter(char16_t c) { return isKanji(c) || c == u'ヶ' || c == u'ヵ'; }
 
 std::u16string key(const std::u16string& word, const std::u16string& ruby, int lcid, int rcid) {
   std::u16string k = word;
@@ -113,8 +114,6 @@ std::u16string key(const std::u16string& word, const std::u16string& ruby, int l
 bool oneKanaLead(std::u16string_view ruby) {
   return ruby.size() > 1 && (ruby[0] == u'ニ' || ruby[0] == u'ゴ') && ruby[1] != u'ュ';
 }
-
-bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 int nonZeroDigits(int n) {
   int count = 0;
@@ -144,7 +143,6 @@ size_t applyNumberPenalty(std::vector<DicdataElement>& entries, const CorpusCost
 
 size_t applyDigitSpellingPenalty(std::vector<DicdataElement>& entries, const CorpusCostParameters& parameters) {
   if (parameters.digitSpellingPenalty == 0.0) return 0;
-  auto isDigit = [](char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'０' && c <= u'９'); };
   size_t changed = 0;
   for (DicdataElement& e : entries) {
     if (std::none_of(e.word.begin(), e.word.end(), isDigit)) continue;
@@ -288,7 +286,7 @@ size_t addSoundChangedCounterWords(std::vector<DicdataElement>& entries, const M
         oneKanji.find(e.word[0]) != std::u16string_view::npos) {
       numerals.push_back({e.word, e.ruby, -static_cast<double>(e.baseValue) * kCostScale, e.lcid, e.rcid, true});
     } else if (isCounter(e.lcid) && !e.word.empty() && !e.ruby.empty() &&
-               std::all_of(e.word.begin(), e.word.end(), isKanji)) {
+               std::all_of(e.word.begin(), e.word.end(), isCounterCharacter)) {
       counters.push_back(i);
     }
   }
@@ -354,7 +352,7 @@ size_t joinCountedPieces(std::vector<DicdataElement>& entries, size_t from, size
     if (!hasClass(e.lcid, u"名詞,接尾")) continue;
     if (!hasClass(e.lcid, u"名詞,接尾,助数詞")) {
       suffixes.insert(e.word + u'\t' + e.ruby);
-    } else if (e.word.size() == 1 && isKanji(e.word[0])) {
+    } else if (e.word.size() == 1 && isCounterCharacter(e.word[0])) {
       counters[e.word[0]].emplace_back(e.ruby, e.lcid);
     }
   }

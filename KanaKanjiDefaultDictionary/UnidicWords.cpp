@@ -47,7 +47,7 @@ constexpr ClassName kClasses[kWordClassCount] = {
 constexpr std::u16string_view kNaAdjectiveStem = u"形状詞";
 
 bool isKatakana(char16_t c) { return (c >= 0x30A1 && c <= 0x30FA) || c == u'ー'; }
-bool isKanji(char16_t c) { return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) || c == u'々' || c == u'〆'; }
+using ipadic::isKanji;
 
 
 }  // namespace
