@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <optional>
+#include <string>
 
 #include "core/composition/DictionarySource.h"
 #include "core/dictionaries/CandidateDictionary.h"
@@ -11,6 +13,7 @@
 #include "core/dictionaries/MisspellingDictionary.h"
 #include "core/dictionaries/TranslationDictionary.h"
 #include "core/dictionaries/UserDictionary.h"
+#include "core/support/Utf.h"
 
 namespace vastrel {
 namespace {
@@ -34,7 +37,39 @@ TEST(PackagedListsTest, Candidates) {
 
 TEST(PackagedListsTest, Contexts) {
   REQUIRE_PACKAGED("contexts.txt");
-  EXPECT_GT(ContextRules::Load(std::nullopt).Count(), 0);
+  const auto rules = ContextRules::Load(std::nullopt);
+  EXPECT_GT(rules.Count(), 0);
+  // Everyday verbs whose homophones the word statistics alone get wrong, in their inflected forms,
+  // and the longer words that share those forms' first kana, which the rules must leave alone.
+  struct Case {
+    std::u16string reading, surrounding;
+    std::optional<std::u16string> expected;
+  };
+  const Case cases[] = {
+      {u"ふりそうです", u"明日は雨が", u"降りそうです"},
+      {u"ふって", u"手を", u"振って"},
+      {u"ふりかえる", u"雨の日に", std::nullopt},
+      {u"ふりょうひん", u"雪の", std::nullopt},
+      {u"かいました", u"新しいパソコンを", u"買いました"},
+      {u"かっています", u"犬を", u"飼っています"},
+      {u"かった", u"試合に", u"勝った"},
+      {u"かってに", u"犬が", std::nullopt},
+      {u"はなしました", u"友達と", u"話しました"},
+      {u"はなします", u"マウスのボタンを", u"放します"},
+      {u"よんでください", u"タクシーを", u"呼んでください"},
+      {u"すんでいます", u"東京に", u"住んでいます"},
+      {u"なおしました", u"バグを", u"直しました"},
+      {u"とまった", u"ホテルに", u"泊まった"},
+      {u"きのうの", u"晩ご飯はカレーでした", u"昨日の"},
+      {u"きのうは", u"雨が降った", u"昨日は"},
+      {u"きのうを", u"この使った", u"機能を"},
+      {u"きのうえに", u"昨日は", std::nullopt},
+      {u"かいぎ", u"パソコンを", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.reading + u" after " + c.surrounding));
+    EXPECT_EQ(rules.Choose(c.reading, c.surrounding), c.expected);
+  }
 }
 
 TEST(PackagedListsTest, Misspellings) {
