@@ -133,6 +133,21 @@ TEST(PackagedListBehaviour, ListedWordsThatReadAsRomajiNeedEnglishAround) {
   });
 }
 
+TEST(PackagedListBehaviour, EnglishWordsInsideRunningRomajiDoNotCutTheSentence) {
+  // English words whose kana run across the words of ordinary sentences (rude in するでしょう,
+  // woken in を検索, wore in を連絡) must not be taken out of a line typed as one run; the same
+  // words after English stay English.
+  ExpectRenderings({
+      {u"teikousurudeshou", u"ていこうするでしょう"},
+      {u"fairuwokensakusuru", u"ふぁいるをけんさくする"},
+      {u"kotobawokesu", u"ことばをけす"},
+      {u"shiryouworenrakushimasu", u"しりょうをれんらくします"},
+      {u"sebonewonobasu", u"せぼねをのばす"},
+      {u"ku-ponwotsukau", u"くーぽんをつかう"},
+      {u"That is rude", u"That is rude"},
+  });
+}
+
 TEST(PackagedListBehaviour, JoinedGreetingsKeepEveryLetter) {
   // The romaji typo fix must not take the last letter of a greeting for a stray one
   // ("seeyoulater" lost its "r").
