@@ -355,7 +355,7 @@ bool CompositionText::IsLongVowelU(int i) const {
          (prev.Raw.back() == u'o' || prev.Raw.back() == u'u');
 }
 
-bool CompositionText::EndsWithEnglishWordFromUnit(int count, std::u16string_view extra) const {
+bool CompositionText::EndsWithEnglishWordFromUnit(int count, std::u16string_view extra, bool unreadableOnly) const {
   std::u16string word(extra);
   for (int k = std::min(count, static_cast<int>(units_.size())) - 1; k >= 0; --k) {
     const auto& raw = units_[k].Raw;
@@ -364,7 +364,8 @@ bool CompositionText::EndsWithEnglishWordFromUnit(int count, std::u16string_view
     bool insideCapitals = IsAsciiUpper(raw[0]) && k > 0 && !units_[k - 1].Raw.empty() &&
                           IsAsciiUpper(units_[k - 1].Raw.back());
     if (insideCapitals || IsLongVowelU(k)) continue;
-    if (word.size() >= 4 && detector_.IsKnownEnglishWord(word)) return true;
+    if (word.size() >= 4 && detector_.IsKnownEnglishWord(word) && !(unreadableOnly && WordValid(AsciiLower(word))))
+      return true;
   }
   return false;
 }

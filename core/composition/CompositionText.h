@@ -131,7 +131,9 @@ class CompositionText final {
   std::u16string LettersBefore(int count) const;
   bool EndsWithEnglishWord(std::u16string_view letters) const;
   bool IsLongVowelU(int i) const;
-  bool EndsWithEnglishWordFromUnit(int count, std::u16string_view extra) const;
+  // With `unreadableOnly`, only an English word whose letters do not read as romaji counts
+  // ("github", not "sank", whose さん is Japanese as often as not).
+  bool EndsWithEnglishWordFromUnit(int count, std::u16string_view extra, bool unreadableOnly = false) const;
   bool EndsWithWholeEnglishWord(int count, std::u16string_view extra) const;
   bool EndsWithListedAbbreviation(std::u16string_view extra) const;
   static bool IsLetters(std::u16string_view raw);

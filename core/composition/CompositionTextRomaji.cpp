@@ -69,9 +69,12 @@ void CompositionText::Normalize(bool final) {
           }
         }
       }
+      // A consonant before "y" that ends an English word is the word's ("GitHubyori" is GitHub より),
+      // but not when the word reads as romaji itself, as the "ny" rule above asks: "sankyuu" is
+      // さんきゅう and "tankyori" 短距離, not sank and tank.
       if (!done && seg.size() >= 3 && SameIgnoringCase(seg[1], u'y') &&
           std::u16string_view(u"bghkmpr").find(AsciiToLower(seg[0])) != std::u16string_view::npos &&
-          EndsWithEnglishWordFromUnit(static_cast<int>(units_.size()), seg.substr(0, 1))) {
+          EndsWithEnglishWordFromUnit(static_cast<int>(units_.size()), seg.substr(0, 1), true)) {
         auto rest = restReading();
         if (complete(rest)) {
           AddLiteral(seg.substr(0, 1));

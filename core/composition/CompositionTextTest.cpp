@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <random>
+#include <vector>
 
 #include "core/composition/RomajiTypoCorrector.h"
 #include "core/support/Utf.h"
@@ -85,6 +88,33 @@ TEST_F(CompositionTextTest, TypingGivesTheseUnits) {
     Type(c.typed);
     EXPECT_EQ(Describe(*text), c.units) << ToUtf8(c.typed);
     EXPECT_EQ(text->Raw(), c.typed);
+  }
+}
+
+// A spell checker that knows a fixed set of words, as the host's would.
+struct FixedWordChecker final : IWordChecker {
+  std::vector<std::u16string> words;
+  bool IsAvailable() const override { return true; }
+  bool IsWord(std::u16string_view lower) const override {
+    return std::find(words.begin(), words.end(), lower) != words.end();
+  }
+};
+
+TEST(CompositionTextConsonantBeforeY, StaysWithTheEnglishWordOnlyWhenTheWordDoesNotReadAsRomaji) {
+  // The spell checker knows "sank" and "dock"; only "dock" cannot be read as romaji, so only its
+  // k stays a letter before "yo", while さん's k starts きゅ.
+  auto detector = CompositionDetector::FromLists({u"kyuu"}, {}, u"");
+  auto checker = std::make_shared<FixedWordChecker>();
+  checker->words = {u"sank", u"dock"};
+  detector->SpellChecker = checker;
+  const TypingCase cases[] = {
+      {u"sankyuu", "さ/sa ん/n きゅ/kyu う/u|"},
+      {u"dockyori", "ど/do c/c k/k よ/yo り/ri|"},
+  };
+  for (const auto& c : cases) {
+    CompositionText text(*detector);
+    for (char16_t ch : std::u16string_view(c.typed)) text.Append(ch);
+    EXPECT_EQ(Describe(text), c.units) << ToUtf8(c.typed);
   }
 }
 
