@@ -100,6 +100,16 @@ constexpr std::u16string_view kFeatures[kWordClassCount] = {
     u"名詞,副詞可能,*,*,*,*,*", u"名詞,接尾,一般,*,*,*,*", u"接頭詞,名詞接続,*,*,*,*,*",
     u"名詞,接尾,助数詞,*,*,*,*"};
 
+// An honorific お or ご before a kanji (お茶, ご飯).
+bool hasKanaPrefix(std::u16string_view s) { return s.size() >= 2 && (s[0] == u'お' || s[0] == u'ご') && isKanji(s[1]); }
+
+// The spelling with its first お or ご written 御 (お茶 → 御茶, 晩ご飯 → 晩御飯); unchanged without one.
+std::u16string withPrefixKanji(std::u16string_view surface) {
+  std::u16string s(surface);
+  if (const size_t at = s.find_first_of(u"おご"); at != std::u16string::npos) s[at] = u'御';
+  return s;
+}
+
 }  // namespace
 
 bool endsInParticle(std::u16string_view reading, const std::unordered_map<std::u16string, double>& readings) {
@@ -187,8 +197,10 @@ std::optional<EdictWord> parseEdictLine(std::u16string_view line, Skip* skip) {
     why = Skip::kNone;  // a loanword
     return word;
   }
+  // お茶 and ご飯 pass as the kana-prefix spellings of ipadic's 御茶 and 御飯 (see addEdictWords).
+  const bool prefixed = hasKanaPrefix(s);
   if (s.size() < 2 || !plain || numeral || longestRun > 2 || std::none_of(s.begin(), s.end(), isKanji) ||
-      !isKanji(s.front()) || s.front() == u'々' || !ipadic::surfaceFitsReading(s, word.reading)) {
+      !(isKanji(s.front()) || prefixed) || s.front() == u'々' || !ipadic::surfaceFitsReading(s, word.reading)) {
     why = Skip::kSpelling;
     return std::nullopt;
   }
@@ -264,6 +276,7 @@ size_t addEdictWords(std::vector<DicdataElement>& entries, const std::vector<Edi
     }
   }
   std::unordered_map<std::u16string, double> cheapestCommon;  // reading → lowest cost of a common entry
+  std::unordered_map<std::u16string, double> prefixSpellings;  // surface TAB reading of a 御 entry → its cost
   spellings.reserve(entries.size());
   cheapest.reserve(entries.size());
   auto lower = [](std::unordered_map<std::u16string, double>& table, const std::u16string& key, double cost) {
@@ -280,6 +293,7 @@ size_t addEdictWords(std::vector<DicdataElement>& entries, const std::vector<Edi
       lower(cheapestCommon, e.ruby, cost);
     }
     spellings.insert(spelling);
+    if (e.word.find(u'御') != std::u16string::npos) lower(prefixSpellings, spelling, cost);
     for (size_t k = 0; k < kWordClassCount; ++k) {
       if (e.lcid == ids.left[k] && e.rcid == ids.right[k]) classCosts[k].push_back(cost);
     }
@@ -294,12 +308,15 @@ size_t addEdictWords(std::vector<DicdataElement>& entries, const std::vector<Edi
     base[k] = *nth;
   }
   size_t added = 0;
-  for (const auto& w : words) {
-    const std::u16string key = w.surface + u'\t' + w.reading;
-    // Another okurigana of a word the dictionary has (組合わせ for 組み合わせ) only splits its cost.
-    if (spellings.contains(key) || kanjiOf.contains(kanjiKey(w.surface, w.reading))) continue;
+  auto add = [&](const EdictWord& w, double cost) {
+    const size_t k = static_cast<size_t>(w.wordClass);
+    entries.emplace_back(w.surface, w.reading, ids.left[k], ids.right[k], ipadic::kMeaningId,
+                         ipadic::engineValue(static_cast<int>(std::lround(cost))), 0.0f, DicdataElementMetadata::empty);
+    if (w.surface.find(u'御') != std::u16string::npos) lower(prefixSpellings, w.surface + u'\t' + w.reading, cost);
+    ++added;
+  };
+  auto costOfWord = [&](const EdictWord& w) {
     const bool loanword = w.surface == w.reading;
-    if (loanword && parameters.loanwordPenalty < 0.0) continue;
     const size_t k = static_cast<size_t>(w.wordClass);
     double cost = (loanword ? parameters.loanwordPenalty : 0.0) + base[k] -
                   parameters.lengthBonus * std::max(0.0, static_cast<double>(w.surface.size()) - 2.0);
@@ -313,9 +330,28 @@ size_t addEdictWords(std::vector<DicdataElement>& entries, const std::vector<Edi
     if (const auto it = floors.find(w.reading); it != floors.end() && margin >= 0.0) {
       cost = std::max(cost, it->second + margin);
     }
-    entries.emplace_back(w.surface, w.reading, ids.left[k], ids.right[k], ipadic::kMeaningId,
-                         ipadic::engineValue(static_cast<int>(std::lround(cost))), 0.0f, DicdataElementMetadata::empty);
-    ++added;
+    return cost;
+  };
+  // A spelling with お or ご waits until every 御 spelling is in (edict lists 御酒 beside お酒), and then
+  // takes the cost of its 御 spelling: the honorific is written in kana today. The build's last step
+  // puts it ahead (CleanupParameters::kanaPrefixBonus).
+  std::vector<const EdictWord*> prefixed;
+  for (const auto& w : words) {
+    const std::u16string key = w.surface + u'\t' + w.reading;
+    // Another okurigana of a word the dictionary has (組合わせ for 組み合わせ) only splits its cost.
+    if (spellings.contains(key) || kanjiOf.contains(kanjiKey(w.surface, w.reading))) continue;
+    if (w.surface == w.reading && parameters.loanwordPenalty < 0.0) continue;
+    if (withPrefixKanji(w.surface) != w.surface) {
+      prefixed.push_back(&w);
+      continue;
+    }
+    add(w, costOfWord(w));
+  }
+  for (const EdictWord* w : prefixed) {
+    if (const auto it = prefixSpellings.find(withPrefixKanji(w->surface) + u'\t' + w->reading); it != prefixSpellings.end())
+      add(*w, it->second);
+    else if (!hasKanaPrefix(w->surface))
+      add(*w, costOfWord(*w));
   }
   return added;
 }

@@ -58,6 +58,9 @@ TEST(EdictWordsTest, ParseLine) {
       {u"ーパス /(n) starts with a long vowel mark/", Skip::kSpelling},
       {u"アンド /(conj) and/", Skip::kClass},
       {u"ひらがな /(n) hiragana/", Skip::kSpelling},
+      // An honorific お or ご before kanji passes (お酒 beside 御酒); other kana before kanji does not.
+      {u"お酒 [おさけ] /(n) (pol) alcohol/sake/", Skip::kNone, u"お酒", u"オサケ"},
+      {u"ぶ厚い本 [ぶあついほん] /(n) a thick book/", Skip::kSpelling},
       {u"ＣＤ盤 [シーディーばん] /(n) compact disc/", Skip::kSpelling},
       {u"一二 [いちに] /(n) the first and second/(P)/", Skip::kSpelling},
       {u"中央そろえ [ちゅうおうそろえ] /(n) (comp) centred/", Skip::kSpelling},
@@ -196,6 +199,33 @@ TEST(EdictWordsTest, AddsMissingWordsAtClassCosts) {
     EXPECT_EQ(e.rcid, 10);
     EXPECT_NEAR(-e.baseValue * ipadic::kCostScale, added[i].cost, 0.5) << i;
   }
+}
+
+TEST(EdictWordsTest, AKanaPrefixSpellingTakesTheCostOfIts御Spelling) {
+  ClassIds ids;
+  for (size_t k = 0; k < kWordClassCount; ++k) ids.left[k] = ids.right[k] = static_cast<int>(10 + k);
+  std::vector<DicdataElement> entries = {
+      DicdataElement(u"御茶", u"オチャ", 10, 10, ipadic::kMeaningId, ipadic::engineValue(6000), 0.0f,
+                     DicdataElementMetadata::empty),
+      DicdataElement(u"甲", u"コウ", 10, 10, ipadic::kMeaningId, ipadic::engineValue(7000), 0.0f,
+                     DicdataElementMetadata::empty)};
+  const std::vector<EdictWord> words = {
+      {u"お茶", u"オチャ", WordClass::kNoun, true},     // ipadic's 御茶: its cost, not a floor above it
+      {u"お酒", u"オサケ", WordClass::kNoun, false},    // edict's own 御酒, which sorts after it
+      {u"御酒", u"オサケ", WordClass::kNoun, false},
+      {u"ご来光", u"ゴライコウ", WordClass::kNoun, false},  // no 御 spelling: left out
+      {u"見ごろ", u"ミゴロ", WordClass::kNoun, false},    // ご inside a word, no 御 spelling: as any word
+  };
+  EXPECT_EQ(addEdictWords(entries, words, ids), 4u);
+  auto costOf = [&](std::u16string_view word) {
+    for (const auto& e : entries)
+      if (e.word == word) return -e.baseValue * ipadic::kCostScale;
+    return -1.0;
+  };
+  EXPECT_NEAR(costOf(u"お茶"), 6000, 0.5);
+  EXPECT_NEAR(costOf(u"お酒"), costOf(u"御酒"), 0.5);
+  EXPECT_LT(costOf(u"ご来光"), 0);
+  EXPECT_GT(costOf(u"見ごろ"), 0);
 }
 
 TEST(EdictWordsTest, ACommonWordIsFlooredOnlyByCommonHomophones) {

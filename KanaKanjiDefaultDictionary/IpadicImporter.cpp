@@ -352,6 +352,32 @@ std::vector<int> findClassIds(const fs::path& idFile, std::span<const std::u16st
   return ids;
 }
 
+size_t priceKanaPrefixSpellings(std::vector<DicdataElement>& entries, const CleanupParameters& parameters) {
+  if (parameters.kanaPrefixBonus < 0.0) return 0;
+  auto key = [](std::u16string word, const DicdataElement& e) {
+    return word + u'\t' + e.ruby + u'\t' + std::u16string{static_cast<char16_t>(e.lcid), static_cast<char16_t>(e.rcid)};
+  };
+  std::unordered_map<std::u16string, float> prefixKanji;  // 御 spelling, reading, ids → best value
+  for (const auto& e : entries) {
+    if (e.word.find(u'御') == std::u16string::npos) continue;
+    const auto [it, inserted] = prefixKanji.try_emplace(key(e.word, e), e.baseValue);
+    if (!inserted) it->second = std::max(it->second, e.baseValue);
+  }
+  const float bonus = static_cast<float>(parameters.kanaPrefixBonus / kCostScale);
+  size_t priced = 0;
+  for (auto& e : entries) {
+    const size_t at = e.word.find_first_of(u"おご");
+    if (at == std::u16string::npos || at + 1 >= e.word.size() || !isKanji(e.word[at + 1])) continue;
+    std::u16string kanji = e.word;
+    kanji[at] = u'御';
+    const auto it = prefixKanji.find(key(kanji, e));
+    if (it == prefixKanji.end() || e.baseValue >= it->second + bonus) continue;
+    e.baseValue = it->second + bonus;
+    ++priced;
+  }
+  return priced;
+}
+
 void dropUnfitEntries(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                       const CleanupParameters& parameters, ImportReport& report) {
   std::erase_if(entries, [&](const DicdataElement& e) {
@@ -910,6 +936,8 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
     report.katakanaNounVariantsPenalised = applyKatakanaNounVariantPenalty(entries, classes, common, cleanup, &counts);
   }
   if (cleanup.adjustCosts) cleanup.adjustCosts(entries);
+  // Last: the trained adjustments move 御茶 and お茶 apart like any two words.
+  report.kanaPrefixSpellingsPriced = priceKanaPrefixSpellings(entries, cleanup);
   return entries;
 }
 
@@ -1003,6 +1031,7 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
                           report.katakanaNounVariantsPenalised) +
                   fmt::format("one-kanji nouns neither the corpus nor general text lists penalised: {}\n",
                               report.unlistedOneKanjiNounsPenalised) +
+                  fmt::format("kana-prefix spellings priced as their 御 spelling: {}\n", report.kanaPrefixSpellingsPriced) +
                   fmt::format("composite numerals added: {}\nsound-changed numeral-and-counter words added: {}\n"
                               "corpus nouns joined as counted pieces: {}\n",
                               report.compositeNumerals, report.soundChangedCounterWords, report.countedPiecesJoined) +

@@ -50,6 +50,7 @@ struct ImportReport {
   size_t countReadingsMoved = 0;           // count rows moved to the one reading the dictionaries list
   size_t countReadingsDropped = 0;         // count rows of a spelling listed only under several other readings
   size_t katakanaNounVariantsPenalised = 0;  // katakana spellings of nouns usually written in kanji
+  size_t kanaPrefixSpellingsPriced = 0;     // お茶, ご飯 made no dearer than 御茶, 御飯
   size_t letterSpellingsPenalised = 0;       // entries spelt in letters only, read by the letters' names
   size_t nonJouyouKanjiPenalised = 0;        // entries made dearer for a kanji outside the school grades
   size_t unseenKatakanaNounsPenalised = 0;   // three- or four-katakana nouns the corpus never shows
@@ -64,6 +65,10 @@ struct ImportReport {
 struct CleanupParameters {
   // Composite numerals, sound-changed counted words and counted pieces (NumeralWords.h).
   NumeralParameters numerals;
+  // The honorific prefix is written in kana today (お茶, お酒, ご飯, 晩ご飯): after every other cost
+  // rule, a spelling that is another entry's spelling with its 御 written お or ご (same reading and
+  // ids) costs at most that entry's cost minus this. Negative: off.
+  double kanaPrefixBonus = 300.0;
   // Leaves out entries whose surface the reading cannot produce (身体のどこ read シンタイ, 浮津一番f
   // read ウキツイチバン): typing the reading must never yield characters nobody typed.
   bool dropUnfitSurfaces = true;
@@ -256,6 +261,9 @@ size_t applyKatakanaVariantPenalty(std::vector<DicdataElement>& entries, const s
 size_t applyKatakanaNounVariantPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                                        std::u16string_view commonKanji, const CleanupParameters& parameters,
                                        const CorpusCounts* counts = nullptr);
+
+// See CleanupParameters::kanaPrefixBonus; returns the number of entries made cheaper.
+size_t priceKanaPrefixSpellings(std::vector<DicdataElement>& entries, const CleanupParameters& parameters);
 
 // Adds parameters.particleHomophonePenalty to the one-kanji nouns read as a one-character particle
 // of `entries`, and parameters.prefixHomophonePenalty to those read as a one-kana prefix (接頭詞);

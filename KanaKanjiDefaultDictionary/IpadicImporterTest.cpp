@@ -17,6 +17,7 @@ namespace kanakanji::ipadic {
 namespace {
 
 namespace fs = std::filesystem;
+using kanakanji::testing::ipadicCost;
 using kanakanji::testing::ipadicEntry;
 using kanakanji::testing::TempDir;
 using kanakanji::testing::toEucJp;
@@ -358,6 +359,23 @@ TEST(IpadicImporterTest, KatakanaSpellingsOfWordsOtherThanNounsGiveWayToHiragana
   for (size_t i = 0; i < cases.size(); ++i) {
     EXPECT_FLOAT_EQ(entries[i].baseValue, engineValue(cases[i].penalised ? 5800 : 5000)) << i;
   }
+}
+
+TEST(IpadicImporterTest, KanaPrefixSpellingsCostNoMoreThanTheir御Spelling) {
+  CleanupParameters p;
+  p.kanaPrefixBonus = 300;
+  std::vector<DicdataElement> entries = {
+      ipadicEntry(u"御酒", u"オサケ", 1285, 5000), ipadicEntry(u"お酒", u"オサケ", 1285, 8000),      // raised to 4700
+      ipadicEntry(u"晩御飯", u"バンゴハン", 1285, 4000), ipadicEntry(u"晩ご飯", u"バンゴハン", 1285, 3000),  // already cheaper
+      ipadicEntry(u"御中", u"オンチュウ", 1285, 4000), ipadicEntry(u"お中", u"オチュウ", 1285, 9000),  // another reading
+      ipadicEntry(u"御茶", u"オチャ", 1285, 5000), ipadicEntry(u"お茶", u"オチャ", 1283, 9000),      // other ids
+  };
+  EXPECT_EQ(priceKanaPrefixSpellings(entries, p), 1u);
+  const int costs[] = {5000, 4700, 4000, 3000, 4000, 9000, 5000, 9000};
+  for (size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(ipadicCost(entries[i]), costs[i]) << i;
+  p.kanaPrefixBonus = -1;
+  entries[1] = ipadicEntry(u"お酒", u"オサケ", 1285, 8000);
+  EXPECT_EQ(priceKanaPrefixSpellings(entries, p), 0u);
 }
 
 TEST(IpadicImporterTest, KatakanaNounsGiveWayToACommonKanjiSpelling) {
