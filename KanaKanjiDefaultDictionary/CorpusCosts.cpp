@@ -479,6 +479,12 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
   // A word the counts add shows its reading as much as an entry does: ipadic's rare homophones of it
   // are unseen beside it (狂態 beside 筐体).
   for (const auto& w : newWords) shownReadings.insert(w.key->ruby);
+  if (parameters.ruleWords) {
+    for (const auto& w : *parameters.ruleWords) shownReadings.insert(w.substr(w.find(u'\t') + 1));
+  }
+  auto ruleWord = [&](const DicdataElement& e) {
+    return parameters.ruleWords && parameters.ruleWords->contains(e.word + u'\t' + e.ruby);
+  };
   report.general = mixGeneralCosts(entries, parameters, &seenCount);
   // Per left id, the average UniDic cost of the entries the table lists.
   std::unordered_map<int, double> generalMeans;
@@ -527,7 +533,7 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
       ++report.seen;
     } else if (isFunctionWord(e, parameters) && generalCost(e, parameters) < parameters.functionWordCommonBelow) {
       // a particle or auxiliary common in general text keeps its cost (see functionWordsExempt)
-    } else if (shownReadings.count(e.ruby)) {
+    } else if (shownReadings.count(e.ruby) && !ruleWord(e)) {
       const auto general = parameters.generalUnseenPenalty >= 0.0 && parameters.generalCosts
                                ? parameters.generalCosts->find({e.word, e.ruby, e.lcid})
                                : GeneralCosts::const_iterator();

@@ -849,6 +849,9 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
     }
     CorpusCostParameters parameters = corpusParameters;
     if (parameters.classNames.empty()) parameters.classNames = classes;
+    // The counted words come after the counts, which never show their readings whole (1000円).
+    const auto counted = countedSpellings(entries, classes, counts, cleanup.numerals);
+    if (!counted.empty() && !parameters.ruleWords) parameters.ruleWords = &counted;
     listedEntries = entries.size();
     const CorpusCostReport corpus = applyCorpusCounts(entries, counts, parameters);
     corpusEntries = entries.size();
@@ -864,7 +867,7 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
     report.numeralCounterWords =
         addNumeralCounterWords(entries, corpusParameters.connections ? *corpusParameters.connections
                                                                      : readMatrix(ipadicFolder / "matrix.def"),
-                               classes, corpusParameters);
+                               classes, corpusParameters, cleanup.numerals);
   }
   if (cleanup.numerals.soundChanges && fs::exists(ipadicFolder / "matrix.def")) {
     report.soundChangedCounterWords = addSoundChangedCounterWords(

@@ -126,6 +126,54 @@ DicdataElement numberWord(std::u16string word, std::u16string ruby, double cost,
                         engineValue(static_cast<int>(std::lround(cost))), 0.0f, DicdataElementMetadata::empty);
 }
 
+// The cost a one-kanji numeral brings into its counted words: its own, at most the digits' median
+// plus countedNumeralMargin.
+double countingCostCap(const std::vector<DicdataElement>& entries, const NumeralParameters& parameters) {
+  if (parameters.countedNumeralMargin < 0.0) return HUGE_VAL;
+  static constexpr std::u16string_view digits = u"一二三四五六七八九";
+  std::vector<double> costs;
+  for (const DicdataElement& e : entries) {
+    if (e.lcid == kNumberNounId && e.rcid == kNumberNounId && e.word.size() == 1 && digits.find(e.word[0]) != std::u16string_view::npos) {
+      costs.push_back(-static_cast<double>(e.baseValue) * kCostScale);
+    }
+  }
+  if (costs.empty()) return HUGE_VAL;
+  std::nth_element(costs.begin(), costs.begin() + static_cast<std::ptrdiff_t>(costs.size() / 2), costs.end());
+  return costs[costs.size() / 2] + parameters.countedNumeralMargin;
+}
+
+// A numeral's cost in its counted words; zero counts nothing (〇行 is no word) and keeps its own.
+double countingCost(const DicdataElement& numeral, double cap) {
+  const double cost = -static_cast<double>(numeral.baseValue) * kCostScale;
+  return numeral.word == u"〇" ? cost : std::min(cost, cap);
+}
+
+// Calls found(reading, doubled) for each sound-changed reading of a numeral (spelling, reading; one
+// kanji or a composite) before a counter: a doubled last sound, a numeral's reading of its own
+// before some counters (only for one kanji), a counter voiced after ン.
+template <class Found>
+void soundChangedReadings(std::u16string_view word, std::u16string_view ruby, bool oneKanji, const DicdataElement& counter,
+                          Found found) {
+  const char row = rowOf(counter.ruby[0]);
+  for (const Gemination& g : kGeminations) {
+    if (row == 0 || g.rows.find(row) == std::u16string_view::npos || !ruby.ends_with(g.plain)) continue;
+    std::u16string counterRuby = counter.ruby;
+    if (row == 'H') counterRuby[0] = halfVoiced(counterRuby[0]);
+    found(std::u16string(ruby.substr(0, ruby.size() - g.plain.size())) + std::u16string(g.doubled) + counterRuby, true);
+  }
+  for (const CountedReading& r : kCountedReadings) {
+    if (word.size() != 1 || word[0] != r.numeral || !oneKanji) continue;
+    if (!startsWithOneOf(counter.ruby, r.counterStarts)) continue;
+    found(std::u16string(r.reading) + counter.ruby, false);
+  }
+  if (!ruby.ends_with(u'ン')) return;
+  for (const Voicing& v : kVoicings) {
+    if (counter.word != v.counter || counter.ruby != v.plain) continue;
+    if (ruby.ends_with(u"ヨン") && !isPVoiced(v.voiced[0])) continue;
+    found(std::u16string(ruby) + std::u16string(v.voiced), false);
+  }
+}
+
 }  // namespace
 
 size_t applyNumberPenalty(std::vector<DicdataElement>& entries, const CorpusCostParameters& parameters) {
@@ -153,8 +201,10 @@ size_t applyDigitSpellingPenalty(std::vector<DicdataElement>& entries, const Cor
 }
 
 size_t addNumeralCounterWords(std::vector<DicdataElement>& entries, const Matrix& matrix,
-                              const std::vector<std::u16string>& classNames, const CorpusCostParameters& parameters) {
+                              const std::vector<std::u16string>& classNames, const CorpusCostParameters& parameters,
+                              const NumeralParameters& numeralParameters) {
   if (parameters.numberCounterPenalty < 0.0) return 0;
+  const double cap = countingCostCap(entries, numeralParameters);
   static constexpr std::u16string_view numerals = u"〇一二三四五六七八九十百千万億兆";
   auto isCounter = [&](int id) {
     return id >= 0 && static_cast<size_t>(id) < classNames.size() && classNames[static_cast<size_t>(id)].starts_with(u"名詞,接尾,助数詞");
@@ -180,8 +230,9 @@ size_t addNumeralCounterWords(std::vector<DicdataElement>& entries, const Matrix
       if (counter.lcid >= matrix.columns || number.rcid >= matrix.rows) continue;
       std::u16string word = number.word + counter.word;
       std::u16string ruby = number.ruby + counter.ruby;
-      const double cost = -(static_cast<double>(number.baseValue) + static_cast<double>(counter.baseValue)) * kCostScale +
-                          matrix.cost(number.rcid, counter.lcid) + parameters.numberCounterPenalty;
+      const double cost = countingCost(number, cap) -
+                          static_cast<double>(counter.baseValue) * kCostScale + matrix.cost(number.rcid, counter.lcid) +
+                          parameters.numberCounterPenalty;
       // A word ipadic lists already (三時 as 名詞,副詞可能) costs no more than the copy: the copy joins
       // like its numeral (cheap after 午後, dear after は), and alone it let a noun beat the particle
       // path wherever ipadic's own entry was dearer (懐疑派|三時 over 会議|は|三時).
@@ -199,6 +250,36 @@ size_t addNumeralCounterWords(std::vector<DicdataElement>& entries, const Matrix
   }
   entries.insert(entries.end(), std::make_move_iterator(words.begin()), std::make_move_iterator(words.end()));
   return words.size();
+}
+
+std::unordered_set<std::u16string> countedSpellings(const std::vector<DicdataElement>& entries,
+                                                    const std::vector<std::u16string>& classNames,
+                                                    const CorpusCounts& counts, const NumeralParameters& parameters) {
+  std::unordered_set<std::u16string> spellings;
+  if (parameters.shownCounterCount < 0.0) return spellings;
+  static constexpr std::u16string_view numerals = u"〇一二三四五六七八九十百千万億兆";
+  std::vector<const DicdataElement*> numberEntries, counters;
+  for (const DicdataElement& e : entries) {
+    if (e.lcid == kNumberNounId && e.rcid == kNumberNounId && e.word.size() == 1 &&
+        numerals.find(e.word[0]) != std::u16string_view::npos && !e.ruby.empty()) {
+      numberEntries.push_back(&e);
+    } else if (e.lcid >= 0 && static_cast<size_t>(e.lcid) < classNames.size() &&
+               classNames[static_cast<size_t>(e.lcid)].starts_with(u"名詞,接尾,助数詞") && !e.word.empty() && !e.ruby.empty() &&
+               std::all_of(e.word.begin(), e.word.end(), isCounterCharacter)) {
+      const auto seen = counts.find(CorpusCountKey{e.word, e.ruby, e.lcid, e.rcid});
+      if (seen != counts.end() && static_cast<double>(seen->second) >= parameters.shownCounterCount) counters.push_back(&e);
+    }
+  }
+  for (const DicdataElement* number : numberEntries) {
+    for (const DicdataElement* counter : counters) {
+      const std::u16string word = number->word + counter->word + u'\t';
+      spellings.insert(word + number->ruby + counter->ruby);
+      if (!parameters.soundChanges) continue;
+      soundChangedReadings(number->word, number->ruby, true, *counter,
+                           [&](std::u16string ruby, bool) { spellings.insert(word + ruby); });
+    }
+  }
+  return spellings;
 }
 
 std::vector<Spelling> numeralSpellings(int n) {
@@ -265,6 +346,7 @@ size_t addSoundChangedCounterWords(std::vector<DicdataElement>& entries, const M
                                    const std::vector<std::u16string>& classNames, const CorpusCostParameters& corpus,
                                    const NumeralParameters& parameters) {
   if (!parameters.soundChanges) return 0;
+  const double cap = countingCostCap(entries, parameters);
   static constexpr std::u16string_view oneKanji = u"一二三四五六七八九十百千万何";
   auto isCounter = [&](int id) {
     return id >= 0 && static_cast<size_t>(id) < classNames.size() &&
@@ -284,7 +366,7 @@ size_t addSoundChangedCounterWords(std::vector<DicdataElement>& entries, const M
     listed.insert(e.word + u'\t' + e.ruby);
     if (e.lcid == kNumberNounId && e.rcid == kNumberNounId && e.word.size() == 1 &&
         oneKanji.find(e.word[0]) != std::u16string_view::npos) {
-      numerals.push_back({e.word, e.ruby, -static_cast<double>(e.baseValue) * kCostScale, e.lcid, e.rcid, true});
+      numerals.push_back({e.word, e.ruby, countingCost(e, cap), e.lcid, e.rcid, true});
     } else if (isCounter(e.lcid) && !e.word.empty() && !e.ruby.empty() &&
                std::all_of(e.word.begin(), e.word.end(), isCounterCharacter)) {
       counters.push_back(i);
@@ -311,27 +393,9 @@ size_t addSoundChangedCounterWords(std::vector<DicdataElement>& entries, const M
   for (const Numeral& number : numerals) {
     for (size_t c : counters) {
       const DicdataElement& counter = entries[c];
-      const char row = rowOf(counter.ruby[0]);
-      for (const Gemination& g : kGeminations) {
-        if (row == 0 || g.rows.find(row) == std::u16string_view::npos || !std::u16string_view(number.ruby).ends_with(g.plain)) {
-          continue;
-        }
-        std::u16string counterRuby = counter.ruby;
-        if (row == 'H') counterRuby[0] = halfVoiced(counterRuby[0]);
-        add(number, counter, number.ruby.substr(0, number.ruby.size() - g.plain.size()) + std::u16string(g.doubled) + counterRuby,
-            parameters.doubledPenalty);
-      }
-      for (const CountedReading& r : kCountedReadings) {
-        if (number.word.size() != 1 || number.word[0] != r.numeral || !number.oneKanji) continue;
-        if (!startsWithOneOf(counter.ruby, r.counterStarts)) continue;
-        add(number, counter, std::u16string(r.reading) + counter.ruby, corpus.numberCounterPenalty);
-      }
-      if (!number.ruby.ends_with(u'ン')) continue;
-      for (const Voicing& v : kVoicings) {
-        if (counter.word != v.counter || counter.ruby != v.plain) continue;
-        if (number.ruby.ends_with(u"ヨン") && !isPVoiced(v.voiced[0])) continue;
-        add(number, counter, number.ruby + std::u16string(v.voiced), corpus.numberCounterPenalty);
-      }
+      soundChangedReadings(number.word, number.ruby, number.oneKanji, counter, [&](std::u16string ruby, bool doubled) {
+        add(number, counter, std::move(ruby), doubled ? parameters.doubledPenalty : corpus.numberCounterPenalty);
+      });
     }
   }
   entries.insert(entries.end(), std::make_move_iterator(words.begin()), std::make_move_iterator(words.end()));

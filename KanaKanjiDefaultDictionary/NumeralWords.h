@@ -22,14 +22,6 @@ size_t applyNumberPenalty(std::vector<DicdataElement>& entries, const CorpusCost
 // Adds digitSpellingPenalty to the entries spelt with a digit (０-９, 0-9); returns the number of entries changed.
 size_t applyDigitSpellingPenalty(std::vector<DicdataElement>& entries, const CorpusCostParameters& parameters = {});
 
-// Adds the numeral-and-counter words of parameters.numberCounterPenalty: every ipadic numeral spelt
-// in kanji (名詞,数 of 〇一二三四五六七八九十百千万億兆, one character) joined with every counter
-// (名詞,接尾,助数詞 by `classNames`) unless an entry of that spelling, reading and ids exists, at the numeral's
-// cost, the counter's and `matrix`'s connection of the two, with the numeral's left id and the
-// counter's right id. Call before applyNumberPenalty; returns the number of words added.
-size_t addNumeralCounterWords(std::vector<DicdataElement>& entries, const Matrix& matrix,
-                              const std::vector<std::u16string>& classNames, const CorpusCostParameters& parameters = {});
-
 struct NumeralParameters {
   // A composite numeral's cost (ipadic's units): an ordinary word's. Its reading (ニジュウサン, サンゼン)
   // is no particle's, so it needs none of the one-character numerals' penalty. Negative: none added.
@@ -53,11 +45,40 @@ struct NumeralParameters {
   // Surface TAB reading of the words edict or UniDic list: a corpus word among them (曲率 キョクリツ,
   // 日中 ニチチュウ) is a word of its own, not a counted piece. Null: none is known.
   const std::unordered_set<std::u16string>* listedWords = nullptr;
+  // A counter the corpus shows at least this often lends its counted words' readings to the unseen
+  // homophone penalty (countedSpellings); negative: the rule is off.
+  double shownCounterCount = 20.0;
+  // A numeral's cost in its counted words is at most the median of the digits' (一 … 九) plus this:
+  // the corpus writes counted numbers in digits, so a kanji numeral's own cost says little of how
+  // often it counts things, and a homophone's counts (語 for 五, 線 for 千) may have raised it.
+  // 750 puts 五人 before 誤認 and keeps 誤解 before 五回; 0 puts 五回 first too. Negative: each numeral
+  // keeps its own.
+  double countedNumeralMargin = 750.0;
 };
+
+// Adds the numeral-and-counter words of parameters.numberCounterPenalty: every ipadic numeral spelt
+// in kanji (名詞,数 of 〇一二三四五六七八九十百千万億兆, one character) joined with every counter
+// (名詞,接尾,助数詞 by `classNames`) unless an entry of that spelling, reading and ids exists, at the numeral's
+// cost, the counter's and `matrix`'s connection of the two, with the numeral's left id and the
+// counter's right id; the numeral's cost is capped as numeralParameters.countedNumeralMargin says.
+// Call before applyNumberPenalty; returns the number of words added.
+size_t addNumeralCounterWords(std::vector<DicdataElement>& entries, const Matrix& matrix,
+                              const std::vector<std::u16string>& classNames, const CorpusCostParameters& parameters,
+                              const NumeralParameters& numeralParameters = {});
 
 // The kanji spelling and katakana readings of n (1 ≤ n ≤ 9999): 二十三 ニジュウサン, 十七 ジュウナナ and
 // ジュウシチ, 三百 サンビャク, 八千 ハッセン. Empty outside that range.
 std::vector<std::pair<std::u16string, std::u16string>> numeralSpellings(int n);
+
+// Surface TAB reading of the counted words addNumeralCounterWords and addSoundChangedCounterWords add
+// for ipadic's one-kanji numerals (〇 … 九, 十, 百, 千, 万, 億, 兆) and the counters `counts` shows at
+// least parameters.shownCounterCount times (千円 センエン, 三本 サンボン, 一個 イッコ). The corpus writes
+// counted numbers in digits (1000円), so it never shows these readings whole, and a rare word of the
+// same reading (遷延) would pass for its only word: the unseen-word penalty takes these readings as
+// shown (CorpusCostParameters::ruleWords). Empty when the rule is off.
+std::unordered_set<std::u16string> countedSpellings(const std::vector<DicdataElement>& entries,
+                                                    const std::vector<std::u16string>& classNames,
+                                                    const CorpusCounts& counts, const NumeralParameters& parameters = {});
 
 // Adds the composite numerals (ipadic's 名詞,数 ids) at parameters.compositeCost: every n below 10000
 // spelt with more than one kanji, and N万 and N億 (largeUnitDigits). Those read from ニ or ゴ, which
