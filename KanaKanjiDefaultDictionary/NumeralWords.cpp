@@ -56,6 +56,18 @@ constexpr Voicing kVoicings[] = {
     {u"版", u"ハン", u"パン"}, {u"編", u"ヘン", u"ペン"},
 };
 
+// Counted things read as words of their own: the days of the month and the first two people counts.
+struct SpecialReading {
+  std::u16string_view numeral, counter, counterReading, reading;
+};
+constexpr SpecialReading kSpecialReadings[] = {
+    {u"一", u"日", u"ニチ", u"ツイタチ"},   {u"二", u"日", u"ニチ", u"フツカ"},     {u"三", u"日", u"ニチ", u"ミッカ"},
+    {u"四", u"日", u"ニチ", u"ヨッカ"},     {u"五", u"日", u"ニチ", u"イツカ"},     {u"六", u"日", u"ニチ", u"ムイカ"},
+    {u"七", u"日", u"ニチ", u"ナノカ"},     {u"八", u"日", u"ニチ", u"ヨウカ"},     {u"九", u"日", u"ニチ", u"ココノカ"},
+    {u"十", u"日", u"ニチ", u"トオカ"},     {u"十四", u"日", u"ニチ", u"ジュウヨッカ"}, {u"二十", u"日", u"ニチ", u"ハツカ"},
+    {u"二十四", u"日", u"ニチ", u"ニジュウヨッカ"}, {u"一", u"人", u"ニン", u"ヒトリ"}, {u"二", u"人", u"ニン", u"フタリ"},
+};
+
 // Numerals read otherwise before some counters: 四 is ヨ before ジ, ニン and ネン (四時, 四人, 四年), 九 is ク
 // before ジ (九時), 七 may be シチ before any (七時, 七人).
 struct CountedReading {
@@ -148,9 +160,12 @@ double countingCost(const DicdataElement& numeral, double cap) {
   return numeral.word == u"〇" ? cost : std::min(cost, cap);
 }
 
-// Calls found(reading, doubled) for each sound-changed reading of a numeral (spelling, reading; one
+enum class Change { doubled, voiced, special };
+
+// Calls found(reading, change) for each sound-changed reading of a numeral (spelling, reading; one
 // kanji or a composite) before a counter: a doubled last sound, a numeral's reading of its own
-// before some counters (only for one kanji), a counter voiced after ン.
+// before some counters (only for one kanji), a special reading of the whole (フツカ), a counter
+// voiced after ン.
 template <class Found>
 void soundChangedReadings(std::u16string_view word, std::u16string_view ruby, bool oneKanji, const DicdataElement& counter,
                           Found found) {
@@ -159,18 +174,22 @@ void soundChangedReadings(std::u16string_view word, std::u16string_view ruby, bo
     if (row == 0 || g.rows.find(row) == std::u16string_view::npos || !ruby.ends_with(g.plain)) continue;
     std::u16string counterRuby = counter.ruby;
     if (row == 'H') counterRuby[0] = halfVoiced(counterRuby[0]);
-    found(std::u16string(ruby.substr(0, ruby.size() - g.plain.size())) + std::u16string(g.doubled) + counterRuby, true);
+    found(std::u16string(ruby.substr(0, ruby.size() - g.plain.size())) + std::u16string(g.doubled) + counterRuby,
+          Change::doubled);
   }
   for (const CountedReading& r : kCountedReadings) {
     if (word.size() != 1 || word[0] != r.numeral || !oneKanji) continue;
     if (!startsWithOneOf(counter.ruby, r.counterStarts)) continue;
-    found(std::u16string(r.reading) + counter.ruby, false);
+    found(std::u16string(r.reading) + counter.ruby, Change::voiced);
+  }
+  for (const SpecialReading& r : kSpecialReadings) {
+    if (word == r.numeral && counter.word == r.counter && counter.ruby == r.counterReading) found(std::u16string(r.reading), Change::special);
   }
   if (!ruby.ends_with(u'ン')) return;
   for (const Voicing& v : kVoicings) {
     if (counter.word != v.counter || counter.ruby != v.plain) continue;
     if (ruby.ends_with(u"ヨン") && !isPVoiced(v.voiced[0])) continue;
-    found(std::u16string(ruby) + std::u16string(v.voiced), false);
+    found(std::u16string(ruby) + std::u16string(v.voiced), Change::voiced);
   }
 }
 
@@ -276,7 +295,7 @@ std::unordered_set<std::u16string> countedSpellings(const std::vector<DicdataEle
       spellings.insert(word + number->ruby + counter->ruby);
       if (!parameters.soundChanges) continue;
       soundChangedReadings(number->word, number->ruby, true, *counter,
-                           [&](std::u16string ruby, bool) { spellings.insert(word + ruby); });
+                           [&](std::u16string ruby, Change) { spellings.insert(word + ruby); });
     }
   }
   return spellings;
@@ -360,10 +379,15 @@ size_t addSoundChangedCounterWords(std::vector<DicdataElement>& entries, const M
   };
   std::vector<Numeral> numerals;
   std::vector<size_t> counters;
-  std::unordered_set<std::u16string> listed;  // surface and reading of every entry
+  std::unordered_map<std::u16string, std::vector<size_t>> listed;  // surface and reading → entries
+  std::unordered_set<char16_t> particles;  // the readings of the one-kana particles
   for (size_t i = 0; i < entries.size(); ++i) {
     const DicdataElement& e = entries[i];
-    listed.insert(e.word + u'\t' + e.ruby);
+    listed[e.word + u'\t' + e.ruby].push_back(i);
+    if (e.ruby.size() == 1 && e.word.size() == 1 && e.word[0] >= u'ぁ' && e.word[0] <= u'ゖ' && e.lcid >= 0 &&
+        static_cast<size_t>(e.lcid) < classNames.size() && classNames[static_cast<size_t>(e.lcid)].starts_with(u"助詞")) {
+      particles.insert(e.ruby[0]);
+    }
     if (e.lcid == kNumberNounId && e.rcid == kNumberNounId && e.word.size() == 1 &&
         oneKanji.find(e.word[0]) != std::u16string_view::npos) {
       numerals.push_back({e.word, e.ruby, countingCost(e, cap), e.lcid, e.rcid, true});
@@ -382,19 +406,33 @@ size_t addSoundChangedCounterWords(std::vector<DicdataElement>& entries, const M
   }
   std::vector<DicdataElement> words;
   std::unordered_set<std::u16string> added;
-  auto add = [&](const Numeral& number, const DicdataElement& counter, std::u16string ruby, double penalty) {
+  auto add = [&](const Numeral& number, const DicdataElement& counter, std::u16string ruby, double penalty, bool special) {
     std::u16string word = number.word + counter.word;
-    if (listed.contains(word + u'\t' + ruby) || !added.insert(word + u'\t' + ruby).second) return;
     if (counter.lcid >= matrix.columns || number.rcid >= matrix.rows) return;
+    if (!added.insert(word + u'\t' + ruby).second) return;
     const double cost = number.cost - static_cast<double>(counter.baseValue) * kCostScale +
                         matrix.cost(number.rcid, counter.lcid) + (number.oneKanji ? penalty : 0.0);
+    // A sound change ipadic lists (一個 イッコ, 一杯 イッパイ) keeps ipadic's word alone; a counted word
+    // read as a word of its own (二日 フツカ) is added beside ipadic's place name or noun of that
+    // spelling, which join otherwise.
+    if (const auto it = listed.find(word + u'\t' + ruby); it != listed.end() &&
+        (!special || std::any_of(it->second.begin(), it->second.end(), [&](size_t i) {
+          return entries[i].lcid == number.lcid && entries[i].rcid == counter.rcid;
+        }))) {
+      return;
+    }
     words.push_back(numberWord(std::move(word), std::move(ruby), cost, counter.rcid));
   };
   for (const Numeral& number : numerals) {
     for (size_t c : counters) {
       const DicdataElement& counter = entries[c];
-      soundChangedReadings(number.word, number.ruby, number.oneKanji, counter, [&](std::u16string ruby, bool doubled) {
-        add(number, counter, std::move(ruby), doubled ? parameters.doubledPenalty : corpus.numberCounterPenalty);
+      soundChangedReadings(number.word, number.ruby, number.oneKanji, counter, [&](std::u16string ruby, Change change) {
+        double penalty = change == Change::doubled ? parameters.doubledPenalty : corpus.numberCounterPenalty;
+        if (change == Change::special) {
+          if (parameters.particleLedReadingPenalty < 0.0) return;
+          if (particles.contains(ruby[0])) penalty += parameters.particleLedReadingPenalty;
+        }
+        add(number, counter, std::move(ruby), penalty, change == Change::special);
       });
     }
   }

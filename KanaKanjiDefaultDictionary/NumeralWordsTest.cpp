@@ -312,5 +312,122 @@ TEST(NumeralWordsTest, ACorpusNounAnotherDictionaryListsIsNoCountedPiece) {
   EXPECT_EQ(ipadicCost(entries[2]), 4000);
 }
 
+// A kanji numeral's count speaks of its other uses (the corpus writes counted numbers in digits), and a
+// homophone's counts may have raised it: its counted words cost at most the digits' median plus the margin.
+TEST(NumeralWordsTest, CountedWordsTakeANumeralsCostAtMostTheDigitsMedianPlusAMargin) {
+  const Matrix m = numeralMatrix();
+  const std::vector<DicdataElement> base = {
+      ipadicEntry(u"一", u"イチ", kNumberNounId, 1000), ipadicEntry(u"三", u"サン", kNumberNounId, 1200),
+      ipadicEntry(u"五", u"ゴ", kNumberNounId, 9000),   // raised by 語's counts
+      ipadicEntry(u"〇", u"レイ", kNumberNounId, 9000),  // zero counts nothing: keeps its cost
+      ipadicEntry(u"人", u"ニン", kCounterId, 3000),     ipadicEntry(u"本", u"ホン", kCounterId, 3000),
+  };
+  CorpusCostParameters corpus;
+  corpus.numberCounterPenalty = 700.0;
+  NumeralParameters parameters;
+  parameters.compositeCost = -1.0;
+  struct Case {
+    double margin;
+    std::u16string_view word, ruby;
+    int cost;
+  };
+  const Case cases[] = {
+      {750.0, u"五人", u"ゴニン", 1200 + 750 + 3000 - 500 + 700},  // median of 1000, 1200, 9000
+      {750.0, u"三人", u"サンニン", 1200 + 3000 - 500 + 700},
+      {750.0, u"〇人", u"レイニン", 9000 + 3000 - 500 + 700},
+      {750.0, u"三本", u"サンボン", 1200 + 3000 - 500 + 700},      // the sound changes too
+      {-1.0, u"五人", u"ゴニン", 9000 + 3000 - 500 + 700},
+  };
+  for (const Case& c : cases) {
+    parameters.countedNumeralMargin = c.margin;
+    std::vector<DicdataElement> entries = base;
+    addNumeralCounterWords(entries, m, classNames(), corpus, parameters);
+    addSoundChangedCounterWords(entries, m, classNames(), corpus, parameters);
+    EXPECT_EQ(find(entries, c.word, c.ruby), c.cost) << toUtf8(std::u16string(c.word)) << " at " << c.margin;
+  }
+}
+
+// The days of the month and the first people counts are read as words of their own; those that start
+// like a particle (十日 トオカ: と|丘) cost more, and ipadic's place name of the spelling stays beside them.
+TEST(NumeralWordsTest, DaysAndPeopleCountedInWordsOfTheirOwn) {
+  constexpr int kPlaceId = 1293, kParticleId = 261;
+  std::vector<std::u16string> classes = classNames();
+  classes[kPlaceId] = u"名詞,固有名詞,地域,一般,*,*,*";
+  classes[kParticleId] = u"助詞,格助詞,一般,*,*,*,*";
+  const Matrix m = numeralMatrix();
+  const std::vector<DicdataElement> base = {
+      ipadicEntry(u"二", u"ニ", kNumberNounId, 1000), ipadicEntry(u"十", u"ジュウ", kNumberNounId, 1000),
+      ipadicEntry(u"一", u"イチ", kNumberNounId, 1000), ipadicEntry(u"日", u"ニチ", kCounterId, 4000),
+      ipadicEntry(u"日", u"カ", kCounterId, 4000),  // not the counter the table names
+      ipadicEntry(u"人", u"ニン", kCounterId, 3000), ipadicEntry(u"と", u"ト", kParticleId, 500),
+      ipadicEntry(u"二日", u"フツカ", kPlaceId, 9000),
+  };
+  CorpusCostParameters corpus;
+  corpus.numberCounterPenalty = 700.0;
+  NumeralParameters parameters;
+  parameters.compositeCost = 3000.0;
+  parameters.oneKanaLeadPenalty = 1000.0;
+  parameters.particleLedReadingPenalty = 2000.0;
+  std::vector<DicdataElement> entries = base;
+  addSoundChangedCounterWords(entries, m, classes, corpus, parameters);
+  struct Case {
+    std::u16string_view word, ruby;
+    std::optional<int> cost;
+  };
+  const Case cases[] = {
+      {u"十日", u"トオカ", 1000 + 4000 - 500 + 700 + 2000},
+      {u"一人", u"ヒトリ", 1000 + 3000 - 500 + 700},
+      {u"二人", u"フタリ", 1000 + 3000 - 500 + 700},
+      {u"二十日", u"ハツカ", 3000 + 1000 + 4000 - 500},  // a composite led by ニ
+      {u"十日", u"トオカカ", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(find(entries, c.word, c.ruby), c.cost) << toUtf8(std::u16string(c.word));
+  const auto days = std::count_if(entries.begin(), entries.end(), [](const auto& e) { return e.word == u"二日" && e.ruby == u"フツカ"; });
+  EXPECT_EQ(days, 2);
+  EXPECT_EQ(entries.back().lcid == kPlaceId, false);
+  parameters.particleLedReadingPenalty = -1.0;
+  entries = base;
+  addSoundChangedCounterWords(entries, m, classes, corpus, parameters);
+  EXPECT_EQ(find(entries, u"二人", u"フタリ"), std::nullopt);
+}
+
+// The corpus never shows a counted word's reading whole (1000円), so counted words lend theirs to the
+// unseen-word penalty: a rare word of that reading is unseen beside them, ipadic's own 千円 is not.
+TEST(NumeralWordsTest, CountedReadingsCountAsShownForTheUnseenWordPenalty) {
+  constexpr int kSuruNounId = 1283;
+  std::vector<std::u16string> classes = classNames();
+  classes[kSuruNounId] = u"名詞,サ変接続,*,*,*,*,*";
+  const std::vector<DicdataElement> base = {
+      ipadicEntry(u"千", u"セン", kNumberNounId, 3000), ipadicEntry(u"三", u"サン", kNumberNounId, 3000),
+      ipadicEntry(u"円", u"エン", kCounterId, 4000),    ipadicEntry(u"本", u"ホン", kCounterId, 4000),
+      ipadicEntry(u"遷延", u"センエン", kSuruNounId, 4600), ipadicEntry(u"千円", u"センエン", kGeneralNounId, 7000),
+      ipadicEntry(u"三盆", u"サンボン", kGeneralNounId, 5000),
+  };
+  CorpusCounts counts = {{{u"円", u"エン", kCounterId, kCounterId}, 30}, {{u"本", u"ホン", kCounterId, kCounterId}, 5}};
+  NumeralParameters parameters;
+  parameters.shownCounterCount = 20.0;
+  const auto spellings = countedSpellings(base, classes, counts, parameters);
+  EXPECT_TRUE(spellings.contains(u"千円\tセンエン"));
+  EXPECT_TRUE(spellings.contains(u"三円\tサンエン"));
+  EXPECT_FALSE(spellings.contains(u"三本\tサンボン"));  // 本 is shown too rarely
+  counts[{u"本", u"ホン", kCounterId, kCounterId}] = 20;
+  const auto shown = countedSpellings(base, classes, counts, parameters);
+  EXPECT_TRUE(shown.contains(u"三本\tサンボン"));
+  parameters.shownCounterCount = -1.0;
+  EXPECT_TRUE(countedSpellings(base, classes, counts, parameters).empty());
+
+  CorpusCostParameters corpus;
+  corpus.classNames = classes;
+  corpus.ruleWords = &shown;
+  corpus.unseenParticleSplitPenalty = -1.0;
+  corpus.unseenFormSplitPenalty = -1.0;
+  corpus.countCapRatio = 0.0;
+  std::vector<DicdataElement> entries = base;
+  applyCorpusCounts(entries, counts, corpus);
+  EXPECT_EQ(find(entries, u"遷延", u"センエン"), 4600 + static_cast<int>(corpus.unseenPenalty));
+  EXPECT_EQ(find(entries, u"千円", u"センエン"), 7000);
+  EXPECT_EQ(find(entries, u"三盆", u"サンボン"), 5000 + static_cast<int>(corpus.unseenPenalty));
+}
+
 }  // namespace
 }  // namespace kanakanji::ipadic

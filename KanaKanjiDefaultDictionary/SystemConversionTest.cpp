@@ -130,6 +130,19 @@ TEST_F(SystemConversionTest, NumbersAndCountedThingsConvertAsWritten) {
       {u"なんがい", u"何階"},
       {u"さんびゃくにん", u"三百人"},
       {u"ぺーじのいっぽんのせん", u"ページの一本の線"},
+      // Counted things before the rare words of their reading.
+      {u"せんえん", u"千円"},
+      {u"せんえんです", u"千円です"},
+      {u"さんかい", u"三回"},
+      {u"さんかいめ", u"三回目"},
+      {u"さんぼん", u"三本"},
+      {u"よにん", u"四人"},
+      {u"じゅうねん", u"十年"},
+      {u"ごにん", u"五人"},
+      {u"ごまいください", u"五枚ください"},
+      {u"ふつか", u"二日"},
+      {u"むいか", u"六日"},
+      {u"ここのか", u"九日"},
       // Particles, prefixes and words read like numerals.
       {u"しんぼるをまえにおく", u"シンボルを前に置く"},
       {u"たなかさんにあう", u"田中さんに会う"},
@@ -137,6 +150,13 @@ TEST_F(SystemConversionTest, NumbersAndCountedThingsConvertAsWritten) {
       {u"えきにせんろがある", u"駅に線路がある"},
       {u"まちにさんぽにでる", u"街に散歩に出る"},
       {u"かいじょうきごう", u"階乗記号"},
+      {u"りようしゃがさんかした", u"利用者が参加した"},
+      {u"さいかいする", u"再開する"},
+      {u"いちおうできた", u"一応できた"},
+      {u"じゅうにんがすむ", u"住人が住む"},
+      {u"まんえんしている", u"蔓延している"},
+      {u"ごかいをとく", u"誤解を解く"},
+      {u"うみとおかがみえる", u"海と丘が見える"},
   };
   const Kana2Kanji converter{*store};
   for (const Case& c : cases) {
