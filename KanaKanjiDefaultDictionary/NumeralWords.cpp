@@ -127,6 +127,13 @@ bool oneKanaLead(std::u16string_view ruby) {
   return ruby.size() > 1 && (ruby[0] == u'ニ' || ruby[0] == u'ゴ') && ruby[1] != u'ュ';
 }
 
+// A composite led by ニ or ゴ pays the lead penalty when it is spelt with at most
+// parameters.oneKanaLeadLongest kanji: after the lead of a longer one (二千二十六, 二十三) a number
+// stands too (に|千二十六), and the particle seldom comes before one.
+bool leadPenalised(std::u16string_view kanji, std::u16string_view ruby, const NumeralParameters& parameters) {
+  return oneKanaLead(ruby) && (parameters.oneKanaLeadLongest < 0 || kanji.size() <= static_cast<size_t>(parameters.oneKanaLeadLongest));
+}
+
 int nonZeroDigits(int n) {
   int count = 0;
   for (; n > 0; n /= 10) count += n % 10 != 0;
@@ -335,10 +342,11 @@ size_t addCompositeNumerals(std::vector<DicdataElement>& entries, const NumeralP
   }
   if (spelt.empty()) return 0;  // word lists without numerals (a partial import) get none
   std::vector<DicdataElement> words;
-  auto add = [&](std::u16string word, std::u16string ruby) {
+  // kanji: the kanji spelling, for the lead penalty of a digit spelling too.
+  auto add = [&](std::u16string word, std::u16string ruby, std::u16string_view kanji) {
     if (word.size() < 2 && !isDigit(word[0])) return;
     if (!spelt.insert(key(word, ruby, kNumberNounId, kNumberNounId)).second) return;
-    const double cost = parameters.compositeCost + (oneKanaLead(ruby) ? parameters.oneKanaLeadPenalty : 0.0);
+    const double cost = parameters.compositeCost + (leadPenalised(kanji, ruby, parameters) ? parameters.oneKanaLeadPenalty : 0.0);
     words.push_back(numberWord(std::move(word), std::move(ruby), cost));
   };
   for (int n = 1; n <= 9999; ++n) {
@@ -349,12 +357,14 @@ size_t addCompositeNumerals(std::vector<DicdataElement>& entries, const NumeralP
       if (nonZeroDigits(n) <= parameters.largeUnitDigits) {
         for (std::u16string_view unit : {u"万", u"億"}) {
           const std::u16string unitRuby = unit == u"万" ? u"マン" : u"オク";
-          add(word + std::u16string(unit), ruby + unitRuby);
-          if (parameters.digitSpellings) add(digits + std::u16string(unit), ruby + unitRuby);
+          const std::u16string kanji = word + std::u16string(unit);
+          add(kanji, ruby + unitRuby, kanji);
+          if (parameters.digitSpellings) add(digits + std::u16string(unit), ruby + unitRuby, kanji);
         }
       }
-      if (kanjiWord && parameters.digitSpellings) add(digits, ruby);
-      add(std::move(word), std::move(ruby));
+      if (kanjiWord && parameters.digitSpellings) add(digits, ruby, word);
+      const std::u16string kanji = word;
+      add(std::move(word), std::move(ruby), kanji);
     }
   }
   entries.insert(entries.end(), std::make_move_iterator(words.begin()), std::make_move_iterator(words.end()));
@@ -399,7 +409,7 @@ size_t addSoundChangedCounterWords(std::vector<DicdataElement>& entries, const M
   if (parameters.compositeCost >= 0.0) {
     for (int n = 11; n <= 99; ++n) {
       for (auto& [word, ruby] : numeralSpellings(n)) {
-        const double cost = parameters.compositeCost + (oneKanaLead(ruby) ? parameters.oneKanaLeadPenalty : 0.0);
+        const double cost = parameters.compositeCost + (leadPenalised(word, ruby, parameters) ? parameters.oneKanaLeadPenalty : 0.0);
         numerals.push_back({std::move(word), std::move(ruby), cost, kNumberNounId, kNumberNounId, false});
       }
     }

@@ -178,7 +178,9 @@ TEST(NumeralWordsTest, CompositeNumeralsCostAnOrdinaryWordAndOnlyThoseLedByAPart
   };
   const Case cases[] = {
       {u"二十", u"ニジュウ", 9000},             // listed already: kept as it is, not doubled
-      {u"二十三", u"ニジュウサン", 4000},       // に|十三 reads the same
+      {u"二十三", u"ニジュウサン", 3000},       // に|十三 reads the same, but a number seldom follows に
+      {u"二千二十六", u"ニセンニジュウロク", 3000},
+      {u"二千", u"ニセン", 4000},               // に|千, as に|線
       {u"三十", u"サンジュウ", 3000},
       {u"三千", u"サンゼン", 3000},
       {u"一万", u"イチマン", 3000},
@@ -187,7 +189,8 @@ TEST(NumeralWordsTest, CompositeNumeralsCostAnOrdinaryWordAndOnlyThoseLedByAPart
       {u"千二百三十四万", u"センニヒャクサンジュウヨンマン", std::nullopt},  // too exact an amount
       {u"十", u"ジュウ", std::nullopt},         // one kanji: ipadic's numeral, with its penalty
       {u"十九", u"ジュウク", 3000},
-      {u"23", u"ニジュウサン", 4000},           // the digit spelling, before its own penalty
+      {u"23", u"ニジュウサン", 3000},           // the digit spelling, before its own penalty
+      {u"2000", u"ニセン", 4000},
       {u"3500万", u"サンゼンゴヒャクマン", 3000},
       {u"5", u"ゴ", std::nullopt},
   };
@@ -201,7 +204,12 @@ TEST(NumeralWordsTest, CompositeNumeralsCostAnOrdinaryWordAndOnlyThoseLedByAPart
   entries = base;
   addCompositeNumerals(entries, parameters);
   EXPECT_EQ(find(entries, u"23", u"ニジュウサン"), std::nullopt);
+  EXPECT_EQ(find(entries, u"二十三", u"ニジュウサン"), 3000);
+  parameters.oneKanaLeadLongest = -1;  // every composite led by ニ or ゴ pays
+  entries = base;
+  addCompositeNumerals(entries, parameters);
   EXPECT_EQ(find(entries, u"二十三", u"ニジュウサン"), 4000);
+  EXPECT_EQ(find(entries, u"五千五百", u"ゴセンゴヒャク"), 4000);
   entries = {ipadicEntry(u"二十", u"ニジュウ", kGeneralNounId, 9000)};
   EXPECT_EQ(addCompositeNumerals(entries, parameters), 0u);  // no numerals listed
   parameters.compositeCost = -1.0;
@@ -243,7 +251,8 @@ TEST(NumeralWordsTest, CountersChangeTheirSoundAfterTheNumeralsWhoseRulesSaySo) 
       {u"六回", u"ロッカイ", doubled},        {u"十冊", u"ジュッサツ", doubled},
       {u"十分", u"ジュップン", doubled},      {u"三本", u"サンボン", voiced},
       {u"何階", u"ナンガイ", voiced},         {u"三分", u"サンプン", voiced},
-      {u"四分", u"ヨンプン", voiced},         {u"二十分", u"ニジュップン", composite + 1000},
+      {u"四分", u"ヨンプン", voiced},         {u"二十分", u"ニジュップン", composite + 1000},  // 二十 pays the lead penalty
+      {u"二十一回", u"ニジュウイッカイ", composite},     // 二十一 is no particle and a number
       {u"三十一回", u"サンジュウイッカイ", composite},
       {u"六冊", u"ロッサツ", std::nullopt},    // 六 doubles before カ and ハ rows only
       {u"一台", u"イッダイ", std::nullopt},    // a voiced counter keeps the numeral whole

@@ -143,6 +143,9 @@ TEST_F(SystemConversionTest, NumbersAndCountedThingsConvertAsWritten) {
       {u"ふつか", u"二日"},
       {u"むいか", u"六日"},
       {u"ここのか", u"九日"},
+      {u"にせんにじゅうろくねん", u"二千二十六年"},
+      {u"にじゅうさん", u"二十三"},
+      {u"にせんまんえん", u"二千万円"},
       // Particles, prefixes and words read like numerals.
       {u"しんぼるをまえにおく", u"シンボルを前に置く"},
       {u"たなかさんにあう", u"田中さんに会う"},
