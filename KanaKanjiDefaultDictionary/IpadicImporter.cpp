@@ -870,9 +870,11 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
                                classes, corpusParameters, cleanup.numerals);
   }
   if (cleanup.numerals.soundChanges && fs::exists(ipadicFolder / "matrix.def")) {
+    NumeralParameters numerals = cleanup.numerals;
+    if (!countsFile.empty() && !numerals.counts) numerals.counts = &counts;
     report.soundChangedCounterWords = addSoundChangedCounterWords(
         entries, corpusParameters.connections ? *corpusParameters.connections : readMatrix(ipadicFolder / "matrix.def"),
-        classes, corpusParameters, cleanup.numerals);
+        classes, corpusParameters, numerals);
   }
   // After the counted words, which would join every numeral to the pieces as to counters.
   report.countedPiecesJoined = joinCountedPieces(entries, listedEntries, corpusEntries, classes, cleanup.numerals);

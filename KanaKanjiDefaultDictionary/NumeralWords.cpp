@@ -422,14 +422,19 @@ size_t addSoundChangedCounterWords(std::vector<DicdataElement>& entries, const M
     if (!added.insert(word + u'\t' + ruby).second) return;
     const double cost = number.cost - static_cast<double>(counter.baseValue) * kCostScale +
                         matrix.cost(number.rcid, counter.lcid) + (number.oneKanji ? penalty : 0.0);
-    // A sound change ipadic lists (一個 イッコ, 一杯 イッパイ) keeps ipadic's word alone; a counted word
-    // read as a word of its own (二日 フツカ) is added beside ipadic's place name or noun of that
-    // spelling, which join otherwise.
-    if (const auto it = listed.find(word + u'\t' + ruby); it != listed.end() &&
-        (!special || std::any_of(it->second.begin(), it->second.end(), [&](size_t i) {
-          return entries[i].lcid == number.lcid && entries[i].rcid == counter.rcid;
-        }))) {
-      return;
+    // A sound change ipadic lists (一杯 イッパイ) keeps ipadic's word alone where the corpus shows it
+    // (or no counts are known); one the corpus never shows (一個 イッコ, a noun at ipadic's cost) and a
+    // counted word read as a word of its own (二日 フツカ, beside a place name) are added beside it.
+    if (const auto it = listed.find(word + u'\t' + ruby); it != listed.end()) {
+      const bool beside = special || (parameters.counts && std::none_of(it->second.begin(), it->second.end(), [&](size_t i) {
+                                        const DicdataElement& e = entries[i];
+                                        return parameters.counts->contains(CorpusCountKey{e.word, e.ruby, e.lcid, e.rcid});
+                                      }));
+      if (!beside || std::any_of(it->second.begin(), it->second.end(), [&](size_t i) {
+            return entries[i].lcid == number.lcid && entries[i].rcid == counter.rcid;
+          })) {
+        return;
+      }
     }
     words.push_back(numberWord(std::move(word), std::move(ruby), cost, counter.rcid));
   };

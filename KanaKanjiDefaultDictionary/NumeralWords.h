@@ -47,6 +47,9 @@ struct NumeralParameters {
   // Surface TAB reading of the words edict or UniDic list: a corpus word among them (曲率 キョクリツ,
   // 日中 ニチチュウ) is a word of its own, not a counted piece. Null: none is known.
   const std::unordered_set<std::u16string>* listedWords = nullptr;
+  // The corpus counts, when known: a sound-changed counted word ipadic lists and the corpus never
+  // shows is added beside ipadic's entry (addSoundChangedCounterWords). Null: ipadic's entry stands alone.
+  const CorpusCounts* counts = nullptr;
   // A counter the corpus shows at least this often lends its counted words' readings to the unseen
   // homophone penalty (countedSpellings); negative: the rule is off.
   double shownCounterCount = 20.0;

@@ -438,5 +438,36 @@ TEST(NumeralWordsTest, CountedReadingsCountAsShownForTheUnseenWordPenalty) {
   EXPECT_EQ(find(entries, u"三盆", u"サンボン"), 5000 + static_cast<int>(corpus.unseenPenalty));
 }
 
+// ipadic's noun of a sound-changed spelling stands alone where the corpus shows it (一杯); one it never
+// shows (一個, at ipadic's own cost) gets the counted word beside it.
+TEST(NumeralWordsTest, ASoundChangeIpadicListsGetsTheCountedWordBesideItWhereTheCorpusNeverShowsIt) {
+  const Matrix m = numeralMatrix();
+  const std::vector<DicdataElement> base = {
+      ipadicEntry(u"一", u"イチ", kNumberNounId, 1000), ipadicEntry(u"個", u"コ", kCounterId, 3000),
+      ipadicEntry(u"杯", u"ハイ", kCounterId, 3000),    ipadicEntry(u"一個", u"イッコ", kGeneralNounId, 8000),
+      ipadicEntry(u"一杯", u"イッパイ", kGeneralNounId, 8000),
+  };
+  const CorpusCounts counts = {{{u"一杯", u"イッパイ", kGeneralNounId, kGeneralNounId}, 4}};
+  CorpusCostParameters corpus;
+  NumeralParameters parameters;
+  parameters.doubledPenalty = 200.0;
+  parameters.compositeCost = -1.0;
+  auto copies = [&](const std::vector<DicdataElement>& entries, std::u16string_view word) {
+    return std::count_if(entries.begin(), entries.end(), [&](const auto& e) { return e.word == word && e.lcid == kNumberNounId; });
+  };
+  std::vector<DicdataElement> entries = base;
+  addSoundChangedCounterWords(entries, m, classNames(), corpus, parameters);
+  EXPECT_EQ(copies(entries, u"一個"), 0);  // no counts: ipadic's word alone
+  parameters.counts = &counts;
+  entries = base;
+  addSoundChangedCounterWords(entries, m, classNames(), corpus, parameters);
+  EXPECT_EQ(copies(entries, u"一個"), 1);
+  EXPECT_EQ(copies(entries, u"一杯"), 0);
+  EXPECT_EQ(find(entries, u"一個", u"イッコ"), 8000);  // ipadic's own comes first and keeps its cost
+  for (const auto& e : entries) {
+    if (e.word == u"一個" && e.lcid == kNumberNounId) EXPECT_EQ(ipadicCost(e), 1000 + 3000 - 500 + 200);
+  }
+}
+
 }  // namespace
 }  // namespace kanakanji::ipadic
