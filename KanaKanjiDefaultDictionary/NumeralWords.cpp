@@ -391,9 +391,11 @@ size_t addSoundChangedCounterWords(std::vector<DicdataElement>& entries, const M
   std::vector<size_t> counters;
   std::unordered_map<std::u16string, std::vector<size_t>> listed;  // surface and reading → entries
   std::unordered_set<char16_t> particles;  // the readings of the one-kana particles
+  std::unordered_set<std::u16string> readings;
   for (size_t i = 0; i < entries.size(); ++i) {
     const DicdataElement& e = entries[i];
     listed[e.word + u'\t' + e.ruby].push_back(i);
+    readings.insert(e.ruby);
     if (e.ruby.size() == 1 && e.word.size() == 1 && e.word[0] >= u'ぁ' && e.word[0] <= u'ゖ' && e.lcid >= 0 &&
         static_cast<size_t>(e.lcid) < classNames.size() && classNames[static_cast<size_t>(e.lcid)].starts_with(u"助詞")) {
       particles.insert(e.ruby[0]);
@@ -445,7 +447,7 @@ size_t addSoundChangedCounterWords(std::vector<DicdataElement>& entries, const M
         double penalty = change == Change::doubled ? parameters.doubledPenalty : corpus.numberCounterPenalty;
         if (change == Change::special) {
           if (parameters.particleLedReadingPenalty < 0.0) return;
-          if (particles.contains(ruby[0])) penalty += parameters.particleLedReadingPenalty;
+          if (particles.contains(ruby[0]) && readings.contains(ruby.substr(1))) penalty += parameters.particleLedReadingPenalty;
         }
         add(number, counter, std::move(ruby), penalty, change == Change::special);
       });

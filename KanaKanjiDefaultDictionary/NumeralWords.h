@@ -56,9 +56,9 @@ struct NumeralParameters {
   // A numeral's cost in its counted words is at most the median of the digits' (一 … 九) plus this:
   // the corpus writes counted numbers in digits, so a kanji numeral's own cost says little of how
   // often it counts things, and a homophone's counts (語 for 五, 線 for 千) may have raised it.
-  // Added to the counted words read as words of their own (二日 フツカ, 二人 フタリ) that start with a
-  // one-kana particle's reading (十日 トオカ, 八日 ヨウカ): と|丘 and よう|か are far more often meant;
-  // at 4000 川と丘を still became 川十日を. Negative: no such word is added.
+  // Added to the counted words read as words of their own (二日 フツカ, 二人 フタリ) that read as a
+  // one-kana particle and a word (十日 トオカ: と|丘): the particle and the word are far more often
+  // meant (at 4000 川と丘を still became 川十日を); 四日 ヨッカ pays none. Negative: no such word is added.
   double particleLedReadingPenalty = 5000.0;
   // 750 puts 五人 before 誤認 and keeps 誤解 before 五回; 0 puts 五回 first too. Negative: each numeral
   // keeps its own.

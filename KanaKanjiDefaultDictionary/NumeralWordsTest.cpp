@@ -356,8 +356,8 @@ TEST(NumeralWordsTest, CountedWordsTakeANumeralsCostAtMostTheDigitsMedianPlusAMa
   }
 }
 
-// The days of the month and the first people counts are read as words of their own; those that start
-// like a particle (十日 トオカ: と|丘) cost more, and ipadic's place name of the spelling stays beside them.
+// The days of the month and the first people counts are read as words of their own; those that read as
+// a particle and a word (十日 トオカ: と|丘) cost more, and ipadic's place name of the spelling stays beside them.
 TEST(NumeralWordsTest, DaysAndPeopleCountedInWordsOfTheirOwn) {
   constexpr int kPlaceId = 1293, kParticleId = 261;
   std::vector<std::u16string> classes = classNames();
@@ -369,7 +369,8 @@ TEST(NumeralWordsTest, DaysAndPeopleCountedInWordsOfTheirOwn) {
       ipadicEntry(u"一", u"イチ", kNumberNounId, 1000), ipadicEntry(u"日", u"ニチ", kCounterId, 4000),
       ipadicEntry(u"日", u"カ", kCounterId, 4000),  // not the counter the table names
       ipadicEntry(u"人", u"ニン", kCounterId, 3000), ipadicEntry(u"と", u"ト", kParticleId, 500),
-      ipadicEntry(u"二日", u"フツカ", kPlaceId, 9000),
+      ipadicEntry(u"よ", u"ヨ", kParticleId, 500),   ipadicEntry(u"丘", u"オカ", kGeneralNounId, 3000),
+      ipadicEntry(u"四", u"ヨン", kNumberNounId, 1000), ipadicEntry(u"二日", u"フツカ", kPlaceId, 9000),
   };
   CorpusCostParameters corpus;
   corpus.numberCounterPenalty = 700.0;
@@ -384,7 +385,8 @@ TEST(NumeralWordsTest, DaysAndPeopleCountedInWordsOfTheirOwn) {
     std::optional<int> cost;
   };
   const Case cases[] = {
-      {u"十日", u"トオカ", 1000 + 4000 - 500 + 700 + 2000},
+      {u"十日", u"トオカ", 1000 + 4000 - 500 + 700 + 2000},  // と|丘
+      {u"四日", u"ヨッカ", 1000 + 4000 - 500 + 700},         // よ|ッカ is no word
       {u"一人", u"ヒトリ", 1000 + 3000 - 500 + 700},
       {u"二人", u"フタリ", 1000 + 3000 - 500 + 700},
       {u"二十日", u"ハツカ", 3000 + 1000 + 4000 - 500},  // a composite led by ニ

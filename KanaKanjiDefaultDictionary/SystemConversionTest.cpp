@@ -143,6 +143,7 @@ TEST_F(SystemConversionTest, NumbersAndCountedThingsConvertAsWritten) {
       {u"ふつか", u"二日"},
       {u"むいか", u"六日"},
       {u"ここのか", u"九日"},
+      {u"よっか", u"四日"},
       {u"りんごをいっこください", u"林檎を一個ください"},
       {u"ふつかめ", u"二日目"},
       {u"くがつここのか", u"九月九日"},
