@@ -240,6 +240,9 @@ struct CorpusCostParameters {
   // never shows that reads as one of them is unseen beside it as beside a word the counts show; an
   // entry of such a spelling (ipadic's 千円) is not. Null: none.
   const std::unordered_set<std::u16string>* ruleWords = nullptr;
+  // What a word general text knows (see generalUnseenPenalty) pays when only rule words show its
+  // reading; negative: none.
+  double ruleReadingKnownPenalty = -1.0;
   // ipadic's part of speech per left id (readClassNames); importEntries fills it. Empty: none of the
   // class-dependent rules apply.
   std::vector<std::u16string> classNames = {};

@@ -851,7 +851,10 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
     if (parameters.classNames.empty()) parameters.classNames = classes;
     // The counted words come after the counts, which never show their readings whole (1000円).
     const auto counted = countedSpellings(entries, classes, counts, cleanup.numerals);
-    if (!counted.empty() && !parameters.ruleWords) parameters.ruleWords = &counted;
+    if (!counted.empty() && !parameters.ruleWords) {
+      parameters.ruleWords = &counted;
+      parameters.ruleReadingKnownPenalty = cleanup.numerals.countedReadingKnownPenalty;
+    }
     listedEntries = entries.size();
     const CorpusCostReport corpus = applyCorpusCounts(entries, counts, parameters);
     corpusEntries = entries.size();

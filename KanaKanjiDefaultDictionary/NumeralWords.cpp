@@ -161,10 +161,14 @@ double countingCostCap(const std::vector<DicdataElement>& entries, const Numeral
   return costs[costs.size() / 2] + parameters.countedNumeralMargin;
 }
 
-// A numeral's cost in its counted words; zero counts nothing (〇行 is no word) and keeps its own.
-double countingCost(const DicdataElement& numeral, double cap) {
+// A numeral's cost in its counted words: its own, at most cap for a digit and cap plus
+// countedUnitMargin for a unit (十 … 兆); zero counts nothing (〇行 is no word) and keeps its own, as
+// 何 does (no homophone's counts raise it).
+double countingCost(const DicdataElement& numeral, double cap, const NumeralParameters& parameters) {
   const double cost = -static_cast<double>(numeral.baseValue) * kCostScale;
-  return numeral.word == u"〇" ? cost : std::min(cost, cap);
+  if (numeral.word == u"〇" || numeral.word == u"何") return cost;
+  const bool digit = numeral.word.size() == 1 && kDigits.find(numeral.word[0]) != std::u16string_view::npos;
+  return std::min(cost, digit ? cap : cap + parameters.countedUnitMargin);
 }
 
 enum class Change { doubled, voiced, special };
@@ -256,7 +260,7 @@ size_t addNumeralCounterWords(std::vector<DicdataElement>& entries, const Matrix
       if (counter.lcid >= matrix.columns || number.rcid >= matrix.rows) continue;
       std::u16string word = number.word + counter.word;
       std::u16string ruby = number.ruby + counter.ruby;
-      const double cost = countingCost(number, cap) -
+      const double cost = countingCost(number, cap, numeralParameters) -
                           static_cast<double>(counter.baseValue) * kCostScale + matrix.cost(number.rcid, counter.lcid) +
                           parameters.numberCounterPenalty;
       // A word ipadic lists already (三時 as 名詞,副詞可能) costs no more than the copy: the copy joins
@@ -402,7 +406,7 @@ size_t addSoundChangedCounterWords(std::vector<DicdataElement>& entries, const M
     }
     if (e.lcid == kNumberNounId && e.rcid == kNumberNounId && e.word.size() == 1 &&
         oneKanji.find(e.word[0]) != std::u16string_view::npos) {
-      numerals.push_back({e.word, e.ruby, countingCost(e, cap), e.lcid, e.rcid, true});
+      numerals.push_back({e.word, e.ruby, countingCost(e, cap, parameters), e.lcid, e.rcid, true});
     } else if (isCounter(e.lcid) && !e.word.empty() && !e.ruby.empty() &&
                std::all_of(e.word.begin(), e.word.end(), isCounterCharacter)) {
       counters.push_back(i);

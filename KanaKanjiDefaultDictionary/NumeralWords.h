@@ -53,6 +53,9 @@ struct NumeralParameters {
   // A counter the corpus shows at least this often lends its counted words' readings to the unseen
   // homophone penalty (countedSpellings); negative: the rule is off.
   double shownCounterCount = 20.0;
+  // ... and what an unseen word of that reading general text knows pays then (遷延 beside 千円, as
+  // generalUnseenPenalty); negative: none (CorpusCostParameters::ruleReadingKnownPenalty).
+  double countedReadingKnownPenalty = 3500.0;
   // A numeral's cost in its counted words is at most the median of the digits' (一 … 九) plus this:
   // the corpus writes counted numbers in digits, so a kanji numeral's own cost says little of how
   // often it counts things, and a homophone's counts (語 for 五, 線 for 千) may have raised it.
@@ -63,6 +66,10 @@ struct NumeralParameters {
   // 750 puts 五人 before 誤認 and keeps 誤解 before 五回; 0 puts 五回 first too. Negative: each numeral
   // keeps its own.
   double countedNumeralMargin = 750.0;
+  // ... and a unit's (十, 百, 千, 万, 億, 兆) at most that plus this: units mostly stand within
+  // composites (三千), and alone before a counter they are rarer than digits (鮮度 before 千度, 先発
+  // before 千発, while 千円 stays first).
+  double countedUnitMargin = 500.0;
 };
 
 // Adds the numeral-and-counter words of parameters.numberCounterPenalty: every ipadic numeral spelt

@@ -329,12 +329,14 @@ TEST(NumeralWordsTest, CountedWordsTakeANumeralsCostAtMostTheDigitsMedianPlusAMa
       ipadicEntry(u"一", u"イチ", kNumberNounId, 1000), ipadicEntry(u"三", u"サン", kNumberNounId, 1200),
       ipadicEntry(u"五", u"ゴ", kNumberNounId, 9000),   // raised by 語's counts
       ipadicEntry(u"〇", u"レイ", kNumberNounId, 9000),  // zero counts nothing: keeps its cost
+      ipadicEntry(u"千", u"セン", kNumberNounId, 9000),  // a unit: capped a margin higher
       ipadicEntry(u"人", u"ニン", kCounterId, 3000),     ipadicEntry(u"本", u"ホン", kCounterId, 3000),
   };
   CorpusCostParameters corpus;
   corpus.numberCounterPenalty = 700.0;
   NumeralParameters parameters;
   parameters.compositeCost = -1.0;
+  parameters.countedUnitMargin = 400.0;
   struct Case {
     double margin;
     std::u16string_view word, ruby;
@@ -345,6 +347,9 @@ TEST(NumeralWordsTest, CountedWordsTakeANumeralsCostAtMostTheDigitsMedianPlusAMa
       {750.0, u"三人", u"サンニン", 1200 + 3000 - 500 + 700},
       {750.0, u"〇人", u"レイニン", 9000 + 3000 - 500 + 700},
       {750.0, u"三本", u"サンボン", 1200 + 3000 - 500 + 700},      // the sound changes too
+      {750.0, u"千人", u"センニン", 1200 + 750 + 400 + 3000 - 500 + 700},
+      {750.0, u"千本", u"センボン", 1200 + 750 + 400 + 3000 - 500 + 700},
+      {-1.0, u"千人", u"センニン", 9000 + 3000 - 500 + 700},
       {-1.0, u"五人", u"ゴニン", 9000 + 3000 - 500 + 700},
   };
   for (const Case& c : cases) {
@@ -438,6 +443,19 @@ TEST(NumeralWordsTest, CountedReadingsCountAsShownForTheUnseenWordPenalty) {
   EXPECT_EQ(find(entries, u"遷延", u"センエン"), 4600 + static_cast<int>(corpus.unseenPenalty));
   EXPECT_EQ(find(entries, u"千円", u"センエン"), 7000);
   EXPECT_EQ(find(entries, u"三盆", u"サンボン"), 5000 + static_cast<int>(corpus.unseenPenalty));
+
+  // A word general text knows pays the lighter penalty the parameter names, or none.
+  const GeneralCosts general = {{{u"遷延", u"センエン", kSuruNounId}, 3900}};
+  corpus.generalCosts = &general;
+  corpus.generalAbsentPenalty = -1.0;
+  corpus.generalPriorCounts = 0.0;
+  for (const double known : {2000.0, -1.0}) {
+    corpus.ruleReadingKnownPenalty = known;
+    entries = base;
+    applyCorpusCounts(entries, counts, corpus);
+    EXPECT_EQ(find(entries, u"遷延", u"センエン"), 4600 + static_cast<int>(std::max(known, 0.0))) << known;
+    EXPECT_EQ(find(entries, u"三盆", u"サンボン"), 5000 + static_cast<int>(corpus.unseenPenalty)) << known;
+  }
 }
 
 // ipadic's noun of a sound-changed spelling stands alone where the corpus shows it (一杯); one it never

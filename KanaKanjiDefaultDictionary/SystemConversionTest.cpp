@@ -164,6 +164,8 @@ TEST_F(SystemConversionTest, NumbersAndCountedThingsConvertAsWritten) {
       {u"じゅうにんがすむ", u"住人が住む"},
       {u"まんえんしている", u"蔓延している"},
       {u"ごかいをとく", u"誤解を解く"},
+      {u"せんど", u"鮮度"},
+      {u"せんぱつ", u"先発"},
       {u"うみとおかがみえる", u"海と丘が見える"},
   };
   const Kana2Kanji converter{*store};
