@@ -110,8 +110,11 @@ size_t addCompositeNumerals(std::vector<DicdataElement>& entries, const NumeralP
 // numerals are ipadic's one-kanji ones (一 … 十, 百, 千, 万, 何; costed as ipadic has them, plus
 // doubledPenalty for a doubled sound and corpus.numberCounterPenalty for a voiced one) and the composites 11 … 99 (at parameters.compositeCost); the counters
 // are the 名詞,接尾,助数詞 entries spelt in kanji (by `classNames`). Cost: the numeral's, the counter's
-// and `matrix`'s joining cost; ids: the numeral's left, the counter's right. Call before
-// applyNumberPenalty. Returns the number of words added.
+// and `matrix`'s joining cost; ids: the numeral's left, the counter's right. The days of the month and
+// 一人, 二人 get their own readings too (二日 フツカ, 二十日 ハツカ; particleLedReadingPenalty), beside
+// ipadic's place name or noun of that spelling; a sound change ipadic lists gets its counted word
+// beside ipadic's only where parameters.counts never shows ipadic's. A one-kanji numeral's cost is
+// capped (countedNumeralMargin). Call before applyNumberPenalty. Returns the number of words added.
 size_t addSoundChangedCounterWords(std::vector<DicdataElement>& entries, const Matrix& matrix,
                                    const std::vector<std::u16string>& classNames, const CorpusCostParameters& corpus,
                                    const NumeralParameters& parameters = {});
