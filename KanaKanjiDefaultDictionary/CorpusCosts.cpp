@@ -479,6 +479,15 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
   // A word the counts add shows its reading as much as an entry does: ipadic's rare homophones of it
   // are unseen beside it (狂態 beside 筐体).
   for (const auto& w : newWords) shownReadings.insert(w.key->ruby);
+  std::unordered_set<std::u16string> ruleReadings;  // shown by the rule words alone
+  if (parameters.ruleWords) {
+    for (const auto& w : *parameters.ruleWords) {
+      if (std::u16string ruby = w.substr(w.find(u'\t') + 1); !shownReadings.contains(ruby)) ruleReadings.insert(std::move(ruby));
+    }
+  }
+  auto ruleWord = [&](const DicdataElement& e) {
+    return parameters.ruleWords && parameters.ruleWords->contains(e.word + u'\t' + e.ruby);
+  };
   report.general = mixGeneralCosts(entries, parameters, &seenCount);
   // Per left id, the average UniDic cost of the entries the table lists.
   std::unordered_map<int, double> generalMeans;
@@ -493,6 +502,15 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
     for (const auto& [lcid, s] : sums) generalMeans[lcid] = s.first / s.second;
   }
   auto ipadicCost = [](const DicdataElement& e) { return -static_cast<double>(e.baseValue) * kCostScale; };
+  // A word general text vouches for: unseen, it pays generalUnseenPenalty rather than unseenPenalty.
+  auto generallyKnown = [&](const DicdataElement& e) {
+    if (parameters.generalUnseenPenalty < 0.0 || !parameters.generalCosts) return false;
+    const auto general = parameters.generalCosts->find({e.word, e.ruby, e.lcid});
+    return general != parameters.generalCosts->end() &&
+           (general->second < parameters.generalCommonBelow ||
+            (parameters.generalCommonConjugated != 0.0 && conjugates(e, parameters) &&
+             general->second < generalMeans[e.lcid] + parameters.generalCommonConjugatedMargin));
+  };
   // Each entry's evidence in count units: its corpus count, plus UniDic's pseudo-counts.
   std::vector<double> frequency(entries.size(), 0.0);
   for (size_t i = 0; i < entries.size(); ++i) {
@@ -527,16 +545,12 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
       ++report.seen;
     } else if (isFunctionWord(e, parameters) && generalCost(e, parameters) < parameters.functionWordCommonBelow) {
       // a particle or auxiliary common in general text keeps its cost (see functionWordsExempt)
-    } else if (shownReadings.count(e.ruby)) {
-      const auto general = parameters.generalUnseenPenalty >= 0.0 && parameters.generalCosts
-                               ? parameters.generalCosts->find({e.word, e.ruby, e.lcid})
-                               : GeneralCosts::const_iterator();
-      const bool generallyKnown =
-          parameters.generalUnseenPenalty >= 0.0 && parameters.generalCosts && general != parameters.generalCosts->end() &&
-          (general->second < parameters.generalCommonBelow ||
-           (parameters.generalCommonConjugated != 0.0 && conjugates(e, parameters) &&
-            general->second < generalMeans[e.lcid] + parameters.generalCommonConjugatedMargin));
-      updated += generallyKnown ? parameters.generalUnseenPenalty : parameters.unseenPenalty;
+    } else if (const bool ruleOnly = ruleReadings.count(e.ruby) && !ruleWord(e);
+               (shownReadings.count(e.ruby) && !ruleWord(e)) ||
+               (ruleOnly && (parameters.ruleReadingKnownPenalty >= 0.0 || !generallyKnown(e)))) {
+      // Counted words vouch for their reading against rare words, less against those general text knows.
+      const bool known = generallyKnown(e);
+      updated += !known ? parameters.unseenPenalty : ruleOnly ? parameters.ruleReadingKnownPenalty : parameters.generalUnseenPenalty;
       ++report.penalised;
     } else if (parameters.unseenParticleSplitPenalty >= 0.0 && endsInShownWordAndParticle(e.ruby, shownReadings)) {
       updated += parameters.unseenParticleSplitPenalty;

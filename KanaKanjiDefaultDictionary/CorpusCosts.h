@@ -17,6 +17,7 @@
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "KanaKanjiEngine/DictionaryStore/DicdataElement.h"
@@ -234,6 +235,14 @@ struct CorpusCostParameters {
   // Spellings edict and UniDic list (see settleUnlistedReadings): a compound row a listed word's
   // spelling, reading and ids name is added like the compounds above, in that word's class. Null: none.
   const ListedSpellings* listedSpellings = nullptr;
+  // Surface TAB reading of words the build adds by rule after the counts (counted words,
+  // countedSpellings in NumeralWords.h): their readings count as shown, so that a word the corpus
+  // never shows that reads as one of them is unseen beside it as beside a word the counts show; an
+  // entry of such a spelling (ipadic's 千円) is not. Null: none.
+  const std::unordered_set<std::u16string>* ruleWords = nullptr;
+  // What a word general text knows (see generalUnseenPenalty) pays when only rule words show its
+  // reading; negative: none.
+  double ruleReadingKnownPenalty = -1.0;
   // ipadic's part of speech per left id (readClassNames); importEntries fills it. Empty: none of the
   // class-dependent rules apply.
   std::vector<std::u16string> classNames = {};

@@ -875,6 +875,12 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
     }
     CorpusCostParameters parameters = corpusParameters;
     if (parameters.classNames.empty()) parameters.classNames = classes;
+    // The counted words come after the counts, which never show their readings whole (1000円).
+    const auto counted = countedSpellings(entries, classes, counts, cleanup.numerals);
+    if (!counted.empty() && !parameters.ruleWords) {
+      parameters.ruleWords = &counted;
+      parameters.ruleReadingKnownPenalty = cleanup.numerals.countedReadingKnownPenalty;
+    }
     listedEntries = entries.size();
     const CorpusCostReport corpus = applyCorpusCounts(entries, counts, parameters);
     corpusEntries = entries.size();
@@ -890,12 +896,14 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
     report.numeralCounterWords =
         addNumeralCounterWords(entries, corpusParameters.connections ? *corpusParameters.connections
                                                                      : readMatrix(ipadicFolder / "matrix.def"),
-                               classes, corpusParameters);
+                               classes, corpusParameters, cleanup.numerals);
   }
   if (cleanup.numerals.soundChanges && fs::exists(ipadicFolder / "matrix.def")) {
+    NumeralParameters numerals = cleanup.numerals;
+    if (!countsFile.empty() && !numerals.counts) numerals.counts = &counts;
     report.soundChangedCounterWords = addSoundChangedCounterWords(
         entries, corpusParameters.connections ? *corpusParameters.connections : readMatrix(ipadicFolder / "matrix.def"),
-        classes, corpusParameters, cleanup.numerals);
+        classes, corpusParameters, numerals);
   }
   // After the counted words, which would join every numeral to the pieces as to counters.
   report.countedPiecesJoined = joinCountedPieces(entries, listedEntries, corpusEntries, classes, cleanup.numerals);

@@ -56,6 +56,18 @@ constexpr Voicing kVoicings[] = {
     {u"版", u"ハン", u"パン"}, {u"編", u"ヘン", u"ペン"},
 };
 
+// Counted things read as words of their own: the days of the month and the first two people counts.
+struct SpecialReading {
+  std::u16string_view numeral, counter, counterReading, reading;
+};
+constexpr SpecialReading kSpecialReadings[] = {
+    {u"一", u"日", u"ニチ", u"ツイタチ"},   {u"二", u"日", u"ニチ", u"フツカ"},     {u"三", u"日", u"ニチ", u"ミッカ"},
+    {u"四", u"日", u"ニチ", u"ヨッカ"},     {u"五", u"日", u"ニチ", u"イツカ"},     {u"六", u"日", u"ニチ", u"ムイカ"},
+    {u"七", u"日", u"ニチ", u"ナノカ"},     {u"八", u"日", u"ニチ", u"ヨウカ"},     {u"九", u"日", u"ニチ", u"ココノカ"},
+    {u"十", u"日", u"ニチ", u"トオカ"},     {u"十四", u"日", u"ニチ", u"ジュウヨッカ"}, {u"二十", u"日", u"ニチ", u"ハツカ"},
+    {u"二十四", u"日", u"ニチ", u"ニジュウヨッカ"}, {u"一", u"人", u"ニン", u"ヒトリ"}, {u"二", u"人", u"ニン", u"フタリ"},
+};
+
 // Numerals read otherwise before some counters: 四 is ヨ before ジ, ニン and ネン (四時, 四人, 四年), 九 is ク
 // before ジ (九時), 七 may be シチ before any (七時, 七人).
 struct CountedReading {
@@ -115,6 +127,13 @@ bool oneKanaLead(std::u16string_view ruby) {
   return ruby.size() > 1 && (ruby[0] == u'ニ' || ruby[0] == u'ゴ') && ruby[1] != u'ュ';
 }
 
+// A composite led by ニ or ゴ pays the lead penalty when it is spelt with at most
+// parameters.oneKanaLeadLongest kanji: after the lead of a longer one (二千二十六, 二十三) a number
+// stands too (に|千二十六), and the particle seldom comes before one.
+bool leadPenalised(std::u16string_view kanji, std::u16string_view ruby, const NumeralParameters& parameters) {
+  return oneKanaLead(ruby) && (parameters.oneKanaLeadLongest < 0 || kanji.size() <= static_cast<size_t>(parameters.oneKanaLeadLongest));
+}
+
 int nonZeroDigits(int n) {
   int count = 0;
   for (; n > 0; n /= 10) count += n % 10 != 0;
@@ -124,6 +143,65 @@ int nonZeroDigits(int n) {
 DicdataElement numberWord(std::u16string word, std::u16string ruby, double cost, int rcid = kNumberNounId) {
   return DicdataElement(std::move(word), std::move(ruby), kNumberNounId, rcid, kMeaningId,
                         engineValue(static_cast<int>(std::lround(cost))), 0.0f, DicdataElementMetadata::empty);
+}
+
+// The cost a one-kanji numeral brings into its counted words: its own, at most the digits' median
+// plus countedNumeralMargin.
+double countingCostCap(const std::vector<DicdataElement>& entries, const NumeralParameters& parameters) {
+  if (parameters.countedNumeralMargin < 0.0) return HUGE_VAL;
+  static constexpr std::u16string_view digits = u"一二三四五六七八九";
+  std::vector<double> costs;
+  for (const DicdataElement& e : entries) {
+    if (e.lcid == kNumberNounId && e.rcid == kNumberNounId && e.word.size() == 1 && digits.find(e.word[0]) != std::u16string_view::npos) {
+      costs.push_back(-static_cast<double>(e.baseValue) * kCostScale);
+    }
+  }
+  if (costs.empty()) return HUGE_VAL;
+  std::nth_element(costs.begin(), costs.begin() + static_cast<std::ptrdiff_t>(costs.size() / 2), costs.end());
+  return costs[costs.size() / 2] + parameters.countedNumeralMargin;
+}
+
+// A numeral's cost in its counted words: its own, at most cap for a digit and cap plus
+// countedUnitMargin for a unit (十 … 兆); zero counts nothing (〇行 is no word) and keeps its own, as
+// 何 does (no homophone's counts raise it).
+double countingCost(const DicdataElement& numeral, double cap, const NumeralParameters& parameters) {
+  const double cost = -static_cast<double>(numeral.baseValue) * kCostScale;
+  if (numeral.word == u"〇" || numeral.word == u"何") return cost;
+  const bool digit = numeral.word.size() == 1 && kDigits.find(numeral.word[0]) != std::u16string_view::npos;
+  return std::min(cost, digit ? cap : cap + parameters.countedUnitMargin);
+}
+
+enum class Change { doubled, voiced, special };
+
+// Calls found(reading, change) for each sound-changed reading of a numeral (spelling, reading; one
+// kanji or a composite) before a counter: a doubled last sound, a numeral's reading of its own
+// before some counters (only for one kanji), a special reading of the whole (フツカ), a counter
+// voiced after ン.
+template <class Found>
+void soundChangedReadings(std::u16string_view word, std::u16string_view ruby, bool oneKanji, const DicdataElement& counter,
+                          Found found) {
+  const char row = rowOf(counter.ruby[0]);
+  for (const Gemination& g : kGeminations) {
+    if (row == 0 || g.rows.find(row) == std::u16string_view::npos || !ruby.ends_with(g.plain)) continue;
+    std::u16string counterRuby = counter.ruby;
+    if (row == 'H') counterRuby[0] = halfVoiced(counterRuby[0]);
+    found(std::u16string(ruby.substr(0, ruby.size() - g.plain.size())) + std::u16string(g.doubled) + counterRuby,
+          Change::doubled);
+  }
+  for (const CountedReading& r : kCountedReadings) {
+    if (word.size() != 1 || word[0] != r.numeral || !oneKanji) continue;
+    if (!startsWithOneOf(counter.ruby, r.counterStarts)) continue;
+    found(std::u16string(r.reading) + counter.ruby, Change::voiced);
+  }
+  for (const SpecialReading& r : kSpecialReadings) {
+    if (word == r.numeral && counter.word == r.counter && counter.ruby == r.counterReading) found(std::u16string(r.reading), Change::special);
+  }
+  if (!ruby.ends_with(u'ン')) return;
+  for (const Voicing& v : kVoicings) {
+    if (counter.word != v.counter || counter.ruby != v.plain) continue;
+    if (ruby.ends_with(u"ヨン") && !isPVoiced(v.voiced[0])) continue;
+    found(std::u16string(ruby) + std::u16string(v.voiced), Change::voiced);
+  }
 }
 
 }  // namespace
@@ -153,8 +231,10 @@ size_t applyDigitSpellingPenalty(std::vector<DicdataElement>& entries, const Cor
 }
 
 size_t addNumeralCounterWords(std::vector<DicdataElement>& entries, const Matrix& matrix,
-                              const std::vector<std::u16string>& classNames, const CorpusCostParameters& parameters) {
+                              const std::vector<std::u16string>& classNames, const CorpusCostParameters& parameters,
+                              const NumeralParameters& numeralParameters) {
   if (parameters.numberCounterPenalty < 0.0) return 0;
+  const double cap = countingCostCap(entries, numeralParameters);
   static constexpr std::u16string_view numerals = u"〇一二三四五六七八九十百千万億兆";
   auto isCounter = [&](int id) {
     return id >= 0 && static_cast<size_t>(id) < classNames.size() && classNames[static_cast<size_t>(id)].starts_with(u"名詞,接尾,助数詞");
@@ -180,8 +260,9 @@ size_t addNumeralCounterWords(std::vector<DicdataElement>& entries, const Matrix
       if (counter.lcid >= matrix.columns || number.rcid >= matrix.rows) continue;
       std::u16string word = number.word + counter.word;
       std::u16string ruby = number.ruby + counter.ruby;
-      const double cost = -(static_cast<double>(number.baseValue) + static_cast<double>(counter.baseValue)) * kCostScale +
-                          matrix.cost(number.rcid, counter.lcid) + parameters.numberCounterPenalty;
+      const double cost = countingCost(number, cap, numeralParameters) -
+                          static_cast<double>(counter.baseValue) * kCostScale + matrix.cost(number.rcid, counter.lcid) +
+                          parameters.numberCounterPenalty;
       // A word ipadic lists already (三時 as 名詞,副詞可能) costs no more than the copy: the copy joins
       // like its numeral (cheap after 午後, dear after は), and alone it let a noun beat the particle
       // path wherever ipadic's own entry was dearer (懐疑派|三時 over 会議|は|三時).
@@ -199,6 +280,36 @@ size_t addNumeralCounterWords(std::vector<DicdataElement>& entries, const Matrix
   }
   entries.insert(entries.end(), std::make_move_iterator(words.begin()), std::make_move_iterator(words.end()));
   return words.size();
+}
+
+std::unordered_set<std::u16string> countedSpellings(const std::vector<DicdataElement>& entries,
+                                                    const std::vector<std::u16string>& classNames,
+                                                    const CorpusCounts& counts, const NumeralParameters& parameters) {
+  std::unordered_set<std::u16string> spellings;
+  if (parameters.shownCounterCount < 0.0) return spellings;
+  static constexpr std::u16string_view numerals = u"〇一二三四五六七八九十百千万億兆";
+  std::vector<const DicdataElement*> numberEntries, counters;
+  for (const DicdataElement& e : entries) {
+    if (e.lcid == kNumberNounId && e.rcid == kNumberNounId && e.word.size() == 1 &&
+        numerals.find(e.word[0]) != std::u16string_view::npos && !e.ruby.empty()) {
+      numberEntries.push_back(&e);
+    } else if (e.lcid >= 0 && static_cast<size_t>(e.lcid) < classNames.size() &&
+               classNames[static_cast<size_t>(e.lcid)].starts_with(u"名詞,接尾,助数詞") && !e.word.empty() && !e.ruby.empty() &&
+               std::all_of(e.word.begin(), e.word.end(), isCounterCharacter)) {
+      const auto seen = counts.find(CorpusCountKey{e.word, e.ruby, e.lcid, e.rcid});
+      if (seen != counts.end() && static_cast<double>(seen->second) >= parameters.shownCounterCount) counters.push_back(&e);
+    }
+  }
+  for (const DicdataElement* number : numberEntries) {
+    for (const DicdataElement* counter : counters) {
+      const std::u16string word = number->word + counter->word + u'\t';
+      spellings.insert(word + number->ruby + counter->ruby);
+      if (!parameters.soundChanges) continue;
+      soundChangedReadings(number->word, number->ruby, true, *counter,
+                           [&](std::u16string ruby, Change) { spellings.insert(word + ruby); });
+    }
+  }
+  return spellings;
 }
 
 std::vector<Spelling> numeralSpellings(int n) {
@@ -235,10 +346,11 @@ size_t addCompositeNumerals(std::vector<DicdataElement>& entries, const NumeralP
   }
   if (spelt.empty()) return 0;  // word lists without numerals (a partial import) get none
   std::vector<DicdataElement> words;
-  auto add = [&](std::u16string word, std::u16string ruby) {
+  // kanji: the kanji spelling, for the lead penalty of a digit spelling too.
+  auto add = [&](std::u16string word, std::u16string ruby, std::u16string_view kanji) {
     if (word.size() < 2 && !isDigit(word[0])) return;
     if (!spelt.insert(key(word, ruby, kNumberNounId, kNumberNounId)).second) return;
-    const double cost = parameters.compositeCost + (oneKanaLead(ruby) ? parameters.oneKanaLeadPenalty : 0.0);
+    const double cost = parameters.compositeCost + (leadPenalised(kanji, ruby, parameters) ? parameters.oneKanaLeadPenalty : 0.0);
     words.push_back(numberWord(std::move(word), std::move(ruby), cost));
   };
   for (int n = 1; n <= 9999; ++n) {
@@ -249,12 +361,14 @@ size_t addCompositeNumerals(std::vector<DicdataElement>& entries, const NumeralP
       if (nonZeroDigits(n) <= parameters.largeUnitDigits) {
         for (std::u16string_view unit : {u"万", u"億"}) {
           const std::u16string unitRuby = unit == u"万" ? u"マン" : u"オク";
-          add(word + std::u16string(unit), ruby + unitRuby);
-          if (parameters.digitSpellings) add(digits + std::u16string(unit), ruby + unitRuby);
+          const std::u16string kanji = word + std::u16string(unit);
+          add(kanji, ruby + unitRuby, kanji);
+          if (parameters.digitSpellings) add(digits + std::u16string(unit), ruby + unitRuby, kanji);
         }
       }
-      if (kanjiWord && parameters.digitSpellings) add(digits, ruby);
-      add(std::move(word), std::move(ruby));
+      if (kanjiWord && parameters.digitSpellings) add(digits, ruby, word);
+      const std::u16string kanji = word;
+      add(std::move(word), std::move(ruby), kanji);
     }
   }
   entries.insert(entries.end(), std::make_move_iterator(words.begin()), std::make_move_iterator(words.end()));
@@ -265,6 +379,7 @@ size_t addSoundChangedCounterWords(std::vector<DicdataElement>& entries, const M
                                    const std::vector<std::u16string>& classNames, const CorpusCostParameters& corpus,
                                    const NumeralParameters& parameters) {
   if (!parameters.soundChanges) return 0;
+  const double cap = countingCostCap(entries, parameters);
   static constexpr std::u16string_view oneKanji = u"一二三四五六七八九十百千万何";
   auto isCounter = [&](int id) {
     return id >= 0 && static_cast<size_t>(id) < classNames.size() &&
@@ -278,13 +393,20 @@ size_t addSoundChangedCounterWords(std::vector<DicdataElement>& entries, const M
   };
   std::vector<Numeral> numerals;
   std::vector<size_t> counters;
-  std::unordered_set<std::u16string> listed;  // surface and reading of every entry
+  std::unordered_map<std::u16string, std::vector<size_t>> listed;  // surface and reading → entries
+  std::unordered_set<char16_t> particles;  // the readings of the one-kana particles
+  std::unordered_set<std::u16string> readings;
   for (size_t i = 0; i < entries.size(); ++i) {
     const DicdataElement& e = entries[i];
-    listed.insert(e.word + u'\t' + e.ruby);
+    listed[e.word + u'\t' + e.ruby].push_back(i);
+    readings.insert(e.ruby);
+    if (e.ruby.size() == 1 && e.word.size() == 1 && e.word[0] >= u'ぁ' && e.word[0] <= u'ゖ' && e.lcid >= 0 &&
+        static_cast<size_t>(e.lcid) < classNames.size() && classNames[static_cast<size_t>(e.lcid)].starts_with(u"助詞")) {
+      particles.insert(e.ruby[0]);
+    }
     if (e.lcid == kNumberNounId && e.rcid == kNumberNounId && e.word.size() == 1 &&
         oneKanji.find(e.word[0]) != std::u16string_view::npos) {
-      numerals.push_back({e.word, e.ruby, -static_cast<double>(e.baseValue) * kCostScale, e.lcid, e.rcid, true});
+      numerals.push_back({e.word, e.ruby, countingCost(e, cap, parameters), e.lcid, e.rcid, true});
     } else if (isCounter(e.lcid) && !e.word.empty() && !e.ruby.empty() &&
                std::all_of(e.word.begin(), e.word.end(), isCounterCharacter)) {
       counters.push_back(i);
@@ -293,45 +415,46 @@ size_t addSoundChangedCounterWords(std::vector<DicdataElement>& entries, const M
   if (parameters.compositeCost >= 0.0) {
     for (int n = 11; n <= 99; ++n) {
       for (auto& [word, ruby] : numeralSpellings(n)) {
-        const double cost = parameters.compositeCost + (oneKanaLead(ruby) ? parameters.oneKanaLeadPenalty : 0.0);
+        const double cost = parameters.compositeCost + (leadPenalised(word, ruby, parameters) ? parameters.oneKanaLeadPenalty : 0.0);
         numerals.push_back({std::move(word), std::move(ruby), cost, kNumberNounId, kNumberNounId, false});
       }
     }
   }
   std::vector<DicdataElement> words;
   std::unordered_set<std::u16string> added;
-  auto add = [&](const Numeral& number, const DicdataElement& counter, std::u16string ruby, double penalty) {
+  auto add = [&](const Numeral& number, const DicdataElement& counter, std::u16string ruby, double penalty, bool special) {
     std::u16string word = number.word + counter.word;
-    if (listed.contains(word + u'\t' + ruby) || !added.insert(word + u'\t' + ruby).second) return;
     if (counter.lcid >= matrix.columns || number.rcid >= matrix.rows) return;
+    if (!added.insert(word + u'\t' + ruby).second) return;
     const double cost = number.cost - static_cast<double>(counter.baseValue) * kCostScale +
                         matrix.cost(number.rcid, counter.lcid) + (number.oneKanji ? penalty : 0.0);
+    // A sound change ipadic lists (一杯 イッパイ) keeps ipadic's word alone where the corpus shows it
+    // (or no counts are known); one the corpus never shows (一個 イッコ, a noun at ipadic's cost) and a
+    // counted word read as a word of its own (二日 フツカ, beside a place name) are added beside it.
+    if (const auto it = listed.find(word + u'\t' + ruby); it != listed.end()) {
+      const bool beside = special || (parameters.counts && std::none_of(it->second.begin(), it->second.end(), [&](size_t i) {
+                                        const DicdataElement& e = entries[i];
+                                        return parameters.counts->contains(CorpusCountKey{e.word, e.ruby, e.lcid, e.rcid});
+                                      }));
+      if (!beside || std::any_of(it->second.begin(), it->second.end(), [&](size_t i) {
+            return entries[i].lcid == number.lcid && entries[i].rcid == counter.rcid;
+          })) {
+        return;
+      }
+    }
     words.push_back(numberWord(std::move(word), std::move(ruby), cost, counter.rcid));
   };
   for (const Numeral& number : numerals) {
     for (size_t c : counters) {
       const DicdataElement& counter = entries[c];
-      const char row = rowOf(counter.ruby[0]);
-      for (const Gemination& g : kGeminations) {
-        if (row == 0 || g.rows.find(row) == std::u16string_view::npos || !std::u16string_view(number.ruby).ends_with(g.plain)) {
-          continue;
+      soundChangedReadings(number.word, number.ruby, number.oneKanji, counter, [&](std::u16string ruby, Change change) {
+        double penalty = change == Change::doubled ? parameters.doubledPenalty : corpus.numberCounterPenalty;
+        if (change == Change::special) {
+          if (parameters.particleLedReadingPenalty < 0.0) return;
+          if (particles.contains(ruby[0]) && readings.contains(ruby.substr(1))) penalty += parameters.particleLedReadingPenalty;
         }
-        std::u16string counterRuby = counter.ruby;
-        if (row == 'H') counterRuby[0] = halfVoiced(counterRuby[0]);
-        add(number, counter, number.ruby.substr(0, number.ruby.size() - g.plain.size()) + std::u16string(g.doubled) + counterRuby,
-            parameters.doubledPenalty);
-      }
-      for (const CountedReading& r : kCountedReadings) {
-        if (number.word.size() != 1 || number.word[0] != r.numeral || !number.oneKanji) continue;
-        if (!startsWithOneOf(counter.ruby, r.counterStarts)) continue;
-        add(number, counter, std::u16string(r.reading) + counter.ruby, corpus.numberCounterPenalty);
-      }
-      if (!number.ruby.ends_with(u'ン')) continue;
-      for (const Voicing& v : kVoicings) {
-        if (counter.word != v.counter || counter.ruby != v.plain) continue;
-        if (number.ruby.ends_with(u"ヨン") && !isPVoiced(v.voiced[0])) continue;
-        add(number, counter, number.ruby + std::u16string(v.voiced), corpus.numberCounterPenalty);
-      }
+        add(number, counter, std::move(ruby), penalty, change == Change::special);
+      });
     }
   }
   entries.insert(entries.end(), std::make_move_iterator(words.begin()), std::make_move_iterator(words.end()));

@@ -22,14 +22,6 @@ size_t applyNumberPenalty(std::vector<DicdataElement>& entries, const CorpusCost
 // Adds digitSpellingPenalty to the entries spelt with a digit (０-９, 0-9); returns the number of entries changed.
 size_t applyDigitSpellingPenalty(std::vector<DicdataElement>& entries, const CorpusCostParameters& parameters = {});
 
-// Adds the numeral-and-counter words of parameters.numberCounterPenalty: every ipadic numeral spelt
-// in kanji (名詞,数 of 〇一二三四五六七八九十百千万億兆, one character) joined with every counter
-// (名詞,接尾,助数詞 by `classNames`) unless an entry of that spelling, reading and ids exists, at the numeral's
-// cost, the counter's and `matrix`'s connection of the two, with the numeral's left id and the
-// counter's right id. Call before applyNumberPenalty; returns the number of words added.
-size_t addNumeralCounterWords(std::vector<DicdataElement>& entries, const Matrix& matrix,
-                              const std::vector<std::u16string>& classNames, const CorpusCostParameters& parameters = {});
-
 struct NumeralParameters {
   // A composite numeral's cost (ipadic's units): an ordinary word's. Its reading (ニジュウサン, サンゼン)
   // is no particle's, so it needs none of the one-character numerals' penalty. Negative: none added.
@@ -37,8 +29,10 @@ struct NumeralParameters {
   // N万 and N億 are added for the N below 10000 with at most this many non-zero digits (三千五百万, not
   // 千二百三十四万); longer amounts join in the lattice.
   int largeUnitDigits = 2;
-  // Added to the composites read from ニ or ゴ (see addCompositeNumerals).
+  // Added to the composites read from ニ or ゴ (see addCompositeNumerals) ...
   double oneKanaLeadPenalty = 1500.0;
+  // ... spelt with at most this many kanji (二十, 二千, 五万); negative: all of them.
+  int oneKanaLeadLongest = 2;
   // Each composite numeral is spelt in ASCII digits too (23, 3500万), for the digit spelling penalty
   // that comes after to weigh; false: kanji only.
   bool digitSpellings = true;
@@ -53,11 +47,54 @@ struct NumeralParameters {
   // Surface TAB reading of the words edict or UniDic list: a corpus word among them (曲率 キョクリツ,
   // 日中 ニチチュウ) is a word of its own, not a counted piece. Null: none is known.
   const std::unordered_set<std::u16string>* listedWords = nullptr;
+  // The corpus counts, when known: a sound-changed counted word ipadic lists and the corpus never
+  // shows is added beside ipadic's entry (addSoundChangedCounterWords). Null: ipadic's entry stands alone.
+  const CorpusCounts* counts = nullptr;
+  // A counter the corpus shows at least this often lends its counted words' readings to the unseen
+  // homophone penalty (countedSpellings); negative: the rule is off.
+  double shownCounterCount = 20.0;
+  // ... and what an unseen word of that reading general text knows pays then (遷延 beside 千円, as
+  // generalUnseenPenalty); negative: none (CorpusCostParameters::ruleReadingKnownPenalty).
+  double countedReadingKnownPenalty = 3500.0;
+  // A numeral's cost in its counted words is at most the median of the digits' (一 … 九) plus this:
+  // the corpus writes counted numbers in digits, so a kanji numeral's own cost says little of how
+  // often it counts things, and a homophone's counts (語 for 五, 線 for 千) may have raised it.
+  // Added to the counted words read as words of their own (二日 フツカ, 二人 フタリ) that read as a
+  // one-kana particle and a word (十日 トオカ: と|丘): the particle and the word are far more often
+  // meant (at 4000 川と丘を still became 川十日を); 四日 ヨッカ pays none. Negative: no such word is added.
+  double particleLedReadingPenalty = 5000.0;
+  // 750 puts 五人 before 誤認 and keeps 誤解 before 五回; 0 puts 五回 first too. Negative: each numeral
+  // keeps its own.
+  double countedNumeralMargin = 750.0;
+  // ... and a unit's (十, 百, 千, 万, 億, 兆) at most that plus this: units mostly stand within
+  // composites (三千), and alone before a counter they are rarer than digits (鮮度 before 千度, 先発
+  // before 千発, while 千円 stays first).
+  double countedUnitMargin = 500.0;
 };
+
+// Adds the numeral-and-counter words of parameters.numberCounterPenalty: every ipadic numeral spelt
+// in kanji (名詞,数 of 〇一二三四五六七八九十百千万億兆, one character) joined with every counter
+// (名詞,接尾,助数詞 by `classNames`) unless an entry of that spelling, reading and ids exists, at the numeral's
+// cost, the counter's and `matrix`'s connection of the two, with the numeral's left id and the
+// counter's right id; the numeral's cost is capped as numeralParameters.countedNumeralMargin says.
+// Call before applyNumberPenalty; returns the number of words added.
+size_t addNumeralCounterWords(std::vector<DicdataElement>& entries, const Matrix& matrix,
+                              const std::vector<std::u16string>& classNames, const CorpusCostParameters& parameters,
+                              const NumeralParameters& numeralParameters = {});
 
 // The kanji spelling and katakana readings of n (1 ≤ n ≤ 9999): 二十三 ニジュウサン, 十七 ジュウナナ and
 // ジュウシチ, 三百 サンビャク, 八千 ハッセン. Empty outside that range.
 std::vector<std::pair<std::u16string, std::u16string>> numeralSpellings(int n);
+
+// Surface TAB reading of the counted words addNumeralCounterWords and addSoundChangedCounterWords add
+// for ipadic's one-kanji numerals (〇 … 九, 十, 百, 千, 万, 億, 兆) and the counters `counts` shows at
+// least parameters.shownCounterCount times (千円 センエン, 三本 サンボン, 一個 イッコ). The corpus writes
+// counted numbers in digits (1000円), so it never shows these readings whole, and a rare word of the
+// same reading (遷延) would pass for its only word: the unseen-word penalty takes these readings as
+// shown (CorpusCostParameters::ruleWords). Empty when the rule is off.
+std::unordered_set<std::u16string> countedSpellings(const std::vector<DicdataElement>& entries,
+                                                    const std::vector<std::u16string>& classNames,
+                                                    const CorpusCounts& counts, const NumeralParameters& parameters = {});
 
 // Adds the composite numerals (ipadic's 名詞,数 ids) at parameters.compositeCost: every n below 10000
 // spelt with more than one kanji, and N万 and N億 (largeUnitDigits). Those read from ニ or ゴ, which
@@ -73,8 +110,11 @@ size_t addCompositeNumerals(std::vector<DicdataElement>& entries, const NumeralP
 // numerals are ipadic's one-kanji ones (一 … 十, 百, 千, 万, 何; costed as ipadic has them, plus
 // doubledPenalty for a doubled sound and corpus.numberCounterPenalty for a voiced one) and the composites 11 … 99 (at parameters.compositeCost); the counters
 // are the 名詞,接尾,助数詞 entries spelt in kanji (by `classNames`). Cost: the numeral's, the counter's
-// and `matrix`'s joining cost; ids: the numeral's left, the counter's right. Call before
-// applyNumberPenalty. Returns the number of words added.
+// and `matrix`'s joining cost; ids: the numeral's left, the counter's right. The days of the month and
+// 一人, 二人 get their own readings too (二日 フツカ, 二十日 ハツカ; particleLedReadingPenalty), beside
+// ipadic's place name or noun of that spelling; a sound change ipadic lists gets its counted word
+// beside ipadic's only where parameters.counts never shows ipadic's. A one-kanji numeral's cost is
+// capped (countedNumeralMargin). Call before applyNumberPenalty. Returns the number of words added.
 size_t addSoundChangedCounterWords(std::vector<DicdataElement>& entries, const Matrix& matrix,
                                    const std::vector<std::u16string>& classNames, const CorpusCostParameters& corpus,
                                    const NumeralParameters& parameters = {});

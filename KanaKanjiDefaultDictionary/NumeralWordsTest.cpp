@@ -178,7 +178,9 @@ TEST(NumeralWordsTest, CompositeNumeralsCostAnOrdinaryWordAndOnlyThoseLedByAPart
   };
   const Case cases[] = {
       {u"二十", u"ニジュウ", 9000},             // listed already: kept as it is, not doubled
-      {u"二十三", u"ニジュウサン", 4000},       // に|十三 reads the same
+      {u"二十三", u"ニジュウサン", 3000},       // に|十三 reads the same, but a number seldom follows に
+      {u"二千二十六", u"ニセンニジュウロク", 3000},
+      {u"二千", u"ニセン", 4000},               // に|千, as に|線
       {u"三十", u"サンジュウ", 3000},
       {u"三千", u"サンゼン", 3000},
       {u"一万", u"イチマン", 3000},
@@ -187,7 +189,8 @@ TEST(NumeralWordsTest, CompositeNumeralsCostAnOrdinaryWordAndOnlyThoseLedByAPart
       {u"千二百三十四万", u"センニヒャクサンジュウヨンマン", std::nullopt},  // too exact an amount
       {u"十", u"ジュウ", std::nullopt},         // one kanji: ipadic's numeral, with its penalty
       {u"十九", u"ジュウク", 3000},
-      {u"23", u"ニジュウサン", 4000},           // the digit spelling, before its own penalty
+      {u"23", u"ニジュウサン", 3000},           // the digit spelling, before its own penalty
+      {u"2000", u"ニセン", 4000},
       {u"3500万", u"サンゼンゴヒャクマン", 3000},
       {u"5", u"ゴ", std::nullopt},
   };
@@ -201,7 +204,12 @@ TEST(NumeralWordsTest, CompositeNumeralsCostAnOrdinaryWordAndOnlyThoseLedByAPart
   entries = base;
   addCompositeNumerals(entries, parameters);
   EXPECT_EQ(find(entries, u"23", u"ニジュウサン"), std::nullopt);
+  EXPECT_EQ(find(entries, u"二十三", u"ニジュウサン"), 3000);
+  parameters.oneKanaLeadLongest = -1;  // every composite led by ニ or ゴ pays
+  entries = base;
+  addCompositeNumerals(entries, parameters);
   EXPECT_EQ(find(entries, u"二十三", u"ニジュウサン"), 4000);
+  EXPECT_EQ(find(entries, u"五千五百", u"ゴセンゴヒャク"), 4000);
   entries = {ipadicEntry(u"二十", u"ニジュウ", kGeneralNounId, 9000)};
   EXPECT_EQ(addCompositeNumerals(entries, parameters), 0u);  // no numerals listed
   parameters.compositeCost = -1.0;
@@ -243,7 +251,8 @@ TEST(NumeralWordsTest, CountersChangeTheirSoundAfterTheNumeralsWhoseRulesSaySo) 
       {u"六回", u"ロッカイ", doubled},        {u"十冊", u"ジュッサツ", doubled},
       {u"十分", u"ジュップン", doubled},      {u"三本", u"サンボン", voiced},
       {u"何階", u"ナンガイ", voiced},         {u"三分", u"サンプン", voiced},
-      {u"四分", u"ヨンプン", voiced},         {u"二十分", u"ニジュップン", composite + 1000},
+      {u"四分", u"ヨンプン", voiced},         {u"二十分", u"ニジュップン", composite + 1000},  // 二十 pays the lead penalty
+      {u"二十一回", u"ニジュウイッカイ", composite},     // 二十一 is no particle and a number
       {u"三十一回", u"サンジュウイッカイ", composite},
       {u"六冊", u"ロッサツ", std::nullopt},    // 六 doubles before カ and ハ rows only
       {u"一台", u"イッダイ", std::nullopt},    // a voiced counter keeps the numeral whole
@@ -310,6 +319,174 @@ TEST(NumeralWordsTest, ACorpusNounAnotherDictionaryListsIsNoCountedPiece) {
   EXPECT_EQ(joinCountedPieces(entries, 2, entries.size(), classNames(), parameters), 0u);
   EXPECT_EQ(entries[2].lcid, kGeneralNounId);
   EXPECT_EQ(ipadicCost(entries[2]), 4000);
+}
+
+// A kanji numeral's count speaks of its other uses (the corpus writes counted numbers in digits), and a
+// homophone's counts may have raised it: its counted words cost at most the digits' median plus the margin.
+TEST(NumeralWordsTest, CountedWordsTakeANumeralsCostAtMostTheDigitsMedianPlusAMargin) {
+  const Matrix m = numeralMatrix();
+  const std::vector<DicdataElement> base = {
+      ipadicEntry(u"一", u"イチ", kNumberNounId, 1000), ipadicEntry(u"三", u"サン", kNumberNounId, 1200),
+      ipadicEntry(u"五", u"ゴ", kNumberNounId, 9000),   // raised by 語's counts
+      ipadicEntry(u"〇", u"レイ", kNumberNounId, 9000),  // zero counts nothing: keeps its cost
+      ipadicEntry(u"千", u"セン", kNumberNounId, 9000),  // a unit: capped a margin higher
+      ipadicEntry(u"人", u"ニン", kCounterId, 3000),     ipadicEntry(u"本", u"ホン", kCounterId, 3000),
+  };
+  CorpusCostParameters corpus;
+  corpus.numberCounterPenalty = 700.0;
+  NumeralParameters parameters;
+  parameters.compositeCost = -1.0;
+  parameters.countedUnitMargin = 400.0;
+  struct Case {
+    double margin;
+    std::u16string_view word, ruby;
+    int cost;
+  };
+  const Case cases[] = {
+      {750.0, u"五人", u"ゴニン", 1200 + 750 + 3000 - 500 + 700},  // median of 1000, 1200, 9000
+      {750.0, u"三人", u"サンニン", 1200 + 3000 - 500 + 700},
+      {750.0, u"〇人", u"レイニン", 9000 + 3000 - 500 + 700},
+      {750.0, u"三本", u"サンボン", 1200 + 3000 - 500 + 700},      // the sound changes too
+      {750.0, u"千人", u"センニン", 1200 + 750 + 400 + 3000 - 500 + 700},
+      {750.0, u"千本", u"センボン", 1200 + 750 + 400 + 3000 - 500 + 700},
+      {-1.0, u"千人", u"センニン", 9000 + 3000 - 500 + 700},
+      {-1.0, u"五人", u"ゴニン", 9000 + 3000 - 500 + 700},
+  };
+  for (const Case& c : cases) {
+    parameters.countedNumeralMargin = c.margin;
+    std::vector<DicdataElement> entries = base;
+    addNumeralCounterWords(entries, m, classNames(), corpus, parameters);
+    addSoundChangedCounterWords(entries, m, classNames(), corpus, parameters);
+    EXPECT_EQ(find(entries, c.word, c.ruby), c.cost) << toUtf8(std::u16string(c.word)) << " at " << c.margin;
+  }
+}
+
+// The days of the month and the first people counts are read as words of their own; those that read as
+// a particle and a word (十日 トオカ: と|丘) cost more, and ipadic's place name of the spelling stays beside them.
+TEST(NumeralWordsTest, DaysAndPeopleCountedInWordsOfTheirOwn) {
+  constexpr int kPlaceId = 1293, kParticleId = 261;
+  std::vector<std::u16string> classes = classNames();
+  classes[kPlaceId] = u"名詞,固有名詞,地域,一般,*,*,*";
+  classes[kParticleId] = u"助詞,格助詞,一般,*,*,*,*";
+  const Matrix m = numeralMatrix();
+  const std::vector<DicdataElement> base = {
+      ipadicEntry(u"二", u"ニ", kNumberNounId, 1000), ipadicEntry(u"十", u"ジュウ", kNumberNounId, 1000),
+      ipadicEntry(u"一", u"イチ", kNumberNounId, 1000), ipadicEntry(u"日", u"ニチ", kCounterId, 4000),
+      ipadicEntry(u"日", u"カ", kCounterId, 4000),  // not the counter the table names
+      ipadicEntry(u"人", u"ニン", kCounterId, 3000), ipadicEntry(u"と", u"ト", kParticleId, 500),
+      ipadicEntry(u"よ", u"ヨ", kParticleId, 500),   ipadicEntry(u"丘", u"オカ", kGeneralNounId, 3000),
+      ipadicEntry(u"四", u"ヨン", kNumberNounId, 1000), ipadicEntry(u"二日", u"フツカ", kPlaceId, 9000),
+  };
+  CorpusCostParameters corpus;
+  corpus.numberCounterPenalty = 700.0;
+  NumeralParameters parameters;
+  parameters.compositeCost = 3000.0;
+  parameters.oneKanaLeadPenalty = 1000.0;
+  parameters.particleLedReadingPenalty = 2000.0;
+  std::vector<DicdataElement> entries = base;
+  addSoundChangedCounterWords(entries, m, classes, corpus, parameters);
+  struct Case {
+    std::u16string_view word, ruby;
+    std::optional<int> cost;
+  };
+  const Case cases[] = {
+      {u"十日", u"トオカ", 1000 + 4000 - 500 + 700 + 2000},  // と|丘
+      {u"四日", u"ヨッカ", 1000 + 4000 - 500 + 700},         // よ|ッカ is no word
+      {u"一人", u"ヒトリ", 1000 + 3000 - 500 + 700},
+      {u"二人", u"フタリ", 1000 + 3000 - 500 + 700},
+      {u"二十日", u"ハツカ", 3000 + 1000 + 4000 - 500},  // a composite led by ニ
+      {u"十日", u"トオカカ", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(find(entries, c.word, c.ruby), c.cost) << toUtf8(std::u16string(c.word));
+  const auto days = std::count_if(entries.begin(), entries.end(), [](const auto& e) { return e.word == u"二日" && e.ruby == u"フツカ"; });
+  EXPECT_EQ(days, 2);
+  EXPECT_EQ(entries.back().lcid == kPlaceId, false);
+  parameters.particleLedReadingPenalty = -1.0;
+  entries = base;
+  addSoundChangedCounterWords(entries, m, classes, corpus, parameters);
+  EXPECT_EQ(find(entries, u"二人", u"フタリ"), std::nullopt);
+}
+
+// The corpus never shows a counted word's reading whole (1000円), so counted words lend theirs to the
+// unseen-word penalty: a rare word of that reading is unseen beside them, ipadic's own 千円 is not.
+TEST(NumeralWordsTest, CountedReadingsCountAsShownForTheUnseenWordPenalty) {
+  constexpr int kSuruNounId = 1283;
+  std::vector<std::u16string> classes = classNames();
+  classes[kSuruNounId] = u"名詞,サ変接続,*,*,*,*,*";
+  const std::vector<DicdataElement> base = {
+      ipadicEntry(u"千", u"セン", kNumberNounId, 3000), ipadicEntry(u"三", u"サン", kNumberNounId, 3000),
+      ipadicEntry(u"円", u"エン", kCounterId, 4000),    ipadicEntry(u"本", u"ホン", kCounterId, 4000),
+      ipadicEntry(u"遷延", u"センエン", kSuruNounId, 4600), ipadicEntry(u"千円", u"センエン", kGeneralNounId, 7000),
+      ipadicEntry(u"三盆", u"サンボン", kGeneralNounId, 5000),
+  };
+  CorpusCounts counts = {{{u"円", u"エン", kCounterId, kCounterId}, 30}, {{u"本", u"ホン", kCounterId, kCounterId}, 5}};
+  NumeralParameters parameters;
+  parameters.shownCounterCount = 20.0;
+  const auto spellings = countedSpellings(base, classes, counts, parameters);
+  EXPECT_TRUE(spellings.contains(u"千円\tセンエン"));
+  EXPECT_TRUE(spellings.contains(u"三円\tサンエン"));
+  EXPECT_FALSE(spellings.contains(u"三本\tサンボン"));  // 本 is shown too rarely
+  counts[{u"本", u"ホン", kCounterId, kCounterId}] = 20;
+  const auto shown = countedSpellings(base, classes, counts, parameters);
+  EXPECT_TRUE(shown.contains(u"三本\tサンボン"));
+  parameters.shownCounterCount = -1.0;
+  EXPECT_TRUE(countedSpellings(base, classes, counts, parameters).empty());
+
+  CorpusCostParameters corpus;
+  corpus.classNames = classes;
+  corpus.ruleWords = &shown;
+  corpus.unseenParticleSplitPenalty = -1.0;
+  corpus.unseenFormSplitPenalty = -1.0;
+  corpus.countCapRatio = 0.0;
+  std::vector<DicdataElement> entries = base;
+  applyCorpusCounts(entries, counts, corpus);
+  EXPECT_EQ(find(entries, u"遷延", u"センエン"), 4600 + static_cast<int>(corpus.unseenPenalty));
+  EXPECT_EQ(find(entries, u"千円", u"センエン"), 7000);
+  EXPECT_EQ(find(entries, u"三盆", u"サンボン"), 5000 + static_cast<int>(corpus.unseenPenalty));
+
+  // A word general text knows pays the lighter penalty the parameter names, or none.
+  const GeneralCosts general = {{{u"遷延", u"センエン", kSuruNounId}, 3900}};
+  corpus.generalCosts = &general;
+  corpus.generalAbsentPenalty = -1.0;
+  corpus.generalPriorCounts = 0.0;
+  for (const double known : {2000.0, -1.0}) {
+    corpus.ruleReadingKnownPenalty = known;
+    entries = base;
+    applyCorpusCounts(entries, counts, corpus);
+    EXPECT_EQ(find(entries, u"遷延", u"センエン"), 4600 + static_cast<int>(std::max(known, 0.0))) << known;
+    EXPECT_EQ(find(entries, u"三盆", u"サンボン"), 5000 + static_cast<int>(corpus.unseenPenalty)) << known;
+  }
+}
+
+// ipadic's noun of a sound-changed spelling stands alone where the corpus shows it (一杯); one it never
+// shows (一個, at ipadic's own cost) gets the counted word beside it.
+TEST(NumeralWordsTest, ASoundChangeIpadicListsGetsTheCountedWordBesideItWhereTheCorpusNeverShowsIt) {
+  const Matrix m = numeralMatrix();
+  const std::vector<DicdataElement> base = {
+      ipadicEntry(u"一", u"イチ", kNumberNounId, 1000), ipadicEntry(u"個", u"コ", kCounterId, 3000),
+      ipadicEntry(u"杯", u"ハイ", kCounterId, 3000),    ipadicEntry(u"一個", u"イッコ", kGeneralNounId, 8000),
+      ipadicEntry(u"一杯", u"イッパイ", kGeneralNounId, 8000),
+  };
+  const CorpusCounts counts = {{{u"一杯", u"イッパイ", kGeneralNounId, kGeneralNounId}, 4}};
+  CorpusCostParameters corpus;
+  NumeralParameters parameters;
+  parameters.doubledPenalty = 200.0;
+  parameters.compositeCost = -1.0;
+  auto copies = [&](const std::vector<DicdataElement>& entries, std::u16string_view word) {
+    return std::count_if(entries.begin(), entries.end(), [&](const auto& e) { return e.word == word && e.lcid == kNumberNounId; });
+  };
+  std::vector<DicdataElement> entries = base;
+  addSoundChangedCounterWords(entries, m, classNames(), corpus, parameters);
+  EXPECT_EQ(copies(entries, u"一個"), 0);  // no counts: ipadic's word alone
+  parameters.counts = &counts;
+  entries = base;
+  addSoundChangedCounterWords(entries, m, classNames(), corpus, parameters);
+  EXPECT_EQ(copies(entries, u"一個"), 1);
+  EXPECT_EQ(copies(entries, u"一杯"), 0);
+  EXPECT_EQ(find(entries, u"一個", u"イッコ"), 8000);  // ipadic's own comes first and keeps its cost
+  for (const auto& e : entries) {
+    if (e.word == u"一個" && e.lcid == kNumberNounId) EXPECT_EQ(ipadicCost(e), 1000 + 3000 - 500 + 200);
+  }
 }
 
 }  // namespace

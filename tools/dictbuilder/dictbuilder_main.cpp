@@ -18,7 +18,7 @@
 // every other rule; OUT gets every entry's surface, reading, left and right id (for that training).
 // PAIRS (costs/connection-adjustments.tsv, from the same training) moves single cells of the (blended)
 // connection matrix before the word costs are weighed with it.
-// NUMERALS, for tuning: "compositeCost,largeUnitDigits,oneKanaLeadPenalty,soundChanges,countedPiecePenalty,doubledPenalty,digitSpellings"
+// NUMERALS, for tuning: "compositeCost,largeUnitDigits,oneKanaLeadPenalty,soundChanges,countedPiecePenalty,doubledPenalty,digitSpellings[,shownCounterCount[,countedNumeralMargin[,particleLedReadingPenalty[,oneKanaLeadLongest[,countedReadingKnownPenalty[,countedUnitMargin]]]]]]"
 // (NumeralWords.h; a negative cost or penalty turns its rule off, soundChanges 0 or 1).
 // --settle-count-readings 1 moves the counts of compounds read as their pieces onto the one reading
 // the dictionaries list, and drops those with several (settleUnlistedReadings); off by default: the
@@ -193,11 +193,15 @@ int main(int argc, char** argv) {
     if (argc == 9) cleanup.kanjiFile = argv[8];
     if (!numeralValues.empty()) {
       auto& n = cleanup.numerals;
-      double digits = n.largeUnitDigits, sound = n.soundChanges ? 1.0 : 0.0, spelt = n.digitSpellings ? 1.0 : 0.0;
+      double digits = n.largeUnitDigits, sound = n.soundChanges ? 1.0 : 0.0, spelt = n.digitSpellings ? 1.0 : 0.0,
+             longest = n.oneKanaLeadLongest;
       double* fields[] = {&n.compositeCost,        &digits,           &n.oneKanaLeadPenalty, &sound,
-                          &n.countedPiecePenalty, &n.doubledPenalty, &spelt};
+                          &n.countedPiecePenalty, &n.doubledPenalty, &spelt, &n.shownCounterCount, &n.countedNumeralMargin,
+                          &n.particleLedReadingPenalty, &longest, &n.countedReadingKnownPenalty,
+                          &n.countedUnitMargin};
       readNumberList(numeralValues.c_str(), fields, "bad NUMERALS");
       n.largeUnitDigits = static_cast<int>(digits);
+      n.oneKanaLeadLongest = static_cast<int>(longest);
       n.soundChanges = sound != 0.0;
       n.digitSpellings = spelt != 0.0;
     }
