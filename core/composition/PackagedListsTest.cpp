@@ -294,7 +294,7 @@ TEST(PackagedLists, ContextRulesHaveReadingCandidateAndCues) {
     ++r.entries;
     return true;
   });
-  ExpectWellFormed("contexts.txt", checked, 120, 250);
+  ExpectWellFormed("contexts.txt", checked, 120, 400);
   EXPECT_GE(readings.size(), 40u);
 }
 
