@@ -1,6 +1,8 @@
 // Lookups and conversions over the system dictionary the build put into the bundle.
 #include <gtest/gtest.h>
 
+#include <span>
+
 #include "ConverterUtils/CharacterUtils.h"
 #include "ConverterUtils/TextEncoding.h"
 #include "KanaKanjiEngine/Converter/Kana2Kanji.h"
@@ -25,12 +27,26 @@ size_t countWord(const std::vector<LatticeNodePtr>& nodes, std::u16string_view w
   return static_cast<size_t>(std::count_if(nodes.begin(), nodes.end(), [&](const auto& n) { return n->data.word == w; }));
 }
 
+struct ReadingCase {
+  std::u16string_view reading, expected;
+};
+
 class SystemConversionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!fs::exists(kDictionary / "louds" / "charID.chid")) GTEST_SKIP() << "no system dictionary in the bundle";
     store = std::make_unique<DicdataStore>(kDictionary);
     state = store->prepareState();
+  }
+  // Each reading's best conversion is its expected text.
+  void expectBest(std::span<const ReadingCase> cases) {
+    const Kana2Kanji converter{*store};
+    for (const ReadingCase& c : cases) {
+      const auto result = converter.buildLattice(directText(c.reading), 10, false, *state);
+      const auto best = converter.bestCandidate(*result.result);
+      ASSERT_TRUE(best) << toUtf8(c.reading);
+      EXPECT_EQ(best->text, c.expected) << toUtf8(c.reading) << " became " << toUtf8(best->text);
+    }
   }
   std::unique_ptr<DicdataStore> store;
   std::unique_ptr<DicdataStoreState> state;
@@ -95,10 +111,7 @@ TEST_F(SystemConversionTest, BestPathsCoverTheWholeReading) {
 // Spelled-out numbers and counted things become numerals, sound changes and all, while the particles
 // and words that share a numeral's reading stay what they are.
 TEST_F(SystemConversionTest, NumbersAndCountedThingsConvertAsWritten) {
-  struct Case {
-    std::u16string_view reading, expected;
-  };
-  const Case cases[] = {
+  const ReadingCase cases[] = {
       {u"いちまん", u"一万"},
       {u"いつつ", u"五つ"},  // ipadic lists ５つ far cheaper: typed kana asks for no digit
       {u"むっつ", u"六つ"},
@@ -168,13 +181,18 @@ TEST_F(SystemConversionTest, NumbersAndCountedThingsConvertAsWritten) {
       {u"せんぱつ", u"先発"},
       {u"うみとおかがみえる", u"海と丘が見える"},
   };
-  const Kana2Kanji converter{*store};
-  for (const Case& c : cases) {
-    const auto result = converter.buildLattice(directText(c.reading), 10, false, *state);
-    const auto best = converter.bestCandidate(*result.result);
-    ASSERT_TRUE(best) << toUtf8(c.reading);
-    EXPECT_EQ(best->text, c.expected) << toUtf8(c.reading) << " became " << toUtf8(best->text);
-  }
+  expectBest(cases);
+}
+
+// The honorific prefix comes out in kana, as text writes it today, beside ipadic's 御 spellings.
+TEST_F(SystemConversionTest, TheHonorificPrefixIsWrittenInKana) {
+  const ReadingCase cases[] = {
+      {u"おさけをのみすぎた", u"お酒を飲みすぎた"},
+      {u"おふろにはいる", u"お風呂に入る"},
+      {u"ばんごはんをたべた", u"晩ご飯を食べた"},
+      {u"おちゃをのむ", u"お茶を飲む"},
+  };
+  expectBest(cases);
 }
 
 }  // namespace

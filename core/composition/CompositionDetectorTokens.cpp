@@ -388,7 +388,9 @@ int CompositionDetector::EnglishBeforeParticleAndEnglishTail(const Units& units,
       for (const auto& p : Particles()) {
         if (!tail.starts_with(p)) continue;
         std::u16string_view after = std::u16string_view(tail).substr(p.size());
-        if (IsDefinitelyEnglish(after) && !IsSuruTail(after)) return k;
+        // Letters that read on as romaji from the particle are its word's rest, not English: a
+        // doubled consonant cannot start a word, yet "mo" + "tteiru" is もっている, not も and "tteiru".
+        if (IsDefinitelyEnglish(after) && !IsSuruTail(after) && !FragmentComplete(after)) return k;
       }
     }
   }

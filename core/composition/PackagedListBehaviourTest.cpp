@@ -144,6 +144,8 @@ TEST(PackagedListBehaviour, EnglishWordsInsideRunningRomajiDoNotCutTheSentence) 
       {u"shiryouworenrakushimasu", u"しりょうをれんらくします"},
       {u"sebonewonobasu", u"せぼねをのばす"},
       {u"ku-ponwotsukau", u"くーぽんをつかう"},
+      // Nor a listed word before a particle whose tail reads on as romaji (moo, も, "tteiru").
+      {u"demoomotteiru", u"でもおもっている"},
       // A name is no better: かれん begins カレンダー.
       {u"karenda-wohiraku", u"かれんだーをひらく"},
       {u"That is rude", u"That is rude"},
