@@ -103,12 +103,6 @@ constexpr std::u16string_view kFeatures[kWordClassCount] = {
 // An honorific お or ご before a kanji (お茶, ご飯).
 bool hasKanaPrefix(std::u16string_view s) { return s.size() >= 2 && (s[0] == u'お' || s[0] == u'ご') && isKanji(s[1]); }
 
-// The spelling with its first お or ご written 御 (お茶 → 御茶, 晩ご飯 → 晩御飯); unchanged without one.
-std::u16string withPrefixKanji(std::u16string_view surface) {
-  std::u16string s(surface);
-  if (const size_t at = s.find_first_of(u"おご"); at != std::u16string::npos) s[at] = u'御';
-  return s;
-}
 
 }  // namespace
 
@@ -341,14 +335,14 @@ size_t addEdictWords(std::vector<DicdataElement>& entries, const std::vector<Edi
     // Another okurigana of a word the dictionary has (組合わせ for 組み合わせ) only splits its cost.
     if (spellings.contains(key) || kanjiOf.contains(kanjiKey(w.surface, w.reading))) continue;
     if (w.surface == w.reading && parameters.loanwordPenalty < 0.0) continue;
-    if (withPrefixKanji(w.surface) != w.surface) {
+    if (!ipadic::withPrefixKanji(w.surface).empty()) {
       prefixed.push_back(&w);
       continue;
     }
     add(w, costOfWord(w));
   }
   for (const EdictWord* w : prefixed) {
-    if (const auto it = prefixSpellings.find(withPrefixKanji(w->surface) + u'\t' + w->reading); it != prefixSpellings.end())
+    if (const auto it = prefixSpellings.find(ipadic::withPrefixKanji(w->surface) + u'\t' + w->reading); it != prefixSpellings.end())
       add(*w, it->second);
     else if (!hasKanaPrefix(w->surface))
       add(*w, costOfWord(*w));

@@ -366,11 +366,9 @@ size_t priceKanaPrefixSpellings(std::vector<DicdataElement>& entries, const Clea
   const float bonus = static_cast<float>(parameters.kanaPrefixBonus / kCostScale);
   size_t priced = 0;
   for (auto& e : entries) {
-    const size_t at = e.word.find_first_of(u"おご");
-    if (at == std::u16string::npos || at + 1 >= e.word.size() || !isKanji(e.word[at + 1])) continue;
-    std::u16string kanji = e.word;
-    kanji[at] = u'御';
-    const auto it = prefixKanji.find(key(kanji, e));
+    std::u16string kanji = withPrefixKanji(e.word);
+    if (kanji.empty()) continue;
+    const auto it = prefixKanji.find(key(std::move(kanji), e));
     if (it == prefixKanji.end() || e.baseValue >= it->second + bonus) continue;
     e.baseValue = it->second + bonus;
     ++priced;

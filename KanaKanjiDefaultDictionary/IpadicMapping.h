@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cmath>
+#include <string>
+#include <string_view>
 
 #include "KanaKanjiEngine/DictionaryStore/CIDData.h"
 
@@ -30,5 +32,18 @@ inline float engineValue(int cost) { return static_cast<float>(-static_cast<doub
 // a digit of either width.
 inline bool isKanji(char16_t c) { return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) || c == u'々' || c == u'〆'; }
 inline bool isDigit(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'０' && c <= u'９'); }
+
+// The spelling with its first honorific お or ご (one before a kanji) written 御: お茶 → 御茶,
+// 晩ご飯 → 晩御飯. Empty when the spelling has none.
+inline std::u16string withPrefixKanji(std::u16string_view word) {
+  for (size_t at = 0; at + 1 < word.size(); ++at) {
+    if ((word[at] == u'お' || word[at] == u'ご') && isKanji(word[at + 1])) {
+      std::u16string s(word);
+      s[at] = u'御';
+      return s;
+    }
+  }
+  return {};
+}
 
 }  // namespace kanakanji::ipadic
