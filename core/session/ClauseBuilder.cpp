@@ -160,6 +160,15 @@ bool ClauseBuilder::IsInterjection(const std::vector<Clause>& clauses, size_t i)
   return !next.empty() && IsSentencePunctuation(next.front());
 }
 
+void ClauseBuilder::PreferByContext(std::vector<Clause>& clauses) const {
+  if (!_options.ContextRules) return;
+  for (size_t i = 0; i < clauses.size(); ++i) {
+    if (clauses[i].IsEnglish()) continue;
+    if (auto chosen = _options.ContextRules->Choose(clauses[i].Reading, Surrounding(clauses, i)))
+      Prefer(clauses[i], *chosen);
+  }
+}
+
 std::optional<std::u16string> ClauseBuilder::Choice(const std::vector<Clause>& clauses, size_t i) const {
   const Clause& clause = clauses[i];
   const std::u16string& reading = clause.Reading;

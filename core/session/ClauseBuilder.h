@@ -55,6 +55,9 @@ class ClauseBuilder final {
   std::optional<std::u16string> ConversionContext() const;
   std::vector<ConversionClause> JoinSmallKana(const std::vector<ConversionClause>& parts) const;
   bool IsInterjection(const std::vector<Clause>& clauses, size_t i) const;
+  // The context cues once more over the clauses of a whole composition: each Japanese segment
+  // chose its clauses seeing only itself, and a cue often lies in another segment.
+  void PreferByContext(std::vector<Clause>& clauses) const;
 
   static void Prefer(Clause& clause, std::u16string_view text);
   // Full-width digits (letters) in a conversion of a reading typed with ASCII digits

@@ -58,6 +58,9 @@ std::vector<Clause> BuildClauses(const std::vector<CompositionSegment>& segments
     if (sources.KanaForSegment) clause.Kana = sources.KanaForSegment(index);
     clauses.push_back(std::move(clause));
   }
+  // "kinouGitHubnoissuewomimashita": きのう is a segment of its own, and only the later
+  // segment's ました says it is 昨日.
+  if (segments.size() > 1) builder.PreferByContext(clauses);
   for (auto& clause : clauses) {
     auto kept = keptChoices.find(clause.Reading);
     if (kept == keptChoices.end()) continue;

@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include "core/dictionaries/ContextRules.h"
+
 namespace vastrel {
 namespace {
 
@@ -91,6 +93,35 @@ TEST_F(ConversionStartTest, KeptChoicesAreSelectedOnlyWhenStillCandidates) {
   EXPECT_EQ(Build({CompositionSegment(false, u"かんじ", u"kanji")}, false)[0].Text(), u"カンジ");
   kept[u"かんじ"] = u"漢字";
   EXPECT_EQ(Build({CompositionSegment(false, u"かんじ", u"kanji")}, false)[0].Text(), u"感じ");
+}
+
+TEST_F(ConversionStartTest, ContextCuesReachAcrossSegments) {
+  auto rules = std::make_shared<ContextRules>();
+  rules->AddText(u"きのう 機能 : 設定\nきのう 昨日 : ました\n");
+  options.ContextRules = rules;
+  converter.Plain[u"きのう"] = {{u"きのう", u"機能"}};
+  converter.Plain[u"をみました"] = {{u"を", u"を"}, {u"みました", u"見ました"}};
+  converter.Plain[u"のせってい"] = {{u"の", u"の"}, {u"せってい", u"設定"}};
+  const CompositionSegment kinou(false, u"きのう", u"kinou");
+  const CompositionSegment github(true, u"", u"GitHub");
+  struct Case {
+    std::vector<CompositionSegment> segments;
+    std::u16string first;
+  };
+  const Case cases[] = {
+      {{kinou, github, CompositionSegment(false, u"をみました", u"womimashita")}, u"昨日"},
+      {{kinou, github, CompositionSegment(false, u"のせってい", u"nosettei")}, u"機能"},
+      {{github, kinou}, u"機能"},
+      {{kinou}, u"機能"},
+  };
+  for (const auto& c : cases) {
+    const auto clauses = Build(c.segments, false);
+    const auto it = std::find_if(clauses.begin(), clauses.end(), [](const Clause& k) { return k.Reading == u"きのう"; });
+    ASSERT_NE(it, clauses.end());
+    EXPECT_EQ(it->Text(), c.first) << c.segments.size() << " segments";
+    // The engine's choice stays among the candidates.
+    EXPECT_NE(std::find(it->Candidates.begin(), it->Candidates.end(), u"機能"), it->Candidates.end());
+  }
 }
 
 }  // namespace
