@@ -66,34 +66,6 @@ bool has(const std::vector<std::u16string_view>& tags, std::u16string_view tag) 
   return std::find(tags.begin(), tags.end(), tag) != tags.end();
 }
 
-// Decodes one line of EUC-JP with a converter kept open across lines; none when the bytes are invalid.
-class LineDecoder {
- public:
-  LineDecoder() {
-    UErrorCode status = U_ZERO_ERROR;
-    converter_ = ucnv_open("EUC-JP", &status);
-    if (U_FAILURE(status)) throw std::runtime_error("no EUC-JP converter");
-    ucnv_setToUCallBack(converter_, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-  }
-  ~LineDecoder() { ucnv_close(converter_); }
-  LineDecoder(const LineDecoder&) = delete;
-  LineDecoder& operator=(const LineDecoder&) = delete;
-
-  std::optional<std::u16string> decode(std::string_view bytes) {
-    ucnv_resetToUnicode(converter_);
-    std::u16string out(bytes.size() + 1, u'\0');
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t n = ucnv_toUChars(converter_, out.data(), static_cast<int32_t>(out.size()), bytes.data(),
-                                    static_cast<int32_t>(bytes.size()), &status);
-    if (U_FAILURE(status)) return std::nullopt;
-    out.resize(static_cast<size_t>(n));
-    return out;
-  }
-
- private:
-  UConverter* converter_ = nullptr;
-};
-
 // Each class's feature string in ipadic's id files, in WordClass order.
 constexpr std::u16string_view kFeatures[kWordClassCount] = {
     u"名詞,一般,*,*,*,*,*", u"名詞,サ変接続,*,*,*,*,*", u"名詞,形容動詞語幹,*,*,*,*,*", u"副詞,一般,*,*,*,*,*",
@@ -105,6 +77,26 @@ bool hasKanaPrefix(std::u16string_view s) { return s.size() >= 2 && (s[0] == u'�
 
 
 }  // namespace
+
+LineDecoder::LineDecoder() {
+  UErrorCode status = U_ZERO_ERROR;
+  converter_ = ucnv_open("EUC-JP", &status);
+  if (U_FAILURE(status)) throw std::runtime_error("no EUC-JP converter");
+  ucnv_setToUCallBack(converter_, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+}
+
+LineDecoder::~LineDecoder() { ucnv_close(converter_); }
+
+std::optional<std::u16string> LineDecoder::decode(std::string_view bytes) {
+  ucnv_resetToUnicode(converter_);
+  std::u16string out(bytes.size() + 1, u'\0');
+  UErrorCode status = U_ZERO_ERROR;
+  const int32_t n = ucnv_toUChars(converter_, out.data(), static_cast<int32_t>(out.size()), bytes.data(),
+                                  static_cast<int32_t>(bytes.size()), &status);
+  if (U_FAILURE(status)) return std::nullopt;
+  out.resize(static_cast<size_t>(n));
+  return out;
+}
 
 bool endsInParticle(std::u16string_view reading, const std::unordered_map<std::u16string, double>& readings) {
   // The one-kana particles that follow a noun.

@@ -16,7 +16,23 @@
 #include "KanaKanjiDefaultDictionary/IpadicImporter.h"
 #include "KanaKanjiEngine/DictionaryStore/DicdataElement.h"
 
+struct UConverter;  // ICU's
+
 namespace kanakanji::edict {
+
+// Decodes lines of EUC-JP (edict's and ENAMDICT's encoding) with one converter kept open across
+// lines; none for a line whose bytes are invalid.
+class LineDecoder {
+ public:
+  LineDecoder();
+  ~LineDecoder();
+  LineDecoder(const LineDecoder&) = delete;
+  LineDecoder& operator=(const LineDecoder&) = delete;
+  std::optional<std::u16string> decode(std::string_view bytes);
+
+ private:
+  UConverter* converter_ = nullptr;
+};
 
 // The ipadic classes edict's parts of speech map onto without conjugation.
 enum class WordClass : uint8_t { kNoun, kSuruNoun, kNaAdjective, kAdverb, kAdverbialNoun, kSuffix, kPrefix, kCounter };

@@ -748,6 +748,7 @@ size_t applyNonJouyouKanjiPenalty(std::vector<DicdataElement>& entries, std::u16
   for (size_t i = 0; i < entries.size(); ++i) {
     auto& e = entries[i];
     if ((i < writings.size() && writings[i] == Writing::kKanji) || isCommonSpelling(e, parameters)) continue;
+    if (parameters.nameSpellings && parameters.nameSpellings->contains(e.word + u'\t' + e.ruby)) continue;
     bool outside = false;
     bool rare = false;
     for (char16_t c : e.word) {
@@ -1002,6 +1003,13 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
     if (cleanup.addWords && fs::exists(cleanup.addedWordsLicence)) {
       fs::copy_file(cleanup.addedWordsLicence, tmp / ("LICENSE-" + cleanup.addedWordsSource + ".txt"));
     }
+    for (const auto& [name, file] : cleanup.moreLicences) {
+      if (cleanup.addWords && fs::exists(file)) fs::copy_file(file, tmp / ("LICENSE-" + name + ".txt"));
+    }
+    std::string moreSources;
+    for (const auto& [name, count] : cleanup.moreSources) {
+      if (cleanup.addWords && count) moreSources += fmt::format("words added from {}: {}\n", name, *count);
+    }
     // The corpus's notices travel with the dictionary its counts shaped.
     if (!countsFile.empty() && fs::exists(countsFile.parent_path() / "NOTICE")) {
       fs::copy_file(countsFile.parent_path() / "NOTICE", tmp / "NOTICE-corpus.txt");
@@ -1043,6 +1051,7 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
                               report.compositeNumerals, report.soundChangedCounterWords, report.countedPiecesJoined) +
                   (cleanup.addWords ? fmt::format("words added from {}: {}\n", cleanup.addedWordsSource, report.wordsAdded)
                                     : std::string()) +
+                  moreSources +
                   (cleanup.meaningClasses ? fmt::format("entries with a meaning class: {}\n", report.meaningClassesSet)
                                           : std::string()));
   } catch (...) {

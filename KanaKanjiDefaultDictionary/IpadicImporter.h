@@ -12,6 +12,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "KanaKanjiDefaultDictionary/CorpusCosts.h"
@@ -172,6 +173,10 @@ struct CleanupParameters {
   // penalty (令和, an era name ipadic files as a proper noun) nor the rare and non-jouyou kanji
   // penalties (閾値 against 生き血). Null: none.
   const std::unordered_set<std::u16string>* commonSpellings = nullptr;
+  // Spellings (surface TAB katakana reading) of whole proper names another source adds (ENAMDICT's
+  // 桑田佳祐): names are written with the kanji of names (祐, 駿, 之), and take no non-jouyou penalty.
+  // Null: none.
+  const std::unordered_set<std::u16string>* nameSpellings = nullptr;
   // When set, the import fills it with the spellings the corpus counts show (surface TAB reading, as
   // read, before any reading is settled) before the added words join, so `addWords` can use them.
   std::unordered_set<std::u16string>* shownSpellings = nullptr;
@@ -182,6 +187,10 @@ struct CleanupParameters {
   std::function<size_t(std::vector<DicdataElement>&, const std::vector<std::u16string>& classes)> addWords;
   std::string addedWordsSource;
   std::filesystem::path addedWordsLicence;
+  // Further sources `addWords` draws on: each licence is copied as LICENSE-<name>.txt, and the
+  // manifest records each count (read once the words are in).
+  std::vector<std::pair<std::string, std::filesystem::path>> moreLicences;
+  std::vector<std::pair<std::string, const size_t*>> moreSources;
   // Meaning classes of clause heads (costs/meaning-classes.tsv read by meaning::readMeaningClasses):
   // ipadic's entries take their base form's class, the other sources' words their spelling's; none
   // leaves every entry at the general meaning id.

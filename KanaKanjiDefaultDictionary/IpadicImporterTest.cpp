@@ -288,6 +288,13 @@ TEST(IpadicImporterTest, KanjiOutsideTheSchoolGradesMakeTheirEntriesSomewhatDear
   // The kanji spelling a kana-mixed noun gives way to is spared, as from the rare-kanji penalty.
   std::vector<DicdataElement> pair = {entry(u"篠", u"シノ", kNoun)};
   EXPECT_EQ(applyNonJouyouKanjiPenalty(pair, common, jouyou, p, {Writing::kKanji}), 0u);
+  // So is a whole name another source adds, under its own reading only.
+  const std::unordered_set<std::u16string> names = {u"篠牝\tシノメ"};
+  p.nameSpellings = &names;
+  std::vector<DicdataElement> named = {entry(u"篠牝", u"シノメ", kProper), entry(u"篠牝", u"シノヒン", kProper)};
+  EXPECT_EQ(applyNonJouyouKanjiPenalty(named, common, jouyou, p), 1u);
+  EXPECT_FLOAT_EQ(named[0].baseValue, engineValue(5000));
+  EXPECT_FLOAT_EQ(named[1].baseValue, engineValue(5300));
   p.nonJouyouKanjiPenalty = 0;
   EXPECT_EQ(applyNonJouyouKanjiPenalty(entries, common, jouyou, p), 0u);
 }

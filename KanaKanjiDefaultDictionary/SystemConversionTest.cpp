@@ -195,5 +195,31 @@ TEST_F(SystemConversionTest, TheHonorificPrefixIsWrittenInKana) {
   expectBest(cases);
 }
 
+// Whole names typed whole come out as the name, not assembled from other names' pieces or ordinary
+// words, while the phrases that share a name's reading stay ordinary.
+TEST_F(SystemConversionTest, WholeNamesTypedWholeComeOutAsTheName) {
+  const ReadingCase cases[] = {
+      {u"さかもとりゅういち", u"坂本龍一"},  // not 坂本|隆一
+      {u"くわたけいすけ", u"桑田佳祐"},      // 祐, a kanji of names, takes no penalty
+      {u"さいじょうひでき", u"西城秀樹"},
+      {u"みやざきはやお", u"宮崎駿"},
+      {u"むらかみはるきのしょうせつをよんだ", u"村上春樹の小説を読んだ"},
+      {u"あおぞらぎんこう", u"あおぞら銀行"},
+      {u"あしきたぐん", u"葦北郡"},
+      {u"しぶやえき", u"渋谷駅"},  // not シブヤ|液
+      // Phrases of a name's reading: 日野陽仁, 島野町, 草野康太, 朝日野駅, 唐生智 and (four morae) 両島
+      // and 尚泰 are names too.
+      {u"ひのようじん", u"火の用心"},
+      {u"しまのまち", u"島の街"},
+      {u"くさのこうた", u"草の小唄"},
+      {u"あさひのえき", u"朝日の駅"},
+      {u"とうせいち", u"統制値"},
+      {u"しゅうりょうしますか", u"終了しますか"},
+      {u"しょうたいされています", u"招待されています"},
+      {u"ようえきをまぜる", u"溶液を混ぜる"},
+  };
+  expectBest(cases);
+}
+
 }  // namespace
 }  // namespace kanakanji

@@ -9,6 +9,7 @@
 #include "KanaKanjiDefaultDictionary/CostAdjustments.h"
 #include "KanaKanjiDefaultDictionary/CorpusCosts.h"
 #include "KanaKanjiDefaultDictionary/EdictWords.h"
+#include "KanaKanjiDefaultDictionary/EnamdictWords.h"
 #include "KanaKanjiDefaultDictionary/IpadicImporter.h"
 #include "KanaKanjiDefaultDictionary/IpadicMapping.h"
 #include "KanaKanjiDefaultDictionary/MeaningClasses.h"
@@ -81,6 +82,25 @@ std::vector<DicdataElement> expectedEntries(ipadic::ImportReport& report) {
     cleanup.addWords = [addUnidic](std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes) {
       addUnidic(entries, classes);
       return size_t{0};
+    };
+  }
+  // ENAMDICT's names after the others', when the manifest says they were added; the names spare the
+  // non-jouyou kanji penalty as dictbuilder gives them.
+  manifest.clear();
+  manifest.seekg(0);
+  for (std::string line; std::getline(manifest, line);) {
+    if (!line.starts_with("words added from enamdict: ")) continue;
+    static std::unordered_set<std::u16string> names;
+    cleanup.nameSpellings = &names;
+    cleanup.addWords = [before = cleanup.addWords](std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes) {
+      static const auto words = enamdict::readEnamdictWords("/usr/share/edict/enamdict");
+      static const auto ids = enamdict::readClassIds(kIpadic);
+      const size_t added = before ? before(entries, classes) : 0;
+      const size_t from = entries.size();
+      enamdict::addEnamdictWords(entries, words, ids);
+      names.clear();
+      for (size_t i = from; i < entries.size(); ++i) names.insert(entries[i].word + u'\t' + entries[i].ruby);
+      return before ? added : entries.size() - from;
     };
   }
   // As dictbuilder gives them: blended with the corpus's transitions, and the bound forms priced, when the build has them.

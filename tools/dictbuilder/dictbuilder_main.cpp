@@ -1,4 +1,4 @@
-// dictbuilder [--connection-counts TRANSITIONS [--connection-blend BLEND] [--bound-forms BOUND]] [--general-costs UNIDIC_COSTS] [--edict EDICT [--edict-costs COSTS]] [--unidic-words WORDS [--unidic-words-costs COSTS]] [--meaning-classes HEADS --meaning-pairs CLASS_PAIRS [--meaning-matrix VALUES]] [--cost-adjustments ADJUSTMENTS] [--connection-adjustments PAIRS] [--entry-list OUT] [--numerals NUMERALS] [--settle-count-readings 0|1] IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS [CLEANUP [KANJIDIC]]]]]
+// dictbuilder [--connection-counts TRANSITIONS [--connection-blend BLEND] [--bound-forms BOUND]] [--general-costs UNIDIC_COSTS] [--edict EDICT [--edict-costs COSTS]] [--unidic-words WORDS [--unidic-words-costs COSTS]] [--enamdict ENAMDICT [--enamdict-costs NAMES]] [--meaning-classes HEADS --meaning-pairs CLASS_PAIRS [--meaning-matrix VALUES]] [--cost-adjustments ADJUSTMENTS] [--connection-adjustments PAIRS] [--entry-list OUT] [--numerals NUMERALS] [--settle-count-readings 0|1] IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS [CLEANUP [KANJIDIC]]]]]
 // PARAMETERS, for tuning: "weight,perNat,unseenPenalty,kanaUsualPenalty,commonBonus[,numberPenalty[,phraseInitialParticle[,newKatakanaPenalty[,newCompoundPenalty[,unseenParticleSplitPenalty[,generalWeight[,generalSpread[,generalAbsentPenalty[,generalUnseenPenalty[,generalShrink[,generalKeepsSkipped[,generalCommonBelow[,functionWordsExempt[,functionWordCommonBelow[,generalCommonConjugated[,generalCommonConjugatedMargin[,corpusCountPrior[,numberCounterPenalty[,digitSpellingPenalty[,generalPriorCounts[,generalCostPerNat[,countCapRatio[,countCapMargin[,generalMixesSeen[,countCapSlope[,countCapDefersToGeneral[,countCapContexts[,generalPriorScope[,unseenFormSplitPenalty]]]]]]]]]]]]]]]]]]]]]]]]]]]]]".
 // TRANSITIONS (costs/connection-counts.tsv) re-estimates the connection matrix from the corpus's id
 // transitions; BLEND, for tuning: "weight,perNat,countPrior,unseenPenalty,minRowCount,marginal,boundaries,groupFields" (weight 0: ipadic's matrix).
@@ -9,6 +9,9 @@
 // COSTS, for tuning: "classQuantile,commonBonus,uncommonPenalty,lengthBonus,commonReadingMargin,readingMargin,loanwordPenalty,particleSplitPenalty[,commonFloorFromCommonOnly]".
 // WORDS (costs/unidic-words.tsv) adds UniDic's nouns, names, adverbs and affixes ipadic and edict lack, after edict's;
 // its costs need UNIDIC_COSTS. COSTS, for tuning: "offset,lengthBonus,readingMargin,commonMargin,maxUnidicCost,particleSplitPenalty".
+// ENAMDICT (Debian enamdict's file) adds whole proper names (people, companies, organisations, stations,
+// places with a place suffix) after UniDic's; NAMES, for tuning: "person,company,organisation,station,place
+// (each 0 or 1),shortestReading,classQuantile,offset,readingMargin,particleSplitPenalty,stationBonus".
 // HEADS (costs/meaning-classes.tsv) gives entries their meaning class, CLASS_PAIRS (costs/meaning-pairs.tsv)
 // the class-to-class values of "mm.binary"; VALUES, for tuning: "scale,clip,prior,minExpected,negativeShare,offset".
 // CLEANUP, for tuning: "dropUnfitSurfaces,dropKatakanaFunctionWords[,personNamePenalty[,placeNamePenalty[,organisationPenalty[,properNounPenalty[,rareKanjiPenalty[,mixedWritingPenalty[,katakanaVariantPenalty[,particleHomophonePenalty[,katakanaNounVariantPenalty[,prefixHomophonePenalty[,letterSpellingPenalty[,shortKatakanaNamePenalty[,shortKatakanaNounPenalty[,nonJouyouKanjiPenalty[,unseenKatakanaNounPenalty[,defaultCostNounPenalty]]]]]]]]]]]]]]]]"
@@ -39,6 +42,7 @@
 
 #include "KanaKanjiDefaultDictionary/CostAdjustments.h"
 #include "KanaKanjiDefaultDictionary/EdictWords.h"
+#include "KanaKanjiDefaultDictionary/EnamdictWords.h"
 #include "KanaKanjiDefaultDictionary/IpadicImporter.h"
 #include "KanaKanjiDefaultDictionary/MeaningClasses.h"
 #include "KanaKanjiDefaultDictionary/UnidicWords.h"
@@ -66,6 +70,8 @@ int main(int argc, char** argv) {
   std::string edictCosts;
   std::string unidicWordsFile;
   std::string unidicWordsCosts;
+  std::string enamdictFile;
+  std::string enamdictCosts;
   std::string connectionCountsFile;
   std::string connectionBlend;
   std::string boundForms;
@@ -84,6 +90,8 @@ int main(int argc, char** argv) {
                          : option == "--edict-costs" ? &edictCosts
                          : option == "--unidic-words" ? &unidicWordsFile
                          : option == "--unidic-words-costs" ? &unidicWordsCosts
+                         : option == "--enamdict" ? &enamdictFile
+                         : option == "--enamdict-costs" ? &enamdictCosts
                          : option == "--connection-counts" ? &connectionCountsFile
                          : option == "--connection-blend" ? &connectionBlend
                          : option == "--bound-forms" ? &boundForms
@@ -107,6 +115,7 @@ int main(int argc, char** argv) {
                  "usage: dictbuilder [--connection-counts TRANSITIONS [--connection-blend BLEND] [--bound-forms BOUND]]\n"
                  "       [--general-costs UNIDIC_COSTS]\n"
                  "       [--edict EDICT [--edict-costs COSTS]] [--unidic-words WORDS [--unidic-words-costs COSTS]]\n"
+                 "       [--enamdict ENAMDICT [--enamdict-costs NAMES]]\n"
                  "       [--meaning-classes HEADS --meaning-pairs CLASS_PAIRS [--meaning-matrix VALUES]]\n"
                  "       [--cost-adjustments ADJUSTMENTS] [--connection-adjustments PAIRS] [--entry-list OUT]\n"
                  "       [--numerals NUMERALS] [--settle-count-readings 0|1]\n"
@@ -275,6 +284,39 @@ int main(int argc, char** argv) {
       cleanup.addedWordsSource = "edict";
       cleanup.addedWordsLicence = "/usr/share/doc/edict/copyright";
     }
+    // ENAMDICT's whole names come last: they only fill what every other source lacks.
+    std::vector<kanakanji::enamdict::NameWord> enamdictWords;
+    kanakanji::enamdict::EnamdictReadReport enamdictReport;
+    kanakanji::enamdict::EnamdictAddReport enamdictAdded;
+    std::unordered_set<std::u16string> nameSpellings;  // the names added, surface TAB reading
+    if (!enamdictFile.empty()) {
+      kanakanji::enamdict::EnamdictCostParameters enamdictParameters;
+      if (!enamdictCosts.empty()) {
+        auto& p = enamdictParameters;
+        double* fields[] = {&p.kinds[0], &p.kinds[1], &p.kinds[2], &p.kinds[3], &p.kinds[4], &p.shortestReading,
+                            &p.classQuantile, &p.offset, &p.readingMargin, &p.particleSplitPenalty, &p.stationBonus};
+        readNumberList(enamdictCosts.c_str(), fields, "bad --enamdict-costs");
+      }
+      enamdictWords = kanakanji::enamdict::readEnamdictWords(enamdictFile, &enamdictReport);
+      const auto ids = kanakanji::enamdict::readClassIds(argv[1]);
+      cleanup.nameSpellings = &nameSpellings;
+      cleanup.addWords = [&enamdictWords, &enamdictAdded, &nameSpellings, ids, enamdictParameters, before = cleanup.addWords](
+                             std::vector<kanakanji::DicdataElement>& entries, const std::vector<std::u16string>& classes) {
+        const size_t added = before ? before(entries, classes) : 0;
+        const size_t from = entries.size();
+        enamdictAdded = kanakanji::enamdict::addEnamdictWords(entries, enamdictWords, ids, enamdictParameters);
+        for (size_t i = from; i < entries.size(); ++i) nameSpellings.insert(entries[i].word + u'\t' + entries[i].ruby);
+        // The manifest counts the first source's words; ENAMDICT's are reported below.
+        return before ? added : enamdictAdded.added;
+      };
+      if (cleanup.addedWordsSource.empty()) {
+        cleanup.addedWordsSource = "enamdict";
+        cleanup.addedWordsLicence = "/usr/share/doc/enamdict/copyright";
+      } else {
+        cleanup.moreLicences.emplace_back("enamdict", "/usr/share/doc/enamdict/copyright");
+        cleanup.moreSources.emplace_back("enamdict", &enamdictAdded.added);
+      }
+    }
     std::unordered_map<std::u16string, int> meaningClasses;
     if (meaningClassesFile.empty() != meaningPairsFile.empty()) {
       throw std::runtime_error("--meaning-classes and --meaning-pairs go together");
@@ -333,6 +375,18 @@ int main(int argc, char** argv) {
                   edictReport.lines, edictReport.words, edictReport.undecodable, edictReport.skipped[1],
                   edictReport.skipped[2], edictReport.skipped[3], edictReport.skipped[4], edictReport.skipped[5],
                   edictReport.duplicates, report.wordsAdded, edictParticleSplits);
+    }
+    if (!enamdictFile.empty()) {
+      std::printf("dictbuilder: enamdict: %zu lines, %zu names (%zu undecodable, %zu malformed, %zu other kinds, "
+                  "%zu places without a suffix, %zu other spellings, %zu duplicates), %zu added (%zu raised to their "
+                  "reading's floor, %zu read as a word and a particle); left out %zu known, %zu short readings, %zu of kinds turned off\n",
+                  enamdictReport.lines, enamdictReport.words, enamdictReport.undecodable, enamdictReport.skipped[1],
+                  enamdictReport.skipped[2], enamdictReport.skipped[3], enamdictReport.skipped[4],
+                  enamdictReport.duplicates, enamdictAdded.added, enamdictAdded.floored, enamdictAdded.particleSplits,
+                  enamdictAdded.known, enamdictAdded.short_, enamdictAdded.kindOff);
+      const auto& byKind = enamdictAdded.addedByKind;
+      std::printf("dictbuilder: enamdict names added by kind: people %zu, companies %zu, organisations %zu, stations %zu, places %zu\n",
+                  byKind[0], byKind[1], byKind[2], byKind[3], byKind[4]);
     }
     if (!costAdjustmentsFile.empty()) {
       std::printf("dictbuilder: cost adjustments: %zu applied, %zu naming no entry ignored\n", adjusted.applied,
