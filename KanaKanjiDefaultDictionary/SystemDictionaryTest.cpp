@@ -48,12 +48,26 @@ std::vector<DicdataElement> expectedEntries(ipadic::ImportReport& report) {
       unidic::addUnidicWords(entries, words, ids, general, {}, classes);
     };
   }
+  // As dictbuilder gives them: blended with the corpus's transitions, and the bound forms priced, when the build has them.
+  static const ipadic::Matrix connections = [] {
+    ipadic::Matrix m = ipadic::readMatrix(kIpadic / "matrix.def");
+    if (fs::exists(kConnectionCounts)) {
+      ipadic::ConnectionBlendParameters blend;
+      blend.columnGroups = ipadic::connectionGroups(ipadic::readClassNames(kIpadic / "left-id.def"),
+                                                    static_cast<size_t>(blend.groupFields));
+      const auto counts = ipadic::readConnectionCounts(kConnectionCounts);
+      ipadic::blendConnectionCounts(m, counts, blend);
+      ipadic::penaliseBoundFormConnections(m, counts, ipadic::readClassNames(kIpadic / "right-id.def"));
+    }
+    return m;
+  }();
   ipadic::CleanupParameters cleanup;
   for (std::string line; std::getline(manifest, line);) {
     if (line.starts_with("kanjidic: ") && line != "kanjidic: none") cleanup.kanjiFile = line.substr(10);
     if (line.starts_with("words added from edict: ")) {
       static const auto words = edict::readEdictWords("/usr/share/edict/edict");
       static const auto ids = edict::readClassIds(kIpadic);
+      static const auto phraseEnds = edict::readPhraseEndIds(kIpadic);
       // As dictbuilder gives them: edict's (P) spellings to the cleanup, the corpus's to the (P) words' floors.
       static const auto common = [] {
         std::unordered_set<std::u16string> spellings;
@@ -71,7 +85,7 @@ std::vector<DicdataElement> expectedEntries(ipadic::ImportReport& report) {
       }();
       cleanup.commonSpellings = &common;
       cleanup.addWords = [addUnidic](std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes) {
-        const size_t added = edict::addEdictWords(entries, words, ids, {}, nullptr, &shown);
+        const size_t added = edict::addEdictWords(entries, words, ids, {}, nullptr, &shown, &phraseEnds, &connections);
         if (addUnidic) addUnidic(entries, classes);
         return added;
       };
@@ -83,19 +97,6 @@ std::vector<DicdataElement> expectedEntries(ipadic::ImportReport& report) {
       return size_t{0};
     };
   }
-  // As dictbuilder gives them: blended with the corpus's transitions, and the bound forms priced, when the build has them.
-  static const ipadic::Matrix connections = [] {
-    ipadic::Matrix m = ipadic::readMatrix(kIpadic / "matrix.def");
-    if (fs::exists(kConnectionCounts)) {
-      ipadic::ConnectionBlendParameters blend;
-      blend.columnGroups = ipadic::connectionGroups(ipadic::readClassNames(kIpadic / "left-id.def"),
-                                                    static_cast<size_t>(blend.groupFields));
-      const auto counts = ipadic::readConnectionCounts(kConnectionCounts);
-      ipadic::blendConnectionCounts(m, counts, blend);
-      ipadic::penaliseBoundFormConnections(m, counts, ipadic::readClassNames(kIpadic / "right-id.def"));
-    }
-    return m;
-  }();
   // The learnt cost adjustments last, when the build has them.
   if (fs::exists(kCostAdjustments)) {
     cleanup.adjustCosts = [](std::vector<DicdataElement>& entries) {

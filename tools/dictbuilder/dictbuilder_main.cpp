@@ -5,8 +5,8 @@
 // BOUND, for tuning: "penalty,minShare,minCount,maxClasses" of the connections from conjugated forms bound
 // to a few following classes (penalty 0: none); needs TRANSITIONS.
 // UNIDIC_COSTS (costs/unidic-costs.tsv) mixes a general-Japanese prior into the word costs.
-// EDICT (Debian edict's file) adds the nouns, suru nouns, na-adjectives, adverbs, noun prefixes, suffixes and counters ipadic lacks;
-// COSTS, for tuning: "classQuantile,commonBonus,uncommonPenalty,lengthBonus,commonReadingMargin,readingMargin,loanwordPenalty,particleSplitPenalty[,commonFloorFromCommonOnly]".
+// EDICT (Debian edict's file) adds the nouns, suru nouns, na-adjectives, adverbs, noun prefixes, suffixes, counters and set phrases ipadic lacks;
+// COSTS, for tuning: "classQuantile,commonBonus,uncommonPenalty,lengthBonus,commonReadingMargin,readingMargin,loanwordPenalty,particleSplitPenalty[,commonFloorFromCommonOnly[,phraseBonus[,phraseCeiling]]]".
 // WORDS (costs/unidic-words.tsv) adds UniDic's nouns, names, adverbs and affixes ipadic and edict lack, after edict's;
 // its costs need UNIDIC_COSTS. COSTS, for tuning: "offset,lengthBonus,readingMargin,commonMargin,maxUnidicCost,particleSplitPenalty".
 // HEADS (costs/meaning-classes.tsv) gives entries their meaning class, CLASS_PAIRS (costs/meaning-pairs.tsv)
@@ -211,7 +211,8 @@ int main(int argc, char** argv) {
                           &edictParameters.uncommonPenalty, &edictParameters.lengthBonus,
                           &edictParameters.commonReadingMargin, &edictParameters.readingMargin,
                           &edictParameters.loanwordPenalty, &edictParameters.particleSplitPenalty,
-                          &edictParameters.commonFloorFromCommonOnly};
+                          &edictParameters.commonFloorFromCommonOnly, &edictParameters.phraseBonus,
+                          &edictParameters.phraseCeiling};
       readNumberList(edictCosts.c_str(), fields, "bad --edict-costs");
     }
     kanakanji::unidic::UnidicCostParameters unidicParameters;
@@ -253,6 +254,7 @@ int main(int argc, char** argv) {
     if (!edictFile.empty()) {
       edictWords = kanakanji::edict::readEdictWords(edictFile, &edictReport);
       const auto ids = kanakanji::edict::readClassIds(argv[1]);
+      const auto phraseEnds = kanakanji::edict::readPhraseEndIds(argv[1]);
       for (const auto& w : edictWords) {
         const size_t k = static_cast<size_t>(w.wordClass);
         if (settleCountReadings == "1") listedSpellings[w.surface].push_back({w.reading, ids.left[k], ids.right[k]});
@@ -264,10 +266,12 @@ int main(int argc, char** argv) {
       // The spellings the corpus shows vouch for their reading (commonFloorFromCommonOnly); the
       // import fills them from the counts it reads.
       cleanup.shownSpellings = &shownSpellings;
-      cleanup.addWords = [&edictWords, &edictParticleSplits, &shownSpellings, ids, edictParameters, unidic = cleanup.addWords](
+      // Phrases are priced with the connections the dictionary is written with.
+      cleanup.addWords = [&edictWords, &edictParticleSplits, &shownSpellings, &connections, ids, phraseEnds, edictParameters,
+                          unidic = cleanup.addWords](
                              std::vector<kanakanji::DicdataElement>& entries, const std::vector<std::u16string>& classes) {
         const size_t added = kanakanji::edict::addEdictWords(entries, edictWords, ids, edictParameters,
-                                                             &edictParticleSplits, &shownSpellings);
+                                                             &edictParticleSplits, &shownSpellings, &phraseEnds, &connections);
         // The manifest counts edict's words; UniDic's are reported below.
         if (unidic) unidic(entries, classes);
         return added;
@@ -329,10 +333,11 @@ int main(int argc, char** argv) {
     }
     if (!edictFile.empty()) {
       std::printf("dictbuilder: edict: %zu lines, %zu words (%zu undecodable, %zu malformed, %zu other classes, "
-                  "%zu obscure, %zu usually kana, %zu other spellings, %zu duplicates), %zu added (%zu read as a word and a particle)\n",
+                  "%zu obscure, %zu usually kana, %zu other spellings, %zu variant phrases, %zu duplicates; %zu phrases), "
+                  "%zu added (%zu read as a word and a particle)\n",
                   edictReport.lines, edictReport.words, edictReport.undecodable, edictReport.skipped[1],
                   edictReport.skipped[2], edictReport.skipped[3], edictReport.skipped[4], edictReport.skipped[5],
-                  edictReport.duplicates, report.wordsAdded, edictParticleSplits);
+                  edictReport.skipped[6], edictReport.duplicates, edictReport.phrases, report.wordsAdded, edictParticleSplits);
     }
     if (!costAdjustmentsFile.empty()) {
       std::printf("dictbuilder: cost adjustments: %zu applied, %zu naming no entry ignored\n", adjusted.applied,
