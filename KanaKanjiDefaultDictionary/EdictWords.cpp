@@ -429,6 +429,77 @@ PhraseEndIds readPhraseEndIds(const fs::path& ipadicFolder) {
   return ids;
 }
 
+std::u16string bestSpelling(std::u16string_view reading, const WordsBySpelling& byReading, const ipadic::Matrix* connections) {
+  // at[j]: the best few paths over reading[0, j), one per right id of their last word, each with
+  // the path it extends and its last word's spelling.
+  struct Path {
+    double cost;
+    int rcid;
+    size_t from, index;
+    const std::u16string* spelling;
+  };
+  constexpr size_t kBeam = 8;
+  const size_t m = reading.size();
+  std::vector<std::vector<Path>> at(m + 1);
+  at[0] = {Path{0.0, 0, 0, 0, nullptr}};  // right id 0: the start of a sentence
+  std::u16string piece;
+  auto byCost = [](const Path& a, const Path& b) { return a.cost < b.cost; };
+  for (size_t j = 0; j < m; ++j) {
+    auto& from = at[j];
+    if (from.empty()) continue;
+    std::sort(from.begin(), from.end(), byCost);
+    if (from.size() > kBeam) from.resize(kBeam);
+    for (size_t l = 1; j + l <= m; ++l) {
+      piece.assign(reading.substr(j, l));
+      const auto it = byReading.find(piece);
+      if (it == byReading.end()) continue;
+      auto& to = at[j + l];
+      for (const auto& w : it->second) {
+        for (size_t k = 0; k < from.size(); ++k) {
+          // The engine takes no word below cost 0.
+          const double cost = from[k].cost + std::max(0.0, w.cost) + (connections ? connections->cost(from[k].rcid, w.lcid) : 0.0);
+          const Path next{cost, w.rcid, j, k, &w.reading};
+          auto same = std::find_if(to.begin(), to.end(), [&](const Path& p) { return p.rcid == w.rcid; });
+          if (same == to.end()) to.push_back(next);
+          else if (cost < same->cost) *same = next;
+        }
+      }
+    }
+  }
+  if (at[m].empty()) return {};  // the end of the reading costs no connection, as in the engine
+  const Path* p = &*std::min_element(at[m].begin(), at[m].end(), byCost);
+  std::vector<const std::u16string*> words;
+  for (; p->spelling; p = &at[p->from][p->index]) words.push_back(p->spelling);  // back to the start
+  std::u16string spelling;
+  for (auto it = words.rbegin(); it != words.rend(); ++it) spelling += **it;
+  return spelling;
+}
+
+bool writesPhraseInKana(std::u16string_view found, std::u16string_view phrase) {
+  // Match the phrase from the left: its kana must come in order, and each kanji run may stand as
+  // written or as any hiragana that leads on to the rest.
+  std::vector<std::vector<char>> memo(found.size() + 1, std::vector<char>(phrase.size() + 1, -1));
+  auto match = [&](auto&& self, size_t i, size_t j) -> bool {
+    if (j == phrase.size()) return i == found.size();
+    char& m = memo[i][j];
+    if (m >= 0) return m;
+    bool ok = false;
+    if (isKanji(phrase[j])) {
+      size_t end = j;
+      while (end < phrase.size() && isKanji(phrase[end])) ++end;
+      // The run as written, or kana for it.
+      const std::u16string_view run = phrase.substr(j, end - j);
+      ok = found.substr(i).starts_with(run) && self(self, i + run.size(), end);
+      for (size_t k = i; !ok && k < found.size() && isHiragana(found[k]); ++k) ok = self(self, k + 1, end);
+    } else {
+      ok = i < found.size() && found[i] == phrase[j] && self(self, i + 1, j + 1);
+    }
+    m = ok;
+    return ok;
+  };
+  return match(match, 0, 0);
+}
+
 std::optional<Chain> cheapestChain(std::u16string_view surface, std::u16string_view reading, const WordsBySpelling& words,
                                    const ipadic::Matrix* connections) {
   // best[i * (m + 1) + j]: the cheapest chains spelling surface[0, i) read reading[0, j), one for
@@ -450,7 +521,7 @@ std::optional<Chain> cheapestChain(std::u16string_view surface, std::u16string_v
           auto& to = best[(i + k) * (m + 1) + j + r.reading.size()];
           for (const Chain& f : from) {
             const double link = f.rcid >= 0 && connections ? connections->cost(f.rcid, r.lcid) : 0.0;
-            const Chain next{f.cost + link + r.cost, f.lcid >= 0 ? f.lcid : r.lcid, r.rcid};
+            const Chain next{f.cost + link + std::max(0.0, r.cost), f.lcid >= 0 ? f.lcid : r.lcid, r.rcid};  // as the engine
             auto same = std::find_if(to.begin(), to.end(), [&](const Chain& c) { return c.rcid == next.rcid; });
             if (same == to.end()) to.push_back(next);
             else if (next.cost < same->cost) *same = next;
@@ -466,8 +537,7 @@ std::optional<Chain> cheapestChain(std::u16string_view surface, std::u16string_v
 
 size_t addEdictWords(std::vector<DicdataElement>& entries, const std::vector<EdictWord>& words, const ClassIds& ids,
                      const EdictCostParameters& parameters, size_t* particleSplits,
-                     const std::unordered_set<std::u16string>* shownSpellings, const PhraseEndIds* phraseEnds,
-                     const ipadic::Matrix* connections) {
+                     const std::unordered_set<std::u16string>* shownSpellings) {
   if (particleSplits) *particleSplits = 0;
   auto costOf = [](const DicdataElement& e) { return -static_cast<double>(e.baseValue) * ipadic::kCostScale; };
   std::unordered_set<std::u16string> spellings;  // surface TAB reading
@@ -523,10 +593,9 @@ size_t addEdictWords(std::vector<DicdataElement>& entries, const std::vector<Edi
     base[k] = *nth;
   }
   size_t added = 0;
-  auto add = [&](const EdictWord& w, double cost, std::optional<int> lcid = std::nullopt, std::optional<int> rcid = std::nullopt) {
+  auto add = [&](const EdictWord& w, double cost) {
     const size_t k = static_cast<size_t>(w.wordClass);
-    const int right = w.end != PhraseEnd::kNone && phraseEnds ? phraseEnds->right[static_cast<size_t>(w.end)] : ids.right[k];
-    entries.emplace_back(w.surface, w.reading, lcid.value_or(ids.left[k]), rcid.value_or(right), ipadic::kMeaningId,
+    entries.emplace_back(w.surface, w.reading, ids.left[k], ids.right[k], ipadic::kMeaningId,
                          ipadic::engineValue(static_cast<int>(std::lround(cost))), 0.0f, DicdataElementMetadata::empty);
     if (w.surface.find(u'御') != std::u16string::npos) lower(prefixSpellings, w.surface + u'\t' + w.reading, cost);
     ++added;
@@ -555,16 +624,12 @@ size_t addEdictWords(std::vector<DicdataElement>& entries, const std::vector<Edi
   // takes the cost of its 御 spelling: the honorific is written in kana today. The build's last step
   // puts it ahead (CleanupParameters::kanaPrefixBonus).
   std::vector<const EdictWord*> prefixed;
-  std::vector<const EdictWord*> phrases;  // priced once every other word is in
   for (const auto& w : words) {
     const std::u16string key = w.surface + u'\t' + w.reading;
     // Another okurigana of a word the dictionary has (組合わせ for 組み合わせ) only splits its cost.
     if (spellings.contains(key) || kanjiOf.contains(kanjiKey(w.surface, w.reading))) continue;
     if (w.surface == w.reading && parameters.loanwordPenalty < 0.0) continue;
-    if (w.phrase) {
-      if (parameters.phraseBonus >= 0.0 && (w.end == PhraseEnd::kNone || phraseEnds)) phrases.push_back(&w);
-      continue;
-    }
+    if (w.phrase) continue;  // addEdictPhrases
     if (!ipadic::withPrefixKanji(w.surface).empty()) {
       prefixed.push_back(&w);
       continue;
@@ -577,21 +642,64 @@ size_t addEdictWords(std::vector<DicdataElement>& entries, const std::vector<Edi
     else if (!hasKanaPrefix(w->surface))
       add(*w, costOfWord(*w));
   }
-  if (phrases.empty()) return added;
-  // A phrase's pieces are the listed words, edict's own among them (膾炙 for 人口に膾炙する).
+  return added;
+}
+
+size_t addEdictPhrases(std::vector<DicdataElement>& entries, const std::vector<EdictWord>& words, const ClassIds& ids,
+                       const EdictCostParameters& parameters, const PhraseEndIds* phraseEnds,
+                       const ipadic::Matrix* connections) {
+  if (parameters.phraseBonus < 0.0) return 0;
+  auto costOf = [](const DicdataElement& e) { return -static_cast<double>(e.baseValue) * ipadic::kCostScale; };
+  // A phrase's pieces are the listed words, every source's (膾炙 for 人口に膾炙する), at their final costs.
   WordsBySpelling listed;
-  for (const auto& e : entries) listed[e.word].push_back({e.ruby, costOf(e), e.lcid, e.rcid});
-  for (const EdictWord* w : phrases) {
+  WordsBySpelling byReading;  // reading → its words, their spellings in `reading`
+  std::unordered_map<std::u16string, double> cheapest;  // reading → lowest cost
+  for (const auto& e : entries) {
+    const double cost = costOf(e);
+    listed[e.word].push_back({e.ruby, cost, e.lcid, e.rcid});
+    // Entries the engine drops (see phraseCeiling) take no part in its search.
+    if (cost <= parameters.phraseCeiling) byReading[e.ruby].push_back({e.word, cost, e.lcid, e.rcid});
+    const auto [it, inserted] = cheapest.try_emplace(e.ruby, cost);
+    if (!inserted) it->second = std::min(it->second, cost);
+  }
+  // Of the words of one reading and ids only the cheapest can be on the search's best path.
+  for (auto& [reading, list] : byReading) {
+    std::sort(list.begin(), list.end(), [](const ListedReading& a, const ListedReading& b) {
+      return std::tie(a.lcid, a.rcid, a.cost) < std::tie(b.lcid, b.rcid, b.cost);
+    });
+    list.erase(std::unique(list.begin(), list.end(),
+                           [](const ListedReading& a, const ListedReading& b) { return a.lcid == b.lcid && a.rcid == b.rcid; }),
+               list.end());
+  }
+  size_t added = 0;
+  auto add = [&](const EdictWord& w, double cost, int lcid, int rcid) {
+    // Never cheaper than a word of its reading plus the margin (see readingMargin).
+    const double margin = w.common ? parameters.commonReadingMargin : parameters.readingMargin;
+    if (const auto it = cheapest.find(w.reading); it != cheapest.end() && margin >= 0.0) cost = std::max(cost, it->second + margin);
+    entries.emplace_back(w.surface, w.reading, lcid, rcid, ipadic::kMeaningId,
+                         ipadic::engineValue(static_cast<int>(std::lround(cost))), 0.0f, DicdataElementMetadata::empty);
+    ++added;
+  };
+  for (const auto& w : words) {
+    if (!w.phrase || (w.end != PhraseEnd::kNone && !phraseEnds) || listed.contains(w.surface)) continue;
+    const size_t k = static_cast<size_t>(w.wordClass);
     // Spelt by listed words, a phrase undercuts their chain and joins as its first and last words
     // do. One they cannot spell (a kanji no word reads so: 心焉に在らず) costs the ceiling, behind any
     // spelling of its reading they can, and joins as a noun on the left and its class on the right.
-    const auto chain = cheapestChain(w->surface, w->reading, listed, connections);
-    if (chain && w->plainNoun) continue;  // the search builds it from the same words already
+    const auto chain = cheapestChain(w.surface, w.reading, listed, connections);
+    if (chain && w.plainNoun) continue;  // the search builds it from the same words already
+    // Where the search gives the phrase's words as people write them, in kana or in kanji (いい天気
+    // for 良い天気, かまいません for 構いません, 名前を付ける for 名前をつける), the phrase would only take
+    // that writing away. Where it gives the phrase itself the phrase stays: this search leaves out the
+    // engine's clause and learning terms, and 藪から棒に or 猫に小判 lose to や部から棒に and 猫に拒ん there.
     if (chain) {
-      const double cost = chain->cost - parameters.phraseBonus - (w->common ? parameters.commonBonus : 0.0);
-      add(*w, floored(*w, std::min(cost, parameters.phraseCeiling)), chain->lcid, chain->rcid);
+      const std::u16string found = bestSpelling(w.reading, byReading, connections);
+      if (found != w.surface && (writesPhraseInKana(found, w.surface) || writesPhraseInKana(w.surface, found))) continue;
+      const double cost = chain->cost - parameters.phraseBonus - (w.common ? parameters.commonBonus : 0.0);
+      add(w, std::min(cost, parameters.phraseCeiling), chain->lcid, chain->rcid);
     } else {
-      add(*w, parameters.phraseCeiling, ids.left[static_cast<size_t>(WordClass::kNoun)]);
+      add(w, parameters.phraseCeiling, ids.left[static_cast<size_t>(WordClass::kNoun)],
+          w.end != PhraseEnd::kNone ? phraseEnds->right[static_cast<size_t>(w.end)] : ids.right[k]);
     }
   }
   return added;

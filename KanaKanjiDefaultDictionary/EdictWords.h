@@ -136,14 +136,21 @@ struct EdictCostParameters {
 // particle after it (カイギハ: カイギ and ハ).
 bool endsInParticle(std::u16string_view reading, const std::unordered_map<std::u16string, double>& readings);
 
-// Appends the words whose spelling and reading no entry has, with costs from `parameters`; set
-// phrases ending in a verb or adjective need `phraseEnds` and are left out without it;
+// Appends the words whose spelling and reading no entry has, set phrases aside, with costs from
+// `parameters`;
 // returns the number added, and counts in `particleSplits` those read as a word and a particle.
 // `shownSpellings` (surface TAB reading) are the entries the corpus shows, for commonFloorFromCommonOnly.
 size_t addEdictWords(std::vector<DicdataElement>& entries, const std::vector<EdictWord>& words, const ClassIds& ids,
                      const EdictCostParameters& parameters = {}, size_t* particleSplits = nullptr,
-                     const std::unordered_set<std::u16string>* shownSpellings = nullptr,
-                     const PhraseEndIds* phraseEnds = nullptr, const ipadic::Matrix* connections = nullptr);
+                     const std::unordered_set<std::u16string>* shownSpellings = nullptr);
+
+// Appends the set phrases of `words` (EdictWord::phrase) the search does not already give, once
+// every other cost rule has run (the pieces' costs are final then); returns the number added.
+// Priced by their cheapest chain of listed words with `connections` (see phraseBonus); phrases
+// ending in a verb or adjective need `phraseEnds` and are left out without it.
+size_t addEdictPhrases(std::vector<DicdataElement>& entries, const std::vector<EdictWord>& words, const ClassIds& ids,
+                       const EdictCostParameters& parameters = {}, const PhraseEndIds* phraseEnds = nullptr,
+                       const ipadic::Matrix* connections = nullptr);
 
 // The listed words of each spelling: reading, cost in ipadic's units, context ids.
 struct ListedReading {
@@ -152,6 +159,17 @@ struct ListedReading {
   int lcid = 0, rcid = 0;
 };
 using WordsBySpelling = std::unordered_map<std::u16string, std::vector<ListedReading>>;
+
+// The spelling the search would give `reading` (katakana) from `byReading` (reading → its listed
+// words, their spelling in ListedReading::reading) with connection costs: a beam search over the
+// reading like the engine's, without its learning or clause terms. Empty when nothing covers it.
+std::u16string bestSpelling(std::u16string_view reading,
+                            const WordsBySpelling& byReading,
+                            const ipadic::Matrix* connections);
+
+// Whether `found` is `phrase` with some of its kanji written in kana (よく考えたら for 良く考えたら,
+// かまいません for 構いません): the search already gives the phrase's words, as people write them.
+bool writesPhraseInKana(std::u16string_view found, std::u16string_view phrase);
 
 // The cheapest chain of two listed words or more that spells `surface` read `reading` (katakana):
 // its word costs and the connections between them (none without `connections`), the left id of its

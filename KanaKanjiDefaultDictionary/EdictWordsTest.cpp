@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <stdexcept>
 
+#include "ConverterUtils/TextEncoding.h"
 #include "KanaKanjiDefaultDictionary/IpadicImporter.h"
 #include "KanaKanjiDefaultDictionary/IpadicMapping.h"
 #include "KanaKanjiDefaultDictionary/testdata/EucJp.h"
@@ -407,7 +408,8 @@ TEST(EdictWordsTest, PhrasesUndercutTheChainOfTheirListedWords) {
       entry(u"の", u"ノ", 41, 500),            entry(u"功名", u"コウミョウ", 10, 5000), entry(u"巧妙", u"コウミョウ", 10, 4000),
       entry(u"人口", u"ジンコウ", 10, 6000),    entry(u"に", u"ニ", 40, 1000),       entry(u"金", u"カネ", 10, 1000),
       entry(u"成る", u"ナル", 50, 1000),        entry(u"木", u"キ", 10, 1000),       entry(u"鐘のなる気", u"カネノナルキ", 10, 2000),
-      entry(u"下", u"シタ", 10, 1000),          entry(u"階", u"カイ", 10, 1000)};
+      entry(u"下", u"シタ", 10, 1000),          entry(u"階", u"カイ", 10, 1000),
+      entry(u"いい", u"イイ", 20, 500),         entry(u"良い", u"イイ", 20, 2000),     entry(u"天気", u"テンキ", 10, 1000)};
   EdictCostParameters p;
   p.classQuantile = 1.0;
   p.commonBonus = 1000;
@@ -424,10 +426,12 @@ TEST(EdictWordsTest, PhrasesUndercutTheChainOfTheirListedWords) {
       // A noun with kana between its kanji that the listed words spell stays out; one they cannot, in.
       {u"下の階", u"シタノカイ", WordClass::kNoun, false, true, PhraseEnd::kNone, true},
       {u"下の間", u"シタノマ", WordClass::kNoun, false, true, PhraseEnd::kNone, true},
+      // The search gives いい天気 from the same words: the phrase would only take the kana away.
+      {u"良い天気", u"イイテンキ", WordClass::kNoun, false, true},
   };
   {
     auto entries = listed;
-    EXPECT_EQ(addEdictWords(entries, words, ids, p, nullptr, nullptr, &ends), 5u);
+    EXPECT_EQ(addEdictPhrases(entries, words, ids, p, &ends), 5u);
     ASSERT_EQ(entries.size(), listed.size() + 5);
     struct Added {
       std::u16string_view word;
@@ -449,10 +453,46 @@ TEST(EdictWordsTest, PhrasesUndercutTheChainOfTheirListedWords) {
   }
   // Without the verb and adjective ids the phrases ending in one stay out; a negative bonus adds none.
   auto entries = listed;
-  EXPECT_EQ(addEdictWords(entries, words, ids, p), 3u);
+  EXPECT_EQ(addEdictPhrases(entries, words, ids, p), 3u);
   p.phraseBonus = -1;
   entries = listed;
-  EXPECT_EQ(addEdictWords(entries, words, ids, p, nullptr, nullptr, &ends), 0u);
+  EXPECT_EQ(addEdictPhrases(entries, words, ids, p, &ends), 0u);
+  // The plain-word import passes them by.
+  entries = listed;
+  EXPECT_EQ(addEdictWords(entries, words, ids, p), 0u);
+}
+
+TEST(EdictWordsTest, TheSearchsSpellingMayWriteThePhrasesKanjiInKana) {
+  struct Case {
+    std::u16string_view found, phrase;
+    bool inKana;
+  };
+  const Case cases[] = {
+      {u"良く考えたら", u"良く考えたら", true},  {u"よく考えたら", u"良く考えたら", true},
+      {u"かまいません", u"構いません", true},    {u"名前をつける", u"名前を付ける", true},
+      {u"名前を付ける", u"名前をつける", false}, {u"ここロココにあらず", u"心ここにあらず", false},
+      {u"や部から棒に", u"藪から棒に", false},   {u"個とここに至る", u"事ここに至る", false},
+      {u"いい天気です", u"良い天気", false},     {u"", u"良い天気", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(writesPhraseInKana(c.found, c.phrase), c.inKana) << toUtf8(c.found) << " " << toUtf8(c.phrase);
+  }
+}
+
+TEST(EdictWordsTest, TheSearchTakesTheCheapestPathWithItsConnections) {
+  const WordsBySpelling byReading = {{u"ケガ", {{u"怪我", 3000, 1, 1}}},
+                                     {u"ノ", {{u"の", 500, 2, 2}}},
+                                     {u"コウミョウ", {{u"功名", 5000, 3, 3}, {u"巧妙", 4000, 4, 4}}},
+                                     {u"ケガノ", {{u"毛蟹野", 2000, 5, 5}}}};
+  EXPECT_EQ(bestSpelling(u"ケガノコウミョウ", byReading, nullptr), u"毛蟹野巧妙");
+  // 毛蟹野 dearly followed by either noun, 巧妙 dearly after の.
+  ipadic::Matrix m;
+  m.rows = m.columns = 6;
+  m.costs.assign(36, 0);
+  m.costs[5 * 6 + 3] = m.costs[5 * 6 + 4] = 3000;
+  m.costs[2 * 6 + 4] = 2000;
+  EXPECT_EQ(bestSpelling(u"ケガノコウミョウ", byReading, &m), u"怪我の功名");
+  EXPECT_EQ(bestSpelling(u"ケガノコウメイ", byReading, &m), u"");
 }
 
 TEST(EdictWordsTest, AChainSpellsTheWholePhraseWithTwoWordsOrMore) {

@@ -62,12 +62,17 @@ std::vector<DicdataElement> expectedEntries(ipadic::ImportReport& report) {
     return m;
   }();
   ipadic::CleanupParameters cleanup;
+  std::function<void(std::vector<DicdataElement>&)> addPhrases;
   for (std::string line; std::getline(manifest, line);) {
     if (line.starts_with("kanjidic: ") && line != "kanjidic: none") cleanup.kanjiFile = line.substr(10);
     if (line.starts_with("words added from edict: ")) {
       static const auto words = edict::readEdictWords("/usr/share/edict/edict");
       static const auto ids = edict::readClassIds(kIpadic);
       static const auto phraseEnds = edict::readPhraseEndIds(kIpadic);
+      // The set phrases last, after the learnt cost adjustments.
+      addPhrases = [](std::vector<DicdataElement>& entries) {
+        edict::addEdictPhrases(entries, words, ids, {}, &phraseEnds, &connections);
+      };
       // As dictbuilder gives them: edict's (P) spellings to the cleanup, the corpus's to the (P) words' floors.
       static const auto common = [] {
         std::unordered_set<std::u16string> spellings;
@@ -85,7 +90,7 @@ std::vector<DicdataElement> expectedEntries(ipadic::ImportReport& report) {
       }();
       cleanup.commonSpellings = &common;
       cleanup.addWords = [addUnidic](std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes) {
-        const size_t added = edict::addEdictWords(entries, words, ids, {}, nullptr, &shown, &phraseEnds, &connections);
+        const size_t added = edict::addEdictWords(entries, words, ids, {}, nullptr, &shown);
         if (addUnidic) addUnidic(entries, classes);
         return added;
       };
@@ -98,10 +103,12 @@ std::vector<DicdataElement> expectedEntries(ipadic::ImportReport& report) {
     };
   }
   // The learnt cost adjustments last, when the build has them.
-  if (fs::exists(kCostAdjustments)) {
-    cleanup.adjustCosts = [](std::vector<DicdataElement>& entries) {
-      static const auto adjustments = ipadic::readCostAdjustments(kCostAdjustments);
+  if (fs::exists(kCostAdjustments) || addPhrases) {
+    cleanup.adjustCosts = [addPhrases](std::vector<DicdataElement>& entries) {
+      static const auto adjustments =
+          fs::exists(kCostAdjustments) ? ipadic::readCostAdjustments(kCostAdjustments) : ipadic::CostAdjustments();
       ipadic::applyCostAdjustments(entries, adjustments);
+      if (addPhrases) addPhrases(entries);
     };
   }
   ipadic::CorpusCostParameters parameters;

@@ -249,12 +249,16 @@ int main(int argc, char** argv) {
       cleanup.addedWordsSource = "UniDic";
     }
     std::vector<kanakanji::edict::EdictWord> edictWords;
+    kanakanji::edict::ClassIds edictIds;
+    kanakanji::edict::PhraseEndIds phraseEnds;
+    size_t phrasesAdded = 0;
     kanakanji::edict::EdictReadReport edictReport;
     size_t edictParticleSplits = 0;
     if (!edictFile.empty()) {
       edictWords = kanakanji::edict::readEdictWords(edictFile, &edictReport);
       const auto ids = kanakanji::edict::readClassIds(argv[1]);
-      const auto phraseEnds = kanakanji::edict::readPhraseEndIds(argv[1]);
+      edictIds = ids;
+      phraseEnds = kanakanji::edict::readPhraseEndIds(argv[1]);
       for (const auto& w : edictWords) {
         const size_t k = static_cast<size_t>(w.wordClass);
         if (settleCountReadings == "1") listedSpellings[w.surface].push_back({w.reading, ids.left[k], ids.right[k]});
@@ -266,12 +270,10 @@ int main(int argc, char** argv) {
       // The spellings the corpus shows vouch for their reading (commonFloorFromCommonOnly); the
       // import fills them from the counts it reads.
       cleanup.shownSpellings = &shownSpellings;
-      // Phrases are priced with the connections the dictionary is written with.
-      cleanup.addWords = [&edictWords, &edictParticleSplits, &shownSpellings, &connections, ids, phraseEnds, edictParameters,
-                          unidic = cleanup.addWords](
+      cleanup.addWords = [&edictWords, &edictParticleSplits, &shownSpellings, ids, edictParameters, unidic = cleanup.addWords](
                              std::vector<kanakanji::DicdataElement>& entries, const std::vector<std::u16string>& classes) {
         const size_t added = kanakanji::edict::addEdictWords(entries, edictWords, ids, edictParameters,
-                                                             &edictParticleSplits, &shownSpellings, &phraseEnds, &connections);
+                                                             &edictParticleSplits, &shownSpellings);
         // The manifest counts edict's words; UniDic's are reported below.
         if (unidic) unidic(entries, classes);
         return added;
@@ -296,9 +298,15 @@ int main(int argc, char** argv) {
     kanakanji::ipadic::CostAdjustments adjustments;
     kanakanji::ipadic::CostAdjustmentReport adjusted;
     if (!costAdjustmentsFile.empty()) adjustments = kanakanji::ipadic::readCostAdjustments(costAdjustmentsFile);
-    if (!costAdjustmentsFile.empty() || !entryListFile.empty()) {
+    if (!costAdjustmentsFile.empty() || !entryListFile.empty() || !edictFile.empty()) {
       cleanup.adjustCosts = [&](std::vector<kanakanji::DicdataElement>& entries) {
         adjusted = kanakanji::ipadic::applyCostAdjustments(entries, adjustments);
+        // edict's set phrases last: they are priced from their pieces' final costs and the
+        // connections the dictionary is written with.
+        if (!edictFile.empty()) {
+          phrasesAdded = kanakanji::edict::addEdictPhrases(entries, edictWords, edictIds, edictParameters, &phraseEnds,
+                                                           &connections);
+        }
         if (entryListFile.empty()) return;
         std::FILE* out = std::fopen(entryListFile.c_str(), "w");
         if (!out) throw std::runtime_error("cannot write " + entryListFile);
@@ -334,10 +342,10 @@ int main(int argc, char** argv) {
     if (!edictFile.empty()) {
       std::printf("dictbuilder: edict: %zu lines, %zu words (%zu undecodable, %zu malformed, %zu other classes, "
                   "%zu obscure, %zu usually kana, %zu other spellings, %zu variant phrases, %zu duplicates; %zu phrases), "
-                  "%zu added (%zu read as a word and a particle)\n",
+                  "%zu added (%zu read as a word and a particle), %zu phrases added\n",
                   edictReport.lines, edictReport.words, edictReport.undecodable, edictReport.skipped[1],
                   edictReport.skipped[2], edictReport.skipped[3], edictReport.skipped[4], edictReport.skipped[5],
-                  edictReport.skipped[6], edictReport.duplicates, edictReport.phrases, report.wordsAdded, edictParticleSplits);
+                  edictReport.skipped[6], edictReport.duplicates, edictReport.phrases, report.wordsAdded, edictParticleSplits, phrasesAdded);
     }
     if (!costAdjustmentsFile.empty()) {
       std::printf("dictbuilder: cost adjustments: %zu applied, %zu naming no entry ignored\n", adjusted.applied,
