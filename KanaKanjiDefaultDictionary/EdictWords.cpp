@@ -251,7 +251,7 @@ std::optional<EdictWord> parseEdictLine(std::u16string_view line, Skip* skip, bo
     return std::nullopt;
   }
   // Set phrases written with kana, or ending in a verb or adjective, are priced from their pieces
-  // (parsePhrase, addEdictWords); a kanji-only noun (一石二鳥) is a word like any other.
+  // (parsePhrase, addEdictPhrases); a kanji-only noun (一石二鳥) is a word like any other.
   const bool phraseTag = has(tags, u"exp") || has(tags, u"id") || has(tags, u"proverb") || has(tags, u"yoji");
   const bool nounTag = has(tags, u"vs") || has(tags, u"adj-na") || has(tags, u"n") || has(tags, u"n-adv") ||
                        has(tags, u"n-t") || has(tags, u"adv") || has(tags, u"n-suf") || has(tags, u"pref") ||
@@ -680,8 +680,10 @@ size_t addEdictPhrases(std::vector<DicdataElement>& entries, const std::vector<E
                          ipadic::engineValue(static_cast<int>(std::lround(cost))), 0.0f, DicdataElementMetadata::empty);
     ++added;
   };
+  std::unordered_set<std::u16string> done;  // a phrase edict lists in two classes goes in once
   for (const auto& w : words) {
     if (!w.phrase || (w.end != PhraseEnd::kNone && !phraseEnds) || listed.contains(w.surface)) continue;
+    if (!done.insert(w.surface + u'\t' + w.reading).second) continue;
     const size_t k = static_cast<size_t>(w.wordClass);
     // Spelt by listed words, a phrase undercuts their chain and joins as its first and last words
     // do. One they cannot spell (a kanji no word reads so: 心焉に在らず) costs the ceiling, behind any
@@ -691,7 +693,7 @@ size_t addEdictPhrases(std::vector<DicdataElement>& entries, const std::vector<E
     // Where the search gives the phrase's words as people write them, in kana or in kanji (いい天気
     // for 良い天気, かまいません for 構いません, 名前を付ける for 名前をつける), the phrase would only take
     // that writing away. Where it gives the phrase itself the phrase stays: this search leaves out the
-    // engine's clause and learning terms, and 藪から棒に or 猫に小判 lose to や部から棒に and 猫に拒ん there.
+    // engine's clause and learning terms, and there 藪から棒に loses to や部から棒に.
     if (chain) {
       const std::u16string found = bestSpelling(w.reading, byReading, connections);
       if (found != w.surface && (writesPhraseInKana(found, w.surface) || writesPhraseInKana(w.surface, found))) continue;

@@ -38,7 +38,7 @@ struct EdictWord {
   std::u16string reading;  // katakana
   WordClass wordClass = WordClass::kNoun;
   bool common = false;  // edict's (P)
-  bool phrase = false;  // a set phrase, priced from its pieces (see addEdictWords)
+  bool phrase = false;  // a set phrase, priced from its pieces (see addEdictPhrases)
   PhraseEnd end = PhraseEnd::kNone;
   // A noun written with kana between or before its kanji that edict does not call a set phrase
   // (金のなる木, 下の階): added only where the listed words cannot spell it.
@@ -63,9 +63,10 @@ inline constexpr size_t kSkipCount = 7;
 // text more often than the phrase.
 inline constexpr size_t kPhraseReadingMin = 5;
 
-// One decoded line: the word it gives, or why not (in `skip`). For a phrase, `variant` tells whether
-// edict marks the spelling irregular or outdated and `senses` holds its glosses, so the reader can
-// tell whether the main spelling (same reading and glosses) is listed too.
+// One decoded line: the word it gives, or why not (in `skip`). `variant` tells whether the spelling
+// is edict's irregular or outdated one, or a noun written partly in kana, and `senses` holds the
+// line's reading and glosses, so the reader can tell whether the main spelling (the same reading
+// and glosses) is listed too.
 std::optional<EdictWord> parseEdictLine(std::u16string_view line, Skip* skip = nullptr, bool* variant = nullptr,
                                         std::u16string* senses = nullptr);
 
@@ -124,8 +125,8 @@ struct EdictCostParameters {
   // chain (words and the connections between them) less this, and joins its neighbours as the
   // chain's first and last words do: it beats its own pieces by this much, and a homophone chain
   // (怪我|の|巧妙) only when that is cheaper by more. A phrase its words cannot spell (心焉に在らず)
-  // costs phraseCeiling. Negative: no phrases. 2000 and 3000 keep both development sets; 3000 also
-  // gives 猫に小判 and 事ここに至る; 4000 turns 中央揃え into 中央そろえ.
+  // costs phraseCeiling. Negative: no phrases. Both development sets (which hold few set phrases)
+  // are the same from 2000 to 6000; 3000, low in that range, lets fewer phrases swallow a sentence.
   double phraseBonus = 3000.0;
   // No phrase costs more than this: the engine drops entries dearer than about 15300 (its lookup
   // threshold of -17 at ipadic's scale of 900), and a long phrase's chain is often dearer.
@@ -163,12 +164,10 @@ using WordsBySpelling = std::unordered_map<std::u16string, std::vector<ListedRea
 // The spelling the search would give `reading` (katakana) from `byReading` (reading → its listed
 // words, their spelling in ListedReading::reading) with connection costs: a beam search over the
 // reading like the engine's, without its learning or clause terms. Empty when nothing covers it.
-std::u16string bestSpelling(std::u16string_view reading,
-                            const WordsBySpelling& byReading,
-                            const ipadic::Matrix* connections);
+std::u16string bestSpelling(std::u16string_view reading, const WordsBySpelling& byReading, const ipadic::Matrix* connections);
 
-// Whether `found` is `phrase` with some of its kanji written in kana (よく考えたら for 良く考えたら,
-// かまいません for 構いません): the search already gives the phrase's words, as people write them.
+// Whether `found` is `phrase` with some of its kanji runs (or none) written in kana (よく考えたら
+// for 良く考えたら, かまいません for 構いません): the search gives the phrase's words as people write them.
 bool writesPhraseInKana(std::u16string_view found, std::u16string_view phrase);
 
 // The cheapest chain of two listed words or more that spells `surface` read `reading` (katakana):
