@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -75,6 +76,82 @@ constexpr std::u16string_view kFeatures[kWordClassCount] = {
 // An honorific お or ご before a kanji (お茶, ご飯).
 bool hasKanaPrefix(std::u16string_view s) { return s.size() >= 2 && (s[0] == u'お' || s[0] == u'ご') && isKanji(s[1]); }
 
+// edict's marks of a spelling that is not the word's main one.
+constexpr std::u16string_view kVariantMarks[] = {u"iK", u"oK", u"ik", u"ok", u"io"};
+
+// The verb or adjective classes a phrase's tags give, and the kana its reading ends with in each.
+struct EndTag {
+  std::u16string_view tag;
+  PhraseEnd end;
+  std::u16string_view ending;
+};
+constexpr EndTag kEndTags[] = {
+    {u"v1", PhraseEnd::kIchidan, u"ル"},    {u"v5r", PhraseEnd::kGodanRu, u"ル"},    {u"v5r-i", PhraseEnd::kGodanRu, u"ル"},
+    {u"v5k", PhraseEnd::kGodanKu, u"ク"},   {u"v5k-s", PhraseEnd::kGodanIku, u"ク"}, {u"v5s", PhraseEnd::kGodanSu, u"ス"},
+    {u"v5u", PhraseEnd::kGodanU, u"ウ"},    {u"v5t", PhraseEnd::kGodanTsu, u"ツ"},   {u"v5m", PhraseEnd::kGodanMu, u"ム"},
+    {u"v5g", PhraseEnd::kGodanGu, u"グ"},   {u"v5b", PhraseEnd::kGodanBu, u"ブ"},    {u"v5n", PhraseEnd::kGodanNu, u"ヌ"},
+    {u"vs-i", PhraseEnd::kSuru, u"スル"},   {u"vk", PhraseEnd::kKuru, u"クル"},      {u"adj-i", PhraseEnd::kAdjective, u"イ"},
+};
+
+bool isIRow(char16_t c) { return std::u16string_view(u"イキギシジチヂニヒビピミリ").find(c) != std::u16string_view::npos; }
+
+// The rest of parseEdictLine for a set phrase: its class from how it ends, then its spelling.
+std::optional<EdictWord> parsePhrase(EdictWord word, const std::vector<std::u16string_view>& tags, Skip& why) {
+  if (has(tags, u"uk")) {
+    why = Skip::kUsuallyKana;
+    return std::nullopt;
+  }
+  word.phrase = true;
+  if (has(tags, u"vs")) word.wordClass = WordClass::kSuruNoun;
+  else if (has(tags, u"adj-na")) word.wordClass = WordClass::kNaAdjective;
+  else if (has(tags, u"n") || has(tags, u"n-adv") || has(tags, u"n-t")) word.wordClass = WordClass::kNoun;
+  else if (has(tags, u"adv")) word.wordClass = WordClass::kAdverb;  // 藪から棒に
+  else {
+    const EndTag* found = nullptr;
+    for (const auto& e : kEndTags) {
+      if (has(tags, e.tag)) found = &e;
+    }
+    if (found) {
+      // A verb phrase whose spelling is not the dictionary form its tag names (a conjugated form,
+      // or 来る written くる) has no class to join with.
+      if (!word.reading.ends_with(found->ending) || (found->end == PhraseEnd::kKuru && !word.surface.ends_with(u"来る"))) {
+        why = Skip::kClass;
+        return std::nullopt;
+      }
+      word.end = found->end;
+      if (word.end == PhraseEnd::kAdjective && word.reading.size() >= 2 && isIRow(word.reading[word.reading.size() - 2]))
+        word.end = PhraseEnd::kAdjectiveI;  // 美しい's class, not 高い's
+    } else if (std::any_of(tags.begin(), tags.end(), [](auto t) { return t.starts_with(u"v") || t.starts_with(u"adj-i"); })) {
+      why = Skip::kClass;  // a class without a plain ipadic one (v5u-s, vs-s, v5aru, adj-ix)
+      return std::nullopt;
+    }
+    // Otherwise a whole saying (幸か不幸か, 否が応でも) that joins its neighbours as a noun does.
+  }
+  const auto& s = word.surface;
+  const bool plain = std::all_of(s.begin(), s.end(), [](char16_t c) { return isKanji(c) || isHiragana(c) || isKatakana(c); });
+  // A phrase led by a particle (を基にして) is a span of a sentence, not a phrase people type whole.
+  const bool particleLed = s.size() >= 2 && std::u16string_view(u"をにがはでともへのや").find(s[0]) != std::u16string_view::npos &&
+                           isKanji(s[1]);
+  if (word.reading.size() < kPhraseReadingMin || !plain || particleLed || std::none_of(s.begin(), s.end(), isKanji) ||
+      s.front() == u'々' || !ipadic::surfaceFitsReading(s, word.reading)) {
+    why = Skip::kSpelling;
+    return std::nullopt;
+  }
+  why = Skip::kNone;
+  return word;
+}
+
+
+// The spelling (NFKC) and reading (katakana) at the head of a line, whatever its tags.
+std::optional<std::pair<std::u16string, std::u16string>> spellingOf(std::u16string_view line) {
+  const size_t space = line.find(u' ');
+  if (space == std::u16string_view::npos || space == 0) return std::nullopt;
+  const std::u16string_view rest = line.substr(space + 1);
+  if (!rest.starts_with(u'[')) return std::nullopt;
+  const size_t close = rest.find(u']');
+  if (close == std::u16string_view::npos || close < 2) return std::nullopt;
+  return std::pair{nfkc(line.substr(0, space)), ipadic::toKatakana(nfkc(rest.substr(1, close - 1)))};
+}
 
 }  // namespace
 
@@ -105,10 +182,12 @@ bool endsInParticle(std::u16string_view reading, const std::unordered_map<std::u
   return readings.contains(std::u16string(reading.substr(0, reading.size() - 1)));
 }
 
-std::optional<EdictWord> parseEdictLine(std::u16string_view line, Skip* skip) {
+std::optional<EdictWord> parseEdictLine(std::u16string_view line, Skip* skip, bool* variant, std::u16string* senses) {
   Skip ignored;
   Skip& why = skip ? *skip : ignored;
   why = Skip::kMalformed;
+  if (variant) *variant = false;
+  if (senses) senses->clear();
   if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
   // SPELLING [READING] /GLOSS/.../
   const size_t space = line.find(u' ');
@@ -143,17 +222,34 @@ std::optional<EdictWord> parseEdictLine(std::u16string_view line, Skip* skip) {
 
   // The first sense decides: later senses are rarer uses (〇 read ゼロ, "nothing" only in sense 2).
   const auto tags = leadingTags(segments.front());
+  if (senses) {
+    // The reading and glosses without the spelling's own marks, to match a variant with its main spelling.
+    *senses = word.reading + u'\t';
+    for (const auto& segment : segments) {
+      if (segment == u"(P)") continue;
+      std::u16string text(segment);
+      for (std::u16string_view mark : kVariantMarks) {
+        const std::u16string tag = u"(" + std::u16string(mark) + u") ";
+        for (size_t at; (at = text.find(tag)) != std::u16string::npos;) text.erase(at, tag.size());
+      }
+      *senses += text;
+      *senses += u'/';
+    }
+  }
+  if (variant) *variant = std::any_of(std::begin(kVariantMarks), std::end(kVariantMarks), [&](auto m) { return has(tags, m); });
   if (has(tags, u"arch") || has(tags, u"obs") || has(tags, u"obsc") || has(tags, u"rare") || has(tags, u"vulg") ||
       has(tags, u"X")) {
     why = Skip::kObscure;
     return std::nullopt;
   }
-  // Expressions written with kana are phrases of words ipadic has (良い天気 is 良い|天気); whole they
-  // would outweigh the ordinary spelling of their pieces (いい天気). Kanji idioms (一石二鳥) stay.
-  if (has(tags, u"exp") && std::any_of(word.surface.begin(), word.surface.end(), isHiragana)) {
-    why = Skip::kClass;
-    return std::nullopt;
-  }
+  // Set phrases written with kana, or ending in a verb or adjective, are priced from their pieces
+  // (parsePhrase, addEdictPhrases); a kanji-only noun (一石二鳥) is a word like any other.
+  const bool phraseTag = has(tags, u"exp") || has(tags, u"id") || has(tags, u"proverb") || has(tags, u"yoji");
+  const bool nounTag = has(tags, u"vs") || has(tags, u"adj-na") || has(tags, u"n") || has(tags, u"n-adv") ||
+                       has(tags, u"n-t") || has(tags, u"adv") || has(tags, u"n-suf") || has(tags, u"pref") ||
+                       has(tags, u"ctr");
+  if (phraseTag && (!nounTag || std::any_of(word.surface.begin(), word.surface.end(), isHiragana)))
+    return parsePhrase(std::move(word), tags, why);
   if (has(tags, u"vs")) word.wordClass = WordClass::kSuruNoun;
   else if (has(tags, u"adj-na")) word.wordClass = WordClass::kNaAdjective;
   else if (has(tags, u"n")) word.wordClass = WordClass::kNoun;
@@ -185,10 +281,22 @@ std::optional<EdictWord> parseEdictLine(std::u16string_view line, Skip* skip) {
   }
   // お茶 and ご飯 pass as the kana-prefix spellings of ipadic's 御茶 and 御飯 (see addEdictWords).
   const bool prefixed = hasKanaPrefix(s);
-  if (s.size() < 2 || !plain || numeral || longestRun > 2 || std::none_of(s.begin(), s.end(), isKanji) ||
-      !(isKanji(s.front()) || prefixed) || s.front() == u'々' || !ipadic::surfaceFitsReading(s, word.reading)) {
+  if (s.size() < 2 || !plain || numeral || std::none_of(s.begin(), s.end(), isKanji) || s.front() == u'々' ||
+      !ipadic::surfaceFitsReading(s, word.reading)) {
     why = Skip::kSpelling;
     return std::nullopt;
+  }
+  if (longestRun > 2 || !(isKanji(s.front()) || prefixed)) {
+    // A long noun written with kana between or before its kanji (金のなる木) is a phrase of its
+    // words; the reader keeps it only where edict lists no other spelling of it (中央揃え beside
+    // 中央そろえ), as for a variant.
+    if (word.reading.size() < kPhraseReadingMin) {
+      why = Skip::kSpelling;
+      return std::nullopt;
+    }
+    word.phrase = true;
+    word.plainNoun = true;
+    if (variant) *variant = true;
   }
   why = Skip::kNone;
   return word;
@@ -201,7 +309,25 @@ std::vector<EdictWord> readEdictWords(const fs::path& file, EdictReadReport* rep
   if (!bytes) throw std::runtime_error("cannot read " + file.string());
   const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
   LineDecoder decoder;
-  std::map<std::tuple<std::u16string, std::u16string, WordClass>, bool> words;  // → (P)
+  struct Kept {
+    bool common = false;  // (P) on any of its lines
+    bool phrase = false;
+    PhraseEnd end = PhraseEnd::kNone;
+    bool plainNoun = false;
+  };
+  std::map<std::tuple<std::u16string, std::u16string, WordClass>, Kept> words;
+  std::vector<std::pair<EdictWord, std::u16string>> variants;  // with their reading TAB glosses
+  std::unordered_set<std::u16string> mainSpellings;           // reading TAB glosses
+  std::unordered_map<std::u16string, std::vector<std::u16string>> usuallyKana;  // (uk) spelling → readings
+  auto keep = [&](EdictWord word) {
+    const auto [it, inserted] = words.try_emplace({word.surface, word.reading, word.wordClass}, Kept{word.common, word.phrase, word.end, word.plainNoun});
+    if (!inserted) {
+      ++r.duplicates;
+      it->second.common = it->second.common || word.common;
+      // A spelling listed both as a plain word and as a phrase is the plain word.
+      if (!word.phrase) it->second = {it->second.common, false, PhraseEnd::kNone, false};
+    }
+  };
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
@@ -216,25 +342,190 @@ std::vector<EdictWord> readEdictWords(const fs::path& file, EdictReadReport* rep
       continue;
     }
     Skip why = Skip::kNone;
-    auto word = parseEdictLine(*line, &why);
+    bool variant = false;
+    std::u16string senses;  // reading TAB glosses
+    auto word = parseEdictLine(*line, &why, &variant, &senses);
+    // A main spelling counts as listed even when it gives no word itself ((uk), archaic).
+    if (!variant && !senses.empty()) mainSpellings.insert(senses);
     if (!word) {
       ++r.skipped[static_cast<size_t>(why)];
+      if (why == Skip::kUsuallyKana) {
+        // A common one (怪我, (P)) is written in kanji often enough.
+        if (auto uk = spellingOf(*line); uk && std::any_of(uk->first.begin(), uk->first.end(), isKanji) &&
+                                         line->find(u"/(P)/") == std::u16string::npos)
+          usuallyKana[uk->first].push_back(std::move(uk->second));
+      }
       continue;
     }
-    const auto [it, inserted] = words.try_emplace({word->surface, word->reading, word->wordClass}, word->common);
-    if (!inserted) {
-      ++r.duplicates;
-      it->second = it->second || word->common;
+    // Only phrases are held back; the variants of plain words pay the writing penalties instead.
+    if (variant && word->phrase) {
+      variants.emplace_back(std::move(*word), std::move(senses));
+      continue;
+    }
+    keep(std::move(*word));
+  }
+  // A phrase edict marks irregular or outdated (嫌が応でも) stays out when its main spelling, with the
+  // same reading and glosses, is listed (否が応でも); alone it is the only spelling there is.
+  for (auto& [word, meaning] : variants) {
+    if (mainSpellings.contains(meaning)) ++r.skipped[static_cast<size_t>(Skip::kVariant)];
+    else keep(std::move(word));
+  }
+  // A phrase that writes in kanji a word edict says is written in kana and does not mark common
+  // (兎や角言う) is not what people type: whole it would turn their kana into those kanji.
+  auto writesUsuallyKana = [&](const std::u16string& surface, const std::u16string& reading) {
+    for (size_t i = 0; i < surface.size(); ++i) {
+      for (size_t k = 1; i + k <= surface.size(); ++k) {
+        const auto it = usuallyKana.find(surface.substr(i, k));
+        if (it == usuallyKana.end()) continue;
+        for (const auto& r : it->second) {
+          if (reading.find(r) != std::u16string::npos) return true;
+        }
+      }
+    }
+    return false;
+  };
+  for (auto it = words.begin(); it != words.end();) {
+    if (it->second.phrase && writesUsuallyKana(std::get<0>(it->first), std::get<1>(it->first))) {
+      ++r.skipped[static_cast<size_t>(Skip::kUsuallyKana)];
+      it = words.erase(it);
+    } else {
+      ++it;
     }
   }
   std::vector<EdictWord> out;
   out.reserve(words.size());
-  for (const auto& [key, common] : words) out.push_back({std::get<0>(key), std::get<1>(key), std::get<2>(key), common});
+  for (const auto& [key, value] : words) {
+    out.push_back({std::get<0>(key), std::get<1>(key), std::get<2>(key), value.common, value.phrase, value.end, value.plainNoun});
+    if (value.phrase) ++r.phrases;
+  }
   r.words = out.size();
   return out;
 }
 
 ClassIds readClassIds(const fs::path& ipadicFolder) { return ipadic::readClassIdTable(ipadicFolder, kFeatures); }
+
+PhraseEndIds readPhraseEndIds(const fs::path& ipadicFolder) {
+  // In PhraseEnd order from kIchidan: the dictionary form of each verb and adjective class.
+  static constexpr std::u16string_view kEndFeatures[kPhraseEndCount - 1] = {
+      u"動詞,自立,*,*,一段,基本形,*",             u"動詞,自立,*,*,五段・ラ行,基本形,*",
+      u"動詞,自立,*,*,五段・カ行イ音便,基本形,*", u"動詞,自立,*,*,五段・カ行促音便,基本形,*",
+      u"動詞,自立,*,*,五段・サ行,基本形,*",       u"動詞,自立,*,*,五段・ワ行促音便,基本形,*",
+      u"動詞,自立,*,*,五段・タ行,基本形,*",       u"動詞,自立,*,*,五段・マ行,基本形,*",
+      u"動詞,自立,*,*,五段・ガ行,基本形,*",       u"動詞,自立,*,*,五段・バ行,基本形,*",
+      u"動詞,自立,*,*,五段・ナ行,基本形,*",       u"動詞,自立,*,*,サ変・スル,基本形,する",
+      u"動詞,自立,*,*,カ変・来ル,基本形,*",       u"形容詞,自立,*,*,形容詞・アウオ段,基本形,*",
+      u"形容詞,自立,*,*,形容詞・イ段,基本形,*"};
+  const std::vector<int> right = ipadic::findClassIds(ipadicFolder / "right-id.def", kEndFeatures);
+  PhraseEndIds ids;
+  for (size_t k = 1; k < kPhraseEndCount; ++k) ids.right[k] = right[k - 1];
+  return ids;
+}
+
+std::u16string bestSpelling(std::u16string_view reading, const WordsBySpelling& byReading, const ipadic::Matrix* connections) {
+  // at[j]: the best few paths over reading[0, j), one per right id of their last word, each with
+  // the path it extends and its last word's spelling.
+  struct Path {
+    double cost;
+    int rcid;
+    size_t from, index;
+    const std::u16string* spelling;
+  };
+  constexpr size_t kBeam = 8;
+  const size_t m = reading.size();
+  std::vector<std::vector<Path>> at(m + 1);
+  at[0] = {Path{0.0, 0, 0, 0, nullptr}};  // right id 0: the start of a sentence
+  std::u16string piece;
+  auto byCost = [](const Path& a, const Path& b) { return a.cost < b.cost; };
+  for (size_t j = 0; j < m; ++j) {
+    auto& from = at[j];
+    if (from.empty()) continue;
+    std::sort(from.begin(), from.end(), byCost);
+    if (from.size() > kBeam) from.resize(kBeam);
+    for (size_t l = 1; j + l <= m; ++l) {
+      piece.assign(reading.substr(j, l));
+      const auto it = byReading.find(piece);
+      if (it == byReading.end()) continue;
+      auto& to = at[j + l];
+      for (const auto& w : it->second) {
+        for (size_t k = 0; k < from.size(); ++k) {
+          // The engine takes no word below cost 0.
+          const double cost = from[k].cost + std::max(0.0, w.cost) + (connections ? connections->cost(from[k].rcid, w.lcid) : 0.0);
+          const Path next{cost, w.rcid, j, k, &w.reading};
+          auto same = std::find_if(to.begin(), to.end(), [&](const Path& p) { return p.rcid == w.rcid; });
+          if (same == to.end()) to.push_back(next);
+          else if (cost < same->cost) *same = next;
+        }
+      }
+    }
+  }
+  if (at[m].empty()) return {};  // the end of the reading costs no connection, as in the engine
+  const Path* p = &*std::min_element(at[m].begin(), at[m].end(), byCost);
+  std::vector<const std::u16string*> words;
+  for (; p->spelling; p = &at[p->from][p->index]) words.push_back(p->spelling);  // back to the start
+  std::u16string spelling;
+  for (auto it = words.rbegin(); it != words.rend(); ++it) spelling += **it;
+  return spelling;
+}
+
+bool writesPhraseInKana(std::u16string_view found, std::u16string_view phrase) {
+  // Match the phrase from the left: its kana must come in order, and each kanji run may stand as
+  // written or as any hiragana that leads on to the rest.
+  std::vector<std::vector<char>> memo(found.size() + 1, std::vector<char>(phrase.size() + 1, -1));
+  auto match = [&](auto&& self, size_t i, size_t j) -> bool {
+    if (j == phrase.size()) return i == found.size();
+    char& m = memo[i][j];
+    if (m >= 0) return m;
+    bool ok = false;
+    if (isKanji(phrase[j])) {
+      size_t end = j;
+      while (end < phrase.size() && isKanji(phrase[end])) ++end;
+      // The run as written, or kana for it.
+      const std::u16string_view run = phrase.substr(j, end - j);
+      ok = found.substr(i).starts_with(run) && self(self, i + run.size(), end);
+      for (size_t k = i; !ok && k < found.size() && isHiragana(found[k]); ++k) ok = self(self, k + 1, end);
+    } else {
+      ok = i < found.size() && found[i] == phrase[j] && self(self, i + 1, j + 1);
+    }
+    m = ok;
+    return ok;
+  };
+  return match(match, 0, 0);
+}
+
+std::optional<Chain> cheapestChain(std::u16string_view surface, std::u16string_view reading, const WordsBySpelling& words,
+                                   const ipadic::Matrix* connections) {
+  // best[i * (m + 1) + j]: the cheapest chains spelling surface[0, i) read reading[0, j), one for
+  // each right id of their last word (the next connection depends on it).
+  const size_t n = surface.size(), m = reading.size();
+  std::vector<std::vector<Chain>> best((n + 1) * (m + 1));
+  best[0] = {Chain{0.0, -1, -1}};  // nothing spelt yet: no ids
+  std::u16string piece;
+  for (size_t i = 0; i < n; ++i) {
+    for (size_t j = 0; j < m; ++j) {
+      const auto from = best[i * (m + 1) + j];  // a copy: `to` below may grow the same table
+      if (from.empty()) continue;
+      for (size_t k = 1; i + k <= n && !(i == 0 && k == n); ++k) {  // the whole spelling is no chain
+        piece.assign(surface.substr(i, k));
+        const auto it = words.find(piece);
+        if (it == words.end()) continue;
+        for (const auto& r : it->second) {
+          if (!reading.substr(j).starts_with(r.reading)) continue;
+          auto& to = best[(i + k) * (m + 1) + j + r.reading.size()];
+          for (const Chain& f : from) {
+            const double link = f.rcid >= 0 && connections ? connections->cost(f.rcid, r.lcid) : 0.0;
+            const Chain next{f.cost + link + std::max(0.0, r.cost), f.lcid >= 0 ? f.lcid : r.lcid, r.rcid};  // as the engine
+            auto same = std::find_if(to.begin(), to.end(), [&](const Chain& c) { return c.rcid == next.rcid; });
+            if (same == to.end()) to.push_back(next);
+            else if (next.cost < same->cost) *same = next;
+          }
+        }
+      }
+    }
+  }
+  const auto& whole = best[n * (m + 1) + m];
+  if (whole.empty()) return std::nullopt;
+  return *std::min_element(whole.begin(), whole.end(), [](const Chain& a, const Chain& b) { return a.cost < b.cost; });
+}
 
 size_t addEdictWords(std::vector<DicdataElement>& entries, const std::vector<EdictWord>& words, const ClassIds& ids,
                      const EdictCostParameters& parameters, size_t* particleSplits,
@@ -301,6 +592,14 @@ size_t addEdictWords(std::vector<DicdataElement>& entries, const std::vector<Edi
     if (w.surface.find(u'御') != std::u16string::npos) lower(prefixSpellings, w.surface + u'\t' + w.reading, cost);
     ++added;
   };
+  auto floored = [&](const EdictWord& w, double cost) {
+    const double margin = w.common ? parameters.commonReadingMargin : parameters.readingMargin;
+    const auto& floors = w.common ? cheapestCommon : cheapest;
+    if (const auto it = floors.find(w.reading); it != floors.end() && margin >= 0.0) {
+      cost = std::max(cost, it->second + margin);
+    }
+    return cost;
+  };
   auto costOfWord = [&](const EdictWord& w) {
     const bool loanword = w.surface == w.reading;
     const size_t k = static_cast<size_t>(w.wordClass);
@@ -311,12 +610,7 @@ size_t addEdictWords(std::vector<DicdataElement>& entries, const std::vector<Edi
       cost += parameters.particleSplitPenalty;
       if (particleSplits) ++*particleSplits;
     }
-    const double margin = w.common ? parameters.commonReadingMargin : parameters.readingMargin;
-    const auto& floors = w.common ? cheapestCommon : cheapest;
-    if (const auto it = floors.find(w.reading); it != floors.end() && margin >= 0.0) {
-      cost = std::max(cost, it->second + margin);
-    }
-    return cost;
+    return floored(w, cost);
   };
   // A spelling with お or ご waits until every 御 spelling is in (edict lists 御酒 beside お酒), and then
   // takes the cost of its 御 spelling: the honorific is written in kana today. The build's last step
@@ -327,6 +621,7 @@ size_t addEdictWords(std::vector<DicdataElement>& entries, const std::vector<Edi
     // Another okurigana of a word the dictionary has (組合わせ for 組み合わせ) only splits its cost.
     if (spellings.contains(key) || kanjiOf.contains(kanjiKey(w.surface, w.reading))) continue;
     if (w.surface == w.reading && parameters.loanwordPenalty < 0.0) continue;
+    if (w.phrase) continue;  // addEdictPhrases
     if (!ipadic::withPrefixKanji(w.surface).empty()) {
       prefixed.push_back(&w);
       continue;
@@ -338,6 +633,68 @@ size_t addEdictWords(std::vector<DicdataElement>& entries, const std::vector<Edi
       add(*w, it->second);
     else if (!hasKanaPrefix(w->surface))
       add(*w, costOfWord(*w));
+  }
+  return added;
+}
+
+size_t addEdictPhrases(std::vector<DicdataElement>& entries, const std::vector<EdictWord>& words, const ClassIds& ids,
+                       const EdictCostParameters& parameters, const PhraseEndIds* phraseEnds,
+                       const ipadic::Matrix* connections) {
+  if (parameters.phraseBonus < 0.0) return 0;
+  auto costOf = [](const DicdataElement& e) { return -static_cast<double>(e.baseValue) * ipadic::kCostScale; };
+  // A phrase's pieces are the listed words, every source's (膾炙 for 人口に膾炙する), at their final costs.
+  WordsBySpelling listed;
+  WordsBySpelling byReading;  // reading → its words, their spellings in `reading`
+  std::unordered_map<std::u16string, double> cheapest;  // reading → lowest cost
+  for (const auto& e : entries) {
+    const double cost = costOf(e);
+    listed[e.word].push_back({e.ruby, cost, e.lcid, e.rcid});
+    // Entries the engine drops (see phraseCeiling) take no part in its search.
+    if (cost <= parameters.phraseCeiling) byReading[e.ruby].push_back({e.word, cost, e.lcid, e.rcid});
+    const auto [it, inserted] = cheapest.try_emplace(e.ruby, cost);
+    if (!inserted) it->second = std::min(it->second, cost);
+  }
+  // Of the words of one reading and ids only the cheapest can be on the search's best path.
+  for (auto& [reading, list] : byReading) {
+    std::sort(list.begin(), list.end(), [](const ListedReading& a, const ListedReading& b) {
+      return std::tie(a.lcid, a.rcid, a.cost) < std::tie(b.lcid, b.rcid, b.cost);
+    });
+    list.erase(std::unique(list.begin(), list.end(),
+                           [](const ListedReading& a, const ListedReading& b) { return a.lcid == b.lcid && a.rcid == b.rcid; }),
+               list.end());
+  }
+  size_t added = 0;
+  auto add = [&](const EdictWord& w, double cost, int lcid, int rcid) {
+    // Never cheaper than a word of its reading plus the margin (see readingMargin).
+    const double margin = w.common ? parameters.commonReadingMargin : parameters.readingMargin;
+    if (const auto it = cheapest.find(w.reading); it != cheapest.end() && margin >= 0.0) cost = std::max(cost, it->second + margin);
+    entries.emplace_back(w.surface, w.reading, lcid, rcid, ipadic::kMeaningId,
+                         ipadic::engineValue(static_cast<int>(std::lround(cost))), 0.0f, DicdataElementMetadata::empty);
+    ++added;
+  };
+  std::unordered_set<std::u16string> done;  // a phrase edict lists in two classes goes in once
+  for (const auto& w : words) {
+    if (!w.phrase || (w.end != PhraseEnd::kNone && !phraseEnds) || listed.contains(w.surface)) continue;
+    if (!done.insert(w.surface + u'\t' + w.reading).second) continue;
+    const size_t k = static_cast<size_t>(w.wordClass);
+    // Spelt by listed words, a phrase undercuts their chain and joins as its first and last words
+    // do. One they cannot spell (a kanji no word reads so: 心焉に在らず) costs the ceiling, behind any
+    // spelling of its reading they can, and joins as a noun on the left and its class on the right.
+    const auto chain = cheapestChain(w.surface, w.reading, listed, connections);
+    if (chain && w.plainNoun) continue;  // the search builds it from the same words already
+    // Where the search gives the phrase's words as people write them, in kana or in kanji (いい天気
+    // for 良い天気, かまいません for 構いません, 名前を付ける for 名前をつける), the phrase would only take
+    // that writing away. Where it gives the phrase itself the phrase stays: this search leaves out the
+    // engine's clause and learning terms, and there 藪から棒に loses to や部から棒に.
+    if (chain) {
+      const std::u16string found = bestSpelling(w.reading, byReading, connections);
+      if (found != w.surface && (writesPhraseInKana(found, w.surface) || writesPhraseInKana(w.surface, found))) continue;
+      const double cost = chain->cost - parameters.phraseBonus - (w.common ? parameters.commonBonus : 0.0);
+      add(w, std::min(cost, parameters.phraseCeiling), chain->lcid, chain->rcid);
+    } else {
+      add(w, parameters.phraseCeiling, ids.left[static_cast<size_t>(WordClass::kNoun)],
+          w.end != PhraseEnd::kNone ? phraseEnds->right[static_cast<size_t>(w.end)] : ids.right[k]);
+    }
   }
   return added;
 }

@@ -1,7 +1,9 @@
 // Words of edict (the EDRDG's Japanese-English dictionary, EUC-JP, one spelling and reading per
 // line) that mecab-ipadic lacks, added to the system dictionary as nouns, suru nouns, na-adjective
-// stems, adverbs, noun prefixes, noun suffixes and counters, spelt with kanji or as katakana loanwords. Without them the search builds compounds such as 厚生労働省 or 筐体 from wrong
-// pieces (構成労働省, 狂態).
+// stems, adverbs, noun prefixes, noun suffixes and counters, spelt with kanji or as katakana loanwords,
+// and its set phrases (expressions, idioms, proverbs, four-kanji compounds) whole. Without them the
+// search builds compounds such as 厚生労働省 or 筐体, and phrases such as 怪我の功名, from wrong pieces
+// (構成労働省, 狂態, 怪我の巧妙).
 #pragma once
 
 #include <cstdint>
@@ -38,11 +40,25 @@ class LineDecoder {
 enum class WordClass : uint8_t { kNoun, kSuruNoun, kNaAdjective, kAdverb, kAdverbialNoun, kSuffix, kPrefix, kCounter };
 inline constexpr size_t kWordClassCount = 8;
 
+// How a set phrase (an expression, idiom, proverb or four-kanji compound: 怪我の功名, 人口に膾炙する)
+// ends, when its last word is a verb or adjective in its dictionary form; kNone: it joins its right
+// neighbour as its WordClass does.
+enum class PhraseEnd : uint8_t {
+  kNone, kIchidan, kGodanRu, kGodanKu, kGodanIku, kGodanSu, kGodanU, kGodanTsu, kGodanMu, kGodanGu, kGodanBu,
+  kGodanNu, kSuru, kKuru, kAdjective, kAdjectiveI
+};
+inline constexpr size_t kPhraseEndCount = 16;
+
 struct EdictWord {
   std::u16string surface;  // NFKC
   std::u16string reading;  // katakana
   WordClass wordClass = WordClass::kNoun;
   bool common = false;  // edict's (P)
+  bool phrase = false;  // a set phrase, priced from its pieces (see addEdictPhrases)
+  PhraseEnd end = PhraseEnd::kNone;
+  // A noun written with kana between or before its kanji that edict does not call a set phrase
+  // (金のなる木, 下の階): added only where the listed words cannot spell it.
+  bool plainNoun = false;
   auto operator<=>(const EdictWord&) const = default;
 };
 
@@ -54,15 +70,27 @@ enum class Skip : uint8_t {
   kObscure,       // archaic, obsolete, obscure, rare or vulgar
   kUsuallyKana,   // (uk): the kanji spelling is not what people type
   kSpelling,      // neither kanji nor a katakana loanword, one character, a numeral, or unfit for its reading
+  kVariant,       // a phrase's irregular or outdated spelling (iK, oK, ik, ok, io), or a noun written
+                  // partly in kana (中央そろえ), beside its main spelling
 };
+inline constexpr size_t kSkipCount = 7;
 
-// One decoded line: the word it gives, or why not (in `skip`).
-std::optional<EdictWord> parseEdictLine(std::u16string_view line, Skip* skip = nullptr);
+// A set phrase's reading needs this many kana: shorter ones (ことに, 気がする) are spans of ordinary
+// text more often than the phrase.
+inline constexpr size_t kPhraseReadingMin = 5;
+
+// One decoded line: the word it gives, or why not (in `skip`). `variant` tells whether the spelling
+// is edict's irregular or outdated one, or a noun written partly in kana, and `senses` holds the
+// line's reading and glosses, so the reader can tell whether the main spelling (the same reading
+// and glosses) is listed too.
+std::optional<EdictWord> parseEdictLine(std::u16string_view line, Skip* skip = nullptr, bool* variant = nullptr,
+                                        std::u16string* senses = nullptr);
 
 struct EdictReadReport {
   size_t lines = 0;
   size_t undecodable = 0;  // lines that are not valid EUC-JP
-  size_t skipped[6] = {};  // by Skip
+  size_t skipped[kSkipCount] = {};  // by Skip
+  size_t phrases = 0;      // set phrases among `words`
   size_t duplicates = 0;   // the same spelling, reading and class on more than one line; (P) if any has it
   size_t words = 0;
 };
@@ -75,6 +103,13 @@ std::vector<EdictWord> readEdictWords(const std::filesystem::path& file, EdictRe
 // left-id.def and right-id.def. Throws std::runtime_error when a file or a class is missing.
 using ClassIds = ipadic::ClassIdTable<kWordClassCount>;
 ClassIds readClassIds(const std::filesystem::path& ipadicFolder);
+
+// The right context ids of each PhraseEnd (the dictionary form of the verb or adjective class), by
+// feature string in right-id.def; kNone's is unused. Throws std::runtime_error when one is missing.
+struct PhraseEndIds {
+  int right[kPhraseEndCount] = {};
+};
+PhraseEndIds readPhraseEndIds(const std::filesystem::path& ipadicFolder);
 
 // In ipadic's cost units (lower is better). The defaults are the build's, tuned on costs/dev.tsv and
 // costs/general-dev.tsv.
@@ -102,17 +137,63 @@ struct EdictCostParameters {
   // ipadic's many rare nouns at its default cost (狂態, 嬌態) say nothing of how common their
   // reading's other words are. 0: every entry of the reading.
   double commonFloorFromCommonOnly = 1.0;
+  // A set phrase the dictionary can spell with its listed words (怪我|の|功名) costs that cheapest
+  // chain (words and the connections between them) less this, and joins its neighbours as the
+  // chain's first and last words do: it beats its own pieces by this much, and a homophone chain
+  // (怪我|の|巧妙) only when that is cheaper by more. A phrase its words cannot spell (心焉に在らず)
+  // costs phraseCeiling. Negative: no phrases. Both development sets (which hold few set phrases)
+  // are the same from 2000 to 6000; 3000, low in that range, lets fewer phrases swallow a sentence.
+  double phraseBonus = 3000.0;
+  // No phrase costs more than this: the engine drops entries dearer than about 15300 (its lookup
+  // threshold of -17 at ipadic's scale of 900), and a long phrase's chain is often dearer.
+  double phraseCeiling = 15000.0;
 };
 
 // Whether a reading of three kana or more is one of `readings` (reading → cost) and a one-kana
 // particle after it (カイギハ: カイギ and ハ).
 bool endsInParticle(std::u16string_view reading, const std::unordered_map<std::u16string, double>& readings);
 
-// Appends the words whose spelling and reading no entry has, with costs from `parameters`;
+// Appends the words whose spelling and reading no entry has, set phrases aside, with costs from
+// `parameters`;
 // returns the number added, and counts in `particleSplits` those read as a word and a particle.
 // `shownSpellings` (surface TAB reading) are the entries the corpus shows, for commonFloorFromCommonOnly.
 size_t addEdictWords(std::vector<DicdataElement>& entries, const std::vector<EdictWord>& words, const ClassIds& ids,
                      const EdictCostParameters& parameters = {}, size_t* particleSplits = nullptr,
                      const std::unordered_set<std::u16string>* shownSpellings = nullptr);
+
+// Appends the set phrases of `words` (EdictWord::phrase) the search does not already give, once
+// every other cost rule has run (the pieces' costs are final then); returns the number added.
+// Priced by their cheapest chain of listed words with `connections` (see phraseBonus); phrases
+// ending in a verb or adjective need `phraseEnds` and are left out without it.
+size_t addEdictPhrases(std::vector<DicdataElement>& entries, const std::vector<EdictWord>& words, const ClassIds& ids,
+                       const EdictCostParameters& parameters = {}, const PhraseEndIds* phraseEnds = nullptr,
+                       const ipadic::Matrix* connections = nullptr);
+
+// The listed words of each spelling: reading, cost in ipadic's units, context ids.
+struct ListedReading {
+  std::u16string reading;
+  double cost = 0.0;
+  int lcid = 0, rcid = 0;
+};
+using WordsBySpelling = std::unordered_map<std::u16string, std::vector<ListedReading>>;
+
+// The spelling the search would give `reading` (katakana) from `byReading` (reading → its listed
+// words, their spelling in ListedReading::reading) with connection costs: a beam search over the
+// reading like the engine's, without its learning or clause terms. Empty when nothing covers it.
+std::u16string bestSpelling(std::u16string_view reading, const WordsBySpelling& byReading, const ipadic::Matrix* connections);
+
+// Whether `found` is `phrase` with some of its kanji runs (or none) written in kana (よく考えたら
+// for 良く考えたら, かまいません for 構いません): the search gives the phrase's words as people write them.
+bool writesPhraseInKana(std::u16string_view found, std::u16string_view phrase);
+
+// The cheapest chain of two listed words or more that spells `surface` read `reading` (katakana):
+// its word costs and the connections between them (none without `connections`), the left id of its
+// first word and the right id of its last; none when the words cannot spell it.
+struct Chain {
+  double cost = 0.0;
+  int lcid = 0, rcid = 0;
+};
+std::optional<Chain> cheapestChain(std::u16string_view surface, std::u16string_view reading, const WordsBySpelling& words,
+                                   const ipadic::Matrix* connections = nullptr);
 
 }  // namespace kanakanji::edict

@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <stdexcept>
 
+#include "ConverterUtils/TextEncoding.h"
 #include "KanaKanjiDefaultDictionary/IpadicImporter.h"
 #include "KanaKanjiDefaultDictionary/IpadicMapping.h"
 #include "KanaKanjiDefaultDictionary/testdata/EucJp.h"
@@ -27,6 +28,9 @@ TEST(EdictWordsTest, ParseLine) {
     std::u16string_view reading = {};
     WordClass wordClass = WordClass::kNoun;
     bool common = false;
+    bool phrase = false;
+    PhraseEnd end = PhraseEnd::kNone;
+    bool plainNoun = false;
   };
   const Case cases[] = {
       {u"筐体 [きょうたい] /(n) case (of a machine)/casing/(P)/", Skip::kNone, u"筐体", u"キョウタイ", WordClass::kNoun, true},
@@ -48,9 +52,37 @@ TEST(EdictWordsTest, ParseLine) {
       {u"流石 [さすが] /(adv,adj-na) (uk) as expected/(P)/", Skip::kUsuallyKana},
       {u"食べる [たべる] /(v1,vt) to eat/(P)/", Skip::kClass},
       {u"青白い [あおじろい] /(adj-i) pale/", Skip::kClass},
-      {u"良い天気 [いいてんき] /(exp,n) fine weather/", Skip::kClass},
       {u"一石二鳥 [いっせきにちょう] /(exp,n) killing two birds with one stone/(P)/", Skip::kNone, u"一石二鳥",
        u"イッセキニチョウ", WordClass::kNoun, true},
+      // Set phrases: the class of their last word, in its dictionary form, decides how they join.
+      {u"怪我の功名 [けがのこうみょう] /(exp,n) (id) fortunate error/", Skip::kNone, u"怪我の功名", u"ケガノコウミョウ",
+       WordClass::kNoun, false, true},
+      {u"藪から棒に [やぶからぼうに] /(exp,adv) out of the blue/", Skip::kNone, u"藪から棒に", u"ヤブカラボウニ",
+       WordClass::kAdverb, false, true},
+      {u"幸か不幸か [こうかふこうか] /(exp) for better or worse/", Skip::kNone, u"幸か不幸か", u"コウカフコウカ",
+       WordClass::kNoun, false, true},
+      {u"威風堂々 [いふうどうどう] /(adj-t,adv-to) (yoji) majestic/", Skip::kNone, u"威風堂々", u"イフウドウドウ",
+       WordClass::kNoun, false, true},
+      {u"人口に膾炙する [じんこうにかいしゃする] /(exp,vs-i) to become well-known/", Skip::kNone, u"人口に膾炙する",
+       u"ジンコウニカイシャスル", WordClass::kNoun, false, true, PhraseEnd::kSuru},
+      {u"事ここに至る [ことここにいたる] /(exp,v5r) to reach a situation/", Skip::kNone, u"事ここに至る",
+       u"コトココニイタル", WordClass::kNoun, false, true, PhraseEnd::kGodanRu},
+      {u"二の句が継げない [にのくがつげない] /(exp,adj-i) to be at a loss for words/", Skip::kNone, u"二の句が継げない",
+       u"ニノクガツゲナイ", WordClass::kNoun, false, true, PhraseEnd::kAdjective},
+      {u"胸が苦しい [むねがくるしい] /(exp,adj-i) chest pain/", Skip::kNone, u"胸が苦しい", u"ムネガクルシイ",
+       WordClass::kNoun, false, true, PhraseEnd::kAdjectiveI},
+      {u"春が来る [はるがくる] /(exp,vk) spring comes/", Skip::kNone, u"春が来る", u"ハルガクル", WordClass::kNoun, false,
+       true, PhraseEnd::kKuru},
+      {u"良い天気 [いいてんき] /(exp,n) fine weather/", Skip::kNone, u"良い天気", u"イイテンキ", WordClass::kNoun, false, true},
+      // Phrases left out: (uk), short readings, conjugated or classless endings, no kanji.
+      {u"事にする [ことにする] /(exp,vs-i) (1) (uk) to decide to/", Skip::kUsuallyKana},
+      {u"気がする [きがする] /(exp,vs-i) to have a feeling/", Skip::kSpelling},
+      {u"腹が立った [はらがたった] /(exp,v5t) got angry/", Skip::kClass},
+      {u"春がくる [はるがくる] /(exp,vk) spring comes/", Skip::kClass},
+      {u"道を問う [みちをとう] /(exp,v5u-s) to ask the way/", Skip::kClass},
+      {u"いただきます [いただきます] /(exp) said before meals/", Skip::kSpelling},
+      {u"を基にして [をもとにして] /(exp) based on/", Skip::kSpelling},
+      {u"人事を尽くす [じんじをつくす] /(exp,v5s) (arch) to do one's best/", Skip::kObscure},
       {u"御座候 [ござそうろう] /(n) (arch) a greeting/", Skip::kObscure},
       {u"古語 [こご] /(n,obs) old word/", Skip::kObscure},
       // Left out by their spelling.
@@ -60,10 +92,16 @@ TEST(EdictWordsTest, ParseLine) {
       {u"ひらがな /(n) hiragana/", Skip::kSpelling},
       // An honorific お or ご before kanji passes (お酒 beside 御酒); other kana before kanji does not.
       {u"お酒 [おさけ] /(n) (pol) alcohol/sake/", Skip::kNone, u"お酒", u"オサケ"},
-      {u"ぶ厚い本 [ぶあついほん] /(n) a thick book/", Skip::kSpelling},
+      // Kana before or between kanji: a phrase when its reading is long enough (the reader holds it
+      // back beside another spelling).
+      {u"ぶ厚い本 [ぶあついほん] /(n) a thick book/", Skip::kNone, u"ぶ厚い本", u"ブアツイホン", WordClass::kNoun, false, true,
+       PhraseEnd::kNone, true},
+      {u"ぶ厚い [ぶあつい] /(n) thick/", Skip::kSpelling},
       {u"ＣＤ盤 [シーディーばん] /(n) compact disc/", Skip::kSpelling},
       {u"一二 [いちに] /(n) the first and second/(P)/", Skip::kSpelling},
-      {u"中央そろえ [ちゅうおうそろえ] /(n) (comp) centred/", Skip::kSpelling},
+      {u"中央そろえ [ちゅうおうそろえ] /(n) (comp) centred/", Skip::kNone, u"中央そろえ", u"チュウオウソロエ", WordClass::kNoun,
+       false, true, PhraseEnd::kNone, true},
+      {u"名のある [なのある] /(n) famous/", Skip::kSpelling},
       {u"一儲け [いちもうす] /(n) reading unfit for the kana/", Skip::kSpelling},
       {u"々木 [のき] /(n) starts with a mark/", Skip::kSpelling},
       // Malformed.
@@ -89,7 +127,37 @@ TEST(EdictWordsTest, ParseLine) {
     EXPECT_EQ(word->reading, c.reading);
     EXPECT_EQ(word->wordClass, c.wordClass);
     EXPECT_EQ(word->common, c.common);
+    EXPECT_EQ(word->phrase, c.phrase);
+    EXPECT_EQ(word->end, c.end);
+    EXPECT_EQ(word->plainNoun, c.plainNoun);
   }
+}
+
+TEST(EdictWordsTest, VariantPhrasesGiveWayToTheirMainSpelling) {
+  // edict lists each spelling on its own line, the same reading and glosses on each. An irregular
+  // phrase spelling stays out beside its main one and stands alone; a plain word's variant stays.
+  TempDir dir;
+  const auto file = dir.path() / "edict";
+  writeBytes(file, toEucJp(u"否が応でも [いやがおうでも] /(exp) whether one likes it or not/willy-nilly/\n"
+                           u"嫌が応でも [いやがおうでも] /(iK) (exp) whether one likes it or not/willy-nilly/\n"
+                           u"嫌が応にも [いやがおうにも] /(iK) (exp) whether one likes it or not/\n"
+                           u"いやがおうにも [いやがおうにも] /(exp) whether one likes it or not/\n"
+                           u"違が応でも [いやがおうでも] /(iK) (exp) a different gloss/\n"
+                           u"楽しみ [たのしみ] /(n) pleasure/\n愉しみ [たのしみ] /(iK) (n) pleasure/\n"
+                           u"中央揃え [ちゅうおうそろえ] /(n) centring/\n中央そろえ [ちゅうおうそろえ] /(n) centring/\n"
+                           u"金のなる木 [かねのなるき] /(n) jade plant/\n"
+                           // A phrase writing a usually-kana word (兎や角) in kanji stays out too.
+                           u"兎や角 [とやかく] /(adv) (uk) this and that/\n兎や角言う [とやかくいう] /(exp,v5u) to criticize/\n"));
+  EdictReadReport report;
+  const auto words = readEdictWords(file, &report);
+  std::vector<std::u16string> spellings;
+  for (const auto& w : words) spellings.push_back(w.surface);
+  // 嫌が応にも's main spelling has no kanji but is listed; 違が応でも and 金のなる木 have no other spelling.
+  const std::vector<std::u16string> expected = {u"中央揃え", u"否が応でも", u"愉しみ", u"楽しみ", u"違が応でも", u"金のなる木"};
+  EXPECT_EQ(spellings, expected);
+  EXPECT_EQ(report.skipped[static_cast<size_t>(Skip::kVariant)], 3u);
+  EXPECT_EQ(report.skipped[static_cast<size_t>(Skip::kUsuallyKana)], 2u);
+  EXPECT_EQ(report.phrases, 3u);
 }
 
 TEST(EdictWordsTest, ReadFileMergesDuplicatesAndSkipsBadLines) {
@@ -324,6 +392,122 @@ TEST(EdictWordsTest, ReadingsOfAWordAndAParticleCostMore) {
   }
 }
 
+
+TEST(EdictWordsTest, PhrasesUndercutTheChainOfTheirListedWords) {
+  ClassIds ids;
+  for (size_t k = 0; k < kWordClassCount; ++k) ids.left[k] = ids.right[k] = static_cast<int>(10 + k);
+  PhraseEndIds ends;
+  for (size_t k = 0; k < kPhraseEndCount; ++k) ends.right[k] = static_cast<int>(100 + k);
+  auto entry = [](std::u16string word, std::u16string ruby, int id, int cost) {
+    return DicdataElement(std::move(word), std::move(ruby), id, id, ipadic::kMeaningId, ipadic::engineValue(cost), 0.0f,
+                          DicdataElementMetadata::empty);
+  };
+  // 怪我 read ケガノ cannot spell the phrase (の needs its own kana). The nouns' dearest is 6000.
+  const std::vector<DicdataElement> listed = {
+      entry(u"怪我", u"ケガ", 30, 3000),       entry(u"怪我", u"ケガノ", 30, 100), entry(u"の", u"ノ", 40, 1000),
+      entry(u"の", u"ノ", 41, 500),            entry(u"功名", u"コウミョウ", 10, 5000), entry(u"巧妙", u"コウミョウ", 10, 4000),
+      entry(u"人口", u"ジンコウ", 10, 6000),    entry(u"に", u"ニ", 40, 1000),       entry(u"金", u"カネ", 10, 1000),
+      entry(u"成る", u"ナル", 50, 1000),        entry(u"木", u"キ", 10, 1000),       entry(u"鐘のなる気", u"カネノナルキ", 10, 2000),
+      entry(u"下", u"シタ", 10, 1000),          entry(u"階", u"カイ", 10, 1000),
+      entry(u"いい", u"イイ", 20, 500),         entry(u"良い", u"イイ", 20, 2000),     entry(u"天気", u"テンキ", 10, 1000)};
+  EdictCostParameters p;
+  p.classQuantile = 1.0;
+  p.commonBonus = 1000;
+  p.uncommonPenalty = 2000;
+  p.lengthBonus = 100;
+  p.readingMargin = 3000;
+  p.phraseBonus = 1000;
+  p.phraseCeiling = 9000;
+  const std::vector<EdictWord> words = {
+      {u"怪我の功名", u"ケガノコウミョウ", WordClass::kNoun, false, true},  // 3000 + 500 + 5000 - 1000, joins as 怪我
+      {u"人口に膾炙する", u"ジンコウニカイシャスル", WordClass::kNoun, false, true, PhraseEnd::kSuru},  // no 膾炙: the ceiling
+      {u"金の成る木", u"カネノナルキ", WordClass::kNoun, false, true},  // chain 3500 - 1000, but 鐘のなる気 + 3000 at least
+      {u"二の句が継げない", u"ニノクガツゲナイ", WordClass::kNoun, true, true, PhraseEnd::kAdjective},  // no pieces either
+      // A noun with kana between its kanji that the listed words spell stays out; one they cannot, in.
+      {u"下の階", u"シタノカイ", WordClass::kNoun, false, true, PhraseEnd::kNone, true},
+      {u"下の間", u"シタノマ", WordClass::kNoun, false, true, PhraseEnd::kNone, true},
+      // The search gives いい天気 from the same words: the phrase would only take the kana away.
+      {u"良い天気", u"イイテンキ", WordClass::kNoun, false, true},
+  };
+  {
+    auto entries = listed;
+    EXPECT_EQ(addEdictPhrases(entries, words, ids, p, &ends), 5u);
+    ASSERT_EQ(entries.size(), listed.size() + 5);
+    struct Added {
+      std::u16string_view word;
+      int cost, lcid, rcid;
+    };
+    const Added added[] = {{u"怪我の功名", 7500, 30, 10},
+                           {u"人口に膾炙する", 9000, 10, 100 + static_cast<int>(PhraseEnd::kSuru)},
+                           {u"金の成る木", 5000, 10, 10},
+                           {u"二の句が継げない", 9000, 10, 100 + static_cast<int>(PhraseEnd::kAdjective)},
+                           {u"下の間", 9000, 10, 10}};
+    for (size_t i = 0; i < std::size(added); ++i) {
+      const auto& e = entries[listed.size() + i];
+      SCOPED_TRACE(i);
+      EXPECT_EQ(e.word, added[i].word);
+      EXPECT_NEAR(-e.baseValue * ipadic::kCostScale, added[i].cost, 0.5);
+      EXPECT_EQ(e.lcid, added[i].lcid);
+      EXPECT_EQ(e.rcid, added[i].rcid);
+    }
+  }
+  // Without the verb and adjective ids the phrases ending in one stay out; a negative bonus adds none.
+  auto entries = listed;
+  EXPECT_EQ(addEdictPhrases(entries, words, ids, p), 3u);
+  p.phraseBonus = -1;
+  entries = listed;
+  EXPECT_EQ(addEdictPhrases(entries, words, ids, p, &ends), 0u);
+  // The plain-word import passes them by.
+  entries = listed;
+  EXPECT_EQ(addEdictWords(entries, words, ids, p), 0u);
+}
+
+TEST(EdictWordsTest, TheSearchsSpellingMayWriteThePhrasesKanjiInKana) {
+  struct Case {
+    std::u16string_view found, phrase;
+    bool inKana;
+  };
+  const Case cases[] = {
+      {u"良く考えたら", u"良く考えたら", true},  {u"よく考えたら", u"良く考えたら", true},
+      {u"かまいません", u"構いません", true},    {u"名前をつける", u"名前を付ける", true},
+      {u"名前を付ける", u"名前をつける", false}, {u"ここロココにあらず", u"心ここにあらず", false},
+      {u"や部から棒に", u"藪から棒に", false},   {u"個とここに至る", u"事ここに至る", false},
+      {u"いい天気です", u"良い天気", false},     {u"", u"良い天気", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(writesPhraseInKana(c.found, c.phrase), c.inKana) << toUtf8(c.found) << " " << toUtf8(c.phrase);
+  }
+}
+
+TEST(EdictWordsTest, TheSearchTakesTheCheapestPathWithItsConnections) {
+  const WordsBySpelling byReading = {{u"ケガ", {{u"怪我", 3000, 1, 1}}},
+                                     {u"ノ", {{u"の", 500, 2, 2}}},
+                                     {u"コウミョウ", {{u"功名", 5000, 3, 3}, {u"巧妙", 4000, 4, 4}}},
+                                     {u"ケガノ", {{u"毛蟹野", 2000, 5, 5}}}};
+  EXPECT_EQ(bestSpelling(u"ケガノコウミョウ", byReading, nullptr), u"毛蟹野巧妙");
+  // 毛蟹野 dearly followed by either noun, 巧妙 dearly after の.
+  ipadic::Matrix m;
+  m.rows = m.columns = 6;
+  m.costs.assign(36, 0);
+  m.costs[5 * 6 + 3] = m.costs[5 * 6 + 4] = 3000;
+  m.costs[2 * 6 + 4] = 2000;
+  EXPECT_EQ(bestSpelling(u"ケガノコウミョウ", byReading, &m), u"怪我の功名");
+  EXPECT_EQ(bestSpelling(u"ケガノコウメイ", byReading, &m), u"");
+}
+
+TEST(EdictWordsTest, AChainSpellsTheWholePhraseWithTwoWordsOrMore) {
+  const WordsBySpelling words = {{u"怪我", {{u"ケガ", 3000, 1}}},
+                                 {u"の", {{u"ノ", 1000, 2}, {u"ノ", 400, 3}}},
+                                 {u"功名", {{u"コウミョウ", 5000, 4}}},
+                                 {u"怪我の功名", {{u"ケガノコウミョウ", 10, 5}}}};
+  const auto chain = cheapestChain(u"怪我の功名", u"ケガノコウミョウ", words);
+  ASSERT_TRUE(chain);
+  EXPECT_DOUBLE_EQ(chain->cost, 8400);
+  EXPECT_EQ(chain->lcid, 1);
+  EXPECT_FALSE(cheapestChain(u"怪我の功名", u"ケガノコウメイ", words));  // no word fits the reading
+  EXPECT_FALSE(cheapestChain(u"怪我の巧妙", u"ケガノコウミョウ", words));  // no word spells 巧妙
+  EXPECT_FALSE(cheapestChain(u"怪我", u"ケガ", words));                    // one word is no chain
+}
 
 TEST(EdictWordsTest, TheImportAddsThemBeforeItsWritingAndKanjiPenalties) {
   // A small ipadic, edict and kanjidic: edict's 見事 makes ipadic's 見ごと the dearer spelling, and

@@ -185,6 +185,30 @@ TEST_F(SystemConversionTest, NumbersAndCountedThingsConvertAsWritten) {
 }
 
 // The honorific prefix comes out in kana, as text writes it today, beside ipadic's 御 spellings.
+TEST_F(SystemConversionTest, SetPhrasesComeWholeAndOrdinaryTextStaysOrdinary) {
+  // edict's expressions and idioms typed whole, against the homophone pieces they used to come out
+  // as (怪我の巧妙, 符行中の幸い, や部から棒に); then sentences of the same words that must not turn
+  // into an idiom's spelling (良い天気, 兎や角言う, を基にして).
+  const ReadingCase cases[] = {
+      {u"けがのこうみょう", u"怪我の功名"},
+      {u"ふこうちゅうのさいわい", u"不幸中の幸い"},
+      {u"ふこうちゅうのさいわいだった", u"不幸中の幸いだった"},
+      {u"やぶからぼうに", u"藪から棒に"},
+      {u"やぶからぼうにいわれても", u"藪から棒に言われても"},
+      {u"にのくがつげない", u"二の句が継げない"},
+      {u"こころここにあらず", u"心ここにあらず"},
+      {u"ことここにいたる", u"事ここに至る"},
+      {u"いいてんき", u"いい天気"},
+      {u"きょうはいいてんきですね", u"今日はいい天気ですね"},
+      {u"とやかくいう", u"とやかく言う"},
+      {u"かれらはそれをもとにしてつくった", u"彼らはそれを元にして作った"},
+      {u"したのかいにすんでいる", u"下の階に住んでいる"},
+      {u"しかたがないことだ", u"仕方がないことだ"},
+      {u"わたしはそれをしらない", u"私はそれを知らない"},
+  };
+  expectBest(cases);
+}
+
 TEST_F(SystemConversionTest, TheHonorificPrefixIsWrittenInKana) {
   const ReadingCase cases[] = {
       {u"おさけをのみすぎた", u"お酒を飲みすぎた"},

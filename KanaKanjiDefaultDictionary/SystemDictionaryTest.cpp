@@ -49,12 +49,31 @@ std::vector<DicdataElement> expectedEntries(ipadic::ImportReport& report) {
       unidic::addUnidicWords(entries, words, ids, general, {}, classes);
     };
   }
+  // As dictbuilder gives them: blended with the corpus's transitions, and the bound forms priced, when the build has them.
+  static const ipadic::Matrix connections = [] {
+    ipadic::Matrix m = ipadic::readMatrix(kIpadic / "matrix.def");
+    if (fs::exists(kConnectionCounts)) {
+      ipadic::ConnectionBlendParameters blend;
+      blend.columnGroups = ipadic::connectionGroups(ipadic::readClassNames(kIpadic / "left-id.def"),
+                                                    static_cast<size_t>(blend.groupFields));
+      const auto counts = ipadic::readConnectionCounts(kConnectionCounts);
+      ipadic::blendConnectionCounts(m, counts, blend);
+      ipadic::penaliseBoundFormConnections(m, counts, ipadic::readClassNames(kIpadic / "right-id.def"));
+    }
+    return m;
+  }();
   ipadic::CleanupParameters cleanup;
+  std::function<void(std::vector<DicdataElement>&)> addPhrases;
   for (std::string line; std::getline(manifest, line);) {
     if (line.starts_with("kanjidic: ") && line != "kanjidic: none") cleanup.kanjiFile = line.substr(10);
     if (line.starts_with("words added from edict: ")) {
       static const auto words = edict::readEdictWords("/usr/share/edict/edict");
       static const auto ids = edict::readClassIds(kIpadic);
+      static const auto phraseEnds = edict::readPhraseEndIds(kIpadic);
+      // The set phrases last, after the learnt cost adjustments.
+      addPhrases = [](std::vector<DicdataElement>& entries) {
+        edict::addEdictPhrases(entries, words, ids, {}, &phraseEnds, &connections);
+      };
       // As dictbuilder gives them: edict's (P) spellings to the cleanup, the corpus's to the (P) words' floors.
       static const auto common = [] {
         std::unordered_set<std::u16string> spellings;
@@ -103,24 +122,13 @@ std::vector<DicdataElement> expectedEntries(ipadic::ImportReport& report) {
       return before ? added : entries.size() - from;
     };
   }
-  // As dictbuilder gives them: blended with the corpus's transitions, and the bound forms priced, when the build has them.
-  static const ipadic::Matrix connections = [] {
-    ipadic::Matrix m = ipadic::readMatrix(kIpadic / "matrix.def");
-    if (fs::exists(kConnectionCounts)) {
-      ipadic::ConnectionBlendParameters blend;
-      blend.columnGroups = ipadic::connectionGroups(ipadic::readClassNames(kIpadic / "left-id.def"),
-                                                    static_cast<size_t>(blend.groupFields));
-      const auto counts = ipadic::readConnectionCounts(kConnectionCounts);
-      ipadic::blendConnectionCounts(m, counts, blend);
-      ipadic::penaliseBoundFormConnections(m, counts, ipadic::readClassNames(kIpadic / "right-id.def"));
-    }
-    return m;
-  }();
   // The learnt cost adjustments last, when the build has them.
-  if (fs::exists(kCostAdjustments)) {
-    cleanup.adjustCosts = [](std::vector<DicdataElement>& entries) {
-      static const auto adjustments = ipadic::readCostAdjustments(kCostAdjustments);
+  if (fs::exists(kCostAdjustments) || addPhrases) {
+    cleanup.adjustCosts = [addPhrases](std::vector<DicdataElement>& entries) {
+      static const auto adjustments =
+          fs::exists(kCostAdjustments) ? ipadic::readCostAdjustments(kCostAdjustments) : ipadic::CostAdjustments();
       ipadic::applyCostAdjustments(entries, adjustments);
+      if (addPhrases) addPhrases(entries);
     };
   }
   ipadic::CorpusCostParameters parameters;

@@ -5,8 +5,8 @@
 // BOUND, for tuning: "penalty,minShare,minCount,maxClasses" of the connections from conjugated forms bound
 // to a few following classes (penalty 0: none); needs TRANSITIONS.
 // UNIDIC_COSTS (costs/unidic-costs.tsv) mixes a general-Japanese prior into the word costs.
-// EDICT (Debian edict's file) adds the nouns, suru nouns, na-adjectives, adverbs, noun prefixes, suffixes and counters ipadic lacks;
-// COSTS, for tuning: "classQuantile,commonBonus,uncommonPenalty,lengthBonus,commonReadingMargin,readingMargin,loanwordPenalty,particleSplitPenalty[,commonFloorFromCommonOnly]".
+// EDICT (Debian edict's file) adds the nouns, suru nouns, na-adjectives, adverbs, noun prefixes, suffixes, counters and set phrases ipadic lacks;
+// COSTS, for tuning: "classQuantile,commonBonus,uncommonPenalty,lengthBonus,commonReadingMargin,readingMargin,loanwordPenalty,particleSplitPenalty[,commonFloorFromCommonOnly[,phraseBonus[,phraseCeiling]]]".
 // WORDS (costs/unidic-words.tsv) adds UniDic's nouns, names, adverbs and affixes ipadic and edict lack, after edict's;
 // its costs need UNIDIC_COSTS. COSTS, for tuning: "offset,lengthBonus,readingMargin,commonMargin,maxUnidicCost,particleSplitPenalty".
 // ENAMDICT (Debian enamdict's file) adds whole proper names (people, companies, organisations, stations,
@@ -220,7 +220,8 @@ int main(int argc, char** argv) {
                           &edictParameters.uncommonPenalty, &edictParameters.lengthBonus,
                           &edictParameters.commonReadingMargin, &edictParameters.readingMargin,
                           &edictParameters.loanwordPenalty, &edictParameters.particleSplitPenalty,
-                          &edictParameters.commonFloorFromCommonOnly};
+                          &edictParameters.commonFloorFromCommonOnly, &edictParameters.phraseBonus,
+                          &edictParameters.phraseCeiling};
       readNumberList(edictCosts.c_str(), fields, "bad --edict-costs");
     }
     kanakanji::unidic::UnidicCostParameters unidicParameters;
@@ -257,11 +258,16 @@ int main(int argc, char** argv) {
       cleanup.addedWordsSource = "UniDic";
     }
     std::vector<kanakanji::edict::EdictWord> edictWords;
+    kanakanji::edict::ClassIds edictIds;
+    kanakanji::edict::PhraseEndIds phraseEnds;
+    size_t phrasesAdded = 0;
     kanakanji::edict::EdictReadReport edictReport;
     size_t edictParticleSplits = 0;
     if (!edictFile.empty()) {
       edictWords = kanakanji::edict::readEdictWords(edictFile, &edictReport);
       const auto ids = kanakanji::edict::readClassIds(argv[1]);
+      edictIds = ids;
+      phraseEnds = kanakanji::edict::readPhraseEndIds(argv[1]);
       for (const auto& w : edictWords) {
         const size_t k = static_cast<size_t>(w.wordClass);
         if (settleCountReadings == "1") listedSpellings[w.surface].push_back({w.reading, ids.left[k], ids.right[k]});
@@ -334,9 +340,15 @@ int main(int argc, char** argv) {
     kanakanji::ipadic::CostAdjustments adjustments;
     kanakanji::ipadic::CostAdjustmentReport adjusted;
     if (!costAdjustmentsFile.empty()) adjustments = kanakanji::ipadic::readCostAdjustments(costAdjustmentsFile);
-    if (!costAdjustmentsFile.empty() || !entryListFile.empty()) {
+    if (!costAdjustmentsFile.empty() || !entryListFile.empty() || !edictFile.empty()) {
       cleanup.adjustCosts = [&](std::vector<kanakanji::DicdataElement>& entries) {
         adjusted = kanakanji::ipadic::applyCostAdjustments(entries, adjustments);
+        // edict's set phrases last: they are priced from their pieces' final costs and the
+        // connections the dictionary is written with.
+        if (!edictFile.empty()) {
+          phrasesAdded = kanakanji::edict::addEdictPhrases(entries, edictWords, edictIds, edictParameters, &phraseEnds,
+                                                           &connections);
+        }
         if (entryListFile.empty()) return;
         std::FILE* out = std::fopen(entryListFile.c_str(), "w");
         if (!out) throw std::runtime_error("cannot write " + entryListFile);
@@ -371,10 +383,11 @@ int main(int argc, char** argv) {
     }
     if (!edictFile.empty()) {
       std::printf("dictbuilder: edict: %zu lines, %zu words (%zu undecodable, %zu malformed, %zu other classes, "
-                  "%zu obscure, %zu usually kana, %zu other spellings, %zu duplicates), %zu added (%zu read as a word and a particle)\n",
+                  "%zu obscure, %zu usually kana, %zu other spellings, %zu variant phrases, %zu duplicates; %zu phrases), "
+                  "%zu added (%zu read as a word and a particle), %zu phrases added\n",
                   edictReport.lines, edictReport.words, edictReport.undecodable, edictReport.skipped[1],
                   edictReport.skipped[2], edictReport.skipped[3], edictReport.skipped[4], edictReport.skipped[5],
-                  edictReport.duplicates, report.wordsAdded, edictParticleSplits);
+                  edictReport.skipped[6], edictReport.duplicates, edictReport.phrases, report.wordsAdded, edictParticleSplits, phrasesAdded);
     }
     if (!enamdictFile.empty()) {
       std::printf("dictbuilder: enamdict: %zu lines, %zu names (%zu undecodable, %zu malformed, %zu other kinds, "
