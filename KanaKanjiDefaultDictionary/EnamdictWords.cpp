@@ -221,6 +221,7 @@ EnamdictAddReport addEnamdictWords(std::vector<DicdataElement>& entries, const s
     std::nth_element(costs.begin(), nth, costs.end());
     base[k] = *nth;
   }
+  std::unordered_set<std::u16string> knownNames;  // surface TAB reading of listed companies and organisations
   for (const auto& w : words) {
     const size_t k = static_cast<size_t>(w.kind);
     if (parameters.kinds[k] == 0.0) {
@@ -231,7 +232,12 @@ EnamdictAddReport addEnamdictWords(std::vector<DicdataElement>& entries, const s
       ++report.short_;
       continue;
     }
-    if (spellings.contains(w.surface + u'\t' + w.reading) || kanjiOf.contains(kanjiKey(w.surface, w.reading))) {
+    if (spellings.contains(w.surface + u'\t' + w.reading)) {
+      if (w.kind == NameKind::kCompany || w.kind == NameKind::kOrganisation) knownNames.insert(w.surface + u'\t' + w.reading);
+      ++report.known;
+      continue;
+    }
+    if (kanjiOf.contains(kanjiKey(w.surface, w.reading))) {
       ++report.known;
       continue;
     }
@@ -249,6 +255,15 @@ EnamdictAddReport addEnamdictWords(std::vector<DicdataElement>& entries, const s
                          ipadic::engineValue(static_cast<int>(std::lround(cost))), 0.0f, DicdataElementMetadata::empty);
     ++report.added;
     ++report.addedByKind[k];
+  }
+  if (parameters.knownNameBonus > 0.0 && !knownNames.empty()) {
+    const size_t listed = entries.size() - report.added;  // the names just added are not "known"
+    for (size_t i = 0; i < listed; ++i) {
+      auto& e = entries[i];
+      if (!knownNames.contains(e.word + u'\t' + e.ruby)) continue;
+      e.baseValue = ipadic::engineValue(static_cast<int>(std::lround(costOf(e) - parameters.knownNameBonus)));
+      ++report.preferred;
+    }
   }
   return report;
 }

@@ -97,6 +97,11 @@ struct EnamdictCostParameters {
   // (edict::endsInParticle), or two such readings about one (hasInnerParticle: 日野陽仁 for
   // 火|の|用心, 島野町 for 島|の|街): in running text the particle is more often meant.
   double particleSplitPenalty = 2000.0;
+  // Taken off an entry the dictionary already has when ENAMDICT lists its spelling and reading as a
+  // company or organisation (of at least shortestReading morae): it breaks ties between homophones
+  // of equal cost in favour of the name (厚生労働省 against 厚生労働相, both edict nouns at one
+  // cost) and is too small to move anything else. Both development sets hold at 100.
+  double knownNameBonus = 100.0;
 };
 
 struct EnamdictAddReport {
@@ -106,6 +111,7 @@ struct EnamdictAddReport {
   size_t kindOff = 0;   // of a kind the parameters leave out
   size_t floored = 0;   // raised to the reading's floor
   size_t particleSplits = 0;
+  size_t preferred = 0;  // entries already there, made cheaper by knownNameBonus
   size_t addedByKind[kNameKindCount] = {};
 };
 

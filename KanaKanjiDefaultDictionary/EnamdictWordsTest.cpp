@@ -220,4 +220,36 @@ TEST(EnamdictWordsTest, AddsUnknownNamesAtTheirClassCosts) {
 }
 
 }  // namespace
+// A company or organisation the dictionary already has gets a little cheaper, so that it wins a tie
+// with a homophone of the same cost; known places and people, short readings and other entries keep
+// their costs, and a bonus of 0 changes nothing.
+TEST(EnamdictWordsTest, AKnownCompanyOrOrganisationBreaksATie) {
+  ClassIds ids;
+  for (size_t k = 0; k < kNameKindCount; ++k) ids.left[k] = ids.right[k] = 45;
+  auto entry = [](std::u16string word, std::u16string ruby, int cost) {
+    return DicdataElement(std::move(word), std::move(ruby), 10, 10, ipadic::kMeaningId, ipadic::engineValue(cost), 0.0f,
+                          DicdataElementMetadata::empty);
+  };
+  const std::vector<DicdataElement> listed = {
+      entry(u"厚生労働省", u"コウセイロウドウショウ", 8000), entry(u"厚生労働相", u"コウセイロウドウショウ", 8000),
+      entry(u"東京都", u"トウキョウト", 9000), entry(u"国連", u"コクレン", 5000), entry(u"日立", u"ヒタチ", 6000)};
+  const std::vector<NameWord> names = {
+      {u"厚生労働省", u"コウセイロウドウショウ", NameKind::kOrganisation},
+      {u"東京都", u"トウキョウト", NameKind::kPlace},
+      {u"国連", u"コクレン", NameKind::kOrganisation},  // four morae: too short
+      {u"日立製作所", u"ヒタチセイサクショ", NameKind::kCompany},  // not there yet: added, not made cheaper
+  };
+  for (const double bonus : {100.0, 0.0}) {
+    auto entries = listed;
+    EnamdictCostParameters p;
+    p.knownNameBonus = bonus;
+    const auto report = addEnamdictWords(entries, names, ids, p);
+    EXPECT_EQ(report.preferred, bonus > 0 ? 1u : 0u);
+    EXPECT_EQ(report.added, 1u);
+    const int costs[] = {8000 - static_cast<int>(bonus), 8000, 9000, 5000, 6000};
+    for (size_t i = 0; i < std::size(costs); ++i)
+      EXPECT_NEAR(-entries[i].baseValue * ipadic::kCostScale, costs[i], 0.5) << bonus << " " << i;
+  }
+}
+
 }  // namespace kanakanji::enamdict

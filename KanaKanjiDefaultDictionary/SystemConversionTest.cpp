@@ -231,6 +231,7 @@ TEST_F(SystemConversionTest, WholeNamesTypedWholeComeOutAsTheName) {
       {u"あおぞらぎんこう", u"あおぞら銀行"},
       {u"あしきたぐん", u"葦北郡"},
       {u"しぶやえき", u"渋谷駅"},  // not シブヤ|液
+      {u"こうせいろうどうしょう", u"厚生労働省"},  // the ministry, not its minister 厚生労働相 at the same cost
       // Phrases of a name's reading: 日野陽仁, 島野町, 草野康太, 朝日野駅, 唐生智 and (four morae) 両島
       // and 尚泰 are names too.
       {u"ひのようじん", u"火の用心"},

@@ -11,7 +11,7 @@
 // its costs need UNIDIC_COSTS. COSTS, for tuning: "offset,lengthBonus,readingMargin,commonMargin,maxUnidicCost,particleSplitPenalty".
 // ENAMDICT (Debian enamdict's file) adds whole proper names (people, companies, organisations, stations,
 // places with a place suffix) after UniDic's; NAMES, for tuning: "person,company,organisation,station,place
-// (each 0 or 1),shortestReading,classQuantile,offset,readingMargin,particleSplitPenalty,stationBonus".
+// (each 0 or 1),shortestReading,classQuantile,offset,readingMargin,particleSplitPenalty,stationBonus,knownNameBonus".
 // HEADS (costs/meaning-classes.tsv) gives entries their meaning class, CLASS_PAIRS (costs/meaning-pairs.tsv)
 // the class-to-class values of "mm.binary"; VALUES, for tuning: "scale,clip,prior,minExpected,negativeShare,offset".
 // CLEANUP, for tuning: "dropUnfitSurfaces,dropKatakanaFunctionWords[,personNamePenalty[,placeNamePenalty[,organisationPenalty[,properNounPenalty[,rareKanjiPenalty[,mixedWritingPenalty[,katakanaVariantPenalty[,particleHomophonePenalty[,katakanaNounVariantPenalty[,prefixHomophonePenalty[,letterSpellingPenalty[,shortKatakanaNamePenalty[,shortKatakanaNounPenalty[,nonJouyouKanjiPenalty[,unseenKatakanaNounPenalty[,defaultCostNounPenalty]]]]]]]]]]]]]]]]"
@@ -300,7 +300,7 @@ int main(int argc, char** argv) {
       if (!enamdictCosts.empty()) {
         auto& p = enamdictParameters;
         double* fields[] = {&p.kinds[0], &p.kinds[1], &p.kinds[2], &p.kinds[3], &p.kinds[4], &p.shortestReading,
-                            &p.classQuantile, &p.offset, &p.readingMargin, &p.particleSplitPenalty, &p.stationBonus};
+                            &p.classQuantile, &p.offset, &p.readingMargin, &p.particleSplitPenalty, &p.stationBonus, &p.knownNameBonus};
         readNumberList(enamdictCosts.c_str(), fields, "bad --enamdict-costs");
       }
       enamdictWords = kanakanji::enamdict::readEnamdictWords(enamdictFile, &enamdictReport);
@@ -392,11 +392,11 @@ int main(int argc, char** argv) {
     if (!enamdictFile.empty()) {
       std::printf("dictbuilder: enamdict: %zu lines, %zu names (%zu undecodable, %zu malformed, %zu other kinds, "
                   "%zu places without a suffix, %zu other spellings, %zu duplicates), %zu added (%zu raised to their "
-                  "reading's floor, %zu read as a word and a particle); left out %zu known, %zu short readings, %zu of kinds turned off\n",
+                  "reading's floor, %zu read as a word and a particle); left out %zu known (%zu of them companies or organisations made cheaper), %zu short readings, %zu of kinds turned off\n",
                   enamdictReport.lines, enamdictReport.words, enamdictReport.undecodable, enamdictReport.skipped[1],
                   enamdictReport.skipped[2], enamdictReport.skipped[3], enamdictReport.skipped[4],
                   enamdictReport.duplicates, enamdictAdded.added, enamdictAdded.floored, enamdictAdded.particleSplits,
-                  enamdictAdded.known, enamdictAdded.short_, enamdictAdded.kindOff);
+                  enamdictAdded.known, enamdictAdded.preferred, enamdictAdded.short_, enamdictAdded.kindOff);
       const auto& byKind = enamdictAdded.addedByKind;
       std::printf("dictbuilder: enamdict names added by kind: people %zu, companies %zu, organisations %zu, stations %zu, places %zu\n",
                   byKind[0], byKind[1], byKind[2], byKind[3], byKind[4]);
