@@ -22,12 +22,6 @@ namespace kanakanji::edict {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-bool isHiragana(char16_t c) { return c >= 0x3041 && c <= 0x3096; }
-bool isKatakana(char16_t c) { return (c >= 0x30A1 && c <= 0x30FA) || c == u'ー'; }
-using ipadic::isKanji;
-
 std::u16string nfkc(std::u16string_view text) {
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* n = icu::Normalizer2::getNFKCInstance(status);
@@ -37,6 +31,12 @@ std::u16string nfkc(std::u16string_view text) {
   if (U_FAILURE(status)) return std::u16string(text);
   return std::u16string(out.getBuffer(), static_cast<size_t>(out.length()));
 }
+
+namespace {
+
+using ipadic::isHiragana;
+using ipadic::isKanji;
+using ipadic::kanjiKey;
 
 // The comma-separated tags of each parenthesised group at the start of `segment` ("(n,vs) (uk) ...");
 // braced field tags ({comp}) are passed over.
@@ -128,7 +128,7 @@ std::optional<EdictWord> parsePhrase(EdictWord word, const std::vector<std::u16s
     // Otherwise a whole saying (幸か不幸か, 否が応でも) that joins its neighbours as a noun does.
   }
   const auto& s = word.surface;
-  const bool plain = std::all_of(s.begin(), s.end(), [](char16_t c) { return isKanji(c) || isHiragana(c) || isKatakana(c); });
+  const bool plain = std::all_of(s.begin(), s.end(), [](char16_t c) { return isKanji(c) || isHiragana(c) || ipadic::isKatakanaOrLongMark(c); });
   // A phrase led by a particle (を基にして) is a span of a sentence, not a phrase people type whole.
   const bool particleLed = s.size() >= 2 && std::u16string_view(u"をにがはでともへのや").find(s[0]) != std::u16string_view::npos &&
                            isKanji(s[1]);
@@ -215,7 +215,7 @@ std::optional<EdictWord> parseEdictLine(std::u16string_view line, Skip* skip, bo
   word.surface = nfkc(head);
   word.reading = ipadic::toKatakana(nfkc(reading.empty() ? head : reading));
   word.common = common;
-  if (word.reading.empty() || !std::all_of(word.reading.begin(), word.reading.end(), isKatakana)) {
+  if (word.reading.empty() || !std::all_of(word.reading.begin(), word.reading.end(), ipadic::isKatakanaOrLongMark)) {
     if (reading.empty()) why = Skip::kSpelling;  // a head without a reading that is not kana (ＣＤ, ゝ)
     return std::nullopt;
   }
@@ -268,14 +268,14 @@ std::optional<EdictWord> parseEdictLine(std::u16string_view line, Skip* skip, bo
     return std::nullopt;
   }
   const auto& s = word.surface;
-  const bool plain = std::all_of(s.begin(), s.end(), [](char16_t c) { return isKanji(c) || isHiragana(c) || isKatakana(c); });
+  const bool plain = std::all_of(s.begin(), s.end(), [](char16_t c) { return isKanji(c) || isHiragana(c) || ipadic::isKatakanaOrLongMark(c); });
   // Numerals are typed as digits (一二 for いちに is nearly always 位置に); a long run of hiragana is
   // a word written partly in kana (中央そろえ), which the kanji spelling or the pieces already give.
   static constexpr std::u16string_view kNumerals = u"〇一二三四五六七八九十百千万億兆";
   const bool numeral = s.find_first_not_of(kNumerals) == std::u16string::npos;
   size_t run = 0, longestRun = 0;
   for (char16_t c : s) longestRun = std::max(longestRun, run = isHiragana(c) ? run + 1 : 0);
-  if (s.size() >= 2 && std::all_of(s.begin(), s.end(), isKatakana) && s.front() != u'ー' && s == word.reading) {
+  if (s.size() >= 2 && std::all_of(s.begin(), s.end(), ipadic::isKatakanaOrLongMark) && s.front() != u'ー' && s == word.reading) {
     why = Skip::kNone;  // a loanword
     return word;
   }
@@ -535,13 +535,6 @@ size_t addEdictWords(std::vector<DicdataElement>& entries, const std::vector<Edi
   std::unordered_set<std::u16string> spellings;  // surface TAB reading
   std::unordered_map<std::u16string, double> cheapest;  // reading → lowest cost
   std::unordered_set<std::u16string> kanjiOf;  // reading TAB the kanji of the spelling
-  auto kanjiKey = [](const std::u16string& word, const std::u16string& ruby) {
-    std::u16string key = ruby + u'\t';
-    for (char16_t c : word) {
-      if (isKanji(c)) key.push_back(c);
-    }
-    return key;
-  };
   std::vector<double> classCosts[kWordClassCount];
   // A common word's floor comes only from the homophones that are common too: edict marks them (P)
   // or the corpus shows them. ipadic's rare nouns (狂態, 狂体, 嬌態 at its default cost) would

@@ -22,6 +22,10 @@ struct UConverter;  // ICU's
 
 namespace kanakanji::edict {
 
+// The NFKC form of a spelling (full-width letters and digits become ASCII); the text itself when ICU
+// fails.
+std::u16string nfkc(std::u16string_view text);
+
 // Decodes lines of EUC-JP (edict's and ENAMDICT's encoding) with one converter kept open across
 // lines; none for a line whose bytes are invalid.
 class LineDecoder {

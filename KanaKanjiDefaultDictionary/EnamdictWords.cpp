@@ -1,8 +1,5 @@
 #include "KanaKanjiDefaultDictionary/EnamdictWords.h"
 
-#include <unicode/normalizer2.h>
-#include <unicode/unistr.h>
-
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -21,19 +18,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool isHiragana(char16_t c) { return c >= 0x3041 && c <= 0x3096; }
-bool isKatakana(char16_t c) { return (c >= 0x30A1 && c <= 0x30FA) || c == u'ー'; }
+using ipadic::isHiragana;
 using ipadic::isKanji;
-
-std::u16string nfkc(std::u16string_view text) {
-  UErrorCode status = U_ZERO_ERROR;
-  const icu::Normalizer2* n = icu::Normalizer2::getNFKCInstance(status);
-  if (U_FAILURE(status)) return std::u16string(text);
-  const icu::UnicodeString u(false, text.data(), static_cast<int32_t>(text.size()));
-  const icu::UnicodeString out = n->normalize(u, status);
-  if (U_FAILURE(status)) return std::u16string(text);
-  return std::u16string(out.getBuffer(), static_cast<size_t>(out.length()));
-}
+using ipadic::kanjiKey;
+using edict::nfkc;
 
 // In NameKind order.
 constexpr std::u16string_view kFeatures[kNameKindCount] = {
@@ -102,7 +90,7 @@ std::optional<NameWord> parseEnamdictLine(std::u16string_view line, Skip* skip) 
   word.reading = ipadic::toKatakana(nfkc(reading));
   const auto tags = tagsOf(rest.substr(1));
   if (tags.empty()) return std::nullopt;
-  if (!std::all_of(word.reading.begin(), word.reading.end(), isKatakana)) {
+  if (!std::all_of(word.reading.begin(), word.reading.end(), ipadic::isKatakanaOrLongMark)) {
     // A spelling of letters or kanji without a reading, or a reading with a middle dot (モーリス・ラヴェル).
     why = Skip::kSpelling;
     return std::nullopt;
@@ -124,7 +112,7 @@ std::optional<NameWord> parseEnamdictLine(std::u16string_view line, Skip* skip) 
     return std::nullopt;
   }
   // Kanji with kana (黒沢あすか, トヨタ自動車) pass; katakana alone is what the kana give anyway.
-  const bool plain = std::all_of(s.begin(), s.end(), [](char16_t c) { return isKanji(c) || isHiragana(c) || isKatakana(c); });
+  const bool plain = std::all_of(s.begin(), s.end(), [](char16_t c) { return isKanji(c) || isHiragana(c) || ipadic::isKatakanaOrLongMark(c); });
   if (s.size() < 2 || !plain || std::none_of(s.begin(), s.end(), isKanji) || s.front() == u'々' ||
       s.front() == u'ー' || !ipadic::surfaceFitsReading(s, word.reading)) {
     why = Skip::kSpelling;
@@ -180,13 +168,6 @@ EnamdictAddReport addEnamdictWords(std::vector<DicdataElement>& entries, const s
                                    const ClassIds& ids, const EnamdictCostParameters& parameters) {
   EnamdictAddReport report;
   auto costOf = [](const DicdataElement& e) { return -static_cast<double>(e.baseValue) * ipadic::kCostScale; };
-  auto kanjiKey = [](const std::u16string& word, const std::u16string& ruby) {
-    std::u16string key = ruby + u'\t';
-    for (char16_t c : word) {
-      if (isKanji(c)) key.push_back(c);
-    }
-    return key;
-  };
   std::unordered_set<std::u16string> spellings;  // surface TAB reading
   std::unordered_set<std::u16string> kanjiOf;    // reading TAB the kanji of the spelling
   std::unordered_map<std::u16string, double> cheapest;  // reading → lowest cost

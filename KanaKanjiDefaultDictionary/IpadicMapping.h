@@ -32,6 +32,20 @@ inline float engineValue(int cost) { return static_cast<float>(-static_cast<doub
 // a digit of either width.
 inline bool isKanji(char16_t c) { return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) || c == u'々' || c == u'〆'; }
 inline bool isDigit(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'０' && c <= u'９'); }
+inline bool isHiragana(char16_t c) { return c >= 0x3041 && c <= 0x3096; }
+// A katakana letter or the long-vowel mark ー.
+inline bool isKatakanaOrLongMark(char16_t c) { return (c >= 0x30A1 && c <= 0x30FA) || c == u'ー'; }
+
+// The reading, a tab and the spelling's kanji: the other okurigana of a word (組合わせ beside
+// 組み合わせ) has the same key.
+inline std::u16string kanjiKey(std::u16string_view word, std::u16string_view ruby) {
+  std::u16string key(ruby);
+  key += u'\t';
+  for (char16_t c : word) {
+    if (isKanji(c)) key.push_back(c);
+  }
+  return key;
+}
 
 // The spelling with its first honorific お or ご (one before a kanji) written 御: お茶 → 御茶,
 // 晩ご飯 → 晩御飯. Empty when the spelling has none.

@@ -485,7 +485,9 @@ TEST(NumeralWordsTest, ASoundChangeIpadicListsGetsTheCountedWordBesideItWhereThe
   EXPECT_EQ(copies(entries, u"一杯"), 0);
   EXPECT_EQ(find(entries, u"一個", u"イッコ"), 8000);  // ipadic's own comes first and keeps its cost
   for (const auto& e : entries) {
-    if (e.word == u"一個" && e.lcid == kNumberNounId) EXPECT_EQ(ipadicCost(e), 1000 + 3000 - 500 + 200);
+    if (e.word == u"一個" && e.lcid == kNumberNounId) {
+      EXPECT_EQ(ipadicCost(e), 1000 + 3000 - 500 + 200);
+    }
   }
 }
 

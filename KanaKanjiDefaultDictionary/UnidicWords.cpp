@@ -46,8 +46,8 @@ constexpr ClassName kClasses[kWordClassCount] = {
 // UniDic's na-adjective stems (形状詞) join ipadic's as well.
 constexpr std::u16string_view kNaAdjectiveStem = u"形状詞";
 
-bool isKatakana(char16_t c) { return (c >= 0x30A1 && c <= 0x30FA) || c == u'ー'; }
 using ipadic::isKanji;
+using ipadic::kanjiKey;
 
 
 }  // namespace
@@ -74,7 +74,7 @@ std::optional<UnidicWord> parseTableLine(std::u16string_view line) {
     }
   }
   if (n != 4 || fields[0].empty() || fields[1].empty() || fields[3].empty()) return std::nullopt;
-  if (!std::all_of(fields[1].begin(), fields[1].end(), isKatakana)) return std::nullopt;
+  if (!std::all_of(fields[1].begin(), fields[1].end(), ipadic::isKatakanaOrLongMark)) return std::nullopt;
   const auto wordClass = classOf(fields[2]);
   if (!wordClass) return std::nullopt;
   std::string digits;
@@ -123,13 +123,6 @@ UnidicAddReport addUnidicWords(std::vector<DicdataElement>& entries, const std::
     }
   }
   auto costOf = [](const DicdataElement& e) { return -static_cast<double>(e.baseValue) * ipadic::kCostScale; };
-  auto kanjiKey = [](const std::u16string& word, const std::u16string& ruby) {
-    std::u16string key = ruby + u'\t';
-    for (char16_t c : word) {
-      if (isKanji(c)) key.push_back(c);
-    }
-    return key;
-  };
   std::unordered_set<std::u16string> spellings;  // surface TAB reading
   std::unordered_set<std::u16string> kanjiOf;    // reading TAB the kanji of the spelling
   // Reading → its cheapest entry's cost and UniDic cost (none when UniDic does not list that entry).
