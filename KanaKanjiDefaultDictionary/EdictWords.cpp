@@ -302,13 +302,27 @@ std::optional<EdictWord> parseEdictLine(std::u16string_view line, Skip* skip, bo
   return word;
 }
 
-std::vector<EdictWord> readEdictWords(const fs::path& file, EdictReadReport* report) {
-  EdictReadReport ignored;
-  EdictReadReport& r = report ? *report : ignored;
+void forEachEucJpLine(const fs::path& file, size_t& lines, size_t& undecodable,
+                      const std::function<void(const std::u16string& line)>& line) {
   const auto bytes = readWholeFile(file);
   if (!bytes) throw std::runtime_error("cannot read " + file.string());
   const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
   LineDecoder decoder;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view raw = text.substr(start, end - start);
+    start = end + 1;
+    if (raw.empty()) continue;
+    ++lines;
+    if (const auto decoded = decoder.decode(raw)) line(*decoded);
+    else ++undecodable;
+  }
+}
+
+std::vector<EdictWord> readEdictWords(const fs::path& file, EdictReadReport* report) {
+  EdictReadReport ignored;
+  EdictReadReport& r = report ? *report : ignored;
   struct Kept {
     bool common = false;  // (P) on any of its lines
     bool phrase = false;
@@ -328,42 +342,30 @@ std::vector<EdictWord> readEdictWords(const fs::path& file, EdictReadReport* rep
       if (!word.phrase) it->second = {it->second.common, false, PhraseEnd::kNone, false};
     }
   };
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view raw = text.substr(start, end - start);
-    start = end + 1;
-    if (raw.empty()) continue;
-    ++r.lines;
-    const auto line = decoder.decode(raw);
-    if (!line) {
-      ++r.undecodable;
-      continue;
-    }
+  forEachEucJpLine(file, r.lines, r.undecodable, [&](const std::u16string& line) {
     Skip why = Skip::kNone;
     bool variant = false;
     std::u16string senses;  // reading TAB glosses
-    auto word = parseEdictLine(*line, &why, &variant, &senses);
+    auto word = parseEdictLine(line, &why, &variant, &senses);
     // A main spelling counts as listed even when it gives no word itself ((uk), archaic).
     if (!variant && !senses.empty()) mainSpellings.insert(senses);
     if (!word) {
       ++r.skipped[static_cast<size_t>(why)];
       if (why == Skip::kUsuallyKana) {
         // A common one (怪我, (P)) is written in kanji often enough.
-        if (auto uk = spellingOf(*line); uk && std::any_of(uk->first.begin(), uk->first.end(), isKanji) &&
-                                         line->find(u"/(P)/") == std::u16string::npos)
+        if (auto uk = spellingOf(line); uk && std::any_of(uk->first.begin(), uk->first.end(), isKanji) &&
+                                         line.find(u"/(P)/") == std::u16string::npos)
           usuallyKana[uk->first].push_back(std::move(uk->second));
       }
-      continue;
+      return;
     }
     // Only phrases are held back; the variants of plain words pay the writing penalties instead.
     if (variant && word->phrase) {
       variants.emplace_back(std::move(*word), std::move(senses));
-      continue;
+      return;
     }
     keep(std::move(*word));
-  }
+  });
   // A phrase edict marks irregular or outdated (嫌が応でも) stays out when its main spelling, with the
   // same reading and glosses, is listed (否が応でも); alone it is the only spelling there is.
   for (auto& [word, meaning] : variants) {

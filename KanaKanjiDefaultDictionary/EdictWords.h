@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,12 @@ class LineDecoder {
  private:
   UConverter* converter_ = nullptr;
 };
+
+// Calls `line` with each non-empty line of an EUC-JP file, decoded, counting the lines read and those
+// that are not valid EUC-JP (and so not passed on). Throws std::runtime_error when the file cannot be
+// read.
+void forEachEucJpLine(const std::filesystem::path& file, size_t& lines, size_t& undecodable,
+                      const std::function<void(const std::u16string& line)>& line);
 
 // The ipadic classes edict's parts of speech map onto without conjugation.
 enum class WordClass : uint8_t { kNoun, kSuruNoun, kNaAdjective, kAdverb, kAdverbialNoun, kSuffix, kPrefix, kCounter };

@@ -125,36 +125,20 @@ std::optional<NameWord> parseEnamdictLine(std::u16string_view line, Skip* skip) 
 std::vector<NameWord> readEnamdictWords(const fs::path& file, EnamdictReadReport* report) {
   EnamdictReadReport ignored;
   EnamdictReadReport& r = report ? *report : ignored;
-  const auto bytes = readWholeFile(file);
-  if (!bytes) throw std::runtime_error("cannot read " + file.string());
-  const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-  edict::LineDecoder decoder;
   std::map<std::pair<std::u16string, std::u16string>, NameKind> words;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view raw = text.substr(start, end - start);
-    start = end + 1;
-    if (raw.empty()) continue;
-    ++r.lines;
-    const auto line = decoder.decode(raw);
-    if (!line) {
-      ++r.undecodable;
-      continue;
-    }
+  edict::forEachEucJpLine(file, r.lines, r.undecodable, [&](const std::u16string& line) {
     Skip why = Skip::kNone;
-    auto word = parseEnamdictLine(*line, &why);
+    auto word = parseEnamdictLine(line, &why);
     if (!word) {
       ++r.skipped[static_cast<size_t>(why)];
-      continue;
+      return;
     }
     const auto [it, inserted] = words.try_emplace({std::move(word->surface), std::move(word->reading)}, word->kind);
     if (!inserted) {
       ++r.duplicates;
       it->second = std::min(it->second, word->kind);
     }
-  }
+  });
   std::vector<NameWord> out;
   out.reserve(words.size());
   for (const auto& [key, kind] : words) out.push_back({key.first, key.second, kind});
