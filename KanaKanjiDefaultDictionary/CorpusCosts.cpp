@@ -398,7 +398,6 @@ GeneralCostReport mixGeneralCosts(std::vector<DicdataElement>& entries, const Co
     double ipadic = 0, unidic = 0, n = 0;
   };
   std::unordered_map<int, Sums> classSums;
-  auto costOf = [](const DicdataElement& e) { return -static_cast<double>(e.baseValue) * kCostScale; };
   for (size_t i = 0; i < entries.size(); ++i) {
     const auto it = table.find({entries[i].word, entries[i].ruby, entries[i].lcid});
     if (it == table.end()) continue;
@@ -501,7 +500,6 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
     }
     for (const auto& [lcid, s] : sums) generalMeans[lcid] = s.first / s.second;
   }
-  auto ipadicCost = [](const DicdataElement& e) { return -static_cast<double>(e.baseValue) * kCostScale; };
   // A word general text vouches for: unseen, it pays generalUnseenPenalty rather than unseenPenalty.
   auto generallyKnown = [&](const DicdataElement& e) {
     if (parameters.generalUnseenPenalty < 0.0 || !parameters.generalCosts) return false;
@@ -527,12 +525,12 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
     const double n = frequency[i];
     if (!(n > 0.0)) continue;
     auto& s = classSums[entries[i].lcid];
-    s.first += n * (ipadicCost(entries[i]) + parameters.perNat * std::log(n));
+    s.first += n * (costOf(entries[i]) + parameters.perNat * std::log(n));
     s.second += n;
   }
   for (size_t i = 0; i < entries.size(); ++i) {
     DicdataElement& e = entries[i];
-    const double cost = ipadicCost(e);
+    const double cost = costOf(e);
     double updated = cost;
     if (const double n = frequency[i]; n > 0.0) {
       const auto& s = classSums[e.lcid];

@@ -128,7 +128,7 @@ std::optional<EdictWord> parsePhrase(EdictWord word, const std::vector<std::u16s
     // Otherwise a whole saying (幸か不幸か, 否が応でも) that joins its neighbours as a noun does.
   }
   const auto& s = word.surface;
-  const bool plain = std::all_of(s.begin(), s.end(), [](char16_t c) { return isKanji(c) || isHiragana(c) || ipadic::isKatakanaOrLongMark(c); });
+  const bool plain = std::all_of(s.begin(), s.end(), ipadic::isKanjiOrKana);
   // A phrase led by a particle (を基にして) is a span of a sentence, not a phrase people type whole.
   const bool particleLed = s.size() >= 2 && std::u16string_view(u"をにがはでともへのや").find(s[0]) != std::u16string_view::npos &&
                            isKanji(s[1]);
@@ -268,7 +268,7 @@ std::optional<EdictWord> parseEdictLine(std::u16string_view line, Skip* skip, bo
     return std::nullopt;
   }
   const auto& s = word.surface;
-  const bool plain = std::all_of(s.begin(), s.end(), [](char16_t c) { return isKanji(c) || isHiragana(c) || ipadic::isKatakanaOrLongMark(c); });
+  const bool plain = std::all_of(s.begin(), s.end(), ipadic::isKanjiOrKana);
   // Numerals are typed as digits (一二 for いちに is nearly always 位置に); a long run of hiragana is
   // a word written partly in kana (中央そろえ), which the kanji spelling or the pieces already give.
   static constexpr std::u16string_view kNumerals = u"〇一二三四五六七八九十百千万億兆";
@@ -504,7 +504,8 @@ std::optional<Chain> cheapestChain(std::u16string_view surface, std::u16string_v
   std::u16string piece;
   for (size_t i = 0; i < n; ++i) {
     for (size_t j = 0; j < m; ++j) {
-      const auto from = best[i * (m + 1) + j];  // a copy: `to` below may grow the same table
+      // Every chain below ends further on (k >= 1), so `to` is never this list.
+      const auto& from = best[i * (m + 1) + j];
       if (from.empty()) continue;
       for (size_t k = 1; i + k <= n && !(i == 0 && k == n); ++k) {  // the whole spelling is no chain
         piece.assign(surface.substr(i, k));
@@ -533,7 +534,6 @@ size_t addEdictWords(std::vector<DicdataElement>& entries, const std::vector<Edi
                      const EdictCostParameters& parameters, size_t* particleSplits,
                      const std::unordered_set<std::u16string>* shownSpellings) {
   if (particleSplits) *particleSplits = 0;
-  auto costOf = [](const DicdataElement& e) { return -static_cast<double>(e.baseValue) * ipadic::kCostScale; };
   std::unordered_set<std::u16string> spellings;  // surface TAB reading
   std::unordered_map<std::u16string, double> cheapest;  // reading → lowest cost
   std::unordered_set<std::u16string> kanjiOf;  // reading TAB the kanji of the spelling
@@ -558,7 +558,7 @@ size_t addEdictWords(std::vector<DicdataElement>& entries, const std::vector<Edi
   for (const auto& e : entries) {
     const std::u16string spelling = e.word + u'\t' + e.ruby;
     kanjiOf.insert(kanjiKey(e.word, e.ruby));
-    const double cost = costOf(e);
+    const double cost = ipadic::costOf(e);
     lower(cheapest, e.ruby, cost);
     if (parameters.commonFloorFromCommonOnly == 0.0 || commonSpellings.contains(spelling) ||
         (shownSpellings && shownSpellings->contains(spelling))) {
@@ -636,13 +636,12 @@ size_t addEdictPhrases(std::vector<DicdataElement>& entries, const std::vector<E
                        const EdictCostParameters& parameters, const PhraseEndIds* phraseEnds,
                        const ipadic::Matrix* connections) {
   if (parameters.phraseBonus < 0.0) return 0;
-  auto costOf = [](const DicdataElement& e) { return -static_cast<double>(e.baseValue) * ipadic::kCostScale; };
   // A phrase's pieces are the listed words, every source's (膾炙 for 人口に膾炙する), at their final costs.
   WordsBySpelling listed;
   WordsBySpelling byReading;  // reading → its words, their spellings in `reading`
   std::unordered_map<std::u16string, double> cheapest;  // reading → lowest cost
   for (const auto& e : entries) {
-    const double cost = costOf(e);
+    const double cost = ipadic::costOf(e);
     listed[e.word].push_back({e.ruby, cost, e.lcid, e.rcid});
     // Entries the engine drops (see phraseCeiling) take no part in its search.
     if (cost <= parameters.phraseCeiling) byReading[e.ruby].push_back({e.word, cost, e.lcid, e.rcid});

@@ -112,7 +112,7 @@ std::optional<NameWord> parseEnamdictLine(std::u16string_view line, Skip* skip) 
     return std::nullopt;
   }
   // Kanji with kana (黒沢あすか, トヨタ自動車) pass; katakana alone is what the kana give anyway.
-  const bool plain = std::all_of(s.begin(), s.end(), [](char16_t c) { return isKanji(c) || isHiragana(c) || ipadic::isKatakanaOrLongMark(c); });
+  const bool plain = std::all_of(s.begin(), s.end(), ipadic::isKanjiOrKana);
   if (s.size() < 2 || !plain || std::none_of(s.begin(), s.end(), isKanji) || s.front() == u'々' ||
       s.front() == u'ー' || !ipadic::surfaceFitsReading(s, word.reading)) {
     why = Skip::kSpelling;
@@ -151,7 +151,6 @@ ClassIds readClassIds(const fs::path& ipadicFolder) { return ipadic::readClassId
 EnamdictAddReport addEnamdictWords(std::vector<DicdataElement>& entries, const std::vector<NameWord>& words,
                                    const ClassIds& ids, const EnamdictCostParameters& parameters) {
   EnamdictAddReport report;
-  auto costOf = [](const DicdataElement& e) { return -static_cast<double>(e.baseValue) * ipadic::kCostScale; };
   std::unordered_set<std::u16string> spellings;  // surface TAB reading
   std::unordered_set<std::u16string> kanjiOf;    // reading TAB the kanji of the spelling
   std::unordered_map<std::u16string, double> cheapest;  // reading → lowest cost
@@ -162,7 +161,7 @@ EnamdictAddReport addEnamdictWords(std::vector<DicdataElement>& entries, const s
   for (const auto& e : entries) {
     spellings.insert(e.word + u'\t' + e.ruby);
     kanjiOf.insert(kanjiKey(e.word, e.ruby));
-    const double cost = costOf(e);
+    const double cost = ipadic::costOf(e);
     const auto [it, inserted] = cheapest.try_emplace(e.ruby, cost);
     if (!inserted) it->second = std::min(it->second, cost);
     for (size_t k = 0; k < kNameKindCount; ++k) {
@@ -226,7 +225,7 @@ EnamdictAddReport addEnamdictWords(std::vector<DicdataElement>& entries, const s
     for (size_t i = 0; i < listed; ++i) {
       auto& e = entries[i];
       if (!knownNames.contains(e.word + u'\t' + e.ruby)) continue;
-      e.baseValue = ipadic::engineValue(static_cast<int>(std::lround(costOf(e) - parameters.knownNameBonus)));
+      e.baseValue = ipadic::engineValue(static_cast<int>(std::lround(ipadic::costOf(e) - parameters.knownNameBonus)));
       ++report.preferred;
     }
   }

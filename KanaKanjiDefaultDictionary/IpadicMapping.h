@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "KanaKanjiEngine/DictionaryStore/CIDData.h"
+#include "KanaKanjiEngine/DictionaryStore/DicdataElement.h"
 
 namespace kanakanji::ipadic {
 
@@ -27,6 +28,8 @@ inline constexpr int kMeaningId = mid(MIDData::一般);  // 501
 inline constexpr double kCostScale = 900.0;
 
 inline float engineValue(int cost) { return static_cast<float>(-static_cast<double>(cost) / kCostScale); }
+// An entry's cost in ipadic's units: engineValue undone.
+inline double costOf(const DicdataElement& e) { return -static_cast<double>(e.baseValue) * kCostScale; }
 
 // The character classes the cleanup and cost rules sort spellings by: a kanji (with 々 and 〆), and
 // a digit of either width.
@@ -35,6 +38,8 @@ inline bool isDigit(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'０
 inline bool isHiragana(char16_t c) { return c >= 0x3041 && c <= 0x3096; }
 // A katakana letter or the long-vowel mark ー.
 inline bool isKatakanaOrLongMark(char16_t c) { return (c >= 0x30A1 && c <= 0x30FA) || c == u'ー'; }
+// What a plain spelling is made of: kanji, hiragana, katakana and ー (no letters, digits or marks).
+inline bool isKanjiOrKana(char16_t c) { return isKanji(c) || isHiragana(c) || isKatakanaOrLongMark(c); }
 
 // The reading, a tab and the spelling's kanji: the other okurigana of a word (組合わせ beside
 // 組み合わせ) has the same key.

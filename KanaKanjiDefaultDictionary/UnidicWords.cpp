@@ -122,7 +122,6 @@ UnidicAddReport addUnidicWords(std::vector<DicdataElement>& entries, const std::
       particles.insert(e.ruby);
     }
   }
-  auto costOf = [](const DicdataElement& e) { return -static_cast<double>(e.baseValue) * ipadic::kCostScale; };
   std::unordered_set<std::u16string> spellings;  // surface TAB reading
   std::unordered_set<std::u16string> kanjiOf;    // reading TAB the kanji of the spelling
   // Reading → its cheapest entry's cost and UniDic cost (none when UniDic does not list that entry).
@@ -143,7 +142,7 @@ UnidicAddReport addUnidicWords(std::vector<DicdataElement>& entries, const std::
     spellings.insert(e.word + u'\t' + e.ruby);
     kanjiOf.insert(kanjiKey(e.word, e.ruby));
     if (e.word == e.ruby) katakanaWords.insert(e.ruby);
-    const double cost = costOf(e);
+    const double cost = ipadic::costOf(e);
     const auto listed = general.find({e.word, e.ruby, e.lcid});
     const Cheapest here{cost, listed == general.end() ? std::nullopt : std::optional<int>(listed->second)};
     const auto [it, inserted] = cheapest.try_emplace(e.ruby, here);

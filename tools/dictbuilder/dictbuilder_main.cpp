@@ -265,8 +265,8 @@ int main(int argc, char** argv) {
     size_t edictParticleSplits = 0;
     if (!edictFile.empty()) {
       edictWords = kanakanji::edict::readEdictWords(edictFile, &edictReport);
-      const auto ids = kanakanji::edict::readClassIds(argv[1]);
-      edictIds = ids;
+      edictIds = kanakanji::edict::readClassIds(argv[1]);
+      const auto& ids = edictIds;
       phraseEnds = kanakanji::edict::readPhraseEndIds(argv[1]);
       for (const auto& w : edictWords) {
         const size_t k = static_cast<size_t>(w.wordClass);
