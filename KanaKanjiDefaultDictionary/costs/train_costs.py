@@ -249,7 +249,7 @@ def write_pair_table(path, adjustments, note=""):
 
 def read_entries(path):
     with open(path, encoding="utf-8") as f:
-        return {(s, r, int(l), int(rr)) for s, r, l, rr in (line.rstrip("\n").split("\t") for line in f)}
+        return {(s, r, int(l), int(rr)) for s, r, l, rr, *_ in (line.rstrip("\n").split("\t") for line in f)}
 
 
 def dictbuilder_command(options, out_folder, adjustments, entry_list=None, pairs=None):

@@ -18,7 +18,8 @@
 // (the two drops 0 or 1). KANJIDIC (Debian kanjidic's file) marks the common kanji for the rare-kanji
 // penalty. An optional argument that is empty or "-" is not given: no file, or the defaults.
 // ADJUSTMENTS (costs/cost-adjustments.tsv, from costs/train_costs.py) moves single entries' costs after
-// every other rule; OUT gets every entry's surface, reading, left and right id (for that training).
+// every other rule; OUT gets every entry's surface, reading, left and right id (for that training) and
+// its final cost in ipadic units.
 // PAIRS (costs/connection-adjustments.tsv, from the same training) moves single cells of the (blended)
 // connection matrix before the word costs are weighed with it.
 // NUMERALS, for tuning: "compositeCost,largeUnitDigits,oneKanaLeadPenalty,soundChanges,countedPiecePenalty,doubledPenalty,digitSpellings[,shownCounterCount[,countedNumeralMargin[,particleLedReadingPenalty[,oneKanaLeadLongest[,countedReadingKnownPenalty[,countedUnitMargin]]]]]]"
@@ -44,6 +45,7 @@
 #include "KanaKanjiDefaultDictionary/EdictWords.h"
 #include "KanaKanjiDefaultDictionary/EnamdictWords.h"
 #include "KanaKanjiDefaultDictionary/IpadicImporter.h"
+#include "KanaKanjiDefaultDictionary/IpadicMapping.h"
 #include "KanaKanjiDefaultDictionary/MeaningClasses.h"
 #include "KanaKanjiDefaultDictionary/UnidicWords.h"
 #include "ConverterUtils/TextEncoding.h"
@@ -353,8 +355,8 @@ int main(int argc, char** argv) {
         std::FILE* out = std::fopen(entryListFile.c_str(), "w");
         if (!out) throw std::runtime_error("cannot write " + entryListFile);
         for (const auto& e : entries) {
-          std::fprintf(out, "%s\t%s\t%d\t%d\n", kanakanji::toUtf8(e.word).c_str(), kanakanji::toUtf8(e.ruby).c_str(),
-                       e.lcid, e.rcid);
+          std::fprintf(out, "%s\t%s\t%d\t%d\t%.0f\n", kanakanji::toUtf8(e.word).c_str(),
+                       kanakanji::toUtf8(e.ruby).c_str(), e.lcid, e.rcid, kanakanji::ipadic::costOf(e));
         }
         if (std::fclose(out) != 0) throw std::runtime_error("cannot write " + entryListFile);
       };
