@@ -257,6 +257,8 @@ def dictbuilder_command(options, out_folder, adjustments, entry_list=None, pairs
     command = [options.dictbuilder, "--connection-counts", os.path.join(costs, "connection-counts.tsv"),
                "--general-costs", os.path.join(costs, "unidic-costs.tsv"), "--edict", options.edict,
                "--unidic-words", os.path.join(costs, "unidic-words.tsv")]
+    if options.enamdict and os.path.exists(options.enamdict):
+        command += ["--enamdict", options.enamdict]
     # As the build gives them: the meaning classes when both of their tables are there.
     meaning = [os.path.join(costs, "meaning-classes.tsv"), os.path.join(costs, "meaning-pairs.tsv")]
     if all(os.path.exists(path) for path in meaning):
@@ -329,6 +331,7 @@ def main():
     options.add_argument("--ipadic", default="/usr/share/mecab/dic/ipadic")
     options.add_argument("--edict", default="/usr/share/edict/edict")
     options.add_argument("--kanjidic", default="/usr/share/edict/kanjidic")
+    options.add_argument("--enamdict", default="/usr/share/edict/enamdict", help="as the build adds it; empty: none")
     options.add_argument("--rounds", type=int, default=4)
     options.add_argument("--step", type=float, default=200.0, help="a move per occurrence, ipadic cost units")
     options.add_argument("--clip", type=float, default=1500.0)
