@@ -602,22 +602,23 @@ size_t applyWritingPriors(std::vector<DicdataElement>& entries, const WritingPri
   return changed;
 }
 
-std::vector<int> readParticleIds(const std::filesystem::path& leftIdFile) {
+std::vector<int> readLeftIdsOfClass(const std::filesystem::path& leftIdFile, std::u16string_view classPrefix) {
   const std::vector<std::u16string> classes = readClassNames(leftIdFile);
   std::vector<int> ids;
   for (size_t id = 0; id < classes.size(); ++id) {
-    if (classes[id].starts_with(u"助詞")) ids.push_back(static_cast<int>(id));
+    if (classes[id].starts_with(classPrefix)) ids.push_back(static_cast<int>(id));
   }
   return ids;
 }
 
-size_t openPhraseInitialParticles(Matrix& matrix, const std::vector<int>& particleIds,
-                                  const CorpusCostParameters& parameters) {
-  if (parameters.phraseInitialParticle < 0.0) return 0;
+std::vector<int> readParticleIds(const std::filesystem::path& leftIdFile) { return readLeftIdsOfClass(leftIdFile, u"助詞"); }
+
+size_t openPhraseStarts(Matrix& matrix, const std::vector<int>& ids, double offset) {
+  if (offset < 0.0) return 0;
   size_t changed = 0;
-  for (int c : particleIds) {
+  for (int c : ids) {
     if (c < 0 || c >= matrix.columns || kGeneralNounId >= matrix.rows) continue;
-    const double afterNoun = matrix.cost(kGeneralNounId, c) + parameters.phraseInitialParticle;
+    const double afterNoun = matrix.cost(kGeneralNounId, c) + offset;
     int16_t& atStart = matrix.costs[static_cast<size_t>(c)];  // row 0: start of the sentence
     if (afterNoun < atStart) {
       atStart = static_cast<int16_t>(std::lround(afterNoun));
@@ -625,6 +626,11 @@ size_t openPhraseInitialParticles(Matrix& matrix, const std::vector<int>& partic
     }
   }
   return changed;
+}
+
+size_t openPhraseInitialParticles(Matrix& matrix, const std::vector<int>& particleIds,
+                                  const CorpusCostParameters& parameters) {
+  return openPhraseStarts(matrix, particleIds, parameters.phraseInitialParticle);
 }
 
 ConnectionCounts readConnectionCounts(const std::filesystem::path& path) {

@@ -127,6 +127,12 @@ struct CorpusCostParameters {
   // costs. With the class rules below, 2000 did best on both development sets (0 and 1000 let
   // particles in where a noun starts the phrase, 3000 no longer lifts で after Latin text).
   double phraseInitialParticle = 2000.0;
+  // The same for the adverbial dependent nouns (名詞,非自立,副詞可能: 以下, 以外, 以上, ところ, ため),
+  // which ipadic's matrix prices as if they never began a sentence (2991 against -283 for a general
+  // noun), so a phrase typed from 以下の or 以外の turned into 医科の and 意外の. 0 (the cost after a
+  // general noun) did best on both development sets; 1000 and 2000 gained less, 3000 nothing. Negative
+  // leaves them.
+  double phraseInitialDependentNoun = 0.0;
   // A katakana word the corpus shows and ipadic lacks (counted as a general noun) is added at its
   // corpus cost plus this; negative adds none.
   double newKatakanaPenalty = 0.0;
@@ -314,12 +320,16 @@ WritingPriors readWritingPriors(const std::filesystem::path& path);
 size_t applyWritingPriors(std::vector<DicdataElement>& entries, const WritingPriors& priors,
                           const CorpusCostParameters& parameters = {});
 
-// The left ids of ipadic's particles (助詞) in its left-id.def (EUC-JP "id part-of-speech" lines).
-// Throws std::runtime_error when the file cannot be read.
+// The left ids in ipadic's left-id.def (EUC-JP "id part-of-speech" lines) whose part of speech
+// starts with `classPrefix`; readParticleIds gives those of its particles (助詞). Both throw
+// std::runtime_error when the file cannot be read.
+std::vector<int> readLeftIdsOfClass(const std::filesystem::path& leftIdFile, std::u16string_view classPrefix);
 std::vector<int> readParticleIds(const std::filesystem::path& leftIdFile);
 
-// Lowers the start-of-sentence cost of every particle to its cost after a general noun plus
-// parameters.phraseInitialParticle (when that is not negative); returns the number of costs changed.
+// Lowers the start-of-sentence cost of each of `ids` to its cost after a general noun plus `offset`
+// (when that is not negative); returns the number of costs changed. openPhraseInitialParticles does
+// it for the particles with parameters.phraseInitialParticle.
+size_t openPhraseStarts(Matrix& matrix, const std::vector<int>& ids, double offset);
 size_t openPhraseInitialParticles(Matrix& matrix, const std::vector<int>& particleIds,
                                   const CorpusCostParameters& parameters = {});
 

@@ -168,6 +168,31 @@ TEST(CorpusCostsTest, ParticlesAtThePhraseStartCostWhatTheyCostAfterANoun) {
   EXPECT_EQ(m.cost(kGeneralNounId, 12), 100);
 }
 
+TEST(CorpusCostsTest, DependentNounsAtThePhraseStartCostWhatTheyCostAfterANoun) {
+  TempDir dir;
+  // EUC-JP: "20 名詞,非自立,副詞可能", "21 名詞,非自立,一般", "22 名詞,副詞可能".
+  writeBytes(dir.path() / "left-id.def",
+             "20 \xcc\xbe\xbb\xec,\xc8\xf3\xbc\xab\xce\xa9,\xc9\xfb\xbb\xec\xb2\xc4\xc7\xbd\n"
+             "21 \xcc\xbe\xbb\xec,\xc8\xf3\xbc\xab\xce\xa9,\xb0\xec\xc8\xcc\n"
+             "22 \xcc\xbe\xbb\xec,\xc9\xfb\xbb\xec\xb2\xc4\xc7\xbd\n");
+  const std::vector<int> ids = readLeftIdsOfClass(dir.path() / "left-id.def", u"名詞,非自立,副詞可能");
+  ASSERT_EQ(ids, (std::vector<int>{20}));
+  EXPECT_EQ(readLeftIdsOfClass(dir.path() / "left-id.def", u"名詞,非自立"), (std::vector<int>{20, 21}));
+
+  Matrix m;
+  m.rows = m.columns = kContextIdCount;
+  m.costs.assign(static_cast<size_t>(kContextIdCount) * kContextIdCount, 0);
+  auto at = [&](int r, int c) -> int16_t& { return m.costs[static_cast<size_t>(r) * kContextIdCount + c]; };
+  at(0, 20) = 2991, at(kGeneralNounId, 20) = 417;  // ipadic's 以下: dear at the start, cheap after a noun
+  at(0, 21) = 2500;                                // another class keeps its cost
+  EXPECT_EQ(openPhraseStarts(m, ids, -1.0), 0u);
+  EXPECT_EQ(m.cost(0, 20), 2991);
+  EXPECT_EQ(openPhraseStarts(m, ids, 0.0), 1u);
+  EXPECT_EQ(m.cost(0, 20), 417);
+  EXPECT_EQ(m.cost(0, 21), 2500);
+  EXPECT_EQ(openPhraseStarts(m, ids, 0.0), 0u);  // never raised, and done once
+}
+
 TEST(CorpusCostsTest, KatakanaWordsTheDictionaryLacksAreAddedAsGeneralNouns) {
   std::vector<DicdataElement> entries = {ipadicEntry(u"ソース", u"ソース", kGeneralNounId, 3000),
                                          ipadicEntry(u"遺恨", u"イコン", kGeneralNounId, 6000)};

@@ -988,6 +988,9 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
       report.phraseInitialParticles =
           openPhraseInitialParticles(matrix, readParticleIds(ipadicFolder / "left-id.def"), corpusParameters);
     }
+    report.phraseInitialDependentNouns = openPhraseStarts(
+        matrix, readLeftIdsOfClass(ipadicFolder / "left-id.def", u"名詞,非自立,副詞可能"),
+        corpusParameters.phraseInitialDependentNoun);
     for (int r = 0; r < matrix.rows; ++r) {
       writeFile(tmp / "cb" / (std::to_string(r) + ".binary"), connectionRow(matrix, r));
       ++report.connectionRows;

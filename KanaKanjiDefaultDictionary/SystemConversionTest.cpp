@@ -209,6 +209,26 @@ TEST_F(SystemConversionTest, SetPhrasesComeWholeAndOrdinaryTextStaysOrdinary) {
   expectBest(cases);
 }
 
+// A phrase may begin with a dependent noun of range or exception (以下の, 以外の, 未満に), which
+// ipadic's matrix prices as if it never began a sentence; words of the same readings stay where
+// they are the word meant.
+TEST_F(SystemConversionTest, APhraseMayBeginWithADependentNoun) {
+  const ReadingCase cases[] = {
+      {u"いかのせってい", u"以下の設定"},
+      {u"いかをおこなってください", u"以下を行ってください"},
+      {u"いがいのようそに", u"以外の要素に"},
+      {u"みまんにしないでください", u"未満にしないでください"},
+      {u"いかがですか", u"いかがですか"},
+      {u"いかりをかんじる", u"怒りを感じる"},
+      {u"いがいとかんたん", u"意外と簡単"},
+      {u"ためになるはなし", u"ためになる話"},
+      {u"うえをみる", u"上を見る"},
+      {u"なかにはいる", u"中に入る"},
+      {u"ときどきあめ", u"時々雨"},
+  };
+  expectBest(cases);
+}
+
 TEST_F(SystemConversionTest, TheHonorificPrefixIsWrittenInKana) {
   const ReadingCase cases[] = {
       {u"おさけをのみすぎた", u"お酒を飲みすぎた"},
