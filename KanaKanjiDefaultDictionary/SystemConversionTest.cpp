@@ -239,6 +239,33 @@ TEST_F(SystemConversionTest, TheHonorificPrefixIsWrittenInKana) {
   expectBest(cases);
 }
 
+// A noun suffix after a noun stays the suffix (可能性, 騎士団, 機械化), and the words and phrases that
+// read like a noun and a suffix stay what they are (組織に属する, 金属, 軍を率いる, オークの群れ):
+// pricing suffixes against their homophones must not let one swallow the start of the next word.
+TEST_F(SystemConversionTest, NounSuffixesAndTheirLookAlikes) {
+  const ReadingCase cases[] = {
+      {u"かのうせい", u"可能性"},
+      {u"あんぜんせい", u"安全性"},
+      {u"きしだん", u"騎士団"},
+      {u"りようしゃ", u"利用者"},
+      {u"ぎじゅつしゃ", u"技術者"},
+      {u"がいこくじん", u"外国人"},
+      {u"きかいか", u"機械化"},
+      {u"ぐたいてき", u"具体的"},
+      {u"がくせいたち", u"学生たち"},
+      {u"まぞく", u"魔族"},
+      {u"そしきにぞくする", u"組織に属する"},
+      {u"きんぞく", u"金属"},
+      {u"かぞく", u"家族"},
+      {u"ぐんをひきいる", u"軍を率いる"},
+      {u"ぶたい", u"部隊"},
+      {u"ほへい", u"歩兵"},
+      {u"おーくのむれ", u"オークの群れ"},
+      {u"わたしたちのいえ", u"私たちの家"},
+  };
+  expectBest(cases);
+}
+
 // Whole names typed whole come out as the name, not assembled from other names' pieces or ordinary
 // words, while the phrases that share a name's reading stay ordinary.
 TEST_F(SystemConversionTest, WholeNamesTypedWholeComeOutAsTheName) {
