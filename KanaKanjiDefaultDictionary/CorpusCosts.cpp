@@ -220,6 +220,53 @@ double generalCost(const DicdataElement& e, const CorpusCostParameters& paramete
   return it == parameters.generalCosts->end() ? HUGE_VAL : it->second;
 }
 
+}  // namespace
+
+std::u16string placeNameKey(const DicdataElement& e) {
+  return e.word + u'\t' + e.ruby + u'\t' + static_cast<char16_t>(e.lcid);
+}
+
+std::unordered_set<std::u16string> commonPlaceNames(const std::vector<DicdataElement>& entries, const CorpusCounts& counts,
+                                                    const CorpusCostParameters& parameters) {
+  std::unordered_set<std::u16string> names;
+  if (parameters.commonPlaceNameBelow < 0.0 || !parameters.generalCosts) return names;
+  auto isPlace = [&](int lcid) {
+    return lcid >= 0 && static_cast<size_t>(lcid) < parameters.classNames.size() &&
+           parameters.classNames[static_cast<size_t>(lcid)].starts_with(u"名詞,固有名詞,地域");
+  };
+  std::unordered_set<std::u16string> katakanaSpelt;  // readings of the places the corpus writes in katakana
+  for (const auto& [key, n] : counts) {
+    if (key.word == key.ruby && isKatakana(key.word) && isPlace(key.lcid)) katakanaSpelt.insert(key.ruby);
+  }
+  // Per reading, UniDic's lowest cost of another noun spelt with kanji (桜 beside the town 佐倉).
+  std::unordered_map<std::u16string, double> rivals;
+  for (const auto& [key, cost] : *parameters.generalCosts) {
+    const auto& [word, ruby, lcid] = key;
+    if (isPlace(lcid) || static_cast<size_t>(lcid) >= parameters.classNames.size() ||
+        !parameters.classNames[static_cast<size_t>(lcid)].starts_with(u"名詞") ||
+        std::none_of(word.begin(), word.end(), isKanji)) {
+      continue;
+    }
+    const auto [it, inserted] = rivals.try_emplace(ruby, cost);
+    if (!inserted) it->second = std::min(it->second, static_cast<double>(cost));
+  }
+  for (const auto& e : entries) {
+    if (e.word.size() < 2 || !std::all_of(e.word.begin(), e.word.end(), isKanji) || !isPlace(e.lcid) ||
+        katakanaSpelt.contains(e.ruby)) {
+      continue;
+    }
+    const double cost = generalCost(e, parameters);
+    const auto rival = rivals.find(e.ruby);
+    if (cost < parameters.commonPlaceNameBelow &&
+        (rival == rivals.end() || cost <= rival->second + parameters.commonPlaceRivalMargin)) {
+      names.insert(placeNameKey(e));
+    }
+  }
+  return names;
+}
+
+namespace {
+
 // Whether the engine's dictionary lookup leaves the entry out as too dear (DicdataStore::shouldBeRemoved).
 bool skippedByTheEngine(const DicdataElement& e) {
   float v = e.baseValue + e.adjust;
@@ -322,7 +369,8 @@ ContextCosts typicalConnectionCosts(const Matrix& m, const std::vector<DicdataEl
 }
 
 size_t capRareHomophones(std::vector<DicdataElement>& entries, const std::vector<double>& frequency,
-                         const std::unordered_map<int, double>& generalMeans, const CorpusCostParameters& parameters) {
+                         const std::unordered_map<int, double>& generalMeans, const CorpusCostParameters& parameters,
+                         const std::unordered_set<std::u16string>& commonPlaces) {
   ContextCosts contexts;
   if (parameters.connections && parameters.countCapContexts != 0.0) contexts = typicalConnectionCosts(*parameters.connections, entries, frequency, parameters.perNat);
   auto contextOf = [&](const DicdataElement& e) {
@@ -362,6 +410,7 @@ size_t capRareHomophones(std::vector<DicdataElement>& entries, const std::vector
     size_t bounding = 0;  // group[0 .. bounding) have at least countCapRatio times this entry's evidence
     for (size_t k = 0; k < group.size(); ++k) {
       DicdataElement& e = entries[group[k]];
+      if (commonPlaces.contains(placeNameKey(e))) continue;  // the corpus's silence on a place is no evidence
       const double needed = std::max(frequency[group[k]], 1.0) * parameters.countCapRatio;
       while (bounding < k && frequency[group[bounding]] >= needed) ++bounding;
       double highest = -HUGE_VAL;
@@ -488,6 +537,7 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
     return parameters.ruleWords && parameters.ruleWords->contains(e.word + u'\t' + e.ruby);
   };
   report.general = mixGeneralCosts(entries, parameters, &seenCount);
+  const std::unordered_set<std::u16string> commonPlaces = commonPlaceNames(entries, counts, parameters);
   // Per left id, the average UniDic cost of the entries the table lists.
   std::unordered_map<int, double> generalMeans;
   if (parameters.generalCosts) {
@@ -531,6 +581,7 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
   for (size_t i = 0; i < entries.size(); ++i) {
     DicdataElement& e = entries[i];
     const double cost = costOf(e);
+    const bool commonPlace = commonPlaces.contains(placeNameKey(e));
     double updated = cost;
     if (const double n = frequency[i]; n > 0.0) {
       const auto& s = classSums[e.lcid];
@@ -538,9 +589,13 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
       const double weight =
           parameters.corpusCountPrior > 0.0 ? parameters.weight * n / (n + parameters.corpusCountPrior) : parameters.weight;
       updated = (1.0 - weight) * cost + weight * corpus;
+      // A few sightings in documentation say nothing against a place general text knows well.
+      if (commonPlace) updated = std::min(updated, cost);
     }
     if (seenCount[i]) {
       ++report.seen;
+    } else if (commonPlace) {
+      // the corpus cannot speak against a place general text knows well (see commonPlaceNameBelow)
     } else if (isFunctionWord(e, parameters) && generalCost(e, parameters) < parameters.functionWordCommonBelow) {
       // a particle or auxiliary common in general text keeps its cost (see functionWordsExempt)
     } else if (const bool ruleOnly = ruleReadings.count(e.ruby) && !ruleWord(e);
@@ -560,7 +615,7 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
     }
     e.baseValue = engineValue(static_cast<int>(std::lround(updated)));
   }
-  if (parameters.countCapRatio > 0.0) report.capped = capRareHomophones(entries, frequency, generalMeans, parameters);
+  if (parameters.countCapRatio > 0.0) report.capped = capRareHomophones(entries, frequency, generalMeans, parameters, commonPlaces);
   if (const auto anchor = classSums.find(kGeneralNounId); anchor != classSums.end() && !newWords.empty()) {
     const double mean = anchor->second.first / anchor->second.second;
     for (const auto& [key, n, penalty] : newWords) {

@@ -176,6 +176,19 @@ struct CorpusCostParameters {
   // the lattice the engine skipped before, so rare ones keep unseenPenalty and conversion its speed.
   // 5500 rather than 4000 vouches for a few more everyday words (遅れ) for about 5% more conversion time.
   double generalCommonBelow = 5500.0;
+  // A place name of two or more kanji (名詞,固有名詞,地域: 熊本, 長野, 京都) whose UniDic cost is below
+  // this is an everyday word of general text: the corpus, software documentation, is no witness of
+  // how common a place is, so the name pays no unseen penalty where the corpus shows only other
+  // words of its reading (教徒 beside 京都), no count cap from them, and no rise from a sighting or
+  // two (大分 seen once); the importer spares it most of the place-name penalty. 5000 kept both
+  // development sets; 5300, just under the cost UniDic gives the places it never saw, lets in
+  // obscure ones (都濃 for つの); 4500 and 4000 give back well-known places (横浜, 仙台, 神奈川).
+  // Needs classNames and the general costs; negative: none.
+  double commonPlaceNameBelow = 5000.0;
+  // ... and when UniDic rates no noun of its reading spelt with kanji that is not a place more
+  // common by more than this (桜 against the town 佐倉): a town must not take the place of the word.
+  // 0 gave back 高知 and 仙台 (拘置, 専大 a little more common), 500 and 1000 did alike.
+  double commonPlaceRivalMargin = 500.0;
   // Particles and auxiliaries are a closed class ipadic covers whole; that UniDic, which joins
   // ましょう into one token, lacks う says nothing about how common it is. With this on (1) they
   // escape the absent penalty, and the unseen penalty too when UniDic's cost of the word is below
@@ -301,6 +314,13 @@ struct CorpusCostReport {
 // corpus's katakana words and kanji compounds the entries lack (see newKatakanaPenalty, newCompoundPenalty).
 CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const CorpusCounts& counts,
                                    const CorpusCostParameters& parameters = {});
+
+// The place names of `entries` general text rates common (see commonPlaceNameBelow), as keys of
+// placeNameKey. A reading the counts show as a place spelt in katakana (アジア, デンマーク) makes a
+// kanji spelling of it the old one of a loanword (亜細亜, 丁抹), which is left out.
+std::unordered_set<std::u16string> commonPlaceNames(const std::vector<DicdataElement>& entries, const CorpusCounts& counts,
+                                                    const CorpusCostParameters& parameters);
+std::u16string placeNameKey(const DicdataElement& e);
 
 // Reads costs/unidic-costs.tsv: '#' comment lines, then surface TAB reading TAB left id TAB cost (a
 // signed integer); a repeated spelling keeps its lowest cost. Throws std::runtime_error naming the line of a

@@ -418,6 +418,95 @@ std::vector<std::u16string> testClasses() {
   return classes;
 }
 
+// Part-of-speech names with place names: 16 a place, 17 a country.
+std::vector<std::u16string> placeClasses() {
+  std::vector<std::u16string> classes = testClasses();
+  classes[16] = u"名詞,固有名詞,地域,一般,*,*,*";
+  classes[17] = u"名詞,固有名詞,地域,国,*,*,*";
+  return classes;
+}
+
+TEST(CorpusCostsTest, CommonPlaceNamesAreKanjiPlacesGeneralTextRatesCommon) {
+  const GeneralCosts table = {{{u"京都", u"キョウト", 16}, 2000}, {{u"兇都", u"キョウト", 16}, 4500},
+                              {{u"キョウト", u"キョウト", 16}, 2000}, {{u"京", u"キョウト", 16}, 2000},
+                              {{u"共都", u"キョウト", 13}, 2000}, {{u"丁抹", u"デンマーク", 17}, 2000},
+                              {{u"日本", u"ニホン", 17}, 2000}, {{u"佐倉", u"サクラ", 16}, 3000},
+                              {{u"桜", u"サクラ", 13}, 1000},     {{u"サクラ", u"サクラ", 13}, -3000},
+                              {{u"佐賀", u"サガ", 16}, 3000},     {{u"差が", u"サガ", 13}, 2600}};
+  struct Case {
+    DicdataElement e;
+    bool common;
+  };
+  const std::vector<Case> cases = {
+      {ipadicEntry(u"京都", u"キョウト", 16, 5000), true},
+      {ipadicEntry(u"日本", u"ニホン", 17, 5000), true},           // a country's name too
+      {ipadicEntry(u"兇都", u"キョウト", 16, 5000), false},        // known, but not common enough
+      {ipadicEntry(u"都京", u"キョウト", 16, 5000), false},        // unknown to general text
+      {ipadicEntry(u"キョウト", u"キョウト", 16, 5000), false},    // katakana
+      {ipadicEntry(u"京", u"キョウト", 16, 5000), false},          // one kanji
+      {ipadicEntry(u"共都", u"キョウト", 13, 5000), false},        // a common noun
+      {ipadicEntry(u"丁抹", u"デンマーク", 17, 5000), false},      // the corpus writes the place デンマーク
+      {ipadicEntry(u"佐倉", u"サクラ", 16, 5000), false},          // general text far prefers the noun 桜
+      {ipadicEntry(u"佐賀", u"サガ", 16, 5000), true},             // a rival within the margin; katakana ones do not count
+  };
+  std::vector<DicdataElement> entries;
+  for (const auto& c : cases) entries.push_back(c.e);
+  CorpusCounts counts;
+  counts[{u"デンマーク", u"デンマーク", 17, 17}] = 3;
+  counts[{u"キョウト", u"キョウト", 13, 13}] = 3;  // katakana, but not as a place: 京都 stays common
+  CorpusCostParameters parameters;
+  parameters.generalCosts = &table;
+  parameters.commonPlaceNameBelow = 4000.0;
+  parameters.commonPlaceRivalMargin = 500.0;
+  parameters.classNames = placeClasses();
+  const auto names = commonPlaceNames(entries, counts, parameters);
+  for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(names.contains(placeNameKey(entries[i])), cases[i].common) << i;
+  EXPECT_EQ(names.size(), 3u);
+  parameters.commonPlaceNameBelow = -1.0;
+  EXPECT_TRUE(commonPlaceNames(entries, counts, parameters).empty());
+  parameters.commonPlaceNameBelow = 4000.0;
+  parameters.classNames.clear();
+  EXPECT_TRUE(commonPlaceNames(entries, counts, parameters).empty());
+}
+
+TEST(CorpusCostsTest, TheCorpusNeitherPenalisesNorRaisesAPlaceGeneralTextRatesCommon) {
+  // Documentation is no witness of places: it shows 教徒 of the reading キョウト often, the rare
+  // place 兇都 never and 京都 once.
+  const GeneralCosts table = {{{u"教徒", u"キョウト", 13}, 3000}, {{u"京都", u"キョウト", 16}, 2000},
+                              {{u"兇都", u"キョウト", 16}, 4500}, {{u"奈良", u"ナラ", 16}, 2000},
+                              {{u"楢", u"ナラ", 13}, 2000}};
+  std::vector<DicdataElement> base = {ipadicEntry(u"教徒", u"キョウト", 13, 5000), ipadicEntry(u"京都", u"キョウト", 16, 3000),
+                                      ipadicEntry(u"兇都", u"キョウト", 16, 5000), ipadicEntry(u"奈良", u"ナラ", 16, 3000),
+                                      ipadicEntry(u"楢", u"ナラ", 13, 3000), ipadicEntry(u"福都", u"フクト", 16, 5000)};
+  CorpusCounts counts;
+  counts[{u"教徒", u"キョウト", 13, 13}] = 1000;
+  counts[{u"福都", u"フクト", 16, 16}] = 1000;  // a place the corpus writes often sets its class's anchor
+  counts[{u"奈良", u"ナラ", 16, 16}] = 1;  // one sighting: the corpus estimate would raise it
+  counts[{u"楢", u"ナラ", 13, 13}] = 1;
+  CorpusCostParameters parameters;
+  parameters.generalCosts = &table;
+  parameters.generalWeight = 0.0;  // only the corpus's rules, not the prior's spread
+  parameters.generalAbsentPenalty = -1.0;
+  parameters.generalUnseenPenalty = 1000.0;
+  parameters.generalCommonBelow = 5500.0;
+  parameters.commonPlaceNameBelow = 4000.0;
+  parameters.classNames = placeClasses();
+  for (const bool on : {true, false}) {
+    parameters.commonPlaceNameBelow = on ? 4000.0 : -1.0;
+    std::vector<DicdataElement> entries = base;
+    applyCorpusCounts(entries, counts, parameters);
+    if (on) {
+      EXPECT_EQ(ipadicCost(entries[1]), 3000);  // neither the unseen penalty nor 教徒's count cap
+      EXPECT_EQ(ipadicCost(entries[3]), 3000);  // the one sighting does not raise it
+    } else {
+      EXPECT_GT(ipadicCost(entries[1]), 4000);
+      EXPECT_GT(ipadicCost(entries[3]), 3000);
+    }
+    EXPECT_GT(ipadicCost(entries[2]), ipadicCost(entries[0]) + 600) << on;  // capped below 教徒 either way
+    EXPECT_GT(ipadicCost(entries[4]), 3000) << on;                          // a noun's sighting moves it
+  }
+}
+
 TEST(CorpusCostsTest, FunctionWordsKeepTheirCostsWhereGeneralTextOrTheCorpusIsSilent) {
   // UniDic joins ましょう, so it lacks the auxiliary う while listing the noun 卯; documentation
   // never shows the ね of conversation while it shows 値. Nouns in the same place are penalised.

@@ -406,15 +406,18 @@ bool isCommonSpelling(const DicdataElement& e, const CleanupParameters& paramete
 }  // namespace
 
 size_t applyClassPenalties(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
-                           const CleanupParameters& parameters, const std::unordered_set<std::u16string>& corpusNames) {
+                           const CleanupParameters& parameters, const std::unordered_set<std::u16string>& corpusNames,
+                           const std::unordered_set<std::u16string>& commonPlaces) {
   size_t changed = 0;
   for (auto& e : entries) {
     double penalty = 0.0;
     if (hasClass(classes, e.lcid, u"名詞,固有名詞,人名")) penalty = parameters.personNamePenalty;
     else if (hasClass(classes, e.lcid, u"名詞,固有名詞,地域")) {
-      const bool seenKanjiName = parameters.seenKanjiPlaceNamePenalty >= 0.0 && e.word.size() >= 2 &&
-                                 std::all_of(e.word.begin(), e.word.end(), isKanji) && corpusNames.contains(e.word);
-      penalty = seenKanjiName ? parameters.seenKanjiPlaceNamePenalty : parameters.placeNamePenalty;
+      const bool kanjiName = parameters.seenKanjiPlaceNamePenalty >= 0.0 && e.word.size() >= 2 &&
+                             std::all_of(e.word.begin(), e.word.end(), isKanji);
+      penalty = kanjiName && corpusNames.contains(e.word)          ? parameters.seenKanjiPlaceNamePenalty
+                : kanjiName && commonPlaces.contains(placeNameKey(e)) ? parameters.commonPlaceNamePenalty
+                                                                      : parameters.placeNamePenalty;
     }
     else if (hasClass(classes, e.lcid, u"名詞,固有名詞,組織")) penalty = parameters.organisationPenalty;
     else if (hasClass(classes, e.lcid, u"名詞,固有名詞") && !isCommonSpelling(e, parameters)) {
@@ -910,7 +913,10 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
   report.compositeNumerals = addCompositeNumerals(entries, cleanup.numerals);
   report.digitSpellingsPenalised = applyDigitSpellingPenalty(entries, corpusParameters);
   if (cleanup.addWords) report.wordsAdded = cleanup.addWords(entries, classes);
-  report.classPenalised = applyClassPenalties(entries, classes, cleanup, corpusNames);
+  CorpusCostParameters general = corpusParameters;
+  if (general.classNames.empty()) general.classNames = classes;
+  report.classPenalised =
+      applyClassPenalties(entries, classes, cleanup, corpusNames, commonPlaceNames(entries, counts, general));
   if (!countsFile.empty()) {
     report.unseenKatakanaNounsPenalised = applyUnseenKatakanaNounPenalty(entries, classes, corpusWords, cleanup);
   }

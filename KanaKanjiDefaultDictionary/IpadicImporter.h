@@ -84,9 +84,16 @@ struct CleanupParameters {
   // raised both development sets (4500 gains technical phrases but loses general ones).
   double placeNamePenalty = 3000.0;
   // Replaces placeNamePenalty for a place name of two or more kanji that the corpus writes as
-  // a proper noun (日本, 中国): such a name is an everyday word, and the full penalty let 二本 beat 日本.
+  // a proper noun (日本, 中国) or that general text rates common (熊本, 長野: see
+  // CorpusCostParameters::commonPlaceNameBelow): such a name is an everyday word, and the full
+  // penalty let 二本 beat 日本 and the surname 隈本 beat 熊本.
   // Katakana names (コンゴ, ハイチ) and one-kanji abbreviations (米, 仏) keep the full one. Negative keeps it.
   double seenKanjiPlaceNamePenalty = 0.0;
+  // ... and this for one only general text vouches for (CorpusCostParameters::commonPlaceNameBelow):
+  // 300 keeps a whole name typed whole against a surname, a particle and a town (宮崎駿 against
+  // 宮崎|は|八尾) at the cost of one general phrase against 0 (歓喜 to 換気); 500 and more give back
+  // well-known places (1000: 秋田, 仙台, 博多).
+  double commonPlaceNamePenalty = 300.0;
   double organisationPenalty = 0.0;   // 名詞,固有名詞,組織
   double properNounPenalty = 3000.0;  // 名詞,固有名詞,一般
   // Added as well to a proper noun of one or two katakana (the organisations ノダ and ヨ): such a name
@@ -243,10 +250,12 @@ void dropUnfitEntries(std::vector<DicdataElement>& entries, const std::vector<st
                       const CleanupParameters& parameters, ImportReport& report);
 
 // Adds the class penalties; returns the number of entries changed. `corpusNames` are the spellings
-// the corpus writes as proper nouns (for seenKanjiPlaceNamePenalty).
+// the corpus writes as proper nouns (for seenKanjiPlaceNamePenalty), `commonPlaces` the place names
+// general text rates common (commonPlaceNames, for commonPlaceNamePenalty).
 size_t applyClassPenalties(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                            const CleanupParameters& parameters,
-                           const std::unordered_set<std::u16string>& corpusNames = {});
+                           const std::unordered_set<std::u16string>& corpusNames = {},
+                           const std::unordered_set<std::u16string>& commonPlaces = {});
 
 // For each entry: whether it is a noun written partly in kana while another entry of the same
 // reading and ids writes the same word in kanji only (kMixed), that kanji-only entry (kKanji), or neither.

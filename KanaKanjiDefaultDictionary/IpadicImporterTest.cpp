@@ -731,14 +731,19 @@ TEST(IpadicImporterTest, ThreeOrFourKatakanaNounsTheCorpusNeverShowsCostMore) {
   EXPECT_EQ(applyUnseenKatakanaNounPenalty(entries, classes, corpusWords, p), 0u);
 }
 
-TEST(IpadicImporterTest, KanjiPlaceNamesTheCorpusWritesAsNamesKeepALowerPenalty) {
+TEST(IpadicImporterTest, KanjiPlaceNamesTheCorpusWritesOrGeneralTextRatesCommonKeepALowerPenalty) {
   TempDir dir;
   const auto classes = fixtureClasses(dir.path());
   CleanupParameters p;
   p.placeNamePenalty = 300;
   p.seenKanjiPlaceNamePenalty = 20;
+  p.commonPlaceNamePenalty = 10;
   p.shortKatakanaNamePenalty = 0;
   const std::unordered_set<std::u16string> corpusNames = {u"日本", u"コンゴ", u"米"};
+  // The place names general text rates common (commonPlaceNames): the corpus never writes 熊本.
+  const std::unordered_set<std::u16string> commonPlaces = {
+      placeNameKey(entry(u"熊本", u"クマモト", kPlace)), placeNameKey(entry(u"ナラ", u"ナラ", kPlace)),
+      placeNameKey(entry(u"仏", u"フツ", kPlace)), placeNameKey(entry(u"隈本", u"クマモト", kSurname))};
   struct Case {
     DicdataElement e;
     int penalty;
@@ -747,12 +752,19 @@ TEST(IpadicImporterTest, KanjiPlaceNamesTheCorpusWritesAsNamesKeepALowerPenalty)
       {entry(u"日本", u"ニホン", kPlace), 20},     {entry(u"日本", u"ニッポン", kPlace), 20},
       {entry(u"コンゴ", u"コンゴ", kPlace), 300},  // katakana: it would still beat 今後
       {entry(u"米", u"ベイ", kPlace), 300},        // one kanji: an abbreviation
-      {entry(u"奈良", u"ナラ", kPlace), 300},      // the corpus does not write it
+      {entry(u"熊本", u"クマモト", kPlace), 10},   // general text rates it common
+      {entry(u"奈良", u"ナラ", kPlace), 300},      // neither the corpus writes it nor general text rates it common
+      {entry(u"ナラ", u"ナラ", kPlace), 300},      // katakana
+      {entry(u"仏", u"フツ", kPlace), 300},        // one kanji
+      {entry(u"隈本", u"クマモト", kSurname), 2500},  // a surname is no place: its own penalty
+      {entry(u"熊本", u"クマモト", kProper), 3000},   // nor is another proper noun of the spelling
       {entry(u"日本", u"ニホン", kNoun), 0},       // not a place name at all
   };
+  p.personNamePenalty = 2500;
+  p.properNounPenalty = 3000;
   std::vector<DicdataElement> entries;
   for (const auto& c : cases) entries.push_back(c.e);
-  EXPECT_EQ(applyClassPenalties(entries, classes, p, corpusNames), 5u);
+  EXPECT_EQ(applyClassPenalties(entries, classes, p, corpusNames, commonPlaces), 10u);
   for (size_t i = 0; i < cases.size(); ++i) {
     EXPECT_FLOAT_EQ(entries[i].baseValue, engineValue(5000 + cases[i].penalty)) << i;
   }

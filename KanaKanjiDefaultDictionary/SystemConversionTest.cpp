@@ -293,5 +293,30 @@ TEST_F(SystemConversionTest, WholeNamesTypedWholeComeOutAsTheName) {
   expectBest(cases);
 }
 
+// Prefectures and cities general text knows well come out as the place, typed alone or in a phrase,
+// not as a rare surname (隈本), a homophone only the software corpus shows (教徒) or a chain of
+// particles (名がの); the ordinary phrases of a place's reading stay ordinary.
+TEST_F(SystemConversionTest, WellKnownPlacesBeatRareNamesAndOrdinaryTextStaysOrdinary) {
+  const ReadingCase cases[] = {
+      {u"くまもと", u"熊本"},
+      {u"ながの", u"長野"},
+      {u"きょうと", u"京都"},
+      {u"かごしま", u"鹿児島"},
+      {u"くまもととながの", u"熊本と長野"},
+      {u"ながのにいきます", u"長野に行きます"},
+      {u"きょうとのおてら", u"京都のお寺"},
+      {u"おおさかとこうべ", u"大阪と神戸"},
+      {u"さくらのはながさいています", u"桜の花が咲いています"},  // the town 佐倉 does not take 桜's place
+      {u"こんごともよろしく", u"今後ともよろしく"},  // コンゴ, a katakana country, keeps its penalty
+      {u"こんごのよてい", u"今後の予定"},
+      {u"にほんにすむ", u"日本に住む"},
+      {u"がめんのはいち", u"画面の配置"},  // not ハイチ
+      {u"とちをかう", u"土地を買う"},      // not 栃木's pieces
+      {u"しがつになった", u"四月になった"},
+      {u"みえるところ", u"見えるところ"},  // not 三重
+  };
+  expectBest(cases);
+}
+
 }  // namespace
 }  // namespace kanakanji
