@@ -537,7 +537,8 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
     return parameters.ruleWords && parameters.ruleWords->contains(e.word + u'\t' + e.ruby);
   };
   report.general = mixGeneralCosts(entries, parameters, &seenCount);
-  const std::unordered_set<std::u16string> commonPlaces = commonPlaceNames(entries, counts, parameters);
+  report.commonPlaces = commonPlaceNames(entries, counts, parameters);
+  const std::unordered_set<std::u16string>& commonPlaces = report.commonPlaces;
   // Per left id, the average UniDic cost of the entries the table lists.
   std::unordered_map<int, double> generalMeans;
   if (parameters.generalCosts) {

@@ -308,6 +308,7 @@ struct CorpusCostReport {
   size_t capped = 0;     // entries raised to a far more frequent homophone's cost (countCapRatio)
   GeneralCostReport general;
   uint64_t tokens = 0;
+  std::unordered_set<std::u16string> commonPlaces;  // commonPlaceNames of the entries, for the class penalties
 };
 
 // Rewrites baseValue of `entries` (engine values, as the importer makes them) and appends the

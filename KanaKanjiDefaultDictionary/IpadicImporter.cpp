@@ -856,6 +856,7 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
   std::u16string corpusKanji;
   std::unordered_set<std::u16string> corpusWords, corpusNames;  // spellings; those seen as proper nouns
   CorpusCounts counts;
+  std::unordered_set<std::u16string> commonPlaces;  // the place names general text rates common
   size_t listedEntries = 0, corpusEntries = 0;  // the corpus-added words are those between
   if (!countsFile.empty()) {
     counts = readCorpusCounts(countsFile);
@@ -884,12 +885,17 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
       parameters.ruleReadingKnownPenalty = cleanup.numerals.countedReadingKnownPenalty;
     }
     listedEntries = entries.size();
-    const CorpusCostReport corpus = applyCorpusCounts(entries, counts, parameters);
+    CorpusCostReport corpus = applyCorpusCounts(entries, counts, parameters);
+    commonPlaces = std::move(corpus.commonPlaces);
     corpusEntries = entries.size();
     report.corpusSeen = corpus.seen;
     report.corpusPenalised = corpus.penalised;
     report.corpusAdded = corpus.added;
     report.readingVariantsPriced = priceReadingVariants(entries, classes, counts, cleanup);
+  } else {
+    CorpusCostParameters general = corpusParameters;
+    if (general.classNames.empty()) general.classNames = classes;
+    commonPlaces = commonPlaceNames(entries, counts, general);
   }
   if (!priorsFile.empty()) report.priorsApplied = applyWritingPriors(entries, readWritingPriors(priorsFile), corpusParameters);
   // The numeral-and-counter words take their joining cost from the matrix (which the dictionary
@@ -913,10 +919,7 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
   report.compositeNumerals = addCompositeNumerals(entries, cleanup.numerals);
   report.digitSpellingsPenalised = applyDigitSpellingPenalty(entries, corpusParameters);
   if (cleanup.addWords) report.wordsAdded = cleanup.addWords(entries, classes);
-  CorpusCostParameters general = corpusParameters;
-  if (general.classNames.empty()) general.classNames = classes;
-  report.classPenalised =
-      applyClassPenalties(entries, classes, cleanup, corpusNames, commonPlaceNames(entries, counts, general));
+  report.classPenalised = applyClassPenalties(entries, classes, cleanup, corpusNames, commonPlaces);
   if (!countsFile.empty()) {
     report.unseenKatakanaNounsPenalised = applyUnseenKatakanaNounPenalty(entries, classes, corpusWords, cleanup);
   }
