@@ -48,6 +48,27 @@ bool isKanjiCompound(const CorpusCountKey& key) {
   return true;
 }
 
+// A general-noun row that opens with a kanji and holds kana too (貼り付け, 切り取り線), read in katakana:
+// a word ipadic lacks or MeCab split, which the counts join from a verb stem and a noun or suffix.
+bool isMixedCompound(const CorpusCountKey& key) {
+  if (key.lcid != kGeneralNounId || key.rcid != kGeneralNounId || key.word.size() < 2 || !isKanji(key.word[0]) ||
+      !isKatakana(key.ruby)) {
+    return false;
+  }
+  return !std::all_of(key.word.begin(), key.word.end(), isKanji);
+}
+
+// The listing of a mixed compound row's spelling under its reading (listedCompounds), or null.
+const ListedReading* listedCompound(const CorpusCountKey& key, const CorpusCostParameters& parameters) {
+  if (!parameters.listedCompounds) return nullptr;
+  const auto it = parameters.listedCompounds->find(key.word);
+  if (it == parameters.listedCompounds->end()) return nullptr;
+  for (const ListedReading& l : it->second) {
+    if (l.reading == key.ruby) return &l;
+  }
+  return nullptr;
+}
+
 // A row settleUnlistedReadings moved onto a listed word: its spelling, reading and ids are that word's.
 bool isListedCompound(const CorpusCountKey& key, const CorpusCostParameters& parameters) {
   if (!parameters.listedSpellings) return false;
@@ -498,11 +519,16 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
     const CorpusCountKey* key;
     uint64_t count;
     double penalty;
+    int lcid, rcid;
   };
   std::vector<NewWord> newWords;
   {
     std::unordered_map<std::u16string, std::vector<size_t>> byWord;
     for (size_t i = 0; i < entries.size(); ++i) byWord[entries[i].word].push_back(i);
+    auto isNoun = [&](int id) {
+      const auto& names = parameters.classNames;
+      return id >= 0 && static_cast<size_t>(id) < names.size() && names[static_cast<size_t>(id)].starts_with(u"名詞");
+    };
     for (const auto& [key, n] : counts) {
       const auto it = byWord.find(key.word);
       bool matched = false;
@@ -518,9 +544,25 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
       }
       if (matched) continue;
       if (parameters.newKatakanaPenalty >= 0.0 && isKatakanaWord(key)) {
-        newWords.push_back({&key, n, parameters.newKatakanaPenalty});
+        newWords.push_back({&key, n, parameters.newKatakanaPenalty, key.lcid, key.rcid});
       } else if (parameters.newCompoundPenalty >= 0.0 && (isKanjiCompound(key) || isListedCompound(key, parameters))) {
-        newWords.push_back({&key, n, parameters.newCompoundPenalty});
+        newWords.push_back({&key, n, parameters.newCompoundPenalty, key.lcid, key.rcid});
+      } else if (isMixedCompound(key)) {
+        // A noun entry of the spelling (ipadic's 並べ替え, which MeCab cut) is what the text showed;
+        // else a listed word, which the counts add in its class.
+        size_t noun = entries.size();
+        if (it != byWord.end()) {
+          for (size_t i : it->second) {
+            if (entries[i].ruby == key.ruby && isNoun(entries[i].lcid) && noun == entries.size()) noun = i;
+          }
+        }
+        if (noun != entries.size()) {
+          seenCount[noun] += n;
+          shownReadings.insert(key.ruby);
+        } else if (const ListedReading* listed = listedCompound(key, parameters);
+                   listed && parameters.newCompoundPenalty >= 0.0) {
+          newWords.push_back({&key, n, parameters.newCompoundPenalty, listed->lcid, listed->rcid});
+        }
       }
     }
   }
@@ -619,9 +661,9 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
   if (parameters.countCapRatio > 0.0) report.capped = capRareHomophones(entries, frequency, generalMeans, parameters, commonPlaces);
   if (const auto anchor = classSums.find(kGeneralNounId); anchor != classSums.end() && !newWords.empty()) {
     const double mean = anchor->second.first / anchor->second.second;
-    for (const auto& [key, n, penalty] : newWords) {
+    for (const auto& [key, n, penalty, lcid, rcid] : newWords) {
       const double cost = mean - parameters.perNat * std::log(static_cast<double>(n)) + penalty;
-      entries.emplace_back(key->word, key->ruby, key->lcid, key->rcid, kMeaningId,
+      entries.emplace_back(key->word, key->ruby, lcid, rcid, kMeaningId,
                            engineValue(static_cast<int>(std::lround(cost))), 0.0f, DicdataElementMetadata::empty);
       ++report.added;
     }

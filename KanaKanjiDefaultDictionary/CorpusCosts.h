@@ -96,6 +96,19 @@ struct ListedReading {
 };
 using ListedSpellings = std::unordered_map<std::u16string, std::vector<ListedReading>>;
 
+// Adds the spelling, reading and class ids of each of `words` (edict's or UniDic's: surface,
+// reading, wordClass, with `ids` their class table) to `listed`; edict's set phrases are left out.
+template <class Words, class Ids>
+void addListedSpellings(const Words& words, const Ids& ids, ListedSpellings& listed) {
+  for (const auto& w : words) {
+    if constexpr (requires { w.phrase; }) {
+      if (w.phrase) continue;
+    }
+    const auto k = static_cast<size_t>(w.wordClass);
+    listed[w.surface].push_back({w.reading, ids.left[k], ids.right[k]});
+  }
+}
+
 struct CorpusCostParameters {
   // With general text in the counts, edict's words and UniDic's prior all in, a smaller corpus share
   // (0.85, against 0.9) with a steeper count slope (550, against 500) and a lighter prior (0.4, see
@@ -254,6 +267,12 @@ struct CorpusCostParameters {
   // Spellings edict and UniDic list (see settleUnlistedReadings): a compound row a listed word's
   // spelling, reading and ids name is added like the compounds above, in that word's class. Null: none.
   const ListedSpellings* listedSpellings = nullptr;
+  // Spellings edict and UniDic list, for the rows of words spelt with kanji and kana (貼り付け, 切り取り線):
+  // MeCab cuts such a word into a verb stem and a noun or suffix, and the counts join the pieces
+  // again. A row of a noun entry's spelling and reading counts for that entry (ipadic's 並べ替え); one of
+  // a listed spelling and reading the entries lack is added like the compounds above, in the listed
+  // word's class. Rows of neither are left out. Null: only the noun entries.
+  const ListedSpellings* listedCompounds = nullptr;
   // Surface TAB reading of words the build adds by rule after the counts (counted words,
   // countedSpellings in NumeralWords.h): their readings count as shown, so that a word the corpus
   // never shows that reads as one of them is unseen beside it as beside a word the counts show; an

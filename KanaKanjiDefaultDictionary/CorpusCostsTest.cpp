@@ -241,6 +241,49 @@ TEST(CorpusCostsTest, KanjiCompoundsTheDictionaryLacksAreAddedWhenAsked) {
   EXPECT_EQ(ipadicCost(entries[2]), 4000);  // as often as 日, whose corpus cost is 3000, plus the penalty
 }
 
+TEST(CorpusCostsTest, AWordOfKanjiAndKanaTheAnalysisCutCountsForItsEntryOrItsListing) {
+  // MeCab cuts 並べ替え (ipadic's, a suru noun) into 並べ|替え and 貼り付け (edict's) into 貼り|付け; the
+  // counts join the pieces again under the general noun's ids.
+  constexpr int kSuruNounId = 1283;
+  constexpr int kVerbStemId = 788;
+  std::vector<std::u16string> classes(kContextIdCount, u"*");
+  classes[kGeneralNounId] = u"名詞,一般,*,*,*,*,*";
+  classes[kSuruNounId] = u"名詞,サ変接続,*,*,*,*,*";
+  classes[kVerbStemId] = u"動詞,自立,*,*,五段・ラ行,連用形,*";
+  const std::vector<DicdataElement> ipadic = {ipadicEntry(u"並べ替え", u"ナラベカエ", kSuruNounId, 9000),
+                                              ipadicEntry(u"貼り", u"ハリ", kVerbStemId, 6000),
+                                              ipadicEntry(u"日", u"ニチ", kGeneralNounId, 3000)};
+  CorpusCounts counts;
+  counts[{u"日", u"ニチ", kGeneralNounId, kGeneralNounId}] = 20;
+  counts[{u"並べ替え", u"ナラベカエ", kGeneralNounId, kGeneralNounId}] = 20;
+  counts[{u"貼り付け", u"ハリツケ", kGeneralNounId, kGeneralNounId}] = 20;
+  counts[{u"貼り付け", u"ハリヅケ", kGeneralNounId, kGeneralNounId}] = 20;  // a reading nobody lists
+  counts[{u"章見出し", u"アキラミダシ", kGeneralNounId, kGeneralNounId}] = 20;  // a spelling nobody lists
+  counts[{u"貼り", u"ハリ", kGeneralNounId, kGeneralNounId}] = 20;  // the verb stem is no noun entry
+  const ListedSpellings listed = {{u"貼り付け", {{u"ハリツケ", kSuruNounId, kSuruNounId}}}};
+  CorpusCostParameters parameters{0.7, 700.0, 5000.0};
+  parameters.newKatakanaPenalty = -1.0;
+  parameters.newCompoundPenalty = 0.0;
+  parameters.classNames = classes;
+  for (const bool withListing : {false, true}) {
+    parameters.listedCompounds = withListing ? &listed : nullptr;
+    auto entries = ipadic;
+    const CorpusCostReport report = applyCorpusCounts(entries, counts, parameters);
+    // 並べ替え is seen as often as 日 in its own class, whose only sighting it is: its class's average.
+    EXPECT_EQ(ipadicCost(entries[0]), 9000) << withListing;
+    EXPECT_EQ(report.seen, 2u) << withListing;
+    EXPECT_EQ(ipadicCost(entries[1]), 6000) << withListing;
+    ASSERT_EQ(entries.size(), withListing ? 4u : 3u) << withListing;
+    if (withListing) {
+      // Added in the listed class, as often as 日: the general nouns' corpus cost for its count.
+      EXPECT_EQ(entries[3].word + u"/" + entries[3].ruby, u"貼り付け/ハリツケ");
+      EXPECT_EQ(entries[3].lcid, kSuruNounId);
+      EXPECT_EQ(entries[3].rcid, kSuruNounId);
+      EXPECT_EQ(ipadicCost(entries[3]), 3000);
+    }
+  }
+}
+
 TEST(CorpusCostsTest, AWordTheCountsAddShowsItsReadingSoItsRareHomophonesAreUnseen) {
   // 狂態 at ipadic's cost; the corpus shows 筐体, which ipadic lacks, under the same reading.
   const std::vector<DicdataElement> ipadic = {ipadicEntry(u"狂態", u"キョウタイ", kGeneralNounId, 5622),

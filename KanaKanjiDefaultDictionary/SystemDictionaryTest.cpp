@@ -133,6 +133,16 @@ std::vector<DicdataElement> expectedEntries(ipadic::ImportReport& report) {
   }
   ipadic::CorpusCostParameters parameters;
   parameters.generalCosts = &general;
+  // As dictbuilder gives them: edict's and UniDic's spellings, for the counts' words of kanji and kana.
+  static const ipadic::ListedSpellings listedCompounds = [edict = static_cast<bool>(cleanup.commonSpellings)] {
+    ipadic::ListedSpellings listed;
+    if (edict) ipadic::addListedSpellings(edict::readEdictWords("/usr/share/edict/edict"), edict::readClassIds(kIpadic), listed);
+    if (fs::exists(kGeneralCosts) && fs::exists(kUnidicWords)) {
+      ipadic::addListedSpellings(unidic::readUnidicWords(kUnidicWords), unidic::readClassIds(kIpadic), listed);
+    }
+    return listed;
+  }();
+  if (!listedCompounds.empty()) parameters.listedCompounds = &listedCompounds;
   parameters.connections = &connections;
   // The meaning classes, when the manifest says the build gave them: by base form, then by spelling.
   static const std::unordered_map<std::u16string, int> meaningClasses =

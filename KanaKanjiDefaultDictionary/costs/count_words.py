@@ -157,6 +157,36 @@ def count(lines, counts, transitions=None, repeats=0, compound_verbs=False):
             if 2 <= len(run) <= 3 and sum(len(t[0]) for t in run) <= 4:
                 counts[("".join(t[0] for t in run), "".join(t[3] for t in run), GENERAL_NOUN, GENERAL_NOUN, "compound")] += 1
             run = []
+        for word, reading in mixed_compounds(sentence):
+            counts[(word, reading, GENERAL_NOUN, GENERAL_NOUN, "compound")] += 1
+
+
+# Particles after which a run ending in a verb stem stands as a noun (並べ替え|の, 貼り付け|を).
+NOUN_MARKING_PARTICLES = {"の", "を", "が", "は", "に", "で", "と", "も", "へ", "や"}
+
+
+def mixed_compounds(sentence):
+    """The words spelt with kanji and kana that ipadic lacks or MeCab cuts (貼り|付け, 切り取り|線, 並べ|替え):
+    runs of two or three verb stems, nouns or suffixes that each open with a kanji, up to six
+    characters, not all kanji (see count). A run ending in a verb stem counts only where a noun
+    stands: before a noun, a particle that follows nouns, or the end (読み|直し|始める is a verb).
+    The build credits the entry or the edict or UniDic word of the spelling and leaves out the rest."""
+    found = []
+    for i in range(len(sentence)):
+        for n in (2, 3):
+            run = sentence[i:i + n]
+            if len(run) < n or any(t[3] == "*" or not KANJI.match(t[0][0]) or
+                                   (int(t[1]) not in NOUN_IDS and int(t[1]) not in VERB_STEM_IDS) for t in run):
+                continue
+            word = "".join(t[0] for t in run)
+            if len(word) > 6 or KANJI.match(word):
+                continue
+            after = sentence[i + n] if i + n < len(sentence) else None
+            if int(run[-1][1]) not in NOUN_IDS and not (
+                    after is None or int(after[1]) in NOUN_IDS or after[0] in NOUN_MARKING_PARTICLES):
+                continue
+            found.append((word, "".join(t[3] for t in run)))
+    return found
 
 
 def merge(main_counts, general_counts, weight):

@@ -298,10 +298,37 @@ class CompoundVerbs(unittest.TestCase):
                 counts = collections.Counter()
                 with mock.patch.object(count_words, "analyse", return_value=iter([sentence])):
                     count_words.count(["x"], counts, compound_verbs=True)
-                self.assertEqual(sorted(k[0] for k in counts), sorted(expected))
+                self.assertEqual(sorted(k[0] for k in counts if len(k) == 4), sorted(expected))
                 with mock.patch.object(count_words, "analyse", return_value=iter([sentence])):
                     count_words.count(["x"], counts)
-                self.assertEqual(sorted(k[0] for k in counts), sorted(w.split("/")[0] for w in text.split()))
+                self.assertEqual(sorted(k[0] for k in counts if len(k) == 4), sorted(w.split("/")[0] for w in text.split()))
+
+
+class MixedCompounds(unittest.TestCase):
+    def test_runs_of_kanji_and_kana_words_are_joined_where_a_noun_stands(self):
+        # (surface/left id/reading words, the joined words)
+        cases = [
+            ("結果/1314/ケッカ の/368/ノ 貼り/788/ハリ 付け/1298/ヅケ 先/1298/サキ",
+             [("貼り付け", "ハリヅケ"), ("貼り付け先", "ハリヅケサキ"), ("付け先", "ヅケサキ")]),
+            ("切り取り/1283/キリトリ 線/1298/セン の/368/ノ", [("切り取り線", "キリトリセン")]),
+            # A run ending in a verb stem: a noun before a noun or a particle, a verb before a verb or an auxiliary.
+            ("並べ/625/ナラベ 替え/625/カエ 順序/1285/ジュンジョ",
+             [("並べ替え", "ナラベカエ"), ("並べ替え順序", "ナラベカエジュンジョ"), ("替え順序", "カエジュンジョ")]),
+            ("並べ/625/ナラベ 替え/625/カエ を/156/ヲ", [("並べ替え", "ナラベカエ")]),
+            ("並べ/625/ナラベ 替え/625/カエ", [("並べ替え", "ナラベカエ")]),
+            ("並べ/625/ナラベ 替え/625/カエ ます/501/マス", []),
+            ("読み/767/ヨミ 直し/719/ナオシ 始める/622/ハジメル", []),
+            # All kanji is the other compound rule's; a piece that opens with kana or MeCab cannot read breaks the run.
+            ("日/1285/ニチ 時/1285/ジ", []),
+            ("貼り/788/ハリ つけ/1298/ツケ", []),
+            ("貼り/788/ハリ 付け/1298/*", []),
+            # Longer than six characters.
+            ("差し込み/1283/サシコミ 印刷/1283/インサツ 設定/1283/セッテイ", [("差し込み印刷", "サシコミインサツ")]),
+        ]
+        for text, expected in cases:
+            with self.subTest(text=text):
+                sentence = [[w.split("/")[0], w.split("/")[1], w.split("/")[1], w.split("/")[2]] for w in text.split()]
+                self.assertEqual(count_words.mixed_compounds(sentence), expected)
 
 
 if __name__ == "__main__":

@@ -236,6 +236,7 @@ int main(int argc, char** argv) {
     }
     // The spellings edict and UniDic give, for the counts' readings (settleUnlistedReadings).
     kanakanji::ipadic::ListedSpellings listedSpellings;
+    kanakanji::ipadic::ListedSpellings listedCompounds;  // the same for words of kanji and kana, always
     std::unordered_set<std::u16string> commonSpellings;  // edict's (P), surface TAB reading
     std::unordered_set<std::u16string> shownSpellings;   // the corpus's, surface TAB reading
     std::unordered_set<std::u16string> listedWords;      // edict's and UniDic's, surface TAB reading
@@ -246,6 +247,7 @@ int main(int argc, char** argv) {
     if (!unidicWordsFile.empty()) {
       unidicWords = kanakanji::unidic::readUnidicWords(unidicWordsFile, &unidicReport);
       const auto ids = kanakanji::unidic::readClassIds(argv[1]);
+      kanakanji::ipadic::addListedSpellings(unidicWords, ids, listedCompounds);
       for (const auto& w : unidicWords) {
         listedWords.insert(w.surface + u'\t' + w.reading);
         if (settleCountReadings != "1") continue;
@@ -270,6 +272,7 @@ int main(int argc, char** argv) {
       edictWords = kanakanji::edict::readEdictWords(edictFile, &edictReport);
       edictIds = kanakanji::edict::readClassIds(argv[1]);
       const auto& ids = edictIds;
+      kanakanji::ipadic::addListedSpellings(edictWords, ids, listedCompounds);
       phraseEnds = kanakanji::edict::readPhraseEndIds(argv[1]);
       for (const auto& w : edictWords) {
         const size_t k = static_cast<size_t>(w.wordClass);
@@ -363,6 +366,7 @@ int main(int argc, char** argv) {
       };
     }
     if (!listedSpellings.empty()) parameters.listedSpellings = &listedSpellings;
+    if (!listedCompounds.empty()) parameters.listedCompounds = &listedCompounds;
     const auto report = kanakanji::ipadic::buildSystemDictionary(argv[1], argv[2], argv[3], argc >= 5 ? argv[4] : "",
                                                                  argc >= 6 ? argv[5] : "", parameters, cleanup);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
