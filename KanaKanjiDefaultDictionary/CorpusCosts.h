@@ -146,6 +146,11 @@ struct CorpusCostParameters {
   // general noun) did best on both development sets; 1000 and 2000 gained less, 3000 nothing. Negative
   // leaves them.
   double phraseInitialDependentNoun = 0.0;
+  // The same for the suffixes of a person (名詞,接尾,人名: さん, 様, 君) and the counters (名詞,接尾,助数詞:
+  // つ, 個, 回): a phrase typed on its own often starts after the name or the digits (さんの状態は,
+  // つ以上選択してください), which ipadic's matrix prices as a sentence's start, so さん became 酸. 2000,
+  // as for the particles, kept both development sets and ちゃんと (1000 gave チャンと); negative leaves them.
+  double phraseInitialSuffix = 2000.0;
   // A katakana word the corpus shows and ipadic lacks (counted as a general noun) is added at its
   // corpus cost plus this; negative adds none.
   double newKatakanaPenalty = 0.0;

@@ -1000,6 +1000,10 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
     report.phraseInitialDependentNouns = openPhraseStarts(
         matrix, readLeftIdsOfClass(ipadicFolder / "left-id.def", u"名詞,非自立,副詞可能"),
         corpusParameters.phraseInitialDependentNoun);
+    for (const std::u16string_view suffixes : {u"名詞,接尾,人名", u"名詞,接尾,助数詞"}) {
+      report.phraseInitialSuffixes += openPhraseStarts(matrix, readLeftIdsOfClass(ipadicFolder / "left-id.def", suffixes),
+                                                       corpusParameters.phraseInitialSuffix);
+    }
     for (int r = 0; r < matrix.rows; ++r) {
       writeFile(tmp / "cb" / (std::to_string(r) + ".binary"), connectionRow(matrix, r));
       ++report.connectionRows;

@@ -229,6 +229,23 @@ TEST_F(SystemConversionTest, APhraseMayBeginWithADependentNoun) {
   expectBest(cases);
 }
 
+// A phrase typed after a name or digits may begin with a person's suffix or a counter, and the
+// words that read like one stay what they are.
+TEST_F(SystemConversionTest, APhraseMayBeginWithAPersonSuffixOrACounter) {
+  const ReadingCase cases[] = {
+      {u"さんのじょうたいは", u"さんの状態は"},
+      {u"さんとのかいわ", u"さんとの会話"},
+      {u"ちゃんとする", u"ちゃんとする"},
+      {u"さんかする", u"参加する"},
+      {u"さんにんで", u"三人で"},
+      {u"かいをかさねる", u"回を重ねる"},
+      {u"ほんをよむ", u"本を読む"},
+      {u"まいにち", u"毎日"},
+      {u"にんげん", u"人間"},
+  };
+  expectBest(cases);
+}
+
 TEST_F(SystemConversionTest, TheHonorificPrefixIsWrittenInKana) {
   const ReadingCase cases[] = {
       {u"おさけをのみすぎた", u"お酒を飲みすぎた"},
