@@ -111,9 +111,13 @@ std::optional<NameWord> parseEnamdictLine(std::u16string_view line, Skip* skip) 
     why = Skip::kKind;
     return std::nullopt;
   }
-  // Kanji with kana (黒沢あすか, トヨタ自動車) pass; katakana alone is what the kana give anyway.
+  // Kanji with kana (黒沢あすか, トヨタ自動車) pass, and a famous person's name in katakana (ドレーク,
+  // ナポレオン): the lattice has no word for a katakana run the dictionary lacks, so the name would
+  // come out in pieces (ど|レーク). A company's katakana name stays out: companies take no class
+  // penalty, and サッポロ would beat 札幌.
   const bool plain = std::all_of(s.begin(), s.end(), ipadic::isKanjiOrKana);
-  if (s.size() < 2 || !plain || std::none_of(s.begin(), s.end(), isKanji) || s.front() == u'々' ||
+  const bool katakanaPerson = word.kind == NameKind::kPerson && s == word.reading;
+  if (s.size() < 2 || !plain || (!katakanaPerson && std::none_of(s.begin(), s.end(), isKanji)) || s.front() == u'々' ||
       s.front() == u'ー' || !ipadic::surfaceFitsReading(s, word.reading)) {
     why = Skip::kSpelling;
     return std::nullopt;
@@ -192,7 +196,8 @@ EnamdictAddReport addEnamdictWords(std::vector<DicdataElement>& entries, const s
       ++report.kindOff;
       continue;
     }
-    if (static_cast<double>(moraCount(w.reading)) < parameters.shortestReading) {
+    const double shortest = w.surface == w.reading ? parameters.katakanaShortestReading : parameters.shortestReading;
+    if (shortest < 0.0 || static_cast<double>(moraCount(w.reading)) < shortest) {
       ++report.short_;
       continue;
     }

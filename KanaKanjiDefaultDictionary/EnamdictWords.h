@@ -79,6 +79,10 @@ struct EnamdictCostParameters {
   // word or a piece of a phrase (両島 for りょうしま in しゅうりょうしますか, 尚泰 for 招待), and a short
   // name is easily typed in its pieces.
   double shortestReading = 5.0;
+  // The same for a name spelt in katakana as it reads (a famous person's: ドレーク, ナポレオン), which
+  // no kanji word's spelling shares: 4 takes in 4 more general phrases (ドレークです against どレーク)
+  // and kept both development sets, as 3 did. Negative leaves them all out.
+  double katakanaShortestReading = 4.0;
   // A name starts at this quantile of the costs the dictionary's entries of its class have, plus
   // `offset`: one whole name then beats the chain of its surname and given name (two entries, two
   // penalties) but not an ordinary word of its reading. The development sets hold at every offset
@@ -107,7 +111,7 @@ struct EnamdictCostParameters {
 struct EnamdictAddReport {
   size_t added = 0;
   size_t known = 0;     // the spelling and reading (or another okurigana of it) is an entry's already
-  size_t short_ = 0;    // a reading shorter than shortestReading
+  size_t short_ = 0;    // a reading shorter than shortestReading (katakanaShortestReading)
   size_t kindOff = 0;   // of a kind the parameters leave out
   size_t floored = 0;   // raised to the reading's floor
   size_t particleSplits = 0;

@@ -36,6 +36,8 @@ TEST(EnamdictWordsTest, ParseLine) {
       {u"葦北郡 [あしきたぐん] /(p) Ashikitagun/", Skip::kNone, u"葦北郡", u"アシキタグン", NameKind::kPlace},
       {u"新宿区 [しんじゅくく] /(p,s) Shinjukuku/", Skip::kNone, u"新宿区", u"シンジュクク", NameKind::kPlace},
       {u"植木等 [うえきひとし] /(f,h) Ueki Hitoshi/", Skip::kNone, u"植木等", u"ウエキヒトシ"},
+      // A famous person's name in katakana, which has no reading of its own.
+      {u"ドレーク /(h) Francis Drake/", Skip::kNone, u"ドレーク", u"ドレーク"},
       // Half-width kana in the reading (NFKC) and a carriage return.
       {u"東京駅 [ﾄｳｷｮｳえき] /(st) Tokyo Station/\r", Skip::kNone, u"東京駅", u"トウキョウエキ", NameKind::kStation},
       // Kinds left out: lone surnames and given names, unclassified names, works, places without a suffix.
@@ -47,7 +49,7 @@ TEST(EnamdictWordsTest, ParseLine) {
       {u"新宿 [しんじゅく] /(p,s) Shinjuku/", Skip::kNoSuffix},
       {u"日本銀行 [にほんぎんこう] /(p) Nihonginkou/", Skip::kNoSuffix},
       // Spellings left out: katakana or kana only, one character, letters, a middle dot, unfit kana.
-      {u"アンブーリン /(h) Anne Boleyn/", Skip::kSpelling},
+      {u"ソニー /(c) Sony/", Skip::kSpelling},  // katakana alone passes only for a person
       {u"モーリス・ラヴェル /(h) Maurice Ravel/", Skip::kSpelling},
       {u"みずほ [みずほ] /(c) Mizuho/", Skip::kSpelling},
       {u"郡 [こおり] /(p) Koori/", Skip::kSpelling},
@@ -163,6 +165,8 @@ TEST(EnamdictWordsTest, AddsUnknownNamesAtTheirClassCosts) {
       {u"あおぞら銀行", u"アオゾラギンコウ", NameKind::kCompany},   // 5000 + offset
       {u"葦北郡", u"アシキタグン", NameKind::kPlace},               // 10100: the median of two rounds up to 10000
       {u"渋谷駅", u"シブヤエキ", NameKind::kStation},               // the places' class, less the station bonus
+      {u"ドレーク", u"ドレーク", NameKind::kPerson},                // katakana: four morae are enough
+      {u"ネルー", u"ネルー", NameKind::kPerson},                    // three are too few
   };
   EnamdictCostParameters p;
   p.classQuantile = 0.5;
@@ -171,11 +175,11 @@ TEST(EnamdictWordsTest, AddsUnknownNamesAtTheirClassCosts) {
   p.readingMargin = 3000;
   p.shortestReading = 5;
   const auto report = addEnamdictWords(entries, names, ids, p);
-  EXPECT_EQ(report.added, 7u);
+  EXPECT_EQ(report.added, 8u);
   EXPECT_EQ(report.known, 2u);
-  EXPECT_EQ(report.short_, 2u);
+  EXPECT_EQ(report.short_, 3u);
   EXPECT_EQ(report.floored, 1u);
-  EXPECT_EQ(report.addedByKind[static_cast<size_t>(NameKind::kPerson)], 4u);
+  EXPECT_EQ(report.addedByKind[static_cast<size_t>(NameKind::kPerson)], 5u);
   EXPECT_EQ(report.addedByKind[static_cast<size_t>(NameKind::kStation)], 1u);
   struct Added {
     std::u16string_view word;
@@ -184,7 +188,7 @@ TEST(EnamdictWordsTest, AddsUnknownNamesAtTheirClassCosts) {
   };
   const Added added[] = {{u"坂本龍一", 41, 7100},  {u"森京子", 41, 7100},      {u"広告生", 41, 8000},
                          {u"甲斐木端", 41, 7100},  {u"あおぞら銀行", 47, 5100}, {u"葦北郡", 45, 10100},
-                         {u"渋谷駅", 45, 9100}};
+                         {u"渋谷駅", 45, 9100},    {u"ドレーク", 41, 7100}};
   ASSERT_EQ(entries.size(), before + std::size(added));
   for (size_t i = 0; i < std::size(added); ++i) {
     const auto& e = entries[before + i];
@@ -217,6 +221,14 @@ TEST(EnamdictWordsTest, AddsUnknownNamesAtTheirClassCosts) {
   for (size_t i = 0; i < std::size(costs); ++i) {
     EXPECT_NEAR(-more[withPieces + i].baseValue * ipadic::kCostScale, costs[i], 0.5) << i;
   }
+
+  // A negative shortest katakana reading leaves every katakana name out.
+  p.kinds[static_cast<size_t>(NameKind::kPerson)] = 1.0;
+  p.katakanaShortestReading = -1;
+  std::vector<DicdataElement> plain(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(before));
+  const std::vector<NameWord> katakana = {{u"ナポレオン", u"ナポレオン", NameKind::kPerson}};
+  EXPECT_EQ(addEnamdictWords(plain, katakana, ids, p).short_, 1u);
+  EXPECT_EQ(plain.size(), before);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 // its costs need UNIDIC_COSTS. COSTS, for tuning: "offset,lengthBonus,readingMargin,commonMargin,maxUnidicCost,particleSplitPenalty".
 // ENAMDICT (Debian enamdict's file) adds whole proper names (people, companies, organisations, stations,
 // places with a place suffix) after UniDic's; NAMES, for tuning: "person,company,organisation,station,place
-// (each 0 or 1),shortestReading,classQuantile,offset,readingMargin,particleSplitPenalty,stationBonus,knownNameBonus".
+// (each 0 or 1),shortestReading,classQuantile,offset,readingMargin,particleSplitPenalty,stationBonus,knownNameBonus[,katakanaShortestReading]".
 // HEADS (costs/meaning-classes.tsv) gives entries their meaning class, CLASS_PAIRS (costs/meaning-pairs.tsv)
 // the class-to-class values of "mm.binary"; VALUES, for tuning: "scale,clip,prior,minExpected,negativeShare,offset".
 // CLEANUP, for tuning: "dropUnfitSurfaces,dropKatakanaFunctionWords[,personNamePenalty[,placeNamePenalty[,organisationPenalty[,properNounPenalty[,rareKanjiPenalty[,mixedWritingPenalty[,katakanaVariantPenalty[,particleHomophonePenalty[,katakanaNounVariantPenalty[,prefixHomophonePenalty[,letterSpellingPenalty[,shortKatakanaNamePenalty[,shortKatakanaNounPenalty[,nonJouyouKanjiPenalty[,unseenKatakanaNounPenalty[,defaultCostNounPenalty[,commonPlaceNamePenalty]]]]]]]]]]]]]]]]]"
@@ -307,7 +307,8 @@ int main(int argc, char** argv) {
       if (!enamdictCosts.empty()) {
         auto& p = enamdictParameters;
         double* fields[] = {&p.kinds[0], &p.kinds[1], &p.kinds[2], &p.kinds[3], &p.kinds[4], &p.shortestReading,
-                            &p.classQuantile, &p.offset, &p.readingMargin, &p.particleSplitPenalty, &p.stationBonus, &p.knownNameBonus};
+                            &p.classQuantile, &p.offset, &p.readingMargin, &p.particleSplitPenalty, &p.stationBonus, &p.knownNameBonus,
+                            &p.katakanaShortestReading};
         readNumberList(enamdictCosts.c_str(), fields, "bad --enamdict-costs");
       }
       enamdictWords = kanakanji::enamdict::readEnamdictWords(enamdictFile, &enamdictReport);
