@@ -306,6 +306,12 @@ TEST_F(SystemConversionTest, WholeNamesTypedWholeComeOutAsTheName) {
       {u"しゅうりょうしますか", u"終了しますか"},
       {u"しょうたいされています", u"招待されています"},
       {u"ようえきをまぜる", u"溶液を混ぜる"},
+      // A famous person's name in katakana comes whole (not ど|レーク), and hiragana words stay.
+      {u"どれーくです", u"ドレークです"},
+      {u"なぽれおんは", u"ナポレオンは"},
+      {u"ねるまえに", u"寝る前に"},
+      {u"たれすぎる", u"垂れすぎる"},
+      {u"あいすをたべる", u"アイスを食べる"},
   };
   expectBest(cases);
 }
