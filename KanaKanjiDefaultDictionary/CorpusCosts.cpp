@@ -515,6 +515,9 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
   CorpusCostReport report;
   std::vector<uint64_t> seenCount(entries.size(), 0);
   std::unordered_set<std::u16string> shownReadings;
+  // The shown readings some spelling other than their own katakana shows: a reading shown only in
+  // katakana (キハダ, the fish) may well be another word than the kanji one general text knows (木肌, bark).
+  std::unordered_set<std::u16string> spelledReadings;
   struct NewWord {
     const CorpusCountKey* key;
     uint64_t count;
@@ -538,6 +541,7 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
           if (e.ruby == key.ruby && e.lcid == key.lcid && e.rcid == key.rcid) {
             seenCount[i] += n;
             shownReadings.insert(e.ruby);
+            if (e.word != e.ruby) spelledReadings.insert(e.ruby);
             matched = true;
           }
         }
@@ -559,6 +563,7 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
         if (noun != entries.size()) {
           seenCount[noun] += n;
           shownReadings.insert(key.ruby);
+          spelledReadings.insert(key.ruby);
         } else if (const ListedReading* listed = listedCompound(key, parameters);
                    listed && parameters.newCompoundPenalty >= 0.0) {
           newWords.push_back({&key, n, parameters.newCompoundPenalty, listed->lcid, listed->rcid});
@@ -568,7 +573,10 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
   }
   // A word the counts add shows its reading as much as an entry does: ipadic's rare homophones of it
   // are unseen beside it (狂態 beside 筐体).
-  for (const auto& w : newWords) shownReadings.insert(w.key->ruby);
+  for (const auto& w : newWords) {
+    shownReadings.insert(w.key->ruby);
+    if (w.key->word != w.key->ruby) spelledReadings.insert(w.key->ruby);
+  }
   std::unordered_set<std::u16string> ruleReadings;  // shown by the rule words alone
   if (parameters.ruleWords) {
     for (const auto& w : *parameters.ruleWords) {
@@ -645,7 +653,7 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
                (shownReadings.count(e.ruby) && !ruleWord(e)) ||
                (ruleOnly && (parameters.ruleReadingKnownPenalty >= 0.0 || !generallyKnown(e)))) {
       // Counted words vouch for their reading against rare words, less against those general text knows.
-      const bool known = generallyKnown(e);
+      const bool known = generallyKnown(e) || (!spelledReadings.contains(e.ruby) && generalCost(e, parameters) != HUGE_VAL);
       updated += !known ? parameters.unseenPenalty : ruleOnly ? parameters.ruleReadingKnownPenalty : parameters.generalUnseenPenalty;
       ++report.penalised;
     } else if (parameters.unseenParticleSplitPenalty >= 0.0 && endsInShownWordAndParticle(e.ruby, shownReadings)) {

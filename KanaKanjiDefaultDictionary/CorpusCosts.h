@@ -190,7 +190,9 @@ struct CorpusCostParameters {
   // silent. Negative keeps unseenPenalty. 3500 rather than 4000 gains general phrases and keeps the
   // technical ones; 3000 gains more general ones but loses technical ones.
   double generalUnseenPenalty = 3500.0;
-  // ... only when UniDic's cost of the word is below this: the lighter penalty brings words into
+  // ... only when UniDic's cost of the word is below this, or when the corpus shows its reading in
+  // katakana alone, which is often another word (キハダ, the fish, against 木肌, bark: twice in the
+  // general text, it sank 木肌 below edict's rare 木膚): the lighter penalty brings words into
   // the lattice the engine skipped before, so rare ones keep unseenPenalty and conversion its speed.
   // 5500 rather than 4000 vouches for a few more everyday words (遅れ) for about 5% more conversion time.
   double generalCommonBelow = 5500.0;

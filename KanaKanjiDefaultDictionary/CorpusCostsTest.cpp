@@ -449,6 +449,24 @@ TEST(CorpusCostsTest, AWordGeneralTextListsIsPenalisedLessWhenTheCorpusNeverShow
   EXPECT_EQ(ipadicCost(entries[1]), 5000);
   EXPECT_EQ(ipadicCost(entries[2]), 16000);
   EXPECT_EQ(ipadicCost(entries[3]), 16000);
+
+  // A reading shown in katakana alone vouches less against a listed word: the lighter penalty even
+  // for a rare one (木肌 beside キハダ), the full one for a word UniDic lacks (木膚) or once a kanji
+  // spelling shows the reading too (黄肌).
+  const GeneralCosts barkTable = {{{u"木肌", u"キハダ", 10}, 9000}};
+  std::vector<DicdataElement> bark = {ipadicEntry(u"木肌", u"キハダ", 10, 4000), ipadicEntry(u"木膚", u"キハダ", 10, 4000),
+                                      ipadicEntry(u"キハダ", u"キハダ", 10, 4000), ipadicEntry(u"黄肌", u"キハダ", 10, 4000)};
+  parameters.generalCosts = &barkTable;
+  CorpusCounts katakana;
+  katakana[{u"キハダ", u"キハダ", 10, 10}] = 2;
+  auto shown = bark;
+  applyCorpusCounts(shown, katakana, parameters);
+  EXPECT_EQ(ipadicCost(shown[0]), 5000);
+  EXPECT_EQ(ipadicCost(shown[1]), 16000);
+  katakana[{u"黄肌", u"キハダ", 10, 10}] = 2;
+  shown = bark;
+  applyCorpusCounts(shown, katakana, parameters);
+  EXPECT_EQ(ipadicCost(shown[0]), 16000);
 }
 
 // Part-of-speech names per left id for the class rules: 10 particle, 11 auxiliary, 13 noun, 19 verb.
