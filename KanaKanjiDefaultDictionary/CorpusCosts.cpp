@@ -734,6 +734,28 @@ size_t openPhraseStarts(Matrix& matrix, const std::vector<int>& ids, double offs
   return changed;
 }
 
+size_t moveEndConnections(std::vector<DicdataElement>& entries, Matrix& matrix, const std::vector<int>& finalIds,
+                          double share) {
+  if (!(share > 0.0) || matrix.columns < 1) return 0;
+  const std::unordered_set<int> finals(finalIds.begin(), finalIds.end());
+  std::unordered_map<int, int> moves;  // right id → the cost moved into its words
+  for (const auto& e : entries) {
+    // Only a particle's own right id: an edict phrase that opens with one ends in another class.
+    if (!finals.contains(e.lcid) || !finals.contains(e.rcid) || e.rcid >= matrix.rows) continue;
+    if (const int end = matrix.cost(e.rcid, 0); end < 0) moves[e.rcid] = static_cast<int>(std::lround(share * end));
+  }
+  for (auto& e : entries) {
+    if (const auto it = moves.find(e.rcid); it != moves.end()) {
+      e.baseValue = engineValue(static_cast<int>(std::lround(costOf(e))) + it->second);
+    }
+  }
+  for (const auto& [r, move] : moves) {
+    int16_t* row = matrix.costs.data() + static_cast<size_t>(r) * static_cast<size_t>(matrix.columns);
+    for (int c = 1; c < matrix.columns; ++c) row[c] = static_cast<int16_t>(std::clamp(row[c] - move, -32768, 32767));
+  }
+  return moves.size();
+}
+
 size_t openPhraseInitialParticles(Matrix& matrix, const std::vector<int>& particleIds,
                                   const CorpusCostParameters& parameters) {
   return openPhraseStarts(matrix, particleIds, parameters.phraseInitialParticle);

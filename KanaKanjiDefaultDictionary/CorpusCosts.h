@@ -151,6 +151,11 @@ struct CorpusCostParameters {
   // つ以上選択してください), which ipadic's matrix prices as a sentence's start, so さん became 酸. 2000,
   // as for the particles, kept both development sets and ちゃんと (1000 gave チャンと); negative leaves them.
   double phraseInitialSuffix = 2000.0;
+  // The share of a sentence-final particle's connection into the end that its word cost takes (see
+  // moveEndConnections). 1 and 0.5 both kept dev.tsv and gained general-dev.tsv (していたの, そうなの,
+  // 本当なの); 1 a little more. Without the move into its row's connections, よ and さ grew cheap
+  // before any word (よ装置 for 予想値, さバク for 砂漠) and both sets lost. 0: none.
+  double phraseFinalParticleShare = 1.0;
   // A katakana word the corpus shows and ipadic lacks (counted as a general noun) is added at its
   // corpus cost plus this; negative adds none.
   double newKatakanaPenalty = 0.0;
@@ -377,6 +382,17 @@ std::vector<int> readParticleIds(const std::filesystem::path& leftIdFile);
 // (when that is not negative); returns the number of costs changed. openPhraseInitialParticles does
 // it for the particles with parameters.phraseInitialParticle.
 size_t openPhraseStarts(Matrix& matrix, const std::vector<int>& ids, double offset);
+
+// The engine charges no connection into the end of a phrase, while ipadic prices a sentence-final
+// particle (助詞,終助詞: の, よ, ね) by its cheap connection there: の costs 8222 and -2801 into the
+// end, so なにをしていたの lost to 何を指定他の (の joining a noun, 4816). For each of `finalIds` (ids
+// of both sides, as ipadic's left-id.def and right-id.def are one table) that an entry of that
+// class has as its right id and whose connection into the end (column 0) is negative, moves
+// `share` of it into the word cost of every entry of that right id and out of every other
+// connection of its row: at the end such a word costs what ipadic's matrix makes it cost there, and
+// before another word what it cost before. Returns the number of rows moved; share 0 moves none.
+size_t moveEndConnections(std::vector<DicdataElement>& entries, Matrix& matrix, const std::vector<int>& finalIds,
+                          double share);
 size_t openPhraseInitialParticles(Matrix& matrix, const std::vector<int>& particleIds,
                                   const CorpusCostParameters& parameters = {});
 

@@ -193,6 +193,42 @@ TEST(CorpusCostsTest, DependentNounsAtThePhraseStartCostWhatTheyCostAfterANoun) 
   EXPECT_EQ(openPhraseStarts(m, ids, 0.0), 0u);  // never raised, and done once
 }
 
+TEST(CorpusCostsTest, ASentenceFinalParticleTakesItsEndConnectionIntoItsCost) {
+  // Ids: 1 and 2 sentence-final particles, 3 a noun; column 0 is the end of the sentence.
+  Matrix m;
+  m.rows = m.columns = 4;
+  m.costs.assign(16, 0);
+  auto at = [&](int r, int c) -> int16_t& { return m.costs[static_cast<size_t>(r) * 4 + c]; };
+  at(1, 0) = -2800, at(1, 3) = 500, at(1, 2) = 32000;  // cheap into the end; the move saturates at int16
+  at(2, 0) = 100, at(2, 3) = 700;                       // dear into the end: nothing to move
+  at(3, 0) = -500, at(3, 1) = 40;                       // not a final particle
+  const std::vector<DicdataElement> before = {ipadicEntry(u"の", u"ノ", 1, 8222), ipadicEntry(u"よ", u"ヨ", 2, 5000),
+                                              ipadicEntry(u"板", u"イタ", 3, 4800)};
+  const std::vector<int> finals = {1, 2};
+  auto entries = before;
+  auto unchanged = m;
+  EXPECT_EQ(moveEndConnections(entries, unchanged, finals, 0.0), 0u);
+  EXPECT_EQ(unchanged.costs, m.costs);
+  EXPECT_EQ(moveEndConnections(entries, m, finals, 1.0), 1u);
+  // At the end (no connection charged) の costs what ipadic's matrix makes it cost there; before a
+  // word, as before: 8222 - 2800 + (500 + 2800).
+  EXPECT_EQ(ipadicCost(entries[0]), 8222 - 2800);
+  EXPECT_EQ(m.cost(1, 3), 500 + 2800);
+  EXPECT_EQ(m.cost(1, 2), 32767);
+  EXPECT_EQ(m.cost(1, 0), -2800);
+  EXPECT_EQ(ipadicCost(entries[1]), 5000);
+  EXPECT_EQ(m.cost(2, 3), 700);
+  EXPECT_EQ(ipadicCost(entries[2]), 4800);
+  EXPECT_EQ(m.cost(3, 1), 40);
+  // Half the share moves half.
+  entries = before;
+  m.costs.assign(16, 0);
+  at(1, 0) = -2800, at(1, 3) = 500;
+  EXPECT_EQ(moveEndConnections(entries, m, finals, 0.5), 1u);
+  EXPECT_EQ(ipadicCost(entries[0]), 8222 - 1400);
+  EXPECT_EQ(m.cost(1, 3), 500 + 1400);
+}
+
 TEST(CorpusCostsTest, KatakanaWordsTheDictionaryLacksAreAddedAsGeneralNouns) {
   std::vector<DicdataElement> entries = {ipadicEntry(u"ソース", u"ソース", kGeneralNounId, 3000),
                                          ipadicEntry(u"遺恨", u"イコン", kGeneralNounId, 6000)};

@@ -980,6 +980,11 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
       else ++report.unmappedReadings;
     }
     report.entries = kept.size();
+    // The caller's matrix, when given, is the one the word costs were weighed with (it may be blended).
+    Matrix matrix = corpusParameters.connections ? *corpusParameters.connections : readMatrix(ipadicFolder / "matrix.def");
+    report.phraseFinalParticleRows =
+        moveEndConnections(kept, matrix, readLeftIdsOfClass(ipadicFolder / "left-id.def", u"助詞,終助詞"),
+                           corpusParameters.phraseFinalParticleShare);
     if (cleanup.meaningClasses) {
       // The words of the other sources (and the corpus's own) have no base form: their spelling stands in.
       meaning::assignMeaningClassesBySpelling(kept, *cleanup.meaningClasses, kMeaningId);
@@ -991,8 +996,6 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
       if (entry.path().extension() == ".louds") ++report.tries;
     }
 
-    // The caller's matrix, when given, is the one the word costs were weighed with (it may be blended).
-    Matrix matrix = corpusParameters.connections ? *corpusParameters.connections : readMatrix(ipadicFolder / "matrix.def");
     if (corpusParameters.phraseInitialParticle >= 0.0) {
       report.phraseInitialParticles =
           openPhraseInitialParticles(matrix, readParticleIds(ipadicFolder / "left-id.def"), corpusParameters);

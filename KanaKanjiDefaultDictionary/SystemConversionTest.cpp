@@ -246,6 +246,26 @@ TEST_F(SystemConversionTest, APhraseMayBeginWithAPersonSuffixOrACounter) {
   expectBest(cases);
 }
 
+// A phrase that ends in the sentence-final の stays a clause (していたの, not 指定|他|の), and the
+// sentence-final particles stay out of the middle of words.
+TEST_F(SystemConversionTest, APhraseMayEndInASentenceFinalParticle) {
+  const ReadingCase cases[] = {
+      {u"なにをしていたの", u"何をしていたの"},
+      {u"まっていたの", u"待っていたの"},
+      {u"あそんでいたの", u"遊んでいたの"},
+      {u"そうなの", u"そうなの"},
+      {u"ほんとうなの", u"本当なの"},
+      {u"いたのか", u"いたのか"},
+      {u"よそうちのはんい", u"予想値の範囲"},
+      {u"さばく", u"砂漠"},
+      {u"さらばだ", u"さらばだ"},
+      {u"いいよ", u"いいよ"},
+      {u"そうですね", u"そうですね"},
+      {u"いたのしたに", u"板の下に"},
+  };
+  expectBest(cases);
+}
+
 TEST_F(SystemConversionTest, TheHonorificPrefixIsWrittenInKana) {
   const ReadingCase cases[] = {
       {u"おさけをのみすぎた", u"お酒を飲みすぎた"},

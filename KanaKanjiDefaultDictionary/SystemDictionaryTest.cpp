@@ -153,6 +153,10 @@ std::vector<DicdataElement> expectedEntries(ipadic::ImportReport& report) {
   if (withMeanings) cleanup.meaningClasses = &meaningClasses;
   auto entries =
       ipadic::importEntries(kIpadic, report, fs::exists(kWordCounts) ? kWordCounts : fs::path(), {}, parameters, cleanup);
+  // The sentence-final particles take their end connection, as the build moves it.
+  ipadic::Matrix moved = connections;
+  ipadic::moveEndConnections(entries, moved, ipadic::readLeftIdsOfClass(kIpadic / "left-id.def", u"助詞,終助詞"),
+                             parameters.phraseFinalParticleShare);
   if (withMeanings) meaning::assignMeaningClassesBySpelling(entries, meaningClasses, ipadic::kMeaningId);
   return entries;
 }
