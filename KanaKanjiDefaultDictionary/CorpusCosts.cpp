@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
@@ -116,9 +117,7 @@ CorpusCounts settleUnlistedReadings(const CorpusCounts& counts, const std::vecto
                                     SettledReadingsReport* report) {
   SettledReadingsReport ignored;
   SettledReadingsReport& r = report ? *report : ignored;
-  auto isNoun = [&](int id) {
-    return id >= 0 && static_cast<size_t>(id) < classNames.size() && classNames[static_cast<size_t>(id)].starts_with(u"名詞");
-  };
+  auto isNoun = [&](int id) { return hasClass(classNames, id, u"名詞"); };
   // Only the spellings of rows that may move: general-noun rows that are not katakana as they read.
   std::unordered_map<std::u16string, std::vector<ListedReading>> known;  // surface → noun readings
   for (const auto& [key, n] : counts) {
@@ -251,10 +250,7 @@ std::unordered_set<std::u16string> commonPlaceNames(const std::vector<DicdataEle
                                                     const CorpusCostParameters& parameters) {
   std::unordered_set<std::u16string> names;
   if (parameters.commonPlaceNameBelow < 0.0 || !parameters.generalCosts) return names;
-  auto isPlace = [&](int lcid) {
-    return lcid >= 0 && static_cast<size_t>(lcid) < parameters.classNames.size() &&
-           parameters.classNames[static_cast<size_t>(lcid)].starts_with(u"名詞,固有名詞,地域");
-  };
+  auto isPlace = [&](int lcid) { return hasClass(parameters.classNames, lcid, u"名詞,固有名詞,地域"); };
   std::unordered_set<std::u16string> katakanaSpelt;  // readings of the places the corpus writes in katakana
   for (const auto& [key, n] : counts) {
     if (key.word == key.ruby && isKatakana(key.word) && isPlace(key.lcid)) katakanaSpelt.insert(key.ruby);
@@ -263,9 +259,7 @@ std::unordered_set<std::u16string> commonPlaceNames(const std::vector<DicdataEle
   std::unordered_map<std::u16string, double> rivals;
   for (const auto& [key, cost] : *parameters.generalCosts) {
     const auto& [word, ruby, lcid] = key;
-    if (isPlace(lcid) || static_cast<size_t>(lcid) >= parameters.classNames.size() ||
-        !parameters.classNames[static_cast<size_t>(lcid)].starts_with(u"名詞") ||
-        std::none_of(word.begin(), word.end(), isKanji)) {
+    if (isPlace(lcid) || !hasClass(parameters.classNames, lcid, u"名詞") || std::none_of(word.begin(), word.end(), isKanji)) {
       continue;
     }
     const auto [it, inserted] = rivals.try_emplace(ruby, cost);
@@ -528,10 +522,6 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
   {
     std::unordered_map<std::u16string, std::vector<size_t>> byWord;
     for (size_t i = 0; i < entries.size(); ++i) byWord[entries[i].word].push_back(i);
-    auto isNoun = [&](int id) {
-      const auto& names = parameters.classNames;
-      return id >= 0 && static_cast<size_t>(id) < names.size() && names[static_cast<size_t>(id)].starts_with(u"名詞");
-    };
     for (const auto& [key, n] : counts) {
       const auto it = byWord.find(key.word);
       bool matched = false;
@@ -554,14 +544,16 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
       } else if (isMixedCompound(key)) {
         // A noun entry of the spelling (ipadic's 並べ替え, which MeCab cut) is what the text showed;
         // else a listed word, which the counts add in its class.
-        size_t noun = entries.size();
+        std::optional<size_t> noun;
         if (it != byWord.end()) {
-          for (size_t i : it->second) {
-            if (entries[i].ruby == key.ruby && isNoun(entries[i].lcid) && noun == entries.size()) noun = i;
-          }
+          const std::u16string& ruby = key.ruby;  // clang before 16 cannot capture a structured binding
+          const auto found = std::find_if(it->second.begin(), it->second.end(), [&](size_t i) {
+            return entries[i].ruby == ruby && hasClass(parameters.classNames, entries[i].lcid, u"名詞");
+          });
+          if (found != it->second.end()) noun = *found;
         }
-        if (noun != entries.size()) {
-          seenCount[noun] += n;
+        if (noun) {
+          seenCount[*noun] += n;
           shownReadings.insert(key.ruby);
           spelledReadings.insert(key.ruby);
         } else if (const ListedReading* listed = listedCompound(key, parameters);
@@ -709,7 +701,10 @@ size_t applyWritingPriors(std::vector<DicdataElement>& entries, const WritingPri
 }
 
 std::vector<int> readLeftIdsOfClass(const std::filesystem::path& leftIdFile, std::u16string_view classPrefix) {
-  const std::vector<std::u16string> classes = readClassNames(leftIdFile);
+  return idsOfClass(readClassNames(leftIdFile), classPrefix);
+}
+
+std::vector<int> idsOfClass(const std::vector<std::u16string>& classes, std::u16string_view classPrefix) {
   std::vector<int> ids;
   for (size_t id = 0; id < classes.size(); ++id) {
     if (classes[id].starts_with(classPrefix)) ids.push_back(static_cast<int>(id));

@@ -283,10 +283,6 @@ constexpr std::array<std::array<std::u16string_view, 2>, 26> kLetterNames{{
     {u"ユー", u"ユー"}, {u"ブイ", u"ヴィ"}, {u"ダブリュー", u"ダブル"}, {u"エックス", u"エックス"},
     {u"ワイ", u"ワイ"}, {u"ゼット", u"ゼッド"}}};
 
-bool hasClass(const std::vector<std::u16string>& classes, int id, std::u16string_view prefix) {
-  return id >= 0 && static_cast<size_t>(id) < classes.size() && classes[static_cast<size_t>(id)].starts_with(prefix);
-}
-
 bool allKatakana(std::u16string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char16_t c) { return isKatakana(c) || c == u'ー'; });
 }
@@ -982,9 +978,9 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
     report.entries = kept.size();
     // The caller's matrix, when given, is the one the word costs were weighed with (it may be blended).
     Matrix matrix = corpusParameters.connections ? *corpusParameters.connections : readMatrix(ipadicFolder / "matrix.def");
+    const std::vector<std::u16string> classes = readClassNames(ipadicFolder / "left-id.def");
     report.phraseFinalParticleRows =
-        moveEndConnections(kept, matrix, readLeftIdsOfClass(ipadicFolder / "left-id.def", u"助詞,終助詞"),
-                           corpusParameters.phraseFinalParticleShare);
+        moveEndConnections(kept, matrix, idsOfClass(classes, u"助詞,終助詞"), corpusParameters.phraseFinalParticleShare);
     if (cleanup.meaningClasses) {
       // The words of the other sources (and the corpus's own) have no base form: their spelling stands in.
       meaning::assignMeaningClassesBySpelling(kept, *cleanup.meaningClasses, kMeaningId);
@@ -998,14 +994,13 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
 
     if (corpusParameters.phraseInitialParticle >= 0.0) {
       report.phraseInitialParticles =
-          openPhraseInitialParticles(matrix, readParticleIds(ipadicFolder / "left-id.def"), corpusParameters);
+          openPhraseInitialParticles(matrix, idsOfClass(classes, u"助詞"), corpusParameters);
     }
     report.phraseInitialDependentNouns = openPhraseStarts(
-        matrix, readLeftIdsOfClass(ipadicFolder / "left-id.def", u"名詞,非自立,副詞可能"),
-        corpusParameters.phraseInitialDependentNoun);
+        matrix, idsOfClass(classes, u"名詞,非自立,副詞可能"), corpusParameters.phraseInitialDependentNoun);
     for (const std::u16string_view suffixes : {u"名詞,接尾,人名", u"名詞,接尾,助数詞"}) {
-      report.phraseInitialSuffixes += openPhraseStarts(matrix, readLeftIdsOfClass(ipadicFolder / "left-id.def", suffixes),
-                                                       corpusParameters.phraseInitialSuffix);
+      report.phraseInitialSuffixes +=
+          openPhraseStarts(matrix, idsOfClass(classes, suffixes), corpusParameters.phraseInitialSuffix);
     }
     for (int r = 0; r < matrix.rows; ++r) {
       writeFile(tmp / "cb" / (std::to_string(r) + ".binary"), connectionRow(matrix, r));
