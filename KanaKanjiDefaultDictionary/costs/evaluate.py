@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """Conversion accuracy of tools/kanakanji-convert over reading/expected tables.
 
-usage: evaluate.py CONVERT [--dictionary DIR] FILE...
+usage: evaluate.py CONVERT [--dictionary DIR] [--against OTHER_DIR] FILE...
 A file of two columns (reading, expected whole conversion) gives whole-phrase exact accuracy and the
 character error rate (edit distance over expected length). A file of four columns (label, reading,
 expected part, command) gives the share of cases whose command holds: "Conversion Expected" and
 "Conversion Match" need the part in the conversion, "Conversion Not Match" needs it absent.
+--against also converts every file with the dictionary in OTHER_DIR and lists, after the figures,
+each case that one dictionary gets right and the other wrong: "+" where DIR gains it, "-" where it
+loses it, then the reading, the expected text and the two conversions (OTHER_DIR's first).
 """
 import subprocess
 import sys
@@ -32,28 +35,60 @@ def convert(command, readings):
     return lines[: len(readings)]
 
 
+def cases(rows):
+    """(reading, expected, test) of each usable row: test(output) tells whether the case holds."""
+    if rows and len(rows[0]) == 2:
+        return [(r[0], r[1], lambda o, e=r[1]: o == e) for r in rows if len(r) == 2]
+    out = []
+    for r in rows:
+        if len(r) >= 4:
+            absent = "Not Match" in r[3]
+            out.append((r[1], r[2], lambda o, part=r[2], absent=absent: (part in o) != absent))
+    return out
+
+
+def figures(path, rows, outs):
+    """The figure line of one set."""
+    if rows and len(rows[0]) == 2:
+        exact = sum(o == r[1] for o, r in zip(outs, rows))
+        errors = sum(distance(o, r[1]) for o, r in zip(outs, rows))
+        chars = sum(len(r[1]) for r in rows)
+        return f"{path}: {len(rows)} phrases, exact {100 * exact / len(rows):.1f} %, CER {100 * errors / chars:.2f} %"
+    held = sum(test(o) for (_, _, test), o in zip(cases(rows), outs))
+    return f"{path}: {len(outs)} cases, command holds {100 * held / max(len(outs), 1):.1f} %"
+
+
+def changes(set_cases, outs, other_outs):
+    """The lines of the cases that `outs` and `other_outs` do not both get right or both get wrong."""
+    lines = []
+    for (reading, expected, test), o, p in zip(set_cases, outs, other_outs):
+        if test(o) != test(p):
+            lines.append(f"{'+' if test(o) else '-'}\t{reading}\t{expected}\t{p}\t{o}")
+    return lines
+
+
 def main():
     args = sys.argv[1:]
-    command = [args.pop(0)]
-    if args and args[0] == "--dictionary":
-        command += args[:2]
+    program = args.pop(0)
+    dictionary = against = None
+    while len(args) >= 2 and args[0] in ("--dictionary", "--against"):
+        if args[0] == "--dictionary":
+            dictionary = args[1]
+        else:
+            against = args[1]
         args = args[2:]
+    command = [program] + (["--dictionary", dictionary] if dictionary else [])
     for path in args:
         rows = read_rows(path)
-        if rows and len(rows[0]) == 2:
-            outs = convert(command, [r[0] for r in rows])
-            exact = sum(o == r[1] for o, r in zip(outs, rows))
-            errors = sum(distance(o, r[1]) for o, r in zip(outs, rows))
-            chars = sum(len(r[1]) for r in rows)
-            print(f"{path}: {len(rows)} phrases, exact {100 * exact / len(rows):.1f} %, CER {100 * errors / chars:.2f} %")
-        else:
+        if not (rows and len(rows[0]) == 2):
             rows = [r for r in rows if len(r) >= 4]
-            outs = convert(command, [r[1] for r in rows])
-            ok = 0
-            for o, r in zip(outs, rows):
-                present = r[2] in o
-                ok += (not present) if "Not Match" in r[3] else present
-            print(f"{path}: {len(rows)} cases, command holds {100 * ok / len(rows):.1f} %")
+        set_cases = cases(rows)
+        readings = [c[0] for c in set_cases]
+        outs = convert(command, readings)
+        print(figures(path, rows, outs))
+        if against is not None:
+            for line in changes(set_cases, outs, convert([program, "--dictionary", against], readings)):
+                print(line)
 
 
 if __name__ == "__main__":
