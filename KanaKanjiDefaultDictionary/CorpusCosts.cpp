@@ -712,8 +712,6 @@ std::vector<int> idsOfClass(const std::vector<std::u16string>& classes, std::u16
   return ids;
 }
 
-std::vector<int> readParticleIds(const std::filesystem::path& leftIdFile) { return readLeftIdsOfClass(leftIdFile, u"助詞"); }
-
 size_t openPhraseStarts(Matrix& matrix, const std::vector<int>& ids, double offset) {
   if (offset < 0.0) return 0;
   size_t changed = 0;

@@ -373,12 +373,10 @@ size_t applyWritingPriors(std::vector<DicdataElement>& entries, const WritingPri
                           const CorpusCostParameters& parameters = {});
 
 // The left ids in ipadic's left-id.def (EUC-JP "id part-of-speech" lines) whose part of speech
-// starts with `classPrefix`; readParticleIds gives those of its particles (助詞). Both throw
-// std::runtime_error when the file cannot be read. idsOfClass does the same over names already read
-// (readClassNames).
+// starts with `classPrefix`; throws std::runtime_error when the file cannot be read. idsOfClass does
+// the same over names already read (readClassNames).
 std::vector<int> readLeftIdsOfClass(const std::filesystem::path& leftIdFile, std::u16string_view classPrefix);
 std::vector<int> idsOfClass(const std::vector<std::u16string>& classes, std::u16string_view classPrefix);
-std::vector<int> readParticleIds(const std::filesystem::path& leftIdFile);
 
 // Lowers the start-of-sentence cost of each of `ids` to its cost after a general noun plus `offset`
 // (when that is not negative); returns the number of costs changed. openPhraseInitialParticles does

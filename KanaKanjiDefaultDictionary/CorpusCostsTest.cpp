@@ -146,9 +146,9 @@ TEST(CorpusCostsTest, ParticlesAtThePhraseStartCostWhatTheyCostAfterANoun) {
   writeBytes(dir.path() / "left-id.def",
              "0 BOS/EOS,*,*\n12 \xbd\xf5\xbb\xec,\xb3\xca\xbd\xf5\xbb\xec\n13 \xcc\xbe\xbb\xec,\xb0\xec\xc8\xcc\n"
              "14 \xbd\xf5\xbb\xec,\xb3\xca\xbd\xf5\xbb\xec\nx \xbd\xf5\xbb\xec\n");
-  const std::vector<int> particles = readParticleIds(dir.path() / "left-id.def");
+  const std::vector<int> particles = readLeftIdsOfClass(dir.path() / "left-id.def", u"助詞");
   EXPECT_EQ(particles, (std::vector<int>{12, 14}));
-  EXPECT_THROW(readParticleIds(dir.path() / "missing.def"), std::runtime_error);
+  EXPECT_THROW(readLeftIdsOfClass(dir.path() / "missing.def", u"助詞"), std::runtime_error);
 
   Matrix m;
   m.rows = m.columns = kContextIdCount;

@@ -992,10 +992,7 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
       if (entry.path().extension() == ".louds") ++report.tries;
     }
 
-    if (corpusParameters.phraseInitialParticle >= 0.0) {
-      report.phraseInitialParticles =
-          openPhraseInitialParticles(matrix, idsOfClass(classes, u"助詞"), corpusParameters);
-    }
+    report.phraseInitialParticles = openPhraseInitialParticles(matrix, idsOfClass(classes, u"助詞"), corpusParameters);
     report.phraseInitialDependentNouns = openPhraseStarts(
         matrix, idsOfClass(classes, u"名詞,非自立,副詞可能"), corpusParameters.phraseInitialDependentNoun);
     for (const std::u16string_view suffixes : {u"名詞,接尾,人名", u"名詞,接尾,助数詞"}) {

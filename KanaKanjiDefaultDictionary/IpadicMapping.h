@@ -40,12 +40,12 @@ inline bool isHiragana(char16_t c) { return c >= 0x3041 && c <= 0x3096; }
 // A katakana letter or the long-vowel mark ー.
 inline bool isKatakanaOrLongMark(char16_t c) { return (c >= 0x30A1 && c <= 0x30FA) || c == u'ー'; }
 // What a plain spelling is made of: kanji, hiragana, katakana and ー (no letters, digits or marks).
+inline bool isKanjiOrKana(char16_t c) { return isKanji(c) || isHiragana(c) || isKatakanaOrLongMark(c); }
+
 // Whether left id `id` has a part of speech (ipadic's, per id: readClassNames) that starts with `prefix`.
 inline bool hasClass(const std::vector<std::u16string>& classes, int id, std::u16string_view prefix) {
   return id >= 0 && static_cast<size_t>(id) < classes.size() && classes[static_cast<size_t>(id)].starts_with(prefix);
 }
-
-inline bool isKanjiOrKana(char16_t c) { return isKanji(c) || isHiragana(c) || isKatakanaOrLongMark(c); }
 
 // The reading, a tab and the spelling's kanji: the other okurigana of a word (組合わせ beside
 // 組み合わせ) has the same key.

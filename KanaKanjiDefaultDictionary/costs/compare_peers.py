@@ -41,7 +41,7 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 
 
 sys.path.insert(0, HERE)
-from evaluate import distance, read_rows  # noqa: E402  (one edit distance and one set reader for every figure)
+from evaluate import command_holds, distance, read_rows  # noqa: E402  (one scoring and one set reader for every figure)
 
 
 class PeerError(Exception):
@@ -380,7 +380,7 @@ def main():
                         wrong = out != expected
                     else:
                         part, command = expected
-                        holds = (part not in out) if "Not Match" in command else (part in out)
+                        holds = command_holds(part, command, out)
                         exact += holds
                         wrong = not holds
                     if wrong and name == "norvanta" and args.failures:

@@ -35,26 +35,26 @@ def convert(command, readings):
     return lines[: len(readings)]
 
 
+def command_holds(part, command, output):
+    """Whether a four-column case holds: the part is in the output, or absent for "Not Match"."""
+    return (part in output) != ("Not Match" in command)
+
+
 def cases(rows):
     """(reading, expected, test) of each usable row: test(output) tells whether the case holds."""
     if rows and len(rows[0]) == 2:
         return [(r[0], r[1], lambda o, e=r[1]: o == e) for r in rows if len(r) == 2]
-    out = []
-    for r in rows:
-        if len(r) >= 4:
-            absent = "Not Match" in r[3]
-            out.append((r[1], r[2], lambda o, part=r[2], absent=absent: (part in o) != absent))
-    return out
+    return [(r[1], r[2], lambda o, part=r[2], command=r[3]: command_holds(part, command, o)) for r in rows if len(r) >= 4]
 
 
-def figures(path, rows, outs):
+def figures(path, rows, set_cases, outs):
     """The figure line of one set."""
     if rows and len(rows[0]) == 2:
         exact = sum(o == r[1] for o, r in zip(outs, rows))
         errors = sum(distance(o, r[1]) for o, r in zip(outs, rows))
         chars = sum(len(r[1]) for r in rows)
         return f"{path}: {len(rows)} phrases, exact {100 * exact / len(rows):.1f} %, CER {100 * errors / chars:.2f} %"
-    held = sum(test(o) for (_, _, test), o in zip(cases(rows), outs))
+    held = sum(test(o) for (_, _, test), o in zip(set_cases, outs))
     return f"{path}: {len(outs)} cases, command holds {100 * held / max(len(outs), 1):.1f} %"
 
 
@@ -85,7 +85,7 @@ def main():
         set_cases = cases(rows)
         readings = [c[0] for c in set_cases]
         outs = convert(command, readings)
-        print(figures(path, rows, outs))
+        print(figures(path, rows, set_cases, outs))
         if against is not None:
             for line in changes(set_cases, outs, convert([program, "--dictionary", against], readings)):
                 print(line)
