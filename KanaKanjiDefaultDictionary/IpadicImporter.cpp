@@ -372,6 +372,30 @@ size_t priceKanaPrefixSpellings(std::vector<DicdataElement>& entries, const Clea
   return priced;
 }
 
+size_t addStandaloneAdverbialNouns(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes) {
+  const std::vector<int> dependent = idsOfClass(classes, u"名詞,非自立,副詞可能");
+  const std::vector<int> adverbial = idsOfClass(classes, u"名詞,副詞可能");
+  if (adverbial.empty()) return 0;
+  auto isDependent = [&](const DicdataElement& e) {
+    return e.lcid == e.rcid && std::find(dependent.begin(), dependent.end(), e.lcid) != dependent.end();
+  };
+  auto key = [](const DicdataElement& e) { return e.word + u'\t' + e.ruby; };
+  std::unordered_set<std::u16string> standing;  // spellings and readings already adverbial nouns
+  for (const auto& e : entries) {
+    if (e.lcid == adverbial.front()) standing.insert(key(e));
+  }
+  std::vector<DicdataElement> added;
+  for (const auto& e : entries) {
+    if (e.word.size() != 2 || e.word[0] != u'以' || !isKanji(e.word[1]) || !isDependent(e)) continue;
+    if (!standing.insert(key(e)).second) continue;
+    DicdataElement copy = e;
+    copy.lcid = copy.rcid = adverbial.front();
+    added.push_back(std::move(copy));
+  }
+  entries.insert(entries.end(), added.begin(), added.end());
+  return added.size();
+}
+
 void dropUnfitEntries(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                       const CleanupParameters& parameters, ImportReport& report) {
   std::erase_if(entries, [&](const DicdataElement& e) {
@@ -950,6 +974,7 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
   if (cleanup.adjustCosts) cleanup.adjustCosts(entries);
   // Last: the trained adjustments move 御茶 and お茶 apart like any two words.
   report.kanaPrefixSpellingsPriced = priceKanaPrefixSpellings(entries, cleanup);
+  report.standaloneAdverbialNouns = addStandaloneAdverbialNouns(entries, classes);
   return entries;
 }
 

@@ -55,6 +55,7 @@ struct ImportReport {
   size_t countReadingsDropped = 0;         // count rows of a spelling listed only under several other readings
   size_t katakanaNounVariantsPenalised = 0;  // katakana spellings of nouns usually written in kanji
   size_t kanaPrefixSpellingsPriced = 0;     // お茶, ご飯 made no dearer than 御茶, 御飯
+  size_t standaloneAdverbialNouns = 0;      // 以下, 以外 added as adverbial nouns
   size_t letterSpellingsPenalised = 0;       // entries spelt in letters only, read by the letters' names
   size_t nonJouyouKanjiPenalised = 0;        // entries made dearer for a kanji outside the school grades
   size_t unseenKatakanaNounsPenalised = 0;   // three- or four-katakana nouns the corpus never shows
@@ -285,6 +286,14 @@ size_t applyKatakanaNounVariantPenalty(std::vector<DicdataElement>& entries, con
 
 // See CleanupParameters::kanaPrefixBonus; returns the number of entries made cheaper.
 size_t priceKanaPrefixSpellings(std::vector<DicdataElement>& entries, const CleanupParameters& parameters);
+
+// ipadic lists 以下, 以外 and 以内 only as dependent nouns (名詞,非自立,副詞可能), which its matrix
+// prices as if they always followed a modifier: after a particle they cost about 3000 more than an
+// adverbial noun, so 選抜は以下の turned into 選抜廃家の. ipadic gives 以上, 以後 and 以降 an
+// adverbial-noun entry (名詞,副詞可能) beside the dependent one; this adds the same for every dependent
+// adverbial noun spelt 以 and one kanji that lacks it, at the dependent entry's cost. Run last, when
+// costs are final. Returns the number of entries added.
+size_t addStandaloneAdverbialNouns(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes);
 
 // Adds parameters.particleHomophonePenalty to the one-kanji nouns read as a one-character particle
 // of `entries`, and parameters.prefixHomophonePenalty to those read as a one-kana prefix (接頭詞);

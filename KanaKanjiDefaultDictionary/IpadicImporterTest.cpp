@@ -385,6 +385,29 @@ TEST(IpadicImporterTest, KanaPrefixSpellingsCostNoMoreThanTheir御Spelling) {
   EXPECT_EQ(priceKanaPrefixSpellings(entries, p), 0u);
 }
 
+TEST(IpadicImporterTest, DependentNounsOf以StandAloneToo) {
+  std::vector<std::u16string> classes(1316);
+  classes[1313] = u"名詞,非自立,副詞可能,*,*,*,*";
+  classes[1314] = u"名詞,副詞可能,*,*,*,*,*";
+  std::vector<DicdataElement> entries = {
+      ipadicEntry(u"以下", u"イカ", 1313, 5663),
+      ipadicEntry(u"以上", u"イジョウ", 1313, 1531), ipadicEntry(u"以上", u"イジョウ", 1314, 7350),  // has one
+      ipadicEntry(u"ため", u"タメ", 1313, 3000),   // dependent for good
+      ipadicEntry(u"以来", u"イライ", 1285, 4000),  // not a dependent noun
+  };
+  EXPECT_EQ(addStandaloneAdverbialNouns(entries, classes), 1u);
+  ASSERT_EQ(entries.size(), 6u);
+  EXPECT_EQ(entries[5].word, u"以下");
+  EXPECT_EQ(entries[5].ruby, u"イカ");
+  EXPECT_EQ(entries[5].lcid, 1314);
+  EXPECT_EQ(entries[5].rcid, 1314);
+  EXPECT_EQ(ipadicCost(entries[5]), 5663);
+  EXPECT_EQ(addStandaloneAdverbialNouns(entries, classes), 0u);  // once only
+  classes[1314].clear();  // a table without the class: nothing to add to
+  entries.pop_back();
+  EXPECT_EQ(addStandaloneAdverbialNouns(entries, classes), 0u);
+}
+
 TEST(IpadicImporterTest, KatakanaNounsGiveWayToACommonKanjiSpelling) {
   TempDir dir;
   const auto classes = fixtureClasses(dir.path());

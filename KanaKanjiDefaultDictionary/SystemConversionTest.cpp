@@ -210,14 +210,16 @@ TEST_F(SystemConversionTest, SetPhrasesComeWholeAndOrdinaryTextStaysOrdinary) {
 }
 
 // A phrase may begin with a dependent noun of range or exception (以下の, 以外の, 未満に), which
-// ipadic's matrix prices as if it never began a sentence; words of the same readings stay where
-// they are the word meant.
+// ipadic's matrix prices as if it never began a sentence, and 以下 may follow a particle; words of
+// the same readings stay where they are the word meant.
 TEST_F(SystemConversionTest, APhraseMayBeginWithADependentNoun) {
   const ReadingCase cases[] = {
       {u"いかのせってい", u"以下の設定"},
       {u"いかをおこなってください", u"以下を行ってください"},
       {u"いがいのようそに", u"以外の要素に"},
       {u"みまんにしないでください", u"未満にしないでください"},
+      {u"けっかはいかのようになります", u"結果は以下のようになります"},  // after a particle, not 廃家
+      {u"それいがいはつかえません", u"それ以外は使えません"},
       {u"いかがですか", u"いかがですか"},
       {u"いかりをかんじる", u"怒りを感じる"},
       {u"いがいとかんたん", u"意外と簡単"},
