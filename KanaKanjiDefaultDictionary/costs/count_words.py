@@ -122,15 +122,41 @@ def compound_verb_heads(sentence):
             if int(a[1]) in VERB_STEM_IDS and int(b[1]) in VERB_IDS}
 
 
-def count(lines, counts, transitions=None, repeats=0, compound_verbs=False):
+def kanji_compound_runs(sentence):
+    """The runs (lists of positions) of two or three kanji nouns, up to four characters, in which MeCab
+    cuts a kanji compound ipadic lacks (描|画, 日|時, 異|界)."""
+    runs, run = [], []
+    for i, token in enumerate(sentence + [None]):
+        if token is not None and KANJI.match(token[0]) and token[3] != "*" and int(token[1]) in NOUN_IDS:
+            run.append(i)
+            continue
+        if 2 <= len(run) <= 3 and sum(len(sentence[j][0]) for j in run) <= 4:
+            runs.append(run)
+        run = []
+    return runs
+
+
+def compound_piece_positions(sentence):
+    """The positions of the one-kanji general nouns of kanji_compound_runs: MeCab reads such a piece
+    as whatever word of its spelling it knows (異 as コト in 異|界), so the piece says nothing of
+    that word standing alone. Suffixes (値 in 最大|値) are the words they are and stay counted."""
+    return {j for run in kanji_compound_runs(sentence) for j in run
+            if len(sentence[j][0]) == 1 and int(sentence[j][1]) == GENERAL_NOUN}
+
+
+def count(lines, counts, transitions=None, repeats=0, compound_verbs=False, compound_pieces=False):
     """Adds the words of `lines` to `counts` (and their id transitions to `transitions` when given),
     each sentence at most `repeats` times (0: every time); compound candidates get a fifth key field
     "compound". With `compound_verbs` the first verb of a compound MeCab cut is not counted: it is
-    evidence for the compound, not for the verb standing alone (飼い慣らす says nothing of 飼いました)."""
+    evidence for the compound, not for the verb standing alone (飼い慣らす says nothing of 飼いました).
+    With `compound_pieces` the one-kanji nouns of a kanji compound MeCab cut are not counted alone
+    either (see compound_piece_positions)."""
     for sentence in without_repeats(analyse(lines), repeats):
         if transitions is not None:
             count_transitions(sentence, transitions)
         skipped = compound_verb_heads(sentence) if compound_verbs else set()
+        if compound_pieces:
+            skipped |= compound_piece_positions(sentence)
         for i, (surface, lid, rid, reading) in enumerate(sentence):
             if reading != "*" and i not in skipped:
                 counts[(surface, reading, int(lid), int(rid))] += 1
@@ -147,16 +173,10 @@ def count(lines, counts, transitions=None, repeats=0, compound_verbs=False):
                 word = "".join(run)
                 counts[(word, word, GENERAL_NOUN, GENERAL_NOUN)] += 1
             run, unknown = [], False
-        # A kanji compound ipadic lacks comes out as two or three kanji nouns (描|画, 日|時): counted whole
-        # with the pieces' readings, up to four characters, so the build can add it.
-        run = []
-        for token in sentence + [None]:
-            if token is not None and KANJI.match(token[0]) and token[3] != "*" and int(token[1]) in NOUN_IDS:
-                run.append(token)
-                continue
-            if 2 <= len(run) <= 3 and sum(len(t[0]) for t in run) <= 4:
-                counts[("".join(t[0] for t in run), "".join(t[3] for t in run), GENERAL_NOUN, GENERAL_NOUN, "compound")] += 1
-            run = []
+        # A kanji compound ipadic lacks is counted whole with the pieces' readings, so the build can add it.
+        for run in kanji_compound_runs(sentence):
+            counts[("".join(sentence[j][0] for j in run), "".join(sentence[j][3] for j in run),
+                    GENERAL_NOUN, GENERAL_NOUN, "compound")] += 1
         for word, reading in mixed_compounds(sentence):
             counts[(word, reading, GENERAL_NOUN, GENERAL_NOUN, "compound")] += 1
 
@@ -246,6 +266,8 @@ def main():
                          help="the most times one sentence of the general text counts (0: no limit)")
     options.add_argument("--compound-verbs", action="store_true",
                          help="leave uncounted a verb stem that MeCab cut from the compound verb it opens")
+    options.add_argument("--compound-pieces", action="store_true",
+                         help="leave uncounted a one-kanji noun that MeCab cut from a kanji compound")
     options = options.parse_args()
     text_path, counts_path, heldout_path, dev_path = options.text_path, options.counts_path, options.heldout_path, options.dev_path
     with open(text_path, encoding="utf-8") as f:
@@ -261,7 +283,7 @@ def main():
                     phrases[s].append(chunk)
     counts = collections.Counter()
     transitions = collections.Counter() if options.transitions else None
-    count(train, counts, transitions, options.repeats, options.compound_verbs)
+    count(train, counts, transitions, options.repeats, options.compound_verbs, options.compound_pieces)
     if options.general:
         # The general text is far smaller than the software text, whose frequencies would drown it
         # (機能 over 昨日): its counts are scaled by the weight (see merge). A line the main text
@@ -270,7 +292,8 @@ def main():
             general_lines = sorted(set(l.strip() for l in f if l.strip()) - set(lines))
         general = collections.Counter()
         general_transitions = collections.Counter() if options.transitions else None
-        count(general_lines, general, general_transitions, options.general_repeats, options.compound_verbs)
+        count(general_lines, general, general_transitions, options.general_repeats, options.compound_verbs,
+              options.compound_pieces)
         counts, scale = merge(counts, general, options.general_weight)
         if options.transitions:
             transitions = merge_transitions(transitions, general_transitions, options.general_weight)
@@ -283,7 +306,8 @@ def main():
         for limit, text in ((options.repeats, "software"), (options.general_repeats if options.general else 0, "general")):
             if limit:
                 weighting += f"; a sentence of the {text} text counted at most {'once' if limit == 1 else f'{limit} times'}"
-        out.write(f"# surface\treading\tleft id\tright id\tcount (mecab-ipadic analysis of the corpus{weighting})\n")
+        pieces = "; one-kanji nouns cut from a compound left out" if options.compound_pieces else ""
+        out.write(f"# surface\treading\tleft id\tright id\tcount (mecab-ipadic analysis of the corpus{weighting}{pieces})\n")
         for (surface, reading, lid, rid), n in sorted(counts.items(), key=lambda kv: (kv[0][1], kv[0][0], kv[0][2], kv[0][3])):
             out.write(f"{surface}\t{reading}\t{lid}\t{rid}\t{n}\n")
     if options.transitions:

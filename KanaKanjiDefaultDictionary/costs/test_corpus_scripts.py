@@ -304,6 +304,28 @@ class CompoundVerbs(unittest.TestCase):
                 self.assertEqual(sorted(k[0] for k in counts if len(k) == 4), sorted(w.split("/")[0] for w in text.split()))
 
 
+class CompoundPieces(unittest.TestCase):
+    def test_a_one_kanji_noun_cut_from_a_compound_is_not_counted_alone(self):
+        # (surface/left id/reading words, the surfaces counted with the rule on)
+        cases = [
+            # 異|界: MeCab reads the piece as the word コト; the compound is still counted whole.
+            ("異/1285/コト 界/1298/カイ の/368/ノ", ["界", "の", "異界"]),
+            # A suffix after a noun is the suffix it is (最大|値); so is a longer noun in the run.
+            ("最大/1285/サイダイ 値/1298/チ", ["最大", "値", "最大値"]),
+            # Alone, or in a run too long to be one compound, a one-kanji noun is counted.
+            ("川/1285/カワ を/156/ヲ 渡る/569/ワタル", ["川", "を", "渡る"]),
+            ("東/1285/ヒガシ 西/1285/ニシ 南/1285/ミナミ 北/1285/キタ", ["東", "西", "南", "北"]),
+        ]
+        for text, expected in cases:
+            with self.subTest(text=text):
+                sentence = [[w.split("/")[0], w.split("/")[1], w.split("/")[1], w.split("/")[2]] for w in text.split()]
+                counts = collections.Counter()
+                with mock.patch.object(count_words, "analyse", return_value=iter([sentence])):
+                    count_words.count(["x"], counts, compound_pieces=True)
+                merged, _ = count_words.merge(counts + counts, collections.Counter(), 1.0)  # a compound needs two sightings
+                self.assertEqual(sorted(k[0] for k in merged), sorted(expected))
+
+
 class MixedCompounds(unittest.TestCase):
     def test_runs_of_kanji_and_kana_words_are_joined_where_a_noun_stands(self):
         # (surface/left id/reading words, the joined words)
