@@ -140,11 +140,12 @@ struct CorpusCostParameters {
   // costs. With the class rules below, 2000 did best on both development sets (0 and 1000 let
   // particles in where a noun starts the phrase, 3000 no longer lifts で after Latin text).
   double phraseInitialParticle = 2000.0;
-  // The same for the adverbial dependent nouns (名詞,非自立,副詞可能: 以下, 以外, 以上, ところ, ため),
-  // which ipadic's matrix prices as if they never began a sentence (2991 against -283 for a general
-  // noun), so a phrase typed from 以下の or 以外の turned into 医科の and 意外の. 0 (the cost after a
-  // general noun) did best on both development sets; 1000 and 2000 gained less, 3000 nothing. Negative
-  // leaves them.
+  // The same for the dependent nouns (名詞,非自立: 以下, 以外, ところ, ため, こと, はず, よう), which
+  // ipadic's matrix prices as if they never began a sentence (2991 against -283 for a general noun
+  // for the adverbial ones), so a phrase typed from 以下の or 以外の turned into 医科の and 意外の,
+  // and one from ことができる or はずです into 異ができる and は図です. 0 (the cost after a general
+  // noun) did best on both development sets for the adverbial ones (1000 and 2000 gained less, 3000
+  // nothing); opening the other dependent nouns as well kept both sets as they were. Negative leaves them.
   double phraseInitialDependentNoun = 0.0;
   // The same for the suffixes of a person (名詞,接尾,人名: さん, 様, 君) and the counters (名詞,接尾,助数詞:
   // つ, 個, 回): a phrase typed on its own often starts after the name or the digits (さんの状態は,

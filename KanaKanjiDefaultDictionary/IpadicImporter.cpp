@@ -1019,7 +1019,7 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
 
     report.phraseInitialParticles = openPhraseInitialParticles(matrix, idsOfClass(classes, u"助詞"), corpusParameters);
     report.phraseInitialDependentNouns = openPhraseStarts(
-        matrix, idsOfClass(classes, u"名詞,非自立,副詞可能"), corpusParameters.phraseInitialDependentNoun);
+        matrix, idsOfClass(classes, u"名詞,非自立"), corpusParameters.phraseInitialDependentNoun);
     for (const std::u16string_view suffixes : {u"名詞,接尾,人名", u"名詞,接尾,助数詞"}) {
       report.phraseInitialSuffixes +=
           openPhraseStarts(matrix, idsOfClass(classes, suffixes), corpusParameters.phraseInitialSuffix);

@@ -34,7 +34,7 @@ struct ImportReport {
   size_t corpusAdded = 0;      // katakana words of the corpus that ipadic lacks
   size_t numbersPenalised = 0;         // kanji numeral entries made dearer
   size_t phraseInitialParticles = 0;   // particles made cheaper at the start of a phrase
-  size_t phraseInitialDependentNouns = 0;  // and adverbial dependent nouns
+  size_t phraseInitialDependentNouns = 0;  // and dependent nouns
   size_t phraseInitialSuffixes = 0;        // and person suffixes and counters
   size_t phraseFinalParticleRows = 0;      // right ids of sentence-final particles priced at the end
   size_t numeralCounterWords = 0;      // numeral-and-counter words added (三時, 二本)

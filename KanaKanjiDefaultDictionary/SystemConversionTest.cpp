@@ -209,9 +209,9 @@ TEST_F(SystemConversionTest, SetPhrasesComeWholeAndOrdinaryTextStaysOrdinary) {
   expectBest(cases);
 }
 
-// A phrase may begin with a dependent noun of range or exception (以下の, 以外の, 未満に), which
-// ipadic's matrix prices as if it never began a sentence, and 以下 may follow a particle; words of
-// the same readings stay where they are the word meant.
+// A phrase may begin with a dependent noun (以下の, 以外の, 未満に, ことが, はずです), which ipadic's
+// matrix prices as if it never began a sentence, and 以下 may follow a particle; words of the same
+// readings stay where they are the word meant.
 TEST_F(SystemConversionTest, APhraseMayBeginWithADependentNoun) {
   const ReadingCase cases[] = {
       {u"いかのせってい", u"以下の設定"},
@@ -220,6 +220,8 @@ TEST_F(SystemConversionTest, APhraseMayBeginWithADependentNoun) {
       {u"みまんにしないでください", u"未満にしないでください"},
       {u"けっかはいかのようになります", u"結果は以下のようになります"},  // after a particle, not 廃家
       {u"それいがいはつかえません", u"それ以外は使えません"},
+      {u"ことができる", u"ことができる"},
+      {u"はずです", u"はずです"},
       {u"いかがですか", u"いかがですか"},
       {u"いかりをかんじる", u"怒りを感じる"},
       {u"いがいとかんたん", u"意外と簡単"},
