@@ -416,9 +416,11 @@ size_t capRareHomophones(std::vector<DicdataElement>& entries, const std::vector
     // With countCapDefersToGeneral, a bound from a word UniDic rates rarer than this one is none:
     // general text contradicts the corpus there.
     std::vector<double> ranks(group.size(), HUGE_VAL), bounds(group.size());
+    std::vector<bool> dependentVerb(group.size());
     for (size_t k = 0; k < group.size(); ++k) {
       const DicdataElement& b = entries[group[k]];
       if (defers) ranks[k] = generalRank(b);
+      dependentVerb[k] = hasClass(parameters.classNames, b.lcid, u"動詞,非自立");
       bounds[k] = -static_cast<double>(b.baseValue) * kCostScale + contextOf(b) +
                   slope * std::log(std::max(frequency[group[k]], 1.0));
     }
@@ -431,7 +433,11 @@ size_t capRareHomophones(std::vector<DicdataElement>& entries, const std::vector
       double highest = -HUGE_VAL;
       for (size_t j = 0; j < bounding; ++j) {
         // The same word under another part of speech is no rival: its counts are its own use there.
-        if (!(ranks[k] < ranks[j]) && entries[group[j]].word != e.word) highest = std::max(highest, bounds[j]);
+        if (ranks[k] < ranks[j] || entries[group[j]].word == e.word) continue;
+        // A dependent verb's typical contexts (after て) are not where an independent one meets it
+        // (てはいけません against 活けません): between the two, word costs alone compare.
+        const bool contexts = dependentVerb[k] == dependentVerb[j];
+        highest = std::max(highest, bounds[j] - (contexts ? 0.0 : contextOf(entries[group[j]]) - contextOf(e)));
       }
       if (highest == -HUGE_VAL) continue;
       const double bound = highest - contextOf(e) - slope * std::log(needed) + parameters.countCapMargin;

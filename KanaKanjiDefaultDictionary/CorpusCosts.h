@@ -274,7 +274,10 @@ struct CorpusCostParameters {
   // The connection matrix (readMatrix), for the count cap across left and right ids: with
   // countCapContexts on (1) each side of a comparison carries its ids' typical connection costs, the
   // soft minimum over the contexts the corpus shows, weighted by how often it shows them (炒っ's class
-  // connects to を and て 1600 cheaper than 言っ's). Null, or 0, compares word costs alone.
+  // connects to を and て 1600 cheaper than 言っ's). Null, or 0, compares word costs alone; so does a
+  // dependent verb against an independent one (いけ of てはいけません, which follows て, against 活け):
+  // their typical contexts are not where they meet. That gained general-dev.tsv one phrase (含めては
+  // いけません, not 活けません) and kept dev.tsv.
   const Matrix* connections = nullptr;
   double countCapContexts = 1.0;
   // Spellings edict and UniDic list (see settleUnlistedReadings): a compound row a listed word's

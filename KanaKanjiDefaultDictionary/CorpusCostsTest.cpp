@@ -902,7 +902,6 @@ TEST(CorpusCostsTest, TheCountCapWeighsTheClassesTypicalConnections) {
   // Every word connects into 炒っ's class 1000 cheaper than into 言っ's: with the connections the cap
   // asks 炒っ for that much more, so that the path through it cannot undercut 言っ either.
   std::vector<std::u16string> classes = testClasses();
-  classes[20] = u"動詞,自立,*,*,五段・ワ行促音便,連用タ接続,言う";
   Matrix m;
   m.rows = m.columns = kContextIdCount;
   m.costs.assign(static_cast<size_t>(kContextIdCount) * kContextIdCount, 0);
@@ -915,9 +914,11 @@ TEST(CorpusCostsTest, TheCountCapWeighsTheClassesTypicalConnections) {
     bool matrix;
     double contexts;
     int fried;
+    bool dependent = false;  // 言っ's class a dependent verb: its contexts are not 炒っ's, costs alone compare
   };
-  const Case cases[] = {{false, 1.0, 8400}, {true, 0.0, 8400}, {true, 1.0, 9400}};
+  const Case cases[] = {{false, 1.0, 8400}, {true, 0.0, 8400}, {true, 1.0, 9400}, {true, 1.0, 8400, true}};
   for (const Case& c : cases) {
+    classes[20] = c.dependent ? u"動詞,非自立,*,*,五段・ワ行促音便,連用タ接続,言う" : u"動詞,自立,*,*,五段・ワ行促音便,連用タ接続,言う";
     std::vector<DicdataElement> entries = {ipadicEntry(u"なっ", u"ナッ", 19, 3000), ipadicEntry(u"炒っ", u"イッ", 19, 7700),
                                            ipadicEntry(u"言っ", u"イッ", 20, 7800)};
     CorpusCostParameters parameters;
@@ -928,8 +929,8 @@ TEST(CorpusCostsTest, TheCountCapWeighsTheClassesTypicalConnections) {
     parameters.countCapContexts = c.contexts;
     parameters.classNames = classes;
     applyCorpusCounts(entries, counts, parameters);
-    EXPECT_EQ(ipadicCost(entries[2]), 7800) << c.matrix << c.contexts;
-    EXPECT_EQ(ipadicCost(entries[1]), c.fried) << c.matrix << c.contexts;
+    EXPECT_EQ(ipadicCost(entries[2]), 7800) << c.matrix << c.contexts << c.dependent;
+    EXPECT_EQ(ipadicCost(entries[1]), c.fried) << c.matrix << c.contexts << c.dependent;
   }
 }
 
