@@ -205,6 +205,7 @@ TEST_F(SystemConversionTest, SetPhrasesComeWholeAndOrdinaryTextStaysOrdinary) {
       {u"したのかいにすんでいる", u"下の階に住んでいる"},
       {u"しかたがないことだ", u"仕方がないことだ"},
       {u"わたしはそれをしらない", u"私はそれを知らない"},
+      {u"してはいけません", u"してはいけません"},  // the dependent verb, not 活け
   };
   expectBest(cases);
 }
