@@ -136,11 +136,11 @@ def kanji_compound_runs(sentence):
     return runs
 
 
-def compound_piece_positions(sentence):
-    """The positions of the one-kanji general nouns of kanji_compound_runs: MeCab reads such a piece
+def compound_piece_positions(sentence, runs):
+    """The positions of the one-kanji general nouns of `runs` (kanji_compound_runs): MeCab reads such a piece
     as whatever word of its spelling it knows (異 as コト in 異|界), so the piece says nothing of
     that word standing alone. Suffixes (値 in 最大|値) are the words they are and stay counted."""
-    return {j for run in kanji_compound_runs(sentence) for j in run
+    return {j for run in runs for j in run
             if len(sentence[j][0]) == 1 and int(sentence[j][1]) == GENERAL_NOUN}
 
 
@@ -154,9 +154,10 @@ def count(lines, counts, transitions=None, repeats=0, compound_verbs=False, comp
     for sentence in without_repeats(analyse(lines), repeats):
         if transitions is not None:
             count_transitions(sentence, transitions)
+        compounds = kanji_compound_runs(sentence)
         skipped = compound_verb_heads(sentence) if compound_verbs else set()
         if compound_pieces:
-            skipped |= compound_piece_positions(sentence)
+            skipped |= compound_piece_positions(sentence, compounds)
         for i, (surface, lid, rid, reading) in enumerate(sentence):
             if reading != "*" and i not in skipped:
                 counts[(surface, reading, int(lid), int(rid))] += 1
@@ -174,7 +175,7 @@ def count(lines, counts, transitions=None, repeats=0, compound_verbs=False, comp
                 counts[(word, word, GENERAL_NOUN, GENERAL_NOUN)] += 1
             run, unknown = [], False
         # A kanji compound ipadic lacks is counted whole with the pieces' readings, so the build can add it.
-        for run in kanji_compound_runs(sentence):
+        for run in compounds:
             counts[("".join(sentence[j][0] for j in run), "".join(sentence[j][3] for j in run),
                     GENERAL_NOUN, GENERAL_NOUN, "compound")] += 1
         for word, reading in mixed_compounds(sentence):
