@@ -655,6 +655,20 @@ size_t applyDefaultCostNounPenalty(std::vector<DicdataElement>& entries, const s
   return changed;
 }
 
+size_t applyUnseenCommonBonus(std::vector<DicdataElement>& entries, const CorpusCounts& counts,
+                              const CleanupParameters& parameters) {
+  if (parameters.unseenCommonBonus == 0.0 || !parameters.commonSpellings) return 0;
+  std::unordered_set<std::u16string> shownReadings;
+  for (const auto& [key, count] : counts) shownReadings.insert(key.ruby);
+  size_t changed = 0;
+  for (auto& e : entries) {
+    if (!parameters.commonSpellings->contains(e.word + u'\t' + e.ruby) || shownReadings.contains(e.ruby)) continue;
+    e.baseValue += static_cast<float>(parameters.unseenCommonBonus / kCostScale);
+    ++changed;
+  }
+  return changed;
+}
+
 size_t applyParticlePairPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                                 const CleanupParameters& parameters) {
   if (parameters.particlePairPenalty == 0.0) return 0;
@@ -912,6 +926,7 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
     report.corpusPenalised = corpus.penalised;
     report.corpusAdded = corpus.added;
     report.readingVariantsPriced = priceReadingVariants(entries, classes, counts, cleanup);
+    report.unseenCommonSpellingsLowered = applyUnseenCommonBonus(entries, counts, cleanup);
   } else {
     CorpusCostParameters general = corpusParameters;
     if (general.classNames.empty()) general.classNames = classes;

@@ -206,6 +206,7 @@ TEST_F(SystemConversionTest, SetPhrasesComeWholeAndOrdinaryTextStaysOrdinary) {
       {u"しかたがないことだ", u"仕方がないことだ"},
       {u"わたしはそれをしらない", u"私はそれを知らない"},
       {u"してはいけません", u"してはいけません"},  // the dependent verb, not 活け
+      {u"へいかのごめいれいです", u"陛下のご命令です"},  // the common word the corpus never shows, not 併科
   };
   expectBest(cases);
 }
