@@ -861,7 +861,7 @@ BoundFormReport penaliseBoundFormConnections(Matrix& matrix, const ConnectionCou
                                              const std::vector<std::u16string>& classNames,
                                              const BoundFormParameters& parameters) {
   BoundFormReport report;
-  if (!(parameters.penalty > 0.0)) return report;
+  if (!(parameters.penalty > 0.0) && !(parameters.unseenFormPenalty > 0.0)) return report;
   auto field = [&](int id, size_t index) -> std::u16string_view {
     if (id < 0 || static_cast<size_t>(id) >= classNames.size()) return {};
     return commaField(classNames[static_cast<size_t>(id)], index);
@@ -881,6 +881,7 @@ BoundFormReport penaliseBoundFormConnections(Matrix& matrix, const ConnectionCou
     if (!form.empty()) pooled[form][l] += static_cast<double>(n);
   }
   for (const auto& [form, following] : pooled) {
+    if (!(parameters.penalty > 0.0)) break;
     double total = 0.0;
     for (const auto& [l, n] : following) total += n;
     if (total < parameters.minCount) continue;
@@ -902,6 +903,42 @@ BoundFormReport penaliseBoundFormConnections(Matrix& matrix, const ConnectionCou
         int16_t& cell = matrix.costs[static_cast<size_t>(r) * static_cast<size_t>(matrix.columns) + static_cast<size_t>(l)];
         cell = static_cast<int16_t>(std::clamp(std::lround(cell + parameters.penalty), -32768L, 32767L));
         ++report.penalised;
+      }
+    }
+  }
+  if (parameters.unseenFormPenalty > 0.0) {
+    // Forms against the classes they precede: a pair the corpus never shows although independence
+    // would have it shown often is one the grammar rules out.
+    std::map<int, double> columnTotals;
+    std::map<std::u16string_view, double> formTotals;
+    double all = 0.0;
+    for (const auto& [form, following] : pooled) {
+      for (const auto& [l, n] : following) {
+        columnTotals[l] += n;
+        formTotals[form] += n;
+        all += n;
+      }
+    }
+    std::map<std::u16string_view, std::vector<int>> unseen;  // form -> classes it should precede
+    for (const auto& [form, following] : pooled) {
+      for (const auto& [l, columnTotal] : columnTotals) {
+        if (l == 0) continue;
+        const auto seen = following.find(l);
+        const double expected = formTotals[form] * columnTotal / all;
+        if (expected >= parameters.formExpectedAtLeast &&
+            (seen == following.end() || seen->second < parameters.minShare * expected)) {
+          unseen[form].push_back(l);
+        }
+      }
+    }
+    for (const auto& [form, classes] : unseen) report.unseenPairs += classes.size();
+    for (int r = 1; r < matrix.rows; ++r) {
+      const auto it = unseen.find(formOf(r));
+      if (it == unseen.end()) continue;
+      for (int l : it->second) {
+        int16_t& cell = matrix.costs[static_cast<size_t>(r) * static_cast<size_t>(matrix.columns) + static_cast<size_t>(l)];
+        cell = static_cast<int16_t>(std::clamp(std::lround(cell + parameters.unseenFormPenalty), -32768L, 32767L));
+        ++report.unseenPenalised;
       }
     }
   }

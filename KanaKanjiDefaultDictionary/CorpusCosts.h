@@ -462,7 +462,8 @@ ConnectionBlendReport blendConnectionCounts(Matrix& matrix, const ConnectionCoun
 // (連用タ接続 before た, て, たり; 未然形 before ない, ぬ, れる; 未然ウ接続 before う) is bound to them: ipadic's
 // matrix still joins such a form cheaply to anything (眩ん|は, 並ん at a sentence's end, 止さ|そう), and
 // a rare verb's form then beats the word meant (クランは, ならん, 良さそう). The rows of every such
-// form are pooled, so a rare verb's row learns from the common ones.
+// form are pooled, so a rare verb's row learns from the common ones. The same pooled rows show
+// which classes a form never precedes although it is common and so are they (unseenFormPenalty).
 struct BoundFormParameters {
   // Added to a connection from a bound form to a class outside its few; 0 adds none. 1000 and 2000
   // did alike on both development sets, 4000 lost general phrases.
@@ -470,18 +471,28 @@ struct BoundFormParameters {
   double minShare = 0.001;   // a class the pooled form precedes less often than this share is outside
   double minCount = 1000.0;  // forms the corpus shows less often are left alone
   double maxClasses = 12.0;  // a form before more classes than this (体言接続, 仮定形) is not bound
+  // Added to a connection from a form the corpus (pooled as above) shows before a class less than
+  // minShare of the times it would if forms and classes were independent, when that is at least
+  // formExpectedAtLeast (基本形 before て or ます, 連用形 before ん): ipadic's matrix joins 基本形 and
+  // て at -5650, and ない|て|いる beat 泣い|て|いる. 2000 fixed that and kept both development sets,
+  // as did 300 and 3000 for the expectation (1000 finds 71 such pairs); 0 adds none.
+  double unseenFormPenalty = 2000.0;
+  double formExpectedAtLeast = 1000.0;
 };
 
 struct BoundFormReport {
   size_t forms = 0;      // forms found bound
   size_t penalised = 0;  // connections made dearer
+  size_t unseenPairs = 0;  // (form, class) pairs never shown although expected (unseenFormPenalty)
+  size_t unseenPenalised = 0;  // connections those made dearer
 };
 
 // Pools the rows of `matrix` by conjugated form (the sixth field of `classNames`, ipadic's
 // right-id.def, which names the right ids as left-id.def names the left) and, for each form the
 // corpus shows at least minCount times, never before the end of a sentence or a full stop, and before
 // at most maxClasses classes of at least minShare of its count, adds the penalty to every connection
-// from a row of that form to any other class. Call after blendConnectionCounts.
+// from a row of that form to any other class; then adds unseenFormPenalty to the connections from
+// every row of a form to each class it precedes too seldom (see there). Call after blendConnectionCounts.
 BoundFormReport penaliseBoundFormConnections(Matrix& matrix, const ConnectionCounts& counts,
                                              const std::vector<std::u16string>& classNames,
                                              const BoundFormParameters& parameters = {});

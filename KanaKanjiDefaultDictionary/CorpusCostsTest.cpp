@@ -1086,6 +1086,44 @@ TEST(CorpusCostsTest, BoundFormsPayForJoiningClassesTheirPooledRowsNeverPrecede)
 }
 
 
+TEST(CorpusCostsTest, FormsPayForJoiningClassesTheyAreNeverSeenBeforeThoughBothAreCommon) {
+  // 連用タ接続 (rows 1 and 2) before た and て; 基本形 (row 6) before は, nouns, the end and, once, て.
+  // Were they independent, 基本形 would precede た 382 times and て 164 (seen once: under a share of
+  // 0.01), 連用タ接続 は 227 times and nouns 182. た's own row (3), a 基本形 too, pays with row 6.
+  const ConnectionCounts counts{{{1, 3}, 700u}, {{1, 4}, 300u}, {{6, 5}, 500u}, {{6, 0}, 300u}, {{6, 8}, 400u}, {{6, 4}, 1u}};
+  struct Case {
+    const char* what;
+    double expectedAtLeast, share, penalty;
+    std::vector<std::pair<int, int>> penalised;
+  };
+  const Case cases[] = {
+      {"every pair expected often enough", 150.0, 0.01, 1000.0,
+       {{3, 3}, {6, 3}, {3, 4}, {6, 4}, {1, 5}, {2, 5}, {1, 8}, {2, 8}}},
+      {"a pair seen once is seen at a share of 0.005", 150.0, 0.005, 1000.0, {{3, 3}, {6, 3}, {1, 5}, {2, 5}, {1, 8}, {2, 8}}},
+      {"only the pairs expected more often", 200.0, 0.01, 1000.0, {{3, 3}, {6, 3}, {1, 5}, {2, 5}}},
+      {"no penalty, no change", 150.0, 0.01, 0.0, {}},
+  };
+  for (const auto& c : cases) {
+    Matrix m;
+    m.rows = m.columns = 9;
+    m.costs.assign(81, 100);
+    BoundFormParameters parameters;
+    parameters.penalty = 0.0;  // the bound forms' own rule is off
+    parameters.minShare = c.share;
+    parameters.unseenFormPenalty = c.penalty;
+    parameters.formExpectedAtLeast = c.expectedAtLeast;
+    const auto report = penaliseBoundFormConnections(m, counts, kBoundFormClasses, parameters);
+    EXPECT_EQ(report.forms, 0u) << c.what;
+    EXPECT_EQ(report.unseenPenalised, c.penalised.size()) << c.what;
+    for (int r = 0; r < 9; ++r) {
+      for (int l = 0; l < 9; ++l) {
+        const bool unseen = std::find(c.penalised.begin(), c.penalised.end(), std::pair{r, l}) != c.penalised.end();
+        EXPECT_EQ(m.cost(r, l), unseen ? 1100 : 100) << c.what << " " << r << "," << l;
+      }
+    }
+  }
+}
+
 TEST(CorpusCostsTest, CommaFieldsOfAnIpadicLine) {
   const std::u16string_view line = u"買い,832,832,5000,動詞,自立,*,*,五段・ワ行促音便,連用形,買う,カイ,カイ";
   struct Case {

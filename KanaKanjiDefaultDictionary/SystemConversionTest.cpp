@@ -207,6 +207,7 @@ TEST_F(SystemConversionTest, SetPhrasesComeWholeAndOrdinaryTextStaysOrdinary) {
       {u"わたしはそれをしらない", u"私はそれを知らない"},
       {u"してはいけません", u"してはいけません"},  // the dependent verb, not 活け
       {u"へいかのごめいれいです", u"陛下のご命令です"},  // the common word the corpus never shows, not 併科
+      {u"こどもがないている", u"子供が泣いている"},  // no plain form before て (ない|て)
   };
   expectBest(cases);
 }

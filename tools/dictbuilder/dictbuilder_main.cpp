@@ -2,8 +2,9 @@
 // PARAMETERS, for tuning: "weight,perNat,unseenPenalty,kanaUsualPenalty,commonBonus[,numberPenalty[,phraseInitialParticle[,newKatakanaPenalty[,newCompoundPenalty[,unseenParticleSplitPenalty[,generalWeight[,generalSpread[,generalAbsentPenalty[,generalUnseenPenalty[,generalShrink[,generalKeepsSkipped[,generalCommonBelow[,functionWordsExempt[,functionWordCommonBelow[,generalCommonConjugated[,generalCommonConjugatedMargin[,corpusCountPrior[,numberCounterPenalty[,digitSpellingPenalty[,generalPriorCounts[,generalCostPerNat[,countCapRatio[,countCapMargin[,generalMixesSeen[,countCapSlope[,countCapDefersToGeneral[,countCapContexts[,generalPriorScope[,unseenFormSplitPenalty[,phraseInitialDependentNoun[,commonPlaceNameBelow[,commonPlaceRivalMargin[,phraseInitialSuffix[,phraseFinalParticleShare]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]".
 // TRANSITIONS (costs/connection-counts.tsv) re-estimates the connection matrix from the corpus's id
 // transitions; BLEND, for tuning: "weight,perNat,countPrior,unseenPenalty,minRowCount,marginal,boundaries,groupFields" (weight 0: ipadic's matrix).
-// BOUND, for tuning: "penalty,minShare,minCount,maxClasses" of the connections from conjugated forms bound
-// to a few following classes (penalty 0: none); needs TRANSITIONS.
+// BOUND, for tuning: "penalty,minShare,minCount,maxClasses[,unseenFormPenalty,formExpectedAtLeast]" of the
+// connections from conjugated forms bound to a few following classes (penalty 0: none) and to the
+// classes a form never precedes (unseenFormPenalty 0: none); needs TRANSITIONS.
 // UNIDIC_COSTS (costs/unidic-costs.tsv) mixes a general-Japanese prior into the word costs.
 // EDICT (Debian edict's file) adds the nouns, suru nouns, na-adjectives, adverbs, noun prefixes, suffixes, counters and set phrases ipadic lacks;
 // COSTS, for tuning: "classQuantile,commonBonus,uncommonPenalty,lengthBonus,commonReadingMargin,readingMargin,loanwordPenalty,particleSplitPenalty[,commonFloorFromCommonOnly[,phraseBonus[,phraseCeiling]]]".
@@ -175,7 +176,8 @@ int main(int argc, char** argv) {
       blendReport = kanakanji::ipadic::blendConnectionCounts(connections, connectionCounts, blend);
       kanakanji::ipadic::BoundFormParameters bound;
       if (!boundForms.empty()) {
-        double* fields[] = {&bound.penalty, &bound.minShare, &bound.minCount, &bound.maxClasses};
+        double* fields[] = {&bound.penalty, &bound.minShare, &bound.minCount, &bound.maxClasses,
+                            &bound.unseenFormPenalty, &bound.formExpectedAtLeast};
         readNumberList(boundForms.c_str(), fields, "bad --bound-forms");
       }
       boundReport = kanakanji::ipadic::penaliseBoundFormConnections(
@@ -383,8 +385,8 @@ int main(int argc, char** argv) {
     if (!connectionCountsFile.empty()) {
       std::printf("dictbuilder: connections: %zu rows the corpus shows, %zu pairs blended, %zu unseen pairs penalised\n",
                   blendReport.rows, blendReport.blended, blendReport.penalised);
-      std::printf("dictbuilder: %zu bound conjugated forms, %zu of their connections penalised\n", boundReport.forms,
-                  boundReport.penalised);
+      std::printf("dictbuilder: %zu bound conjugated forms, %zu of their connections penalised; %zu pairs of a form and a class never shown, %zu connections penalised\n",
+                  boundReport.forms, boundReport.penalised, boundReport.unseenPairs, boundReport.unseenPenalised);
     }
     std::printf("dictbuilder: %zu common nouns at ipadic's default cost penalised, %zu common spellings the corpus never shows lowered\n",
                 report.defaultCostNounsPenalised, report.unseenCommonSpellingsLowered);
