@@ -806,7 +806,8 @@ size_t applyUnseenKatakanaNounPenalty(std::vector<DicdataElement>& entries, cons
   if (parameters.unseenKatakanaNounPenalty == 0.0) return 0;
   size_t changed = 0;
   for (auto& e : entries) {
-    if (e.word.size() < 3 || e.word.size() > 4 || !allKatakana(e.word) || !hasClass(classes, e.lcid, u"名詞,一般") ||
+    if (e.word.size() < 3 || e.word.size() > 4 || !allKatakana(e.word) ||
+        !(hasClass(classes, e.lcid, u"名詞,一般") || hasClass(classes, e.lcid, u"名詞,固有名詞,組織")) ||
         corpusWords.contains(e.word)) {
       continue;
     }

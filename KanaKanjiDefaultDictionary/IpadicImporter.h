@@ -111,7 +111,9 @@ struct CleanupParameters {
   // ロココ, デノミ): ipadic prices katakana loanwords like everyday words, and such unseen ones split
   // kana phrases (そなた, きちんと, ここにあらず, でのみ). Words the corpus writes keep their cost, so
   // technical terms are spared. 3000 did best on both development sets (5000 gains nothing more,
-  // penalising all such nouns whatever the corpus says loses technical phrases). Needs the counts; 0 adds none.
+  // penalising all such nouns whatever the corpus says loses technical phrases). Organisations spelt
+  // so pay it too: they take no class penalty, and the company キノシタ beat 木の下 (taking in the
+  // other proper nouns, or five katakana, kept both development sets as well). Needs the counts; 0 adds none.
   double unseenKatakanaNounPenalty = 3000.0;
   // Added to an entry spelt with a kanji outside the common set (kanjidic's 2,500 most frequent
   // and the jouyou kanji): 全沓 for ぜんくつ, 欝 for うつ. Needs `kanjiFile`.
@@ -353,8 +355,8 @@ size_t applyNonJouyouKanjiPenalty(std::vector<DicdataElement>& entries, std::u16
                                   std::u16string_view jouyouKanji, const CleanupParameters& parameters,
                                   const std::vector<Writing>& writings = {});
 
-// Adds parameters.unseenKatakanaNounPenalty to the general nouns of three or four katakana whose
-// spelling is not among `corpusWords`; returns the number of entries changed.
+// Adds parameters.unseenKatakanaNounPenalty to the general nouns and organisations of three or four
+// katakana whose spelling is not among `corpusWords`; returns the number of entries changed.
 size_t applyUnseenKatakanaNounPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                                       const std::unordered_set<std::u16string>& corpusWords,
                                       const CleanupParameters& parameters);

@@ -756,7 +756,7 @@ TEST(IpadicImporterTest, ShortKatakanaNamesAndNounsCostMore) {
   }
 }
 
-TEST(IpadicImporterTest, ThreeOrFourKatakanaNounsTheCorpusNeverShowsCostMore) {
+TEST(IpadicImporterTest, ThreeOrFourKatakanaNounsAndOrganisationsTheCorpusNeverShowsCostMore) {
   TempDir dir;
   const auto classes = fixtureClasses(dir.path());
   CleanupParameters p;
@@ -774,10 +774,12 @@ TEST(IpadicImporterTest, ThreeOrFourKatakanaNounsTheCorpusNeverShowsCostMore) {
       {entry(u"ヴァイオリン", u"ヴァイオリン", kNoun), false},  // longer
       {entry(u"ソナタ", u"ソナタ", kProper), false},   {entry(u"ムカツ", u"ムカツ", kVerb), false},
       {entry(u"そなた", u"ソナタ", kNoun), false},
+      {entry(u"キノシタ", u"キノシタ", kOrganisation), true},  // a company: it beat 木の下
+      {entry(u"ノード", u"ノード", kOrganisation), false},
   };
   std::vector<DicdataElement> entries;
   for (const auto& c : cases) entries.push_back(c.e);
-  EXPECT_EQ(applyUnseenKatakanaNounPenalty(entries, classes, corpusWords, p), 4u);
+  EXPECT_EQ(applyUnseenKatakanaNounPenalty(entries, classes, corpusWords, p), 5u);
   for (size_t i = 0; i < cases.size(); ++i) {
     EXPECT_FLOAT_EQ(entries[i].baseValue, engineValue(cases[i].penalised ? 5600 : 5000)) << i;
   }

@@ -208,6 +208,7 @@ TEST_F(SystemConversionTest, SetPhrasesComeWholeAndOrdinaryTextStaysOrdinary) {
       {u"してはいけません", u"してはいけません"},  // the dependent verb, not 活け
       {u"へいかのごめいれいです", u"陛下のご命令です"},  // the common word the corpus never shows, not 併科
       {u"こどもがないている", u"子供が泣いている"},  // no plain form before て (ない|て)
+      {u"きのしたでやすむ", u"木の下で休む"},  // not the company キノシタ
   };
   expectBest(cases);
 }
