@@ -655,15 +655,20 @@ size_t applyDefaultCostNounPenalty(std::vector<DicdataElement>& entries, const s
   return changed;
 }
 
-size_t applyUnseenCommonBonus(std::vector<DicdataElement>& entries, const CorpusCounts& counts,
-                              const CleanupParameters& parameters) {
-  if (parameters.unseenCommonBonus == 0.0 || !parameters.commonSpellings) return 0;
+size_t applyUnmarkedHomophonePenalty(std::vector<DicdataElement>& entries, const CorpusCounts& counts,
+                                     const CleanupParameters& parameters) {
+  if (parameters.unmarkedHomophonePenalty == 0.0 || !parameters.commonSpellings) return 0;
   std::unordered_set<std::u16string> shownReadings;
   for (const auto& [key, count] : counts) shownReadings.insert(key.ruby);
+  auto common = [&](const DicdataElement& e) { return parameters.commonSpellings->contains(e.word + u'\t' + e.ruby); };
+  std::unordered_set<std::u16string> vouched;  // readings the corpus never shows that have a (P) spelling
+  for (const auto& e : entries) {
+    if (common(e) && !shownReadings.contains(e.ruby)) vouched.insert(e.ruby);
+  }
   size_t changed = 0;
   for (auto& e : entries) {
-    if (!parameters.commonSpellings->contains(e.word + u'\t' + e.ruby) || shownReadings.contains(e.ruby)) continue;
-    e.baseValue += static_cast<float>(parameters.unseenCommonBonus / kCostScale);
+    if (!vouched.contains(e.ruby) || common(e)) continue;
+    e.baseValue -= static_cast<float>(parameters.unmarkedHomophonePenalty / kCostScale);
     ++changed;
   }
   return changed;
@@ -927,7 +932,7 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
     report.corpusPenalised = corpus.penalised;
     report.corpusAdded = corpus.added;
     report.readingVariantsPriced = priceReadingVariants(entries, classes, counts, cleanup);
-    report.unseenCommonSpellingsLowered = applyUnseenCommonBonus(entries, counts, cleanup);
+    report.unmarkedHomophonesPenalised = applyUnmarkedHomophonePenalty(entries, counts, cleanup);
   } else {
     CorpusCostParameters general = corpusParameters;
     if (general.classNames.empty()) general.classNames = classes;

@@ -58,7 +58,7 @@ struct ImportReport {
   size_t standaloneAdverbialNouns = 0;      // 以下, 以外 added as adverbial nouns
   size_t letterSpellingsPenalised = 0;       // entries spelt in letters only, read by the letters' names
   size_t nonJouyouKanjiPenalised = 0;        // entries made dearer for a kanji outside the school grades
-  size_t unseenCommonSpellingsLowered = 0;   // see CleanupParameters::unseenCommonBonus
+  size_t unmarkedHomophonesPenalised = 0;    // see CleanupParameters::unmarkedHomophonePenalty
   size_t unseenKatakanaNounsPenalised = 0;   // three- or four-katakana nouns the corpus never shows
   size_t particlePairsPenalised = 0;         // two-katakana nouns that spell two one-kana particles
   size_t unlistedOneKanjiNounsPenalised = 0;  // one-kanji nouns neither the corpus nor general text lists
@@ -158,14 +158,15 @@ struct CleanupParameters {
   // ipadic gave it no measure of its own, and the sources that have one vouch for its homophone.
   // Needs the counts and the general costs; 0 adds none.
   double defaultCostNounPenalty = 2000.0;
-  // Taken off a spelling edict marks (P) whose reading the corpus never shows, in any spelling
-  // (陛下, 早期): where the software text is silent, UniDic's cost alone decides between homophones,
-  // and it can rate a rare word of law or trade above the everyday one (併科 3943 against 陛下 5083).
-  // 500 gained general phrases and kept technical ones (800 and 1200 gained less, 2000 lost). Taking
-  // it off every unseen (P) spelling, beside counted homophones too, gained a little more but let
-  // 仕手 beat して at a phrase's start; off every (P) spelling, seen or not, it lost a point of
-  // technical phrases. Needs commonSpellings and the counts; 0 takes off nothing.
-  double unseenCommonBonus = 500.0;
+  // Added to a spelling edict does not mark (P) whose reading the corpus never shows, in any
+  // spelling, when edict marks another spelling of that reading (P) (併科 beside 陛下): where the
+  // software text is silent, UniDic's cost alone decides between homophones, and it can rate a rare
+  // word of law or trade above the everyday one (併科 3943 against 陛下 5083). 1000 gained general
+  // phrases and kept technical ones (500 alike, 2000 no more). Taking 500 off the (P) spellings
+  // instead gained as much but made them cheap pieces elsewhere (ご|誤算|時 for 午後三時); taking it off
+  // every unseen (P) spelling beside counted homophones too let 仕手 beat して, and off every (P)
+  // spelling, seen or not, lost a point of technical phrases. Needs commonSpellings and the counts; 0 adds none.
+  double unmarkedHomophonePenalty = 1000.0;
   // Added to a noun (general, suru-noun or suffix) of two katakana that spell two one-kana particles
   // (ナノ for な|の, カモ, カナ, デモ): typed in kana these are nearly always the particles (なのじゃ,
   // なのではない), and ナノ, which the technical corpus writes often, beat them even with the
@@ -328,10 +329,11 @@ size_t applyDefaultCostNounPenalty(std::vector<DicdataElement>& entries, const s
                                    const GeneralCosts& general, const std::unordered_set<std::u16string>& common,
                                    const CleanupParameters& parameters);
 
-// Takes parameters.unseenCommonBonus off the entries whose spelling and reading are among
-// parameters.commonSpellings and whose reading no word of `counts` has; returns the number changed.
-size_t applyUnseenCommonBonus(std::vector<DicdataElement>& entries, const CorpusCounts& counts,
-                              const CleanupParameters& parameters);
+// Adds parameters.unmarkedHomophonePenalty to the entries whose spelling and reading are not among
+// parameters.commonSpellings when the reading is that of a spelling there and of no word of
+// `counts`; returns the number changed.
+size_t applyUnmarkedHomophonePenalty(std::vector<DicdataElement>& entries, const CorpusCounts& counts,
+                                     const CleanupParameters& parameters);
 
 // Adds parameters.particlePairPenalty to the general, suru and suffix nouns spelt with two katakana
 // each of which is the reading of a one-hiragana particle of `entries`; returns the number changed.

@@ -670,35 +670,36 @@ TEST(IpadicImporterTest, CommonNounsAtIpadicsDefaultCostThatNoSourceMeasuresGive
   EXPECT_EQ(applyDefaultCostNounPenalty(entries, classes, ipadicCosts, counts, general, common, p), 0u);
 }
 
-TEST(IpadicImporterTest, CommonSpellingsOfReadingsTheCorpusNeverShowsCostLess) {
+TEST(IpadicImporterTest, HomophonesOfACommonWordWhoseReadingTheCorpusNeverShowsCostMore) {
   CleanupParameters p;
-  p.unseenCommonBonus = 400;
+  p.unmarkedHomophonePenalty = 400;
   // The corpus shows the reading セントウ (as 先頭) and シテ (in katakana), never ヘイカ nor カンキ.
   const CorpusCounts counts{{{u"先頭", u"セントウ", kSuffix, kSuffix}, 3u}, {{u"シテ", u"シテ", kNoun, kNoun}, 1u}};
-  const std::unordered_set<std::u16string> common = {u"陛下\tヘイカ", u"先頭\tセントウ", u"戦闘\tセントウ",
-                                                     u"仕手\tシテ", u"歓喜\tカンキ"};
+  const std::unordered_set<std::u16string> common = {u"陛下\tヘイカ", u"先頭\tセントウ", u"仕手\tシテ", u"歓喜\tカンキ",
+                                                     u"閉口\tヘイコウ"};
   struct Case {
     DicdataElement e;
-    bool lowered;
+    bool penalised;
   };
   const std::vector<Case> cases = {
-      {entry(u"陛下", u"ヘイカ", kNoun), true},     {entry(u"併科", u"ヘイカ", kNoun), false},  // not (P)
-      {entry(u"先頭", u"セントウ", kNoun), false},  // counted (under other ids)
-      {entry(u"戦闘", u"セントウ", kNoun), false},  // its reading is counted, as another word
-      {entry(u"仕手", u"シテ", kNoun), false},      // and would beat して
-      {entry(u"歓喜", u"カンキ", kProper), true},   // any class
-      {entry(u"歓喜", u"カンギ", kNoun), false},    // (P) only under its other reading
+      {entry(u"陛下", u"ヘイカ", kNoun), false},   {entry(u"併科", u"ヘイカ", kNoun), true},
+      {entry(u"へいか", u"ヘイカ", kProper), true},  // any spelling, any class
+      {entry(u"戦闘", u"セントウ", kNoun), false},   // its reading is counted, as another word
+      {entry(u"為手", u"シテ", kNoun), false},       // and so is this one's
+      {entry(u"歓喜", u"カンキ", kNoun), false},     {entry(u"換気", u"カンキ", kNoun), true},
+      {entry(u"歓喜", u"カンギ", kNoun), false},     // no (P) spelling of カンギ
+      {entry(u"平衡", u"ヘイコウ", kNoun), false},   // (P) 閉口 is no entry here
   };
   std::vector<DicdataElement> entries;
   for (const auto& c : cases) entries.push_back(c.e);
-  EXPECT_EQ(applyUnseenCommonBonus(entries, counts, p), 0u);  // no common spellings given
+  EXPECT_EQ(applyUnmarkedHomophonePenalty(entries, counts, p), 0u);  // no common spellings given
   p.commonSpellings = &common;
-  EXPECT_EQ(applyUnseenCommonBonus(entries, counts, p), 2u);
+  EXPECT_EQ(applyUnmarkedHomophonePenalty(entries, counts, p), 3u);
   for (size_t i = 0; i < cases.size(); ++i) {
-    EXPECT_FLOAT_EQ(entries[i].baseValue, engineValue(cases[i].lowered ? 4600 : 5000)) << i;
+    EXPECT_FLOAT_EQ(entries[i].baseValue, engineValue(cases[i].penalised ? 5400 : 5000)) << i;
   }
-  p.unseenCommonBonus = 0;
-  EXPECT_EQ(applyUnseenCommonBonus(entries, counts, p), 0u);
+  p.unmarkedHomophonePenalty = 0;
+  EXPECT_EQ(applyUnmarkedHomophonePenalty(entries, counts, p), 0u);
 }
 
 TEST(IpadicImporterTest, EntriesSpeltInLettersOnlyCostMore) {

@@ -207,6 +207,7 @@ TEST_F(SystemConversionTest, SetPhrasesComeWholeAndOrdinaryTextStaysOrdinary) {
       {u"わたしはそれをしらない", u"私はそれを知らない"},
       {u"してはいけません", u"してはいけません"},  // the dependent verb, not 活け
       {u"へいかのごめいれいです", u"陛下のご命令です"},  // the common word the corpus never shows, not 併科
+      {u"かいぎはごごさんじからです", u"会議は午後三時からです"},  // not ご|誤算|時
       {u"こどもがないている", u"子供が泣いている"},  // no plain form before て (ない|て)
       {u"きのしたでやすむ", u"木の下で休む"},  // not the company キノシタ
   };
