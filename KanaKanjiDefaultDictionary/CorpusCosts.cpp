@@ -383,6 +383,51 @@ ContextCosts typicalConnectionCosts(const Matrix& m, const std::vector<DicdataEl
   return costs;
 }
 
+// For the count cap against a rival of a class ipadic keeps for one word (言う's, 行く's): what
+// another class's ids cost more than the rival's in the contexts the corpus shows it in, the lowest
+// such shift before it plus the lowest after it, over the contexts of at least `share` of its
+// transitions on each side; NaN where the corpus shows it on neither side.
+class RivalContexts {
+ public:
+  RivalContexts(const Matrix& matrix, const ConnectionCounts& counts, double share) : m_(matrix), share_(share) {
+    for (const auto& [pair, n] : counts) {
+      before_[pair.second].emplace_back(pair.first, static_cast<double>(n));
+      after_[pair.first].emplace_back(pair.second, static_cast<double>(n));
+    }
+  }
+
+  double shift(const DicdataElement& rival, const DicdataElement& e) {
+    const double in = side(true, rival.lcid, e.lcid), out = side(false, rival.rcid, e.rcid);
+    if (std::isnan(in)) return out;
+    return std::isnan(out) ? in : in + out;
+  }
+
+ private:
+  double side(bool in, int rival, int other) {
+    const uint64_t key = (in ? 1ull << 63 : 0) | (static_cast<uint64_t>(static_cast<uint32_t>(rival)) << 32) |
+                         static_cast<uint32_t>(other);
+    if (const auto cached = cache_.find(key); cached != cache_.end()) return cached->second;
+    const auto& contexts = in ? before_ : after_;
+    double lowest = std::nan("");
+    if (const auto it = contexts.find(rival); it != contexts.end() && other >= 0 && other < m_.rows && other < m_.columns) {
+      double total = 0.0;
+      for (const auto& [c, n] : it->second) total += n;
+      for (const auto& [c, n] : it->second) {
+        if (n < share_ * total || c < 0 || c >= m_.rows || c >= m_.columns) continue;
+        const double d = in ? m_.cost(c, other) - m_.cost(c, rival) : m_.cost(other, c) - m_.cost(rival, c);
+        if (std::isnan(lowest) || d < lowest) lowest = d;
+      }
+    }
+    cache_.emplace(key, lowest);
+    return lowest;
+  }
+
+  const Matrix& m_;
+  double share_;
+  std::unordered_map<int, std::vector<std::pair<int, double>>> before_, after_;  // by left id, by right id
+  std::unordered_map<uint64_t, double> cache_;
+};
+
 size_t capRareHomophones(std::vector<DicdataElement>& entries, const std::vector<double>& frequency,
                          const std::unordered_map<int, double>& generalMeans, const CorpusCostParameters& parameters,
                          const std::unordered_set<std::u16string>& commonPlaces) {
@@ -400,6 +445,15 @@ size_t capRareHomophones(std::vector<DicdataElement>& entries, const std::vector
     return g == HUGE_VAL || mean == generalMeans.end() ? HUGE_VAL : g - mean->second;
   };
   const bool defers = parameters.countCapDefersToGeneral != 0.0;
+  std::optional<RivalContexts> rivalContexts;
+  if (parameters.connections && parameters.connectionCounts && parameters.countCapContexts != 0.0 &&
+      parameters.countCapRivalContextShare >= 0.0) {
+    rivalContexts.emplace(*parameters.connections, *parameters.connectionCounts, parameters.countCapRivalContextShare);
+  }
+  auto oneWordClass = [&](const DicdataElement& e) {
+    const std::u16string_view c = classOf(e, parameters);
+    return !c.empty() && c.substr(c.rfind(u',') + 1) != u"*";
+  };
   std::unordered_map<std::u16string, std::vector<size_t>> groups;
   for (size_t i = 0; i < entries.size(); ++i) {
     if (isParticleOrAuxiliary(entries[i], parameters)) continue;
@@ -437,7 +491,16 @@ size_t capRareHomophones(std::vector<DicdataElement>& entries, const std::vector
         // A dependent verb's typical contexts (after て) are not where an independent one meets it
         // (てはいけません against 活けません): between the two, word costs alone compare.
         const bool contexts = dependentVerb[k] == dependentVerb[j];
-        highest = std::max(highest, bounds[j] - (contexts ? 0.0 : contextOf(entries[group[j]]) - contextOf(e)));
+        const DicdataElement& rival = entries[group[j]];
+        double b = bounds[j] - (contexts ? 0.0 : contextOf(rival) - contextOf(e));
+        // A class of one word joins its own contexts at costs ipadic fitted to that word, which
+        // soft minima over all contexts do not show: there the rare word must lose in each of them.
+        if (rivalContexts && contexts && oneWordClass(rival)) {
+          if (const double d = rivalContexts->shift(rival, e); !std::isnan(d)) {
+            b = std::max(b, bounds[j] - contextOf(rival) + contextOf(e) - d);
+          }
+        }
+        highest = std::max(highest, b);
       }
       if (highest == -HUGE_VAL) continue;
       const double bound = highest - contextOf(e) - slope * std::log(needed) + parameters.countCapMargin;

@@ -280,6 +280,14 @@ struct CorpusCostParameters {
   // いけません, not 活けません) and kept dev.tsv.
   const Matrix* connections = nullptr;
   double countCapContexts = 1.0;
+  // The corpus's id transitions (ConnectionCounts, below). Against a rival of a class ipadic keeps
+  // for one word (言う's, 行く's, する's), whose connections it fitted to that word, the bound holds
+  // in each context the corpus shows the rival in (with at least this share of its transitions on
+  // either side) as well: the soft minima had 言っ's class the cheaper joiner, for it joins と
+  // cheaply, and 先生が炒った beat 言った, though after が and before た 炒っ's class joins 2800
+  // cheaper. 0.05 fixed that and kept both development sets. Negative, or null counts: none.
+  const std::map<std::pair<int, int>, uint64_t>* connectionCounts = nullptr;
+  double countCapRivalContextShare = 0.05;
   // Spellings edict and UniDic list (see settleUnlistedReadings): a compound row a listed word's
   // spelling, reading and ids name is added like the compounds above, in that word's class. Null: none.
   const ListedSpellings* listedSpellings = nullptr;

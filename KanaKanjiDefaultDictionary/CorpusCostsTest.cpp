@@ -934,6 +934,53 @@ TEST(CorpusCostsTest, TheCountCapWeighsTheClassesTypicalConnections) {
   }
 }
 
+TEST(CorpusCostsTest, AgainstAOneWordClassTheCountCapHoldsInEachContextTheCorpusShowsTheRivalIn) {
+  // 言っ is seen after と (3 times in 4) and after が. Its class joins と 3000 cheaper than 炒っ's,
+  // while 炒っ's joins が 1000 cheaper; the soft minima see neither, for no entry ends in と or が.
+  std::vector<std::u16string> classes = testClasses();
+  Matrix m;
+  m.rows = m.columns = kContextIdCount;
+  m.costs.assign(static_cast<size_t>(kContextIdCount) * kContextIdCount, 0);
+  const int to = 5, ga = 6;
+  m.costs[static_cast<size_t>(to) * kContextIdCount + 20] = -3000;
+  m.costs[static_cast<size_t>(ga) * kContextIdCount + 19] = -1000;
+  const ConnectionCounts transitions{{{to, 20}, 300u}, {{ga, 20}, 100u}};
+  CorpusCounts counts;
+  counts[{u"なっ", u"ナッ", 19, 19}] = 5000;
+  counts[{u"炒っ", u"イッ", 19, 19}] = 4;
+  counts[{u"言っ", u"イッ", 20, 20}] = 177;
+  struct Case {
+    const char* what;
+    const char16_t* saidClass;
+    bool transitions;
+    double share;
+    int fried;
+  };
+  const Case cases[] = {
+      {"after が 炒っ must still lose", u"動詞,自立,*,*,五段・ワ行促音便,連用タ接続,言う", true, 0.05, 8400 + 1000},
+      {"a class of many words: the soft minima alone", u"動詞,自立,*,*,五段・ワ行促音便,連用タ接続,*", true, 0.05, 8400},
+      {"no transitions", u"動詞,自立,*,*,五段・ワ行促音便,連用タ接続,言う", false, 0.05, 8400},
+      {"only と holds a half: the higher bound stays", u"動詞,自立,*,*,五段・ワ行促音便,連用タ接続,言う", true, 0.5, 8400},
+      {"off", u"動詞,自立,*,*,五段・ワ行促音便,連用タ接続,言う", true, -1.0, 8400},
+  };
+  for (const Case& c : cases) {
+    classes[20] = c.saidClass;
+    std::vector<DicdataElement> entries = {ipadicEntry(u"なっ", u"ナッ", 19, 3000), ipadicEntry(u"炒っ", u"イッ", 19, 7700),
+                                           ipadicEntry(u"言っ", u"イッ", 20, 7800)};
+    CorpusCostParameters parameters;
+    parameters.countCapRatio = 10.0;
+    parameters.countCapMargin = 600.0;
+    parameters.countCapSlope = 0.0;
+    parameters.connections = &m;
+    parameters.connectionCounts = c.transitions ? &transitions : nullptr;
+    parameters.countCapRivalContextShare = c.share;
+    parameters.classNames = classes;
+    applyCorpusCounts(entries, counts, parameters);
+    EXPECT_EQ(ipadicCost(entries[2]), 7800) << c.what;
+    EXPECT_EQ(ipadicCost(entries[1]), c.fried) << c.what;
+  }
+}
+
 TEST(CorpusCostsTest, ReadsTheConnectionCountsAndRejectsMalformedRows) {
   TempDir dir;
   writeBytes(dir.path() / "ok.tsv", "# right id\tleft id\tcount\n0\t156\t12\n156\t830\t3\n156\t830\t4\n");

@@ -210,6 +210,7 @@ TEST_F(SystemConversionTest, SetPhrasesComeWholeAndOrdinaryTextStaysOrdinary) {
       {u"かいぎはごごさんじからです", u"会議は午後三時からです"},  // not ご|誤算|時
       {u"こどもがないている", u"子供が泣いている"},  // no plain form before て (ない|て)
       {u"きのしたでやすむ", u"木の下で休む"},  // not the company キノシタ
+      {u"せんせいがいった", u"先生が言った"},  // not 炒った, whose class joins が and た cheaper
   };
   expectBest(cases);
 }

@@ -152,7 +152,8 @@ int main(int argc, char** argv) {
                            &parameters.countCapContexts, &parameters.generalPriorScope,
                            &parameters.unseenFormSplitPenalty, &parameters.phraseInitialDependentNoun,
                            &parameters.commonPlaceNameBelow, &parameters.commonPlaceRivalMargin,
-                           &parameters.phraseInitialSuffix, &parameters.phraseFinalParticleShare};
+                           &parameters.phraseInitialSuffix, &parameters.phraseFinalParticleShare,
+                           &parameters.countCapRivalContextShare};
       readNumberList(argv[6], fields, "bad PARAMETERS");
     }
     // The count cap weighs connection costs too.
@@ -161,6 +162,7 @@ int main(int argc, char** argv) {
     kanakanji::ipadic::ConnectionBlendParameters blend;
     kanakanji::ipadic::ConnectionBlendReport blendReport;
     kanakanji::ipadic::BoundFormReport boundReport;
+    kanakanji::ipadic::ConnectionCounts connectionCounts;
     if (!connectionBlend.empty()) {
       double* fields[] = {&blend.weight, &blend.perNat, &blend.countPrior, &blend.unseenPenalty, &blend.minRowCount,
                           &blend.marginal, &blend.boundaries, &blend.groupFields};
@@ -172,7 +174,8 @@ int main(int argc, char** argv) {
             kanakanji::ipadic::readClassNames(std::filesystem::path(argv[1]) / "left-id.def"),
             static_cast<size_t>(blend.groupFields));
       }
-      const auto connectionCounts = kanakanji::ipadic::readConnectionCounts(connectionCountsFile);
+      connectionCounts = kanakanji::ipadic::readConnectionCounts(connectionCountsFile);
+      parameters.connectionCounts = &connectionCounts;
       blendReport = kanakanji::ipadic::blendConnectionCounts(connections, connectionCounts, blend);
       kanakanji::ipadic::BoundFormParameters bound;
       if (!boundForms.empty()) {
