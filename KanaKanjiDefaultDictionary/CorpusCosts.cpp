@@ -781,12 +781,12 @@ std::vector<int> idsOfClass(const std::vector<std::u16string>& classes, std::u16
   return ids;
 }
 
-size_t openPhraseStarts(Matrix& matrix, const std::vector<int>& ids, double offset) {
+size_t openPhraseStarts(Matrix& matrix, const std::vector<int>& ids, double offset, int after) {
   if (offset < 0.0) return 0;
   size_t changed = 0;
   for (int c : ids) {
-    if (c < 0 || c >= matrix.columns || kGeneralNounId >= matrix.rows) continue;
-    const double afterNoun = matrix.cost(kGeneralNounId, c) + offset;
+    if (c < 0 || c >= matrix.columns || after < 0 || after >= matrix.rows) continue;
+    const double afterNoun = matrix.cost(after, c) + offset;
     int16_t& atStart = matrix.costs[static_cast<size_t>(c)];  // row 0: start of the sentence
     if (afterNoun < atStart) {
       atStart = static_cast<int16_t>(std::lround(afterNoun));

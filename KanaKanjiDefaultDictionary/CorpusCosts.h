@@ -152,6 +152,12 @@ struct CorpusCostParameters {
   // つ以上選択してください), which ipadic's matrix prices as a sentence's start, so さん became 酸. 2000,
   // as for the particles, kept both development sets and ちゃんと (1000 gave チャンと); negative leaves them.
   double phraseInitialSuffix = 2000.0;
+  // The same for the forms of する (し, して, したい, すると), at their cost after a suru noun plus
+  // this: a phrase typed on its own often starts after the noun (変更|したい), and ipadic's start of
+  // a sentence cost them so much that したい場合は came out 死体場合は, したくない 支度内 and しよう
+  // 使用. 1000 gained a technical phrase and kept the general ones (2000 alike, 3000 gains none).
+  // Negative leaves them.
+  double phraseInitialSuru = 1000.0;
   // The share of a sentence-final particle's connection into the end that its word cost takes (see
   // moveEndConnections). 1 and 0.5 both kept dev.tsv and gained general-dev.tsv (していたの, そうなの,
   // 本当なの); 1 a little more. Without the move into its row's connections, よ and さ grew cheap
@@ -390,10 +396,10 @@ size_t applyWritingPriors(std::vector<DicdataElement>& entries, const WritingPri
 std::vector<int> readLeftIdsOfClass(const std::filesystem::path& leftIdFile, std::u16string_view classPrefix);
 std::vector<int> idsOfClass(const std::vector<std::u16string>& classes, std::u16string_view classPrefix);
 
-// Lowers the start-of-sentence cost of each of `ids` to its cost after a general noun plus `offset`
-// (when that is not negative); returns the number of costs changed. openPhraseInitialParticles does
-// it for the particles with parameters.phraseInitialParticle.
-size_t openPhraseStarts(Matrix& matrix, const std::vector<int>& ids, double offset);
+// Lowers the start-of-sentence cost of each of `ids` to its cost after a word of right id `after`
+// (a general noun unless given) plus `offset` (when that is not negative); returns the number of
+// costs changed. openPhraseInitialParticles does it for the particles with parameters.phraseInitialParticle.
+size_t openPhraseStarts(Matrix& matrix, const std::vector<int>& ids, double offset, int after = kGeneralNounId);
 
 // The engine charges no connection into the end of a phrase, while ipadic prices a sentence-final
 // particle (助詞,終助詞: の, よ, ね) by its cheap connection there: の costs 8222 and -2801 into the

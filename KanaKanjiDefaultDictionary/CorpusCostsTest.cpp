@@ -191,6 +191,11 @@ TEST(CorpusCostsTest, DependentNounsAtThePhraseStartCostWhatTheyCostAfterANoun) 
   EXPECT_EQ(m.cost(0, 20), 417);
   EXPECT_EQ(m.cost(0, 21), 2500);
   EXPECT_EQ(openPhraseStarts(m, ids, 0.0), 0u);  // never raised, and done once
+  // After another class: する's し, dear at the start, cheap after a suru noun (22 here).
+  at(0, 21) = -744, at(22, 21) = -5350, at(kGeneralNounId, 21) = 0;
+  EXPECT_EQ(openPhraseStarts(m, {21}, 1000.0, 22), 1u);
+  EXPECT_EQ(m.cost(0, 21), -4350);
+  EXPECT_EQ(openPhraseStarts(m, {21}, 0.0, kContextIdCount), 0u);  // no such class: nothing
 }
 
 TEST(CorpusCostsTest, ASentenceFinalParticleTakesItsEndConnectionIntoItsCost) {

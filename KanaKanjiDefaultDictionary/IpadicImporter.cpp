@@ -1045,6 +1045,10 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
       report.phraseInitialSuffixes +=
           openPhraseStarts(matrix, idsOfClass(classes, suffixes), corpusParameters.phraseInitialSuffix);
     }
+    if (const auto suruNouns = idsOfClass(classes, u"名詞,サ変接続"); !suruNouns.empty()) {
+      report.phraseInitialSuruForms = openPhraseStarts(matrix, idsOfClass(classes, u"動詞,自立,*,*,サ変・スル"),
+                                                       corpusParameters.phraseInitialSuru, suruNouns.front());
+    }
     for (int r = 0; r < matrix.rows; ++r) {
       writeFile(tmp / "cb" / (std::to_string(r) + ".binary"), connectionRow(matrix, r));
       ++report.connectionRows;

@@ -211,6 +211,8 @@ TEST_F(SystemConversionTest, SetPhrasesComeWholeAndOrdinaryTextStaysOrdinary) {
       {u"こどもがないている", u"子供が泣いている"},  // no plain form before て (ない|て)
       {u"きのしたでやすむ", u"木の下で休む"},  // not the company キノシタ
       {u"せんせいがいった", u"先生が言った"},  // not 炒った, whose class joins が and た cheaper
+      {u"したいばあいは", u"したい場合は"},  // a form of する may begin a phrase: not 死体
+      {u"したくない", u"したくない"},          // not 支度内
   };
   expectBest(cases);
 }

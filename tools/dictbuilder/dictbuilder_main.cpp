@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
                            &parameters.unseenFormSplitPenalty, &parameters.phraseInitialDependentNoun,
                            &parameters.commonPlaceNameBelow, &parameters.commonPlaceRivalMargin,
                            &parameters.phraseInitialSuffix, &parameters.phraseFinalParticleShare,
-                           &parameters.countCapRivalContextShare};
+                           &parameters.countCapRivalContextShare, &parameters.phraseInitialSuru};
       readNumberList(argv[6], fields, "bad PARAMETERS");
     }
     // The count cap weighs connection costs too.
@@ -379,10 +379,10 @@ int main(int argc, char** argv) {
                                                                  argc >= 6 ? argv[5] : "", parameters, cleanup);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("dictbuilder: %zu entries in %zu tries, %zu connection rows (%zu lines, %zu duplicates folded, "
-                "%zu readings outside the character table; %zu costs from corpus counts, %zu penalised, %zu added, %zu writing priors, %zu numerals penalised, %zu phrase-initial particles, %zu dependent nouns and %zu suffixes, %zu final particles' right ids; left out %zu unfit surfaces, %zu katakana function words; %zu penalised by class, %zu for a rare kanji, %zu written partly in kana, %zu katakana spellings, %zu one-kanji nouns read as a particle) in %.1f s\n",
+                "%zu readings outside the character table; %zu costs from corpus counts, %zu penalised, %zu added, %zu writing priors, %zu numerals penalised, %zu phrase-initial particles, %zu dependent nouns, %zu suffixes and %zu forms of する, %zu final particles' right ids; left out %zu unfit surfaces, %zu katakana function words; %zu penalised by class, %zu for a rare kanji, %zu written partly in kana, %zu katakana spellings, %zu one-kanji nouns read as a particle) in %.1f s\n",
                 report.entries, report.tries, report.connectionRows, report.csvLines, report.duplicates,
                 report.unmappedReadings, report.corpusSeen, report.corpusPenalised, report.corpusAdded, report.priorsApplied, report.numbersPenalised,
-                report.phraseInitialParticles, report.phraseInitialDependentNouns, report.phraseInitialSuffixes, report.phraseFinalParticleRows, report.unfitSurfaces, report.katakanaFunctionWords, report.classPenalised,
+                report.phraseInitialParticles, report.phraseInitialDependentNouns, report.phraseInitialSuffixes, report.phraseInitialSuruForms, report.phraseFinalParticleRows, report.unfitSurfaces, report.katakanaFunctionWords, report.classPenalised,
                 report.rareKanjiPenalised, report.mixedWritingPenalised, report.katakanaVariantsPenalised,
                 report.particleHomophonesPenalised, seconds);
     if (!connectionCountsFile.empty()) {
