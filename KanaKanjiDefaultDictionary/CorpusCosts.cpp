@@ -786,10 +786,10 @@ size_t openPhraseStarts(Matrix& matrix, const std::vector<int>& ids, double offs
   size_t changed = 0;
   for (int c : ids) {
     if (c < 0 || c >= matrix.columns || after < 0 || after >= matrix.rows) continue;
-    const double afterNoun = matrix.cost(after, c) + offset;
+    const double opened = matrix.cost(after, c) + offset;
     int16_t& atStart = matrix.costs[static_cast<size_t>(c)];  // row 0: start of the sentence
-    if (afterNoun < atStart) {
-      atStart = static_cast<int16_t>(std::lround(afterNoun));
+    if (opened < atStart) {
+      atStart = static_cast<int16_t>(std::lround(opened));
       ++changed;
     }
   }
@@ -935,6 +935,10 @@ BoundFormReport penaliseBoundFormConnections(Matrix& matrix, const ConnectionCou
     const auto form = field(row, 5);
     return form == u"*" ? std::u16string_view() : form;
   };
+  auto raise = [&](int r, int l, double penalty) {
+    int16_t& cell = matrix.costs[static_cast<size_t>(r) * static_cast<size_t>(matrix.columns) + static_cast<size_t>(l)];
+    cell = static_cast<int16_t>(std::clamp(std::lround(cell + penalty), -32768L, 32767L));
+  };
   // Per form: its rows' counts per following class (0 the end of a sentence).
   std::map<std::u16string_view, std::map<int, double>> pooled;
   for (const auto& [pair, n] : counts) {
@@ -944,10 +948,9 @@ BoundFormReport penaliseBoundFormConnections(Matrix& matrix, const ConnectionCou
     if (!form.empty()) pooled[form][l] += static_cast<double>(n);
   }
   for (const auto& [form, following] : pooled) {
-    if (!(parameters.penalty > 0.0)) break;
     double total = 0.0;
     for (const auto& [l, n] : following) total += n;
-    if (total < parameters.minCount) continue;
+    if (!(parameters.penalty > 0.0) || total < parameters.minCount) continue;  // the bound-form rule off, or too rare
     std::vector<bool> kept(static_cast<size_t>(matrix.columns), false);
     size_t classes = 0;
     bool ends = false;
@@ -963,8 +966,7 @@ BoundFormReport penaliseBoundFormConnections(Matrix& matrix, const ConnectionCou
       if (formOf(r) != form) continue;
       for (int l = 0; l < matrix.columns; ++l) {
         if (kept[static_cast<size_t>(l)]) continue;
-        int16_t& cell = matrix.costs[static_cast<size_t>(r) * static_cast<size_t>(matrix.columns) + static_cast<size_t>(l)];
-        cell = static_cast<int16_t>(std::clamp(std::lround(cell + parameters.penalty), -32768L, 32767L));
+        raise(r, l, parameters.penalty);
         ++report.penalised;
       }
     }
@@ -984,10 +986,11 @@ BoundFormReport penaliseBoundFormConnections(Matrix& matrix, const ConnectionCou
     }
     std::map<std::u16string_view, std::vector<int>> unseen;  // form -> classes it should precede
     for (const auto& [form, following] : pooled) {
+      const double formTotal = formTotals[form];
       for (const auto& [l, columnTotal] : columnTotals) {
         if (l == 0) continue;
         const auto seen = following.find(l);
-        const double expected = formTotals[form] * columnTotal / all;
+        const double expected = formTotal * columnTotal / all;
         if (expected >= parameters.formExpectedAtLeast &&
             (seen == following.end() || seen->second < parameters.minShare * expected)) {
           unseen[form].push_back(l);
@@ -998,11 +1001,8 @@ BoundFormReport penaliseBoundFormConnections(Matrix& matrix, const ConnectionCou
     for (int r = 1; r < matrix.rows; ++r) {
       const auto it = unseen.find(formOf(r));
       if (it == unseen.end()) continue;
-      for (int l : it->second) {
-        int16_t& cell = matrix.costs[static_cast<size_t>(r) * static_cast<size_t>(matrix.columns) + static_cast<size_t>(l)];
-        cell = static_cast<int16_t>(std::clamp(std::lround(cell + parameters.unseenFormPenalty), -32768L, 32767L));
-        ++report.unseenPenalised;
-      }
+      for (int l : it->second) raise(r, l, parameters.unseenFormPenalty);
+      report.unseenPenalised += it->second.size();
     }
   }
   return report;

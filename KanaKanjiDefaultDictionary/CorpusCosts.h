@@ -80,6 +80,10 @@ struct Matrix;
 inline constexpr int kNumberNounId = 1295;   // ipadic's 名詞,数
 inline constexpr int kGeneralNounId = 1285;  // ipadic's 名詞,一般
 
+// How often the corpus's analysis shows a word of right id r followed by one of left id l
+// (costs/connection-counts.tsv), id 0 standing for a sentence's start (as r) or end (as l).
+using ConnectionCounts = std::map<std::pair<int, int>, uint64_t>;  // (r, l) to count
+
 // All in ipadic's cost units (lower is better), converted with kCostScale only when applied.
 // The defaults are the build's, tuned on costs/dev.tsv only (costs/heldout.tsv is never tuned on).
 // General-Japanese spelling costs (costs/unidic-costs.tsv, from UniDic): (surface, katakana reading,
@@ -286,13 +290,13 @@ struct CorpusCostParameters {
   // いけません, not 活けません) and kept dev.tsv.
   const Matrix* connections = nullptr;
   double countCapContexts = 1.0;
-  // The corpus's id transitions (ConnectionCounts, below). Against a rival of a class ipadic keeps
+  // The corpus's id transitions. Against a rival of a class ipadic keeps
   // for one word (言う's, 行く's, する's), whose connections it fitted to that word, the bound holds
   // in each context the corpus shows the rival in (with at least this share of its transitions on
   // either side) as well: the soft minima had 言っ's class the cheaper joiner, for it joins と
   // cheaply, and 先生が炒った beat 言った, though after が and before た 炒っ's class joins 2800
   // cheaper. 0.05 fixed that and kept both development sets. Negative, or null counts: none.
-  const std::map<std::pair<int, int>, uint64_t>* connectionCounts = nullptr;
+  const ConnectionCounts* connectionCounts = nullptr;
   double countCapRivalContextShare = 0.05;
   // Spellings edict and UniDic list (see settleUnlistedReadings): a compound row a listed word's
   // spelling, reading and ids name is added like the compounds above, in that word's class. Null: none.
@@ -414,9 +418,6 @@ size_t moveEndConnections(std::vector<DicdataElement>& entries, Matrix& matrix, 
 size_t openPhraseInitialParticles(Matrix& matrix, const std::vector<int>& particleIds,
                                   const CorpusCostParameters& parameters = {});
 
-// How often the corpus's analysis shows a word of right id r followed by one of left id l
-// (costs/connection-counts.tsv), id 0 standing for a sentence's start (as r) or end (as l).
-using ConnectionCounts = std::map<std::pair<int, int>, uint64_t>;  // (r, l) to count
 
 // Reads the table: '#' comment lines, then right id TAB left id TAB count. Throws
 // std::runtime_error naming the line of a malformed row.

@@ -903,18 +903,41 @@ TEST(CorpusCostsTest, TheCountCapSparesTheSameWordAndWordsGeneralTextRatesMoreCo
   }
 }
 
+// The count cap across classes: 炒っ (seen 4 times, class 19) beside 言っ (177, class 20) and なっ,
+// the common word of 炒っ's class, over a matrix of zeros the tests set cells of.
+struct FriedAndSaid {
+  Matrix m;
+  CorpusCounts counts;
+  FriedAndSaid() {
+    m.rows = m.columns = kContextIdCount;
+    m.costs.assign(static_cast<size_t>(kContextIdCount) * kContextIdCount, 0);
+    counts[{u"なっ", u"ナッ", 19, 19}] = 5000;
+    counts[{u"炒っ", u"イッ", 19, 19}] = 4;
+    counts[{u"言っ", u"イッ", 20, 20}] = 177;
+  }
+  int16_t& at(int r, int l) { return m.costs[static_cast<size_t>(r) * kContextIdCount + static_cast<size_t>(l)]; }
+  static std::vector<DicdataElement> entries() {
+    return {ipadicEntry(u"なっ", u"ナッ", 19, 3000), ipadicEntry(u"炒っ", u"イッ", 19, 7700),
+            ipadicEntry(u"言っ", u"イッ", 20, 7800)};
+  }
+  // A cap of ratio 10 and margin 600 without slope: 炒っ at least 言っ's 7800 + 600 where costs alone compare.
+  CorpusCostParameters parameters(const std::vector<std::u16string>& classes) const {
+    CorpusCostParameters p;
+    p.countCapRatio = 10.0;
+    p.countCapMargin = 600.0;
+    p.countCapSlope = 0.0;
+    p.connections = &m;
+    p.classNames = classes;
+    return p;
+  }
+};
+
 TEST(CorpusCostsTest, TheCountCapWeighsTheClassesTypicalConnections) {
   // Every word connects into 炒っ's class 1000 cheaper than into 言っ's: with the connections the cap
   // asks 炒っ for that much more, so that the path through it cannot undercut 言っ either.
   std::vector<std::u16string> classes = testClasses();
-  Matrix m;
-  m.rows = m.columns = kContextIdCount;
-  m.costs.assign(static_cast<size_t>(kContextIdCount) * kContextIdCount, 0);
-  for (int r = 0; r < kContextIdCount; ++r) m.costs[static_cast<size_t>(r) * kContextIdCount + 19] = -1000;
-  CorpusCounts counts;
-  counts[{u"なっ", u"ナッ", 19, 19}] = 5000;
-  counts[{u"炒っ", u"イッ", 19, 19}] = 4;
-  counts[{u"言っ", u"イッ", 20, 20}] = 177;
+  FriedAndSaid fixture;
+  for (int r = 0; r < kContextIdCount; ++r) fixture.at(r, 19) = -1000;
   struct Case {
     bool matrix;
     double contexts;
@@ -924,16 +947,11 @@ TEST(CorpusCostsTest, TheCountCapWeighsTheClassesTypicalConnections) {
   const Case cases[] = {{false, 1.0, 8400}, {true, 0.0, 8400}, {true, 1.0, 9400}, {true, 1.0, 8400, true}};
   for (const Case& c : cases) {
     classes[20] = c.dependent ? u"動詞,非自立,*,*,五段・ワ行促音便,連用タ接続,言う" : u"動詞,自立,*,*,五段・ワ行促音便,連用タ接続,言う";
-    std::vector<DicdataElement> entries = {ipadicEntry(u"なっ", u"ナッ", 19, 3000), ipadicEntry(u"炒っ", u"イッ", 19, 7700),
-                                           ipadicEntry(u"言っ", u"イッ", 20, 7800)};
-    CorpusCostParameters parameters;
-    parameters.countCapRatio = 10.0;
-    parameters.countCapMargin = 600.0;
-    parameters.countCapSlope = 0.0;
-    parameters.connections = c.matrix ? &m : nullptr;
+    std::vector<DicdataElement> entries = FriedAndSaid::entries();
+    CorpusCostParameters parameters = fixture.parameters(classes);
+    if (!c.matrix) parameters.connections = nullptr;
     parameters.countCapContexts = c.contexts;
-    parameters.classNames = classes;
-    applyCorpusCounts(entries, counts, parameters);
+    applyCorpusCounts(entries, fixture.counts, parameters);
     EXPECT_EQ(ipadicCost(entries[2]), 7800) << c.matrix << c.contexts << c.dependent;
     EXPECT_EQ(ipadicCost(entries[1]), c.fried) << c.matrix << c.contexts << c.dependent;
   }
@@ -943,17 +961,11 @@ TEST(CorpusCostsTest, AgainstAOneWordClassTheCountCapHoldsInEachContextTheCorpus
   // 言っ is seen after と (3 times in 4) and after が. Its class joins と 3000 cheaper than 炒っ's,
   // while 炒っ's joins が 1000 cheaper; the soft minima see neither, for no entry ends in と or が.
   std::vector<std::u16string> classes = testClasses();
-  Matrix m;
-  m.rows = m.columns = kContextIdCount;
-  m.costs.assign(static_cast<size_t>(kContextIdCount) * kContextIdCount, 0);
+  FriedAndSaid fixture;
   const int to = 5, ga = 6;
-  m.costs[static_cast<size_t>(to) * kContextIdCount + 20] = -3000;
-  m.costs[static_cast<size_t>(ga) * kContextIdCount + 19] = -1000;
+  fixture.at(to, 20) = -3000;
+  fixture.at(ga, 19) = -1000;
   const ConnectionCounts transitions{{{to, 20}, 300u}, {{ga, 20}, 100u}};
-  CorpusCounts counts;
-  counts[{u"なっ", u"ナッ", 19, 19}] = 5000;
-  counts[{u"炒っ", u"イッ", 19, 19}] = 4;
-  counts[{u"言っ", u"イッ", 20, 20}] = 177;
   struct Case {
     const char* what;
     const char16_t* saidClass;
@@ -970,17 +982,11 @@ TEST(CorpusCostsTest, AgainstAOneWordClassTheCountCapHoldsInEachContextTheCorpus
   };
   for (const Case& c : cases) {
     classes[20] = c.saidClass;
-    std::vector<DicdataElement> entries = {ipadicEntry(u"なっ", u"ナッ", 19, 3000), ipadicEntry(u"炒っ", u"イッ", 19, 7700),
-                                           ipadicEntry(u"言っ", u"イッ", 20, 7800)};
-    CorpusCostParameters parameters;
-    parameters.countCapRatio = 10.0;
-    parameters.countCapMargin = 600.0;
-    parameters.countCapSlope = 0.0;
-    parameters.connections = &m;
+    std::vector<DicdataElement> entries = FriedAndSaid::entries();
+    CorpusCostParameters parameters = fixture.parameters(classes);
     parameters.connectionCounts = c.transitions ? &transitions : nullptr;
     parameters.countCapRivalContextShare = c.share;
-    parameters.classNames = classes;
-    applyCorpusCounts(entries, counts, parameters);
+    applyCorpusCounts(entries, fixture.counts, parameters);
     EXPECT_EQ(ipadicCost(entries[2]), 7800) << c.what;
     EXPECT_EQ(ipadicCost(entries[1]), c.fried) << c.what;
   }
