@@ -162,6 +162,12 @@ struct CorpusCostParameters {
   // 使用. 1000 gained a technical phrase and kept the general ones (2000 alike, 3000 gains none).
   // Negative leaves them.
   double phraseInitialSuru = 1000.0;
+  // The same for ます, たい and です, at their cost after the class each follows (a verb's 連用形, a
+  // noun) plus this: a phrase may start right after the verb (書き|ましょう) and ipadic's start of a
+  // sentence cost them so much that ましょう came out 魔障, ました 増した and たいです 対です. 2000
+  // and 3000 kept both development sets phrase for phrase (1000 and 0 lost a little CER); the そう
+  // of looks, opened too, took the そう of 総計 and 相補 at every offset. Negative leaves them.
+  double phraseInitialAuxiliary = 2000.0;
   // The share of a sentence-final particle's connection into the end that its word cost takes (see
   // moveEndConnections). 1 and 0.5 both kept dev.tsv and gained general-dev.tsv (していたの, そうなの,
   // 本当なの); 1 a little more. Without the move into its row's connections, よ and さ grew cheap

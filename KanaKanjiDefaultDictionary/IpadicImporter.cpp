@@ -1049,6 +1049,24 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
       report.phraseInitialSuruForms = openPhraseStarts(matrix, idsOfClass(classes, u"動詞,自立,*,*,サ変・スル"),
                                                        corpusParameters.phraseInitialSuru, suruNouns.front());
     }
+    // Only ます, たい and です themselves: not their dialect rows (やす would read 休む as やす|む),
+    // and not た, だ or ず, which would read 他の as たの and 単に as たんに.
+    struct OpenAuxiliary {
+      std::u16string_view auxiliary, baseForm, after;
+    };
+    static constexpr OpenAuxiliary kOpenAuxiliaries[] = {
+        {u"助動詞,*,*,*,特殊・マス", u",ます", u"動詞,自立,*,*,一段,連用形"},
+        {u"助動詞,*,*,*,特殊・タイ", u",たい", u"動詞,自立,*,*,一段,連用形"},
+        {u"助動詞,*,*,*,特殊・デス", u",です", u"名詞,一般"},
+    };
+    for (const auto& [auxiliary, baseForm, after] : kOpenAuxiliaries) {
+      const auto reference = idsOfClass(classes, after);
+      if (reference.empty()) continue;
+      std::vector<int> ids = idsOfClass(classes, auxiliary);
+      std::erase_if(ids, [&](int id) { return !classes[static_cast<size_t>(id)].ends_with(baseForm); });
+      report.phraseInitialAuxiliaries +=
+          openPhraseStarts(matrix, ids, corpusParameters.phraseInitialAuxiliary, reference.front());
+    }
     for (int r = 0; r < matrix.rows; ++r) {
       writeFile(tmp / "cb" / (std::to_string(r) + ".binary"), connectionRow(matrix, r));
       ++report.connectionRows;

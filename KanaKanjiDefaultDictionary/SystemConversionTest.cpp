@@ -213,6 +213,9 @@ TEST_F(SystemConversionTest, SetPhrasesComeWholeAndOrdinaryTextStaysOrdinary) {
       {u"せんせいがいった", u"先生が言った"},  // not 炒った, whose class joins が and た cheaper
       {u"したいばあいは", u"したい場合は"},  // a form of する may begin a phrase: not 死体
       {u"したくない", u"したくない"},          // not 支度内
+      {u"ましょうか", u"ましょうか"},          // ます, たい and です may begin one too: not 魔障か
+      {u"たいです", u"たいです"},              // not 対です
+      {u"やすむけんりのため", u"休む権利のため"},  // but not ます's dialect row: not やす|無権利
   };
   expectBest(cases);
 }

@@ -1,5 +1,5 @@
 // dictbuilder [--connection-counts TRANSITIONS [--connection-blend BLEND] [--bound-forms BOUND]] [--general-costs UNIDIC_COSTS] [--edict EDICT [--edict-costs COSTS]] [--unidic-words WORDS [--unidic-words-costs COSTS]] [--enamdict ENAMDICT [--enamdict-costs NAMES]] [--meaning-classes HEADS --meaning-pairs CLASS_PAIRS [--meaning-matrix VALUES]] [--cost-adjustments ADJUSTMENTS] [--connection-adjustments PAIRS] [--entry-list OUT] [--numerals NUMERALS] [--settle-count-readings 0|1] IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS [CLEANUP [KANJIDIC]]]]]
-// PARAMETERS, for tuning: "weight,perNat,unseenPenalty,kanaUsualPenalty,commonBonus[,numberPenalty[,phraseInitialParticle[,newKatakanaPenalty[,newCompoundPenalty[,unseenParticleSplitPenalty[,generalWeight[,generalSpread[,generalAbsentPenalty[,generalUnseenPenalty[,generalShrink[,generalKeepsSkipped[,generalCommonBelow[,functionWordsExempt[,functionWordCommonBelow[,generalCommonConjugated[,generalCommonConjugatedMargin[,corpusCountPrior[,numberCounterPenalty[,digitSpellingPenalty[,generalPriorCounts[,generalCostPerNat[,countCapRatio[,countCapMargin[,generalMixesSeen[,countCapSlope[,countCapDefersToGeneral[,countCapContexts[,generalPriorScope[,unseenFormSplitPenalty[,phraseInitialDependentNoun[,commonPlaceNameBelow[,commonPlaceRivalMargin[,phraseInitialSuffix[,phraseFinalParticleShare]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]".
+// PARAMETERS, for tuning: "weight,perNat,unseenPenalty,kanaUsualPenalty,commonBonus,numberPenalty,phraseInitialParticle,newKatakanaPenalty,newCompoundPenalty,unseenParticleSplitPenalty,generalWeight,generalSpread,generalAbsentPenalty,generalUnseenPenalty,generalShrink,generalKeepsSkipped,generalCommonBelow,functionWordsExempt,functionWordCommonBelow,generalCommonConjugated,generalCommonConjugatedMargin,corpusCountPrior,numberCounterPenalty,digitSpellingPenalty,generalPriorCounts,generalCostPerNat,countCapRatio,countCapMargin,generalMixesSeen,countCapSlope,countCapDefersToGeneral,countCapContexts,generalPriorScope,unseenFormSplitPenalty,phraseInitialDependentNoun,commonPlaceNameBelow,commonPlaceRivalMargin,phraseInitialSuffix,phraseFinalParticleShare,countCapRivalContextShare,phraseInitialSuru,phraseInitialAuxiliary"; a shorter list leaves the rest at their defaults.
 // TRANSITIONS (costs/connection-counts.tsv) re-estimates the connection matrix from the corpus's id
 // transitions; BLEND, for tuning: "weight,perNat,countPrior,unseenPenalty,minRowCount,marginal,boundaries,groupFields" (weight 0: ipadic's matrix).
 // BOUND, for tuning: "penalty,minShare,minCount,maxClasses[,unseenFormPenalty,formExpectedAtLeast]" of the
@@ -153,7 +153,8 @@ int main(int argc, char** argv) {
                            &parameters.unseenFormSplitPenalty, &parameters.phraseInitialDependentNoun,
                            &parameters.commonPlaceNameBelow, &parameters.commonPlaceRivalMargin,
                            &parameters.phraseInitialSuffix, &parameters.phraseFinalParticleShare,
-                           &parameters.countCapRivalContextShare, &parameters.phraseInitialSuru};
+                           &parameters.countCapRivalContextShare, &parameters.phraseInitialSuru,
+                           &parameters.phraseInitialAuxiliary};
       readNumberList(argv[6], fields, "bad PARAMETERS");
     }
     // The count cap weighs connection costs too.
@@ -379,10 +380,10 @@ int main(int argc, char** argv) {
                                                                  argc >= 6 ? argv[5] : "", parameters, cleanup);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("dictbuilder: %zu entries in %zu tries, %zu connection rows (%zu lines, %zu duplicates folded, "
-                "%zu readings outside the character table; %zu costs from corpus counts, %zu penalised, %zu added, %zu writing priors, %zu numerals penalised, %zu phrase-initial particles, %zu dependent nouns, %zu suffixes and %zu forms of する, %zu final particles' right ids; left out %zu unfit surfaces, %zu katakana function words; %zu penalised by class, %zu for a rare kanji, %zu written partly in kana, %zu katakana spellings, %zu one-kanji nouns read as a particle) in %.1f s\n",
+                "%zu readings outside the character table; %zu costs from corpus counts, %zu penalised, %zu added, %zu writing priors, %zu numerals penalised, %zu phrase-initial particles, %zu dependent nouns, %zu suffixes, %zu forms of する and %zu auxiliaries, %zu final particles' right ids; left out %zu unfit surfaces, %zu katakana function words; %zu penalised by class, %zu for a rare kanji, %zu written partly in kana, %zu katakana spellings, %zu one-kanji nouns read as a particle) in %.1f s\n",
                 report.entries, report.tries, report.connectionRows, report.csvLines, report.duplicates,
                 report.unmappedReadings, report.corpusSeen, report.corpusPenalised, report.corpusAdded, report.priorsApplied, report.numbersPenalised,
-                report.phraseInitialParticles, report.phraseInitialDependentNouns, report.phraseInitialSuffixes, report.phraseInitialSuruForms, report.phraseFinalParticleRows, report.unfitSurfaces, report.katakanaFunctionWords, report.classPenalised,
+                report.phraseInitialParticles, report.phraseInitialDependentNouns, report.phraseInitialSuffixes, report.phraseInitialSuruForms, report.phraseInitialAuxiliaries, report.phraseFinalParticleRows, report.unfitSurfaces, report.katakanaFunctionWords, report.classPenalised,
                 report.rareKanjiPenalised, report.mixedWritingPenalised, report.katakanaVariantsPenalised,
                 report.particleHomophonesPenalised, seconds);
     if (!connectionCountsFile.empty()) {
