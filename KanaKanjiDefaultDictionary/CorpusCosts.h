@@ -168,6 +168,11 @@ struct CorpusCostParameters {
   // and 3000 kept both development sets phrase for phrase (1000 and 0 lost a little CER); the そう
   // of looks, opened too, took the そう of 総計 and 相補 at every offset. Negative leaves them.
   double phraseInitialAuxiliary = 2000.0;
+  // The same for the conjunctive particle て (て|ください, て|おきます, て|もいい), after a verb's 連用形:
+  // there it joins at −8415, so it needs far more than the auxiliaries. 4000-6000 kept both
+  // development sets phrase for phrase; 3000 read 敵 as て|き and 2000 低 as て|い as well.
+  // Negative leaves it.
+  double phraseInitialTe = 5000.0;
   // The share of a sentence-final particle's connection into the end that its word cost takes (see
   // moveEndConnections). 1 and 0.5 both kept dev.tsv and gained general-dev.tsv (していたの, そうなの,
   // 本当なの); 1 a little more. Without the move into its row's connections, よ and さ grew cheap

@@ -1049,23 +1049,24 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
       report.phraseInitialSuruForms = openPhraseStarts(matrix, idsOfClass(classes, u"動詞,自立,*,*,サ変・スル"),
                                                        corpusParameters.phraseInitialSuru, suruNouns.front());
     }
-    // Only ます, たい and です themselves: not their dialect rows (やす would read 休む as やす|む),
+    // Only ます, たい, です and て themselves: not their dialect rows (やす would read 休む as やす|む),
     // and not た, だ or ず, which would read 他の as たの and 単に as たんに.
-    struct OpenAuxiliary {
-      std::u16string_view auxiliary, baseForm, after;
+    struct OpenAtStart {
+      std::u16string_view classPrefix, baseForm, after;
+      double CorpusCostParameters::*offset;
     };
-    static constexpr OpenAuxiliary kOpenAuxiliaries[] = {
-        {u"助動詞,*,*,*,特殊・マス", u",ます", u"動詞,自立,*,*,一段,連用形"},
-        {u"助動詞,*,*,*,特殊・タイ", u",たい", u"動詞,自立,*,*,一段,連用形"},
-        {u"助動詞,*,*,*,特殊・デス", u",です", u"名詞,一般"},
+    static constexpr OpenAtStart kOpenAtStart[] = {
+        {u"助動詞,*,*,*,特殊・マス", u",ます", u"動詞,自立,*,*,一段,連用形", &CorpusCostParameters::phraseInitialAuxiliary},
+        {u"助動詞,*,*,*,特殊・タイ", u",たい", u"動詞,自立,*,*,一段,連用形", &CorpusCostParameters::phraseInitialAuxiliary},
+        {u"助動詞,*,*,*,特殊・デス", u",です", u"名詞,一般", &CorpusCostParameters::phraseInitialAuxiliary},
+        {u"助詞,接続助詞", u",て", u"動詞,自立,*,*,一段,連用形", &CorpusCostParameters::phraseInitialTe},
     };
-    for (const auto& [auxiliary, baseForm, after] : kOpenAuxiliaries) {
+    for (const auto& [classPrefix, baseForm, after, offset] : kOpenAtStart) {
       const auto reference = idsOfClass(classes, after);
       if (reference.empty()) continue;
-      std::vector<int> ids = idsOfClass(classes, auxiliary);
+      std::vector<int> ids = idsOfClass(classes, classPrefix);
       std::erase_if(ids, [&](int id) { return !classes[static_cast<size_t>(id)].ends_with(baseForm); });
-      report.phraseInitialAuxiliaries +=
-          openPhraseStarts(matrix, ids, corpusParameters.phraseInitialAuxiliary, reference.front());
+      report.phraseInitialAuxiliaries += openPhraseStarts(matrix, ids, corpusParameters.*offset, reference.front());
     }
     for (int r = 0; r < matrix.rows; ++r) {
       writeFile(tmp / "cb" / (std::to_string(r) + ".binary"), connectionRow(matrix, r));

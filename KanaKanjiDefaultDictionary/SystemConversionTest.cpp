@@ -216,6 +216,8 @@ TEST_F(SystemConversionTest, SetPhrasesComeWholeAndOrdinaryTextStaysOrdinary) {
       {u"ましょうか", u"ましょうか"},          // ます, たい and です may begin one too: not 魔障か
       {u"たいです", u"たいです"},              // not 対です
       {u"やすむけんりのため", u"休む権利のため"},  // but not ます's dialect row: not やす|無権利
+      {u"てください", u"てください"},          // and て after a verb: not 手管債
+      {u"てきがきた", u"敵が来た"},            // though not so cheaply that 敵 reads て|き
   };
   expectBest(cases);
 }
