@@ -37,7 +37,7 @@ struct ImportReport {
   size_t phraseInitialDependentNouns = 0;  // and dependent nouns
   size_t phraseInitialSuffixes = 0;        // and person suffixes and counters
   size_t phraseInitialSuruForms = 0;       // and the forms of する
-  size_t phraseInitialAuxiliaries = 0;     // and a few auxiliaries
+  size_t phraseInitialAuxiliaries = 0;     // and ます, たい, です and て
   size_t phraseFinalParticleRows = 0;      // right ids of sentence-final particles priced at the end
   size_t numeralCounterWords = 0;      // numeral-and-counter words added (三時, 二本)
   size_t digitSpellingsPenalised = 0;  // entries spelt with a digit made dearer
