@@ -1061,12 +1061,12 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
         {u"助動詞,*,*,*,特殊・デス", u",です", u"名詞,一般", &CorpusCostParameters::phraseInitialAuxiliary},
         {u"助詞,接続助詞", u",て", u"動詞,自立,*,*,一段,連用形", &CorpusCostParameters::phraseInitialTe},
     };
-    for (const auto& [classPrefix, baseForm, after, offset] : kOpenAtStart) {
-      const auto reference = idsOfClass(classes, after);
+    for (const OpenAtStart& open : kOpenAtStart) {
+      const auto reference = idsOfClass(classes, open.after);
       if (reference.empty()) continue;
-      std::vector<int> ids = idsOfClass(classes, classPrefix);
-      std::erase_if(ids, [&](int id) { return !classes[static_cast<size_t>(id)].ends_with(baseForm); });
-      report.phraseInitialAuxiliaries += openPhraseStarts(matrix, ids, corpusParameters.*offset, reference.front());
+      std::vector<int> ids = idsOfClass(classes, open.classPrefix);
+      std::erase_if(ids, [&](int id) { return !classes[static_cast<size_t>(id)].ends_with(open.baseForm); });
+      report.phraseInitialAuxiliaries += openPhraseStarts(matrix, ids, corpusParameters.*open.offset, reference.front());
     }
     for (int r = 0; r < matrix.rows; ++r) {
       writeFile(tmp / "cb" / (std::to_string(r) + ".binary"), connectionRow(matrix, r));
