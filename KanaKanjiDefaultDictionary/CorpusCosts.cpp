@@ -818,11 +818,6 @@ size_t moveEndConnections(std::vector<DicdataElement>& entries, Matrix& matrix, 
   return moves.size();
 }
 
-size_t openPhraseInitialParticles(Matrix& matrix, const std::vector<int>& particleIds,
-                                  const CorpusCostParameters& parameters) {
-  return openPhraseStarts(matrix, particleIds, parameters.phraseInitialParticle);
-}
-
 ConnectionCounts readConnectionCounts(const std::filesystem::path& path) {
   ConnectionCounts counts;
   forEachTableRow(path, [&](std::string_view line, size_t number) {

@@ -413,7 +413,7 @@ std::vector<int> idsOfClass(const std::vector<std::u16string>& classes, std::u16
 
 // Lowers the start-of-sentence cost of each of `ids` to its cost after a word of right id `after`
 // (a general noun unless given) plus `offset` (when that is not negative); returns the number of
-// costs changed. openPhraseInitialParticles does it for the particles with parameters.phraseInitialParticle.
+// costs changed.
 size_t openPhraseStarts(Matrix& matrix, const std::vector<int>& ids, double offset, int after = kGeneralNounId);
 
 // The engine charges no connection into the end of a phrase, while ipadic prices a sentence-final
@@ -426,8 +426,6 @@ size_t openPhraseStarts(Matrix& matrix, const std::vector<int>& ids, double offs
 // before another word what it cost before. Returns the number of rows moved; share 0 moves none.
 size_t moveEndConnections(std::vector<DicdataElement>& entries, Matrix& matrix, const std::vector<int>& finalIds,
                           double share);
-size_t openPhraseInitialParticles(Matrix& matrix, const std::vector<int>& particleIds,
-                                  const CorpusCostParameters& parameters = {});
 
 
 // Reads the table: '#' comment lines, then right id TAB left id TAB count. Throws

@@ -159,9 +159,9 @@ TEST(CorpusCostsTest, ParticlesAtThePhraseStartCostWhatTheyCostAfterANoun) {
   at(0, 13) = 3000;                                // not a particle
   CorpusCostParameters parameters;
   parameters.phraseInitialParticle = -1.0;
-  EXPECT_EQ(openPhraseInitialParticles(m, particles, parameters), 0u);
+  EXPECT_EQ(openPhraseStarts(m, particles, parameters.phraseInitialParticle), 0u);
   parameters.phraseInitialParticle = 200.0;
-  EXPECT_EQ(openPhraseInitialParticles(m, particles, parameters), 1u);
+  EXPECT_EQ(openPhraseStarts(m, particles, parameters.phraseInitialParticle), 1u);
   EXPECT_EQ(m.cost(0, 12), 300);
   EXPECT_EQ(m.cost(0, 14), 50);
   EXPECT_EQ(m.cost(0, 13), 3000);

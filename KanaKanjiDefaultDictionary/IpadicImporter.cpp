@@ -1038,35 +1038,35 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
       if (entry.path().extension() == ".louds") ++report.tries;
     }
 
-    report.phraseInitialParticles = openPhraseInitialParticles(matrix, idsOfClass(classes, u"助詞"), corpusParameters);
-    report.phraseInitialDependentNouns = openPhraseStarts(
-        matrix, idsOfClass(classes, u"名詞,非自立"), corpusParameters.phraseInitialDependentNoun);
-    for (const std::u16string_view suffixes : {u"名詞,接尾,人名", u"名詞,接尾,助数詞"}) {
-      report.phraseInitialSuffixes +=
-          openPhraseStarts(matrix, idsOfClass(classes, suffixes), corpusParameters.phraseInitialSuffix);
-    }
-    if (const auto suruNouns = idsOfClass(classes, u"名詞,サ変接続"); !suruNouns.empty()) {
-      report.phraseInitialSuruForms = openPhraseStarts(matrix, idsOfClass(classes, u"動詞,自立,*,*,サ変・スル"),
-                                                       corpusParameters.phraseInitialSuru, suruNouns.front());
-    }
-    // Only ます, たい, です and て themselves: not their dialect rows (やす would read 休む as やす|む),
-    // and not た, だ or ず, which would read 他の as たの and 単に as たんに.
+    // Classes a phrase typed on its own may start with, opened at their cost after the class they
+    // follow (see openPhraseStarts). For the auxiliaries and て only ます, たい, です and て themselves:
+    // not their dialect rows (やす would read 休む as やす|む), and not た, だ or ず, which would read 他の
+    // as たの and 単に as たんに. The openings only lower row 0, so their order does not matter.
     struct OpenAtStart {
       std::u16string_view classPrefix, baseForm, after;
       double CorpusCostParameters::*offset;
+      size_t ImportReport::*opened;
     };
+    using P = CorpusCostParameters;
+    using R = ImportReport;
+    static constexpr std::u16string_view kNoun = u"名詞,一般", kVerbStem = u"動詞,自立,*,*,一段,連用形";
     static constexpr OpenAtStart kOpenAtStart[] = {
-        {u"助動詞,*,*,*,特殊・マス", u",ます", u"動詞,自立,*,*,一段,連用形", &CorpusCostParameters::phraseInitialAuxiliary},
-        {u"助動詞,*,*,*,特殊・タイ", u",たい", u"動詞,自立,*,*,一段,連用形", &CorpusCostParameters::phraseInitialAuxiliary},
-        {u"助動詞,*,*,*,特殊・デス", u",です", u"名詞,一般", &CorpusCostParameters::phraseInitialAuxiliary},
-        {u"助詞,接続助詞", u",て", u"動詞,自立,*,*,一段,連用形", &CorpusCostParameters::phraseInitialTe},
+        {u"助詞", u"", kNoun, &P::phraseInitialParticle, &R::phraseInitialParticles},
+        {u"名詞,非自立", u"", kNoun, &P::phraseInitialDependentNoun, &R::phraseInitialDependentNouns},
+        {u"名詞,接尾,人名", u"", kNoun, &P::phraseInitialSuffix, &R::phraseInitialSuffixes},
+        {u"名詞,接尾,助数詞", u"", kNoun, &P::phraseInitialSuffix, &R::phraseInitialSuffixes},
+        {u"動詞,自立,*,*,サ変・スル", u"", u"名詞,サ変接続", &P::phraseInitialSuru, &R::phraseInitialSuruForms},
+        {u"助動詞,*,*,*,特殊・マス", u",ます", kVerbStem, &P::phraseInitialAuxiliary, &R::phraseInitialAuxiliaries},
+        {u"助動詞,*,*,*,特殊・タイ", u",たい", kVerbStem, &P::phraseInitialAuxiliary, &R::phraseInitialAuxiliaries},
+        {u"助動詞,*,*,*,特殊・デス", u",です", kNoun, &P::phraseInitialAuxiliary, &R::phraseInitialAuxiliaries},
+        {u"助詞,接続助詞", u",て", kVerbStem, &P::phraseInitialTe, &R::phraseInitialAuxiliaries},
     };
     for (const OpenAtStart& open : kOpenAtStart) {
       const auto reference = idsOfClass(classes, open.after);
       if (reference.empty()) continue;
       std::vector<int> ids = idsOfClass(classes, open.classPrefix);
       std::erase_if(ids, [&](int id) { return !classes[static_cast<size_t>(id)].ends_with(open.baseForm); });
-      report.phraseInitialAuxiliaries += openPhraseStarts(matrix, ids, corpusParameters.*open.offset, reference.front());
+      report.*open.opened += openPhraseStarts(matrix, ids, corpusParameters.*open.offset, reference.front());
     }
     for (int r = 0; r < matrix.rows; ++r) {
       writeFile(tmp / "cb" / (std::to_string(r) + ".binary"), connectionRow(matrix, r));
