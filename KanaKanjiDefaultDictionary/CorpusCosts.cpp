@@ -818,6 +818,50 @@ size_t moveEndConnections(std::vector<DicdataElement>& entries, Matrix& matrix, 
   return moves.size();
 }
 
+bool cannotEndPhrase(std::u16string_view className) {
+  static constexpr std::u16string_view kForms[] = {u"連用タ接続", u"未然形", u"未然レル接続", u"未然ウ接続"};
+  size_t start = 0;
+  for (int field = 0; field < 5; ++field) {
+    start = className.find(u',', start);
+    if (start == std::u16string_view::npos) return false;
+    ++start;
+  }
+  const std::u16string_view form = className.substr(start, className.find(u',', start) - start);
+  return std::find(std::begin(kForms), std::end(kForms), form) != std::end(kForms);
+}
+
+size_t chargeBoundPhraseEnds(std::vector<DicdataElement>& entries, Matrix& matrix, const std::vector<int>& boundIds,
+                             double charge) {
+  if (!(charge > 0.0)) return 0;
+  std::unordered_set<int> rows;
+  for (const int id : boundIds) {
+    if (id > 0 && id < matrix.rows) rows.insert(id);
+  }
+  const int move = static_cast<int>(std::lround(charge));
+  for (auto& e : entries) {
+    if (!rows.contains(e.rcid)) continue;
+    e.baseValue = engineValue(static_cast<int>(std::lround(costOf(e))) + move);
+  }
+  for (const int r : rows) {
+    int16_t* row = matrix.costs.data() + static_cast<size_t>(r) * static_cast<size_t>(matrix.columns);
+    for (int c = 1; c < matrix.columns; ++c) row[c] = static_cast<int16_t>(std::clamp(row[c] - move, -32768, 32767));
+  }
+  return rows.size();
+}
+
+PhraseEndReport pricePhraseEnds(std::vector<DicdataElement>& entries, Matrix& matrix,
+                                const std::vector<std::u16string>& classNames, const CorpusCostParameters& parameters) {
+  std::vector<int> finals, bound;
+  for (size_t id = 1; id < classNames.size(); ++id) {
+    if (classNames[id].starts_with(u"助詞,終助詞")) finals.push_back(static_cast<int>(id));
+    if (cannotEndPhrase(classNames[id])) bound.push_back(static_cast<int>(id));
+  }
+  PhraseEndReport report;
+  report.finalParticleRows = moveEndConnections(entries, matrix, finals, parameters.phraseFinalParticleShare);
+  report.boundFormRows = chargeBoundPhraseEnds(entries, matrix, bound, parameters.boundFormEndCharge);
+  return report;
+}
+
 ConnectionCounts readConnectionCounts(const std::filesystem::path& path) {
   ConnectionCounts counts;
   forEachTableRow(path, [&](std::string_view line, size_t number) {

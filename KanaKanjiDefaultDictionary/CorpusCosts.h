@@ -178,6 +178,10 @@ struct CorpusCostParameters {
   // 本当なの); 1 a little more. Without the move into its row's connections, よ and さ grew cheap
   // before any word (よ装置 for 予想値, さバク for 砂漠) and both sets lost. 0: none.
   double phraseFinalParticleShare = 1.0;
+  // What a word of a form that cannot end a phrase pays for ending one (see chargeBoundPhraseEnds).
+  // At 2000 and 3000 general-dev.tsv gained 向かい合わにゃならん (no longer 並ん) and both
+  // development sets kept every other phrase; at 1000 ならん still lost. 0: none.
+  double boundFormEndCharge = 2000.0;
   // A katakana word the corpus shows and ipadic lacks (counted as a general noun) is added at its
   // corpus cost plus this; negative adds none.
   double newKatakanaPenalty = 0.0;
@@ -426,6 +430,31 @@ size_t openPhraseStarts(Matrix& matrix, const std::vector<int>& ids, double offs
 // before another word what it cost before. Returns the number of rows moved; share 0 moves none.
 size_t moveEndConnections(std::vector<DicdataElement>& entries, Matrix& matrix, const std::vector<int>& finalIds,
                           double share);
+
+// The conjugated forms that never end a phrase typed on its own: the voiced and small-tsu forms
+// before た and て (並ん, 書い, 買っ), the stems before ない, れる and う (書か, さ, 書こ). Not 仮定形,
+// whose たら and なら often end one (雨が降ったら).
+bool cannotEndPhrase(std::u16string_view className);
+
+// The engine charges no connection into the end of a phrase either, so a form that cannot end one
+// costs nothing for doing so: なければならん came out なければ並ん, 並ん being one word where なら|ん is
+// two. Each entry whose right id is one of `boundIds` takes `charge` into its cost, and that row's
+// connections to every word give as much back: only a phrase's last word pays it. An entry the
+// charge takes past the engine's cut of dear entries (the rarest forms, 13000 and dearer at 2000)
+// is left out by the engine; holding those just inside the cut would make them cheaper within a
+// phrase than before (生け|ない for いけない). Returns the number of rows charged; charge 0 charges none.
+size_t chargeBoundPhraseEnds(std::vector<DicdataElement>& entries, Matrix& matrix, const std::vector<int>& boundIds,
+                             double charge);
+
+// Both moves above as the build makes them, with the ids of `classNames` (left-id.def, which names
+// the right ids alike): the sentence-final particles' ends by phraseFinalParticleShare, the forms
+// that cannot end a phrase by boundFormEndCharge.
+struct PhraseEndReport {
+  size_t finalParticleRows = 0;
+  size_t boundFormRows = 0;
+};
+PhraseEndReport pricePhraseEnds(std::vector<DicdataElement>& entries, Matrix& matrix,
+                                const std::vector<std::u16string>& classNames, const CorpusCostParameters& parameters);
 
 
 // Reads the table: '#' comment lines, then right id TAB left id TAB count. Throws

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "ConverterUtils/TextEncoding.h"
 #include "KanaKanjiDefaultDictionary/IpadicImporter.h"
 #include "KanaKanjiDefaultDictionary/IpadicMapping.h"
 #include "KanaKanjiDefaultDictionary/testdata/IpadicEntries.h"
@@ -232,6 +233,49 @@ TEST(CorpusCostsTest, ASentenceFinalParticleTakesItsEndConnectionIntoItsCost) {
   EXPECT_EQ(moveEndConnections(entries, m, finals, 0.5), 1u);
   EXPECT_EQ(ipadicCost(entries[0]), 8222 - 1400);
   EXPECT_EQ(m.cost(1, 3), 500 + 1400);
+}
+
+TEST(CorpusCostsTest, OnlyTheFormsBeforeTaTeNaiAndUCannotEndAPhrase) {
+  const struct {
+    std::u16string_view className;
+    bool bound;
+  } cases[] = {
+      {u"動詞,自立,*,*,五段・バ行,連用タ接続,*", true},      // 並ん of 並んで
+      {u"動詞,自立,*,*,五段・カ行イ音便,未然形,*", true},    // 書か of 書かない
+      {u"動詞,自立,*,*,サ変・スル,未然レル接続,する", true},  // さ of される
+      {u"助動詞,*,*,*,特殊・デス,未然ウ接続,です", true},    // でしょ of でしょう
+      {u"助動詞,*,*,*,特殊・タ,仮定形,た", false},           // たら ends 雨が降ったら
+      {u"動詞,自立,*,*,五段・カ行イ音便,連用形,*", false},   // 書き, 書き終えた
+      {u"動詞,自立,*,*,一段,基本形,*", false},
+      {u"名詞,一般,*,*,*,*,*", false},
+      {u"助動詞,*,*,*,特殊・タ", false},                    // a name cut short
+  };
+  for (const auto& c : cases) EXPECT_EQ(cannotEndPhrase(c.className), c.bound) << toUtf8(c.className);
+}
+
+TEST(CorpusCostsTest, AFormThatCannotEndAPhrasePaysOnlyAtItsEnd) {
+  // Ids: 1 a bound form, 2 a noun; column 0 is the end of the sentence.
+  Matrix m;
+  m.rows = m.columns = 3;
+  m.costs = {0, 100, 200, -300, -5000, 32000, 400, 500, 600};
+  const std::vector<DicdataElement> before = {ipadicEntry(u"並ん", u"ナラン", 1, 8000),
+                                              ipadicEntry(u"並", u"ナミ", 2, 6000),
+                                              ipadicEntry(u"苅ん", u"カラン", 1, 14000)};
+  auto entries = before;
+  auto unchanged = m;
+  EXPECT_EQ(chargeBoundPhraseEnds(entries, unchanged, {1}, 0.0), 0u);
+  EXPECT_EQ(unchanged.costs, m.costs);
+  EXPECT_EQ(chargeBoundPhraseEnds(entries, m, {1, 0, 7}, 2000.0), 1u);  // the start and ids outside the matrix stay
+  // Before another word 並ん costs what it did (8000 - 5000); at the end it pays the 2000.
+  EXPECT_EQ(ipadicCost(entries[0]), 10000);
+  EXPECT_EQ(m.cost(1, 1), -7000);
+  EXPECT_EQ(m.cost(1, 2), 30000);
+  EXPECT_EQ(m.cost(1, 0), -300);
+  EXPECT_EQ(ipadicCost(entries[1]), 6000);
+  EXPECT_EQ(m.cost(2, 1), 500);
+  EXPECT_EQ(m.cost(0, 1), 100);
+  // A rare form goes past the engine's cut rather than closer to its rivals.
+  EXPECT_EQ(ipadicCost(entries[2]), 16000);
 }
 
 TEST(CorpusCostsTest, KatakanaWordsTheDictionaryLacksAreAddedAsGeneralNouns) {

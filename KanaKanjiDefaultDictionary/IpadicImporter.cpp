@@ -1025,8 +1025,9 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
     // The caller's matrix, when given, is the one the word costs were weighed with (it may be blended).
     Matrix matrix = corpusParameters.connections ? *corpusParameters.connections : readMatrix(ipadicFolder / "matrix.def");
     const std::vector<std::u16string> classes = readClassNames(ipadicFolder / "left-id.def");
-    report.phraseFinalParticleRows =
-        moveEndConnections(kept, matrix, idsOfClass(classes, u"助詞,終助詞"), corpusParameters.phraseFinalParticleShare);
+    const PhraseEndReport ends = pricePhraseEnds(kept, matrix, classes, corpusParameters);
+    report.phraseFinalParticleRows = ends.finalParticleRows;
+    report.boundFormEndRows = ends.boundFormRows;
     if (cleanup.meaningClasses) {
       // The words of the other sources (and the corpus's own) have no base form: their spelling stands in.
       meaning::assignMeaningClassesBySpelling(kept, *cleanup.meaningClasses, kMeaningId);

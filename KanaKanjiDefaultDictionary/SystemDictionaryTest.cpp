@@ -153,10 +153,9 @@ std::vector<DicdataElement> expectedEntries(ipadic::ImportReport& report) {
   if (withMeanings) cleanup.meaningClasses = &meaningClasses;
   auto entries =
       ipadic::importEntries(kIpadic, report, fs::exists(kWordCounts) ? kWordCounts : fs::path(), {}, parameters, cleanup);
-  // The sentence-final particles take their end connection, as the build moves it.
+  // The phrase ends priced into the words' costs, as the build prices them.
   ipadic::Matrix moved = connections;
-  ipadic::moveEndConnections(entries, moved, ipadic::readLeftIdsOfClass(kIpadic / "left-id.def", u"助詞,終助詞"),
-                             parameters.phraseFinalParticleShare);
+  ipadic::pricePhraseEnds(entries, moved, ipadic::readClassNames(kIpadic / "left-id.def"), parameters);
   if (withMeanings) meaning::assignMeaningClassesBySpelling(entries, meaningClasses, ipadic::kMeaningId);
   return entries;
 }
