@@ -1040,7 +1040,7 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
     }
 
     // Classes a phrase typed on its own may start with, opened at their cost after the class they
-    // follow (see openPhraseStarts). For the auxiliaries and て only ます, たい, です and て themselves:
+    // follow (see openPhraseStarts). For the auxiliaries and て only ます, たい, です, なさる and て themselves:
     // not their dialect rows (やす would read 休む as やす|む), and not た, だ or ず, which would read 他の
     // as たの and 単に as たんに. The openings only lower row 0, so their order does not matter.
     struct OpenAtStart {
@@ -1061,6 +1061,7 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
         {u"助動詞,*,*,*,特殊・タイ", u",たい", kVerbStem, &P::phraseInitialAuxiliary, &R::phraseInitialAuxiliaries},
         {u"助動詞,*,*,*,特殊・デス", u",です", kNoun, &P::phraseInitialAuxiliary, &R::phraseInitialAuxiliaries},
         {u"助詞,接続助詞", u",て", kVerbStem, &P::phraseInitialTe, &R::phraseInitialAuxiliaries},
+        {u"動詞,非自立,*,*,五段・ラ行特殊", u",なさる", kVerbStem, &P::phraseInitialAuxiliary, &R::phraseInitialAuxiliaries},
     };
     for (const OpenAtStart& open : kOpenAtStart) {
       const auto reference = idsOfClass(classes, open.after);

@@ -218,6 +218,7 @@ TEST_F(SystemConversionTest, SetPhrasesComeWholeAndOrdinaryTextStaysOrdinary) {
       {u"やすむけんりのため", u"休む権利のため"},  // but not ます's dialect row: not やす|無権利
       {u"てください", u"てください"},          // and て after a verb: not 手管債
       {u"てきがきた", u"敵が来た"},            // though not so cheaply that 敵 reads て|き
+      {u"なさい", u"なさい"},                  // nor なさい after a verb: not な際
       {u"たたかわなければならん", u"戦わなければならん"},  // 並ん of 並んで cannot end a phrase
       {u"ならんでいる", u"並んでいる"},        // where it stands before で, it is still the word
       {u"あめがふったら", u"雨が降ったら"},    // but たら may end one
