@@ -440,9 +440,9 @@ bool cannotEndPhrase(std::u16string_view className);
 // costs nothing for doing so: なければならん came out なければ並ん, 並ん being one word where なら|ん is
 // two. Each entry whose right id is one of `boundIds` takes `charge` into its cost, and that row's
 // connections to every word give as much back: only a phrase's last word pays it. An entry the
-// charge takes past the engine's cut of dear entries (the rarest forms, 13000 and dearer at 2000)
-// is left out by the engine; holding those just inside the cut would make them cheaper within a
-// phrase than before (生け|ない for いけない). Returns the number of rows charged; charge 0 charges none.
+// charge takes past the engine's cut of dear entries is left out by the engine (at 2000, some 370
+// forms dearer than about 12400, such as 生け of 生けない); holding those just inside the cut would
+// make them cheaper within a phrase than before, and 生け|ない would beat いけない. Returns the number of rows charged; charge 0 charges none.
 size_t chargeBoundPhraseEnds(std::vector<DicdataElement>& entries, Matrix& matrix, const std::vector<int>& boundIds,
                              double charge);
 
