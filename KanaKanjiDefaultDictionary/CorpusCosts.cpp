@@ -820,13 +820,7 @@ size_t moveEndConnections(std::vector<DicdataElement>& entries, Matrix& matrix, 
 
 bool cannotEndPhrase(std::u16string_view className) {
   static constexpr std::u16string_view kForms[] = {u"連用タ接続", u"未然形", u"未然レル接続", u"未然ウ接続"};
-  size_t start = 0;
-  for (int field = 0; field < 5; ++field) {
-    start = className.find(u',', start);
-    if (start == std::u16string_view::npos) return false;
-    ++start;
-  }
-  const std::u16string_view form = className.substr(start, className.find(u',', start) - start);
+  const std::u16string_view form = commaField(className, 5);
   return std::find(std::begin(kForms), std::end(kForms), form) != std::end(kForms);
 }
 
@@ -851,13 +845,13 @@ size_t chargeBoundPhraseEnds(std::vector<DicdataElement>& entries, Matrix& matri
 
 PhraseEndReport pricePhraseEnds(std::vector<DicdataElement>& entries, Matrix& matrix,
                                 const std::vector<std::u16string>& classNames, const CorpusCostParameters& parameters) {
-  std::vector<int> finals, bound;
+  std::vector<int> bound;
   for (size_t id = 1; id < classNames.size(); ++id) {
-    if (classNames[id].starts_with(u"助詞,終助詞")) finals.push_back(static_cast<int>(id));
     if (cannotEndPhrase(classNames[id])) bound.push_back(static_cast<int>(id));
   }
   PhraseEndReport report;
-  report.finalParticleRows = moveEndConnections(entries, matrix, finals, parameters.phraseFinalParticleShare);
+  report.finalParticleRows =
+      moveEndConnections(entries, matrix, idsOfClass(classNames, u"助詞,終助詞"), parameters.phraseFinalParticleShare);
   report.boundFormRows = chargeBoundPhraseEnds(entries, matrix, bound, parameters.boundFormEndCharge);
   return report;
 }
