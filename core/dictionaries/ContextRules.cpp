@@ -40,6 +40,12 @@ void ContextRules::AddText(std::u16string_view text) {
 
 std::optional<std::u16string> ContextRules::Choose(std::u16string_view reading,
                                                    std::u16string_view surrounding) const {
+  size_t prefixLength = 0;
+  return Choose(reading, surrounding, prefixLength);
+}
+
+std::optional<std::u16string> ContextRules::Choose(std::u16string_view reading, std::u16string_view surrounding,
+                                                   size_t& prefixLength) const {
   if (surrounding.empty()) return std::nullopt;
   // No key is longer than the longest listed reading, so longer prefixes need no lookup.
   for (size_t i = std::min(reading.size(), maxReadingLength_); i >= 1; --i) {
@@ -59,6 +65,7 @@ std::optional<std::u16string> ContextRules::Choose(std::u16string_view reading,
     if (!best) return std::nullopt;
     std::u16string out = best->Candidate;
     out.append(reading.substr(i));
+    prefixLength = i;
     return out;
   }
   return std::nullopt;

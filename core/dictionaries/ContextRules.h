@@ -34,6 +34,9 @@ class ContextRules final {
   // The candidate of the best-scoring rule of the longest listed prefix, followed by the
   // rest of the reading; nullopt when no cue of that prefix occurs in `surrounding`.
   std::optional<std::u16string> Choose(std::u16string_view reading, std::u16string_view surrounding) const;
+  // The same, with the length of that prefix in `prefixLength` when a rule chose.
+  std::optional<std::u16string> Choose(std::u16string_view reading, std::u16string_view surrounding,
+                                       size_t& prefixLength) const;
   int Count() const;
 
  private:

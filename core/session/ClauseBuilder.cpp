@@ -160,12 +160,22 @@ bool ClauseBuilder::IsInterjection(const std::vector<Clause>& clauses, size_t i)
   return !next.empty() && IsSentencePunctuation(next.front());
 }
 
+std::optional<std::u16string> ClauseBuilder::ContextChoice(const std::vector<Clause>& clauses, size_t i) const {
+  if (!_options.ContextRules) return std::nullopt;
+  const Clause& clause = clauses[i];
+  size_t prefix = 0;
+  auto chosen = _options.ContextRules->Choose(clause.Reading, Surrounding(clauses, i), prefix);
+  // Where the engine's text does not end in that rest, it read a longer word there (花火, or the set
+  // phrase 花が咲く, against a rule of はな), and the rule's word plus kana would break it up.
+  if (chosen && !clause.Text().ends_with(std::u16string_view(clause.Reading).substr(prefix))) return std::nullopt;
+  return chosen;
+}
+
 void ClauseBuilder::PreferByContext(std::vector<Clause>& clauses) const {
   if (!_options.ContextRules) return;
   for (size_t i = 0; i < clauses.size(); ++i) {
     if (clauses[i].IsEnglish()) continue;
-    if (auto chosen = _options.ContextRules->Choose(clauses[i].Reading, Surrounding(clauses, i)))
-      Prefer(clauses[i], *chosen);
+    if (auto chosen = ContextChoice(clauses, i)) Prefer(clauses[i], *chosen);
   }
 }
 
@@ -173,8 +183,7 @@ std::optional<std::u16string> ClauseBuilder::Choice(const std::vector<Clause>& c
   const Clause& clause = clauses[i];
   const std::u16string& reading = clause.Reading;
   const std::u16string text = clause.Text();
-  if (_options.ContextRules)
-    if (auto chosen = _options.ContextRules->Choose(reading, Surrounding(clauses, i))) return chosen;
+  if (auto chosen = ContextChoice(clauses, i)) return chosen;
   if (auto learned = LearnedChoice(_options, reading)) return learned;
   if (IsSymbolOnly(text) && !reading.empty() && std::all_of(reading.begin(), reading.end(), IsHiraganaLetter))
     return reading;
@@ -333,8 +342,7 @@ std::vector<Clause> ClauseBuilder::ConvertJapanese(std::u16string_view kana) con
     }
   }
   for (size_t i = 0; i < clauses.size(); ++i) {
-    std::optional<std::u16string> choice;
-    if (_options.ContextRules) choice = _options.ContextRules->Choose(clauses[i].Reading, Surrounding(clauses, i));
+    std::optional<std::u16string> choice = ContextChoice(clauses, i);
     if (!choice && fromUser[i]) choice = LearnedChoice(_options, clauses[i].Reading);
     if (choice) Prefer(clauses[i], *choice);
   }

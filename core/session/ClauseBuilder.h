@@ -77,6 +77,9 @@ class ClauseBuilder final {
   std::optional<std::u16string> WholeConversion(std::u16string_view kana) const;
   // The text around clause `i`: what came before the caret, the other clauses, what follows.
   std::u16string Surrounding(const std::vector<Clause>& clauses, size_t i) const;
+  // The context rules' choice for clause `i`, when the engine's text of it leaves the rest of the
+  // reading after the rule's own in kana, as the choice writes it.
+  std::optional<std::u16string> ContextChoice(const std::vector<Clause>& clauses, size_t i) const;
   std::optional<std::u16string> Choice(const std::vector<Clause>& clauses, size_t i) const;
 
   IKanjiConverter& _converter;

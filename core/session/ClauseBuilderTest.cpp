@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "core/dictionaries/ContextRules.h"
 #include "core/dictionaries/UserDictionary.h"
 
 namespace vastrel {
@@ -187,6 +188,35 @@ TEST_F(ClauseBuilderTest, PreferenceRules) {
     converter.Plain[kana] = c.engine;
     builder.PrecedingText = c.preceding;
     EXPECT_EQ(TextsOf(builder.ConvertWithEngine(kana)), c.expected);
+  }
+}
+
+TEST_F(ClauseBuilderTest, AContextRuleKeepsToClausesThatLeaveTheRestOfItsReadingInKana) {
+  auto rules = std::make_shared<ContextRules>();
+  rules->AddText(u"はな 花 : 桜\n");
+  options.ContextRules = rules;
+  builder.PrecedingText = u"桜の";
+  const struct {
+    Pieces engine;
+    Texts expected;
+  } cases[] = {
+      {{{u"はなが", u"鼻が"}}, {u"花が"}},
+      {{{u"はな", u"鼻"}}, {u"花"}},
+      {{{u"はながさく", u"はながさく"}}, {u"花がさく"}},
+      // The engine read a longer word than the rule's: a set phrase, a compound.
+      {{{u"はながさく", u"花が咲く"}}, {u"花が咲く"}},
+      {{{u"はなび", u"花火"}}, {u"花火"}},
+  };
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const auto& c = cases[k];
+    SCOPED_TRACE(k);
+    std::u16string kana;
+    for (const auto& p : c.engine) kana += p.Reading;
+    converter.Plain[kana] = c.engine;
+    EXPECT_EQ(TextsOf(builder.ConvertWithEngine(kana)), c.expected);
+    auto clauses = builder.ConvertWithEngine(kana);
+    builder.PreferByContext(clauses);
+    EXPECT_EQ(TextsOf(clauses), c.expected);
   }
 }
 
