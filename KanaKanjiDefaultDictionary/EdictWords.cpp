@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "ConverterUtils/CharacterUtils.h"
 #include "KanaKanjiDefaultDictionary/IpadicImporter.h"
 #include "KanaKanjiDefaultDictionary/IpadicMapping.h"
 #include "KanaKanjiEngine/DictionaryStore/MappedFile.h"
@@ -406,6 +407,68 @@ std::vector<EdictWord> readEdictWords(const fs::path& file, EdictReadReport* rep
 
 ClassIds readClassIds(const fs::path& ipadicFolder) { return ipadic::readClassIdTable(ipadicFolder, kFeatures); }
 
+namespace {
+
+// A form of a verb or adjective class besides its dictionary form: ipadic's conjugation and form
+// names, and the kana (katakana) that replace the last `drop` kana of the dictionary form.
+struct FormRule {
+  PhraseEnd end;
+  std::u16string_view conjugation, form;
+  size_t drop;
+  std::u16string_view ending;
+};
+
+// The forms a phrase typed in a sentence ends in: before ない, う, ます, た or て, ば, and the
+// imperative. Contracted and literary forms are left out, and so is カ変 (来 reads コ, キ, ク).
+const std::vector<FormRule>& phraseFormRules() {
+  static const std::vector<FormRule> rules = [] {
+    std::vector<FormRule> out;
+    // Each 五段 row's kana for 未然形, 未然ウ接続, 連用形, 連用タ接続 (・: サ行 has none), then 仮定形 and 命令ｅ.
+    struct Godan {
+      PhraseEnd end;
+      std::u16string_view conjugation, kana;
+    };
+    static constexpr Godan kGodan[] = {
+        {PhraseEnd::kGodanRu, u"五段・ラ行", u"ラロリッレ"},       {PhraseEnd::kGodanKu, u"五段・カ行イ音便", u"カコキイケ"},
+        {PhraseEnd::kGodanIku, u"五段・カ行促音便", u"カコキッケ"}, {PhraseEnd::kGodanSu, u"五段・サ行", u"サソシ・セ"},
+        {PhraseEnd::kGodanU, u"五段・ワ行促音便", u"ワオイッエ"},   {PhraseEnd::kGodanTsu, u"五段・タ行", u"タトチッテ"},
+        {PhraseEnd::kGodanMu, u"五段・マ行", u"マモミンメ"},       {PhraseEnd::kGodanGu, u"五段・ガ行", u"ガゴギイゲ"},
+        {PhraseEnd::kGodanBu, u"五段・バ行", u"バボビンベ"},       {PhraseEnd::kGodanNu, u"五段・ナ行", u"ナノニンネ"}};
+    static constexpr std::u16string_view kGodanForms[] = {u"未然形", u"未然ウ接続", u"連用形", u"連用タ接続", u"仮定形", u"命令ｅ"};
+    for (const Godan& g : kGodan) {
+      for (size_t f = 0; f < std::size(kGodanForms); ++f) {
+        const std::u16string_view kana = g.kana.substr(std::min<size_t>(f, 4), 1);
+        if (kana != u"・") out.push_back({g.end, g.conjugation, kGodanForms[f], 1, kana});
+      }
+    }
+    static constexpr FormRule kOthers[] = {
+        {PhraseEnd::kIchidan, u"一段", u"未然形", 1, u""},
+        {PhraseEnd::kIchidan, u"一段", u"連用形", 1, u""},
+        {PhraseEnd::kIchidan, u"一段", u"未然ウ接続", 1, u"ヨ"},
+        {PhraseEnd::kIchidan, u"一段", u"仮定形", 1, u"レ"},
+        {PhraseEnd::kIchidan, u"一段", u"命令ｒｏ", 1, u"ロ"},
+        {PhraseEnd::kSuru, u"サ変・スル", u"未然形", 2, u"シ"},
+        {PhraseEnd::kSuru, u"サ変・スル", u"連用形", 2, u"シ"},
+        {PhraseEnd::kSuru, u"サ変・スル", u"未然レル接続", 2, u"サ"},
+        {PhraseEnd::kSuru, u"サ変・スル", u"未然ウ接続", 2, u"シヨ"},
+        {PhraseEnd::kSuru, u"サ変・スル", u"仮定形", 2, u"スレ"},
+        {PhraseEnd::kSuru, u"サ変・スル", u"命令ｒｏ", 2, u"シロ"},
+    };
+    out.insert(out.end(), std::begin(kOthers), std::end(kOthers));
+    for (const auto& [end, conjugation] : {std::pair{PhraseEnd::kAdjective, std::u16string_view(u"形容詞・アウオ段")},
+                                           std::pair{PhraseEnd::kAdjectiveI, std::u16string_view(u"形容詞・イ段")}}) {
+      out.push_back({end, conjugation, u"連用テ接続", 1, u"ク"});
+      out.push_back({end, conjugation, u"連用タ接続", 1, u"カッ"});
+      out.push_back({end, conjugation, u"仮定形", 1, u"ケレ"});
+      out.push_back({end, conjugation, u"未然ウ接続", 1, u"カロ"});
+    }
+    return out;
+  }();
+  return rules;
+}
+
+}  // namespace
+
 PhraseEndIds readPhraseEndIds(const fs::path& ipadicFolder) {
   // In PhraseEnd order from kIchidan: the dictionary form of each verb and adjective class.
   static constexpr std::u16string_view kEndFeatures[kPhraseEndCount - 1] = {
@@ -420,6 +483,18 @@ PhraseEndIds readPhraseEndIds(const fs::path& ipadicFolder) {
   const std::vector<int> right = ipadic::findClassIds(ipadicFolder / "right-id.def", kEndFeatures);
   PhraseEndIds ids;
   for (size_t k = 1; k < kPhraseEndCount; ++k) ids.right[k] = right[k - 1];
+  const std::vector<std::u16string> classes = ipadic::readClassNames(ipadicFolder / "right-id.def");
+  for (const FormRule& rule : phraseFormRules()) {
+    PhraseForm form{rule.drop, std::u16string(rule.ending), {}};
+    for (size_t id = 0; id < classes.size(); ++id) {
+      const std::u16string_view c = classes[id];
+      const std::u16string_view pos = ipadic::commaField(c, 0);
+      if ((pos == u"動詞" || pos == u"形容詞") && ipadic::commaField(c, 4) == rule.conjugation &&
+          ipadic::commaField(c, 5) == rule.form)
+        form.right.push_back(static_cast<int>(id));
+    }
+    if (!form.right.empty()) ids.forms[static_cast<size_t>(rule.end)].push_back(std::move(form));
+  }
   return ids;
 }
 
@@ -495,7 +570,7 @@ bool writesPhraseInKana(std::u16string_view found, std::u16string_view phrase) {
 }
 
 std::optional<Chain> cheapestChain(std::u16string_view surface, std::u16string_view reading, const WordsBySpelling& words,
-                                   const ipadic::Matrix* connections) {
+                                   const ipadic::Matrix* connections, std::span<const int> lastRight) {
   // best[i * (m + 1) + j]: the cheapest chains spelling surface[0, i) read reading[0, j), one for
   // each right id of their last word (the next connection depends on it).
   const size_t n = surface.size(), m = reading.size();
@@ -525,9 +600,12 @@ std::optional<Chain> cheapestChain(std::u16string_view surface, std::u16string_v
       }
     }
   }
-  const auto& whole = best[n * (m + 1) + m];
-  if (whole.empty()) return std::nullopt;
-  return *std::min_element(whole.begin(), whole.end(), [](const Chain& a, const Chain& b) { return a.cost < b.cost; });
+  std::optional<Chain> found;
+  for (const Chain& c : best[n * (m + 1) + m]) {
+    if (!lastRight.empty() && std::find(lastRight.begin(), lastRight.end(), c.rcid) == lastRight.end()) continue;
+    if (!found || c.cost < found->cost) found = c;
+  }
+  return found;
 }
 
 size_t addEdictWords(std::vector<DicdataElement>& entries, const std::vector<EdictWord>& words, const ClassIds& ids,
@@ -667,6 +745,18 @@ size_t addEdictPhrases(std::vector<DicdataElement>& entries, const std::vector<E
     ++added;
   };
   std::unordered_set<std::u16string> done;  // a phrase edict lists in two classes goes in once
+  std::unordered_set<std::u16string> doneForms;  // surface TAB reading TAB right id of each form added
+  // Where the search gives the phrase's words as people write them, in kana or in kanji (いい天気
+  // for 良い天気, かまいません for 構いません, 名前を付ける for 名前をつける), the phrase would only take
+  // that writing away. Where it gives the phrase itself the phrase stays: this search leaves out the
+  // engine's clause and learning terms, and there 藪から棒に loses to や部から棒に.
+  auto spelledOtherwise = [&](const EdictWord& w) {
+    const std::u16string found = bestSpelling(w.reading, byReading, connections);
+    return found != w.surface && (writesPhraseInKana(found, w.surface) || writesPhraseInKana(w.surface, found));
+  };
+  auto phraseCost = [&](const EdictWord& w, const Chain& chain) {
+    return std::min(chain.cost - parameters.phraseBonus - (w.common ? parameters.commonBonus : 0.0), parameters.phraseCeiling);
+  };
   for (const auto& w : words) {
     if (!w.phrase || (w.end != PhraseEnd::kNone && !phraseEnds) || listed.contains(w.surface)) continue;
     if (!done.insert(w.surface + u'\t' + w.reading).second) continue;
@@ -676,15 +766,25 @@ size_t addEdictPhrases(std::vector<DicdataElement>& entries, const std::vector<E
     // spelling of its reading they can, and joins as a noun on the left and its class on the right.
     const auto chain = cheapestChain(w.surface, w.reading, listed, connections);
     if (chain && w.plainNoun) continue;  // the search builds it from the same words already
-    // Where the search gives the phrase's words as people write them, in kana or in kanji (いい天気
-    // for 良い天気, かまいません for 構いません, 名前を付ける for 名前をつける), the phrase would only take
-    // that writing away. Where it gives the phrase itself the phrase stays: this search leaves out the
-    // engine's clause and learning terms, and there 藪から棒に loses to や部から棒に.
     if (chain) {
-      const std::u16string found = bestSpelling(w.reading, byReading, connections);
-      if (found != w.surface && (writesPhraseInKana(found, w.surface) || writesPhraseInKana(w.surface, found))) continue;
-      const double cost = chain->cost - parameters.phraseBonus - (w.common ? parameters.commonBonus : 0.0);
-      add(w, std::min(cost, parameters.phraseCeiling), chain->lcid, chain->rcid);
+      if (!spelledOtherwise(w)) add(w, phraseCost(w, *chain), chain->lcid, chain->rcid);
+      if (w.end == PhraseEnd::kNone) continue;
+      // Its other forms, each spelt by words ending in that form (引い of 引く, not a noun 引き).
+      for (const PhraseForm& f : phraseEnds->forms[static_cast<size_t>(w.end)]) {
+        if (w.reading.size() <= f.drop || w.surface.size() <= f.drop) continue;
+        EdictWord form = w;
+        form.reading = w.reading.substr(0, w.reading.size() - f.drop) + f.ending;
+        if (toHiragana(std::u16string_view(w.reading).substr(w.reading.size() - f.drop)) !=
+            std::u16string_view(w.surface).substr(w.surface.size() - f.drop))
+          break;  // the phrase's dictionary form is not written in kana at its end (来る aside, none are)
+        form.surface = w.surface.substr(0, w.surface.size() - f.drop) + toHiragana(f.ending);
+        if (form.reading.size() < kPhraseReadingMin || listed.contains(form.surface)) continue;
+        const auto formChain = cheapestChain(form.surface, form.reading, listed, connections, f.right);
+        if (!formChain || spelledOtherwise(form)) continue;
+        if (!doneForms.insert(form.surface + u'\t' + form.reading + u'\t' + std::u16string(1, char16_t(formChain->rcid))).second)
+          continue;  // 一段's 未然形 and 連用形 are spelt alike: each id once
+        add(form, phraseCost(form, *formChain), formChain->lcid, formChain->rcid);
+      }
     } else {
       add(w, parameters.phraseCeiling, ids.left[static_cast<size_t>(WordClass::kNoun)],
           w.end != PhraseEnd::kNone ? phraseEnds->right[static_cast<size_t>(w.end)] : ids.right[k]);

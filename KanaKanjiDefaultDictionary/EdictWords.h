@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -115,10 +116,21 @@ std::vector<EdictWord> readEdictWords(const std::filesystem::path& file, EdictRe
 using ClassIds = ipadic::ClassIdTable<kWordClassCount>;
 ClassIds readClassIds(const std::filesystem::path& ipadicFolder);
 
+// One more form a phrase ending in a class may take (風邪を引い of 風邪を引いた, 腹が立た of 腹が立たない):
+// the last `drop` kana of the dictionary form's reading give way to `ending` (katakana), and the
+// form's last word has one of the right ids `right` (that form of any verb or adjective of the class).
+struct PhraseForm {
+  size_t drop = 1;
+  std::u16string ending;
+  std::vector<int> right;
+};
+
 // The right context ids of each PhraseEnd (the dictionary form of the verb or adjective class), by
 // feature string in right-id.def; kNone's is unused. Throws std::runtime_error when one is missing.
+// `forms` holds each class's other forms (none for カ変, whose kanji changes its reading).
 struct PhraseEndIds {
   int right[kPhraseEndCount] = {};
+  std::vector<PhraseForm> forms[kPhraseEndCount];
 };
 PhraseEndIds readPhraseEndIds(const std::filesystem::path& ipadicFolder);
 
@@ -175,7 +187,9 @@ size_t addEdictWords(std::vector<DicdataElement>& entries, const std::vector<Edi
 // Appends the set phrases of `words` (EdictWord::phrase) the search does not already give, once
 // every other cost rule has run (the pieces' costs are final then); returns the number added.
 // Priced by their cheapest chain of listed words with `connections` (see phraseBonus); phrases
-// ending in a verb or adjective need `phraseEnds` and are left out without it.
+// ending in a verb or adjective need `phraseEnds` and are left out without it. Such a phrase that
+// its words spell comes in its other forms too (PhraseEndIds::forms), each priced by its own chain,
+// so that 風邪を引いた is typed as surely as 風邪を引く.
 size_t addEdictPhrases(std::vector<DicdataElement>& entries, const std::vector<EdictWord>& words, const ClassIds& ids,
                        const EdictCostParameters& parameters = {}, const PhraseEndIds* phraseEnds = nullptr,
                        const ipadic::Matrix* connections = nullptr);
@@ -199,12 +213,13 @@ bool writesPhraseInKana(std::u16string_view found, std::u16string_view phrase);
 
 // The cheapest chain of two listed words or more that spells `surface` read `reading` (katakana):
 // its word costs and the connections between them (none without `connections`), the left id of its
-// first word and the right id of its last; none when the words cannot spell it.
+// first word and the right id of its last; none when the words cannot spell it. With `lastRight`
+// the last word must have one of those right ids.
 struct Chain {
   double cost = 0.0;
   int lcid = 0, rcid = 0;
 };
 std::optional<Chain> cheapestChain(std::u16string_view surface, std::u16string_view reading, const WordsBySpelling& words,
-                                   const ipadic::Matrix* connections = nullptr);
+                                   const ipadic::Matrix* connections = nullptr, std::span<const int> lastRight = {});
 
 }  // namespace kanakanji::edict

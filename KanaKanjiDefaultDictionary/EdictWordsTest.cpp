@@ -462,6 +462,90 @@ TEST(EdictWordsTest, PhrasesUndercutTheChainOfTheirListedWords) {
   EXPECT_EQ(addEdictWords(entries, words, ids, p), 0u);
 }
 
+TEST(EdictWordsTest, AVerbPhraseComesInTheFormsItsWordsSpell) {
+  ClassIds ids;
+  for (size_t k = 0; k < kWordClassCount; ++k) ids.left[k] = ids.right[k] = static_cast<int>(10 + k);
+  constexpr size_t ku = static_cast<size_t>(PhraseEnd::kGodanKu);
+  constexpr size_t ichidan = static_cast<size_t>(PhraseEnd::kIchidan);
+  PhraseEndIds ends;
+  ends.right[ku] = 50;
+  ends.forms[ku] = {{1, u"イ", {51}}, {1, u"カ", {52}}, {1, u"キ", {53}}};
+  ends.right[ichidan] = 60;
+  ends.forms[ichidan] = {{1, u"", {61}}, {1, u"レ", {62}}};
+  auto entry = [](std::u16string word, std::u16string ruby, int id, int cost) {
+    return DicdataElement(std::move(word), std::move(ruby), id, id, ipadic::kMeaningId, ipadic::engineValue(cost), 0.0f,
+                          DicdataElementMetadata::empty);
+  };
+  const std::vector<DicdataElement> listed = {
+      entry(u"風邪", u"カゼ", 10, 2000), entry(u"を", u"ヲ", 40, 500),   entry(u"引く", u"ヒク", 50, 1000),
+      entry(u"引い", u"ヒイ", 51, 1500), entry(u"引か", u"ヒカ", 52, 1800),
+      entry(u"引き", u"ヒキ", 10, 300),  // only a noun: 風邪を引き would join as one
+      entry(u"目", u"メ", 10, 1000),     entry(u"が", u"ガ", 41, 500),   entry(u"覚める", u"サメル", 60, 1000),
+      entry(u"覚め", u"サメ", 61, 900),  entry(u"覚めれ", u"サメレ", 62, 1200)};
+  EdictCostParameters p;
+  p.readingMargin = -1;
+  p.commonReadingMargin = -1;
+  p.phraseBonus = 1000;
+  p.phraseCeiling = 9000;
+  const std::vector<EdictWord> words = {{u"風邪を引く", u"カゼヲヒク", WordClass::kNoun, false, true, PhraseEnd::kGodanKu},
+                                        {u"目が覚める", u"メガサメル", WordClass::kNoun, false, true, PhraseEnd::kIchidan}};
+  auto entries = listed;
+  EXPECT_EQ(addEdictPhrases(entries, words, ids, p, &ends), 5u);
+  struct Added {
+    std::u16string_view word, ruby;
+    int cost, rcid;
+  };
+  // Each at its own chain less the bonus; 目が覚め reads in four kana, too few for a phrase.
+  const Added added[] = {{u"風邪を引く", u"カゼヲヒク", 2500, 50},
+                         {u"風邪を引い", u"カゼヲヒイ", 3000, 51},
+                         {u"風邪を引か", u"カゼヲヒカ", 3300, 52},
+                         {u"目が覚める", u"メガサメル", 1500, 60},
+                         {u"目が覚めれ", u"メガサメレ", 1700, 62}};
+  ASSERT_EQ(entries.size(), listed.size() + std::size(added));
+  for (size_t i = 0; i < std::size(added); ++i) {
+    const auto& e = entries[listed.size() + i];
+    SCOPED_TRACE(i);
+    EXPECT_EQ(e.word, added[i].word);
+    EXPECT_EQ(e.ruby, added[i].ruby);
+    EXPECT_NEAR(-e.baseValue * ipadic::kCostScale, added[i].cost, 0.5);
+    EXPECT_EQ(e.lcid, 10);
+    EXPECT_EQ(e.rcid, added[i].rcid);
+  }
+}
+
+TEST(EdictWordsTest, PhraseFormsTakeTheIdsOfThatFormOfEveryVerbOfTheClass) {
+  TempDir dir;
+  // Every dictionary form the reader needs, one 連用タ接続 of the class in general and one of a verb
+  // of its own (as ipadic gives 行く), and a noun that must not be taken for a form.
+  std::u16string ids = u"0 BOS/EOS,*,*,*,*,*,*\n";
+  int id = 1;
+  auto number = [](int n) {
+    std::u16string out;
+    for (const char c : std::to_string(n)) out += static_cast<char16_t>(c);
+    return out;
+  };
+  for (const std::u16string_view c : {u"一段", u"五段・ラ行", u"五段・カ行イ音便", u"五段・カ行促音便", u"五段・サ行", u"五段・ワ行促音便",
+                                      u"五段・タ行", u"五段・マ行", u"五段・ガ行", u"五段・バ行", u"五段・ナ行", u"カ変・来ル"})
+    ids += number(id++) + u" 動詞,自立,*,*," + std::u16string(c) + u",基本形,*\n";
+  ids += u"13 動詞,自立,*,*,サ変・スル,基本形,する\n14 形容詞,自立,*,*,形容詞・アウオ段,基本形,*\n"
+         u"15 形容詞,自立,*,*,形容詞・イ段,基本形,*\n"
+         u"20 動詞,自立,*,*,五段・カ行促音便,連用タ接続,*\n21 動詞,自立,*,*,五段・カ行促音便,連用タ接続,行く\n"
+         u"22 名詞,一般,*,*,五段・カ行促音便,連用タ接続,*\n23 形容詞,自立,*,*,形容詞・イ段,連用タ接続,*\n";
+  writeBytes(dir.path() / "right-id.def", toEucJp(ids));
+  const PhraseEndIds found = readPhraseEndIds(dir.path());
+  EXPECT_EQ(found.right[static_cast<size_t>(PhraseEnd::kGodanIku)], 4);
+  EXPECT_EQ(found.right[static_cast<size_t>(PhraseEnd::kSuru)], 13);
+  const auto& iku = found.forms[static_cast<size_t>(PhraseEnd::kGodanIku)];
+  ASSERT_EQ(iku.size(), 1u);  // the file names no other form of the class
+  EXPECT_EQ(iku[0].ending, u"ッ");
+  EXPECT_EQ(iku[0].drop, 1u);
+  EXPECT_EQ(iku[0].right, (std::vector<int>{20, 21}));
+  const auto& adjective = found.forms[static_cast<size_t>(PhraseEnd::kAdjectiveI)];
+  ASSERT_EQ(adjective.size(), 1u);
+  EXPECT_EQ(adjective[0].ending, u"カッ");
+  EXPECT_TRUE(found.forms[static_cast<size_t>(PhraseEnd::kGodanKu)].empty());
+}
+
 TEST(EdictWordsTest, TheSearchsSpellingMayWriteThePhrasesKanjiInKana) {
   struct Case {
     std::u16string_view found, phrase;

@@ -222,6 +222,11 @@ TEST_F(SystemConversionTest, SetPhrasesComeWholeAndOrdinaryTextStaysOrdinary) {
       {u"たたかわなければならん", u"戦わなければならん"},  // 並ん of 並んで cannot end a phrase
       {u"ならんでいる", u"並んでいる"},        // where it stands before で, it is still the word
       {u"あめがふったら", u"雨が降ったら"},    // but たら may end one
+      // A set phrase ending in a verb or adjective comes in its other forms too: not 風を引いた.
+      {u"かぜをひいた", u"風邪を引いた"},
+      {u"おなかがすいたので", u"お腹が空いたので"},
+      {u"みがきをかけた", u"磨きをかけた"},
+      {u"きがどうてんしている", u"気が動転している"},
   };
   expectBest(cases);
 }
