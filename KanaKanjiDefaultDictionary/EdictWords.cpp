@@ -17,6 +17,7 @@
 #include "ConverterUtils/CharacterUtils.h"
 #include "KanaKanjiDefaultDictionary/IpadicImporter.h"
 #include "KanaKanjiDefaultDictionary/IpadicMapping.h"
+#include "KanaKanjiEngine/DictionaryStore/DicdataStore.h"
 #include "KanaKanjiEngine/DictionaryStore/MappedFile.h"
 
 namespace kanakanji::edict {
@@ -96,6 +97,15 @@ constexpr EndTag kEndTags[] = {
 
 bool isIRow(char16_t c) { return std::u16string_view(u"イキギシジチヂニヒビピミリ").find(c) != std::u16string_view::npos; }
 
+}  // namespace
+
+bool phraseReadingLongEnough(std::u16string_view surface, std::u16string_view reading) {
+  if (reading.size() >= kPhraseReadingMin) return true;
+  return reading.size() + 1 == kPhraseReadingMin && std::count_if(surface.begin(), surface.end(), isKanji) >= 2;
+}
+
+namespace {
+
 // The rest of parseEdictLine for a set phrase: its class from how it ends, then its spelling.
 std::optional<EdictWord> parsePhrase(EdictWord word, const std::vector<std::u16string_view>& tags, Skip& why) {
   if (has(tags, u"uk")) {
@@ -133,7 +143,7 @@ std::optional<EdictWord> parsePhrase(EdictWord word, const std::vector<std::u16s
   // A phrase led by a particle (を基にして) is a span of a sentence, not a phrase people type whole.
   const bool particleLed = s.size() >= 2 && std::u16string_view(u"をにがはでともへのや").find(s[0]) != std::u16string_view::npos &&
                            isKanji(s[1]);
-  if (word.reading.size() < kPhraseReadingMin || !plain || particleLed || std::none_of(s.begin(), s.end(), isKanji) ||
+  if (!phraseReadingLongEnough(s, word.reading) || !plain || particleLed || std::none_of(s.begin(), s.end(), isKanji) ||
       s.front() == u'々' || !ipadic::surfaceFitsReading(s, word.reading)) {
     why = Skip::kSpelling;
     return std::nullopt;
@@ -591,7 +601,9 @@ std::optional<Chain> cheapestChain(std::u16string_view surface, std::u16string_v
           auto& to = best[(i + k) * (m + 1) + j + r.reading.size()];
           for (const Chain& f : from) {
             const double link = f.rcid >= 0 && connections ? connections->cost(f.rcid, r.lcid) : 0.0;
-            const Chain next{f.cost + link + std::max(0.0, r.cost), f.lcid >= 0 ? f.lcid : r.lcid, r.rcid};  // as the engine
+            // As the engine: the cost, and the clause's meaning from its content words.
+            const int mid = r.setsMeaning || (f.mid == kNoMeaning && r.mid != kNoMeaning) ? r.mid : f.mid;
+            const Chain next{f.cost + link + std::max(0.0, r.cost), f.lcid >= 0 ? f.lcid : r.lcid, r.rcid, mid};
             auto same = std::find_if(to.begin(), to.end(), [&](const Chain& c) { return c.rcid == next.rcid; });
             if (same == to.end()) to.push_back(next);
             else if (next.cost < same->cost) *same = next;
@@ -720,7 +732,7 @@ size_t addEdictPhrases(std::vector<DicdataElement>& entries, const std::vector<E
   std::unordered_map<std::u16string, double> cheapest;  // reading → lowest cost
   for (const auto& e : entries) {
     const double cost = ipadic::costOf(e);
-    listed[e.word].push_back({e.ruby, cost, e.lcid, e.rcid});
+    listed[e.word].push_back({e.ruby, cost, e.lcid, e.rcid, e.mid, DicdataStore::includeMMValueCalculation(e)});
     // Entries the engine drops (see phraseCeiling) take no part in its search.
     if (cost <= parameters.phraseCeiling) byReading[e.ruby].push_back({e.word, cost, e.lcid, e.rcid});
     const auto [it, inserted] = cheapest.try_emplace(e.ruby, cost);
@@ -736,12 +748,12 @@ size_t addEdictPhrases(std::vector<DicdataElement>& entries, const std::vector<E
                list.end());
   }
   size_t added = 0;
-  auto add = [&](const EdictWord& w, double cost, int lcid, int rcid) {
+  auto add = [&](const EdictWord& w, double cost, int lcid, int rcid, int mid) {
+    if (mid == kNoMeaning) mid = ipadic::kMeaningId;  // as any word without a class
     // Never cheaper than a word of its reading plus the margin (see readingMargin).
     const double margin = w.common ? parameters.commonReadingMargin : parameters.readingMargin;
     if (const auto it = cheapest.find(w.reading); it != cheapest.end() && margin >= 0.0) cost = std::max(cost, it->second + margin);
-    entries.emplace_back(w.surface, w.reading, lcid, rcid, ipadic::kMeaningId,
-                         ipadic::engineValue(static_cast<int>(std::lround(cost))), 0.0f, DicdataElementMetadata::empty);
+    entries.emplace_back(w.surface, w.reading, lcid, rcid, mid, ipadic::engineValue(static_cast<int>(std::lround(cost))), 0.0f, DicdataElementMetadata::empty);
     ++added;
   };
   std::unordered_set<std::u16string> done;  // a phrase edict lists in two classes goes in once
@@ -767,7 +779,7 @@ size_t addEdictPhrases(std::vector<DicdataElement>& entries, const std::vector<E
     const auto chain = cheapestChain(w.surface, w.reading, listed, connections);
     if (chain && w.plainNoun) continue;  // the search builds it from the same words already
     if (chain) {
-      if (!spelledOtherwise(w)) add(w, phraseCost(w, *chain), chain->lcid, chain->rcid);
+      if (!spelledOtherwise(w)) add(w, phraseCost(w, *chain), chain->lcid, chain->rcid, chain->mid);
       if (w.end == PhraseEnd::kNone) continue;
       // Its other forms, each spelt by words ending in that form (引い of 引く, not a noun 引き).
       for (const PhraseForm& f : phraseEnds->forms[static_cast<size_t>(w.end)]) {
@@ -778,16 +790,16 @@ size_t addEdictPhrases(std::vector<DicdataElement>& entries, const std::vector<E
             std::u16string_view(w.surface).substr(w.surface.size() - f.drop))
           break;  // the phrase's dictionary form is not written in kana at its end (来る aside, none are)
         form.surface = w.surface.substr(0, w.surface.size() - f.drop) + toHiragana(f.ending);
-        if (form.reading.size() < kPhraseReadingMin || listed.contains(form.surface)) continue;
+        if (!phraseReadingLongEnough(form.surface, form.reading) || listed.contains(form.surface)) continue;
         const auto formChain = cheapestChain(form.surface, form.reading, listed, connections, f.right);
         if (!formChain || spelledOtherwise(form)) continue;
         if (!doneForms.insert(form.surface + u'\t' + form.reading + u'\t' + std::u16string(1, char16_t(formChain->rcid))).second)
           continue;  // 一段's 未然形 and 連用形 are spelt alike: each id once
-        add(form, phraseCost(form, *formChain), formChain->lcid, formChain->rcid);
+        add(form, phraseCost(form, *formChain), formChain->lcid, formChain->rcid, formChain->mid);
       }
     } else {
       add(w, parameters.phraseCeiling, ids.left[static_cast<size_t>(WordClass::kNoun)],
-          w.end != PhraseEnd::kNone ? phraseEnds->right[static_cast<size_t>(w.end)] : ids.right[k]);
+          w.end != PhraseEnd::kNone ? phraseEnds->right[static_cast<size_t>(w.end)] : ids.right[k], ipadic::kMeaningId);
     }
   }
   return added;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "KanaKanjiDefaultDictionary/IpadicImporter.h"
+#include "KanaKanjiEngine/DictionaryStore/CIDData.h"
 #include "KanaKanjiEngine/DictionaryStore/DicdataElement.h"
 
 struct UConverter;  // ICU's
@@ -90,6 +91,9 @@ inline constexpr size_t kSkipCount = 7;
 // A set phrase's reading needs this many kana: shorter ones (ことに, 気がする) are spans of ordinary
 // text more often than the phrase.
 inline constexpr size_t kPhraseReadingMin = 5;
+// ... or one kana fewer when two kanji spell it (手を振る, 気に入る): a word and a particle alone
+// (ことに, 気がする) are spelt with one kanji at most.
+bool phraseReadingLongEnough(std::u16string_view surface, std::u16string_view reading);
 
 // One decoded line: the word it gives, or why not (in `skip`). `variant` tells whether the spelling
 // is edict's irregular or outdated one, or a noun written partly in kana, and `senses` holds the
@@ -195,10 +199,16 @@ size_t addEdictPhrases(std::vector<DicdataElement>& entries, const std::vector<E
                        const ipadic::Matrix* connections = nullptr);
 
 // The listed words of each spelling: reading, cost in ipadic's units, context ids.
+// The engine's meaning id of no meaning (the sentence's start and end).
+inline constexpr int kNoMeaning = mid(MIDData::BOS);
+
 struct ListedReading {
   std::u16string reading;
   double cost = 0.0;
   int lcid = 0, rcid = 0;
+  // Its meaning id, and whether that sets its clause's (a content word's does, see cheapestChain).
+  int mid = kNoMeaning;
+  bool setsMeaning = false;
 };
 using WordsBySpelling = std::unordered_map<std::u16string, std::vector<ListedReading>>;
 
@@ -214,10 +224,12 @@ bool writesPhraseInKana(std::u16string_view found, std::u16string_view phrase);
 // The cheapest chain of two listed words or more that spells `surface` read `reading` (katakana):
 // its word costs and the connections between them (none without `connections`), the left id of its
 // first word and the right id of its last; none when the words cannot spell it. With `lastRight`
-// the last word must have one of those right ids.
+// the last word must have one of those right ids. `mid` is the meaning id the engine would give a
+// clause of those words: its last content word's.
 struct Chain {
   double cost = 0.0;
   int lcid = 0, rcid = 0;
+  int mid = kNoMeaning;
 };
 std::optional<Chain> cheapestChain(std::u16string_view surface, std::u16string_view reading, const WordsBySpelling& words,
                                    const ipadic::Matrix* connections = nullptr, std::span<const int> lastRight = {});

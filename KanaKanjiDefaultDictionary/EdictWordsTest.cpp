@@ -480,27 +480,27 @@ TEST(EdictWordsTest, AVerbPhraseComesInTheFormsItsWordsSpell) {
       entry(u"風邪", u"カゼ", 10, 2000), entry(u"を", u"ヲ", 40, 500),   entry(u"引く", u"ヒク", 50, 1000),
       entry(u"引い", u"ヒイ", 51, 1500), entry(u"引か", u"ヒカ", 52, 1800),
       entry(u"引き", u"ヒキ", 10, 300),  // only a noun: 風邪を引き would join as one
-      entry(u"目", u"メ", 10, 1000),     entry(u"が", u"ガ", 41, 500),   entry(u"覚める", u"サメル", 60, 1000),
-      entry(u"覚め", u"サメ", 61, 900),  entry(u"覚めれ", u"サメレ", 62, 1200)};
+      entry(u"目", u"メ", 10, 1000),     entry(u"が", u"ガ", 41, 500),   entry(u"さめる", u"サメル", 60, 1000),
+      entry(u"さめ", u"サメ", 61, 900),  entry(u"さめれ", u"サメレ", 62, 1200)};
   EdictCostParameters p;
   p.readingMargin = -1;
   p.commonReadingMargin = -1;
   p.phraseBonus = 1000;
   p.phraseCeiling = 9000;
   const std::vector<EdictWord> words = {{u"風邪を引く", u"カゼヲヒク", WordClass::kNoun, false, true, PhraseEnd::kGodanKu},
-                                        {u"目が覚める", u"メガサメル", WordClass::kNoun, false, true, PhraseEnd::kIchidan}};
+                                        {u"目がさめる", u"メガサメル", WordClass::kNoun, false, true, PhraseEnd::kIchidan}};
   auto entries = listed;
   EXPECT_EQ(addEdictPhrases(entries, words, ids, p, &ends), 5u);
   struct Added {
     std::u16string_view word, ruby;
     int cost, rcid;
   };
-  // Each at its own chain less the bonus; 目が覚め reads in four kana, too few for a phrase.
+  // Each at its own chain less the bonus; 目がさめ reads in four kana with one kanji, too few for a phrase.
   const Added added[] = {{u"風邪を引く", u"カゼヲヒク", 2500, 50},
                          {u"風邪を引い", u"カゼヲヒイ", 3000, 51},
                          {u"風邪を引か", u"カゼヲヒカ", 3300, 52},
-                         {u"目が覚める", u"メガサメル", 1500, 60},
-                         {u"目が覚めれ", u"メガサメレ", 1700, 62}};
+                         {u"目がさめる", u"メガサメル", 1500, 60},
+                         {u"目がさめれ", u"メガサメレ", 1700, 62}};
   ASSERT_EQ(entries.size(), listed.size() + std::size(added));
   for (size_t i = 0; i < std::size(added); ++i) {
     const auto& e = entries[listed.size() + i];
@@ -591,6 +591,40 @@ TEST(EdictWordsTest, AChainSpellsTheWholePhraseWithTwoWordsOrMore) {
   EXPECT_FALSE(cheapestChain(u"怪我の功名", u"ケガノコウメイ", words));  // no word fits the reading
   EXPECT_FALSE(cheapestChain(u"怪我の巧妙", u"ケガノコウミョウ", words));  // no word spells 巧妙
   EXPECT_FALSE(cheapestChain(u"怪我", u"ケガ", words));                    // one word is no chain
+}
+
+TEST(EdictWordsTest, AChainMeansWhatItsLastContentWordMeans) {
+  // Particles have a meaning id but set none of their own; a content word sets its own, none too.
+  const WordsBySpelling words = {{u"藪", {{u"ヤブ", 1000, 1, 1, 7, true}}},
+                                 {u"から", {{u"カラ", 100, 2, 2, ipadic::kMeaningId, false}}},
+                                 {u"棒", {{u"ボウ", 1000, 1, 1, 9, true}}},
+                                 {u"に", {{u"ニ", 100, 2, 2, ipadic::kMeaningId, false}}},
+                                 {u"ある", {{u"アル", 100, 3, 3, kNoMeaning, true}}}};
+  const struct {
+    std::u16string_view surface, reading;
+    int mid;
+  } cases[] = {
+      {u"藪から棒に", u"ヤブカラボウニ", 9},
+      {u"藪から", u"ヤブカラ", 7},
+      {u"からに", u"カラニ", ipadic::kMeaningId},  // the first word's, as the engine starts a clause
+      {u"棒にある", u"ボウニアル", kNoMeaning},
+  };
+  for (const auto& c : cases) {
+    const auto chain = cheapestChain(c.surface, c.reading, words);
+    ASSERT_TRUE(chain) << toUtf8(c.surface);
+    EXPECT_EQ(chain->mid, c.mid) << toUtf8(c.surface);
+  }
+}
+
+TEST(EdictWordsTest, APhraseReadsInFiveKanaOrInFourWithTwoKanji) {
+  const struct {
+    std::u16string_view surface, reading;
+    bool enough;
+  } cases[] = {
+      {u"目を覚ます", u"メヲサマス", true},  {u"手を振る", u"テヲフル", true}, {u"気に入る", u"キニイル", true},
+      {u"気がする", u"キガスル", false},    {u"ことに", u"コトニ", false},     {u"手に手", u"テニテ", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(phraseReadingLongEnough(c.surface, c.reading), c.enough) << toUtf8(c.surface);
 }
 
 TEST(EdictWordsTest, TheImportAddsThemBeforeItsWritingAndKanjiPenalties) {

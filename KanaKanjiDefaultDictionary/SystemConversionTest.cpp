@@ -227,6 +227,9 @@ TEST_F(SystemConversionTest, SetPhrasesComeWholeAndOrdinaryTextStaysOrdinary) {
       {u"おなかがすいたので", u"お腹が空いたので"},
       {u"みがきをかけた", u"磨きをかけた"},
       {u"きがどうてんしている", u"気が動転している"},
+      {u"てをふった", u"手を振った"},  // four kana, but two kanji: not 手を降った
+      {u"はなびをみにいく", u"花火を見に行く"},
+      {u"てにいれたちえ", u"手に入れた知恵"},  // the phrase means what 入れる does: not 智慧
   };
   expectBest(cases);
 }
