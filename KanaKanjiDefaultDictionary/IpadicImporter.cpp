@@ -713,7 +713,7 @@ size_t applyLetterSpellingPenalty(std::vector<DicdataElement>& entries, const Cl
 
 size_t applyKatakanaNounVariantPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                                        std::u16string_view commonKanji, const CleanupParameters& parameters,
-                                       const CorpusCounts* counts) {
+                                       const CorpusCounts* counts, const GeneralCosts* general) {
   if (parameters.katakanaNounVariantPenalty == 0.0) return 0;
   auto key = [](const DicdataElement& e) {
     std::u16string k = e.ruby;
@@ -721,17 +721,26 @@ size_t applyKatakanaNounVariantPenalty(std::vector<DicdataElement>& entries, con
     k.push_back(static_cast<char16_t>(e.rcid));
     return k;
   };
-  std::unordered_set<std::u16string> kanjiSpelt;  // reading and ids of nouns spelt in common kanji only
+  // Whether general text (UniDic) lists the spelling under the reading, in any class.
+  auto listed = [&](const DicdataElement& e) {
+    if (!general) return false;
+    const auto it = general->lower_bound({e.word, e.ruby, std::numeric_limits<int>::min()});
+    return it != general->end() && std::get<0>(it->first) == e.word && std::get<1>(it->first) == e.ruby;
+  };
+  // Reading and ids of nouns spelt in common kanji only, and whether general text lists any of those
+  // spellings.
+  std::unordered_map<std::u16string, bool> kanjiSpelt;
   for (const auto& e : entries) {
     if (!e.word.empty() && hasClass(classes, e.lcid, u"名詞") && std::all_of(e.word.begin(), e.word.end(), [&](char16_t c) {
           return isKanji(c) && std::binary_search(commonKanji.begin(), commonKanji.end(), c);
         })) {
-      kanjiSpelt.insert(key(e));
+      bool& anyListed = kanjiSpelt[key(e)];
+      anyListed = anyListed || listed(e);
     }
   }
   // How often the corpus shows each katakana noun, and the most it shows any other spelling of the same
-  // reading and ids.
-  std::unordered_map<std::u16string, uint64_t> katakanaShown, othersShown;
+  // reading and ids, and of the same reading in any class.
+  std::unordered_map<std::u16string, uint64_t> katakanaShown, othersShown, othersOfReading;
   if (counts) {
     for (const auto& [k, n] : *counts) {
       std::u16string readingAndIds = k.ruby;
@@ -742,21 +751,33 @@ size_t applyKatakanaNounVariantPenalty(std::vector<DicdataElement>& entries, con
       } else {
         uint64_t& most = othersShown[readingAndIds];
         most = std::max(most, n);
+        uint64_t& mostOfReading = othersOfReading[k.ruby];
+        mostOfReading = std::max(mostOfReading, n);
       }
     }
   }
   auto writtenSo = [&](const DicdataElement& e) {
     const std::u16string readingAndIds = key(e);
     const auto shown = katakanaShown.find(e.word + u'\t' + readingAndIds);
-    if (shown == katakanaShown.end() || shown->second < parameters.katakanaShownAtLeast) return false;
+    if (shown == katakanaShown.end()) return false;
+    const uint64_t n = shown->second;
+    // Nothing else of the reading comes near it, whatever its class (タイヤ, コイン, フランス).
+    if (parameters.katakanaAloneAtLeast > 0 && n >= parameters.katakanaAloneAtLeast) {
+      const auto rival = othersOfReading.find(e.ruby);
+      if (rival == othersOfReading.end() || n > 10 * rival->second) return true;
+    }
     const auto other = othersShown.find(readingAndIds);
-    return other != othersShown.end() && shown->second > 10 * other->second;
+    return n >= parameters.katakanaShownAtLeast && other != othersShown.end() && n > 10 * other->second;
   };
   size_t changed = 0;
   for (auto& e : entries) {
-    if (!allKatakana(e.word) || !hasClass(classes, e.lcid, u"名詞") || !kanjiSpelt.contains(key(e)) || writtenSo(e)) {
-      continue;
-    }
+    if (!allKatakana(e.word) || !hasClass(classes, e.lcid, u"名詞") || writtenSo(e)) continue;
+    const auto spelt = kanjiSpelt.find(key(e));
+    if (spelt == kanjiSpelt.end()) continue;
+    // A loanword, not a native word put in katakana: general text knows the katakana spelling and none
+    // of the kanji ones (マシン beside 真芯, ロゴ beside 露語), or its reading has a long vowel mark, which
+    // no native reading has (ビール beside 麦酒).
+    if ((!spelt->second && listed(e)) || e.ruby.find(u'ー') != std::u16string::npos) continue;
     e.baseValue -= static_cast<float>(parameters.katakanaNounVariantPenalty / kCostScale);
     ++changed;
   }
@@ -990,7 +1011,7 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
       jouyou.erase(std::unique(jouyou.begin(), jouyou.end()), jouyou.end());
       report.nonJouyouKanjiPenalised = applyNonJouyouKanjiPenalty(entries, common, jouyou, cleanup, writings);
     }
-    report.katakanaNounVariantsPenalised = applyKatakanaNounVariantPenalty(entries, classes, common, cleanup, &counts);
+    report.katakanaNounVariantsPenalised = applyKatakanaNounVariantPenalty(entries, classes, common, cleanup, &counts, corpusParameters.generalCosts);
   }
   if (cleanup.adjustCosts) cleanup.adjustCosts(entries);
   // Last: the trained adjustments move 御茶 and お茶 apart like any two words.

@@ -187,6 +187,11 @@ struct CleanupParameters {
   // A katakana noun the corpus shows this often, and ten times as often as its kanji spellings, is
   // the spelling text uses and pays no katakanaNounVariantPenalty (5 let the game text's イカ beat 以下).
   uint64_t katakanaShownAtLeast = 100;
+  // ... and so is one the corpus shows at least this often and more than ten times as often as any
+  // other spelling of its reading in any class, or where it shows no other (タイヤ beside 逮夜, フランス
+  // beside 仏, コイン): the comparison across classes keeps イカ from beating 以下. 5 and 20 kept both
+  // development sets; 0 spares none this way.
+  uint64_t katakanaAloneAtLeast = 5;
   // A proper noun the corpus never shows under its reading, while it shows the same spelling and ids under
   // another (日本 read ニホン beside ニッポン), costs at most that seen entry's cost plus this: the
   // corpus's analysis gives every sighting of a spelling to one of its readings, so the other
@@ -294,10 +299,12 @@ size_t applyKatakanaVariantPenalty(std::vector<DicdataElement>& entries, const s
 // entry spells with kanji of `commonKanji` only; returns the number of entries changed. A katakana
 // noun that `counts` (the corpus) shows at least katakanaShownAtLeast times and more than ten times as
 // often as the most shown other spelling of its reading and ids keeps its cost: text writes it so
-// (バグ 317 times, 馬具 5). Where the corpus shows no other spelling it measured no contest.
+// (バグ 317 times, 馬具 5); so does one shown katakanaAloneAtLeast times that no other word of its
+// reading comes near. A loanword keeps its cost too: `general` (UniDic) lists it and none of the
+// kanji spellings, or its reading has a long vowel mark.
 size_t applyKatakanaNounVariantPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                                        std::u16string_view commonKanji, const CleanupParameters& parameters,
-                                       const CorpusCounts* counts = nullptr);
+                                       const CorpusCounts* counts = nullptr, const GeneralCosts* general = nullptr);
 
 // See CleanupParameters::kanaPrefixBonus; returns the number of entries made cheaper.
 size_t priceKanaPrefixSpellings(std::vector<DicdataElement>& entries, const CleanupParameters& parameters);

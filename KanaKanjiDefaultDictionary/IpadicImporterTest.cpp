@@ -444,7 +444,7 @@ TEST(IpadicImporterTest, AKatakanaNounTheCorpusWritesFarMoreOftenThanItsKanjiSpe
   const auto classes = fixtureClasses(dir.path());
   CleanupParameters p;
   p.katakanaNounVariantPenalty = 800;
-  const std::u16string common = kanjiSet(u"馬具桜雨倍");
+  const std::u16string common = kanjiSet(u"馬具桜雨倍逮夜烏賊以下");
   struct Case {
     DicdataElement e;
     uint64_t shown;  // corpus count of the spelling
@@ -457,7 +457,12 @@ TEST(IpadicImporterTest, AKatakanaNounTheCorpusWritesFarMoreOftenThanItsKanjiSpe
       {entry(u"桜", u"サクラ", kNoun), 2, false},
       {entry(u"アメ", u"アメ", kNoun), 400, true},    // not ten times 雨
       {entry(u"雨", u"アメ", kNoun), 300, false},
-      {entry(u"バイ", u"バイ", kNoun), 900, true},    // the kanji spelling is never shown: no contest measured
+      {entry(u"タイヤ", u"タイヤ", kNoun), 26, false},  // nothing else of its reading is shown
+      {entry(u"逮夜", u"タイヤ", kNoun), 0, false},
+      {entry(u"イカ", u"イカ", kNoun), 49, true},     // 以下, of another class, is shown far more often
+      {entry(u"烏賊", u"イカ", kNoun), 0, false},
+      {entry(u"以下", u"イカ", kDependentNoun), 9000, false},
+      {entry(u"バイ", u"バイ", kNoun), 4, true},      // too few sightings even alone
       {entry(u"倍", u"バイ", kNoun), 0, false},
   };
   std::vector<DicdataElement> entries;
@@ -466,13 +471,52 @@ TEST(IpadicImporterTest, AKatakanaNounTheCorpusWritesFarMoreOftenThanItsKanjiSpe
     entries.push_back(c.e);
     if (c.shown) counts[{c.e.word, c.e.ruby, c.e.lcid, c.e.rcid}] = c.shown;
   }
-  EXPECT_EQ(applyKatakanaNounVariantPenalty(entries, classes, common, p, &counts), 3u);
+  EXPECT_EQ(applyKatakanaNounVariantPenalty(entries, classes, common, p, &counts), 4u);
   for (size_t i = 0; i < cases.size(); ++i) {
     EXPECT_FLOAT_EQ(entries[i].baseValue, engineValue(cases[i].penalised ? 5800 : 5000)) << i;
   }
   entries.clear();
   for (const auto& c : cases) entries.push_back(c.e);
-  EXPECT_EQ(applyKatakanaNounVariantPenalty(entries, classes, common, p), 4u);  // without counts: every variant
+  EXPECT_EQ(applyKatakanaNounVariantPenalty(entries, classes, common, p), 6u);  // without counts: every variant
+  entries.clear();
+  for (const auto& c : cases) entries.push_back(c.e);
+  p.katakanaAloneAtLeast = 0;  // only the contest within the reading and ids
+  EXPECT_EQ(applyKatakanaNounVariantPenalty(entries, classes, common, p, &counts), 5u);
+  EXPECT_FLOAT_EQ(entries[6].baseValue, engineValue(5800));  // タイヤ
+}
+
+TEST(IpadicImporterTest, ALoanwordKeepsItsCostBesideAKanjiWordOfItsReading) {
+  TempDir dir;
+  const auto classes = fixtureClasses(dir.path());
+  CleanupParameters p;
+  p.katakanaNounVariantPenalty = 800;
+  const std::u16string common = kanjiSet(u"真芯雨桜麦酒露語");
+  // UniDic's lowest cost of each spelling it lists (ids as ipadic's; any id counts as listed).
+  GeneralCosts general = {{{u"マシン", u"マシン", kNoun}, -2319}, {{u"アメ", u"アメ", kNoun}, 3000},
+                          {{u"雨", u"アメ", kNoun}, 2000},      {{u"ロゴ", u"ロゴ", kNoun}, -1737},
+                          {{u"露語", u"ロゴ", kProper}, 5000},   {{u"麦酒", u"ビール", kNoun}, 1969}};
+  struct Case {
+    DicdataElement e;
+    bool penalised;
+  };
+  const std::vector<Case> cases = {
+      {entry(u"マシン", u"マシン", kNoun), false},  // general text knows the loanword, not 真芯
+      {entry(u"真芯", u"マシン", kNoun), false},
+      {entry(u"アメ", u"アメ", kNoun), true},       // it knows 雨 too: the native word in katakana
+      {entry(u"雨", u"アメ", kNoun), false},
+      {entry(u"ロゴ", u"ロゴ", kNoun), true},       // 露語 is listed, if in another class
+      {entry(u"露語", u"ロゴ", kNoun), false},
+      {entry(u"ビール", u"ビール", kNoun), false},  // a long vowel mark: no native reading
+      {entry(u"麦酒", u"ビール", kNoun), false},
+      {entry(u"サクラ", u"サクラ", kNoun), true},   // general text lists neither
+      {entry(u"桜", u"サクラ", kNoun), false},
+  };
+  std::vector<DicdataElement> entries;
+  for (const auto& c : cases) entries.push_back(c.e);
+  EXPECT_EQ(applyKatakanaNounVariantPenalty(entries, classes, common, p, nullptr, &general), 3u);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_FLOAT_EQ(entries[i].baseValue, engineValue(cases[i].penalised ? 5800 : 5000)) << i;
+  }
 }
 
 TEST(IpadicImporterTest, OneKanjiEntriesReadAsAParticleOrPrefixCostMore) {

@@ -390,5 +390,25 @@ TEST_F(SystemConversionTest, WellKnownPlacesBeatRareNamesAndOrdinaryTextStaysOrd
   expectBest(cases);
 }
 
+// A loanword typed in kana comes out in katakana, not as a rare kanji word of its reading; a native
+// word the corpus happens to write in katakana keeps its kanji.
+TEST_F(SystemConversionTest, LoanwordsComeInKatakanaAndNativeWordsInKanji) {
+  const ReadingCase cases[] = {
+      {u"ましん", u"マシン"},        // not ましん, with 真芯 ahead of it
+      {u"ろご", u"ロゴ"},            // not 露語
+      {u"あんぷ", u"アンプ"},        // not 暗譜
+      {u"びーる", u"ビール"},        // not 麦酒
+      {u"たいや", u"タイヤ"},        // not たい|や
+      {u"ふらんす", u"フランス"},    // not 仏
+      {u"ろんどん", u"ロンドン"},
+      {u"こいん", u"コイン"},        // not 濃い|ん
+      {u"ねこ", u"猫"},
+      {u"いぬ", u"犬"},
+      {u"くま", u"熊"},
+      {u"いかのとおり", u"以下の通り"},  // not the game text's イカ
+  };
+  expectBest(cases);
+}
+
 }  // namespace
 }  // namespace kanakanji
