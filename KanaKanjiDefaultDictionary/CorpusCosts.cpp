@@ -513,6 +513,53 @@ size_t capRareHomophones(std::vector<DicdataElement>& entries, const std::vector
   return capped;
 }
 
+// See formFloorMargin; returns the number of entries raised.
+size_t floorRareVerbForms(std::vector<DicdataElement>& entries, const std::vector<double>& frequency,
+                          const CorpusCostParameters& parameters) {
+  if (parameters.formFloorMargin < 0.0 || !parameters.connections || !parameters.connectionCounts ||
+      !parameters.generalCosts) {
+    return 0;
+  }
+  // Every context the corpus shows the rival in counts, however rare: the form must lose in each.
+  RivalContexts contexts(*parameters.connections, *parameters.connectionCounts, 0.0);
+  // Independent verbs UniDic lists, by reading and conjugated form (連用タ接続, 基本形 ...).
+  std::unordered_map<std::u16string, std::vector<size_t>> forms;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const std::u16string_view c = classOf(entries[i], parameters);
+    if (!c.starts_with(u"動詞,自立") || generalCost(entries[i], parameters) == HUGE_VAL) continue;
+    std::u16string_view form = c.substr(0, c.rfind(u','));
+    form = form.substr(form.rfind(u',') + 1);
+    forms[entries[i].ruby + u'\t' + std::u16string(form)].push_back(i);
+  }
+  size_t raised = 0;
+  for (const auto& [key, group] : forms) {
+    if (group.size() < 2) continue;
+    // Bounds come from the costs before this pass, so that the order of the raises does not matter.
+    std::vector<double> costs(group.size());
+    for (size_t k = 0; k < group.size(); ++k) costs[k] = -static_cast<double>(entries[group[k]].baseValue) * kCostScale;
+    for (size_t k = 0; k < group.size(); ++k) {
+      DicdataElement& e = entries[group[k]];
+      const double general = generalCost(e, parameters);
+      double bound = -HUGE_VAL;
+      for (size_t j = 0; j < group.size(); ++j) {
+        const DicdataElement& rival = entries[group[j]];
+        // Within a class the count cap and the prior compare; the same class is also where another
+        // spelling of the same verb sits (魘され beside うなされ), and the writing is not this rule's.
+        if (rival.lcid == e.lcid || general - generalCost(rival, parameters) <= parameters.formFloorMargin ||
+            frequency[group[k]] > parameters.formFloorRatio * std::max(frequency[group[j]], 1.0)) {
+          continue;
+        }
+        if (const double shift = contexts.shift(rival, e); !std::isnan(shift)) bound = std::max(bound, costs[j] - shift);
+      }
+      if (bound != -HUGE_VAL && costs[k] < bound) {
+        e.baseValue = engineValue(static_cast<int>(std::lround(bound)));
+        ++raised;
+      }
+    }
+  }
+  return raised;
+}
+
 }  // namespace
 
 namespace {
@@ -728,6 +775,7 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
     e.baseValue = engineValue(static_cast<int>(std::lround(updated)));
   }
   if (parameters.countCapRatio > 0.0) report.capped = capRareHomophones(entries, frequency, generalMeans, parameters, commonPlaces);
+  report.formsFloored = floorRareVerbForms(entries, frequency, parameters);
   if (const auto anchor = classSums.find(kGeneralNounId); anchor != classSums.end() && !newWords.empty()) {
     const double mean = anchor->second.first / anchor->second.second;
     for (const auto& [key, n, penalty, lcid, rcid] : newWords) {

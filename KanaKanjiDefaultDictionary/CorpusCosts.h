@@ -313,6 +313,18 @@ struct CorpusCostParameters {
   // cheaper. 0.05 fixed that and kept both development sets. Negative, or null counts: none.
   const ConnectionCounts* connectionCounts = nullptr;
   double countCapRivalContextShare = 0.05;
+  // Across conjugation classes the counts of rare verbs decide little (駆っ seen once, 買っ ten
+  // times), and ipadic's class costs and connections decide the rest: かった came out 駆った, since
+  // ラ行's 連用タ接続 joins た 1300 cheaper than ワ行's. A verb form (動詞,自立) UniDic rates dearer by
+  // more than formFloorMargin than the same form of another class's verb of its reading, and the
+  // corpus shows at most formFloorRatio times as often, loses to that form in every context the
+  // corpus shows the other in (connectionCounts): its cost is raised to the other's plus the most
+  // the other's ids cost beyond its own there. 1500 to 3000 all kept both development sets and fixed
+  // かった and 試合に勝った (not 試合に駆った); 2000 and less turned 服を着る into 服を切る (UniDic
+  // rates 着る 2464 dearer), and so did ratio 3 at 2500. Without the class condition a kana spelling
+  // lost to the kanji one of the same verb (夢にウナされた). Negative margin: none.
+  double formFloorMargin = 2500.0;
+  double formFloorRatio = 1.0;
   // Spellings edict and UniDic list (see settleUnlistedReadings): a compound row a listed word's
   // spelling, reading and ids name is added like the compounds above, in that word's class. Null: none.
   const ListedSpellings* listedSpellings = nullptr;
@@ -374,6 +386,7 @@ struct CorpusCostReport {
   size_t penalised = 0;  // unseen entries of a reading the corpus shows
   size_t added = 0;      // katakana words and kanji compounds added
   size_t capped = 0;     // entries raised to a far more frequent homophone's cost (countCapRatio)
+  size_t formsFloored = 0;  // verb forms raised to a far more common verb's same form (formFloorMargin)
   GeneralCostReport general;
   uint64_t tokens = 0;
   std::unordered_set<std::u16string> commonPlaces;  // commonPlaceNames of the entries, for the class penalties

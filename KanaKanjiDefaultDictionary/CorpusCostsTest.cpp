@@ -1036,6 +1036,67 @@ TEST(CorpusCostsTest, AgainstAOneWordClassTheCountCapHoldsInEachContextTheCorpus
   }
 }
 
+TEST(CorpusCostsTest, AVerbFormGeneralTextRatesFarRarerLosesToTheCommonVerbsSameForm) {
+  // 駆っ (class 19) and 買っ (class 20) are both read カッ before た; 駆っ's class joins た 1300 cheaper,
+  // and the corpus shows 買っ after を and before た. UniDic rates 駆っ 3578 dearer.
+  std::vector<std::u16string> classes = testClasses();
+  classes[20] = u"動詞,自立,*,*,五段・ワ行促音便,連用タ接続,*";
+  classes[21] = u"動詞,自立,*,*,五段・ワ行促音便,基本形,*";
+  const int wo = 5, ta = 6;
+  Matrix m;
+  m.rows = m.columns = kContextIdCount;
+  m.costs.assign(static_cast<size_t>(kContextIdCount) * kContextIdCount, 0);
+  m.costs[static_cast<size_t>(19) * kContextIdCount + ta] = -1300;
+  const ConnectionCounts transitions{{{wo, 20}, 10u}, {{20, ta}, 10u}};
+  const GeneralCosts table = {{{u"駆っ", u"カッ", 19}, 8289}, {{u"買っ", u"カッ", 20}, 4711}, {{u"かっ", u"カッ", 21}, 2000},
+                              {{u"かっ", u"カッ", 20}, 9000}};
+  struct Case {
+    const char* what;
+    double margin;
+    uint64_t driven;  // how often the corpus shows 駆っ
+    bool transitions;
+    bool floored;
+  };
+  const Case cases[] = {
+      {"raised to lose before た too", 2500, 1, true, true},
+      {"a gap within the margin", 4000, 1, true, false},
+      {"the corpus shows it more often", 2500, 20, true, false},
+      {"no transitions", 2500, 1, false, false},
+      {"off", -1, 1, true, false},
+  };
+  auto run = [&](const Case& c, CorpusCostReport* report) {
+    // かっ of another form is rated far more common and never bounds the 連用タ接続 forms; かっ of 買っ's
+    // class, another spelling of it, is never bounded by it.
+    std::vector<DicdataElement> entries = {ipadicEntry(u"駆っ", u"カッ", 19, 5000), ipadicEntry(u"買っ", u"カッ", 20, 8000),
+                                           ipadicEntry(u"かっ", u"カッ", 21, 9000), ipadicEntry(u"かっ", u"カッ", 20, 1000)};
+    CorpusCounts counts;
+    counts[{u"駆っ", u"カッ", 19, 19}] = c.driven;
+    counts[{u"買っ", u"カッ", 20, 20}] = 10;
+    counts[{u"かっ", u"カッ", 20, 20}] = 5;
+    CorpusCostParameters parameters;
+    parameters.classNames = classes;
+    parameters.generalCosts = &table;
+    parameters.connections = &m;
+    parameters.connectionCounts = c.transitions ? &transitions : nullptr;
+    parameters.formFloorMargin = c.margin;
+    *report = applyCorpusCounts(entries, counts, parameters);
+    return entries;
+  };
+  CorpusCostReport report;
+  for (const Case& c : cases) {
+    Case off = c;
+    off.margin = -1;
+    const auto unfloored = run(off, &report);
+    const auto entries = run(c, &report);
+    const int bought = ipadicCost(entries[1]);
+    ASSERT_LT(ipadicCost(unfloored[0]), bought + 1300) << c.what;  // the path through 駆っ wins without the rule
+    EXPECT_EQ(ipadicCost(entries[0]), c.floored ? bought + 1300 : ipadicCost(unfloored[0])) << c.what;
+    EXPECT_EQ(report.formsFloored, c.floored ? 1u : 0u) << c.what;
+    ASSERT_LT(ipadicCost(unfloored[3]), bought) << c.what;
+    EXPECT_EQ(ipadicCost(entries[3]), ipadicCost(unfloored[3])) << c.what;  // the kana spelling keeps its cost
+  }
+}
+
 TEST(CorpusCostsTest, ReadsTheConnectionCountsAndRejectsMalformedRows) {
   TempDir dir;
   writeBytes(dir.path() / "ok.tsv", "# right id\tleft id\tcount\n0\t156\t12\n156\t830\t3\n156\t830\t4\n");

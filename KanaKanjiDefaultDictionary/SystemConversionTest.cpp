@@ -230,6 +230,10 @@ TEST_F(SystemConversionTest, SetPhrasesComeWholeAndOrdinaryTextStaysOrdinary) {
       {u"てをふった", u"手を振った"},  // four kana, but two kanji: not 手を降った
       {u"はなびをみにいく", u"花火を見に行く"},
       {u"てにいれたちえ", u"手に入れた知恵"},  // the phrase means what 入れる does: not 智慧
+      // A verb form general text rates far rarer loses to the common verb's same form: not 駆った.
+      {u"かった", u"買った"},
+      {u"しあいにかった", u"試合に勝った"},
+      {u"ふくをきる", u"服を着る"},  // though a smaller gap stays the context's to decide
   };
   expectBest(cases);
 }

@@ -50,15 +50,16 @@ std::vector<DicdataElement> expectedEntries(ipadic::ImportReport& report) {
     };
   }
   // As dictbuilder gives them: blended with the corpus's transitions, and the bound forms priced, when the build has them.
+  static const ipadic::ConnectionCounts transitions =
+      fs::exists(kConnectionCounts) ? ipadic::readConnectionCounts(kConnectionCounts) : ipadic::ConnectionCounts();
   static const ipadic::Matrix connections = [] {
     ipadic::Matrix m = ipadic::readMatrix(kIpadic / "matrix.def");
     if (fs::exists(kConnectionCounts)) {
       ipadic::ConnectionBlendParameters blend;
       blend.columnGroups = ipadic::connectionGroups(ipadic::readClassNames(kIpadic / "left-id.def"),
                                                     static_cast<size_t>(blend.groupFields));
-      const auto counts = ipadic::readConnectionCounts(kConnectionCounts);
-      ipadic::blendConnectionCounts(m, counts, blend);
-      ipadic::penaliseBoundFormConnections(m, counts, ipadic::readClassNames(kIpadic / "right-id.def"));
+      ipadic::blendConnectionCounts(m, transitions, blend);
+      ipadic::penaliseBoundFormConnections(m, transitions, ipadic::readClassNames(kIpadic / "right-id.def"));
     }
     return m;
   }();
@@ -144,6 +145,7 @@ std::vector<DicdataElement> expectedEntries(ipadic::ImportReport& report) {
   }();
   if (!listedCompounds.empty()) parameters.listedCompounds = &listedCompounds;
   parameters.connections = &connections;
+  if (fs::exists(kConnectionCounts)) parameters.connectionCounts = &transitions;
   // The meaning classes, when the manifest says the build gave them: by base form, then by spelling.
   static const std::unordered_map<std::u16string, int> meaningClasses =
       fs::exists(kMeaningClasses) ? meaning::readMeaningClasses(kMeaningClasses) : std::unordered_map<std::u16string, int>();
