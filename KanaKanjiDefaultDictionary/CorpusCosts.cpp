@@ -527,9 +527,7 @@ size_t floorRareVerbForms(std::vector<DicdataElement>& entries, const std::vecto
   for (size_t i = 0; i < entries.size(); ++i) {
     const std::u16string_view c = classOf(entries[i], parameters);
     if (!c.starts_with(u"動詞,自立") || generalCost(entries[i], parameters) == HUGE_VAL) continue;
-    std::u16string_view form = c.substr(0, c.rfind(u','));
-    form = form.substr(form.rfind(u',') + 1);
-    forms[entries[i].ruby + u'\t' + std::u16string(form)].push_back(i);
+    forms[entries[i].ruby + u'\t' + std::u16string(commaField(c, 5))].push_back(i);
   }
   size_t raised = 0;
   for (const auto& [key, group] : forms) {

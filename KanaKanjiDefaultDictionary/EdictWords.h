@@ -198,10 +198,10 @@ size_t addEdictPhrases(std::vector<DicdataElement>& entries, const std::vector<E
                        const EdictCostParameters& parameters = {}, const PhraseEndIds* phraseEnds = nullptr,
                        const ipadic::Matrix* connections = nullptr);
 
-// The listed words of each spelling: reading, cost in ipadic's units, context ids.
 // The engine's meaning id of no meaning (the sentence's start and end).
 inline constexpr int kNoMeaning = mid(MIDData::BOS);
 
+// The listed words of each spelling: reading, cost in ipadic's units, context ids.
 struct ListedReading {
   std::u16string reading;
   double cost = 0.0;

@@ -1011,7 +1011,8 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
       jouyou.erase(std::unique(jouyou.begin(), jouyou.end()), jouyou.end());
       report.nonJouyouKanjiPenalised = applyNonJouyouKanjiPenalty(entries, common, jouyou, cleanup, writings);
     }
-    report.katakanaNounVariantsPenalised = applyKatakanaNounVariantPenalty(entries, classes, common, cleanup, &counts, corpusParameters.generalCosts);
+    report.katakanaNounVariantsPenalised =
+        applyKatakanaNounVariantPenalty(entries, classes, common, cleanup, &counts, corpusParameters.generalCosts);
   }
   if (cleanup.adjustCosts) cleanup.adjustCosts(entries);
   // Last: the trained adjustments move 御茶 and お茶 apart like any two words.
