@@ -77,10 +77,12 @@ ClassPairs readClassPairs(const std::filesystem::path& file);
 // The matrix's values, on the converter's value scale (higher is better). The defaults are the
 // build's, tuned on both development sets: rewards only (penalising pairs seen less than expected
 // lost general phrases), half a value step per natural-log step (0.3 and 0.8 did less well, 1.2
-// lost on both sets), clipped at 1.5 (3 lost technical phrases).
+// lost on both sets), clipped at 3. 3 once lost technical phrases against 1.5; with the later
+// word-cost rules in, 2.5 to 10 all gained both sets a little over 1.5 and 2 (地下深くの洞窟,
+// 超幾何分布, not 地下不覚の, 長期か分布), so a strong pair is no longer cut short.
 struct MatrixParameters {
   double scale = 0.5;        // value per natural-log step of P(next | previous) / P(next)
-  double clip = 1.5;         // values are kept within -clip ... +clip
+  double clip = 3.0;         // values are kept within -clip ... +clip
   double prior = 20;         // pseudo-count of the smoothing towards P(next)
   double minExpected = 5;    // a pair neither seen nor expected this often (previous total x P(next)) stays 0
   double negativeShare = 0;  // factor on values below zero (0: only rewards)

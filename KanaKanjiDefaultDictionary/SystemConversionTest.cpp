@@ -414,5 +414,15 @@ TEST_F(SystemConversionTest, LoanwordsComeInKatakanaAndNativeWordsInKanji) {
   expectBest(cases);
 }
 
+// A clause pair the text shows far more often than chance keeps its whole weight against a rarer
+// word of the same reading.
+TEST_F(SystemConversionTest, AStrongMeaningPairCarriesItsClause) {
+  const ReadingCase cases[] = {
+      {u"ちかふかくのどうくつから", u"地下深くの洞窟から"},  // not 地下不覚の
+      {u"ちょうきかぶんぷをかえします", u"超幾何分布を返します"},  // not 長期か分布
+  };
+  expectBest(cases);
+}
+
 }  // namespace
 }  // namespace kanakanji
