@@ -739,8 +739,10 @@ size_t applyKatakanaNounVariantPenalty(std::vector<DicdataElement>& entries, con
     }
   }
   // How often the corpus shows each katakana noun, and the most it shows any other spelling of the same
-  // reading and ids, and of the same reading in any class.
+  // reading and ids, and of the same reading in any class. The reading spelt in hiragana with the same
+  // ids is the same word in other kana, no rival of it: ごみ, shown beside ゴミ, speaks for no 五味.
   std::unordered_map<std::u16string, uint64_t> katakanaShown, othersShown, othersOfReading;
+  std::unordered_map<std::u16string, std::vector<std::pair<std::u16string, uint64_t>>> hiraganaOfReading;
   if (counts) {
     for (const auto& [k, n] : *counts) {
       std::u16string readingAndIds = k.ruby;
@@ -751,20 +753,34 @@ size_t applyKatakanaNounVariantPenalty(std::vector<DicdataElement>& entries, con
       } else {
         uint64_t& most = othersShown[readingAndIds];
         most = std::max(most, n);
+        if (parameters.katakanaHiraganaNoRival && toKatakana(k.word) == k.ruby) {
+          hiraganaOfReading[k.ruby].emplace_back(std::move(readingAndIds), n);
+          continue;
+        }
         uint64_t& mostOfReading = othersOfReading[k.ruby];
         mostOfReading = std::max(mostOfReading, n);
       }
     }
   }
+  auto mostOtherOfReading = [&](const std::u16string& ruby, const std::u16string& readingAndIds) {
+    uint64_t most = 0;
+    if (const auto it = othersOfReading.find(ruby); it != othersOfReading.end()) most = it->second;
+    if (const auto it = hiraganaOfReading.find(ruby); it != hiraganaOfReading.end()) {
+      for (const auto& [ids, n] : it->second) {
+        if (ids != readingAndIds) most = std::max(most, n);
+      }
+    }
+    return most;
+  };
   auto writtenSo = [&](const DicdataElement& e) {
     const std::u16string readingAndIds = key(e);
     const auto shown = katakanaShown.find(e.word + u'\t' + readingAndIds);
     if (shown == katakanaShown.end()) return false;
     const uint64_t n = shown->second;
     // Nothing else of the reading comes near it, whatever its class (タイヤ, コイン, フランス).
-    if (parameters.katakanaAloneAtLeast > 0 && n >= parameters.katakanaAloneAtLeast) {
-      const auto rival = othersOfReading.find(e.ruby);
-      if (rival == othersOfReading.end() || n > 10 * rival->second) return true;
+    if (parameters.katakanaAloneAtLeast > 0 && n >= parameters.katakanaAloneAtLeast &&
+        n > 10 * mostOtherOfReading(e.ruby, readingAndIds)) {
+      return true;
     }
     const auto other = othersShown.find(readingAndIds);
     return n >= parameters.katakanaShownAtLeast && other != othersShown.end() && n > 10 * other->second;

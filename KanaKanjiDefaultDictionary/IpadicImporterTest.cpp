@@ -444,7 +444,7 @@ TEST(IpadicImporterTest, AKatakanaNounTheCorpusWritesFarMoreOftenThanItsKanjiSpe
   const auto classes = fixtureClasses(dir.path());
   CleanupParameters p;
   p.katakanaNounVariantPenalty = 800;
-  const std::u16string common = kanjiSet(u"馬具桜雨倍逮夜烏賊以下");
+  const std::u16string common = kanjiSet(u"馬具桜雨倍逮夜烏賊以下五味蛾");
   struct Case {
     DicdataElement e;
     uint64_t shown;  // corpus count of the spelling
@@ -464,6 +464,12 @@ TEST(IpadicImporterTest, AKatakanaNounTheCorpusWritesFarMoreOftenThanItsKanjiSpe
       {entry(u"以下", u"イカ", kDependentNoun), 9000, false},
       {entry(u"バイ", u"バイ", kNoun), 4, true},      // too few sightings even alone
       {entry(u"倍", u"バイ", kNoun), 0, false},
+      {entry(u"ゴミ", u"ゴミ", kNoun), 45, false},  // ごみ is the same word in hiragana, no rival
+      {entry(u"ごみ", u"ゴミ", kNoun), 13, false},
+      {entry(u"五味", u"ゴミ", kNoun), 0, false},
+      {entry(u"ガ", u"ガ", kNoun), 40, true},  // the particle が is another word, if spelt in hiragana
+      {entry(u"が", u"ガ", kParticle), 9000, false},
+      {entry(u"蛾", u"ガ", kNoun), 0, false},
   };
   std::vector<DicdataElement> entries;
   CorpusCounts counts;
@@ -471,17 +477,23 @@ TEST(IpadicImporterTest, AKatakanaNounTheCorpusWritesFarMoreOftenThanItsKanjiSpe
     entries.push_back(c.e);
     if (c.shown) counts[{c.e.word, c.e.ruby, c.e.lcid, c.e.rcid}] = c.shown;
   }
-  EXPECT_EQ(applyKatakanaNounVariantPenalty(entries, classes, common, p, &counts), 4u);
+  EXPECT_EQ(applyKatakanaNounVariantPenalty(entries, classes, common, p, &counts), 5u);
   for (size_t i = 0; i < cases.size(); ++i) {
     EXPECT_FLOAT_EQ(entries[i].baseValue, engineValue(cases[i].penalised ? 5800 : 5000)) << i;
   }
   entries.clear();
   for (const auto& c : cases) entries.push_back(c.e);
-  EXPECT_EQ(applyKatakanaNounVariantPenalty(entries, classes, common, p), 6u);  // without counts: every variant
+  EXPECT_EQ(applyKatakanaNounVariantPenalty(entries, classes, common, p), 8u);  // without counts: every variant
   entries.clear();
   for (const auto& c : cases) entries.push_back(c.e);
+  p.katakanaHiraganaNoRival = false;  // ごみ's 13 sightings then hold ゴミ's 45 back
+  EXPECT_EQ(applyKatakanaNounVariantPenalty(entries, classes, common, p, &counts), 6u);
+  EXPECT_FLOAT_EQ(entries[13].baseValue, engineValue(5800));  // ゴミ
+  entries.clear();
+  for (const auto& c : cases) entries.push_back(c.e);
+  p.katakanaHiraganaNoRival = true;
   p.katakanaAloneAtLeast = 0;  // only the contest within the reading and ids
-  EXPECT_EQ(applyKatakanaNounVariantPenalty(entries, classes, common, p, &counts), 5u);
+  EXPECT_EQ(applyKatakanaNounVariantPenalty(entries, classes, common, p, &counts), 7u);
   EXPECT_FLOAT_EQ(entries[6].baseValue, engineValue(5800));  // タイヤ
 }
 

@@ -394,8 +394,8 @@ TEST_F(SystemConversionTest, WellKnownPlacesBeatRareNamesAndOrdinaryTextStaysOrd
   expectBest(cases);
 }
 
-// A loanword typed in kana comes out in katakana, not as a rare kanji word of its reading; a native
-// word the corpus happens to write in katakana keeps its kanji.
+// A loanword typed in kana comes out in katakana, not as a rare kanji word of its reading, and so does
+// a word text writes in katakana; a native word the corpus happens to write in katakana keeps its kanji.
 TEST_F(SystemConversionTest, LoanwordsComeInKatakanaAndNativeWordsInKanji) {
   const ReadingCase cases[] = {
       {u"ましん", u"マシン"},        // not ましん, with 真芯 ahead of it
@@ -406,6 +406,7 @@ TEST_F(SystemConversionTest, LoanwordsComeInKatakanaAndNativeWordsInKanji) {
       {u"ふらんす", u"フランス"},    // not 仏
       {u"ろんどん", u"ロンドン"},
       {u"こいん", u"コイン"},        // not 濃い|ん
+      {u"ごみをすてる", u"ゴミを捨てる"},  // not ご|身を捨てる
       {u"ねこ", u"猫"},
       {u"いぬ", u"犬"},
       {u"くま", u"熊"},
