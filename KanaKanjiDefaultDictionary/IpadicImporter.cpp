@@ -697,14 +697,22 @@ size_t applyParticlePairPenalty(std::vector<DicdataElement>& entries, const std:
   return changed;
 }
 
+namespace {
+
+// A spelling in Latin, Greek or Cyrillic letters alone (π, ＡＢＣ).
+bool isLetterSpelling(std::u16string_view word) {
+  return !word.empty() && std::all_of(word.begin(), word.end(), [](char16_t c) {
+    return latinLetter(c) != 0 || (c >= 0x0370 && c <= 0x03FF) || (c >= 0x0400 && c <= 0x04FF);
+  });
+}
+
+}  // namespace
+
 size_t applyLetterSpellingPenalty(std::vector<DicdataElement>& entries, const CleanupParameters& parameters) {
   if (parameters.letterSpellingPenalty == 0.0) return 0;
-  auto isLetter = [](char16_t c) {
-    return latinLetter(c) != 0 || (c >= 0x0370 && c <= 0x03FF) || (c >= 0x0400 && c <= 0x04FF);
-  };
   size_t changed = 0;
   for (auto& e : entries) {
-    if (e.word.empty() || !std::all_of(e.word.begin(), e.word.end(), isLetter)) continue;
+    if (!isLetterSpelling(e.word)) continue;
     e.baseValue -= static_cast<float>(parameters.letterSpellingPenalty / kCostScale);
     ++changed;
   }
@@ -757,6 +765,7 @@ size_t applyKatakanaNounVariantPenalty(std::vector<DicdataElement>& entries, con
           hiraganaOfReading[k.ruby].emplace_back(std::move(readingAndIds), n);
           continue;
         }
+        if (parameters.katakanaLetterNoRival && isLetterSpelling(k.word)) continue;
         uint64_t& mostOfReading = othersOfReading[k.ruby];
         mostOfReading = std::max(mostOfReading, n);
       }

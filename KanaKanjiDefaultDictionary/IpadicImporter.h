@@ -196,6 +196,10 @@ struct CleanupParameters {
   // the same word (ごみ beside ゴミ, which 五味 charged, so that ごみをすてる came out ご|身を捨てる). With
   // it, ゴミ, ネズミ, カボチャ, ハガキ and ロウソク keep their cost; both development sets stayed as they were.
   bool katakanaHiraganaNoRival = true;
+  // ... nor is a spelling in letters (π beside パイ, 86 sightings in formulas against 88): it spells the
+  // reading, not another word the katakana might stand for. Fixed がパイの倍数 on dev.tsv, changed
+  // nothing else; 円周率 still brings π.
+  bool katakanaLetterNoRival = true;
   // A proper noun the corpus never shows under its reading, while it shows the same spelling and ids under
   // another (日本 read ニホン beside ニッポン), costs at most that seen entry's cost plus this: the
   // corpus's analysis gives every sighting of a spelling to one of its readings, so the other
@@ -304,7 +308,7 @@ size_t applyKatakanaVariantPenalty(std::vector<DicdataElement>& entries, const s
 // noun that `counts` (the corpus) shows at least katakanaShownAtLeast times and more than ten times as
 // often as the most shown other spelling of its reading and ids keeps its cost: text writes it so
 // (バグ 317 times, 馬具 5); so does one shown katakanaAloneAtLeast times that no other word of its
-// reading comes near (its own hiragana spelling aside, see katakanaHiraganaNoRival). A loanword keeps its cost too: `general` (UniDic) lists it and none of the
+// reading comes near (its own hiragana spelling and letter spellings aside, see katakanaHiraganaNoRival). A loanword keeps its cost too: `general` (UniDic) lists it and none of the
 // kanji spellings, or its reading has a long vowel mark.
 size_t applyKatakanaNounVariantPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                                        std::u16string_view commonKanji, const CleanupParameters& parameters,

@@ -444,7 +444,7 @@ TEST(IpadicImporterTest, AKatakanaNounTheCorpusWritesFarMoreOftenThanItsKanjiSpe
   const auto classes = fixtureClasses(dir.path());
   CleanupParameters p;
   p.katakanaNounVariantPenalty = 800;
-  const std::u16string common = kanjiSet(u"馬具桜雨倍逮夜烏賊以下五味蛾");
+  const std::u16string common = kanjiSet(u"馬具桜雨倍逮夜烏賊以下五味蛾牌");
   struct Case {
     DicdataElement e;
     uint64_t shown;  // corpus count of the spelling
@@ -470,6 +470,9 @@ TEST(IpadicImporterTest, AKatakanaNounTheCorpusWritesFarMoreOftenThanItsKanjiSpe
       {entry(u"ガ", u"ガ", kNoun), 40, true},  // the particle が is another word, if spelt in hiragana
       {entry(u"が", u"ガ", kParticle), 9000, false},
       {entry(u"蛾", u"ガ", kNoun), 0, false},
+      {entry(u"パイ", u"パイ", kNoun), 88, false},  // π is a letter, no word to write it with
+      {entry(u"π", u"パイ", kSymbol), 86, false},
+      {entry(u"牌", u"パイ", kNoun), 0, false},
   };
   std::vector<DicdataElement> entries;
   CorpusCounts counts;
@@ -483,7 +486,7 @@ TEST(IpadicImporterTest, AKatakanaNounTheCorpusWritesFarMoreOftenThanItsKanjiSpe
   }
   entries.clear();
   for (const auto& c : cases) entries.push_back(c.e);
-  EXPECT_EQ(applyKatakanaNounVariantPenalty(entries, classes, common, p), 8u);  // without counts: every variant
+  EXPECT_EQ(applyKatakanaNounVariantPenalty(entries, classes, common, p), 9u);  // without counts: every variant
   entries.clear();
   for (const auto& c : cases) entries.push_back(c.e);
   p.katakanaHiraganaNoRival = false;  // ごみ's 13 sightings then hold ゴミ's 45 back
@@ -491,9 +494,15 @@ TEST(IpadicImporterTest, AKatakanaNounTheCorpusWritesFarMoreOftenThanItsKanjiSpe
   EXPECT_FLOAT_EQ(entries[13].baseValue, engineValue(5800));  // ゴミ
   entries.clear();
   for (const auto& c : cases) entries.push_back(c.e);
-  p.katakanaHiraganaNoRival = true;
-  p.katakanaAloneAtLeast = 0;  // only the contest within the reading and ids
+  p.katakanaLetterNoRival = false;  // and π's 86 hold パイ's 88 back
   EXPECT_EQ(applyKatakanaNounVariantPenalty(entries, classes, common, p, &counts), 7u);
+  EXPECT_FLOAT_EQ(entries[19].baseValue, engineValue(5800));  // パイ
+  entries.clear();
+  for (const auto& c : cases) entries.push_back(c.e);
+  p.katakanaHiraganaNoRival = true;
+  p.katakanaLetterNoRival = true;
+  p.katakanaAloneAtLeast = 0;  // only the contest within the reading and ids
+  EXPECT_EQ(applyKatakanaNounVariantPenalty(entries, classes, common, p, &counts), 8u);
   EXPECT_FLOAT_EQ(entries[6].baseValue, engineValue(5800));  // タイヤ
 }
 

@@ -407,6 +407,7 @@ TEST_F(SystemConversionTest, LoanwordsComeInKatakanaAndNativeWordsInKanji) {
       {u"ろんどん", u"ロンドン"},
       {u"こいん", u"コイン"},        // not 濃い|ん
       {u"ごみをすてる", u"ゴミを捨てる"},  // not ご|身を捨てる
+      {u"ぱい", u"パイ"},                  // not the letter π
       {u"ねこ", u"猫"},
       {u"いぬ", u"犬"},
       {u"くま", u"熊"},
