@@ -735,19 +735,27 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
     s.first += n * (costOf(entries[i]) + parameters.perNat * std::log(n));
     s.second += n;
   }
+  // What an entry of ipadic cost `cost` costs when the corpus shows it n times (n in count units).
+  auto costSeen = [&](const DicdataElement& e, double cost, double n) {
+    const auto& s = classSums[e.lcid];
+    const double corpus = s.first / s.second - parameters.perNat * std::log(n);
+    const double weight =
+        parameters.corpusCountPrior > 0.0 ? parameters.weight * n / (n + parameters.corpusCountPrior) : parameters.weight;
+    return (1.0 - weight) * cost + weight * corpus;
+  };
   for (size_t i = 0; i < entries.size(); ++i) {
     DicdataElement& e = entries[i];
     const double cost = costOf(e);
     const bool commonPlace = commonPlaces.contains(placeNameKey(e));
     double updated = cost;
     if (const double n = frequency[i]; n > 0.0) {
-      const auto& s = classSums[e.lcid];
-      const double corpus = s.first / s.second - parameters.perNat * std::log(n);
-      const double weight =
-          parameters.corpusCountPrior > 0.0 ? parameters.weight * n / (n + parameters.corpusCountPrior) : parameters.weight;
-      updated = (1.0 - weight) * cost + weight * corpus;
+      updated = costSeen(e, cost, n);
       // A few sightings in documentation say nothing against a place general text knows well.
       if (commonPlace) updated = std::min(updated, cost);
+    } else if (const double general = generalCost(e, parameters);
+               parameters.unseenRareFloorCount > 0.0 && !commonPlace && general != HUGE_VAL &&
+               general > parameters.unseenRareFloorAbove && classSums.contains(e.lcid)) {
+      updated = std::max(updated, costSeen(e, cost, parameters.unseenRareFloorCount));
     }
     if (seenCount[i]) {
       ++report.seen;

@@ -325,6 +325,15 @@ struct CorpusCostParameters {
   // lost to the kanji one of the same verb (夢にウナされた). Negative margin: none.
   double formFloorMargin = 2500.0;
   double formFloorRatio = 1.0;
+  // A word the corpus never shows keeps ipadic's cost, which for a rare word is barely dearer than a
+  // common one's (羽交 5845, while 敗北, shown twice, costs 7382), and such words split phrases
+  // (学校に通う came out 学校似通う, 深すぎて 蒸す|技手). One UniDic also rates rarer than
+  // unseenRareFloorAbove costs at least what a word of its class the corpus shows unseenRareFloorCount
+  // times costs. 6000 to 7500 all kept dev.tsv and gained general-dev.tsv a phrase and 0.06-0.08 of
+  // its character errors; below 6000 general phrases were lost, and floor every unseen word (UniDic's
+  // common ones too) gained dev.tsv 0.3 but lost all the general held-out sets. 0: none.
+  double unseenRareFloorCount = 1.0;
+  double unseenRareFloorAbove = 6500.0;
   // Spellings edict and UniDic list (see settleUnlistedReadings): a compound row a listed word's
   // spelling, reading and ids name is added like the compounds above, in that word's class. Null: none.
   const ListedSpellings* listedSpellings = nullptr;

@@ -528,6 +528,7 @@ TEST(CorpusCostsTest, AWordGeneralTextListsIsPenalisedLessWhenTheCorpusNeverShow
   parameters.generalAbsentPenalty = -1.0;
   parameters.generalCommonBelow = 4000.0;
   parameters.generalWeight = 0.0;
+  parameters.unseenRareFloorCount = 0.0;  // the penalties alone, not the floor under rare words
   const CorpusCostReport report = applyCorpusCounts(entries, counts, parameters);
   EXPECT_EQ(report.general.listed, 3u);
   EXPECT_EQ(report.penalised, 3u);
@@ -738,6 +739,37 @@ TEST(CorpusCostsTest, ASingleSightingMovesACostLessThanManySightings) {
   EXPECT_LT(weighed[1], full[1] - 750);  // its share 0.9 / 1.4 instead of 0.9
   EXPECT_NEAR(weighed[0], full[0], 1);  // many sightings: the corpus keeps nearly its whole share
   EXPECT_NEAR(weighed[2], full[2], 2);
+}
+
+// A word neither the corpus nor general text knows is no commoner than one the corpus shows once;
+// one general text knows keeps its cost, and so does one it does not list.
+TEST(CorpusCostsTest, AnUnseenWordGeneralTextRatesRareCostsWhatASingleSightingCosts) {
+  const GeneralCosts table = {{{u"羽交", u"ハガイ", 13}, 7000}, {{u"勇気", u"ユウキ", 13}, 4000}};
+  auto run = [&](double floorCount) {
+    std::vector<DicdataElement> entries = {ipadicEntry(u"山", u"ヤマ", 13, 5000), ipadicEntry(u"苔", u"コケ", 13, 5000),
+                                           ipadicEntry(u"羽交", u"ハガイ", 13, 5000), ipadicEntry(u"勇気", u"ユウキ", 13, 5000),
+                                           ipadicEntry(u"謎", u"ナゾ", 13, 5000)};
+    CorpusCounts counts;
+    counts[{u"山", u"ヤマ", 13, 13}] = 5000;
+    counts[{u"苔", u"コケ", 13, 13}] = 1;
+    CorpusCostParameters parameters;
+    parameters.generalCosts = &table;
+    parameters.generalWeight = 0.0;  // UniDic only says which words are rare
+    parameters.countCapRatio = 0.0;
+    parameters.classNames = testClasses();
+    parameters.unseenRareFloorCount = floorCount;
+    applyCorpusCounts(entries, counts, parameters);
+    std::vector<int> costs;
+    for (const auto& e : entries) costs.push_back(ipadicCost(e));
+    return costs;
+  };
+  const auto floored = run(1.0);
+  EXPECT_GT(floored[1], 5000 + 1000);         // 苔, seen once among 5000 sightings of 山
+  EXPECT_EQ(floored[2], floored[1]);          // 羽交: as dear as 苔
+  EXPECT_EQ(floored[3], 5000);                // 勇気: general text knows it
+  EXPECT_EQ(floored[4], 5000);                // 謎: general text says nothing of it
+  EXPECT_EQ(run(0.0)[2], 5000);               // no floor
+  EXPECT_LT(run(0.25)[2], floored[2]);        // a smaller count sets a lower floor
 }
 
 TEST(CorpusCostsTest, GeneralTextOutweighsAFewSightingsButNotThousands) {

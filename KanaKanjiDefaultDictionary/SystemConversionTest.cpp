@@ -416,6 +416,15 @@ TEST_F(SystemConversionTest, LoanwordsComeInKatakanaAndNativeWordsInKanji) {
   expectBest(cases);
 }
 
+// A rare word neither the corpus nor general text knows does not cut a phrase of common words.
+TEST_F(SystemConversionTest, ARareUnseenWordDoesNotSplitAPhraseOfCommonWords) {
+  const ReadingCase cases[] = {
+      {u"じてんしゃでがっこうにかよう", u"自転車で学校に通う"},  // not 学校似通う
+      {u"そこはふかすぎて", u"そこは深すぎて"},                  // not 蒸す|技手
+  };
+  expectBest(cases);
+}
+
 // A clause pair the text shows far more often than chance keeps its whole weight against a rarer
 // word of the same reading.
 TEST_F(SystemConversionTest, AStrongMeaningPairCarriesItsClause) {
