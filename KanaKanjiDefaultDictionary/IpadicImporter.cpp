@@ -425,6 +425,22 @@ bool isCommonSpelling(const DicdataElement& e, const CleanupParameters& paramete
 
 }  // namespace
 
+namespace {
+
+// A place name with the particle が or の written inside it (桜ケ作, 霞ヶ浦, 自由が丘, 三ノ輪): its
+// reading is that of a clause, noun, particle and noun or verb.
+bool readsAParticleWithin(const DicdataElement& e) {
+  for (size_t i = 1; i + 1 < e.word.size(); ++i) {
+    const char16_t c = e.word[i];
+    if (c == u'ケ' || c == u'ヶ' || c == u'が' || c == u'ガ' || c == u'ノ' || c == u'の') {
+      if (isKanji(e.word[i - 1]) && isKanji(e.word[i + 1])) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 size_t applyClassPenalties(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                            const CleanupParameters& parameters, const std::unordered_set<std::u16string>& corpusNames,
                            const std::unordered_set<std::u16string>& commonPlaces) {
@@ -438,6 +454,9 @@ size_t applyClassPenalties(std::vector<DicdataElement>& entries, const std::vect
       penalty = kanjiName && corpusNames.contains(e.word)          ? parameters.seenKanjiPlaceNamePenalty
                 : kanjiName && commonPlaces.contains(placeNameKey(e)) ? parameters.commonPlaceNamePenalty
                                                                       : parameters.placeNamePenalty;
+      if (readsAParticleWithin(e) && !corpusNames.contains(e.word) && !commonPlaces.contains(placeNameKey(e))) {
+        penalty += parameters.particlePlaceNamePenalty;
+      }
     }
     else if (hasClass(classes, e.lcid, u"名詞,固有名詞,組織")) penalty = parameters.organisationPenalty;
     else if (hasClass(classes, e.lcid, u"名詞,固有名詞") && !isCommonSpelling(e, parameters)) {

@@ -90,6 +90,10 @@ struct CleanupParameters {
   // 名詞,固有名詞,地域: 3000 rather than 500 keeps コンゴ and ハイチ from beating 今後 and 配置 and
   // raised both development sets (4500 gains technical phrases but loses general ones).
   double placeNamePenalty = 3000.0;
+  // Added to a place name with が or の written between kanji (桜ケ作, 三ノ輪) that neither the corpus
+  // writes nor general text rates common: its reading is a clause's, and はるになるとさくらがさく came
+  // out 春になると桜ケ作. Both development sets stayed as they were; 霞ヶ関 and 鶴ヶ島 still come whole.
+  double particlePlaceNamePenalty = 2000.0;
   // Replaces placeNamePenalty for a place name of two or more kanji that the corpus writes as
   // a proper noun (日本, 中国) or that general text rates common (熊本, 長野: see
   // CorpusCostParameters::commonPlaceNameBelow): such a name is an everyday word, and the full

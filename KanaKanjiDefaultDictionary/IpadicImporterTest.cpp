@@ -865,7 +865,8 @@ TEST(IpadicImporterTest, KanjiPlaceNamesTheCorpusWritesOrGeneralTextRatesCommonK
   // The place names general text rates common (commonPlaceNames): the corpus never writes 熊本.
   const std::unordered_set<std::u16string> commonPlaces = {
       placeNameKey(entry(u"熊本", u"クマモト", kPlace)), placeNameKey(entry(u"ナラ", u"ナラ", kPlace)),
-      placeNameKey(entry(u"仏", u"フツ", kPlace)), placeNameKey(entry(u"隈本", u"クマモト", kSurname))};
+      placeNameKey(entry(u"仏", u"フツ", kPlace)), placeNameKey(entry(u"隈本", u"クマモト", kSurname)),
+      placeNameKey(entry(u"霞ヶ関", u"カスミガセキ", kPlace))};
   struct Case {
     DicdataElement e;
     int penalty;
@@ -881,12 +882,18 @@ TEST(IpadicImporterTest, KanjiPlaceNamesTheCorpusWritesOrGeneralTextRatesCommonK
       {entry(u"隈本", u"クマモト", kSurname), 2500},  // a surname is no place: its own penalty
       {entry(u"熊本", u"クマモト", kProper), 3000},   // nor is another proper noun of the spelling
       {entry(u"日本", u"ニホン", kNoun), 0},       // not a place name at all
+      // A particle inside the name reads like a clause (桜が咲く), unless text knows the place.
+      {entry(u"桜ケ作", u"サクラガサク", kPlace), 340},
+      {entry(u"三ノ輪", u"ミノワ", kPlace), 340},
+      {entry(u"霞ヶ関", u"カスミガセキ", kPlace), 300},
+      {entry(u"ケ岳", u"ガタケ", kPlace), 300},  // not between kanji
   };
   p.personNamePenalty = 2500;
   p.properNounPenalty = 3000;
+  p.particlePlaceNamePenalty = 40;
   std::vector<DicdataElement> entries;
   for (const auto& c : cases) entries.push_back(c.e);
-  EXPECT_EQ(applyClassPenalties(entries, classes, p, corpusNames, commonPlaces), 10u);
+  EXPECT_EQ(applyClassPenalties(entries, classes, p, corpusNames, commonPlaces), 14u);
   for (size_t i = 0; i < cases.size(); ++i) {
     EXPECT_FLOAT_EQ(entries[i].baseValue, engineValue(5000 + cases[i].penalty)) << i;
   }

@@ -416,11 +416,12 @@ TEST_F(SystemConversionTest, LoanwordsComeInKatakanaAndNativeWordsInKanji) {
   expectBest(cases);
 }
 
-// A rare word neither the corpus nor general text knows does not cut a phrase of common words.
+// A rare word neither the corpus nor general text knows does not cut or swallow a phrase of common words.
 TEST_F(SystemConversionTest, ARareUnseenWordDoesNotSplitAPhraseOfCommonWords) {
   const ReadingCase cases[] = {
       {u"じてんしゃでがっこうにかよう", u"自転車で学校に通う"},  // not 学校似通う
       {u"そこはふかすぎて", u"そこは深すぎて"},                  // not 蒸す|技手
+      {u"はるになるとさくらがさく", u"春になると桜が咲く"},      // not the place 桜ケ作
   };
   expectBest(cases);
 }
