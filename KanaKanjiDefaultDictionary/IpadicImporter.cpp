@@ -427,6 +427,13 @@ bool isCommonSpelling(const DicdataElement& e, const CleanupParameters& paramete
 
 namespace {
 
+// Whether general text (UniDic, `general`) lists the spelling under the reading, in any class.
+bool listedByGeneral(const GeneralCosts* general, const DicdataElement& e) {
+  if (!general) return false;
+  const auto it = general->lower_bound({e.word, e.ruby, std::numeric_limits<int>::min()});
+  return it != general->end() && std::get<0>(it->first) == e.word && std::get<1>(it->first) == e.ruby;
+}
+
 // A place name with the particle が or の written inside it (桜ケ作, 霞ヶ浦, 自由が丘, 三ノ輪): its
 // reading is that of a clause, noun, particle and noun or verb.
 bool readsAParticleWithin(const DicdataElement& e) {
@@ -443,7 +450,8 @@ bool readsAParticleWithin(const DicdataElement& e) {
 
 size_t applyClassPenalties(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                            const CleanupParameters& parameters, const std::unordered_set<std::u16string>& corpusNames,
-                           const std::unordered_set<std::u16string>& commonPlaces) {
+                           const std::unordered_set<std::u16string>& commonPlaces, const GeneralCosts* general) {
+  auto listed = [&](const DicdataElement& e) { return listedByGeneral(general, e); };
   size_t changed = 0;
   for (auto& e : entries) {
     double penalty = 0.0;
@@ -454,7 +462,8 @@ size_t applyClassPenalties(std::vector<DicdataElement>& entries, const std::vect
       penalty = kanjiName && corpusNames.contains(e.word)          ? parameters.seenKanjiPlaceNamePenalty
                 : kanjiName && commonPlaces.contains(placeNameKey(e)) ? parameters.commonPlaceNamePenalty
                                                                       : parameters.placeNamePenalty;
-      if (readsAParticleWithin(e) && !corpusNames.contains(e.word) && !commonPlaces.contains(placeNameKey(e))) {
+      if (readsAParticleWithin(e) && !corpusNames.contains(e.word) && !commonPlaces.contains(placeNameKey(e)) &&
+          !listed(e)) {
         penalty += parameters.particlePlaceNamePenalty;
       }
     }
@@ -748,12 +757,7 @@ size_t applyKatakanaNounVariantPenalty(std::vector<DicdataElement>& entries, con
     k.push_back(static_cast<char16_t>(e.rcid));
     return k;
   };
-  // Whether general text (UniDic) lists the spelling under the reading, in any class.
-  auto listed = [&](const DicdataElement& e) {
-    if (!general) return false;
-    const auto it = general->lower_bound({e.word, e.ruby, std::numeric_limits<int>::min()});
-    return it != general->end() && std::get<0>(it->first) == e.word && std::get<1>(it->first) == e.ruby;
-  };
+  auto listed = [&](const DicdataElement& e) { return listedByGeneral(general, e); };
   // Reading and ids of nouns spelt in common kanji only, and whether general text lists any of those
   // spellings.
   std::unordered_map<std::u16string, bool> kanjiSpelt;
@@ -1025,7 +1029,8 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
   report.compositeNumerals = addCompositeNumerals(entries, cleanup.numerals);
   report.digitSpellingsPenalised = applyDigitSpellingPenalty(entries, corpusParameters);
   if (cleanup.addWords) report.wordsAdded = cleanup.addWords(entries, classes);
-  report.classPenalised = applyClassPenalties(entries, classes, cleanup, corpusNames, commonPlaces);
+  report.classPenalised =
+      applyClassPenalties(entries, classes, cleanup, corpusNames, commonPlaces, corpusParameters.generalCosts);
   if (!countsFile.empty()) {
     report.unseenKatakanaNounsPenalised = applyUnseenKatakanaNounPenalty(entries, classes, corpusWords, cleanup);
   }

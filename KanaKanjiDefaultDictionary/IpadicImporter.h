@@ -91,8 +91,9 @@ struct CleanupParameters {
   // raised both development sets (4500 gains technical phrases but loses general ones).
   double placeNamePenalty = 3000.0;
   // Added to a place name with が or の written between kanji (桜ケ作, 三ノ輪) that neither the corpus
-  // writes nor general text rates common: its reading is a clause's, and はるになるとさくらがさく came
-  // out 春になると桜ケ作. Both development sets stayed as they were; 霞ヶ関 and 鶴ヶ島 still come whole.
+  // writes nor UniDic lists: its reading is a clause's, and はるになるとさくらがさく came out
+  // 春になると桜ケ作. Both development sets stayed as they were. Charging the names UniDic lists too
+  // lost 千駄ヶ谷 and 鶴ケ岡 typed alone.
   double particlePlaceNamePenalty = 2000.0;
   // Replaces placeNamePenalty for a place name of two or more kanji that the corpus writes as
   // a proper noun (日本, 中国) or that general text rates common (熊本, 長野: see
@@ -286,11 +287,13 @@ void dropUnfitEntries(std::vector<DicdataElement>& entries, const std::vector<st
 
 // Adds the class penalties; returns the number of entries changed. `corpusNames` are the spellings
 // the corpus writes as proper nouns (for seenKanjiPlaceNamePenalty), `commonPlaces` the place names
-// general text rates common (commonPlaceNames, for commonPlaceNamePenalty).
+// general text rates common (commonPlaceNames, for commonPlaceNamePenalty), `general` UniDic's
+// spellings (a place it lists pays no particlePlaceNamePenalty).
 size_t applyClassPenalties(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                            const CleanupParameters& parameters,
                            const std::unordered_set<std::u16string>& corpusNames = {},
-                           const std::unordered_set<std::u16string>& commonPlaces = {});
+                           const std::unordered_set<std::u16string>& commonPlaces = {},
+                           const GeneralCosts* general = nullptr);
 
 // For each entry: whether it is a noun written partly in kana while another entry of the same
 // reading and ids writes the same word in kanji only (kMixed), that kanji-only entry (kKanji), or neither.

@@ -887,13 +887,15 @@ TEST(IpadicImporterTest, KanjiPlaceNamesTheCorpusWritesOrGeneralTextRatesCommonK
       {entry(u"三ノ輪", u"ミノワ", kPlace), 340},
       {entry(u"霞ヶ関", u"カスミガセキ", kPlace), 300},
       {entry(u"ケ岳", u"ガタケ", kPlace), 300},  // not between kanji
+      {entry(u"鶴ケ岡", u"ツルガオカ", kPlace), 300},  // UniDic lists it
   };
+  const GeneralCosts general = {{{u"鶴ケ岡", u"ツルガオカ", kPlace}, 5860}};
   p.personNamePenalty = 2500;
   p.properNounPenalty = 3000;
   p.particlePlaceNamePenalty = 40;
   std::vector<DicdataElement> entries;
   for (const auto& c : cases) entries.push_back(c.e);
-  EXPECT_EQ(applyClassPenalties(entries, classes, p, corpusNames, commonPlaces), 14u);
+  EXPECT_EQ(applyClassPenalties(entries, classes, p, corpusNames, commonPlaces, &general), 15u);
   for (size_t i = 0; i < cases.size(); ++i) {
     EXPECT_FLOAT_EQ(entries[i].baseValue, engineValue(5000 + cases[i].penalty)) << i;
   }

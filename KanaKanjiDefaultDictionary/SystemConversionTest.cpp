@@ -390,6 +390,8 @@ TEST_F(SystemConversionTest, WellKnownPlacesBeatRareNamesAndOrdinaryTextStaysOrd
       {u"とちをかう", u"土地を買う"},      // not 栃木's pieces
       {u"しがつになった", u"四月になった"},
       {u"みえるところ", u"見えるところ"},  // not 三重
+      {u"せんだがや", u"千駄ヶ谷"},        // a known name with が in it stays whole
+      {u"つるがおか", u"鶴ケ岡"},
   };
   expectBest(cases);
 }
