@@ -451,7 +451,6 @@ bool readsAParticleWithin(const DicdataElement& e) {
 size_t applyClassPenalties(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                            const CleanupParameters& parameters, const std::unordered_set<std::u16string>& corpusNames,
                            const std::unordered_set<std::u16string>& commonPlaces, const GeneralCosts* general) {
-  auto listed = [&](const DicdataElement& e) { return listedByGeneral(general, e); };
   size_t changed = 0;
   for (auto& e : entries) {
     double penalty = 0.0;
@@ -463,7 +462,7 @@ size_t applyClassPenalties(std::vector<DicdataElement>& entries, const std::vect
                 : kanjiName && commonPlaces.contains(placeNameKey(e)) ? parameters.commonPlaceNamePenalty
                                                                       : parameters.placeNamePenalty;
       if (readsAParticleWithin(e) && !corpusNames.contains(e.word) && !commonPlaces.contains(placeNameKey(e)) &&
-          !listed(e)) {
+          !listedByGeneral(general, e)) {
         penalty += parameters.particlePlaceNamePenalty;
       }
     }
@@ -751,13 +750,14 @@ size_t applyKatakanaNounVariantPenalty(std::vector<DicdataElement>& entries, con
                                        std::u16string_view commonKanji, const CleanupParameters& parameters,
                                        const CorpusCounts* counts, const GeneralCosts* general) {
   if (parameters.katakanaNounVariantPenalty == 0.0) return 0;
-  auto key = [](const DicdataElement& e) {
-    std::u16string k = e.ruby;
-    k.push_back(static_cast<char16_t>(e.lcid));
-    k.push_back(static_cast<char16_t>(e.rcid));
+  // A reading and its ids as one key.
+  auto readingWithIds = [](const std::u16string& ruby, int lcid, int rcid) {
+    std::u16string k = ruby;
+    k.push_back(static_cast<char16_t>(lcid));
+    k.push_back(static_cast<char16_t>(rcid));
     return k;
   };
-  auto listed = [&](const DicdataElement& e) { return listedByGeneral(general, e); };
+  auto key = [&](const DicdataElement& e) { return readingWithIds(e.ruby, e.lcid, e.rcid); };
   // Reading and ids of nouns spelt in common kanji only, and whether general text lists any of those
   // spellings.
   std::unordered_map<std::u16string, bool> kanjiSpelt;
@@ -766,7 +766,7 @@ size_t applyKatakanaNounVariantPenalty(std::vector<DicdataElement>& entries, con
           return isKanji(c) && std::binary_search(commonKanji.begin(), commonKanji.end(), c);
         })) {
       bool& anyListed = kanjiSpelt[key(e)];
-      anyListed = anyListed || listed(e);
+      anyListed = anyListed || listedByGeneral(general, e);
     }
   }
   // How often the corpus shows each katakana noun, and the most it shows any other spelling of the same
@@ -776,9 +776,7 @@ size_t applyKatakanaNounVariantPenalty(std::vector<DicdataElement>& entries, con
   std::unordered_map<std::u16string, std::vector<std::pair<std::u16string, uint64_t>>> hiraganaOfReading;
   if (counts) {
     for (const auto& [k, n] : *counts) {
-      std::u16string readingAndIds = k.ruby;
-      readingAndIds.push_back(static_cast<char16_t>(k.lcid));
-      readingAndIds.push_back(static_cast<char16_t>(k.rcid));
+      std::u16string readingAndIds = readingWithIds(k.ruby, k.lcid, k.rcid);
       if (allKatakana(k.word)) {
         katakanaShown[k.word + u'\t' + readingAndIds] += n;
       } else {
@@ -825,7 +823,7 @@ size_t applyKatakanaNounVariantPenalty(std::vector<DicdataElement>& entries, con
     // A loanword, not a native word put in katakana: general text knows the katakana spelling and none
     // of the kanji ones (マシン beside 真芯, ロゴ beside 露語), or its reading has a long vowel mark, which
     // no native reading has (ビール beside 麦酒).
-    if ((!spelt->second && listed(e)) || e.ruby.find(u'ー') != std::u16string::npos) continue;
+    if ((!spelt->second && listedByGeneral(general, e)) || e.ruby.find(u'ー') != std::u16string::npos) continue;
     e.baseValue -= static_cast<float>(parameters.katakanaNounVariantPenalty / kCostScale);
     ++changed;
   }

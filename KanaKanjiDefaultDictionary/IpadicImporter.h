@@ -315,8 +315,9 @@ size_t applyKatakanaVariantPenalty(std::vector<DicdataElement>& entries, const s
 // noun that `counts` (the corpus) shows at least katakanaShownAtLeast times and more than ten times as
 // often as the most shown other spelling of its reading and ids keeps its cost: text writes it so
 // (バグ 317 times, 馬具 5); so does one shown katakanaAloneAtLeast times that no other word of its
-// reading comes near (its own hiragana spelling and letter spellings aside, see katakanaHiraganaNoRival). A loanword keeps its cost too: `general` (UniDic) lists it and none of the
-// kanji spellings, or its reading has a long vowel mark.
+// reading comes near (its own hiragana spelling and letter spellings aside, see
+// katakanaHiraganaNoRival). A loanword keeps its cost too: `general` (UniDic) lists it and none of
+// the kanji spellings, or its reading has a long vowel mark.
 size_t applyKatakanaNounVariantPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                                        std::u16string_view commonKanji, const CleanupParameters& parameters,
                                        const CorpusCounts* counts = nullptr, const GeneralCosts* general = nullptr);
