@@ -233,6 +233,29 @@ bool conjugates(const DicdataElement& e, const CorpusCostParameters& parameters)
   return c.starts_with(u"動詞") || c.starts_with(u"形容詞");
 }
 
+// What every form of a conjugating word shares: the spelling before its kana ending, that part's
+// reading, and the part of speech with the conjugation type (止ん and 止ま: 止, ヤ, 五段・マ行). Empty
+// for words of other classes and for those spelt in kana alone, whose stems would pool unrelated words.
+std::u16string lemmaKey(const DicdataElement& e, const CorpusCostParameters& parameters) {
+  if (!conjugates(e, parameters)) return {};
+  const std::u16string_view c = classOf(e, parameters);
+  size_t stem = e.word.size();
+  while (stem > 0 && e.word[stem - 1] >= u'ぁ' && e.word[stem - 1] <= u'ゖ') --stem;
+  const size_t ending = e.word.size() - stem;
+  if (stem == 0 || ending > e.ruby.size() ||
+      toKatakana(std::u16string_view(e.word).substr(stem)) != std::u16string_view(e.ruby).substr(e.ruby.size() - ending)) {
+    return {};
+  }
+  std::u16string key = e.word.substr(0, stem);
+  key += u'\t';
+  key += std::u16string_view(e.ruby).substr(0, e.ruby.size() - ending);
+  for (size_t field = 0; field < 5; ++field) {
+    key += u'\t';
+    key += commaField(c, field);
+  }
+  return key;
+}
+
 // UniDic's cost of the entry's spelling, or +infinity when the table lacks it.
 double generalCost(const DicdataElement& e, const CorpusCostParameters& parameters) {
   if (!parameters.generalCosts) return HUGE_VAL;
@@ -743,6 +766,15 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
         parameters.corpusCountPrior > 0.0 ? parameters.weight * n / (n + parameters.corpusCountPrior) : parameters.weight;
     return (1.0 - weight) * cost + weight * corpus;
   };
+  std::unordered_map<std::u16string, double> seenLemmas;  // lemma key → the corpus count of all its forms
+  if (parameters.seenLemmaFormPenalty >= 0.0) {
+    for (size_t i = 0; i < entries.size(); ++i) {
+      if (seenCount[i] == 0) continue;
+      if (std::u16string key = lemmaKey(entries[i], parameters); !key.empty()) {
+        seenLemmas[key] += static_cast<double>(seenCount[i]);
+      }
+    }
+  }
   for (size_t i = 0; i < entries.size(); ++i) {
     DicdataElement& e = entries[i];
     const double cost = costOf(e);
@@ -757,6 +789,7 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
                general > parameters.unseenRareFloorAbove && classSums.contains(e.lcid)) {
       updated = std::max(updated, costSeen(e, cost, parameters.unseenRareFloorCount));
     }
+    const double unpenalised = updated;
     if (seenCount[i]) {
       ++report.seen;
     } else if (commonPlace) {
@@ -777,6 +810,12 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
                startsShownWordBeforeEnding(e.ruby, shownReadings)) {
       updated += parameters.unseenFormSplitPenalty;
       ++report.penalised;
+    }
+    if (updated > unpenalised && !seenLemmas.empty()) {
+      if (const auto lemma = seenLemmas.find(lemmaKey(e, parameters)); lemma != seenLemmas.end()) {
+        const double cap = std::max(0.0, parameters.seenLemmaFormPenalty - parameters.perNat * std::log(lemma->second));
+        updated = unpenalised + std::min(updated - unpenalised, cap);
+      }
     }
     e.baseValue = engineValue(static_cast<int>(std::lround(updated)));
   }

@@ -334,6 +334,14 @@ struct CorpusCostParameters {
   // common ones too) gained dev.tsv 0.3 but lost all the general held-out sets. 0: none.
   double unseenRareFloorCount = 1.0;
   double unseenRareFloorAbove = 6500.0;
+  // A verb or adjective form the corpus never shows while it shows other forms of the same word
+  // (貸せ beside 貸し, 挙げれ beside 挙げ) is no unseen word: of the unseen penalties it pays at most
+  // this, less perNat per nat of the word's count over all its forms, since the word is as well
+  // attested as they are (例を揚げれば, 手をかせ came out). 4000 and 4500 gained general-dev.tsv three
+  // phrases and kept dev.tsv; 2500 without the count's share gained as much with more character errors,
+  // and below 2000 rare verbs seen in one form took common phrases (摘む for 積む, 抱け for だけ).
+  // Negative: each form is judged alone.
+  double seenLemmaFormPenalty = 4000.0;
   // Spellings edict and UniDic list (see settleUnlistedReadings): a compound row a listed word's
   // spelling, reading and ids name is added like the compounds above, in that word's class. Null: none.
   const ListedSpellings* listedSpellings = nullptr;

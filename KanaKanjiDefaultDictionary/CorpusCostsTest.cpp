@@ -718,6 +718,42 @@ TEST(CorpusCostsTest, AVerbFormGeneralTextListsAboveTheNounScaleIsStillGenerally
   EXPECT_EQ(ipadicCost(entries[1]), 20000);
 }
 
+// A verb form the corpus never shows is not an unseen word when the corpus shows the verb in other
+// forms: the penalty shrinks with the verb's count, while a verb never shown pays it whole.
+TEST(CorpusCostsTest, AnUnseenFormOfAVerbTheCorpusShowsInOtherFormsPaysLess) {
+  std::vector<std::u16string> classes = testClasses();
+  classes[20] = u"動詞,自立,*,*,五段・カ行イ音便,未然形,*";
+  struct Case {
+    uint64_t otherForms;  // sightings of 咲か
+    double cap;           // seenLemmaFormPenalty
+    int bloomed, split;   // costs of the unseen 咲い and 割い
+  };
+  const Case cases[] = {
+      {0, 4000.0, 20000, 20000},     // 咲く never shown: both pay the whole penalty
+      {1, 4000.0, 12000, 20000},     // shown once in another form: at most the cap
+      {20, 4000.0, 10502, 20000},    // the cap less perNat per nat of the verb's count (500 ln 20)
+      {5000, 4000.0, 8000, 20000},   // common verbs pay nothing for a form the text happens to lack
+      {20, -1.0, 20000, 20000},      // rule off: each form alone
+  };
+  for (const Case& c : cases) {
+    std::vector<DicdataElement> entries = {ipadicEntry(u"際", u"サイ", 13, 5000), ipadicEntry(u"咲い", u"サイ", 19, 8000),
+                                           ipadicEntry(u"割い", u"サイ", 19, 8000), ipadicEntry(u"咲か", u"サカ", 20, 8000)};
+    CorpusCounts counts;
+    counts[{u"際", u"サイ", 13, 13}] = 100;
+    if (c.otherForms) counts[{u"咲か", u"サカ", 20, 20}] = c.otherForms;
+    CorpusCostParameters parameters;
+    parameters.perNat = 500.0;
+    parameters.unseenPenalty = 12000.0;
+    parameters.seenLemmaFormPenalty = c.cap;
+    parameters.countCapRatio = 0.0;
+    parameters.classNames = classes;
+    applyCorpusCounts(entries, counts, parameters);
+    SCOPED_TRACE(fmt::format("{} other sightings, cap {}", c.otherForms, c.cap));
+    EXPECT_EQ(ipadicCost(entries[1]), c.bloomed);
+    EXPECT_EQ(ipadicCost(entries[2]), c.split);
+  }
+}
+
 TEST(CorpusCostsTest, ASingleSightingMovesACostLessThanManySightings) {
   // 日本 dominates the class average; 東京, seen once, would be set to that average plus nothing.
   auto run = [](double prior) {

@@ -438,5 +438,14 @@ TEST_F(SystemConversionTest, AStrongMeaningPairCarriesItsClause) {
   expectBest(cases);
 }
 
+// A verb form the text never shows is still the verb the text shows in its other forms.
+TEST_F(SystemConversionTest, AnUnseenFormOfAVerbTheTextShowsIsNoRareWord) {
+  const ReadingCase cases[] = {
+      {u"れいをあげれば", u"例を挙げれば"},        // not 揚げれば
+      {u"わたしにてをかせだと", u"私に手を貸せだと"},  // not かせ in kana
+  };
+  expectBest(cases);
+}
+
 }  // namespace
 }  // namespace kanakanji
