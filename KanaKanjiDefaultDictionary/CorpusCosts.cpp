@@ -235,14 +235,16 @@ bool conjugates(const DicdataElement& e, const CorpusCostParameters& parameters)
 
 // What every form of a conjugating word shares: the spelling before its kana ending, that part's
 // reading, and the part of speech with the conjugation type (止ん and 止ま: 止, ヤ, 五段・マ行). Empty
-// for words of other classes and for those spelt in kana alone, whose stems would pool unrelated words.
+// for words of other classes, for those spelt in kana alone, whose stems would pool unrelated words,
+// and for a form without a kana ending unless its verb is 一段 (見 of 見る): others are clipped
+// spellings (張 of 張る, 円 of 円い) that should not borrow the word's evidence.
 std::u16string lemmaKey(const DicdataElement& e, const CorpusCostParameters& parameters) {
   if (!conjugates(e, parameters)) return {};
   const std::u16string_view c = classOf(e, parameters);
   size_t stem = e.word.size();
-  while (stem > 0 && e.word[stem - 1] >= u'ぁ' && e.word[stem - 1] <= u'ゖ') --stem;
+  while (stem > 0 && isHiragana(e.word[stem - 1])) --stem;
   const size_t ending = e.word.size() - stem;
-  if (stem == 0 || ending > e.ruby.size() ||
+  if (stem == 0 || ending > e.ruby.size() || (ending == 0 && !commaField(c, 4).starts_with(u"一段")) ||
       toKatakana(std::u16string_view(e.word).substr(stem)) != std::u16string_view(e.ruby).substr(e.ruby.size() - ending)) {
     return {};
   }

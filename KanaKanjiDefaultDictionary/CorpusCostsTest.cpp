@@ -754,6 +754,32 @@ TEST(CorpusCostsTest, AnUnseenFormOfAVerbTheCorpusShowsInOtherFormsPaysLess) {
   }
 }
 
+// A form with no kana ending is the verb's only when the verb is 一段 (見 of 見る); a clipped
+// spelling of another verb (張 of 張る) borrows nothing from the verb's other forms.
+TEST(CorpusCostsTest, OnlyAnIchidanFormWithoutKanaEndingSharesItsVerbsEvidence) {
+  std::vector<std::u16string> classes = testClasses();
+  classes[20] = u"動詞,自立,*,*,一段,連用形,*";
+  classes[21] = u"動詞,自立,*,*,一段,基本形,*";
+  classes[22] = u"動詞,自立,*,*,五段・ラ行,体言接続特殊２,*";
+  classes[23] = u"動詞,自立,*,*,五段・ラ行,連用タ接続,*";
+  std::vector<DicdataElement> entries = {ipadicEntry(u"実", u"ミ", 13, 5000), ipadicEntry(u"見", u"ミ", 20, 8000),
+                                         ipadicEntry(u"見る", u"ミル", 21, 8000), ipadicEntry(u"葉", u"ハ", 13, 5000),
+                                         ipadicEntry(u"張", u"ハ", 22, 8000), ipadicEntry(u"張っ", u"ハッ", 23, 8000)};
+  CorpusCounts counts;
+  counts[{u"実", u"ミ", 13, 13}] = 100;
+  counts[{u"見る", u"ミル", 21, 21}] = 1;
+  counts[{u"葉", u"ハ", 13, 13}] = 100;
+  counts[{u"張っ", u"ハッ", 23, 23}] = 1;
+  CorpusCostParameters parameters;
+  parameters.unseenPenalty = 12000.0;
+  parameters.seenLemmaFormPenalty = 4000.0;
+  parameters.countCapRatio = 0.0;
+  parameters.classNames = classes;
+  applyCorpusCounts(entries, counts, parameters);
+  EXPECT_EQ(ipadicCost(entries[1]), 12000);  // 見: at most the cap
+  EXPECT_EQ(ipadicCost(entries[4]), 20000);  // 張: the whole penalty
+}
+
 TEST(CorpusCostsTest, ASingleSightingMovesACostLessThanManySightings) {
   // 日本 dominates the class average; 東京, seen once, would be set to that average plus nothing.
   auto run = [](double prior) {
