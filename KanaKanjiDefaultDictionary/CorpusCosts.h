@@ -144,6 +144,12 @@ struct CorpusCostParameters {
   // costs. With the class rules below, 2000 did best on both development sets (0 and 1000 let
   // particles in where a noun starts the phrase, 3000 no longer lifts で after Latin text).
   double phraseInitialParticle = 2000.0;
+  // The same for the binding particles (係助詞: は, も, こそ, しか), at a larger offset: a two-kana
+  // word typed alone (はな, はは, はね) otherwise read as は and a final particle, or は twice,
+  // since は joins a noun at -3860 and な and ね end a phrase cheaply. 3000 fixed those words and
+  // gained a general phrase (は遺墨 for 敗北), 2750 alike; from 3250 up phrases that open with
+  // は lose. Negative leaves ipadic's start-of-sentence costs.
+  double phraseInitialBindingParticle = 3000.0;
   // The same for the dependent nouns (名詞,非自立: 以下, 以外, ところ, ため, こと, はず, よう), which
   // ipadic's matrix prices as if they never began a sentence (2991 against -283 for a general noun
   // for the adverbial ones), so a phrase typed from 以下の or 以外の turned into 医科の and 意外の,

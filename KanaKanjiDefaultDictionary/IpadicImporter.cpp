@@ -1111,17 +1111,20 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
     // Classes a phrase typed on its own may start with, opened at their cost after the class they
     // follow (see openPhraseStarts). For the auxiliaries and て only ます, たい, です, なさる and て themselves:
     // not their dialect rows (やす would read 休む as やす|む), and not た, だ or ず, which would read 他の
-    // as たの and 単に as たんに. The openings only lower row 0, so their order does not matter.
+    // as たの and 単に as たんに. The binding particles (は, も) open at an offset of their own. The
+    // openings only lower row 0, so their order does not matter.
     struct OpenAtStart {
       std::u16string_view classPrefix, baseForm, after;
       double CorpusCostParameters::*offset;
       size_t ImportReport::*opened;
+      std::u16string_view except = {};  // a subclass left to a row of its own
     };
     using P = CorpusCostParameters;
     using R = ImportReport;
     static constexpr std::u16string_view kNoun = u"名詞,一般", kVerbStem = u"動詞,自立,*,*,一段,連用形";
     static constexpr OpenAtStart kOpenAtStart[] = {
-        {u"助詞", u"", kNoun, &P::phraseInitialParticle, &R::phraseInitialParticles},
+        {u"助詞", u"", kNoun, &P::phraseInitialParticle, &R::phraseInitialParticles, u"助詞,係助詞"},
+        {u"助詞,係助詞", u"", kNoun, &P::phraseInitialBindingParticle, &R::phraseInitialParticles},
         {u"名詞,非自立", u"", kNoun, &P::phraseInitialDependentNoun, &R::phraseInitialDependentNouns},
         {u"名詞,接尾,人名", u"", kNoun, &P::phraseInitialSuffix, &R::phraseInitialSuffixes},
         {u"名詞,接尾,助数詞", u"", kNoun, &P::phraseInitialSuffix, &R::phraseInitialSuffixes},
@@ -1136,7 +1139,10 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
       const auto reference = idsOfClass(classes, open.after);
       if (reference.empty()) continue;
       std::vector<int> ids = idsOfClass(classes, open.classPrefix);
-      std::erase_if(ids, [&](int id) { return !classes[static_cast<size_t>(id)].ends_with(open.baseForm); });
+      std::erase_if(ids, [&](int id) {
+        const std::u16string& name = classes[static_cast<size_t>(id)];
+        return !name.ends_with(open.baseForm) || (!open.except.empty() && name.starts_with(open.except));
+      });
       report.*open.opened += openPhraseStarts(matrix, ids, corpusParameters.*open.offset, reference.front());
     }
     for (int r = 0; r < matrix.rows; ++r) {

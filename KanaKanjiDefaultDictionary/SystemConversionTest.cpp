@@ -262,6 +262,22 @@ TEST_F(SystemConversionTest, APhraseMayBeginWithADependentNoun) {
   expectBest(cases);
 }
 
+// A phrase typed after a noun or Latin text may begin with a particle, but a two-kana word typed
+// alone is the word, not は and a final particle or は twice.
+TEST_F(SystemConversionTest, APhraseMayBeginWithAParticleButAShortWordStaysAWord) {
+  const ReadingCase cases[] = {
+      {u"にせっていします", u"に設定します"},
+      {u"をしていした", u"を指定した"},
+      {u"はべんりです", u"は便利です"},
+      {u"もつかえます", u"も使えます"},
+      {u"はありません", u"はありません"},
+      {u"はな", u"花"},
+      {u"はは", u"母"},
+      {u"はね", u"羽根"},
+  };
+  expectBest(cases);
+}
+
 // A phrase typed after a name or digits may begin with a person's suffix or a counter, and the
 // words that read like one stay what they are.
 TEST_F(SystemConversionTest, APhraseMayBeginWithAPersonSuffixOrACounter) {
