@@ -1111,7 +1111,8 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
     // Classes a phrase typed on its own may start with, opened at their cost after the class they
     // follow (see openPhraseStarts). For the auxiliaries and て only ます, たい, です, なさる and て themselves:
     // not their dialect rows (やす would read 休む as やす|む), and not た, だ or ず, which would read 他の
-    // as たの and 単に as たんに. The binding particles (は, も) open at an offset of their own. The
+    // as たの and 単に as たんに. The binding particles (は, も) open at an offset of their own, and する's
+    // classical す opens none: no modern phrase starts with it, and すな came out す|な for 砂. The
     // openings only lower row 0, so their order does not matter.
     struct OpenAtStart {
       std::u16string_view classPrefix, baseForm, after;
@@ -1128,7 +1129,8 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
         {u"名詞,非自立", u"", kNoun, &P::phraseInitialDependentNoun, &R::phraseInitialDependentNouns},
         {u"名詞,接尾,人名", u"", kNoun, &P::phraseInitialSuffix, &R::phraseInitialSuffixes},
         {u"名詞,接尾,助数詞", u"", kNoun, &P::phraseInitialSuffix, &R::phraseInitialSuffixes},
-        {u"動詞,自立,*,*,サ変・スル", u"", u"名詞,サ変接続", &P::phraseInitialSuru, &R::phraseInitialSuruForms},
+        {u"動詞,自立,*,*,サ変・スル", u"", u"名詞,サ変接続", &P::phraseInitialSuru, &R::phraseInitialSuruForms,
+         u"動詞,自立,*,*,サ変・スル,文語基本形"},
         {u"助動詞,*,*,*,特殊・マス", u",ます", kVerbStem, &P::phraseInitialAuxiliary, &R::phraseInitialAuxiliaries},
         {u"助動詞,*,*,*,特殊・タイ", u",たい", kVerbStem, &P::phraseInitialAuxiliary, &R::phraseInitialAuxiliaries},
         {u"助動詞,*,*,*,特殊・デス", u",です", kNoun, &P::phraseInitialAuxiliary, &R::phraseInitialAuxiliaries},

@@ -274,6 +274,9 @@ TEST_F(SystemConversionTest, APhraseMayBeginWithAParticleButAShortWordStaysAWord
       {u"はな", u"花"},
       {u"はは", u"母"},
       {u"はね", u"羽根"},
+      {u"はなし", u"話"},
+      {u"もより", u"最寄り"},
+      {u"すな", u"砂"},  // not the classical す of する and a final particle
   };
   expectBest(cases);
 }
