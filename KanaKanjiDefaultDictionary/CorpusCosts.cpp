@@ -938,6 +938,47 @@ size_t chargeBoundPhraseEnds(std::vector<DicdataElement>& entries, Matrix& matri
   return rows.size();
 }
 
+size_t bindTeOnlyVerbs(std::vector<DicdataElement>& entries, Matrix& matrix, const std::vector<std::u16string>& classNames,
+                       double shift) {
+  if (!(shift > 0.0)) return 0;
+  const std::vector<int> dependent = idsOfClass(classNames, u"動詞,非自立,*,*,一段,");
+  std::unordered_set<int> teOnlyIds;  // the clipped forms of いる (る, れ, ろ, よ, ん, りゃ) have ids of their own
+  for (const int id : dependent) {
+    if (classNames[static_cast<size_t>(id)].ends_with(u",る")) teOnlyIds.insert(id);
+  }
+  static constexpr std::u16string_view kTeOnlyReadings[] = {u"イ", u"ミ", u"モラエ", u"タゲ"};
+  auto teOnly = [&](const DicdataElement& e) {
+    return teOnlyIds.contains(e.lcid) || std::any_of(std::begin(kTeOnlyReadings), std::end(kTeOnlyReadings),
+                                                     [&](std::u16string_view r) { return e.ruby.starts_with(r); });
+  };
+  const std::unordered_set<int> columns(dependent.begin(), dependent.end());
+  const int move = static_cast<int>(std::lround(shift));
+  size_t shifted = 0;
+  for (auto& e : entries) {
+    if (!columns.contains(e.lcid) || teOnly(e)) continue;
+    e.baseValue = engineValue(static_cast<int>(std::lround(costOf(e))) - move);
+    ++shifted;
+  }
+  std::unordered_set<int> free = {0};
+  for (const std::u16string_view prefix : {u"助詞,係助詞,", u"助詞,副助詞,"}) {
+    for (const int r : idsOfClass(classNames, prefix)) free.insert(r);
+  }
+  for (const std::u16string_view name : {u"助詞,接続助詞,*,*,*,*,て", u"助詞,接続助詞,*,*,*,*,で",
+                                         u"助詞,接続助詞,*,*,*,*,ば", u"助詞,接続助詞,*,*,*,*,と"}) {
+    for (const int r : idsOfClass(classNames, name)) {
+      if (classNames[static_cast<size_t>(r)] == name) free.insert(r);
+    }
+  }
+  for (int r = 0; r < matrix.rows; ++r) {
+    if (free.contains(r)) continue;
+    int16_t* row = matrix.costs.data() + static_cast<size_t>(r) * static_cast<size_t>(matrix.columns);
+    for (const int c : dependent) {
+      if (c < matrix.columns) row[c] = static_cast<int16_t>(std::clamp(row[c] + move, -32768, 32767));
+    }
+  }
+  return shifted;
+}
+
 PhraseEndReport pricePhraseEnds(std::vector<DicdataElement>& entries, Matrix& matrix,
                                 const std::vector<std::u16string>& classNames, const CorpusCostParameters& parameters) {
   std::vector<int> bound;
@@ -948,6 +989,7 @@ PhraseEndReport pricePhraseEnds(std::vector<DicdataElement>& entries, Matrix& ma
   report.finalParticleRows =
       moveEndConnections(entries, matrix, idsOfClass(classNames, u"助詞,終助詞"), parameters.phraseFinalParticleShare);
   report.boundFormRows = chargeBoundPhraseEnds(entries, matrix, bound, parameters.boundFormEndCharge);
+  report.joiningVerbsShifted = bindTeOnlyVerbs(entries, matrix, classNames, parameters.teOnlyVerbShift);
   return report;
 }
 

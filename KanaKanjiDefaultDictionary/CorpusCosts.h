@@ -188,6 +188,11 @@ struct CorpusCostParameters {
   // At 2000 and 3000 general-dev.tsv gained 向かい合わにゃならん (no longer 並ん) and both
   // development sets kept every other phrase; at 1000 ならん still lost. 0: none.
   double boundFormEndCharge = 2000.0;
+  // What a dependent verb that only follows て (いる, みる, いける, みせる, もらえる) pays after a
+  // verb's 連用形 (see bindTeOnlyVerbs): ひきいます came out 引き|い|ます and ねこがにひきいます
+  // 値古雅に引きいます. 1500-4000 kept both development sets phrase for phrase and gave 率います,
+  // 強いられる and 聞き入る; 6000 read 欠けます after には as かけます. 0: none.
+  double teOnlyVerbShift = 2500.0;
   // A katakana word the corpus shows and ipadic lacks (counted as a general noun) is added at its
   // corpus cost plus this; negative adds none.
   double newKatakanaPenalty = 0.0;
@@ -482,12 +487,25 @@ bool cannotEndPhrase(std::u16string_view className);
 size_t chargeBoundPhraseEnds(std::vector<DicdataElement>& entries, Matrix& matrix, const std::vector<int>& boundIds,
                              double charge);
 
-// Both moves above as the build makes them, with the ids of `classNames` (left-id.def, which names
+// ipadic gives the dependent 一段 verbs one class whatever they follow: 続け, 過ぎ and 始め join a
+// verb's 連用形 (読み続ける), while いる, みる, いける, みせる, もらえる and たげる, and the clipped forms
+// of いる (見て|る), only join a て, a ば or a particle (読んでいる, しなければいけない, してはいけない).
+// So 引き|い|ます cost as little as 読み|続け|ます. Each word of the class that is not one of those
+// gets `shift` cheaper, and every row but those of て, で, ば, と, the binding and adverbial particles
+// and the start pays it back into the class: a word costs what it did where it belongs, a て-only
+// word pays `shift` after anything else, and a 連用形 word gets `shift` cheaper after those
+// particles, where it rarely stands, and at the start (of such verbs typed alone only すぎる came
+// out otherwise, in kana). Returns the number of words made cheaper; shift 0 changes nothing.
+size_t bindTeOnlyVerbs(std::vector<DicdataElement>& entries, Matrix& matrix, const std::vector<std::u16string>& classNames,
+                       double shift);
+
+// The moves above as the build makes them, with the ids of `classNames` (left-id.def, which names
 // the right ids alike): the sentence-final particles' ends by phraseFinalParticleShare, the forms
-// that cannot end a phrase by boundFormEndCharge.
+// that cannot end a phrase by boundFormEndCharge, the dependent verbs by teOnlyVerbShift.
 struct PhraseEndReport {
   size_t finalParticleRows = 0;
   size_t boundFormRows = 0;
+  size_t joiningVerbsShifted = 0;
 };
 PhraseEndReport pricePhraseEnds(std::vector<DicdataElement>& entries, Matrix& matrix,
                                 const std::vector<std::u16string>& classNames, const CorpusCostParameters& parameters);

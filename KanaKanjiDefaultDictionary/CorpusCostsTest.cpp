@@ -278,6 +278,37 @@ TEST(CorpusCostsTest, AFormThatCannotEndAPhrasePaysOnlyAtItsEnd) {
   EXPECT_EQ(ipadicCost(entries[2]), 16000);
 }
 
+TEST(CorpusCostsTest, ADependentVerbOfTeCostsWhatItDidOnlyAfterTe) {
+  // Ids: 0 the start, 1 a verb's 連用形, 2 て, 3 the dependent 一段 verbs, 4 their clipped いる, 5 a noun.
+  const std::vector<std::u16string> classes = {u"BOS/EOS", u"動詞,自立,*,*,五段・カ行イ音便,連用形,*",
+                                               u"助詞,接続助詞,*,*,*,*,て", u"動詞,非自立,*,*,一段,連用形,*",
+                                               u"動詞,非自立,*,*,一段,基本形,る", u"名詞,一般,*,*,*,*,*"};
+  Matrix m;
+  m.rows = m.columns = 6;
+  m.costs.assign(36, 100);
+  std::vector<DicdataElement> entries = {ipadicEntry(u"い", u"イ", 3, 9000), ipadicEntry(u"続け", u"ツヅケ", 3, 11000),
+                                         ipadicEntry(u"る", u"ル", 4, 16000), ipadicEntry(u"引き", u"ヒキ", 5, 6000)};
+  const Matrix before = m;
+  const auto original = entries;
+  auto path = [&](const Matrix& mx, const std::vector<DicdataElement>& es, int prev, size_t word) {
+    return mx.cost(prev, es[word].lcid) + ipadicCost(es[word]);
+  };
+  auto unchanged = entries;
+  auto same = m;
+  EXPECT_EQ(bindTeOnlyVerbs(unchanged, same, classes, 0.0), 0u);
+  EXPECT_EQ(same.costs, m.costs);
+  EXPECT_EQ(bindTeOnlyVerbs(entries, m, classes, 2500.0), 1u);  // 続け alone
+  EXPECT_EQ(path(m, entries, 2, 0), path(before, original, 2, 0));          // て|い
+  EXPECT_EQ(path(m, entries, 2, 2), path(before, original, 2, 2));          // て|る
+  EXPECT_EQ(path(m, entries, 1, 1), path(before, original, 1, 1));          // 読み|続け
+  EXPECT_EQ(path(m, entries, 1, 0), path(before, original, 1, 0) + 2500);   // 引き|い
+  EXPECT_EQ(path(m, entries, 1, 2), path(before, original, 1, 2) + 2500);   // 引き|る
+  EXPECT_EQ(path(m, entries, 0, 0), path(before, original, 0, 0));          // い at the start
+  EXPECT_EQ(ipadicCost(entries[0]), 9000);  // a word near the engine's cut of dear words is not made dearer
+  EXPECT_EQ(ipadicCost(entries[3]), 6000);
+  EXPECT_EQ(m.cost(1, 5), 100);  // other classes keep their connections
+}
+
 TEST(CorpusCostsTest, KatakanaWordsTheDictionaryLacksAreAddedAsGeneralNouns) {
   std::vector<DicdataElement> entries = {ipadicEntry(u"ソース", u"ソース", kGeneralNounId, 3000),
                                          ipadicEntry(u"遺恨", u"イコン", kGeneralNounId, 6000)};

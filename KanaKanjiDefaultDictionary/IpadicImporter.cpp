@@ -1097,6 +1097,7 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
     const PhraseEndReport ends = pricePhraseEnds(kept, matrix, classes, corpusParameters);
     report.phraseFinalParticleRows = ends.finalParticleRows;
     report.boundFormEndRows = ends.boundFormRows;
+    report.joiningVerbsShifted = ends.joiningVerbsShifted;
     if (cleanup.meaningClasses) {
       // The words of the other sources (and the corpus's own) have no base form: their spelling stands in.
       meaning::assignMeaningClassesBySpelling(kept, *cleanup.meaningClasses, kMeaningId);

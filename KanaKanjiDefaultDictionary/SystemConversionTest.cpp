@@ -281,6 +281,25 @@ TEST_F(SystemConversionTest, APhraseMayBeginWithAParticleButAShortWordStaysAWord
   expectBest(cases);
 }
 
+// いる, みる and いける join a て, not a verb's 連用形 as 続ける does: 率いる is not 引き|いる.
+TEST_F(SystemConversionTest, ADependentVerbOfTeDoesNotJoinAVerbStem) {
+  const ReadingCase cases[] = {
+      {u"ひきいます", u"率います"},
+      {u"しいられる", u"強いられる"},
+      {u"ききいる", u"聞き入る"},
+      {u"よんでいる", u"読んでいる"},
+      {u"たべてみる", u"食べてみる"},
+      {u"してはいけない", u"してはいけない"},
+      {u"しなければいけない", u"しなければいけない"},
+      {u"しないといけない", u"しないといけない"},
+      {u"やっていける", u"やっていける"},
+      {u"いけない", u"いけない"},
+      {u"かきつづける", u"書き続ける"},
+      {u"たべすぎた", u"食べすぎた"},
+  };
+  expectBest(cases);
+}
+
 // A phrase typed after a name or digits may begin with a person's suffix or a counter, and the
 // words that read like one stay what they are.
 TEST_F(SystemConversionTest, APhraseMayBeginWithAPersonSuffixOrACounter) {
