@@ -746,6 +746,39 @@ size_t applyLetterSpellingPenalty(std::vector<DicdataElement>& entries, const Cl
   return changed;
 }
 
+size_t applySymbolNameFloor(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
+                            const CleanupParameters& parameters) {
+  if (parameters.symbolNameMargin < 0.0) return 0;
+  auto classOf = [&](const DicdataElement& e) {
+    return e.lcid >= 0 && static_cast<size_t>(e.lcid) < classes.size() ? std::u16string_view(classes[static_cast<size_t>(e.lcid)])
+                                                                       : std::u16string_view();
+  };
+  auto symbol = [&](const DicdataElement& e) { return classOf(e).starts_with(u"記号"); };
+  auto named = [&](const DicdataElement& e) {
+    return symbol(e) && allKatakana(e.ruby) && e.word != e.ruby &&
+           std::none_of(e.word.begin(), e.word.end(), [](char16_t c) { return isKatakana(c) || (c >= 0x3041 && c <= 0x3096); });
+  };
+  std::unordered_map<std::u16string, double> cheapest;  // reading of a named symbol → its cheapest word
+  for (const auto& e : entries) {
+    if (named(e)) cheapest.emplace(e.ruby, HUGE_VAL);
+  }
+  if (cheapest.empty()) return 0;
+  for (const auto& e : entries) {
+    // A name (江洲 read エス) is no word the reading asks for.
+    if (symbol(e) || isLetterSpelling(e.word) || classOf(e).starts_with(u"名詞,固有名詞")) continue;
+    if (const auto it = cheapest.find(e.ruby); it != cheapest.end()) it->second = std::min(it->second, costOf(e));
+  }
+  size_t changed = 0;
+  for (auto& e : entries) {
+    if (!named(e)) continue;
+    const double floor = cheapest[e.ruby] + parameters.symbolNameMargin;
+    if (floor == HUGE_VAL || costOf(e) >= floor) continue;
+    e.baseValue = engineValue(static_cast<int>(std::lround(floor)));
+    ++changed;
+  }
+  return changed;
+}
+
 size_t applyKatakanaNounVariantPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                                        std::u16string_view commonKanji, const CleanupParameters& parameters,
                                        const CorpusCounts* counts, const GeneralCosts* general) {
@@ -1061,6 +1094,7 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
     report.katakanaNounVariantsPenalised =
         applyKatakanaNounVariantPenalty(entries, classes, common, cleanup, &counts, corpusParameters.generalCosts);
   }
+  report.symbolNamesFloored = applySymbolNameFloor(entries, classes, cleanup);
   if (cleanup.adjustCosts) cleanup.adjustCosts(entries);
   // Last: the trained adjustments move 御茶 and お茶 apart like any two words.
   report.kanaPrefixSpellingsPriced = priceKanaPrefixSpellings(entries, cleanup);
@@ -1206,6 +1240,7 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
                   fmt::format("one-kanji nouns neither the corpus nor general text lists penalised: {}\n",
                               report.unlistedOneKanjiNounsPenalised) +
                   fmt::format("kana-prefix spellings priced as their 御 spelling: {}\n", report.kanaPrefixSpellingsPriced) +
+                  fmt::format("symbols and letters read as a word raised above the word: {}\n", report.symbolNamesFloored) +
                   fmt::format("composite numerals added: {}\nsound-changed numeral-and-counter words added: {}\n"
                               "corpus nouns joined as counted pieces: {}\n",
                               report.compositeNumerals, report.soundChangedCounterWords, report.countedPiecesJoined) +

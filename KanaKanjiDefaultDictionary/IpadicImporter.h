@@ -61,6 +61,7 @@ struct ImportReport {
   size_t kanaPrefixSpellingsPriced = 0;     // お茶, ご飯 made no dearer than 御茶, 御飯
   size_t standaloneAdverbialNouns = 0;      // 以下, 以外 added as adverbial nouns
   size_t letterSpellingsPenalised = 0;       // entries spelt in letters only, read by the letters' names
+  size_t symbolNamesFloored = 0;             // symbols and letters read as a word, raised above the word
   size_t nonJouyouKanjiPenalised = 0;        // entries made dearer for a kanji outside the school grades
   size_t unmarkedHomophonesPenalised = 0;    // see CleanupParameters::unmarkedHomophonePenalty
   size_t unseenKatakanaNounsPenalised = 0;   // three- or four-katakana nouns the corpus never shows
@@ -185,6 +186,11 @@ struct CleanupParameters {
   // read パイ): a letter is typed as a letter, and read by its name it beats the word of that
   // reading (かい, わい, パイ). 0 adds none.
   double letterSpellingPenalty = 4000.0;
+  // A symbol or letter read by a word's reading (× read かける, ＋ たす, ÷ わる, Ｙ わい) costs at least
+  // this much more than the cheapest word of that reading: typed in kana the reading asks for the word
+  // (掛ける, 足す, 割る, ワイ), and the symbol stays among its candidates. A symbol no word reads as
+  // (ζ for ぜーた) keeps its cost. Negative: none.
+  double symbolNameMargin = 1000.0;
   // Added to a noun spelt in katakana only (アメ, サクラ, フリ) when an entry of the same reading and
   // ids spells it in common kanji only (雨, 桜, 振り): everyday text writes the kanji; the katakana
   // candidate is offered anyway. Needs `kanjiFile`; 0 adds none. 4000 did best on both development
@@ -370,6 +376,12 @@ size_t applyParticlePairPenalty(std::vector<DicdataElement>& entries, const std:
 // Adds parameters.letterSpellingPenalty to the entries spelt in Latin, Greek or Cyrillic letters only;
 // returns the number of entries changed.
 size_t applyLetterSpellingPenalty(std::vector<DicdataElement>& entries, const CleanupParameters& parameters);
+
+// Raises each symbol or letter of a 記号 class read in katakana (×/カケル) to parameters.symbolNameMargin
+// above the cheapest entry of its reading that is no symbol, no proper noun and not spelt in letters;
+// returns the number of entries raised.
+size_t applySymbolNameFloor(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
+                            const CleanupParameters& parameters);
 
 // Adds parameters.rareKanjiPenalty to the entries spelt with a kanji outside `commonKanji`, except
 // the kKanji entries of `writings` (when given) and parameters.commonSpellings; returns the number of

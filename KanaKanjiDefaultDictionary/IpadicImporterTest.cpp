@@ -792,6 +792,32 @@ TEST(IpadicImporterTest, EntriesSpeltInLettersOnlyCostMore) {
   }
 }
 
+TEST(IpadicImporterTest, ASymbolReadAsAWordComesAfterTheWord) {
+  TempDir dir;
+  const auto classes = fixtureClasses(dir.path());
+  auto costed = [](std::u16string word, std::u16string ruby, int id, int cost) {
+    DicdataElement e = entry(std::move(word), std::move(ruby), id);
+    e.baseValue = engineValue(cost);
+    return e;
+  };
+  std::vector<DicdataElement> entries = {
+      costed(u"×", u"カケル", kSymbol, 3300),    costed(u"掛ける", u"カケル", kNoun, 8000),
+      costed(u"書ける", u"カケル", kNoun, 9000),  costed(u"ｓ", u"エス", kSymbol, 7900),
+      costed(u"江洲", u"エス", kPlace, 6000),     costed(u"ζ", u"ゼータ", kSymbol, 6100),
+      costed(u"ヽ", u"ヽ", kSymbol, 2100),        costed(u"・", u"・", kSymbol, 2100),
+      costed(u"＋", u"タス", kSymbol, 9500),     costed(u"足す", u"タス", kNoun, 8000),
+  };
+  const std::vector<int> want = {9000, 8000, 9000, 7900, 6000, 6100, 2100, 2100, 9500, 8000};
+  CleanupParameters p;
+  p.symbolNameMargin = -1;
+  auto unchanged = entries;
+  EXPECT_EQ(applySymbolNameFloor(unchanged, classes, p), 0u);
+  p.symbolNameMargin = 1000;
+  // × rises past its cheapest word; a name (江洲) is no rival of ｓ; ζ has no word, and ＋ is dear enough.
+  EXPECT_EQ(applySymbolNameFloor(entries, classes, p), 1u);
+  for (size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(ipadicCost(entries[i]), want[i]) << i;
+}
+
 TEST(IpadicImporterTest, ShortKatakanaNamesAndNounsCostMore) {
   TempDir dir;
   const auto classes = fixtureClasses(dir.path());

@@ -300,6 +300,15 @@ TEST_F(SystemConversionTest, ADependentVerbOfTeDoesNotJoinAVerbStem) {
   expectBest(cases);
 }
 
+// A symbol or letter read by a word's reading is a candidate, not the conversion.
+TEST_F(SystemConversionTest, ASymbolReadAsAWordDoesNotBeatTheWord) {
+  const ReadingCase cases[] = {
+      {u"たす", u"足す"}, {u"にたす", u"に足す"}, {u"わい", u"ワイ"},  {u"ぱい", u"パイ"},
+      {u"えん", u"円"},   {u"べーた", u"ベータ"}, {u"えっくす", u"エックス"},
+  };
+  expectBest(cases);
+}
+
 // A phrase typed after a name or digits may begin with a person's suffix or a counter, and the
 // words that read like one stay what they are.
 TEST_F(SystemConversionTest, APhraseMayBeginWithAPersonSuffixOrACounter) {
