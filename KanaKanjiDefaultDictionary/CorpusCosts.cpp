@@ -982,13 +982,16 @@ size_t bindTeOnlyVerbs(std::vector<DicdataElement>& entries, Matrix& matrix, con
 PhraseEndReport pricePhraseEnds(std::vector<DicdataElement>& entries, Matrix& matrix,
                                 const std::vector<std::u16string>& classNames, const CorpusCostParameters& parameters) {
   std::vector<int> bound;
+  std::vector<int> polite;  // the forms before ございます (粗う, 多う), which nothing else follows
   for (size_t id = 1; id < classNames.size(); ++id) {
     if (cannotEndPhrase(classNames[id])) bound.push_back(static_cast<int>(id));
+    else if (commaField(classNames[id], 5) == u"連用ゴザイ接続") polite.push_back(static_cast<int>(id));
   }
   PhraseEndReport report;
   report.finalParticleRows =
       moveEndConnections(entries, matrix, idsOfClass(classNames, u"助詞,終助詞"), parameters.phraseFinalParticleShare);
   report.boundFormRows = chargeBoundPhraseEnds(entries, matrix, bound, parameters.boundFormEndCharge);
+  report.boundFormRows += chargeBoundPhraseEnds(entries, matrix, polite, parameters.politeFormEndCharge);
   report.joiningVerbsShifted = bindTeOnlyVerbs(entries, matrix, classNames, parameters.teOnlyVerbShift);
   return report;
 }

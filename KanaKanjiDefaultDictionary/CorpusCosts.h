@@ -188,6 +188,11 @@ struct CorpusCostParameters {
   // At 2000 and 3000 general-dev.tsv gained 向かい合わにゃならん (no longer 並ん) and both
   // development sets kept every other phrase; at 1000 ならん still lost. 0: none.
   double boundFormEndCharge = 2000.0;
+  // The same for the forms only ございます and 存じます follow (連用ゴザイ接続: 粗う, 多う, 近う), which
+  // ipadic prices at 2700-4000, so あらう, おおう and ちかう came out 粗う, 多う and 近う for 洗う, 覆う and
+  // 誓う. 4000 gave the verbs and kept both development sets and the ございます phrases (美味しゅう
+  // ございます); at 2000 おおう was still 多う. 0: none.
+  double politeFormEndCharge = 4000.0;
   // What a dependent verb that only follows て (いる, みる, いける, みせる, もらえる) pays after a
   // verb's 連用形 (see bindTeOnlyVerbs): ひきいます came out 引き|い|ます and ねこがにひきいます
   // 値古雅に引きいます. 1500-4000 kept both development sets phrase for phrase and gave 率います,
@@ -501,7 +506,8 @@ size_t bindTeOnlyVerbs(std::vector<DicdataElement>& entries, Matrix& matrix, con
 
 // The moves above as the build makes them, with the ids of `classNames` (left-id.def, which names
 // the right ids alike): the sentence-final particles' ends by phraseFinalParticleShare, the forms
-// that cannot end a phrase by boundFormEndCharge, the dependent verbs by teOnlyVerbShift.
+// that cannot end a phrase by boundFormEndCharge (those before ございます by politeFormEndCharge),
+// the dependent verbs by teOnlyVerbShift.
 struct PhraseEndReport {
   size_t finalParticleRows = 0;
   size_t boundFormRows = 0;

@@ -222,6 +222,10 @@ TEST_F(SystemConversionTest, SetPhrasesComeWholeAndOrdinaryTextStaysOrdinary) {
       {u"たたかわなければならん", u"戦わなければならん"},  // 並ん of 並んで cannot end a phrase
       {u"ならんでいる", u"並んでいる"},        // where it stands before で, it is still the word
       {u"あめがふったら", u"雨が降ったら"},    // but たら may end one
+      {u"あらう", u"洗う"},                    // a form before ございます cannot end one either: not 粗う
+      {u"おおう", u"覆う"},                    // not 多う
+      {u"おいしゅうございます", u"美味しゅうございます"},  // where ございます follows, it is the form
+      {u"さむうございます", u"寒うございます"},
       // A set phrase ending in a verb or adjective comes in its other forms too: not 風を引いた.
       {u"かぜをひいた", u"風邪を引いた"},
       {u"おなかがすいたので", u"お腹が空いたので"},
