@@ -959,18 +959,20 @@ size_t bindTeOnlyVerbs(std::vector<DicdataElement>& entries, Matrix& matrix, con
     e.baseValue = engineValue(static_cast<int>(std::lround(costOf(e))) - move);
     ++shifted;
   }
-  std::unordered_set<int> free = {0};
-  for (const std::u16string_view prefix : {u"助詞,係助詞,", u"助詞,副助詞,"}) {
-    for (const int r : idsOfClass(classNames, prefix)) free.insert(r);
-  }
-  for (const std::u16string_view name : {u"助詞,接続助詞,*,*,*,*,て", u"助詞,接続助詞,*,*,*,*,で",
-                                         u"助詞,接続助詞,*,*,*,*,ば", u"助詞,接続助詞,*,*,*,*,と"}) {
-    for (const int r : idsOfClass(classNames, name)) {
-      if (classNames[static_cast<size_t>(r)] == name) free.insert(r);
-    }
-  }
+  // The rows after which a て-only word belongs: the start, the binding and adverbial particles, and
+  // the conjunctive て, で, ば and と.
+  static constexpr std::u16string_view kFreeClasses[] = {u"助詞,係助詞,", u"助詞,副助詞,"};
+  static constexpr std::u16string_view kFreeParticles[] = {u"助詞,接続助詞,*,*,*,*,て", u"助詞,接続助詞,*,*,*,*,で",
+                                                           u"助詞,接続助詞,*,*,*,*,ば", u"助詞,接続助詞,*,*,*,*,と"};
+  auto free = [&](int r) {
+    if (r == 0) return true;
+    if (static_cast<size_t>(r) >= classNames.size()) return false;
+    const std::u16string& name = classNames[static_cast<size_t>(r)];
+    return std::any_of(std::begin(kFreeClasses), std::end(kFreeClasses), [&](std::u16string_view c) { return name.starts_with(c); }) ||
+           std::find(std::begin(kFreeParticles), std::end(kFreeParticles), name) != std::end(kFreeParticles);
+  };
   for (int r = 0; r < matrix.rows; ++r) {
-    if (free.contains(r)) continue;
+    if (free(r)) continue;
     int16_t* row = matrix.costs.data() + static_cast<size_t>(r) * static_cast<size_t>(matrix.columns);
     for (const int c : dependent) {
       if (c < matrix.columns) row[c] = static_cast<int16_t>(std::clamp(row[c] + move, -32768, 32767));

@@ -749,14 +749,10 @@ size_t applyLetterSpellingPenalty(std::vector<DicdataElement>& entries, const Cl
 size_t applySymbolNameFloor(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                             const CleanupParameters& parameters) {
   if (parameters.symbolNameMargin < 0.0) return 0;
-  auto classOf = [&](const DicdataElement& e) {
-    return e.lcid >= 0 && static_cast<size_t>(e.lcid) < classes.size() ? std::u16string_view(classes[static_cast<size_t>(e.lcid)])
-                                                                       : std::u16string_view();
-  };
-  auto symbol = [&](const DicdataElement& e) { return classOf(e).starts_with(u"記号"); };
+  auto symbol = [&](const DicdataElement& e) { return hasClass(classes, e.lcid, u"記号"); };
   auto named = [&](const DicdataElement& e) {
     return symbol(e) && allKatakana(e.ruby) && e.word != e.ruby &&
-           std::none_of(e.word.begin(), e.word.end(), [](char16_t c) { return isKatakana(c) || (c >= 0x3041 && c <= 0x3096); });
+           std::none_of(e.word.begin(), e.word.end(), [](char16_t c) { return isKatakana(c) || isHiragana(c); });
   };
   std::unordered_map<std::u16string, double> cheapest;  // reading of a named symbol → its cheapest word
   for (const auto& e : entries) {
@@ -765,13 +761,13 @@ size_t applySymbolNameFloor(std::vector<DicdataElement>& entries, const std::vec
   if (cheapest.empty()) return 0;
   for (const auto& e : entries) {
     // A name (江洲 read エス) is no word the reading asks for.
-    if (symbol(e) || isLetterSpelling(e.word) || classOf(e).starts_with(u"名詞,固有名詞")) continue;
+    if (symbol(e) || isLetterSpelling(e.word) || hasClass(classes, e.lcid, u"名詞,固有名詞")) continue;
     if (const auto it = cheapest.find(e.ruby); it != cheapest.end()) it->second = std::min(it->second, costOf(e));
   }
   size_t changed = 0;
   for (auto& e : entries) {
     if (!named(e)) continue;
-    const double floor = cheapest[e.ruby] + parameters.symbolNameMargin;
+    const double floor = cheapest.at(e.ruby) + parameters.symbolNameMargin;
     if (floor == HUGE_VAL || costOf(e) >= floor) continue;
     e.baseValue = engineValue(static_cast<int>(std::lround(floor)));
     ++changed;
