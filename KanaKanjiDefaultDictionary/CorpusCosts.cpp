@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+
 #include "KanaKanjiDefaultDictionary/IpadicImporter.h"
 #include "KanaKanjiDefaultDictionary/IpadicMapping.h"
 #include "KanaKanjiEngine/DictionaryStore/DicdataStore.h"
@@ -981,6 +982,36 @@ size_t bindTeOnlyVerbs(std::vector<DicdataElement>& entries, Matrix& matrix, con
   return shifted;
 }
 
+size_t chargeVolitionalStems(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classNames,
+                             const CorpusCostParameters& parameters) {
+  if (!(parameters.volitionalStemCharge > 0.0) || !parameters.generalCosts) return 0;
+  auto verbForm = [&](int id) {
+    return id > 0 && static_cast<size_t>(id) < classNames.size() &&
+                   classNames[static_cast<size_t>(id)].starts_with(u"動詞,自立,")
+               ? commaField(classNames[static_cast<size_t>(id)], 5)
+               : std::u16string_view{};
+  };
+  const double margin = parameters.volitionalRivalMargin;
+  std::unordered_map<std::u16string, double> rivals;  // reading → UniDic's cost of its commonest verb, plus the margin
+  for (const auto& e : entries) {
+    // UniDic prices kana spellings of verbs oddly low (いこう 2180 against 憩う 6885): only a
+    // spelling with kanji is a rival.
+    if (verbForm(e.lcid) != u"基本形" || std::none_of(e.word.begin(), e.word.end(), isKanji)) continue;
+    const double c = generalCost(e, parameters) + margin;
+    if (const auto [it, added] = rivals.try_emplace(e.ruby, c); !added) it->second = std::min(it->second, c);
+  }
+  const int move = static_cast<int>(std::lround(parameters.volitionalStemCharge));
+  size_t charged = 0;
+  for (auto& e : entries) {
+    if (verbForm(e.lcid) != u"未然ウ接続" || e.rcid != e.lcid) continue;
+    const auto it = rivals.find(e.ruby + u"ウ");
+    if (it == rivals.end() || !(it->second < generalCost(e, parameters))) continue;
+    e.baseValue = engineValue(static_cast<int>(std::lround(costOf(e))) + move);
+    ++charged;
+  }
+  return charged;
+}
+
 PhraseEndReport pricePhraseEnds(std::vector<DicdataElement>& entries, Matrix& matrix,
                                 const std::vector<std::u16string>& classNames, const CorpusCostParameters& parameters) {
   std::vector<int> bound;
@@ -995,6 +1026,7 @@ PhraseEndReport pricePhraseEnds(std::vector<DicdataElement>& entries, Matrix& ma
   report.boundFormRows = chargeBoundPhraseEnds(entries, matrix, bound, parameters.boundFormEndCharge);
   report.boundFormRows += chargeBoundPhraseEnds(entries, matrix, polite, parameters.politeFormEndCharge);
   report.joiningVerbsShifted = bindTeOnlyVerbs(entries, matrix, classNames, parameters.teOnlyVerbShift);
+  report.volitionalStems = chargeVolitionalStems(entries, classNames, parameters);
   return report;
 }
 

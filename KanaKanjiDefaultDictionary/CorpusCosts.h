@@ -141,9 +141,12 @@ struct CorpusCostParameters {
   // A phrase converted on its own often starts where the text before it ended, after a noun (に設定
   // します, を指定した): a particle at the start costs at most what it costs after a general noun plus
   // this offset; so does one after Latin text (zoomで会議). Negative leaves ipadic's start-of-sentence
-  // costs. With the class rules below, 2000 did best on both development sets (0 and 1000 let
-  // particles in where a noun starts the phrase, 3000 no longer lifts で after Latin text).
-  double phraseInitialParticle = 2000.0;
+  // costs. With the class rules below, 2000 once did best on both development sets (0 and 1000 let
+  // particles in where a noun starts the phrase). With the later rules 3500 keeps both, gains the
+  // strategy-game set 0.4 points (平時, 野蛮人 no longer へ|維持, や|万人) and verbs typed alone
+  // (通す, 睨む, 伸ばす for と押す, にラム, のバス); 2500-4000 did alike, 2250 and less gained none, and
+  // from 5000 up technical phrases were lost. zoomで会議 holds.
+  double phraseInitialParticle = 3500.0;
   // The same for the binding particles (係助詞: は, も, こそ, しか), at a larger offset: a two-kana
   // word typed alone (はな, はは, はね) otherwise read as は and a final particle, or は twice,
   // since は joins a noun at -3860 and な and ね end a phrase cheaply. 3000 fixed those words and
@@ -198,6 +201,14 @@ struct CorpusCostParameters {
   // 値古雅に引きいます. 1500-4000 kept both development sets phrase for phrase and gave 率います,
   // 強いられる and 聞き入る; 6000 read 欠けます after には as かけます. 0: none.
   double teOnlyVerbShift = 2500.0;
+  // What a verb's volitional stem pays where a far more common verb reads as it with う, and by how
+  // much UniDic must rate that verb more common (see chargeVolitionalStems): ともだちをさそう came out
+  // 友達を刺そう. 3000 at margins 1000 and 2000 kept both development sets and the strategy-game set
+  // phrase for phrase and gave 友達を誘う and 誘う typed alone; margin 1000 took 待とう to 纏う as well,
+  // 3000 gave 刺そう back. Without the margin and the kanji rival, charges of 1500-4500 took 作ろう to
+  // 繕う and 4500 lost general phrases. 0: none.
+  double volitionalStemCharge = 3000.0;
+  double volitionalRivalMargin = 2000.0;
   // A katakana word the corpus shows and ipadic lacks (counted as a general noun) is added at its
   // corpus cost plus this; negative adds none.
   double newKatakanaPenalty = 0.0;
@@ -504,14 +515,25 @@ size_t chargeBoundPhraseEnds(std::vector<DicdataElement>& entries, Matrix& matri
 size_t bindTeOnlyVerbs(std::vector<DicdataElement>& entries, Matrix& matrix, const std::vector<std::u16string>& classNames,
                        double shift);
 
+// ipadic prices an independent verb's volitional stem (未然ウ接続: 刺そ, 押そ) for analysis, where
+// only the う after it ever follows, and joins the two cheaply; in conversion 刺そ|う meets a verb of
+// the same reading (誘う), and the cheap join made the pair win where UniDic rates the verb far more
+// common. Each stem whose reading with ウ is that of a verb's plain form, spelt with kanji, that
+// UniDic rates more common than the stem by volitionalRivalMargin (誘う 4243 against 刺そ 6900; not
+// 繕う 6350 against 作ろ 6167) takes volitionalStemCharge into its cost. UniDic's costs of
+// volitional stems run high, so the margin is wide. Needs generalCosts; returns the number charged.
+size_t chargeVolitionalStems(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classNames,
+                             const CorpusCostParameters& parameters);
+
 // The moves above as the build makes them, with the ids of `classNames` (left-id.def, which names
 // the right ids alike): the sentence-final particles' ends by phraseFinalParticleShare, the forms
 // that cannot end a phrase by boundFormEndCharge (those before ございます by politeFormEndCharge),
-// the dependent verbs by teOnlyVerbShift.
+// the dependent verbs by teOnlyVerbShift, the volitional stems by volitionalStemCharge.
 struct PhraseEndReport {
   size_t finalParticleRows = 0;
   size_t boundFormRows = 0;
   size_t joiningVerbsShifted = 0;
+  size_t volitionalStems = 0;
 };
 PhraseEndReport pricePhraseEnds(std::vector<DicdataElement>& entries, Matrix& matrix,
                                 const std::vector<std::u16string>& classNames, const CorpusCostParameters& parameters);

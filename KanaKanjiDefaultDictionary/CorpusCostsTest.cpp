@@ -309,6 +309,40 @@ TEST(CorpusCostsTest, ADependentVerbOfTeCostsWhatItDidOnlyAfterTe) {
   EXPECT_EQ(m.cost(1, 5), 100);  // other classes keep their connections
 }
 
+TEST(CorpusCostsTest, AVolitionalStemPaysWhereAFarMoreCommonVerbReadsAsItWithU) {
+  // Ids: 1 a verb's volitional stem, 2 a verb's plain form, 3 a noun.
+  const std::vector<std::u16string> classes = {u"BOS/EOS", u"動詞,自立,*,*,五段・サ行,未然ウ接続,*",
+                                               u"動詞,自立,*,*,五段・ワ行促音便,基本形,*", u"名詞,一般,*,*,*,*,*"};
+  GeneralCosts unidic = {{{u"刺そ", u"サソ", 1}, 6900}, {{u"誘う", u"サソウ", 2}, 4243},
+                         {{u"作ろ", u"ツクロ", 1}, 6167}, {{u"繕う", u"ツクロウ", 2}, 6350},
+                         {{u"押そ", u"オソ", 1}, 7878}, {{u"襲う", u"オソウ", 2}, 6571},
+                         {{u"行こ", u"イコ", 1}, 4406}, {{u"いこう", u"イコウ", 2}, 2180},
+                         {{u"お層", u"オソウ", 3}, 1000}};
+  std::vector<DicdataElement> entries = {
+      ipadicEntry(u"刺そ", u"サソ", 1, 8000), ipadicEntry(u"誘う", u"サソウ", 2, 8900),
+      ipadicEntry(u"作ろ", u"ツクロ", 1, 8000), ipadicEntry(u"繕う", u"ツクロウ", 2, 9000),
+      ipadicEntry(u"押そ", u"オソ", 1, 8000), ipadicEntry(u"襲う", u"オソウ", 2, 8800),
+      ipadicEntry(u"行こ", u"イコ", 1, 7000), ipadicEntry(u"いこう", u"イコウ", 2, 9000),
+      ipadicEntry(u"お層", u"オソウ", 3, 6000)};
+  CorpusCostParameters parameters;
+  parameters.generalCosts = &unidic;
+  auto off = entries;
+  parameters.volitionalStemCharge = 0.0;
+  EXPECT_EQ(chargeVolitionalStems(off, classes, parameters), 0u);
+  parameters.volitionalStemCharge = 3000.0;
+  parameters.volitionalRivalMargin = 2000.0;
+  EXPECT_EQ(chargeVolitionalStems(entries, classes, parameters), 1u);
+  EXPECT_EQ(ipadicCost(entries[0]), 11000);  // 誘う is 2657 more common than 刺そ
+  EXPECT_EQ(ipadicCost(entries[1]), 8900);   // the verb itself keeps its cost
+  EXPECT_EQ(ipadicCost(entries[2]), 8000);   // 繕う is the rarer
+  EXPECT_EQ(ipadicCost(entries[4]), 8000);   // 襲う is more common by less than the margin; a noun is no rival
+  EXPECT_EQ(ipadicCost(entries[6]), 7000);   // nor a kana spelling (いこう)
+  parameters.volitionalRivalMargin = 1000.0;
+  auto wider = off;
+  EXPECT_EQ(chargeVolitionalStems(wider, classes, parameters), 2u);
+  EXPECT_EQ(ipadicCost(wider[4]), 11000);
+}
+
 TEST(CorpusCostsTest, KatakanaWordsTheDictionaryLacksAreAddedAsGeneralNouns) {
   std::vector<DicdataElement> entries = {ipadicEntry(u"ソース", u"ソース", kGeneralNounId, 3000),
                                          ipadicEntry(u"遺恨", u"イコン", kGeneralNounId, 6000)};

@@ -1128,6 +1128,7 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
     report.phraseFinalParticleRows = ends.finalParticleRows;
     report.boundFormEndRows = ends.boundFormRows;
     report.joiningVerbsShifted = ends.joiningVerbsShifted;
+    report.volitionalStems = ends.volitionalStems;
     if (cleanup.meaningClasses) {
       // The words of the other sources (and the corpus's own) have no base form: their spelling stands in.
       meaning::assignMeaningClassesBySpelling(kept, *cleanup.meaningClasses, kMeaningId);

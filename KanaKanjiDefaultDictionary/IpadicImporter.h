@@ -41,6 +41,7 @@ struct ImportReport {
   size_t phraseFinalParticleRows = 0;      // right ids of sentence-final particles priced at the end
   size_t boundFormEndRows = 0;             // right ids of forms that cannot end a phrase, charged for it
   size_t joiningVerbsShifted = 0;          // dependent verbs of a 連用形 made cheaper, their class dearer but after て
+  size_t volitionalStems = 0;              // volitional stems a more common verb reads as, charged
   size_t numeralCounterWords = 0;      // numeral-and-counter words added (三時, 二本)
   size_t digitSpellingsPenalised = 0;  // entries spelt with a digit made dearer
   size_t compositeNumerals = 0;        // composite numerals added (二十三, 三千, 五万)

@@ -281,6 +281,10 @@ TEST_F(SystemConversionTest, APhraseMayBeginWithAParticleButAShortWordStaysAWord
       {u"はなし", u"話"},
       {u"もより", u"最寄り"},
       {u"すな", u"砂"},  // not the classical す of する and a final particle
+      {u"とおす", u"通す"},   // verbs typed alone, not と|押す, に|ラム, の|バス
+      {u"にらむ", u"睨む"},
+      {u"のばす", u"伸ばす"},
+      {u"へいじ", u"平時"},
   };
   expectBest(cases);
 }
@@ -300,6 +304,22 @@ TEST_F(SystemConversionTest, ADependentVerbOfTeDoesNotJoinAVerbStem) {
       {u"いけない", u"いけない"},
       {u"かきつづける", u"書き続ける"},
       {u"たべすぎた", u"食べすぎた"},
+  };
+  expectBest(cases);
+}
+
+// A verb's volitional form is two words (刺そ|う) that ipadic joins cheaply; a far more common
+// verb of the same reading comes first, and the volitionals without such a rival stay.
+TEST_F(SystemConversionTest, AVolitionalFormDoesNotTakeTheReadingOfACommonerVerb) {
+  const ReadingCase cases[] = {
+      {u"さそう", u"誘う"},
+      {u"ともだちをさそう", u"友達を誘う"},
+      {u"かれとあらそう", u"彼と争う"},
+      {u"いっしょにいこう", u"一緒に行こう"},
+      {u"がんばろう", u"頑張ろう"},
+      {u"つくろう", u"作ろう"},
+      {u"もっとべんきょうしよう", u"もっと勉強しよう"},
+      {u"ほんをよもう", u"本を読もう"},
   };
   expectBest(cases);
 }

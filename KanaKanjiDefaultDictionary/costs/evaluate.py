@@ -3,7 +3,9 @@
 
 usage: evaluate.py CONVERT [--dictionary DIR] [--against OTHER_DIR] FILE...
 A file of two columns (reading, expected whole conversion) gives whole-phrase exact accuracy and the
-character error rate (edit distance over expected length). A file of four columns (label, reading,
+character error rate (edit distance over expected length); an expected text may list the
+conversions that all count as right, separated by "|" (the nearest one counts for the character
+errors). A file of four columns (label, reading,
 expected part, command) gives the share of cases whose command holds: "Conversion Expected" and
 "Conversion Match" need the part in the conversion, "Conversion Not Match" needs it absent.
 --against also converts every file with the dictionary in OTHER_DIR and lists, after the figures,
@@ -40,19 +42,25 @@ def command_holds(part, command, output):
     return (part in output) != ("Not Match" in command)
 
 
+def nearest(output, expected):
+    """The edit distance to the nearest of the expected texts and that text's length."""
+    return min((distance(output, e), len(e)) for e in expected.split("|"))
+
+
 def cases(rows):
     """(reading, expected, test) of each usable row: test(output) tells whether the case holds."""
     if rows and len(rows[0]) == 2:
-        return [(r[0], r[1], lambda o, e=r[1]: o == e) for r in rows if len(r) == 2]
+        return [(r[0], r[1], lambda o, e=r[1]: o in e.split("|")) for r in rows if len(r) == 2]
     return [(r[1], r[2], lambda o, part=r[2], command=r[3]: command_holds(part, command, o)) for r in rows if len(r) >= 4]
 
 
 def figures(path, rows, set_cases, outs):
     """The figure line of one set."""
     if rows and len(rows[0]) == 2:
-        exact = sum(o == r[1] for o, r in zip(outs, rows))
-        errors = sum(distance(o, r[1]) for o, r in zip(outs, rows))
-        chars = sum(len(r[1]) for r in rows)
+        exact = sum(test(o) for (_, _, test), o in zip(set_cases, outs))
+        near = [nearest(o, r[1]) for o, r in zip(outs, rows)]
+        errors = sum(d for d, _ in near)
+        chars = sum(n for _, n in near)
         return f"{path}: {len(rows)} phrases, exact {100 * exact / len(rows):.1f} %, CER {100 * errors / chars:.2f} %"
     held = sum(test(o) for (_, _, test), o in zip(set_cases, outs))
     return f"{path}: {len(outs)} cases, command holds {100 * held / max(len(outs), 1):.1f} %"

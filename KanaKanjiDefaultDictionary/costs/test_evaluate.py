@@ -53,6 +53,13 @@ class EvaluateTest(unittest.TestCase):
             "-\tきり\t霧\t霧\t錐",
         ])
 
+    def test_alternatives_any_of_which_is_right(self):
+        phrases = self.write("alternatives.tsv", "かわ\t河|川\nきり\t桐|切り\n")
+        # 川 is the second alternative. 錐 is one edit from 桐 and two from 切り: the nearest counts, so
+        # one error over two characters (川 and 桐).
+        self.assertEqual(self.run_evaluate("--dictionary", "new", phrases),
+                         [f"{phrases}: 2 phrases, exact 50.0 %, CER 50.00 %"])
+
     def test_commands_of_a_case_table(self):
         table = self.write("cases.tsv", "# label\tkey\tvalue\tcommand\n"
                                         "regression\tかわ\t川\tConversion Expected\n"
