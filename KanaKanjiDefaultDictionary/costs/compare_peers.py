@@ -6,7 +6,8 @@ readings, first candidate of the whole reading.
 usage: compare_peers.py [--convert PROGRAM] [--dictionary DIR] [--engines norvanta,mozc,anthy,kkc]
                         [--failures FILE] SET...
 A set of two columns (reading TAB expected) gives whole-phrase exact accuracy and the character error
-rate (edit distance over expected length); a set of four columns (label, reading, expected part,
+rate (edit distance over expected length; "|" separates conversions that all count as right, as in
+evaluate.py); a set of four columns (label, reading, expected part,
 command) gives the share of cases whose command holds, as in evaluate.py. Every engine also gets the
 p50/p95 latency of one conversion in milliseconds:
   norvanta  a line to tools/kanakanji-convert and its answer back (lattice search of the whole reading)
@@ -41,7 +42,7 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 
 
 sys.path.insert(0, HERE)
-from evaluate import command_holds, distance, read_rows  # noqa: E402  (one scoring and one set reader for every figure)
+from evaluate import command_holds, nearest, read_rows  # noqa: E402  (one scoring and one set reader for every figure)
 
 
 class PeerError(Exception):
@@ -374,10 +375,11 @@ def main():
                     out, elapsed = engine.convert(reading)
                     times.append(elapsed)
                     if kind == "phrases":
-                        exact += out == expected
-                        errors += distance(out, expected)
-                        chars += len(expected)
-                        wrong = out != expected
+                        wrong = out not in expected.split("|")
+                        exact += not wrong
+                        d, n = nearest(out, expected)
+                        errors += d
+                        chars += n
                     else:
                         part, command = expected
                         holds = command_holds(part, command, out)
