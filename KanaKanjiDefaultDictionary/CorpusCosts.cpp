@@ -904,7 +904,7 @@ size_t moveEndConnections(std::vector<DicdataElement>& entries, Matrix& matrix, 
   }
   for (auto& e : entries) {
     if (const auto it = moves.find(e.rcid); it != moves.end()) {
-      e.baseValue = engineValue(static_cast<int>(std::lround(costOf(e))) + it->second);
+      addCost(e, it->second);
     }
   }
   for (const auto& [r, move] : moves) {
@@ -930,7 +930,7 @@ size_t chargeBoundPhraseEnds(std::vector<DicdataElement>& entries, Matrix& matri
   const int move = static_cast<int>(std::lround(charge));
   for (auto& e : entries) {
     if (!rows.contains(e.rcid)) continue;
-    e.baseValue = engineValue(static_cast<int>(std::lround(costOf(e))) + move);
+    addCost(e, move);
   }
   for (const int r : rows) {
     int16_t* row = matrix.costs.data() + static_cast<size_t>(r) * static_cast<size_t>(matrix.columns);
@@ -957,7 +957,7 @@ size_t bindTeOnlyVerbs(std::vector<DicdataElement>& entries, Matrix& matrix, con
   size_t shifted = 0;
   for (auto& e : entries) {
     if (!columns.contains(e.lcid) || teOnly(e)) continue;
-    e.baseValue = engineValue(static_cast<int>(std::lround(costOf(e))) - move);
+    addCost(e, -move);
     ++shifted;
   }
   // The rows after which a て-only word belongs: the start, the binding and adverbial particles, and
@@ -985,11 +985,8 @@ size_t bindTeOnlyVerbs(std::vector<DicdataElement>& entries, Matrix& matrix, con
 size_t chargeVolitionalStems(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classNames,
                              const CorpusCostParameters& parameters) {
   if (!(parameters.volitionalStemCharge > 0.0) || !parameters.generalCosts) return 0;
-  auto verbForm = [&](int id) {
-    return id > 0 && static_cast<size_t>(id) < classNames.size() &&
-                   classNames[static_cast<size_t>(id)].starts_with(u"動詞,自立,")
-               ? commaField(classNames[static_cast<size_t>(id)], 5)
-               : std::u16string_view{};
+  auto verbForm = [&](int id) {  // the conjugated form of an independent verb's id, else empty
+    return hasClass(classNames, id, u"動詞,自立,") ? commaField(classNames[static_cast<size_t>(id)], 5) : std::u16string_view{};
   };
   const double margin = parameters.volitionalRivalMargin;
   std::unordered_map<std::u16string, double> rivals;  // reading → UniDic's cost of its commonest verb, plus the margin
@@ -1006,7 +1003,7 @@ size_t chargeVolitionalStems(std::vector<DicdataElement>& entries, const std::ve
     if (verbForm(e.lcid) != u"未然ウ接続" || e.rcid != e.lcid) continue;
     const auto it = rivals.find(e.ruby + u"ウ");
     if (it == rivals.end() || !(it->second < generalCost(e, parameters))) continue;
-    e.baseValue = engineValue(static_cast<int>(std::lround(costOf(e))) + move);
+    addCost(e, move);
     ++charged;
   }
   return charged;

@@ -31,6 +31,8 @@ inline constexpr double kCostScale = 900.0;
 inline float engineValue(int cost) { return static_cast<float>(-static_cast<double>(cost) / kCostScale); }
 // An entry's cost in ipadic's units: engineValue undone.
 inline double costOf(const DicdataElement& e) { return -static_cast<double>(e.baseValue) * kCostScale; }
+// Moves an entry's cost by `delta` ipadic units, its current cost rounded first.
+inline void addCost(DicdataElement& e, int delta) { e.baseValue = engineValue(static_cast<int>(std::lround(costOf(e))) + delta); }
 
 // The character classes the cleanup and cost rules sort spellings by: a kanji (with 々 and 〆), and
 // a digit of either width.

@@ -42,7 +42,7 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 
 
 sys.path.insert(0, HERE)
-from evaluate import command_holds, nearest, read_rows  # noqa: E402  (one scoring and one set reader for every figure)
+from evaluate import command_holds, is_right, nearest, read_rows  # noqa: E402  (one scoring and one set reader for every figure)
 
 
 class PeerError(Exception):
@@ -375,7 +375,7 @@ def main():
                     out, elapsed = engine.convert(reading)
                     times.append(elapsed)
                     if kind == "phrases":
-                        wrong = out not in expected.split("|")
+                        wrong = not is_right(out, expected)
                         exact += not wrong
                         d, n = nearest(out, expected)
                         errors += d

@@ -42,6 +42,11 @@ def command_holds(part, command, output):
     return (part in output) != ("Not Match" in command)
 
 
+def is_right(output, expected):
+    """Whether the output is the expected text, or one of the alternatives it lists."""
+    return output in expected.split("|")
+
+
 def nearest(output, expected):
     """The edit distance to the nearest of the expected texts and that text's length."""
     return min((distance(output, e), len(e)) for e in expected.split("|"))
@@ -50,7 +55,7 @@ def nearest(output, expected):
 def cases(rows):
     """(reading, expected, test) of each usable row: test(output) tells whether the case holds."""
     if rows and len(rows[0]) == 2:
-        return [(r[0], r[1], lambda o, e=r[1]: o in e.split("|")) for r in rows if len(r) == 2]
+        return [(r[0], r[1], lambda o, e=r[1]: is_right(o, e)) for r in rows if len(r) == 2]
     return [(r[1], r[2], lambda o, part=r[2], command=r[3]: command_holds(part, command, o)) for r in rows if len(r) >= 4]
 
 
