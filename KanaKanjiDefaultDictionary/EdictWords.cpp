@@ -331,6 +331,37 @@ void forEachEucJpLine(const fs::path& file, size_t& lines, size_t& undecodable,
   }
 }
 
+std::vector<ipadic::SpellingVariant> readSpellingVariants(const fs::path& file) {
+  struct Group {
+    std::vector<std::u16string> common, other;
+  };
+  std::map<std::pair<std::u16string, std::u16string>, Group> words;  // (reading, glosses without (P)) → spellings
+  size_t lines = 0, undecodable = 0;
+  forEachEucJpLine(file, lines, undecodable, [&](const std::u16string& line) {
+    const auto spelling = spellingOf(line);
+    const size_t glosses = line.find(u" /");
+    if (!spelling || glosses == std::u16string::npos) return;
+    static constexpr std::u16string_view kCommon = u"/(P)/";
+    std::u16string meaning = line.substr(glosses + 1);
+    const size_t mark = meaning.find(kCommon);
+    if (mark != std::u16string::npos) meaning.erase(mark + 1, kCommon.size() - 1);
+    auto& group = words[{spelling->second, std::move(meaning)}];
+    (mark != std::u16string::npos ? group.common : group.other).push_back(spelling->first);
+  });
+  std::vector<ipadic::SpellingVariant> variants;
+  for (const auto& [meaning, group] : words) {
+    for (const auto& other : group.other) {
+      if (std::none_of(other.begin(), other.end(), ipadic::isKanji)) continue;
+      for (const auto& common : group.common) {
+        if (common != other) variants.push_back({other, common, meaning.first});
+      }
+    }
+  }
+  std::sort(variants.begin(), variants.end());
+  variants.erase(std::unique(variants.begin(), variants.end()), variants.end());
+  return variants;
+}
+
 std::vector<EdictWord> readEdictWords(const fs::path& file, EdictReadReport* report) {
   EdictReadReport ignored;
   EdictReadReport& r = report ? *report : ignored;

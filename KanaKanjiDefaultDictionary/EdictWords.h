@@ -115,6 +115,11 @@ struct EdictReadReport {
 // cannot be read; bad lines are counted and skipped.
 std::vector<EdictWord> readEdictWords(const std::filesystem::path& file, EdictReadReport* report = nullptr);
 
+// The spellings edict gives beside a (P) spelling of the same word: a line of the same reading and
+// glosses without (P), spelt with a kanji (打明ける beside 打ち明ける), of any part of speech; sorted.
+// Throws std::runtime_error when the file cannot be read.
+std::vector<ipadic::SpellingVariant> readSpellingVariants(const std::filesystem::path& file);
+
 // The ipadic context ids (left and right) of each WordClass, looked up by their feature strings in
 // left-id.def and right-id.def. Throws std::runtime_error when a file or a class is missing.
 using ClassIds = ipadic::ClassIdTable<kWordClassCount>;

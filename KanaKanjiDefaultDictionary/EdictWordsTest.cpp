@@ -188,6 +188,25 @@ TEST(EdictWordsTest, ReadFileMergesDuplicatesAndSkipsBadLines) {
   EXPECT_THROW(readEdictWords(dir.path() / "missing"), std::runtime_error);
 }
 
+TEST(EdictWordsTest, SpellingVariantsShareTheReadingAndGlossesOfACommonSpelling) {
+  TempDir dir;
+  const auto file = dir.path() / "edict";
+  writeBytes(file, toEucJp(u"打ち明ける [うちあける] /(v1,vt) to confide/(P)/\n"
+                           u"打明ける [うちあける] /(v1,vt) to confide/\n"
+                           u"うちあける /(v1,vt) to confide/\n"
+                           u"磨く [みがく] /(v5k,vt) to polish/(P)/\n"
+                           u"研く [みがく] /(v5k,vt) to polish/\n"
+                           u"琢く [みがく] /(v5k,vt) to polish/to refine/\n"  // another sense: no variant
+                           u"研ぐ [とぐ] /(v5g,vt) to sharpen/(P)/\n"
+                           u"磨ぐ [とぐ] /(v5g,vt) to sharpen/\n"
+                           u"ぐずる [ぐずる] /(v5r) to fret/\n愚図る [ぐずる] /(v5r) to fret/(P)/\n"  // kana is no variant
+                           u"二つ [ふたつ] /(n) two/(P)/\n"));
+  const std::vector<ipadic::SpellingVariant> expected = {
+      {u"打明ける", u"打ち明ける", u"ウチアケル"}, {u"研く", u"磨く", u"ミガク"}, {u"磨ぐ", u"研ぐ", u"トグ"}};
+  EXPECT_EQ(readSpellingVariants(file), expected);
+  EXPECT_THROW(readSpellingVariants(dir.path() / "missing"), std::runtime_error);
+}
+
 TEST(EdictWordsTest, ClassIdsComeFromTheFeatureStrings) {
   TempDir dir;
   const std::u16string ids = u"0 BOS/EOS,*,*,*,*,*,*,*,*\n"

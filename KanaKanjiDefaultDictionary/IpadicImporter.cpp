@@ -9,6 +9,7 @@
 #include <charconv>
 #include <fstream>
 #include <map>
+#include <numeric>
 #include <set>
 #include <stdexcept>
 #include <unordered_map>
@@ -746,6 +747,103 @@ size_t applyLetterSpellingPenalty(std::vector<DicdataElement>& entries, const Cl
   return changed;
 }
 
+bool writesKanjiRunInKana(std::u16string_view kana, std::u16string_view kanji) {
+  size_t prefix = 0;
+  while (prefix < kana.size() && prefix < kanji.size() && kana[prefix] == kanji[prefix]) ++prefix;
+  size_t suffix = 0;
+  while (suffix < kana.size() - prefix && suffix < kanji.size() - prefix &&
+         kana[kana.size() - 1 - suffix] == kanji[kanji.size() - 1 - suffix])
+    ++suffix;
+  const std::u16string_view a = kana.substr(prefix, kana.size() - prefix - suffix);
+  const std::u16string_view b = kanji.substr(prefix, kanji.size() - prefix - suffix);
+  return !a.empty() && !b.empty() && std::all_of(a.begin(), a.end(), isHiragana) && std::all_of(b.begin(), b.end(), isKanji);
+}
+
+size_t applyCommonSpellingFloor(std::vector<DicdataElement>& entries, const CleanupParameters& parameters,
+                                const CorpusCounts* counts) {
+  if (!parameters.spellingVariants || parameters.commonSpellingMargin < 0.0) return 0;
+  std::vector<size_t> order(entries.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return entries[a].word < entries[b].word; });
+  auto spelt = [&](std::u16string_view word) {  // the entries of this spelling, as a range of `order`
+    const auto first = std::lower_bound(order.begin(), order.end(), word,
+                                        [&](size_t i, std::u16string_view w) { return entries[i].word < w; });
+    auto last = first;
+    while (last != order.end() && entries[*last].word == word) ++last;
+    return std::pair{first, last};
+  };
+  auto shown = [&](const DicdataElement& e) -> uint64_t {
+    if (!counts) return 0;
+    const auto it = counts->find({e.word, e.ruby, e.lcid, e.rcid});
+    return it == counts->end() ? 0 : it->second;
+  };
+  // The dictionary's own spellings that write a run of a common spelling's kanji in kana (打ちあける
+  // and 払いもどす from UniDic) are variants too.
+  std::vector<SpellingVariant> variants = *parameters.spellingVariants;
+  std::unordered_map<std::u16string, std::vector<size_t>> byReading;  // of the common spellings
+  for (const SpellingVariant& v : variants) byReading.try_emplace(v.reading);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (const auto it = byReading.find(entries[i].ruby); it != byReading.end()) it->second.push_back(i);
+  }
+  std::set<std::pair<std::u16string, std::u16string>> commons;
+  for (const SpellingVariant& v : variants) commons.emplace(v.common, v.reading);
+  for (const auto& [common, reading] : commons) {
+    for (size_t i : byReading[reading]) {
+      const DicdataElement& kanji = entries[i];
+      if (kanji.word != common) continue;
+      for (size_t j : byReading[reading]) {
+        const DicdataElement& kana = entries[j];
+        if (kana.lcid == kanji.lcid && kana.rcid == kanji.rcid && std::any_of(kana.word.begin(), kana.word.end(), isKanji) &&
+            writesKanjiRunInKana(kana.word, common))
+          variants.push_back({kana.word, common, reading});
+      }
+    }
+  }
+  // Floors from the costs as they were, so that no pair's order matters.
+  std::vector<double> floors(entries.size(), -HUGE_VAL);
+  for (const SpellingVariant& v : variants) {
+    const std::u16string_view variant = v.variant, common = v.common;
+    // A spelling common itself (片づける beside 片付ける, both (P)) is no variant.
+    if (variant == common || std::none_of(variant.begin(), variant.end(), isKanji) ||
+        commons.contains({v.variant, v.reading}))
+      continue;
+    size_t shared = 0;
+    while (shared < variant.size() && shared < common.size() &&
+           variant[variant.size() - 1 - shared] == common[common.size() - 1 - shared])
+      ++shared;
+    if (shared == 0 || shared == variant.size() || shared == common.size()) continue;
+    const size_t own = variant.size() - shared;  // the variant's own part: 打 of 打明ける, 青じろ of 青じろい
+    size_t kanji = variant.size();               // through its last kanji: 打明, 青
+    while (kanji > 0 && isHiragana(variant[kanji - 1])) --kanji;
+    const std::u16string_view form = variant.substr(0, std::max(own, kanji));
+    const size_t ending = variant.size() - kanji;
+    if (ending >= v.reading.size()) continue;
+    const std::u16string_view stem = std::u16string_view(v.reading).substr(0, v.reading.size() - ending);
+    const std::u16string_view replacement = common.substr(0, common.size() - shared);
+    for (auto it = std::lower_bound(order.begin(), order.end(), form,
+                                    [&](size_t i, std::u16string_view w) { return entries[i].word < w; });
+         it != order.end() && entries[*it].word.starts_with(form); ++it) {
+      const DicdataElement& e = entries[*it];
+      if (!e.ruby.starts_with(stem)) continue;
+      if (parameters.commonSpellings && parameters.commonSpellings->contains(e.word + u'\t' + e.ruby)) continue;
+      const std::u16string counterpart = std::u16string(replacement) + e.word.substr(own);
+      const auto [first, last] = spelt(counterpart);
+      for (auto c = first; c != last; ++c) {
+        const DicdataElement& other = entries[*c];
+        if (other.ruby != e.ruby || other.lcid != e.lcid || other.rcid != e.rcid || shown(e) > shown(other)) continue;
+        floors[*it] = std::max(floors[*it], costOf(other) + parameters.commonSpellingMargin);
+      }
+    }
+  }
+  size_t raised = 0;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (costOf(entries[i]) >= floors[i]) continue;
+    entries[i].baseValue = engineValue(static_cast<int>(std::lround(floors[i])));
+    ++raised;
+  }
+  return raised;
+}
+
 size_t applySymbolNameFloor(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                             const CleanupParameters& parameters) {
   if (parameters.symbolNameMargin < 0.0) return 0;
@@ -1091,6 +1189,7 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
         applyKatakanaNounVariantPenalty(entries, classes, common, cleanup, &counts, corpusParameters.generalCosts);
   }
   report.symbolNamesFloored = applySymbolNameFloor(entries, classes, cleanup);
+  report.commonSpellingsFloored = applyCommonSpellingFloor(entries, cleanup, countsFile.empty() ? nullptr : &counts);
   if (cleanup.adjustCosts) cleanup.adjustCosts(entries);
   // Last: the trained adjustments move 御茶 and お茶 apart like any two words.
   report.kanaPrefixSpellingsPriced = priceKanaPrefixSpellings(entries, cleanup);

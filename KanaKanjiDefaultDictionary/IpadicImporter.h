@@ -62,6 +62,7 @@ struct ImportReport {
   size_t kanaPrefixSpellingsPriced = 0;     // お茶, ご飯 made no dearer than 御茶, 御飯
   size_t standaloneAdverbialNouns = 0;      // 以下, 以外 added as adverbial nouns
   size_t letterSpellingsPenalised = 0;       // entries spelt in letters only, read by the letters' names
+  size_t commonSpellingsFloored = 0;         // forms of a variant spelling raised above the common one
   size_t symbolNamesFloored = 0;             // symbols and letters read as a word, raised above the word
   size_t nonJouyouKanjiPenalised = 0;        // entries made dearer for a kanji outside the school grades
   size_t unmarkedHomophonesPenalised = 0;    // see CleanupParameters::unmarkedHomophonePenalty
@@ -74,6 +75,15 @@ struct ImportReport {
 
 // Cleanup of ipadic's entries and per-class cost offsets, in ipadic's cost units (lower is better).
 // The defaults are the build's, tuned on costs/dev.tsv only.
+// A spelling a general dictionary gives beside a common spelling of the same word, with the same
+// reading and meaning: 打明ける beside 打ち明ける, 青じろい beside 青白い.
+struct SpellingVariant {
+  std::u16string variant;
+  std::u16string common;
+  std::u16string reading;  // katakana
+  auto operator<=>(const SpellingVariant&) const = default;
+};
+
 struct CleanupParameters {
   // Composite numerals, sound-changed counted words and counted pieces (NumeralWords.h).
   NumeralParameters numerals;
@@ -192,6 +202,12 @@ struct CleanupParameters {
   // (掛ける, 足す, 割る, ワイ), and the symbol stays among its candidates. A symbol no word reads as
   // (ζ for ぜーた) keeps its cost. Negative: none.
   double symbolNameMargin = 1000.0;
+  // Each form of a variant spelling (打明ける, 打明け; 青じろい; 締切る) costs at least this much more
+  // than the same form of its word's common spelling (打ち明ける, 青白い, 締め切る; see
+  // spellingVariants): UniDic and ipadic price such variants alike, and the variant often won by a few
+  // points. The common spelling is what people write, and the variant stays among the candidates.
+  // Negative: none.
+  double commonSpellingMargin = 500.0;
   // Added to a noun spelt in katakana only (アメ, サクラ, フリ) when an entry of the same reading and
   // ids spells it in common kanji only (雨, 桜, 振り): everyday text writes the kanji; the katakana
   // candidate is offered anyway. Needs `kanjiFile`; 0 adds none. 4000 did best on both development
@@ -225,6 +241,9 @@ struct CleanupParameters {
   // penalty (令和, an era name ipadic files as a proper noun) nor the rare and non-jouyou kanji
   // penalties (閾値 against 生き血). Null: none.
   const std::unordered_set<std::u16string>* commonSpellings = nullptr;
+  // Spellings a general dictionary gives beside a common spelling of the same word (commonSpellingMargin).
+  // Null: none.
+  const std::vector<SpellingVariant>* spellingVariants = nullptr;
   // Spellings (surface TAB katakana reading) of whole proper names another source adds (ENAMDICT's
   // 桑田佳祐): names are written with the kanji of names (祐, 駿, 之), and take no non-jouyou penalty.
   // Null: none.
@@ -373,6 +392,22 @@ size_t applyUnmarkedHomophonePenalty(std::vector<DicdataElement>& entries, const
 // each of which is the reading of a one-hiragana particle of `entries`; returns the number changed.
 size_t applyParticlePairPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                                 const CleanupParameters& parameters);
+
+// Whether `kana` is `kanji` with one run of its kanji written in hiragana (打ちあける for 打ち明ける,
+// 青じろい for 青白い).
+bool writesKanjiRunInKana(std::u16string_view kana, std::u16string_view kanji);
+
+// Raises each form of a variant spelling of parameters.spellingVariants, and of the
+// entries that write a run of a common spelling's kanji in kana with its reading and ids, to
+// parameters.commonSpellingMargin above the entry that spells the same form the common way: the
+// entry whose spelling has the common spelling in place of the variant's own part, with the same
+// reading and ids (打明け → 打ち明け, 青じろかっ → 青白かっ). A form is an entry spelt with the variant's
+// part before the last character it shares with the common spelling, and with its kanji, read as
+// the variant is up to its kana ending (磨か read ミガカ is no form of 磨ぐ read トグ beside 研ぐ). A form
+// that is itself a common spelling, or that the `counts` show more often than its counterpart,
+// keeps its cost. Returns the number of entries raised.
+size_t applyCommonSpellingFloor(std::vector<DicdataElement>& entries, const CleanupParameters& parameters,
+                                const CorpusCounts* counts = nullptr);
 
 // Adds parameters.letterSpellingPenalty to the entries spelt in Latin, Greek or Cyrillic letters only;
 // returns the number of entries changed.

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <unordered_set>
 
+#include "ConverterUtils/TextEncoding.h"
 #include "KanaKanjiDefaultDictionary/IpadicMapping.h"
 #include "KanaKanjiDefaultDictionary/testdata/IpadicEntries.h"
 #include "KanaKanjiEngine/DictionaryStore/ByteOrder.h"
@@ -816,6 +817,68 @@ TEST(IpadicImporterTest, ASymbolReadAsAWordComesAfterTheWord) {
   // × rises past its cheapest word; a name (江洲) is no rival of ｓ; ζ has no word, and ＋ is dear enough.
   EXPECT_EQ(applySymbolNameFloor(entries, classes, p), 1u);
   for (size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(ipadicCost(entries[i]), want[i]) << i;
+}
+
+TEST(IpadicImporterTest, FormsOfAVariantSpellingComeAfterTheCommonSpelling) {
+  const std::vector<SpellingVariant> variants = {
+      {u"打明ける", u"打ち明ける", u"ウチアケル"}, {u"磨ぐ", u"研ぐ", u"トグ"}, {u"青じろい", u"青白い", u"アオジロイ"}};
+  struct Case {
+    DicdataElement e;
+    int want;
+  };
+  const std::vector<Case> cases = {
+      {ipadicEntry(u"打明け", u"ウチアケ", 1, 5000), 5700},  // 打ち明け + 500
+      {ipadicEntry(u"打ち明け", u"ウチアケ", 1, 5200), 5200},
+      {ipadicEntry(u"打明ける", u"ウチアケル", 2, 5000), 6500},
+      {ipadicEntry(u"打ち明ける", u"ウチアケル", 2, 6000), 6000},
+      {ipadicEntry(u"打明け", u"ウチアケ", 3, 5000), 5000},  // no common spelling with these ids
+      {ipadicEntry(u"打明けろ", u"ウチアケロ", 4, 7000), 7000},  // dear enough already
+      {ipadicEntry(u"打ち明けろ", u"ウチアケロ", 4, 6000), 6000},
+      // The dictionary's own spellings with a kanji of the common one in kana are variants too.
+      {ipadicEntry(u"打ちあける", u"ウチアケル", 2, 5000), 6500},
+      {ipadicEntry(u"打ちあけ", u"ウチアケ", 1, 5000), 5700},
+      {ipadicEntry(u"うちあける", u"ウチアケル", 2, 5000), 5000},  // the reading itself stays
+      // 磨か (ミガカ) is a form of 磨く, not of 磨ぐ read トグ, and keeps its place before 研か.
+      {ipadicEntry(u"磨か", u"ミガカ", 5, 5000), 5000},
+      {ipadicEntry(u"研か", u"ミガカ", 5, 5200), 5200},
+      {ipadicEntry(u"磨が", u"トガ", 6, 5000), 5600},
+      {ipadicEntry(u"研が", u"トガ", 6, 5100), 5100},
+      {ipadicEntry(u"青じろかっ", u"アオジロカッ", 7, 4000), 4700},
+      {ipadicEntry(u"青白かっ", u"アオジロカッ", 7, 4200), 4200},
+      // The corpus writes this form more often than the common one: it keeps its cost.
+      {ipadicEntry(u"青じろい", u"アオジロイ", 8, 4000), 4000},
+      {ipadicEntry(u"青白い", u"アオジロイ", 8, 4500), 4500},
+  };
+  std::vector<DicdataElement> entries;
+  for (const auto& c : cases) entries.push_back(c.e);
+  const CorpusCounts counts = {{{u"青じろい", u"アオジロイ", 8, 8}, 10}, {{u"青白い", u"アオジロイ", 8, 8}, 3}};
+  CleanupParameters p;
+  p.spellingVariants = &variants;
+  p.commonSpellingMargin = -1;
+  auto unchanged = entries;
+  EXPECT_EQ(applyCommonSpellingFloor(unchanged, p, &counts), 0u);
+  p.commonSpellingMargin = 500;
+  EXPECT_EQ(applyCommonSpellingFloor(entries, p, &counts), 6u);
+  for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(ipadicCost(entries[i]), cases[i].want) << i;
+  // Without counts the shown variant gives way too.
+  entries.clear();
+  for (const auto& c : cases) entries.push_back(c.e);
+  EXPECT_EQ(applyCommonSpellingFloor(entries, p), 7u);
+  EXPECT_EQ(ipadicCost(entries[16]), 5000);
+}
+
+TEST(IpadicImporterTest, AKanaSpellingWritesOneRunOfTheKanjiInKana) {
+  struct Case {
+    std::u16string_view kana, kanji;
+    bool writes;
+  };
+  const Case cases[] = {
+      {u"打ちあける", u"打ち明ける", true}, {u"青じろい", u"青白い", true},   {u"取りかかる", u"取り掛かる", true},
+      {u"払いもどす", u"払い戻す", true},   {u"打明ける", u"打ち明ける", false}, {u"打ち明ける", u"打ち明ける", false},
+      {u"とりかかる", u"取り掛かる", false}, {u"見とれる", u"見惚れる", true},   {u"見ト", u"見取", false},
+      {u"打ち明ける", u"打ちあける", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(writesKanjiRunInKana(c.kana, c.kanji), c.writes) << toUtf8(c.kana);
 }
 
 TEST(IpadicImporterTest, ShortKatakanaNamesAndNounsCostMore) {

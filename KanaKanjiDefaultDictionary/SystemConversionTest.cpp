@@ -285,6 +285,11 @@ TEST_F(SystemConversionTest, APhraseMayBeginWithAParticleButAShortWordStaysAWord
       {u"にらむ", u"睨む"},
       {u"のばす", u"伸ばす"},
       {u"へいじ", u"平時"},
+      // the common spelling, not a variant of it, in every form
+      {u"うちあける", u"打ち明ける"},
+      {u"しめきった", u"締め切った"},
+      {u"あおじろかった", u"青白かった"},
+      {u"はらいもどす", u"払い戻す"},
   };
   expectBest(cases);
 }

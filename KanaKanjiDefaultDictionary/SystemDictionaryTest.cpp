@@ -91,6 +91,8 @@ std::vector<DicdataElement> expectedEntries(ipadic::ImportReport& report) {
         return spellings;
       }();
       cleanup.commonSpellings = &common;
+      static const auto variants = edict::readSpellingVariants("/usr/share/edict/edict");
+      cleanup.spellingVariants = &variants;
       cleanup.addWords = [addUnidic](std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes) {
         const size_t added = edict::addEdictWords(entries, words, ids, {}, nullptr, &shown);
         if (addUnidic) addUnidic(entries, classes);

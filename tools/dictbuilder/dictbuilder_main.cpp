@@ -15,7 +15,7 @@
 // (each 0 or 1),shortestReading,classQuantile,offset,readingMargin,particleSplitPenalty,stationBonus,knownNameBonus[,katakanaShortestReading]".
 // HEADS (costs/meaning-classes.tsv) gives entries their meaning class, CLASS_PAIRS (costs/meaning-pairs.tsv)
 // the class-to-class values of "mm.binary"; VALUES, for tuning: "scale,clip,prior,minExpected,negativeShare,offset".
-// CLEANUP, for tuning: "dropUnfitSurfaces,dropKatakanaFunctionWords,personNamePenalty,placeNamePenalty,organisationPenalty,properNounPenalty,rareKanjiPenalty,mixedWritingPenalty,katakanaVariantPenalty,particleHomophonePenalty,katakanaNounVariantPenalty,prefixHomophonePenalty,letterSpellingPenalty,shortKatakanaNamePenalty,shortKatakanaNounPenalty,nonJouyouKanjiPenalty,unseenKatakanaNounPenalty,defaultCostNounPenalty,commonPlaceNamePenalty,unmarkedHomophonePenalty,symbolNameMargin"
+// CLEANUP, for tuning: "dropUnfitSurfaces,dropKatakanaFunctionWords,personNamePenalty,placeNamePenalty,organisationPenalty,properNounPenalty,rareKanjiPenalty,mixedWritingPenalty,katakanaVariantPenalty,particleHomophonePenalty,katakanaNounVariantPenalty,prefixHomophonePenalty,letterSpellingPenalty,shortKatakanaNamePenalty,shortKatakanaNounPenalty,nonJouyouKanjiPenalty,unseenKatakanaNounPenalty,defaultCostNounPenalty,commonPlaceNamePenalty,unmarkedHomophonePenalty,symbolNameMargin,commonSpellingMargin"
 // (the two drops 0 or 1). KANJIDIC (Debian kanjidic's file) marks the common kanji for the rare-kanji
 // penalty. An optional argument that is empty or "-" is not given: no file, or the defaults.
 // ADJUSTMENTS (costs/cost-adjustments.tsv, from costs/train_costs.py) moves single entries' costs after
@@ -210,7 +210,8 @@ int main(int argc, char** argv) {
                           &cleanup.shortKatakanaNamePenalty, &cleanup.shortKatakanaNounPenalty,
                           &cleanup.nonJouyouKanjiPenalty, &cleanup.unseenKatakanaNounPenalty,
                           &cleanup.defaultCostNounPenalty, &cleanup.commonPlaceNamePenalty,
-                          &cleanup.unmarkedHomophonePenalty, &cleanup.symbolNameMargin};
+                          &cleanup.unmarkedHomophonePenalty, &cleanup.symbolNameMargin,
+                          &cleanup.commonSpellingMargin};
       readNumberList(argv[7], fields, "bad CLEANUP");
       cleanup.dropUnfitSurfaces = drops[0] != 0.0;
       cleanup.dropKatakanaFunctionWords = drops[1] != 0.0;
@@ -276,6 +277,7 @@ int main(int argc, char** argv) {
       cleanup.addedWordsSource = "UniDic";
     }
     std::vector<kanakanji::edict::EdictWord> edictWords;
+    std::vector<kanakanji::ipadic::SpellingVariant> spellingVariants;
     kanakanji::edict::ClassIds edictIds;
     kanakanji::edict::PhraseEndIds phraseEnds;
     size_t phrasesAdded = 0;
@@ -294,6 +296,8 @@ int main(int argc, char** argv) {
         listedWords.insert(w.surface + u'\t' + w.reading);
       }
       cleanup.commonSpellings = &commonSpellings;
+      spellingVariants = kanakanji::edict::readSpellingVariants(edictFile);
+      cleanup.spellingVariants = &spellingVariants;
       // UniDic's words, when given, come after edict's: they only fill what both other sources lack.
       // The spellings the corpus shows vouch for their reading (commonFloorFromCommonOnly); the
       // import fills them from the counts it reads.
@@ -397,8 +401,8 @@ int main(int argc, char** argv) {
       std::printf("dictbuilder: %zu bound conjugated forms, %zu of their connections penalised; %zu pairs of a form and a class never shown, %zu connections penalised\n",
                   boundReport.forms, boundReport.penalised, boundReport.unseenPairs, boundReport.unseenPenalised);
     }
-    std::printf("dictbuilder: %zu common nouns at ipadic's default cost penalised, %zu homophones of a common word the corpus never shows penalised\n",
-                report.defaultCostNounsPenalised, report.unmarkedHomophonesPenalised);
+    std::printf("dictbuilder: %zu common nouns at ipadic's default cost penalised, %zu homophones of a common word the corpus never shows penalised, %zu forms of a variant spelling raised above the common one\n",
+                report.defaultCostNounsPenalised, report.unmarkedHomophonesPenalised, report.commonSpellingsFloored);
     if (parameters.listedSpellings) {
       std::printf("dictbuilder: counts of unlisted readings: %zu moved to the one listed reading, %zu dropped\n",
                   report.countReadingsMoved, report.countReadingsDropped);
