@@ -216,8 +216,7 @@ std::u16string_view classOf(const DicdataElement& e, const CorpusCostParameters&
 
 // The first field of the entry's part of speech (名詞, 動詞 ...), or empty without classNames.
 std::u16string_view broadClassOf(const DicdataElement& e, const CorpusCostParameters& parameters) {
-  const std::u16string_view c = classOf(e, parameters);
-  return c.substr(0, c.find(u','));
+  return broadClass(parameters.classNames, e.lcid);
 }
 
 bool isParticleOrAuxiliary(const DicdataElement& e, const CorpusCostParameters& parameters) {

@@ -759,8 +759,8 @@ bool writesKanjiRunInKana(std::u16string_view kana, std::u16string_view kanji) {
   return !a.empty() && !b.empty() && std::all_of(a.begin(), a.end(), isHiragana) && std::all_of(b.begin(), b.end(), isKanji);
 }
 
-size_t applyCommonSpellingFloor(std::vector<DicdataElement>& entries, const CleanupParameters& parameters,
-                                const CorpusCounts* counts) {
+size_t applyCommonSpellingFloor(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
+                                const CleanupParameters& parameters, const CorpusCounts* counts) {
   if (!parameters.spellingVariants || parameters.commonSpellingMargin < 0.0) return 0;
   std::vector<size_t> order(entries.size());
   std::iota(order.begin(), order.end(), size_t{0});
@@ -820,11 +820,19 @@ size_t applyCommonSpellingFloor(std::vector<DicdataElement>& entries, const Clea
     if (ending >= v.reading.size()) continue;
     const std::u16string_view stem = std::u16string_view(v.reading).substr(0, v.reading.size() - ending);
     const std::u16string_view replacement = common.substr(0, common.size() - shared);
+    // Forms of the word's part of speech, from the entries of either spelling (ipadic splits 組合わ|せる):
+    // the verb 踏み切る is no form of the noun 踏み切り.
+    std::set<std::u16string_view> kinds;
+    for (const std::u16string_view spelling : {variant, common}) {
+      for (auto [first, last] = spelt(spelling); first != last; ++first) {
+        if (entries[*first].ruby == v.reading) kinds.insert(broadClass(classes, entries[*first].lcid));
+      }
+    }
     for (auto it = std::lower_bound(order.begin(), order.end(), form,
                                     [&](size_t i, std::u16string_view w) { return entries[i].word < w; });
          it != order.end() && entries[*it].word.starts_with(form); ++it) {
       const DicdataElement& e = entries[*it];
-      if (!e.ruby.starts_with(stem)) continue;
+      if (!e.ruby.starts_with(stem) || !kinds.contains(broadClass(classes, e.lcid))) continue;
       if (parameters.commonSpellings && parameters.commonSpellings->contains(e.word + u'\t' + e.ruby)) continue;
       const std::u16string counterpart = std::u16string(replacement) + e.word.substr(own);
       const auto [first, last] = spelt(counterpart);
@@ -1189,7 +1197,7 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
         applyKatakanaNounVariantPenalty(entries, classes, common, cleanup, &counts, corpusParameters.generalCosts);
   }
   report.symbolNamesFloored = applySymbolNameFloor(entries, classes, cleanup);
-  report.commonSpellingsFloored = applyCommonSpellingFloor(entries, cleanup, countsFile.empty() ? nullptr : &counts);
+  report.commonSpellingsFloored = applyCommonSpellingFloor(entries, classes, cleanup, countsFile.empty() ? nullptr : &counts);
   if (cleanup.adjustCosts) cleanup.adjustCosts(entries);
   // Last: the trained adjustments move 御茶 and お茶 apart like any two words.
   report.kanaPrefixSpellingsPriced = priceKanaPrefixSpellings(entries, cleanup);

@@ -206,7 +206,8 @@ struct CleanupParameters {
   // than the same form of its word's common spelling (打ち明ける, 青白い, 締め切る; see
   // spellingVariants): UniDic and ipadic price such variants alike, and the variant often won by a few
   // points. The common spelling is what people write, and the variant stays among the candidates.
-  // Negative: none.
+  // On the verbs typed alone 0 (ties broken only) gave 88.0 % right, 250 to 2000 all 90.2 % (from
+  // 86.3 %); 1000 and more lost a dev.tsv phrase. Negative: none.
   double commonSpellingMargin = 500.0;
   // Added to a noun spelt in katakana only (アメ, サクラ, フリ) when an entry of the same reading and
   // ids spells it in common kanji only (雨, 桜, 振り): everyday text writes the kanji; the katakana
@@ -403,11 +404,12 @@ bool writesKanjiRunInKana(std::u16string_view kana, std::u16string_view kanji);
 // entry whose spelling has the common spelling in place of the variant's own part, with the same
 // reading and ids (打明け → 打ち明け, 青じろかっ → 青白かっ). A form is an entry spelt with the variant's
 // part before the last character it shares with the common spelling, and with its kanji, read as
-// the variant is up to its kana ending (磨か read ミガカ is no form of 磨ぐ read トグ beside 研ぐ). A form
+// the variant is up to its kana ending (磨か read ミガカ is no form of 磨ぐ read トグ beside 研ぐ), of the part
+// of speech (by `classes`' first field) of an entry of either spelling with the reading. A form
 // that is itself a common spelling, or that the `counts` show more often than its counterpart,
 // keeps its cost. Returns the number of entries raised.
-size_t applyCommonSpellingFloor(std::vector<DicdataElement>& entries, const CleanupParameters& parameters,
-                                const CorpusCounts* counts = nullptr);
+size_t applyCommonSpellingFloor(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
+                                const CleanupParameters& parameters, const CorpusCounts* counts = nullptr);
 
 // Adds parameters.letterSpellingPenalty to the entries spelt in Latin, Greek or Cyrillic letters only;
 // returns the number of entries changed.

@@ -820,8 +820,15 @@ TEST(IpadicImporterTest, ASymbolReadAsAWordComesAfterTheWord) {
 }
 
 TEST(IpadicImporterTest, FormsOfAVariantSpellingComeAfterTheCommonSpelling) {
-  const std::vector<SpellingVariant> variants = {
-      {u"打明ける", u"打ち明ける", u"ウチアケル"}, {u"磨ぐ", u"研ぐ", u"トグ"}, {u"青じろい", u"青白い", u"アオジロイ"}};
+  const std::vector<SpellingVariant> variants = {{u"打明ける", u"打ち明ける", u"ウチアケル"},
+                                                 {u"磨ぐ", u"研ぐ", u"トグ"},
+                                                 {u"青じろい", u"青白い", u"アオジロイ"},
+                                                 {u"踏み切り", u"踏切り", u"フミキリ"},
+                                                 {u"組合わせる", u"組み合わせる", u"クミアワセル"}};
+  // Ids 1-6 and 10 are verbs, 7 and 8 adjectives, 9 a noun.
+  std::vector<std::u16string> classes(11, u"動詞,自立,*,*,一段,基本形");
+  classes[7] = classes[8] = u"形容詞,自立,*,*,形容詞・アウオ段,基本形";
+  classes[9] = u"名詞,一般,*,*,*,*";
   struct Case {
     DicdataElement e;
     int want;
@@ -839,6 +846,8 @@ TEST(IpadicImporterTest, FormsOfAVariantSpellingComeAfterTheCommonSpelling) {
       {ipadicEntry(u"打ちあけ", u"ウチアケ", 1, 5000), 5700},
       {ipadicEntry(u"うちあける", u"ウチアケル", 2, 5000), 5000},  // the reading itself stays
       // 磨か (ミガカ) is a form of 磨く, not of 磨ぐ read トグ, and keeps its place before 研か.
+      {ipadicEntry(u"磨ぐ", u"トグ", 6, 9000), 9500},
+      {ipadicEntry(u"研ぐ", u"トグ", 6, 9000), 9000},
       {ipadicEntry(u"磨か", u"ミガカ", 5, 5000), 5000},
       {ipadicEntry(u"研か", u"ミガカ", 5, 5200), 5200},
       {ipadicEntry(u"磨が", u"トガ", 6, 5000), 5600},
@@ -848,6 +857,15 @@ TEST(IpadicImporterTest, FormsOfAVariantSpellingComeAfterTheCommonSpelling) {
       // The corpus writes this form more often than the common one: it keeps its cost.
       {ipadicEntry(u"青じろい", u"アオジロイ", 8, 4000), 4000},
       {ipadicEntry(u"青白い", u"アオジロイ", 8, 4500), 4500},
+      // The verb 踏み切る is no form of the noun 踏み切り, whose variant it spells like.
+      {ipadicEntry(u"踏み切り", u"フミキリ", 9, 5000), 5300},
+      {ipadicEntry(u"踏切り", u"フミキリ", 9, 4800), 4800},
+      {ipadicEntry(u"踏み切る", u"フミキル", 10, 5000), 5000},
+      {ipadicEntry(u"踏切る", u"フミキル", 10, 5200), 5200},
+      // No entry spells 組合わせる whole (組合わ|せる), but its stem is a form of the verb all the same.
+      {ipadicEntry(u"組み合わせる", u"クミアワセル", 2, 6000), 6000},
+      {ipadicEntry(u"組合わ", u"クミアワ", 1, 5000), 5600},
+      {ipadicEntry(u"組み合わ", u"クミアワ", 1, 5100), 5100},
   };
   std::vector<DicdataElement> entries;
   for (const auto& c : cases) entries.push_back(c.e);
@@ -856,15 +874,15 @@ TEST(IpadicImporterTest, FormsOfAVariantSpellingComeAfterTheCommonSpelling) {
   p.spellingVariants = &variants;
   p.commonSpellingMargin = -1;
   auto unchanged = entries;
-  EXPECT_EQ(applyCommonSpellingFloor(unchanged, p, &counts), 0u);
+  EXPECT_EQ(applyCommonSpellingFloor(unchanged, classes, p, &counts), 0u);
   p.commonSpellingMargin = 500;
-  EXPECT_EQ(applyCommonSpellingFloor(entries, p, &counts), 6u);
+  EXPECT_EQ(applyCommonSpellingFloor(entries, classes, p, &counts), 9u);
   for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(ipadicCost(entries[i]), cases[i].want) << i;
   // Without counts the shown variant gives way too.
   entries.clear();
   for (const auto& c : cases) entries.push_back(c.e);
-  EXPECT_EQ(applyCommonSpellingFloor(entries, p), 7u);
-  EXPECT_EQ(ipadicCost(entries[16]), 5000);
+  EXPECT_EQ(applyCommonSpellingFloor(entries, classes, p), 10u);
+  EXPECT_EQ(ipadicCost(entries[18]), 5000);
 }
 
 TEST(IpadicImporterTest, AKanaSpellingWritesOneRunOfTheKanjiInKana) {

@@ -49,6 +49,13 @@ inline bool hasClass(const std::vector<std::u16string>& classes, int id, std::u1
   return id >= 0 && static_cast<size_t>(id) < classes.size() && classes[static_cast<size_t>(id)].starts_with(prefix);
 }
 
+// The first field of a class's part of speech (名詞, 動詞 ...), or empty for an id `classes` lacks.
+inline std::u16string_view broadClass(const std::vector<std::u16string>& classes, int id) {
+  if (id < 0 || static_cast<size_t>(id) >= classes.size()) return {};
+  const std::u16string_view c = classes[static_cast<size_t>(id)];
+  return c.substr(0, c.find(u','));
+}
+
 // The reading, a tab and the spelling's kanji: the other okurigana of a word (組合わせ beside
 // 組み合わせ) has the same key.
 inline std::u16string kanjiKey(std::u16string_view word, std::u16string_view ruby) {
