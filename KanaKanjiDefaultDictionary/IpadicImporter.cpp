@@ -1161,6 +1161,10 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
   report.numbersPenalised = applyNumberPenalty(entries, corpusParameters);
   report.compositeNumerals = addCompositeNumerals(entries, cleanup.numerals);
   report.digitSpellingsPenalised = applyDigitSpellingPenalty(entries, corpusParameters);
+  if (!countsFile.empty() && cleanup.commonSpellings) {
+    report.countedWordsFloored =
+        floorCountedWordsBelowCommonHomophones(entries, classes, counts, *cleanup.commonSpellings, cleanup.numerals);
+  }
   if (cleanup.addWords) report.wordsAdded = cleanup.addWords(entries, classes);
   report.classPenalised =
       applyClassPenalties(entries, classes, cleanup, corpusNames, commonPlaces, corpusParameters.generalCosts);

@@ -498,4 +498,39 @@ size_t joinCountedPieces(std::vector<DicdataElement>& entries, size_t from, size
   return changed;
 }
 
+size_t floorCountedWordsBelowCommonHomophones(std::vector<DicdataElement>& entries,
+                                             const std::vector<std::u16string>& classNames, const CorpusCounts& counts,
+                                             const std::unordered_set<std::u16string>& commonSpellings,
+                                             const NumeralParameters& parameters) {
+  if (parameters.commonHomophoneMargin < 0.0) return 0;
+  auto counted = [&](const DicdataElement& e) {
+    return hasClass(classNames, e.lcid, u"名詞,数") && hasClass(classNames, e.rcid, u"名詞,接尾,助数詞");
+  };
+  std::unordered_map<std::u16string, double> rivals;  // reading of a counted word → its cheapest common homophone
+  for (const auto& e : entries) {
+    if (counted(e)) rivals.emplace(e.ruby, HUGE_VAL);
+  }
+  std::unordered_map<std::u16string, uint64_t> shown;  // surface TAB reading → count over all ids
+  for (const auto& [key, n] : counts) {
+    if (rivals.contains(key.ruby)) shown[key.word + u'\t' + key.ruby] += n;
+  }
+  for (const auto& e : entries) {
+    const auto it = rivals.find(e.ruby);
+    if (it == rivals.end() || hasClass(classNames, e.lcid, u"名詞,数")) continue;
+    const std::u16string key = e.word + u'\t' + e.ruby;
+    if (const auto n = shown.find(key);
+        n != shown.end() && static_cast<double>(n->second) >= parameters.commonHomophoneSeen && commonSpellings.contains(key))
+      it->second = std::min(it->second, costOf(e));
+  }
+  size_t raised = 0;
+  for (auto& e : entries) {
+    if (!counted(e)) continue;
+    const double floor = rivals.at(e.ruby) + parameters.commonHomophoneMargin;
+    if (floor == HUGE_VAL || costOf(e) >= floor) continue;
+    e.baseValue = engineValue(static_cast<int>(std::lround(floor)));
+    ++raised;
+  }
+  return raised;
+}
+
 }  // namespace kanakanji::ipadic

@@ -70,6 +70,12 @@ struct NumeralParameters {
   // composites (三千), and alone before a counter they are rarer than digits (鮮度 before 千度, 先発
   // before 千発, while 千円 stays first).
   double countedUnitMargin = 500.0;
+  // A numeral-and-counter word (八点, 八件, 十点) costs at least this much more than a homophone the
+  // corpus shows at least commonHomophoneSeen times and edict marks common (発展, 発見, 充填): the
+  // kanji numeral before a counter is rare in text, which counts in digits, while 発 and 充
+  // compounds are everyday words (化学の八点には for 科学の発展には). Negative: none.
+  double commonHomophoneMargin = 500.0;
+  double commonHomophoneSeen = 20.0;
 };
 
 // Adds the numeral-and-counter words of parameters.numberCounterPenalty: every ipadic numeral spelt
@@ -95,6 +101,15 @@ std::vector<std::pair<std::u16string, std::u16string>> numeralSpellings(int n);
 std::unordered_set<std::u16string> countedSpellings(const std::vector<DicdataElement>& entries,
                                                     const std::vector<std::u16string>& classNames,
                                                     const CorpusCounts& counts, const NumeralParameters& parameters = {});
+
+// Raises each numeral-and-counter word (a 名詞,数 left id with a counter's right id, by `classNames`)
+// to parameters.commonHomophoneMargin above the cheapest entry of its reading outside the numerals
+// that `counts` shows at least parameters.commonHomophoneSeen times (over all its ids) and whose
+// spelling and reading `commonSpellings` holds (surface TAB reading). Returns the number raised.
+size_t floorCountedWordsBelowCommonHomophones(std::vector<DicdataElement>& entries,
+                                             const std::vector<std::u16string>& classNames, const CorpusCounts& counts,
+                                             const std::unordered_set<std::u16string>& commonSpellings,
+                                             const NumeralParameters& parameters = {});
 
 // Adds the composite numerals (ipadic's 名詞,数 ids) at parameters.compositeCost: every n below 10000
 // spelt with more than one kanji, and N万 and N億 (largeUnitDigits). Those read from ニ or ゴ, which

@@ -491,5 +491,48 @@ TEST(NumeralWordsTest, ASoundChangeIpadicListsGetsTheCountedWordBesideItWhereThe
   }
 }
 
+TEST(NumeralWordsTest, CountedWordsGiveWayToACommonHomophoneTheCorpusShows) {
+  const auto classes = classNames();
+  auto counted = [](std::u16string word, std::u16string ruby, int cost) {
+    return ipadicEntry(std::move(word), std::move(ruby), kNumberNounId, kCounterId, cost);
+  };
+  struct Case {
+    DicdataElement e;
+    int want;
+  };
+  const std::vector<Case> cases = {
+      {counted(u"八点", u"ハッテン", 4700), 6800},  // 発展 + 500
+      {ipadicEntry(u"発展", u"ハッテン", kGeneralNounId, 6300), 6300},
+      {ipadicEntry(u"八天", u"ハッテン", kGeneralNounId, 5000), 5000},  // common, but never shown
+      {counted(u"八件", u"ハッケン", 4700), 4700},  // 発見 is shown too seldom
+      {ipadicEntry(u"発見", u"ハッケン", kGeneralNounId, 5800), 5800},
+      {counted(u"一回", u"イッカイ", 4000), 4000},  // 一介 is not marked common
+      {ipadicEntry(u"一介", u"イッカイ", kGeneralNounId, 3400), 3400},
+      {counted(u"十点", u"ジュッテン", 9000), 9000},  // dear enough already
+      {ipadicEntry(u"充填", u"ジュッテン", kGeneralNounId, 6000), 6000},
+      // A composite numeral is no counted word.
+      {ipadicEntry(u"二千", u"ニセン", kNumberNounId, 3500), 3500},
+      {ipadicEntry(u"二銭", u"ニセン", kGeneralNounId, 3000), 3000},
+  };
+  std::vector<DicdataElement> entries;
+  for (const auto& c : cases) entries.push_back(c.e);
+  const CorpusCounts counts = {{{u"発展", u"ハッテン", kGeneralNounId, kGeneralNounId}, 15},
+                               {{u"発展", u"ハッテン", kSuffixId, kSuffixId}, 10},  // counted over all ids
+                               {{u"発見", u"ハッケン", kGeneralNounId, kGeneralNounId}, 19},
+                               {{u"一介", u"イッカイ", kGeneralNounId, kGeneralNounId}, 50},
+                               {{u"充填", u"ジュッテン", kGeneralNounId, kGeneralNounId}, 50},
+                               {{u"二銭", u"ニセン", kGeneralNounId, kGeneralNounId}, 50}};
+  const std::unordered_set<std::u16string> common = {u"発展\tハッテン", u"八天\tハッテン", u"発見\tハッケン",
+                                                     u"充填\tジュッテン", u"二銭\tニセン"};
+  NumeralParameters parameters;
+  parameters.commonHomophoneMargin = -1;
+  auto unchanged = entries;
+  EXPECT_EQ(floorCountedWordsBelowCommonHomophones(unchanged, classes, counts, common, parameters), 0u);
+  parameters.commonHomophoneMargin = 500;
+  parameters.commonHomophoneSeen = 20;
+  EXPECT_EQ(floorCountedWordsBelowCommonHomophones(entries, classes, counts, common, parameters), 1u);
+  for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(ipadicCost(entries[i]), cases[i].want) << i;
+}
+
 }  // namespace
 }  // namespace kanakanji::ipadic

@@ -180,6 +180,8 @@ TEST_F(SystemConversionTest, NumbersAndCountedThingsConvertAsWritten) {
       {u"せんど", u"鮮度"},
       {u"せんぱつ", u"先発"},
       {u"うみとおかがみえる", u"海と丘が見える"},
+      {u"けいざいのはってんには", u"経済の発展には"},
+      {u"はっけんもある", u"発見もある"},
   };
   expectBest(cases);
 }

@@ -23,7 +23,7 @@
 // its final cost in ipadic units.
 // PAIRS (costs/connection-adjustments.tsv, from the same training) moves single cells of the (blended)
 // connection matrix before the word costs are weighed with it.
-// NUMERALS, for tuning: "compositeCost,largeUnitDigits,oneKanaLeadPenalty,soundChanges,countedPiecePenalty,doubledPenalty,digitSpellings[,shownCounterCount[,countedNumeralMargin[,particleLedReadingPenalty[,oneKanaLeadLongest[,countedReadingKnownPenalty[,countedUnitMargin]]]]]]"
+// NUMERALS, for tuning: "compositeCost,largeUnitDigits,oneKanaLeadPenalty,soundChanges,countedPiecePenalty,doubledPenalty,digitSpellings[,shownCounterCount[,countedNumeralMargin[,particleLedReadingPenalty[,oneKanaLeadLongest[,countedReadingKnownPenalty[,countedUnitMargin[,commonHomophoneMargin[,commonHomophoneSeen]]]]]]]]"
 // (NumeralWords.h; a negative cost or penalty turns its rule off, soundChanges 0 or 1).
 // --settle-count-readings 1 moves the counts of compounds read as their pieces onto the one reading
 // the dictionaries list, and drops those with several (settleUnlistedReadings); off by default: the
@@ -224,7 +224,7 @@ int main(int argc, char** argv) {
       double* fields[] = {&n.compositeCost,        &digits,           &n.oneKanaLeadPenalty, &sound,
                           &n.countedPiecePenalty, &n.doubledPenalty, &spelt, &n.shownCounterCount, &n.countedNumeralMargin,
                           &n.particleLedReadingPenalty, &longest, &n.countedReadingKnownPenalty,
-                          &n.countedUnitMargin};
+                          &n.countedUnitMargin, &n.commonHomophoneMargin, &n.commonHomophoneSeen};
       readNumberList(numeralValues.c_str(), fields, "bad NUMERALS");
       n.largeUnitDigits = static_cast<int>(digits);
       n.oneKanaLeadLongest = static_cast<int>(longest);
@@ -401,8 +401,9 @@ int main(int argc, char** argv) {
       std::printf("dictbuilder: %zu bound conjugated forms, %zu of their connections penalised; %zu pairs of a form and a class never shown, %zu connections penalised\n",
                   boundReport.forms, boundReport.penalised, boundReport.unseenPairs, boundReport.unseenPenalised);
     }
-    std::printf("dictbuilder: %zu common nouns at ipadic's default cost penalised, %zu homophones of a common word the corpus never shows penalised, %zu forms of a variant spelling raised above the common one\n",
-                report.defaultCostNounsPenalised, report.unmarkedHomophonesPenalised, report.commonSpellingsFloored);
+    std::printf("dictbuilder: %zu common nouns at ipadic's default cost penalised, %zu homophones of a common word the corpus never shows penalised, %zu forms of a variant spelling raised above the common one, %zu numeral-and-counter words above a common homophone\n",
+                report.defaultCostNounsPenalised, report.unmarkedHomophonesPenalised, report.commonSpellingsFloored,
+                report.countedWordsFloored);
     if (parameters.listedSpellings) {
       std::printf("dictbuilder: counts of unlisted readings: %zu moved to the one listed reading, %zu dropped\n",
                   report.countReadingsMoved, report.countReadingsDropped);
