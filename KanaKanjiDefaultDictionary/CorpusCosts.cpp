@@ -113,6 +113,28 @@ CorpusCounts readCorpusCounts(const std::filesystem::path& path) {
   return counts;
 }
 
+CorpusCounts discountCounterMisreadings(const CorpusCounts& counts, const std::vector<std::u16string>& classNames,
+                                        double share, size_t* discounted) {
+  if (discounted) *discounted = 0;
+  if (share < 0.0 || share >= 1.0) return counts;
+  std::map<std::pair<std::u16string, std::u16string>, uint64_t> asCounter;  // (spelling, reading) → count
+  for (const auto& [key, n] : counts) {
+    if (key.word.size() == 1 && hasClass(classNames, key.lcid, u"名詞,接尾,助数詞")) asCounter[{key.word, key.ruby}] += n;
+  }
+  CorpusCounts out = counts;
+  for (auto& [key, n] : out) {
+    if (key.word.size() != 1 || !isKanji(key.word[0]) || !hasClass(classNames, key.lcid, u"名詞,一般")) continue;
+    uint64_t otherwise = 0;
+    for (auto it = asCounter.lower_bound({key.word, u""}); it != asCounter.end() && it->first.first == key.word; ++it) {
+      if (it->first.second != key.ruby) otherwise += it->second;
+    }
+    if (otherwise == 0 || otherwise < n) continue;
+    n = std::max<uint64_t>(1, static_cast<uint64_t>(std::llround(static_cast<double>(n) * share)));
+    if (discounted) ++*discounted;
+  }
+  return out;
+}
+
 CorpusCounts settleUnlistedReadings(const CorpusCounts& counts, const std::vector<DicdataElement>& entries,
                                     const ListedSpellings& listed, const std::vector<std::u16string>& classNames,
                                     SettledReadingsReport* report) {

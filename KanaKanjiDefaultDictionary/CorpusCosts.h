@@ -209,6 +209,10 @@ struct CorpusCostParameters {
   // 繕う and 4500 lost general phrases. 0: none.
   double volitionalStemCharge = 3000.0;
   double volitionalRivalMargin = 2000.0;
+  // A one-kanji general noun the counts show less often than the same kanji as a counter read
+  // otherwise (年 read トシ, 835 times, beside 年 read ネン, 1867) keeps this share of its count, at
+  // least one sighting (see discountCounterMisreadings). Negative: the counts stand.
+  double counterMisreadingShare = 0.05;
   // A katakana word the corpus shows and ipadic lacks (counted as a general noun) is added at its
   // corpus cost plus this; negative adds none.
   double newKatakanaPenalty = 0.0;
@@ -419,6 +423,14 @@ struct SettledReadingsReport {
 CorpusCounts settleUnlistedReadings(const CorpusCounts& counts, const std::vector<DicdataElement>& entries,
                                     const ListedSpellings& listed, const std::vector<std::u16string>& classNames,
                                     SettledReadingsReport* report = nullptr);
+
+// MeCab reads a counter kanji standing alone as the general noun of that spelling (該当する年を取得,
+// 年、月、日 with 年 read トシ), so such a noun's count mostly measures the counter, and 年 outranked
+// 都市 in every story. A row of a one-kanji 名詞,一般 (by `classNames`) whose spelling the counts show
+// as a 名詞,接尾,助数詞 under other readings at least as often keeps `share` of its count, at least 1.
+// Returns the counts; `discounted` (when given) gets the number of rows changed.
+CorpusCounts discountCounterMisreadings(const CorpusCounts& counts, const std::vector<std::u16string>& classNames,
+                                        double share, size_t* discounted = nullptr);
 
 struct GeneralCostReport {
   size_t listed = 0;     // entries UniDic lists

@@ -520,6 +520,35 @@ TEST(CorpusCostsTest, CountsOfACompoundReadAsItsPiecesMoveToTheOneListedReading)
   EXPECT_EQ(built.back().lcid, kSuruNoun);
 }
 
+TEST(CorpusCostsTest, AOneKanjiNounMostlyCountedAsACounterKeepsAShareOfItsCount) {
+  constexpr int kCounter = 10, kSuffix = 11;
+  std::vector<std::u16string> classes(kContextIdCount);
+  classes[kGeneralNounId] = u"名詞,一般,*,*,*,*,*";
+  classes[kCounter] = u"名詞,接尾,助数詞,*,*,*,*";
+  classes[kSuffix] = u"名詞,接尾,一般,*,*,*,*";
+  auto key = [](std::u16string word, std::u16string ruby, int id = kGeneralNounId) {
+    return CorpusCountKey{std::move(word), std::move(ruby), id, id};
+  };
+  const CorpusCounts counts = {
+      {key(u"年", u"トシ"), 835},          {key(u"年", u"ネン", kCounter), 1867},  // mostly the counter
+      {key(u"日", u"ヒ"), 10},             {key(u"日", u"ニチ", kCounter), 9},     // the noun is the commoner
+      {key(u"個", u"コ"), 800},            {key(u"個", u"コ", kCounter), 1000},    // the same reading
+      {key(u"時", u"トキ"), 30},           {key(u"時", u"ジ", kSuffix), 5000},     // no counter
+      {key(u"都市", u"トシ"), 41},         {key(u"都市", u"ネン", kCounter), 100},  // two kanji
+      {key(u"月", u"ツキ"), 10},           {key(u"月", u"ガツ", kCounter), 400},
+  };
+  size_t discounted = 0;
+  const CorpusCounts out = discountCounterMisreadings(counts, classes, 0.05, &discounted);
+  EXPECT_EQ(discounted, 2u);
+  EXPECT_EQ(out.at(key(u"年", u"トシ")), 42u);
+  EXPECT_EQ(out.at(key(u"月", u"ツキ")), 1u);  // at least one sighting
+  for (const auto& [k, n] : counts) {
+    if (k.word != u"年" && k.word != u"月") EXPECT_EQ(out.at(k), n) << toUtf8(k.word);
+  }
+  EXPECT_EQ(out.at(key(u"年", u"ネン", kCounter)), 1867u);
+  EXPECT_EQ(discountCounterMisreadings(counts, classes, -1.0), counts);
+}
+
 TEST(CorpusCostsTest, ReadsTheGeneralCostsAndRejectsMalformedRows) {
   TempDir dir;
   writeBytes(dir.path() / "ok.tsv", "# comment\n気\tキ\t1285\t3329\nカネ\tかね\t1285\t-1764\n気\tキ\t1285\t5000\n気\tキ\t1310\t6870\n");

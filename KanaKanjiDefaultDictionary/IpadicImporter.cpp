@@ -1101,7 +1101,8 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
   std::unordered_set<std::u16string> commonPlaces;  // the place names general text rates common
   size_t listedEntries = 0, corpusEntries = 0;  // the corpus-added words are those between
   if (!countsFile.empty()) {
-    counts = readCorpusCounts(countsFile);
+    counts = discountCounterMisreadings(readCorpusCounts(countsFile), classes, corpusParameters.counterMisreadingShare,
+                                        &report.counterMisreadingsDiscounted);
     if (cleanup.shownSpellings) {
       for (const auto& [key, n] : counts) cleanup.shownSpellings->insert(key.word + u'\t' + key.ruby);
     }

@@ -57,6 +57,7 @@ struct ImportReport {
   size_t particleHomophonesPenalised = 0;  // one-kanji entries read as a one-character particle
   size_t wordsAdded = 0;                   // words CleanupParameters::addWords added
   size_t defaultCostNounsPenalised = 0;    // see CleanupParameters::defaultCostNounPenalty
+  size_t counterMisreadingsDiscounted = 0;  // one-kanji nouns' counts taken for a counter's
   size_t countReadingsMoved = 0;           // count rows moved to the one reading the dictionaries list
   size_t countReadingsDropped = 0;         // count rows of a spelling listed only under several other readings
   size_t katakanaNounVariantsPenalised = 0;  // katakana spellings of nouns usually written in kanji

@@ -264,6 +264,9 @@ TEST_F(SystemConversionTest, APhraseMayBeginWithADependentNoun) {
       {u"うえをみる", u"上を見る"},
       {u"なかにはいる", u"中に入る"},
       {u"ときどきあめ", u"時々雨"},
+      // 年 read とし, which the analysis gave every standalone counter 年, does not take 都市's place
+      {u"としまでもどる", u"都市まで戻る"},
+      {u"ことしのなつ", u"今年の夏"},
   };
   expectBest(cases);
 }
