@@ -759,6 +759,16 @@ bool writesKanjiRunInKana(std::u16string_view kana, std::u16string_view kanji) {
   return !a.empty() && !b.empty() && std::all_of(a.begin(), a.end(), isHiragana) && std::all_of(b.begin(), b.end(), isKanji);
 }
 
+bool leavesOutKanaRun(std::u16string_view shorter, std::u16string_view common) {
+  if (shorter.size() >= common.size()) return false;
+  size_t prefix = 0;
+  while (prefix < shorter.size() && shorter[prefix] == common[prefix]) ++prefix;
+  const size_t gap = common.size() - shorter.size();
+  const std::u16string_view left = common.substr(prefix, gap);
+  return prefix > 0 && isKanji(common[prefix - 1]) && common.substr(prefix + gap) == shorter.substr(prefix) &&
+         std::all_of(left.begin(), left.end(), isHiragana);
+}
+
 size_t applyCommonSpellingFloor(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                                 const CleanupParameters& parameters, const CorpusCounts* counts) {
   if (!parameters.spellingVariants || parameters.commonSpellingMargin < 0.0) return 0;
@@ -778,7 +788,7 @@ size_t applyCommonSpellingFloor(std::vector<DicdataElement>& entries, const std:
     return it == counts->end() ? 0 : it->second;
   };
   // The dictionary's own spellings that write a run of a common spelling's kanji in kana (打ちあける
-  // and 払いもどす from UniDic) are variants too.
+  // and 払いもどす from UniDic) or leave out a run of its okurigana (差戻す, 取り締る) are variants too.
   std::vector<SpellingVariant> variants = *parameters.spellingVariants;
   std::unordered_map<std::u16string, std::vector<size_t>> byReading;  // of the common spellings
   for (const SpellingVariant& v : variants) byReading.try_emplace(v.reading);
@@ -794,7 +804,7 @@ size_t applyCommonSpellingFloor(std::vector<DicdataElement>& entries, const std:
       for (size_t j : byReading[reading]) {
         const DicdataElement& kana = entries[j];
         if (kana.lcid == kanji.lcid && kana.rcid == kanji.rcid && std::any_of(kana.word.begin(), kana.word.end(), isKanji) &&
-            writesKanjiRunInKana(kana.word, common))
+            (writesKanjiRunInKana(kana.word, common) || leavesOutKanaRun(kana.word, common)))
           variants.push_back({kana.word, common, reading});
       }
     }

@@ -400,16 +400,21 @@ size_t applyParticlePairPenalty(std::vector<DicdataElement>& entries, const std:
 // 青じろい for 青白い).
 bool writesKanjiRunInKana(std::u16string_view kana, std::u16string_view kanji);
 
-// Raises each form of a variant spelling of parameters.spellingVariants, and of the
-// entries that write a run of a common spelling's kanji in kana with its reading and ids, to
-// parameters.commonSpellingMargin above the entry that spells the same form the common way: the
-// entry whose spelling has the common spelling in place of the variant's own part, with the same
-// reading and ids (打明け → 打ち明け, 青じろかっ → 青白かっ). A form is an entry spelt with the variant's
-// part before the last character it shares with the common spelling, and with its kanji, read as
-// the variant is up to its kana ending (磨か read ミガカ is no form of 磨ぐ read トグ beside 研ぐ), of the part
-// of speech (by `classes`' first field) of an entry of either spelling with the reading. A form
-// that is itself a common spelling, or that the `counts` show more often than its counterpart,
-// keeps its cost. Returns the number of entries raised.
+// Whether `shorter` is `common` without one run of the kana after one of its kanji (差戻す for 差し戻す,
+// 取り締る for 取り締まる).
+bool leavesOutKanaRun(std::u16string_view shorter, std::u16string_view common);
+
+// Raises each form of a variant spelling to parameters.commonSpellingMargin above the entry that
+// spells the same form the common way. The variants are those of parameters.spellingVariants and
+// the entries, of a common spelling's reading and ids, that write a run of its kanji in kana or
+// leave out a run of its okurigana. The common form is the entry whose spelling has the common
+// spelling in place of the variant's own part, with the same reading and ids (打明け → 打ち明け,
+// 青じろかっ → 青白かっ). A form is an entry spelt with the variant's part before the last character it
+// shares with the common spelling, and with its kanji, read as the variant is up to its kana ending
+// (磨か read ミガカ is no form of 磨ぐ read トグ beside 研ぐ), of the part of speech (by `classes`' first
+// field) of an entry of either spelling with the reading. A form that is itself a common spelling,
+// or that the `counts` show more often than its counterpart, keeps its cost. Returns the number of
+// entries raised.
 size_t applyCommonSpellingFloor(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                                 const CleanupParameters& parameters, const CorpusCounts* counts = nullptr);
 

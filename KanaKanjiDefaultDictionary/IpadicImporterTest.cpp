@@ -824,7 +824,8 @@ TEST(IpadicImporterTest, FormsOfAVariantSpellingComeAfterTheCommonSpelling) {
                                                  {u"磨ぐ", u"研ぐ", u"トグ"},
                                                  {u"青じろい", u"青白い", u"アオジロイ"},
                                                  {u"踏み切り", u"踏切り", u"フミキリ"},
-                                                 {u"組合わせる", u"組み合わせる", u"クミアワセル"}};
+                                                 {u"組合わせる", u"組み合わせる", u"クミアワセル"},
+                                                 {u"取締る", u"取り締まる", u"トリシマル"}};
   // Ids 1-6 and 10 are verbs, 7 and 8 adjectives, 9 a noun.
   std::vector<std::u16string> classes(11, u"動詞,自立,*,*,一段,基本形");
   classes[7] = classes[8] = u"形容詞,自立,*,*,形容詞・アウオ段,基本形";
@@ -841,10 +842,13 @@ TEST(IpadicImporterTest, FormsOfAVariantSpellingComeAfterTheCommonSpelling) {
       {ipadicEntry(u"打明け", u"ウチアケ", 3, 5000), 5000},  // no common spelling with these ids
       {ipadicEntry(u"打明けろ", u"ウチアケロ", 4, 7000), 7000},  // dear enough already
       {ipadicEntry(u"打ち明けろ", u"ウチアケロ", 4, 6000), 6000},
-      // The dictionary's own spellings with a kanji of the common one in kana are variants too.
+      // The dictionary's own spellings with a kanji of the common one in kana, or without some of its
+      // okurigana, are variants too.
       {ipadicEntry(u"打ちあける", u"ウチアケル", 2, 5000), 6500},
       {ipadicEntry(u"打ちあけ", u"ウチアケ", 1, 5000), 5700},
       {ipadicEntry(u"うちあける", u"ウチアケル", 2, 5000), 5000},  // the reading itself stays
+      {ipadicEntry(u"取り締まる", u"トリシマル", 2, 6000), 6000},
+      {ipadicEntry(u"取り締る", u"トリシマル", 2, 5000), 6500},  // okurigana left out
       // 磨か (ミガカ) is a form of 磨く, not of 磨ぐ read トグ, and keeps its place before 研か.
       {ipadicEntry(u"磨ぐ", u"トグ", 6, 9000), 9500},
       {ipadicEntry(u"研ぐ", u"トグ", 6, 9000), 9000},
@@ -876,13 +880,13 @@ TEST(IpadicImporterTest, FormsOfAVariantSpellingComeAfterTheCommonSpelling) {
   auto unchanged = entries;
   EXPECT_EQ(applyCommonSpellingFloor(unchanged, classes, p, &counts), 0u);
   p.commonSpellingMargin = 500;
-  EXPECT_EQ(applyCommonSpellingFloor(entries, classes, p, &counts), 9u);
+  EXPECT_EQ(applyCommonSpellingFloor(entries, classes, p, &counts), 10u);
   for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(ipadicCost(entries[i]), cases[i].want) << i;
   // Without counts the shown variant gives way too.
   entries.clear();
   for (const auto& c : cases) entries.push_back(c.e);
-  EXPECT_EQ(applyCommonSpellingFloor(entries, classes, p), 10u);
-  EXPECT_EQ(ipadicCost(entries[18]), 5000);
+  EXPECT_EQ(applyCommonSpellingFloor(entries, classes, p), 11u);
+  EXPECT_EQ(ipadicCost(entries[20]), 5000);
 }
 
 TEST(IpadicImporterTest, AKanaSpellingWritesOneRunOfTheKanjiInKana) {
@@ -897,6 +901,20 @@ TEST(IpadicImporterTest, AKanaSpellingWritesOneRunOfTheKanjiInKana) {
       {u"打ち明ける", u"打ちあける", false},
   };
   for (const auto& c : cases) EXPECT_EQ(writesKanjiRunInKana(c.kana, c.kanji), c.writes) << toUtf8(c.kana);
+}
+
+TEST(IpadicImporterTest, AShortSpellingLeavesOutOneRunOfOkurigana) {
+  struct Case {
+    std::u16string_view shorter, common;
+    bool leaves;
+  };
+  const Case cases[] = {
+      {u"差戻す", u"差し戻す", true},    {u"取り締る", u"取り締まる", true}, {u"当はまる", u"当てはまる", true},
+      {u"揺ぐ", u"揺るぐ", true},        {u"差し戻す", u"差し戻す", false},  {u"差戻す", u"差戻し", false},
+      {u"戻す", u"とり戻す", false},      // the kana left out must follow a kanji
+      {u"立替える", u"立て替える", true}, {u"立替", u"立て替え", false},   // two runs
+  };
+  for (const auto& c : cases) EXPECT_EQ(leavesOutKanaRun(c.shorter, c.common), c.leaves) << toUtf8(c.shorter);
 }
 
 TEST(IpadicImporterTest, ShortKatakanaNamesAndNounsCostMore) {
