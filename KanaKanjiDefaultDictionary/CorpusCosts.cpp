@@ -113,6 +113,77 @@ CorpusCounts readCorpusCounts(const std::filesystem::path& path) {
   return counts;
 }
 
+CorpusCounts settleOneKanjiReadings(const CorpusCounts& counts, const std::vector<DicdataElement>& entries,
+                                    const GeneralCosts& general, const std::vector<std::u16string>& classNames,
+                                    double margin, double perNat, OneKanjiReadingsReport* report) {
+  OneKanjiReadingsReport ignored;
+  OneKanjiReadingsReport& r = report ? *report : ignored;
+  if (!(perNat > 0.0)) return counts;
+  auto contentNoun = [&](int id) {
+    for (const std::u16string_view c : {u"名詞,一般", u"名詞,サ変接続", u"名詞,副詞可能", u"名詞,形容動詞語幹"}) {
+      if (hasClass(classNames, id, c)) return true;
+    }
+    return false;
+  };
+  auto oneKanji = [](std::u16string_view w) { return w.size() == 1 && isKanji(w[0]); };
+  // Spelling → reading → UniDic's lowest cost, for the one-kanji spellings.
+  std::unordered_map<std::u16string, std::map<std::u16string, double>> rates;
+  for (const auto& [key, cost] : general) {
+    const auto& word = std::get<0>(key);
+    if (!oneKanji(word)) continue;
+    auto [it, fresh] = rates[word].try_emplace(std::get<1>(key), cost);
+    if (!fresh) it->second = std::min(it->second, static_cast<double>(cost));
+  }
+  // (Spelling, ids) → the readings of its one-kanji content-noun entries.
+  std::map<std::tuple<std::u16string, int, int>, std::vector<std::u16string>> readings;
+  for (const auto& e : entries) {
+    if (oneKanji(e.word) && contentNoun(e.lcid)) readings[{e.word, e.lcid, e.rcid}].push_back(e.ruby);
+  }
+  CorpusCounts out;
+  for (const auto& [key, n] : counts) {
+    const auto rated = rates.find(key.word);
+    const auto listed = readings.find({key.word, key.lcid, key.rcid});
+    if (!oneKanji(key.word) || !contentNoun(key.lcid) || rated == rates.end() || listed == readings.end()) {
+      out[key] += n;
+      continue;
+    }
+    std::vector<std::pair<std::u16string, double>> others;  // the other readings UniDic rates, and their rates
+    for (const auto& reading : listed->second) {
+      if (const auto it = rated->second.find(reading); reading != key.ruby && it != rated->second.end()) {
+        others.emplace_back(reading, it->second);
+      }
+    }
+    const auto own = rated->second.find(key.ruby);
+    if (others.empty() || (own != rated->second.end() && margin < 0.0)) {
+      out[key] += n;
+      continue;
+    }
+    if (own == rated->second.end()) {
+      // A reading UniDic never gives: the analysis could not tell it from the commonest one.
+      const auto best = std::min_element(others.begin(), others.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+      out[key] += n - n / 2;
+      out[{key.word, best->first, key.lcid, key.rcid}] += n / 2;
+      ++r.split;
+      continue;
+    }
+    std::erase_if(others, [&](const auto& other) { return other.second + margin >= own->second; });
+    if (others.empty()) {
+      out[key] += n;
+      continue;
+    }
+    double total = std::exp(-own->second / perNat);
+    for (const auto& other : others) total += std::exp(-other.second / perNat);
+    const auto all = static_cast<double>(n);
+    auto add = [&](const CorpusCountKey& to, double share) {
+      if (const auto whole = static_cast<uint64_t>(std::llround(all * share)); whole > 0) out[to] += whole;
+    };
+    add(key, std::exp(-own->second / perNat) / total);
+    for (const auto& [reading, cost] : others) add({key.word, reading, key.lcid, key.rcid}, std::exp(-cost / perNat) / total);
+    ++r.shared;
+  }
+  return out;
+}
+
 CorpusCounts discountCounterMisreadings(const CorpusCounts& counts, const std::vector<std::u16string>& classNames,
                                         double share, size_t* discounted) {
   if (discounted) *discounted = 0;

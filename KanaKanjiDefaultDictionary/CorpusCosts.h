@@ -213,6 +213,10 @@ struct CorpusCostParameters {
   // otherwise (年 read トシ, 835 times, beside 年 read ネン, 1867) keeps this share of its count, at
   // least one sighting (see discountCounterMisreadings). Negative: the counts stand.
   double counterMisreadingShare = 0.05;
+  // A one-kanji noun's count under a reading UniDic rates rarer than another reading of the
+  // spelling by this margin is shared out by UniDic's rates (see settleOneKanjiReadings). Negative: the
+  // readings UniDic gives stand.
+  double oneKanjiReadingMargin = -1.0;
   // A katakana word the corpus shows and ipadic lacks (counted as a general noun) is added at its
   // corpus cost plus this; negative adds none.
   double newKatakanaPenalty = 0.0;
@@ -423,6 +427,23 @@ struct SettledReadingsReport {
 CorpusCounts settleUnlistedReadings(const CorpusCounts& counts, const std::vector<DicdataElement>& entries,
                                     const ListedSpellings& listed, const std::vector<std::u16string>& classNames,
                                     SettledReadingsReport* report = nullptr);
+
+struct OneKanjiReadingsReport {
+  size_t split = 0;   // rows split with the reading UniDic gives (行 read クダリ with ギョウ)
+  size_t shared = 0;  // rows shared out among the readings by UniDic's rates
+};
+
+// MeCab picks a one-kanji noun's reading by ipadic's costs, which may tie: 行 (a row of text) comes
+// out クダリ every time (8202 against ギョウ 8219), so 行 read ギョウ was never counted and つぎのぎょう
+// came out 次の御宇. A row of a one-kanji content noun (名詞,一般, サ変接続, 副詞可能, 形容動詞語幹 by
+// `classNames`) whose reading UniDic never gives the spelling, while an entry of the same spelling
+// and ids has a reading UniDic gives, is split evenly with the one of those UniDic rates most
+// common: the analysis could not tell them apart. With `margin` at 0 or more, a row whose reading
+// UniDic does give but rates rarer than such a reading by `margin` is shared out by UniDic's rates
+// (exp(-cost / perNat)) among it and the readings more common by the margin. Returns the counts.
+CorpusCounts settleOneKanjiReadings(const CorpusCounts& counts, const std::vector<DicdataElement>& entries,
+                                    const GeneralCosts& general, const std::vector<std::u16string>& classNames,
+                                    double margin, double perNat, OneKanjiReadingsReport* report = nullptr);
 
 // MeCab reads a counter kanji standing alone as the general noun of that spelling (該当する年を取得,
 // 年、月、日 with 年 read トシ), so such a noun's count mostly measures the counter, and 年 outranked

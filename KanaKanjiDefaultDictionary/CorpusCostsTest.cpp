@@ -520,6 +520,43 @@ TEST(CorpusCostsTest, CountsOfACompoundReadAsItsPiecesMoveToTheOneListedReading)
   EXPECT_EQ(built.back().lcid, kSuruNoun);
 }
 
+TEST(CorpusCostsTest, AOneKanjiNounsReadingUniDicNeverGivesSplitsWithTheOneItGives) {
+  constexpr int kAdverbial = 10, kName = 11;
+  std::vector<std::u16string> classes(kContextIdCount);
+  classes[kGeneralNounId] = u"名詞,一般,*,*,*,*,*";
+  classes[kAdverbial] = u"名詞,副詞可能,*,*,*,*,*";
+  classes[kName] = u"名詞,固有名詞,人名,名,*,*,*";
+  const std::vector<DicdataElement> entries = {
+      ipadicEntry(u"行", u"クダリ", kGeneralNounId, 8202), ipadicEntry(u"行", u"ギョウ", kGeneralNounId, 8219),
+      ipadicEntry(u"行", u"コウ", kName, 9263),            ipadicEntry(u"値", u"ネ", kGeneralNounId, 7755),
+      ipadicEntry(u"値", u"アタイ", kGeneralNounId, 10305), ipadicEntry(u"間", u"マ", kGeneralNounId, 9074),
+      ipadicEntry(u"間", u"アイダ", kAdverbial, 11056)};
+  const GeneralCosts general = {{{u"行", u"ギョウ", kGeneralNounId}, 3888}, {{u"行", u"コウ", kName}, 6267},
+                                {{u"値", u"アタイ", kGeneralNounId}, 6403}, {{u"値", u"ネ", kGeneralNounId}, 7207},
+                                {{u"間", u"アイダ", kAdverbial}, 5050}};
+  auto key = [](std::u16string word, std::u16string ruby, int id = kGeneralNounId) {
+    return CorpusCountKey{std::move(word), std::move(ruby), id, id};
+  };
+  const CorpusCounts counts = {{key(u"行", u"クダリ"), 9544}, {key(u"行", u"コウ", kName), 7},
+                               {key(u"値", u"ネ"), 1000}, {key(u"間", u"マ"), 2692}};
+  OneKanjiReadingsReport report;
+  CorpusCounts out = settleOneKanjiReadings(counts, entries, general, classes, -1.0, 700.0, &report);
+  // 行 read クダリ, which UniDic never gives, splits with ギョウ; a proper noun's row, 値 (whose ネ UniDic
+  // gives) and 間 (whose アイダ has other ids) stand.
+  const CorpusCounts split = {{key(u"行", u"クダリ"), 4772}, {key(u"行", u"ギョウ"), 4772}, {key(u"行", u"コウ", kName), 7},
+                              {key(u"値", u"ネ"), 1000}, {key(u"間", u"マ"), 2692}};
+  EXPECT_EQ(out, split);
+  EXPECT_EQ(report.split, 1u);
+  EXPECT_EQ(report.shared, 0u);
+  // With a margin, 値's count is shared by UniDic's rates: アタイ 804 more common, e^(804/700) to 1.
+  out = settleOneKanjiReadings(counts, entries, general, classes, 500.0, 700.0, &report);
+  EXPECT_EQ(out.at(key(u"値", u"アタイ")), 759u);
+  EXPECT_EQ(out.at(key(u"値", u"ネ")), 241u);
+  EXPECT_EQ(report.shared, 1u);
+  out = settleOneKanjiReadings(counts, entries, general, classes, 1000.0, 700.0);
+  EXPECT_EQ(out.at(key(u"値", u"ネ")), 1000u);
+}
+
 TEST(CorpusCostsTest, AOneKanjiNounMostlyCountedAsACounterKeepsAShareOfItsCount) {
   constexpr int kCounter = 10, kSuffix = 11;
   std::vector<std::u16string> classes(kContextIdCount);

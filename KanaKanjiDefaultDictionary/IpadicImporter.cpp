@@ -1116,6 +1116,13 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
     if (cleanup.shownSpellings) {
       for (const auto& [key, n] : counts) cleanup.shownSpellings->insert(key.word + u'\t' + key.ruby);
     }
+    if (corpusParameters.generalCosts) {
+      OneKanjiReadingsReport settled;
+      counts = settleOneKanjiReadings(counts, entries, *corpusParameters.generalCosts, classes,
+                                      corpusParameters.oneKanjiReadingMargin, corpusParameters.generalCostPerNat, &settled);
+      report.oneKanjiReadingsSplit = settled.split;
+      report.oneKanjiReadingsShared = settled.shared;
+    }
     if (corpusParameters.listedSpellings) {
       SettledReadingsReport settled;
       counts = settleUnlistedReadings(counts, entries, *corpusParameters.listedSpellings, classes, &settled);

@@ -58,6 +58,8 @@ struct ImportReport {
   size_t wordsAdded = 0;                   // words CleanupParameters::addWords added
   size_t defaultCostNounsPenalised = 0;    // see CleanupParameters::defaultCostNounPenalty
   size_t counterMisreadingsDiscounted = 0;  // one-kanji nouns' counts taken for a counter's
+  size_t oneKanjiReadingsSplit = 0;         // one-kanji nouns' rows split with the reading UniDic gives
+  size_t oneKanjiReadingsShared = 0;        // ... and shared out by UniDic's rates
   size_t countReadingsMoved = 0;           // count rows moved to the one reading the dictionaries list
   size_t countReadingsDropped = 0;         // count rows of a spelling listed only under several other readings
   size_t katakanaNounVariantsPenalised = 0;  // katakana spellings of nouns usually written in kanji

@@ -267,6 +267,9 @@ TEST_F(SystemConversionTest, APhraseMayBeginWithADependentNoun) {
       // 年 read とし, which the analysis gave every standalone counter 年, does not take 都市's place
       {u"としまでもどる", u"都市まで戻る"},
       {u"ことしのなつ", u"今年の夏"},
+      // 行 read ぎょう, which the analysis read くだり every time
+      {u"つぎのぎょうに", u"次の行に"},
+      {u"てきすとのくだり", u"テキストの行"},
   };
   expectBest(cases);
 }
