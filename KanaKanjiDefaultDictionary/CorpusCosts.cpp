@@ -795,6 +795,41 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
       }
     }
   }
+  // A verb edict says is written in kana (貰う) that the text writes as the dependent verb of the same
+  // spelling and form (もらう of てもらう) is written so on its own too: the dependent's count stands for
+  // it (ほんをもらう came out 本を貰う, its kana spelling unseen).
+  if (parameters.kanaVerbReadings && !parameters.kanaVerbReadings->empty()) {
+    auto formKey = [&](const DicdataElement& e) {
+      const std::u16string_view c = classOf(e, parameters);
+      return e.word + u'\t' + e.ruby + u'\t' + std::u16string(commaField(c, 4)) + u'\t' + std::u16string(commaField(c, 5));
+    };
+    auto kana = [](const std::u16string& w) { return !w.empty() && std::all_of(w.begin(), w.end(), isHiragana); };
+    // A form of a kana verb shares its reading but for the last kana (もら of モラウ, くれ of クレル).
+    std::unordered_set<std::u16string> stems;
+    for (const auto& reading : *parameters.kanaVerbReadings) {
+      if (reading.size() >= 2) stems.insert(reading.substr(0, reading.size() - 1));
+    }
+    auto kanaVerbForm = [&](const DicdataElement& e) {
+      for (size_t n = 1; n <= e.ruby.size(); ++n) {
+        if (stems.contains(e.ruby.substr(0, n))) return true;
+      }
+      return false;
+    };
+    std::unordered_map<std::u16string, uint64_t> dependents;
+    for (size_t i = 0; i < entries.size(); ++i) {
+      if (seenCount[i] && kana(entries[i].word) && classOf(entries[i], parameters).starts_with(u"動詞,非自立")) {
+        dependents[formKey(entries[i])] += seenCount[i];
+      }
+    }
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const DicdataElement& e = entries[i];
+      if (seenCount[i] || !kana(e.word) || !classOf(e, parameters).starts_with(u"動詞,自立") || !kanaVerbForm(e)) continue;
+      if (const auto it = dependents.find(formKey(e)); it != dependents.end()) {
+        seenCount[i] = it->second;
+        ++report.borrowed;
+      }
+    }
+  }
   // A word the counts add shows its reading as much as an entry does: ipadic's rare homophones of it
   // are unseen beside it (狂態 beside 筐体).
   for (const auto& w : newWords) {

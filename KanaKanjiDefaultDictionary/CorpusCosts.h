@@ -213,6 +213,10 @@ struct CorpusCostParameters {
   // otherwise (年 read トシ, 835 times, beside 年 read ネン, 1867) keeps this share of its count, at
   // least one sighting (see discountCounterMisreadings). Negative: the counts stand.
   double counterMisreadingShare = 0.05;
+  // Katakana readings of the verbs edict says are written in kana (readKanaVerbReadings): such a verb
+  // in kana takes the count of the dependent verb of its spelling and form (see applyCorpusCounts).
+  // Null: none.
+  const std::unordered_set<std::u16string>* kanaVerbReadings = nullptr;
   // A one-kanji noun's count under a reading UniDic rates rarer than another reading of the
   // spelling by this margin is shared out by UniDic's rates (see settleOneKanjiReadings). Negative: the
   // readings UniDic gives stand.
@@ -464,6 +468,7 @@ struct CorpusCostReport {
   size_t added = 0;      // katakana words and kanji compounds added
   size_t capped = 0;     // entries raised to a far more frequent homophone's cost (countCapRatio)
   size_t formsFloored = 0;  // verb forms raised to a far more common verb's same form (formFloorMargin)
+  size_t borrowed = 0;      // kana verbs that took their dependent twin's count (kanaVerbReadings)
   GeneralCostReport general;
   uint64_t tokens = 0;
   std::unordered_set<std::u16string> commonPlaces;  // commonPlaceNames of the entries, for the class penalties

@@ -849,6 +849,38 @@ TEST(CorpusCostsTest, AVerbFormGeneralTextListsAboveTheNounScaleIsStillGenerally
   EXPECT_EQ(ipadicCost(entries[1]), 20000);
 }
 
+TEST(CorpusCostsTest, AKanaVerbTakesTheCountOfItsDependentTwin) {
+  // Ids 1-4: independent and dependent forms of two godan verbs; 5 a noun.
+  std::vector<std::u16string> classes(kContextIdCount);
+  classes[1] = u"動詞,自立,*,*,五段・ワ行促音便,基本形,*";
+  classes[2] = u"動詞,非自立,*,*,五段・ワ行促音便,基本形,*";
+  classes[3] = u"動詞,自立,*,*,五段・カ行イ音便,基本形,*";
+  classes[4] = u"動詞,非自立,*,*,五段・カ行イ音便,基本形,*";
+  classes[5] = u"名詞,一般,*,*,*,*,*";
+  const std::vector<DicdataElement> before = {
+      ipadicEntry(u"もらう", u"モラウ", 1, 6000), ipadicEntry(u"もらう", u"モラウ", 2, 4000),
+      ipadicEntry(u"貰う", u"モラウ", 1, 5000),   ipadicEntry(u"おく", u"オク", 3, 6000),
+      ipadicEntry(u"おく", u"オク", 4, 4000),     ipadicEntry(u"置く", u"オク", 3, 5000),
+      ipadicEntry(u"億", u"オク", 5, 5000)};
+  CorpusCounts counts = {{{u"もらう", u"モラウ", 2, 2}, 57}, {{u"貰う", u"モラウ", 1, 1}, 5},
+                         {{u"おく", u"オク", 4, 4}, 57},   {{u"置く", u"オク", 3, 3}, 5},
+                         {{u"億", u"オク", 5, 5}, 5}};
+  const std::unordered_set<std::u16string> kanaVerbs = {u"モラウ"};  // edict: 貰う is (uk), 置く is not
+  CorpusCostParameters parameters;
+  parameters.classNames = classes;
+  parameters.unseenPenalty = 12000.0;
+  auto unborrowed = before;
+  const CorpusCostReport plain = applyCorpusCounts(unborrowed, counts, parameters);
+  EXPECT_EQ(plain.borrowed, 0u);
+  parameters.kanaVerbReadings = &kanaVerbs;
+  auto borrowed = before;
+  EXPECT_EQ(applyCorpusCounts(borrowed, counts, parameters).borrowed, 1u);
+  // もらう on its own now costs what a word the text shows 57 times costs; おく stays unseen.
+  EXPECT_LT(ipadicCost(borrowed[0]), ipadicCost(borrowed[2]));
+  EXPECT_GT(ipadicCost(unborrowed[0]), ipadicCost(unborrowed[2]));
+  EXPECT_EQ(ipadicCost(borrowed[3]), ipadicCost(unborrowed[3]));
+}
+
 // A verb form the corpus never shows is not an unseen word when the corpus shows the verb in other
 // forms: the penalty shrinks with the verb's count, while a verb never shown pays it whole.
 TEST(CorpusCostsTest, AnUnseenFormOfAVerbTheCorpusShowsInOtherFormsPaysLess) {

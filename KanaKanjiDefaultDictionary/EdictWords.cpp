@@ -331,6 +331,28 @@ void forEachEucJpLine(const fs::path& file, size_t& lines, size_t& undecodable,
   }
 }
 
+std::unordered_set<std::u16string> readKanaVerbReadings(const fs::path& file) {
+  std::unordered_map<std::u16string, bool> kana;  // reading of a common verb → every one is (uk)
+  size_t lines = 0, undecodable = 0;
+  forEachEucJpLine(file, lines, undecodable, [&](const std::u16string& line) {
+    const auto spelling = spellingOf(line);
+    const size_t glosses = line.find(u" /");
+    if (!spelling || glosses == std::u16string::npos || line.find(u"/(P)/") == std::u16string::npos) return;
+    const size_t end = line.find(u'/', glosses + 2);
+    const std::u16string_view first =
+        std::u16string_view(line).substr(glosses + 2, end == std::u16string::npos ? end : end - glosses - 2);
+    if (!first.starts_with(u"(v1") && !first.starts_with(u"(v5")) return;
+    const bool usuallyKana = first.find(u"(uk)") != std::u16string_view::npos;
+    const auto [it, fresh] = kana.try_emplace(spelling->second, usuallyKana);
+    if (!fresh) it->second = it->second && usuallyKana;
+  });
+  std::unordered_set<std::u16string> readings;
+  for (const auto& [reading, usuallyKana] : kana) {
+    if (usuallyKana && reading.size() >= 3) readings.insert(reading);
+  }
+  return readings;
+}
+
 std::vector<ipadic::SpellingVariant> readSpellingVariants(const fs::path& file) {
   struct Group {
     std::vector<std::u16string> common, other;

@@ -120,6 +120,11 @@ std::vector<EdictWord> readEdictWords(const std::filesystem::path& file, EdictRe
 // Throws std::runtime_error when the file cannot be read.
 std::vector<ipadic::SpellingVariant> readSpellingVariants(const std::filesystem::path& file);
 
+// The katakana readings of three kana or more whose common verbs edict all says are usually written
+// in kana, in their first sense (もらう of 貰う, いただく of 頂く: (uk)); not おく, whose 置く is written in
+// kanji (措く is (uk)), nor くれる beside 暮れる. Throws std::runtime_error when the file cannot be read.
+std::unordered_set<std::u16string> readKanaVerbReadings(const std::filesystem::path& file);
+
 // The ipadic context ids (left and right) of each WordClass, looked up by their feature strings in
 // left-id.def and right-id.def. Throws std::runtime_error when a file or a class is missing.
 using ClassIds = ipadic::ClassIdTable<kWordClassCount>;

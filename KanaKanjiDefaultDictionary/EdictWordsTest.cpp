@@ -207,6 +207,22 @@ TEST(EdictWordsTest, SpellingVariantsShareTheReadingAndGlossesOfACommonSpelling)
   EXPECT_THROW(readSpellingVariants(dir.path() / "missing"), std::runtime_error);
 }
 
+TEST(EdictWordsTest, KanaVerbReadingsAreThoseWhoseCommonVerbsAreAllWrittenInKana) {
+  TempDir dir;
+  const auto file = dir.path() / "edict";
+  writeBytes(file, toEucJp(u"貰う [もらう] /(v5u,vt) (1) (uk) to receive/(aux-v,v5u) (2) (uk) to get somebody to do/(P)/\n"
+                           u"置く [おく] /(v5k,vt) (1) to put/(v5k,vt) (2) (uk) to do in advance/(P)/\n"
+                           u"措く [おく] /(v5k,vt) (uk) to give up/(P)/\n"
+                           u"呉れる [くれる] /(v1-s,vt) (1) (uk) to give/(P)/\n暮れる [くれる] /(v1,vi) to get dark/(P)/\n"
+                           u"頂く [いただく] /(v5k,vt) (1) (hum) (uk) to receive/(P)/\n"
+                           u"居る [いる] /(v1,vi) (1) (uk) to be/(P)/\n"  // too short: its stem would take any イ
+                           u"悉く [ことごとく] /(adv) (uk) altogether/(P)/\n"  // no verb
+                           u"嘗める [なめる] /(v1,vt) (uk) to lick/\n"));  // not common
+  const std::unordered_set<std::u16string> expected = {u"モラウ", u"イタダク"};
+  EXPECT_EQ(readKanaVerbReadings(file), expected);
+  EXPECT_THROW(readKanaVerbReadings(dir.path() / "missing"), std::runtime_error);
+}
+
 TEST(EdictWordsTest, ClassIdsComeFromTheFeatureStrings) {
   TempDir dir;
   const std::u16string ids = u"0 BOS/EOS,*,*,*,*,*,*,*,*\n"

@@ -1149,6 +1149,7 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
     commonPlaces = std::move(corpus.commonPlaces);
     corpusEntries = entries.size();
     report.corpusSeen = corpus.seen;
+    report.kanaVerbsBorrowed = corpus.borrowed;
     report.corpusPenalised = corpus.penalised;
     report.corpusAdded = corpus.added;
     report.readingVariantsPriced = priceReadingVariants(entries, classes, counts, cleanup);

@@ -29,6 +29,7 @@ struct ImportReport {
   size_t tries = 0;
   size_t connectionRows = 0;
   size_t corpusSeen = 0;       // entries whose cost the corpus counts re-estimated
+  size_t kanaVerbsBorrowed = 0;  // kana verbs that took the count of their dependent twin
   size_t corpusPenalised = 0;  // entries made dearer: the corpus shows their reading only with other words
   size_t priorsApplied = 0;    // entries edict's writing priors changed
   size_t corpusAdded = 0;      // katakana words of the corpus that ipadic lacks

@@ -298,6 +298,10 @@ TEST_F(SystemConversionTest, APhraseMayBeginWithAParticleButAShortWordStaysAWord
       {u"しめきった", u"締め切った"},
       {u"あおじろかった", u"青白かった"},
       {u"はらいもどす", u"払い戻す"},
+      // verbs written in kana alone as after て, where the kanji spelling is for their other senses
+      {u"ほんをもらう", u"本をもらう"},
+      {u"いただく", u"いただく"},
+      {u"まうすをおく", u"マウスを置く"},
   };
   expectBest(cases);
 }

@@ -146,6 +146,9 @@ std::vector<DicdataElement> expectedEntries(ipadic::ImportReport& report) {
     return listed;
   }();
   if (!listedCompounds.empty()) parameters.listedCompounds = &listedCompounds;
+  static const auto kanaVerbs = cleanup.commonSpellings ? edict::readKanaVerbReadings("/usr/share/edict/edict")
+                                                        : std::unordered_set<std::u16string>();
+  if (!kanaVerbs.empty()) parameters.kanaVerbReadings = &kanaVerbs;
   parameters.connections = &connections;
   if (fs::exists(kConnectionCounts)) parameters.connectionCounts = &transitions;
   // The meaning classes, when the manifest says the build gave them: by base form, then by spelling.

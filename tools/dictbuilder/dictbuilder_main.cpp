@@ -279,6 +279,7 @@ int main(int argc, char** argv) {
     }
     std::vector<kanakanji::edict::EdictWord> edictWords;
     std::vector<kanakanji::ipadic::SpellingVariant> spellingVariants;
+    std::unordered_set<std::u16string> kanaVerbReadings;
     kanakanji::edict::ClassIds edictIds;
     kanakanji::edict::PhraseEndIds phraseEnds;
     size_t phrasesAdded = 0;
@@ -298,6 +299,8 @@ int main(int argc, char** argv) {
       }
       cleanup.commonSpellings = &commonSpellings;
       spellingVariants = kanakanji::edict::readSpellingVariants(edictFile);
+      kanaVerbReadings = kanakanji::edict::readKanaVerbReadings(edictFile);
+      parameters.kanaVerbReadings = &kanaVerbReadings;
       cleanup.spellingVariants = &spellingVariants;
       // UniDic's words, when given, come after edict's: they only fill what both other sources lack.
       // The spellings the corpus shows vouch for their reading (commonFloorFromCommonOnly); the
@@ -411,8 +414,9 @@ int main(int argc, char** argv) {
     }
     if (argc >= 5 && *argv[4]) {
       std::printf("dictbuilder: %zu one-kanji nouns' counts taken mostly for a counter's; %zu split with the reading "
-                  "UniDic gives, %zu shared out by UniDic's rates\n",
-                  report.counterMisreadingsDiscounted, report.oneKanjiReadingsSplit, report.oneKanjiReadingsShared);
+                  "UniDic gives, %zu shared out by UniDic's rates; %zu kana verbs counted as their dependent twins\n",
+                  report.counterMisreadingsDiscounted, report.oneKanjiReadingsSplit, report.oneKanjiReadingsShared,
+                  report.kanaVerbsBorrowed);
     }
     if (!edictFile.empty()) {
       std::printf("dictbuilder: edict: %zu lines, %zu words (%zu undecodable, %zu malformed, %zu other classes, "
