@@ -775,9 +775,12 @@ size_t applyCommonSpellingFloor(std::vector<DicdataElement>& entries, const std:
   std::vector<size_t> order(entries.size());
   std::iota(order.begin(), order.end(), size_t{0});
   std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return entries[a].word < entries[b].word; });
+  auto firstFrom = [&](std::u16string_view word) {  // the first entry of `order` spelt `word` or after it
+    return std::lower_bound(order.begin(), order.end(), word,
+                            [&](size_t i, std::u16string_view w) { return entries[i].word < w; });
+  };
   auto spelt = [&](std::u16string_view word) {  // the entries of this spelling, as a range of `order`
-    const auto first = std::lower_bound(order.begin(), order.end(), word,
-                                        [&](size_t i, std::u16string_view w) { return entries[i].word < w; });
+    const auto first = firstFrom(word);
     auto last = first;
     while (last != order.end() && entries[*last].word == word) ++last;
     return std::pair{first, last};
@@ -838,9 +841,7 @@ size_t applyCommonSpellingFloor(std::vector<DicdataElement>& entries, const std:
         if (entries[*first].ruby == v.reading) kinds.insert(broadClass(classes, entries[*first].lcid));
       }
     }
-    for (auto it = std::lower_bound(order.begin(), order.end(), form,
-                                    [&](size_t i, std::u16string_view w) { return entries[i].word < w; });
-         it != order.end() && entries[*it].word.starts_with(form); ++it) {
+    for (auto it = firstFrom(form); it != order.end() && entries[*it].word.starts_with(form); ++it) {
       const DicdataElement& e = entries[*it];
       if (!e.ruby.starts_with(stem) || !kinds.contains(broadClass(classes, e.lcid))) continue;
       if (parameters.commonSpellings && parameters.commonSpellings->contains(e.word + u'\t' + e.ruby)) continue;
