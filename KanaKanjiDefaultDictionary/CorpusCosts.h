@@ -213,7 +213,7 @@ struct CorpusCostParameters {
   // otherwise (年 read トシ, 835 times, beside 年 read ネン, 1867) keeps this share of its count, at
   // least one sighting (see discountCounterMisreadings). Negative: the counts stand.
   double counterMisreadingShare = 0.05;
-  // Katakana readings of the verbs edict says are written in kana (readKanaVerbReadings): such a verb
+  // Katakana readings of the verbs edict says are written in kana (readEdictSpellings): such a verb
   // in kana takes the count of the dependent verb of its spelling and form (see applyCorpusCounts).
   // Null: none.
   const std::unordered_set<std::u16string>* kanaVerbReadings = nullptr;

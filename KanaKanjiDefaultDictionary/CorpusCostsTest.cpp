@@ -580,7 +580,8 @@ TEST(CorpusCostsTest, AOneKanjiNounMostlyCountedAsACounterKeepsAShareOfItsCount)
   EXPECT_EQ(out.at(key(u"年", u"トシ")), 42u);
   EXPECT_EQ(out.at(key(u"月", u"ツキ")), 1u);  // at least one sighting
   for (const auto& [k, n] : counts) {
-    if (k.word != u"年" && k.word != u"月") EXPECT_EQ(out.at(k), n) << toUtf8(k.word);
+    if (k.word == u"年" || k.word == u"月") continue;
+    EXPECT_EQ(out.at(k), n) << toUtf8(k.word);
   }
   EXPECT_EQ(out.at(key(u"年", u"ネン", kCounter)), 1867u);
   EXPECT_EQ(discountCounterMisreadings(counts, classes, -1.0), counts);

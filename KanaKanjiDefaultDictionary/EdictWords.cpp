@@ -331,33 +331,12 @@ void forEachEucJpLine(const fs::path& file, size_t& lines, size_t& undecodable,
   }
 }
 
-std::unordered_set<std::u16string> readKanaVerbReadings(const fs::path& file) {
-  std::unordered_map<std::u16string, bool> kana;  // reading of a common verb → every one is (uk)
-  size_t lines = 0, undecodable = 0;
-  forEachEucJpLine(file, lines, undecodable, [&](const std::u16string& line) {
-    const auto spelling = spellingOf(line);
-    const size_t glosses = line.find(u" /");
-    if (!spelling || glosses == std::u16string::npos || line.find(u"/(P)/") == std::u16string::npos) return;
-    const size_t end = line.find(u'/', glosses + 2);
-    const std::u16string_view first =
-        std::u16string_view(line).substr(glosses + 2, end == std::u16string::npos ? end : end - glosses - 2);
-    if (!first.starts_with(u"(v1") && !first.starts_with(u"(v5")) return;
-    const bool usuallyKana = first.find(u"(uk)") != std::u16string_view::npos;
-    const auto [it, fresh] = kana.try_emplace(spelling->second, usuallyKana);
-    if (!fresh) it->second = it->second && usuallyKana;
-  });
-  std::unordered_set<std::u16string> readings;
-  for (const auto& [reading, usuallyKana] : kana) {
-    if (usuallyKana && reading.size() >= 3) readings.insert(reading);
-  }
-  return readings;
-}
-
-std::vector<ipadic::SpellingVariant> readSpellingVariants(const fs::path& file) {
+EdictSpellings readEdictSpellings(const fs::path& file) {
   struct Group {
     std::vector<std::u16string> common, other;
   };
   std::map<std::pair<std::u16string, std::u16string>, Group> words;  // (reading, glosses without (P)) → spellings
+  std::unordered_map<std::u16string, bool> kanaVerbs;  // reading of a common verb → every one is (uk)
   size_t lines = 0, undecodable = 0;
   forEachEucJpLine(file, lines, undecodable, [&](const std::u16string& line) {
     const auto spelling = spellingOf(line);
@@ -366,22 +345,33 @@ std::vector<ipadic::SpellingVariant> readSpellingVariants(const fs::path& file) 
     static constexpr std::u16string_view kCommon = u"/(P)/";
     std::u16string meaning = line.substr(glosses + 1);
     const size_t mark = meaning.find(kCommon);
-    if (mark != std::u16string::npos) meaning.erase(mark + 1, kCommon.size() - 1);
+    const bool common = mark != std::u16string::npos;
+    if (common) meaning.erase(mark + 1, kCommon.size() - 1);
+    // The first sense's markers: "(v5u,vt) (1) (uk) to receive".
+    const std::u16string_view first = std::u16string_view(meaning).substr(1, meaning.find(u'/', 1) - 1);
+    if (common && (first.starts_with(u"(v1") || first.starts_with(u"(v5"))) {
+      const bool usuallyKana = first.find(u"(uk)") != std::u16string_view::npos;
+      const auto [it, fresh] = kanaVerbs.try_emplace(spelling->second, usuallyKana);
+      if (!fresh) it->second = it->second && usuallyKana;
+    }
     auto& group = words[{spelling->second, std::move(meaning)}];
-    (mark != std::u16string::npos ? group.common : group.other).push_back(spelling->first);
+    (common ? group.common : group.other).push_back(spelling->first);
   });
-  std::vector<ipadic::SpellingVariant> variants;
+  EdictSpellings spellings;
   for (const auto& [meaning, group] : words) {
     for (const auto& other : group.other) {
       if (std::none_of(other.begin(), other.end(), ipadic::isKanji)) continue;
       for (const auto& common : group.common) {
-        if (common != other) variants.push_back({other, common, meaning.first});
+        if (common != other) spellings.variants.push_back({other, common, meaning.first});
       }
     }
   }
-  std::sort(variants.begin(), variants.end());
-  variants.erase(std::unique(variants.begin(), variants.end()), variants.end());
-  return variants;
+  std::sort(spellings.variants.begin(), spellings.variants.end());
+  spellings.variants.erase(std::unique(spellings.variants.begin(), spellings.variants.end()), spellings.variants.end());
+  for (const auto& [reading, usuallyKana] : kanaVerbs) {
+    if (usuallyKana && reading.size() >= 3) spellings.kanaVerbReadings.insert(reading);
+  }
+  return spellings;
 }
 
 std::vector<EdictWord> readEdictWords(const fs::path& file, EdictReadReport* report) {

@@ -115,15 +115,18 @@ struct EdictReadReport {
 // cannot be read; bad lines are counted and skipped.
 std::vector<EdictWord> readEdictWords(const std::filesystem::path& file, EdictReadReport* report = nullptr);
 
-// The spellings edict gives beside a (P) spelling of the same word: a line of the same reading and
-// glosses without (P), spelt with a kanji (打明ける beside 打ち明ける), of any part of speech; sorted.
-// Throws std::runtime_error when the file cannot be read.
-std::vector<ipadic::SpellingVariant> readSpellingVariants(const std::filesystem::path& file);
+struct EdictSpellings {
+  // The spellings edict gives beside a (P) spelling of the same word: a line of the same reading and
+  // glosses without (P), spelt with a kanji (打明ける beside 打ち明ける), of any part of speech; sorted.
+  std::vector<ipadic::SpellingVariant> variants;
+  // The katakana readings of three kana or more whose common verbs edict all says are usually written
+  // in kana, in their first sense (もらう of 貰う, いただく of 頂く: (uk)); not おく, whose 置く is written
+  // in kanji (措く is (uk)), nor くれる beside 暮れる.
+  std::unordered_set<std::u16string> kanaVerbReadings;
+};
 
-// The katakana readings of three kana or more whose common verbs edict all says are usually written
-// in kana, in their first sense (もらう of 貰う, いただく of 頂く: (uk)); not おく, whose 置く is written in
-// kanji (措く is (uk)), nor くれる beside 暮れる. Throws std::runtime_error when the file cannot be read.
-std::unordered_set<std::u16string> readKanaVerbReadings(const std::filesystem::path& file);
+// Both lists of an edict file, in one pass. Throws std::runtime_error when the file cannot be read.
+EdictSpellings readEdictSpellings(const std::filesystem::path& file);
 
 // The ipadic context ids (left and right) of each WordClass, looked up by their feature strings in
 // left-id.def and right-id.def. Throws std::runtime_error when a file or a class is missing.

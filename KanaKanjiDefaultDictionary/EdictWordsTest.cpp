@@ -203,8 +203,8 @@ TEST(EdictWordsTest, SpellingVariantsShareTheReadingAndGlossesOfACommonSpelling)
                            u"二つ [ふたつ] /(n) two/(P)/\n"));
   const std::vector<ipadic::SpellingVariant> expected = {
       {u"打明ける", u"打ち明ける", u"ウチアケル"}, {u"研く", u"磨く", u"ミガク"}, {u"磨ぐ", u"研ぐ", u"トグ"}};
-  EXPECT_EQ(readSpellingVariants(file), expected);
-  EXPECT_THROW(readSpellingVariants(dir.path() / "missing"), std::runtime_error);
+  EXPECT_EQ(readEdictSpellings(file).variants, expected);
+  EXPECT_THROW(readEdictSpellings(dir.path() / "missing"), std::runtime_error);
 }
 
 TEST(EdictWordsTest, KanaVerbReadingsAreThoseWhoseCommonVerbsAreAllWrittenInKana) {
@@ -219,8 +219,8 @@ TEST(EdictWordsTest, KanaVerbReadingsAreThoseWhoseCommonVerbsAreAllWrittenInKana
                            u"悉く [ことごとく] /(adv) (uk) altogether/(P)/\n"  // no verb
                            u"嘗める [なめる] /(v1,vt) (uk) to lick/\n"));  // not common
   const std::unordered_set<std::u16string> expected = {u"モラウ", u"イタダク"};
-  EXPECT_EQ(readKanaVerbReadings(file), expected);
-  EXPECT_THROW(readKanaVerbReadings(dir.path() / "missing"), std::runtime_error);
+  EXPECT_EQ(readEdictSpellings(file).kanaVerbReadings, expected);
+  EXPECT_THROW(readEdictSpellings(dir.path() / "missing"), std::runtime_error);
 }
 
 TEST(EdictWordsTest, ClassIdsComeFromTheFeatureStrings) {

@@ -855,11 +855,7 @@ size_t applyCommonSpellingFloor(std::vector<DicdataElement>& entries, const std:
     }
   }
   size_t raised = 0;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (costOf(entries[i]) >= floors[i]) continue;
-    entries[i].baseValue = engineValue(static_cast<int>(std::lround(floors[i])));
-    ++raised;
-  }
+  for (size_t i = 0; i < entries.size(); ++i) raised += raiseCost(entries[i], floors[i]);
   return raised;
 }
 
@@ -883,11 +879,7 @@ size_t applySymbolNameFloor(std::vector<DicdataElement>& entries, const std::vec
   }
   size_t changed = 0;
   for (auto& e : entries) {
-    if (!named(e)) continue;
-    const double floor = cheapest.at(e.ruby) + parameters.symbolNameMargin;
-    if (floor == HUGE_VAL || costOf(e) >= floor) continue;
-    e.baseValue = engineValue(static_cast<int>(std::lround(floor)));
-    ++changed;
+    if (named(e)) changed += raiseCost(e, cheapest.at(e.ruby) + parameters.symbolNameMargin);
   }
   return changed;
 }

@@ -33,6 +33,12 @@ inline float engineValue(int cost) { return static_cast<float>(-static_cast<doub
 inline double costOf(const DicdataElement& e) { return -static_cast<double>(e.baseValue) * kCostScale; }
 // Moves an entry's cost by `delta` ipadic units, its current cost rounded first.
 inline void addCost(DicdataElement& e, int delta) { e.baseValue = engineValue(static_cast<int>(std::lround(costOf(e))) + delta); }
+// Raises an entry's cost to `floor` (ipadic units, rounded) when it costs less; whether it did.
+inline bool raiseCost(DicdataElement& e, double floor) {
+  if (floor == HUGE_VAL || costOf(e) >= floor) return false;
+  e.baseValue = engineValue(static_cast<int>(std::lround(floor)));
+  return true;
+}
 
 // The character classes the cleanup and cost rules sort spellings by: a kanji (with 々 and 〆), and
 // a digit of either width.

@@ -524,11 +524,7 @@ size_t floorCountedWordsBelowCommonHomophones(std::vector<DicdataElement>& entri
   }
   size_t raised = 0;
   for (auto& e : entries) {
-    if (!counted(e)) continue;
-    const double floor = rivals.at(e.ruby) + parameters.commonHomophoneMargin;
-    if (floor == HUGE_VAL || costOf(e) >= floor) continue;
-    e.baseValue = engineValue(static_cast<int>(std::lround(floor)));
-    ++raised;
+    if (counted(e)) raised += raiseCost(e, rivals.at(e.ruby) + parameters.commonHomophoneMargin);
   }
   return raised;
 }

@@ -65,6 +65,7 @@ std::vector<DicdataElement> expectedEntries(ipadic::ImportReport& report) {
   }();
   ipadic::CleanupParameters cleanup;
   std::function<void(std::vector<DicdataElement>&)> addPhrases;
+  const std::unordered_set<std::u16string>* kanaVerbs = nullptr;
   for (std::string line; std::getline(manifest, line);) {
     if (line.starts_with("kanjidic: ") && line != "kanjidic: none") cleanup.kanjiFile = line.substr(10);
     if (line.starts_with("words added from edict: ")) {
@@ -91,8 +92,9 @@ std::vector<DicdataElement> expectedEntries(ipadic::ImportReport& report) {
         return spellings;
       }();
       cleanup.commonSpellings = &common;
-      static const auto variants = edict::readSpellingVariants("/usr/share/edict/edict");
-      cleanup.spellingVariants = &variants;
+      static const auto spellings = edict::readEdictSpellings("/usr/share/edict/edict");
+      cleanup.spellingVariants = &spellings.variants;
+      kanaVerbs = &spellings.kanaVerbReadings;
       cleanup.addWords = [addUnidic](std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes) {
         const size_t added = edict::addEdictWords(entries, words, ids, {}, nullptr, &shown);
         if (addUnidic) addUnidic(entries, classes);
@@ -146,9 +148,7 @@ std::vector<DicdataElement> expectedEntries(ipadic::ImportReport& report) {
     return listed;
   }();
   if (!listedCompounds.empty()) parameters.listedCompounds = &listedCompounds;
-  static const auto kanaVerbs = cleanup.commonSpellings ? edict::readKanaVerbReadings("/usr/share/edict/edict")
-                                                        : std::unordered_set<std::u16string>();
-  if (!kanaVerbs.empty()) parameters.kanaVerbReadings = &kanaVerbs;
+  parameters.kanaVerbReadings = kanaVerbs;
   parameters.connections = &connections;
   if (fs::exists(kConnectionCounts)) parameters.connectionCounts = &transitions;
   // The meaning classes, when the manifest says the build gave them: by base form, then by spelling.

@@ -278,8 +278,7 @@ int main(int argc, char** argv) {
       cleanup.addedWordsSource = "UniDic";
     }
     std::vector<kanakanji::edict::EdictWord> edictWords;
-    std::vector<kanakanji::ipadic::SpellingVariant> spellingVariants;
-    std::unordered_set<std::u16string> kanaVerbReadings;
+    kanakanji::edict::EdictSpellings edictSpellings;
     kanakanji::edict::ClassIds edictIds;
     kanakanji::edict::PhraseEndIds phraseEnds;
     size_t phrasesAdded = 0;
@@ -298,10 +297,9 @@ int main(int argc, char** argv) {
         listedWords.insert(w.surface + u'\t' + w.reading);
       }
       cleanup.commonSpellings = &commonSpellings;
-      spellingVariants = kanakanji::edict::readSpellingVariants(edictFile);
-      kanaVerbReadings = kanakanji::edict::readKanaVerbReadings(edictFile);
-      parameters.kanaVerbReadings = &kanaVerbReadings;
-      cleanup.spellingVariants = &spellingVariants;
+      edictSpellings = kanakanji::edict::readEdictSpellings(edictFile);
+      cleanup.spellingVariants = &edictSpellings.variants;
+      parameters.kanaVerbReadings = &edictSpellings.kanaVerbReadings;
       // UniDic's words, when given, come after edict's: they only fill what both other sources lack.
       // The spellings the corpus shows vouch for their reading (commonFloorFromCommonOnly); the
       // import fills them from the counts it reads.
