@@ -639,20 +639,25 @@ size_t applyUnlistedOneKanjiNounPenalty(std::vector<DicdataElement>& entries, co
   return changed;
 }
 
-size_t applyDefaultCostNounPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
-                                   const std::vector<int>& ipadicCosts, const CorpusCounts& counts,
-                                   const GeneralCosts& general, const std::unordered_set<std::u16string>& common,
-                                   const CleanupParameters& parameters) {
-  if (parameters.defaultCostNounPenalty == 0.0) return 0;
-  auto commonNoun = [&](int id) {
-    return hasClass(classes, id, u"名詞,一般") || hasClass(classes, id, u"名詞,サ変接続") ||
-           hasClass(classes, id, u"名詞,形容動詞語幹");
+size_t applyDefaultCostPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
+                               const std::vector<int>& ipadicCosts, const CorpusCounts& counts,
+                               const GeneralCosts& general, const std::unordered_set<std::u16string>& common,
+                               const CleanupParameters& parameters) {
+  if (parameters.defaultCostNounPenalty == 0.0 && parameters.defaultCostFormPenalty == 0.0) return 0;
+  // The penalty of an entry's class: the common nouns', the independent verbs' and adjectives' forms', or none.
+  auto penaltyOf = [&](int id) {
+    if (hasClass(classes, id, u"名詞,一般") || hasClass(classes, id, u"名詞,サ変接続") ||
+        hasClass(classes, id, u"名詞,形容動詞語幹")) {
+      return parameters.defaultCostNounPenalty;
+    }
+    if (hasClass(classes, id, u"動詞,自立") || hasClass(classes, id, u"形容詞,自立")) return parameters.defaultCostFormPenalty;
+    return 0.0;
   };
   const size_t n = std::min(ipadicCosts.size(), entries.size());
   // Per left id, its most frequent ipadic cost.
   std::unordered_map<int, std::unordered_map<int, size_t>> costsById;
   for (size_t i = 0; i < n; ++i) {
-    if (commonNoun(entries[i].lcid)) ++costsById[entries[i].lcid][ipadicCosts[i]];
+    if (penaltyOf(entries[i].lcid) != 0.0) ++costsById[entries[i].lcid][ipadicCosts[i]];
   }
   std::unordered_map<int, int> defaultCost;
   for (const auto& [id, tally] : costsById) {
@@ -677,7 +682,7 @@ size_t applyDefaultCostNounPenalty(std::vector<DicdataElement>& entries, const s
         measured.contains(e.word + u'\t' + e.ruby)) {
       continue;
     }
-    e.baseValue -= static_cast<float>(parameters.defaultCostNounPenalty / kCostScale);
+    e.baseValue -= static_cast<float>(penaltyOf(e.lcid) / kCostScale);
     ++changed;
   }
   return changed;
@@ -1092,7 +1097,7 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
   auto entries = readEntries(ipadicFolder, report, cleanup.meaningClasses);
   const auto classes = readClassNames(ipadicFolder / "left-id.def");
   dropUnfitEntries(entries, classes, cleanup, report);
-  // ipadic's own costs, before any rule moves them (applyDefaultCostNounPenalty).
+  // ipadic's own costs, before any rule moves them (applyDefaultCostPenalty).
   std::vector<int> ipadicCosts(entries.size());
   for (size_t i = 0; i < entries.size(); ++i) {
     ipadicCosts[i] = static_cast<int>(std::lround(-static_cast<double>(entries[i].baseValue) * kCostScale));
@@ -1194,7 +1199,7 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
         applyUnlistedOneKanjiNounPenalty(entries, classes, counts, *corpusParameters.generalCosts, cleanup);
   }
   if (!countsFile.empty() && corpusParameters.generalCosts && cleanup.commonSpellings) {
-    report.defaultCostNounsPenalised = applyDefaultCostNounPenalty(
+    report.defaultCostEntriesPenalised = applyDefaultCostPenalty(
         entries, classes, ipadicCosts, counts, *corpusParameters.generalCosts, *cleanup.commonSpellings, cleanup);
   }
   report.letterSpellingsPenalised = applyLetterSpellingPenalty(entries, cleanup);

@@ -57,7 +57,7 @@ struct ImportReport {
   size_t katakanaVariantsPenalised = 0;  // katakana spellings of words other than nouns made dearer
   size_t particleHomophonesPenalised = 0;  // one-kanji entries read as a one-character particle
   size_t wordsAdded = 0;                   // words CleanupParameters::addWords added
-  size_t defaultCostNounsPenalised = 0;    // see CleanupParameters::defaultCostNounPenalty
+  size_t defaultCostEntriesPenalised = 0;  // see CleanupParameters::defaultCostNounPenalty and defaultCostFormPenalty
   size_t counterMisreadingsDiscounted = 0;  // one-kanji nouns' counts taken for a counter's
   size_t oneKanjiReadingsSplit = 0;         // one-kanji nouns' rows split with the reading UniDic gives
   size_t oneKanjiReadingsShared = 0;        // ... and shared out by UniDic's rates
@@ -184,6 +184,11 @@ struct CleanupParameters {
   // ipadic gave it no measure of its own, and the sources that have one vouch for its homophone.
   // Needs the counts and the general costs; 0 adds none.
   double defaultCostNounPenalty = 2000.0;
+  // The same for the forms of independent verbs and adjectives, each form against its own left id's
+  // default (7150 for most): ipadic carries spellings at that cost no other source writes (心得える,
+  // 食さがる, 突ぱる beside 心得る, 食い下がる, 突っ張る), and they took the verb typed alone. 1000,
+  // 2000 and 3000 each gave 14 more verbs typed alone and kept the development sets phrase for phrase.
+  double defaultCostFormPenalty = 2000.0;
   // Added to a spelling edict does not mark (P) whose reading the corpus never shows, in any
   // spelling, when edict marks another spelling of that reading (P) (併科 beside 陛下): where the
   // software text is silent, UniDic's cost alone decides between homophones, and it can rate a rare
@@ -380,13 +385,14 @@ size_t applyUnlistedOneKanjiNounPenalty(std::vector<DicdataElement>& entries, co
                                         const CorpusCounts& counts, const GeneralCosts& general,
                                         const CleanupParameters& parameters);
 
-// Adds parameters.defaultCostNounPenalty (see there) to the general, suru and na-adjective nouns whose
-// ipadic cost (`ipadicCosts`, by index, for the entries ipadic gave) is their left id's most frequent
-// one; `common` are the spellings (surface TAB reading) edict marks (P). Returns the number changed.
-size_t applyDefaultCostNounPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
-                                   const std::vector<int>& ipadicCosts, const CorpusCounts& counts,
-                                   const GeneralCosts& general, const std::unordered_set<std::u16string>& common,
-                                   const CleanupParameters& parameters);
+// Adds parameters.defaultCostNounPenalty (see there) to the general, suru and na-adjective nouns,
+// and parameters.defaultCostFormPenalty to the independent verbs' and adjectives' forms, whose ipadic
+// cost (`ipadicCosts`, by index, for the entries ipadic gave) is their left id's most frequent one;
+// `common` are the spellings (surface TAB reading) edict marks (P). Returns the number changed.
+size_t applyDefaultCostPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
+                               const std::vector<int>& ipadicCosts, const CorpusCounts& counts,
+                               const GeneralCosts& general, const std::unordered_set<std::u16string>& common,
+                               const CleanupParameters& parameters);
 
 // Adds parameters.unmarkedHomophonePenalty to the entries whose spelling and reading are not among
 // parameters.commonSpellings when the reading is that of a spelling there and of no word of

@@ -695,14 +695,18 @@ TEST(IpadicImporterTest, SpellingsEdictMarksCommonEscapeTheProperNounAndRareKanj
   EXPECT_FLOAT_EQ(entries[1].baseValue, engineValue(5300));
 }
 
-TEST(IpadicImporterTest, CommonNounsAtIpadicsDefaultCostThatNoSourceMeasuresGiveWayToAVouchedHomophone) {
+TEST(IpadicImporterTest, EntriesAtIpadicsDefaultCostThatNoSourceMeasuresGiveWayToAVouchedHomophone) {
   TempDir dir;
   const auto classes = fixtureClasses(dir.path());
   CleanupParameters p;
   p.defaultCostNounPenalty = 700;
-  // 名詞,一般's default is 5622 (three entries); 期待 and 奇体 are another class.
+  p.defaultCostFormPenalty = 900;
+  // 名詞,一般's default is 5622 (four entries), the verb's 7150 (three); 迷月 is another class.
   const CorpusCounts counts{{{u"嬌態", u"キョウタイ", kNoun, kNoun}, 2u}};
-  const GeneralCosts general{{{u"狂態", u"キョウタイ", kNoun}, 5116}, {{u"例話", u"レイワ", kNoun}, 5116}};
+  const GeneralCosts general{{{u"狂態", u"キョウタイ", kNoun}, 5116},
+                             {{u"例話", u"レイワ", kNoun}, 5116},
+                             {{u"心得る", u"ココロエル", kVerb}, 6600},
+                             {{u"群がる", u"ムラガル", kVerb}, 6900}};
   const std::unordered_set<std::u16string> common = {u"筐体\tキョウタイ", u"名月\tメイゲツ"};
   struct Case {
     const char* what;
@@ -717,6 +721,10 @@ TEST(IpadicImporterTest, CommonNounsAtIpadicsDefaultCostThatNoSourceMeasuresGive
       {"a proper noun", ipadicEntry(u"迷月", u"メイゲツ", kProper, 5622), false},
       {"a homophone UniDic lists", ipadicEntry(u"零話", u"レイワ", kNoun, 5622), true},
       {"a reading nobody vouches for", ipadicEntry(u"奇体", u"キタイ", kNoun, 5622), false},
+      {"a verb's default cost, unmeasured, a listed homophone", ipadicEntry(u"心得える", u"ココロエル", kVerb, 7150), true},
+      {"a verb UniDic lists", ipadicEntry(u"群がる", u"ムラガル", kVerb, 7150), false},
+      {"another spelling at the verb's default cost", ipadicEntry(u"叢る", u"ムラガル", kVerb, 7150), true},
+      {"a verb at its own cost", ipadicEntry(u"簇る", u"ムラガル", kVerb, 8000), false},
   };
   std::vector<DicdataElement> entries;
   std::vector<int> ipadicCosts;
@@ -726,14 +734,18 @@ TEST(IpadicImporterTest, CommonNounsAtIpadicsDefaultCostThatNoSourceMeasuresGive
   }
   // Entries the other sources added (no ipadic cost) are never touched.
   entries.push_back(ipadicEntry(u"筐体", u"キョウタイ", kNoun, 5622));
-  EXPECT_EQ(applyDefaultCostNounPenalty(entries, classes, ipadicCosts, counts, general, common, p), 2u);
+  EXPECT_EQ(applyDefaultCostPenalty(entries, classes, ipadicCosts, counts, general, common, p), 4u);
   for (size_t i = 0; i < std::size(cases); ++i) {
     const int cost = static_cast<int>(std::lround(-cases[i].e.baseValue * kCostScale));
-    EXPECT_FLOAT_EQ(entries[i].baseValue, engineValue(cases[i].penalised ? cost + 700 : cost)) << cases[i].what;
+    const int penalty = cases[i].e.lcid == kVerb ? 900 : 700;
+    EXPECT_FLOAT_EQ(entries[i].baseValue, engineValue(cases[i].penalised ? cost + penalty : cost)) << cases[i].what;
   }
   EXPECT_FLOAT_EQ(entries.back().baseValue, engineValue(5622));
+  // Each class's penalty stands alone: without the nouns', the verbs' forms are still penalised.
   p.defaultCostNounPenalty = 0;
-  EXPECT_EQ(applyDefaultCostNounPenalty(entries, classes, ipadicCosts, counts, general, common, p), 0u);
+  EXPECT_EQ(applyDefaultCostPenalty(entries, classes, ipadicCosts, counts, general, common, p), 2u);
+  p.defaultCostFormPenalty = 0;
+  EXPECT_EQ(applyDefaultCostPenalty(entries, classes, ipadicCosts, counts, general, common, p), 0u);
 }
 
 TEST(IpadicImporterTest, HomophonesOfACommonWordWhoseReadingTheCorpusNeverShowsCostMore) {

@@ -302,6 +302,10 @@ TEST_F(SystemConversionTest, APhraseMayBeginWithAParticleButAShortWordStaysAWord
       {u"ほんをもらう", u"本をもらう"},
       {u"いただく", u"いただく"},
       {u"まうすをおく", u"マウスを置く"},
+      // not spellings only ipadic gives, at its default cost (心得える, 食さがる, 突ぱる)
+      {u"こころえる", u"心得る"},
+      {u"くいさがる", u"食い下がる"},
+      {u"つっぱる", u"突っ張る"},
   };
   expectBest(cases);
 }
