@@ -337,6 +337,7 @@ EdictSpellings readEdictSpellings(const fs::path& file) {
   };
   std::map<std::pair<std::u16string, std::u16string>, Group> words;  // (reading, glosses without (P)) → spellings
   std::unordered_map<std::u16string, bool> kanaVerbs;  // reading of a common verb → every one is (uk)
+  EdictSpellings spellings;
   size_t lines = 0, undecodable = 0;
   forEachEucJpLine(file, lines, undecodable, [&](const std::u16string& line) {
     const auto spelling = spellingOf(line);
@@ -354,10 +355,14 @@ EdictSpellings readEdictSpellings(const fs::path& file) {
       const auto [it, fresh] = kanaVerbs.try_emplace(spelling->second, usuallyKana);
       if (!fresh) it->second = it->second && usuallyKana;
     }
+    if (common && std::any_of(spelling->first.begin(), spelling->first.end(), ipadic::isKanji)) {
+      spellings.common.emplace_back(spelling->first, spelling->second);
+    }
     auto& group = words[{spelling->second, std::move(meaning)}];
     (common ? group.common : group.other).push_back(spelling->first);
   });
-  EdictSpellings spellings;
+  std::sort(spellings.common.begin(), spellings.common.end());
+  spellings.common.erase(std::unique(spellings.common.begin(), spellings.common.end()), spellings.common.end());
   for (const auto& [meaning, group] : words) {
     for (const auto& other : group.other) {
       if (std::none_of(other.begin(), other.end(), ipadic::isKanji)) continue;

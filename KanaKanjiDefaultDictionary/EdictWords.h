@@ -123,6 +123,9 @@ struct EdictSpellings {
   // in kana, in their first sense (もらう of 貰う, いただく of 頂く: (uk)); not おく, whose 置く is written
   // in kanji (措く is (uk)), nor くれる beside 暮れる.
   std::unordered_set<std::u16string> kanaVerbReadings;
+  // Every (P) spelling with a kanji and its katakana reading, of any part of speech (持ち越す, which
+  // has no variant line); sorted.
+  std::vector<std::pair<std::u16string, std::u16string>> common;
 };
 
 // Both lists of an edict file, in one pass. Throws std::runtime_error when the file cannot be read.

@@ -203,7 +203,12 @@ TEST(EdictWordsTest, SpellingVariantsShareTheReadingAndGlossesOfACommonSpelling)
                            u"二つ [ふたつ] /(n) two/(P)/\n"));
   const std::vector<ipadic::SpellingVariant> expected = {
       {u"打明ける", u"打ち明ける", u"ウチアケル"}, {u"研く", u"磨く", u"ミガク"}, {u"磨ぐ", u"研ぐ", u"トグ"}};
-  EXPECT_EQ(readEdictSpellings(file).variants, expected);
+  const auto spellings = readEdictSpellings(file);
+  EXPECT_EQ(spellings.variants, expected);
+  // Every (P) spelling with a kanji is a common one, with a variant line or without.
+  const std::vector<std::pair<std::u16string, std::u16string>> common = {
+      {u"二つ", u"フタツ"}, {u"愚図る", u"グズル"}, {u"打ち明ける", u"ウチアケル"}, {u"研ぐ", u"トグ"}, {u"磨く", u"ミガク"}};
+  EXPECT_EQ(spellings.common, common);
   EXPECT_THROW(readEdictSpellings(dir.path() / "missing"), std::runtime_error);
 }
 

@@ -798,13 +798,14 @@ size_t applyCommonSpellingFloor(std::vector<DicdataElement>& entries, const std:
   // The dictionary's own spellings that write a run of a common spelling's kanji in kana (打ちあける
   // and 払いもどす from UniDic) or leave out a run of its okurigana (差戻す, 取り締る) are variants too.
   std::vector<SpellingVariant> variants = *parameters.spellingVariants;
+  std::set<std::pair<std::u16string, std::u16string>> commons;
+  for (const SpellingVariant& v : variants) commons.emplace(v.common, v.reading);
+  if (parameters.commonKanjiSpellings) commons.insert(parameters.commonKanjiSpellings->begin(), parameters.commonKanjiSpellings->end());
   std::unordered_map<std::u16string, std::vector<size_t>> byReading;  // of the common spellings
-  for (const SpellingVariant& v : variants) byReading.try_emplace(v.reading);
+  for (const auto& [common, reading] : commons) byReading.try_emplace(reading);
   for (size_t i = 0; i < entries.size(); ++i) {
     if (const auto it = byReading.find(entries[i].ruby); it != byReading.end()) it->second.push_back(i);
   }
-  std::set<std::pair<std::u16string, std::u16string>> commons;
-  for (const SpellingVariant& v : variants) commons.emplace(v.common, v.reading);
   for (const auto& [common, reading] : commons) {
     for (size_t i : byReading[reading]) {
       const DicdataElement& kanji = entries[i];

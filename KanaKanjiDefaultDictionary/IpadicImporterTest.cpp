@@ -901,6 +901,25 @@ TEST(IpadicImporterTest, FormsOfAVariantSpellingComeAfterTheCommonSpelling) {
   EXPECT_EQ(ipadicCost(entries[20]), 5000);
 }
 
+// A common spelling with no variant line still has the dictionary's own variants give way to it.
+TEST(IpadicImporterTest, TheDictionarysOwnVariantsOfAnyCommonSpellingComeAfterIt) {
+  const std::vector<SpellingVariant> none;
+  const std::vector<std::pair<std::u16string, std::u16string>> common = {{u"持ち越す", u"モチコス"}};
+  const std::vector<std::u16string> classes(3, u"動詞,自立,*,*,五段・サ行,基本形");
+  std::vector<DicdataElement> entries = {ipadicEntry(u"持越す", u"モチコス", 1, 7150),
+                                         ipadicEntry(u"持ち越す", u"モチコス", 1, 7314),
+                                         ipadicEntry(u"持越さ", u"モチコサ", 2, 7150),
+                                         ipadicEntry(u"持ち越さ", u"モチコサ", 2, 7300)};
+  CleanupParameters p;
+  p.spellingVariants = &none;
+  auto withoutCommon = entries;
+  EXPECT_EQ(applyCommonSpellingFloor(withoutCommon, classes, p), 0u);
+  p.commonKanjiSpellings = &common;
+  EXPECT_EQ(applyCommonSpellingFloor(entries, classes, p), 2u);
+  EXPECT_EQ(ipadicCost(entries[0]), 7814);
+  EXPECT_EQ(ipadicCost(entries[2]), 7800);
+}
+
 TEST(IpadicImporterTest, AKanaSpellingWritesOneRunOfTheKanjiInKana) {
   struct Case {
     std::u16string_view kana, kanji;

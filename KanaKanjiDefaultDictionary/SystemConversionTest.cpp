@@ -306,6 +306,9 @@ TEST_F(SystemConversionTest, APhraseMayBeginWithAParticleButAShortWordStaysAWord
       {u"こころえる", u"心得る"},
       {u"くいさがる", u"食い下がる"},
       {u"つっぱる", u"突っ張る"},
+      // the common spelling, where edict gives no variant line for the dictionary's own (持越す, 名だかい)
+      {u"もちこす", u"持ち越す"},
+      {u"なだかい", u"名高い"},
   };
   expectBest(cases);
 }

@@ -299,6 +299,7 @@ int main(int argc, char** argv) {
       cleanup.commonSpellings = &commonSpellings;
       edictSpellings = kanakanji::edict::readEdictSpellings(edictFile);
       cleanup.spellingVariants = &edictSpellings.variants;
+      cleanup.commonKanjiSpellings = &edictSpellings.common;
       parameters.kanaVerbReadings = &edictSpellings.kanaVerbReadings;
       // UniDic's words, when given, come after edict's: they only fill what both other sources lack.
       // The spellings the corpus shows vouch for their reading (commonFloorFromCommonOnly); the
