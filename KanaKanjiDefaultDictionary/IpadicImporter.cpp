@@ -5,6 +5,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <functional>
 #include <array>
 #include <charconv>
 #include <fstream>
@@ -752,26 +753,25 @@ size_t applyLetterSpellingPenalty(std::vector<DicdataElement>& entries, const Cl
   return changed;
 }
 
-bool writesKanjiRunInKana(std::u16string_view kana, std::u16string_view kanji) {
-  size_t prefix = 0;
-  while (prefix < kana.size() && prefix < kanji.size() && kana[prefix] == kanji[prefix]) ++prefix;
-  size_t suffix = 0;
-  while (suffix < kana.size() - prefix && suffix < kanji.size() - prefix &&
-         kana[kana.size() - 1 - suffix] == kanji[kanji.size() - 1 - suffix])
-    ++suffix;
-  const std::u16string_view a = kana.substr(prefix, kana.size() - prefix - suffix);
-  const std::u16string_view b = kanji.substr(prefix, kanji.size() - prefix - suffix);
-  return !a.empty() && !b.empty() && std::all_of(a.begin(), a.end(), isHiragana) && std::all_of(b.begin(), b.end(), isKanji);
-}
-
-bool leavesOutKanaRun(std::u16string_view shorter, std::u16string_view common) {
-  if (shorter.size() >= common.size()) return false;
-  size_t prefix = 0;
-  while (prefix < shorter.size() && shorter[prefix] == common[prefix]) ++prefix;
-  const size_t gap = common.size() - shorter.size();
-  const std::u16string_view left = common.substr(prefix, gap);
-  return prefix > 0 && isKanji(common[prefix - 1]) && common.substr(prefix + gap) == shorter.substr(prefix) &&
-         std::all_of(left.begin(), left.end(), isHiragana);
+bool writesKanaVariant(std::u16string_view variant, std::u16string_view common) {
+  if (variant == common || std::none_of(variant.begin(), variant.end(), isKanji)) return false;
+  // Whether variant[i..] spells common[j..] so; `afterKanji`: common[j - 1] is a kanji kept, or
+  // okurigana left out after one.
+  std::function<bool(size_t, size_t, bool)> spells = [&](size_t i, size_t j, bool afterKanji) {
+    if (j == common.size()) return i == variant.size();
+    const char16_t c = common[j];
+    if (i < variant.size() && variant[i] == c && spells(i + 1, j + 1, isKanji(c))) return true;
+    if (isHiragana(c) && afterKanji && spells(i, j + 1, true)) return true;
+    if (!isKanji(c)) return false;
+    // A run of kanji written as a run of kana.
+    for (size_t r = j + 1; r <= common.size() && isKanji(common[r - 1]); ++r) {
+      for (size_t k = i + 1; k <= variant.size() && isHiragana(variant[k - 1]); ++k) {
+        if (spells(k, r, false)) return true;
+      }
+    }
+    return false;
+  };
+  return spells(0, 0, false);
 }
 
 size_t applyCommonSpellingFloor(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
@@ -813,7 +813,7 @@ size_t applyCommonSpellingFloor(std::vector<DicdataElement>& entries, const std:
       for (size_t j : byReading[reading]) {
         const DicdataElement& kana = entries[j];
         if (kana.lcid == kanji.lcid && kana.rcid == kanji.rcid && std::any_of(kana.word.begin(), kana.word.end(), isKanji) &&
-            (writesKanjiRunInKana(kana.word, common) || leavesOutKanaRun(kana.word, common)))
+            writesKanaVariant(kana.word, common))
           variants.push_back({kana.word, common, reading});
       }
     }

@@ -410,13 +410,10 @@ size_t applyUnmarkedHomophonePenalty(std::vector<DicdataElement>& entries, const
 size_t applyParticlePairPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                                 const CleanupParameters& parameters);
 
-// Whether `kana` is `kanji` with one run of its kanji written in hiragana (打ちあける for 打ち明ける,
-// 青じろい for 青白い).
-bool writesKanjiRunInKana(std::u16string_view kana, std::u16string_view kanji);
-
-// Whether `shorter` is `common` without one run of the kana after one of its kanji (差戻す for 差し戻す,
-// 取り締る for 取り締まる).
-bool leavesOutKanaRun(std::u16string_view shorter, std::u16string_view common);
+// Whether `variant` is `common` with runs of its kanji written in hiragana or runs of the kana after
+// its kanji left out, one or more of either, and a kanji kept (飛あがる and 差かかる for 飛び上がる
+// and 差し掛かる).
+bool writesKanaVariant(std::u16string_view variant, std::u16string_view common);
 
 // Raises each form of a variant spelling to parameters.commonSpellingMargin above the entry that
 // spells the same form the common way. The variants are those of parameters.spellingVariants and

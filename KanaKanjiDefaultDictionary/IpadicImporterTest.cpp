@@ -920,32 +920,30 @@ TEST(IpadicImporterTest, TheDictionarysOwnVariantsOfAnyCommonSpellingComeAfterIt
   EXPECT_EQ(ipadicCost(entries[2]), 7800);
 }
 
-TEST(IpadicImporterTest, AKanaSpellingWritesOneRunOfTheKanjiInKana) {
+TEST(IpadicImporterTest, AKanaVariantWritesKanjiInKanaOrLeavesOutOkurigana) {
   struct Case {
-    std::u16string_view kana, kanji;
-    bool writes;
+    std::u16string_view variant, common;
+    bool variantOf;
   };
   const Case cases[] = {
-      {u"打ちあける", u"打ち明ける", true}, {u"青じろい", u"青白い", true},   {u"取りかかる", u"取り掛かる", true},
-      {u"払いもどす", u"払い戻す", true},   {u"打明ける", u"打ち明ける", false}, {u"打ち明ける", u"打ち明ける", false},
-      {u"とりかかる", u"取り掛かる", false}, {u"見とれる", u"見惚れる", true},   {u"見ト", u"見取", false},
-      {u"打ち明ける", u"打ちあける", false},
+      // a run of kanji in kana
+      {u"打ちあける", u"打ち明ける", true}, {u"青じろい", u"青白い", true}, {u"取りかかる", u"取り掛かる", true},
+      {u"払いもどす", u"払い戻す", true}, {u"見とれる", u"見惚れる", true},
+      // a run of okurigana left out, after a kanji
+      {u"打明ける", u"打ち明ける", true}, {u"差戻す", u"差し戻す", true}, {u"取り締る", u"取り締まる", true},
+      {u"当はまる", u"当てはまる", true}, {u"揺ぐ", u"揺るぐ", true}, {u"立替える", u"立て替える", true},
+      // both, or either twice
+      {u"飛あがる", u"飛び上がる", true}, {u"差かかる", u"差し掛かる", true}, {u"立替", u"立て替え", true},
+      // not variants
+      {u"打ち明ける", u"打ち明ける", false},  // the same
+      {u"とりかかる", u"取り掛かる", false},  // no kanji kept
+      {u"見ト", u"見取", false},              // katakana
+      {u"打ち明ける", u"打ちあける", false},  // the other way round
+      {u"差戻す", u"差戻し", false},
+      {u"戻す", u"とり戻す", false},          // the kana left out must follow a kanji
+      {u"撃ち合う", u"打ち合う", false},      // another kanji
   };
-  for (const auto& c : cases) EXPECT_EQ(writesKanjiRunInKana(c.kana, c.kanji), c.writes) << toUtf8(c.kana);
-}
-
-TEST(IpadicImporterTest, AShortSpellingLeavesOutOneRunOfOkurigana) {
-  struct Case {
-    std::u16string_view shorter, common;
-    bool leaves;
-  };
-  const Case cases[] = {
-      {u"差戻す", u"差し戻す", true},    {u"取り締る", u"取り締まる", true}, {u"当はまる", u"当てはまる", true},
-      {u"揺ぐ", u"揺るぐ", true},        {u"差し戻す", u"差し戻す", false},  {u"差戻す", u"差戻し", false},
-      {u"戻す", u"とり戻す", false},      // the kana left out must follow a kanji
-      {u"立替える", u"立て替える", true}, {u"立替", u"立て替え", false},   // two runs
-  };
-  for (const auto& c : cases) EXPECT_EQ(leavesOutKanaRun(c.shorter, c.common), c.leaves) << toUtf8(c.shorter);
+  for (const auto& c : cases) EXPECT_EQ(writesKanaVariant(c.variant, c.common), c.variantOf) << toUtf8(c.variant);
 }
 
 TEST(IpadicImporterTest, ShortKatakanaNamesAndNounsCostMore) {

@@ -309,6 +309,7 @@ TEST_F(SystemConversionTest, APhraseMayBeginWithAParticleButAShortWordStaysAWord
       // the common spelling, where edict gives no variant line for the dictionary's own (持越す, 名だかい)
       {u"もちこす", u"持ち越す"},
       {u"なだかい", u"名高い"},
+      {u"とびあがる", u"飛び上がる"},  // 飛あがる writes 上 in kana and leaves out び
   };
   expectBest(cases);
 }
