@@ -27,6 +27,10 @@ class VerbsAloneTest(unittest.TestCase):
             ("にじむ", "にじむ|滲む"),        # the (P) markers of heads and readings are left out
         ])
 
+    def test_common_nouns_with_every_common_spelling_of_their_reading(self):
+        # 左右 is the only common noun of three kana or more; 誘う is a verb.
+        self.assertEqual(verbs_alone.rows(EDICT, nouns=True), [("さそう", "さそう|左右|誘う")])
+
 
 if __name__ == "__main__":
     unittest.main()
