@@ -355,8 +355,9 @@ EdictSpellings readEdictSpellings(const fs::path& file) {
       const auto [it, fresh] = kanaVerbs.try_emplace(spelling->second, usuallyKana);
       if (!fresh) it->second = it->second && usuallyKana;
     }
-    if (common && std::any_of(spelling->first.begin(), spelling->first.end(), ipadic::isKanji)) {
-      spellings.common.emplace_back(spelling->first, spelling->second);
+    if (std::any_of(spelling->first.begin(), spelling->first.end(), ipadic::isKanji)) {
+      if (common) spellings.common.emplace_back(spelling->first, spelling->second);
+      spellings.listed.insert(spelling->first + u'\t' + spelling->second);
     }
     auto& group = words[{spelling->second, std::move(meaning)}];
     (common ? group.common : group.other).push_back(spelling->first);

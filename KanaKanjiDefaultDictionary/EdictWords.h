@@ -126,6 +126,9 @@ struct EdictSpellings {
   // Every (P) spelling with a kanji and its katakana reading, of any part of speech (持ち越す, which
   // has no variant line); sorted.
   std::vector<std::pair<std::u16string, std::u16string>> common;
+  // Every spelling with a kanji, TAB its katakana reading, common or not, numerals and counted
+  // things included (三時, 三回).
+  std::unordered_set<std::u16string> listed;
 };
 
 // Both lists of an edict file, in one pass. Throws std::runtime_error when the file cannot be read.

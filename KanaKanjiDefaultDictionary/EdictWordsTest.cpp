@@ -209,6 +209,10 @@ TEST(EdictWordsTest, SpellingVariantsShareTheReadingAndGlossesOfACommonSpelling)
   const std::vector<std::pair<std::u16string, std::u16string>> common = {
       {u"二つ", u"フタツ"}, {u"愚図る", u"グズル"}, {u"打ち明ける", u"ウチアケル"}, {u"研ぐ", u"トグ"}, {u"磨く", u"ミガク"}};
   EXPECT_EQ(spellings.common, common);
+  // Every spelling with a kanji is listed, common or not; a kana spelling is not.
+  EXPECT_EQ(spellings.listed.size(), 9u);
+  EXPECT_TRUE(spellings.listed.contains(u"琢く\tミガク"));
+  EXPECT_FALSE(spellings.listed.contains(u"うちあける\tウチアケル"));
   EXPECT_THROW(readEdictSpellings(dir.path() / "missing"), std::runtime_error);
 }
 

@@ -506,10 +506,17 @@ size_t floorCountedWordsBelowCommonHomophones(std::vector<DicdataElement>& entri
   auto counted = [&](const DicdataElement& e) {
     return hasClass(classNames, e.lcid, u"名詞,数") && hasClass(classNames, e.rcid, u"名詞,接尾,助数詞");
   };
-  std::unordered_map<std::u16string, double> rivals;  // reading of a counted word → its cheapest common homophone
+  // Reading of a counted word → its cheapest common homophone, as a listed counted word and an
+  // unlisted one see them.
+  struct Rivals {
+    double listed = HUGE_VAL, unlisted = HUGE_VAL;
+  };
+  std::unordered_map<std::u16string, Rivals> rivals;
   for (const auto& e : entries) {
-    if (counted(e)) rivals.emplace(e.ruby, HUGE_VAL);
+    if (counted(e)) rivals.try_emplace(e.ruby);
   }
+  const double unlistedSeen =
+      parameters.unlistedHomophoneSeen >= 0.0 ? parameters.unlistedHomophoneSeen : parameters.commonHomophoneSeen;
   std::unordered_map<std::u16string, uint64_t> shown;  // surface TAB reading → count over all ids
   for (const auto& [key, n] : counts) {
     if (rivals.contains(key.ruby)) shown[key.word + u'\t' + key.ruby] += n;
@@ -518,13 +525,18 @@ size_t floorCountedWordsBelowCommonHomophones(std::vector<DicdataElement>& entri
     const auto it = rivals.find(e.ruby);
     if (it == rivals.end() || hasClass(classNames, e.lcid, u"名詞,数")) continue;
     const std::u16string key = e.word + u'\t' + e.ruby;
-    if (const auto n = shown.find(key);
-        n != shown.end() && static_cast<double>(n->second) >= parameters.commonHomophoneSeen && commonSpellings.contains(key))
-      it->second = std::min(it->second, costOf(e));
+    const auto n = shown.find(key);
+    if (n == shown.end() || !commonSpellings.contains(key)) continue;
+    const auto seen = static_cast<double>(n->second);
+    if (seen >= parameters.commonHomophoneSeen) it->second.listed = std::min(it->second.listed, costOf(e));
+    if (seen >= unlistedSeen) it->second.unlisted = std::min(it->second.unlisted, costOf(e));
   }
   size_t raised = 0;
   for (auto& e : entries) {
-    if (counted(e)) raised += raiseCost(e, rivals.at(e.ruby) + parameters.commonHomophoneMargin);
+    if (!counted(e)) continue;
+    const Rivals& r = rivals.at(e.ruby);
+    const bool listed = parameters.wordSpellings && parameters.wordSpellings->contains(e.word + u'\t' + e.ruby);
+    raised += raiseCost(e, (listed ? r.listed : r.unlisted) + parameters.commonHomophoneMargin);
   }
   return raised;
 }

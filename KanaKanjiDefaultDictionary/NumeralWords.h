@@ -47,6 +47,9 @@ struct NumeralParameters {
   // Surface TAB reading of the words edict or UniDic list: a corpus word among them (曲率 キョクリツ,
   // 日中 ニチチュウ) is a word of its own, not a counted piece. Null: none is known.
   const std::unordered_set<std::u16string>* listedWords = nullptr;
+  // Surface TAB reading of every spelling a general dictionary gives, numerals and counted things
+  // among them (edict's 三時, 三回; see unlistedHomophoneSeen). Null: none is known.
+  const std::unordered_set<std::u16string>* wordSpellings = nullptr;
   // The corpus counts, when known: a sound-changed counted word ipadic lists and the corpus never
   // shows is added beside ipadic's entry (addSoundChangedCounterWords). Null: ipadic's entry stands alone.
   const CorpusCounts* counts = nullptr;
@@ -76,6 +79,11 @@ struct NumeralParameters {
   // compounds are everyday words (化学の八点には for 科学の発展には). Negative: none.
   double commonHomophoneMargin = 500.0;
   double commonHomophoneSeen = 20.0;
+  // ... and for a word wordSpellings lacks (九乗, 万回, 九円, where edict lists 三時 and 三回), a
+  // homophone the corpus shows this often: such a numeral and counter is no word of its own, so a
+  // common word the general text shows only a few times (苦情, 満開, 救援) comes first, while 午後三時
+  // stays before 惨事. Negative: commonHomophoneSeen for every word.
+  double unlistedHomophoneSeen = 1.0;
 };
 
 // Adds the numeral-and-counter words of parameters.numberCounterPenalty: every ipadic numeral spelt
@@ -104,8 +112,9 @@ std::unordered_set<std::u16string> countedSpellings(const std::vector<DicdataEle
 
 // Raises each numeral-and-counter word (a 名詞,数 left id with a counter's right id, by `classNames`)
 // to parameters.commonHomophoneMargin above the cheapest entry of its reading outside the numerals
-// that `counts` shows at least parameters.commonHomophoneSeen times (over all its ids) and whose
-// spelling and reading `commonSpellings` holds (surface TAB reading). Returns the number raised.
+// that `counts` shows at least parameters.commonHomophoneSeen times (over all its ids; for a word
+// parameters.wordSpellings lacks, unlistedHomophoneSeen times) and whose spelling and reading
+// `commonSpellings` holds (surface TAB reading). Returns the number raised.
 size_t floorCountedWordsBelowCommonHomophones(std::vector<DicdataElement>& entries,
                                              const std::vector<std::u16string>& classNames, const CorpusCounts& counts,
                                              const std::unordered_set<std::u16string>& commonSpellings,

@@ -513,6 +513,12 @@ TEST(NumeralWordsTest, CountedWordsGiveWayToACommonHomophoneTheCorpusShows) {
       // A composite numeral is no counted word.
       {ipadicEntry(u"二千", u"ニセン", kNumberNounId, 3500), 3500},
       {ipadicEntry(u"二銭", u"ニセン", kGeneralNounId, 3000), 3000},
+      // A counted word no dictionary lists gives way to a common word shown only a few times; one
+      // edict lists (三時) does not.
+      {counted(u"九乗", u"クジョウ", 4700), 6300},  // 苦情 + 500
+      {ipadicEntry(u"苦情", u"クジョウ", kGeneralNounId, 5800), 5800},
+      {counted(u"三時", u"サンジ", 4000), 4000},
+      {ipadicEntry(u"惨事", u"サンジ", kGeneralNounId, 5800), 5800},
   };
   std::vector<DicdataElement> entries;
   for (const auto& c : cases) entries.push_back(c.e);
@@ -521,17 +527,30 @@ TEST(NumeralWordsTest, CountedWordsGiveWayToACommonHomophoneTheCorpusShows) {
                                {{u"発見", u"ハッケン", kGeneralNounId, kGeneralNounId}, 19},
                                {{u"一介", u"イッカイ", kGeneralNounId, kGeneralNounId}, 50},
                                {{u"充填", u"ジュッテン", kGeneralNounId, kGeneralNounId}, 50},
-                               {{u"二銭", u"ニセン", kGeneralNounId, kGeneralNounId}, 50}};
+                               {{u"二銭", u"ニセン", kGeneralNounId, kGeneralNounId}, 50},
+                               {{u"苦情", u"クジョウ", kGeneralNounId, kGeneralNounId}, 3},
+                               {{u"惨事", u"サンジ", kGeneralNounId, kGeneralNounId}, 4}};
   const std::unordered_set<std::u16string> common = {u"発展\tハッテン", u"八天\tハッテン", u"発見\tハッケン",
-                                                     u"充填\tジュッテン", u"二銭\tニセン"};
+                                                     u"充填\tジュッテン", u"二銭\tニセン", u"苦情\tクジョウ",
+                                                     u"惨事\tサンジ"};
+  const std::unordered_set<std::u16string> listed = {u"八点\tハッテン", u"八件\tハッケン", u"一回\tイッカイ",
+                                                     u"十点\tジュッテン", u"三時\tサンジ"};
   NumeralParameters parameters;
+  parameters.wordSpellings = &listed;
   parameters.commonHomophoneMargin = -1;
   auto unchanged = entries;
   EXPECT_EQ(floorCountedWordsBelowCommonHomophones(unchanged, classes, counts, common, parameters), 0u);
   parameters.commonHomophoneMargin = 500;
   parameters.commonHomophoneSeen = 20;
-  EXPECT_EQ(floorCountedWordsBelowCommonHomophones(entries, classes, counts, common, parameters), 1u);
+  parameters.unlistedHomophoneSeen = 1;
+  EXPECT_EQ(floorCountedWordsBelowCommonHomophones(entries, classes, counts, common, parameters), 2u);
   for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(ipadicCost(entries[i]), cases[i].want) << i;
+  // Off, every counted word needs the common sighting count: 九乗 stays.
+  entries.clear();
+  for (const auto& c : cases) entries.push_back(c.e);
+  parameters.unlistedHomophoneSeen = -1;
+  EXPECT_EQ(floorCountedWordsBelowCommonHomophones(entries, classes, counts, common, parameters), 1u);
+  EXPECT_EQ(ipadicCost(entries[entries.size() - 4]), 4700);
 }
 
 }  // namespace

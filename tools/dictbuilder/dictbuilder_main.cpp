@@ -23,7 +23,7 @@
 // its final cost in ipadic units.
 // PAIRS (costs/connection-adjustments.tsv, from the same training) moves single cells of the (blended)
 // connection matrix before the word costs are weighed with it.
-// NUMERALS, for tuning: "compositeCost,largeUnitDigits,oneKanaLeadPenalty,soundChanges,countedPiecePenalty,doubledPenalty,digitSpellings[,shownCounterCount[,countedNumeralMargin[,particleLedReadingPenalty[,oneKanaLeadLongest[,countedReadingKnownPenalty[,countedUnitMargin[,commonHomophoneMargin[,commonHomophoneSeen]]]]]]]]"
+// NUMERALS, for tuning: "compositeCost,largeUnitDigits,oneKanaLeadPenalty,soundChanges,countedPiecePenalty,doubledPenalty,digitSpellings[,shownCounterCount[,countedNumeralMargin[,particleLedReadingPenalty[,oneKanaLeadLongest[,countedReadingKnownPenalty[,countedUnitMargin[,commonHomophoneMargin[,commonHomophoneSeen[,unlistedHomophoneSeen]]]]]]]]]"
 // (NumeralWords.h; a negative cost or penalty turns its rule off, soundChanges 0 or 1).
 // --settle-count-readings 1 moves the counts of compounds read as their pieces onto the one reading
 // the dictionaries list, and drops those with several (settleUnlistedReadings); off by default: the
@@ -225,7 +225,8 @@ int main(int argc, char** argv) {
       double* fields[] = {&n.compositeCost,        &digits,           &n.oneKanaLeadPenalty, &sound,
                           &n.countedPiecePenalty, &n.doubledPenalty, &spelt, &n.shownCounterCount, &n.countedNumeralMargin,
                           &n.particleLedReadingPenalty, &longest, &n.countedReadingKnownPenalty,
-                          &n.countedUnitMargin, &n.commonHomophoneMargin, &n.commonHomophoneSeen};
+                          &n.countedUnitMargin, &n.commonHomophoneMargin, &n.commonHomophoneSeen,
+                          &n.unlistedHomophoneSeen};
       readNumberList(numeralValues.c_str(), fields, "bad NUMERALS");
       n.largeUnitDigits = static_cast<int>(digits);
       n.oneKanaLeadLongest = static_cast<int>(longest);
@@ -300,6 +301,7 @@ int main(int argc, char** argv) {
       edictSpellings = kanakanji::edict::readEdictSpellings(edictFile);
       cleanup.spellingVariants = &edictSpellings.variants;
       cleanup.commonKanjiSpellings = &edictSpellings.common;
+      cleanup.numerals.wordSpellings = &edictSpellings.listed;
       parameters.kanaVerbReadings = &edictSpellings.kanaVerbReadings;
       // UniDic's words, when given, come after edict's: they only fill what both other sources lack.
       // The spellings the corpus shows vouch for their reading (commonFloorFromCommonOnly); the
