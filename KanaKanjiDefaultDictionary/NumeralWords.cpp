@@ -526,8 +526,8 @@ size_t floorCountedWordsBelowCommonHomophones(std::vector<DicdataElement>& entri
     if (it == rivals.end() || hasClass(classNames, e.lcid, u"名詞,数")) continue;
     const std::u16string key = e.word + u'\t' + e.ruby;
     const auto n = shown.find(key);
-    if (n == shown.end() || !commonSpellings.contains(key)) continue;
-    const auto seen = static_cast<double>(n->second);
+    if (!commonSpellings.contains(key) || (n == shown.end() && unlistedSeen > 0.0)) continue;
+    const auto seen = n == shown.end() ? 0.0 : static_cast<double>(n->second);
     if (seen >= parameters.commonHomophoneSeen) it->second.listed = std::min(it->second.listed, costOf(e));
     if (seen >= unlistedSeen) it->second.unlisted = std::min(it->second.unlisted, costOf(e));
   }

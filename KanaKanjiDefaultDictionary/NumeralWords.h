@@ -79,11 +79,13 @@ struct NumeralParameters {
   // compounds are everyday words (化学の八点には for 科学の発展には). Negative: none.
   double commonHomophoneMargin = 500.0;
   double commonHomophoneSeen = 20.0;
-  // ... and for a word wordSpellings lacks (九乗, 万回, 九円, where edict lists 三時 and 三回), a
-  // homophone the corpus shows this often: such a numeral and counter is no word of its own, so a
-  // common word the general text shows only a few times (苦情, 満開, 救援) comes first, while 午後三時
-  // stays before 惨事. Negative: commonHomophoneSeen for every word.
-  double unlistedHomophoneSeen = 1.0;
+  // ... and for a word wordSpellings lacks (九乗, 五点, 九円, where edict lists 三時 and 三回), a
+  // homophone the corpus shows this often, 0 meaning any common homophone, shown or not: such a
+  // numeral and counter is no word of its own, so a common word the general text shows a few times
+  // or never (苦情, 御殿, 救援) comes first, while 午後三時 stays before 惨事. 1 gave 12 more nouns
+  // typed alone and 0 another 11, the development sets phrase for phrase; without the listed guard
+  // 午後三時 became ご誤算時. Negative: commonHomophoneSeen for every word.
+  double unlistedHomophoneSeen = 0.0;
 };
 
 // Adds the numeral-and-counter words of parameters.numberCounterPenalty: every ipadic numeral spelt

@@ -519,6 +519,9 @@ TEST(NumeralWordsTest, CountedWordsGiveWayToACommonHomophoneTheCorpusShows) {
       {ipadicEntry(u"苦情", u"クジョウ", kGeneralNounId, 5800), 5800},
       {counted(u"三時", u"サンジ", 4000), 4000},
       {ipadicEntry(u"惨事", u"サンジ", kGeneralNounId, 5800), 5800},
+      // ... and with a threshold of 0, to one the corpus never shows.
+      {counted(u"五点", u"ゴテン", 4000), 4000},
+      {ipadicEntry(u"御殿", u"ゴテン", kGeneralNounId, 5200), 5200},
   };
   std::vector<DicdataElement> entries;
   for (const auto& c : cases) entries.push_back(c.e);
@@ -532,7 +535,7 @@ TEST(NumeralWordsTest, CountedWordsGiveWayToACommonHomophoneTheCorpusShows) {
                                {{u"惨事", u"サンジ", kGeneralNounId, kGeneralNounId}, 4}};
   const std::unordered_set<std::u16string> common = {u"発展\tハッテン", u"八天\tハッテン", u"発見\tハッケン",
                                                      u"充填\tジュッテン", u"二銭\tニセン", u"苦情\tクジョウ",
-                                                     u"惨事\tサンジ"};
+                                                     u"惨事\tサンジ", u"御殿\tゴテン"};
   const std::unordered_set<std::u16string> listed = {u"八点\tハッテン", u"八件\tハッケン", u"一回\tイッカイ",
                                                      u"十点\tジュッテン", u"三時\tサンジ"};
   NumeralParameters parameters;
@@ -545,12 +548,20 @@ TEST(NumeralWordsTest, CountedWordsGiveWayToACommonHomophoneTheCorpusShows) {
   parameters.unlistedHomophoneSeen = 1;
   EXPECT_EQ(floorCountedWordsBelowCommonHomophones(entries, classes, counts, common, parameters), 2u);
   for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(ipadicCost(entries[i]), cases[i].want) << i;
+  auto fresh = [&] {
+    entries.clear();
+    for (const auto& c : cases) entries.push_back(c.e);
+  };
+  // At 0 the unshown 御殿 counts too.
+  fresh();
+  parameters.unlistedHomophoneSeen = 0;
+  EXPECT_EQ(floorCountedWordsBelowCommonHomophones(entries, classes, counts, common, parameters), 3u);
+  EXPECT_EQ(ipadicCost(entries[entries.size() - 2]), 5700);
   // Off, every counted word needs the common sighting count: 九乗 stays.
-  entries.clear();
-  for (const auto& c : cases) entries.push_back(c.e);
+  fresh();
   parameters.unlistedHomophoneSeen = -1;
   EXPECT_EQ(floorCountedWordsBelowCommonHomophones(entries, classes, counts, common, parameters), 1u);
-  EXPECT_EQ(ipadicCost(entries[entries.size() - 4]), 4700);
+  EXPECT_EQ(ipadicCost(entries[entries.size() - 6]), 4700);
 }
 
 }  // namespace

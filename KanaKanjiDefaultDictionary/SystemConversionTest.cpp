@@ -186,6 +186,7 @@ TEST_F(SystemConversionTest, NumbersAndCountedThingsConvertAsWritten) {
       {u"くじょう", u"苦情"},
       {u"まんかい", u"満開"},
       {u"ごにん", u"誤認"},
+      {u"ごてん", u"御殿"},
   };
   expectBest(cases);
 }
