@@ -131,7 +131,7 @@ struct EdictSpellings {
   std::unordered_set<std::u16string> listed;
 };
 
-// Both lists of an edict file, in one pass. Throws std::runtime_error when the file cannot be read.
+// The four lists of an edict file, in one pass. Throws std::runtime_error when the file cannot be read.
 EdictSpellings readEdictSpellings(const std::filesystem::path& file);
 
 // The ipadic context ids (left and right) of each WordClass, looked up by their feature strings in

@@ -5,10 +5,10 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
-#include <functional>
 #include <array>
 #include <charconv>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <numeric>
 #include <set>
@@ -795,8 +795,8 @@ size_t applyCommonSpellingFloor(std::vector<DicdataElement>& entries, const std:
     const auto it = counts->find({e.word, e.ruby, e.lcid, e.rcid});
     return it == counts->end() ? 0 : it->second;
   };
-  // The dictionary's own spellings that write a run of a common spelling's kanji in kana (打ちあける
-  // and 払いもどす from UniDic) or leave out a run of its okurigana (差戻す, 取り締る) are variants too.
+  // The dictionary's own spellings that write runs of a common spelling's kanji in kana (打ちあける
+  // and 払いもどす from UniDic) or leave out runs of its okurigana (差戻す, 飛あがる) are variants too.
   std::vector<SpellingVariant> variants = *parameters.spellingVariants;
   std::set<std::pair<std::u16string, std::u16string>> commons;
   for (const SpellingVariant& v : variants) commons.emplace(v.common, v.reading);
@@ -812,8 +812,7 @@ size_t applyCommonSpellingFloor(std::vector<DicdataElement>& entries, const std:
       if (kanji.word != common) continue;
       for (size_t j : byReading[reading]) {
         const DicdataElement& kana = entries[j];
-        if (kana.lcid == kanji.lcid && kana.rcid == kanji.rcid && std::any_of(kana.word.begin(), kana.word.end(), isKanji) &&
-            writesKanaVariant(kana.word, common))
+        if (kana.lcid == kanji.lcid && kana.rcid == kanji.rcid && writesKanaVariant(kana.word, common))
           variants.push_back({kana.word, common, reading});
       }
     }

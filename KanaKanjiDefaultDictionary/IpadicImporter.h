@@ -187,7 +187,7 @@ struct CleanupParameters {
   // The same for the forms of independent verbs and adjectives, each form against its own left id's
   // default (7150 for most): ipadic carries spellings at that cost no other source writes (心得える,
   // 食さがる, 突ぱる beside 心得る, 食い下がる, 突っ張る), and they took the verb typed alone. 1000,
-  // 2000 and 3000 each gave 14 more verbs typed alone and kept the development sets phrase for phrase.
+  // 2000 and 3000 each gave 12 more verbs typed alone and kept the development sets phrase for phrase.
   double defaultCostFormPenalty = 2000.0;
   // Added to a spelling edict does not mark (P) whose reading the corpus never shows, in any
   // spelling, when edict marks another spelling of that reading (P) (併科 beside 陛下): where the
@@ -417,8 +417,8 @@ bool writesKanaVariant(std::u16string_view variant, std::u16string_view common);
 
 // Raises each form of a variant spelling to parameters.commonSpellingMargin above the entry that
 // spells the same form the common way. The variants are those of parameters.spellingVariants and
-// the entries, of a common spelling's reading and ids, that write a run of its kanji in kana or
-// leave out a run of its okurigana. The common form is the entry whose spelling has the common
+// the entries, of a common spelling's reading and ids (of spellingVariants or commonKanjiSpellings),
+// that write it so (writesKanaVariant). The common form is the entry whose spelling has the common
 // spelling in place of the variant's own part, with the same reading and ids (打明け → 打ち明け,
 // 青じろかっ → 青白かっ). A form is an entry spelt with the variant's part before the last character it
 // shares with the common spelling, and with its kanji, read as the variant is up to its kana ending
