@@ -174,9 +174,11 @@ struct CorpusCostParameters {
   // The same for ます, たい, です and なさる, at their cost after the class each follows (a verb's
   // 連用形, a noun) plus this: a phrase may start right after the verb (書き|ましょう) and ipadic's start
   // of a sentence cost them so much that ましょう came out 魔障, ました 増した, たいです 対です and
-  // なさい な際. 2000 and 3000 kept both development sets phrase for phrase (1000 and 0 lost a little
-  // CER); the そう of looks, opened too, took the そう of 総計 and 相補 at every offset. Negative leaves them.
-  double phraseInitialAuxiliary = 2000.0;
+  // なさい な際. 2000 and 3000 kept the development sets phrase for phrase (1000 and 0 lost a little
+  // CER), and 3000 gave nouns typed alone (待遇, 太鼓, 待避, no longer たい|寓, たい|個); 4500 cost a
+  // little CER. The そう of looks, opened too, took the そう of 総計 and 相補 at every offset.
+  // Negative leaves them.
+  double phraseInitialAuxiliary = 3000.0;
   // The same for the conjunctive particle て (て|ください, て|おきます, て|もいい), after a verb's 連用形:
   // there it joins at −8415, so it needs far more than the auxiliaries. 4000-6000 kept both
   // development sets phrase for phrase; 3000 read 敵 as て|き and 2000 低 as て|い as well.

@@ -187,6 +187,9 @@ TEST_F(SystemConversionTest, NumbersAndCountedThingsConvertAsWritten) {
       {u"まんかい", u"満開"},
       {u"ごにん", u"誤認"},
       {u"ごてん", u"御殿"},
+      // たい opens a phrase only after a verb's stem, and then dearer than a word of its own
+      {u"たいぐう", u"待遇"},
+      {u"たいこ", u"太鼓"},
   };
   expectBest(cases);
 }
