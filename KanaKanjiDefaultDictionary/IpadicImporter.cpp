@@ -708,6 +708,21 @@ size_t applyUnmarkedHomophonePenalty(std::vector<DicdataElement>& entries, const
   return changed;
 }
 
+size_t applyLiteraryFormPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
+                                const CorpusCounts& counts, const CleanupParameters& parameters) {
+  if (parameters.literaryFormPenalty == 0.0) return 0;
+  size_t changed = 0;
+  for (auto& e : entries) {
+    if (!hasClass(classes, e.lcid, u"形容詞") || commaField(classes[static_cast<size_t>(e.lcid)], 5) != u"文語基本形" ||
+        counts.contains({e.word, e.ruby, e.lcid, e.rcid})) {
+      continue;
+    }
+    e.baseValue -= static_cast<float>(parameters.literaryFormPenalty / kCostScale);
+    ++changed;
+  }
+  return changed;
+}
+
 size_t applyParticlePairPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                                 const CleanupParameters& parameters) {
   if (parameters.particlePairPenalty == 0.0) return 0;
@@ -1152,6 +1167,7 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
     report.corpusAdded = corpus.added;
     report.readingVariantsPriced = priceReadingVariants(entries, classes, counts, cleanup);
     report.unmarkedHomophonesPenalised = applyUnmarkedHomophonePenalty(entries, counts, cleanup);
+    report.literaryFormsPenalised = applyLiteraryFormPenalty(entries, classes, counts, cleanup);
   } else {
     CorpusCostParameters general = corpusParameters;
     if (general.classNames.empty()) general.classNames = classes;

@@ -71,6 +71,7 @@ struct ImportReport {
   size_t symbolNamesFloored = 0;             // symbols and letters read as a word, raised above the word
   size_t nonJouyouKanjiPenalised = 0;        // entries made dearer for a kanji outside the school grades
   size_t unmarkedHomophonesPenalised = 0;    // see CleanupParameters::unmarkedHomophonePenalty
+  size_t literaryFormsPenalised = 0;         // see CleanupParameters::literaryFormPenalty
   size_t unseenKatakanaNounsPenalised = 0;   // three- or four-katakana nouns the corpus never shows
   size_t particlePairsPenalised = 0;         // two-katakana nouns that spell two one-kana particles
   size_t unlistedOneKanjiNounsPenalised = 0;  // one-kanji nouns neither the corpus nor general text lists
@@ -198,6 +199,12 @@ struct CleanupParameters {
   // every unseen (P) spelling beside counted homophones too let 仕手 beat して, and off every (P)
   // spelling, seen or not, lost a point of technical phrases. Needs commonSpellings and the counts; 0 adds none.
   double unmarkedHomophonePenalty = 1000.0;
+  // Added to an adjective's literary plain form (文語基本形: 暗し, 明し, 長し) that the corpus never
+  // shows in that spelling, reading and ids: ipadic prices these like the modern forms, and typed alone
+  // they took the noun of their reading (くらし came out 暗し, not 暮らし). The ones in use today (無し,
+  // なし, 良し) are shown. 1000 and 2000 gave nouns typed alone (暮らし, 証, 流し) and kept the
+  // development sets phrase for phrase; 4000 gave 生やし for はやし. 0 adds none.
+  double literaryFormPenalty = 2000.0;
   // Added to a noun (general, suru-noun or suffix) of two katakana that spell two one-kana particles
   // (ナノ for な|の, カモ, カナ, デモ): typed in kana these are nearly always the particles (なのじゃ,
   // なのではない), and ナノ, which the technical corpus writes often, beat them even with the
@@ -404,6 +411,11 @@ size_t applyDefaultCostPenalty(std::vector<DicdataElement>& entries, const std::
 // `counts`; returns the number changed.
 size_t applyUnmarkedHomophonePenalty(std::vector<DicdataElement>& entries, const CorpusCounts& counts,
                                      const CleanupParameters& parameters);
+
+// Adds parameters.literaryFormPenalty (see there) to the adjectives' literary plain forms `counts`
+// never show; returns the number changed.
+size_t applyLiteraryFormPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
+                                const CorpusCounts& counts, const CleanupParameters& parameters);
 
 // Adds parameters.particlePairPenalty to the general, suru and suffix nouns spelt with two katakana
 // each of which is the reading of a one-hiragana particle of `entries`; returns the number changed.

@@ -129,7 +129,7 @@ TEST(IpadicImporterTest, SurfaceMustBeProducibleFromItsReading) {
 // Context ids of a tiny left-id.def, in the shape of ipadic's.
 constexpr int kParticle = 10, kAuxiliary = 11, kSymbol = 12, kNoun = 13, kSurname = 14, kGivenName = 15, kPlace = 16,
               kOrganisation = 17, kProper = 18, kVerb = 19, kUnnamed = 20, kDependentNoun = 21, kPrefix = 22,
-              kSuffix = 23;
+              kSuffix = 23, kLiteraryAdjective = 24, kAdjective = 25;
 
 std::vector<std::u16string> fixtureClasses(const fs::path& dir) {
   writeBytes(dir / "left-id.def",
@@ -137,7 +137,8 @@ std::vector<std::u16string> fixtureClasses(const fs::path& dir) {
                      u"13 名詞,一般,*,*,*,*,*\n14 名詞,固有名詞,人名,姓,*,*,*\r\n15 名詞,固有名詞,人名,名,*,*,*\n"
                      u"16 名詞,固有名詞,地域,一般,*,*,*\n17 名詞,固有名詞,組織,*,*,*,*\n18 名詞,固有名詞,一般,*,*,*,*\n"
                      u"19 動詞,自立,*,*,五段・ラ行,基本形,*\n21 名詞,非自立,一般,*,*,*,*\n22 接頭詞,名詞接続,*,*,*,*,*\n"
-                     u"23 名詞,接尾,副詞可能,*,*,*,*\n"
+                     u"23 名詞,接尾,副詞可能,*,*,*,*\n24 形容詞,自立,*,*,形容詞・アウオ段,文語基本形,*\n"
+                     u"25 形容詞,自立,*,*,形容詞・アウオ段,基本形,*\n"
                      u"not a line\n99999 名詞,一般\n"));
   return readClassNames(dir / "left-id.def");
 }
@@ -778,6 +779,34 @@ TEST(IpadicImporterTest, HomophonesOfACommonWordWhoseReadingTheCorpusNeverShowsC
   }
   p.unmarkedHomophonePenalty = 0;
   EXPECT_EQ(applyUnmarkedHomophonePenalty(entries, counts, p), 0u);
+}
+
+TEST(IpadicImporterTest, LiteraryAdjectiveFormsTheCorpusNeverShowsCostMore) {
+  TempDir dir;
+  const auto classes = fixtureClasses(dir.path());
+  CleanupParameters p;
+  p.literaryFormPenalty = 600;
+  // The corpus writes 無し as a literary form and 暗し only as something else.
+  const CorpusCounts counts{{{u"無し", u"ナシ", kLiteraryAdjective, kLiteraryAdjective}, 40u},
+                            {{u"暗し", u"クラシ", kNoun, kNoun}, 1u}};
+  struct Case {
+    DicdataElement e;
+    bool penalised;
+  };
+  const std::vector<Case> cases = {
+      {entry(u"暗し", u"クラシ", kLiteraryAdjective), true},  // shown, but not as this form
+      {entry(u"無し", u"ナシ", kLiteraryAdjective), false},   // in use today
+      {entry(u"暗い", u"クライ", kAdjective), false},         // the modern form
+      {entry(u"暮らし", u"クラシ", kNoun), false},
+  };
+  std::vector<DicdataElement> entries;
+  for (const auto& c : cases) entries.push_back(c.e);
+  EXPECT_EQ(applyLiteraryFormPenalty(entries, classes, counts, p), 1u);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_FLOAT_EQ(entries[i].baseValue, engineValue(cases[i].penalised ? 5600 : 5000)) << i;
+  }
+  p.literaryFormPenalty = 0;
+  EXPECT_EQ(applyLiteraryFormPenalty(entries, classes, counts, p), 0u);
 }
 
 TEST(IpadicImporterTest, EntriesSpeltInLettersOnlyCostMore) {

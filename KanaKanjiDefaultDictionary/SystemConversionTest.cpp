@@ -190,6 +190,9 @@ TEST_F(SystemConversionTest, NumbersAndCountedThingsConvertAsWritten) {
       // たい opens a phrase only after a verb's stem, and then dearer than a word of its own
       {u"たいぐう", u"待遇"},
       {u"たいこ", u"太鼓"},
+      // a noun, not an adjective's literary form nobody writes
+      {u"くらし", u"暮らし"},
+      {u"あかし", u"証"},
   };
   expectBest(cases);
 }
