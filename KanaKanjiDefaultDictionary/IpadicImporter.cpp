@@ -689,20 +689,44 @@ size_t applyDefaultCostPenalty(std::vector<DicdataElement>& entries, const std::
   return changed;
 }
 
-size_t applyUnmarkedHomophonePenalty(std::vector<DicdataElement>& entries, const CorpusCounts& counts,
-                                     const CleanupParameters& parameters) {
-  if (parameters.unmarkedHomophonePenalty == 0.0 || !parameters.commonSpellings) return 0;
-  std::unordered_set<std::u16string> shownReadings;
-  for (const auto& [key, count] : counts) shownReadings.insert(key.ruby);
-  auto common = [&](const DicdataElement& e) { return parameters.commonSpellings->contains(e.word + u'\t' + e.ruby); };
-  std::unordered_set<std::u16string> vouched;  // readings the corpus never shows that have a (P) spelling
+size_t applyUnmarkedHomophonePenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
+                                     const CorpusCounts& counts, const CleanupParameters& parameters) {
+  if (!parameters.commonSpellings) return 0;
+  std::unordered_set<std::u16string> shownReadings, shownSpellings;
+  for (const auto& [key, count] : counts) {
+    shownReadings.insert(key.ruby);
+    shownSpellings.insert(key.word + u'\t' + key.ruby);
+  }
+  std::set<std::pair<std::u16string, std::u16string>> commonKanji;
+  if (parameters.commonKanjiSpellings) {
+    commonKanji.insert(parameters.commonKanjiSpellings->begin(), parameters.commonKanjiSpellings->end());
+  }
+  auto listed = [&](const DicdataElement& e) { return parameters.commonSpellings->contains(e.word + u'\t' + e.ruby); };
+  auto common = [&](const DicdataElement& e) { return listed(e) || commonKanji.contains({e.word, e.ruby}); };
+  auto commonNoun = [&](const DicdataElement& e) {
+    return hasClass(classes, e.lcid, u"名詞") && !hasClass(classes, e.lcid, u"名詞,固有名詞") &&
+           !hasClass(classes, e.lcid, u"名詞,数") && std::any_of(e.word.begin(), e.word.end(), isKanji);
+  };
+  std::unordered_set<std::u16string> unshown;    // readings the corpus never shows that have a (P) spelling
+  std::unordered_set<std::u16string> contested;  // readings the corpus shows that have a (P) spelling
   for (const auto& e : entries) {
-    if (common(e) && !shownReadings.contains(e.ruby)) vouched.insert(e.ruby);
+    if (!shownReadings.contains(e.ruby)) {
+      if (listed(e)) unshown.insert(e.ruby);
+    } else if (common(e)) {
+      contested.insert(e.ruby);
+    }
   }
   size_t changed = 0;
   for (auto& e : entries) {
-    if (!vouched.contains(e.ruby) || common(e)) continue;
-    e.baseValue -= static_cast<float>(parameters.unmarkedHomophonePenalty / kCostScale);
+    double penalty = 0.0;
+    if (unshown.contains(e.ruby)) {
+      if (!listed(e)) penalty = parameters.unmarkedHomophonePenalty;
+    } else if (contested.contains(e.ruby) && !common(e) && commonNoun(e) &&
+               !shownSpellings.contains(e.word + u'\t' + e.ruby)) {
+      penalty = parameters.unshownHomophonePenalty;
+    }
+    if (penalty == 0.0) continue;
+    e.baseValue -= static_cast<float>(penalty / kCostScale);
     ++changed;
   }
   return changed;
@@ -1166,7 +1190,7 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
     report.corpusPenalised = corpus.penalised;
     report.corpusAdded = corpus.added;
     report.readingVariantsPriced = priceReadingVariants(entries, classes, counts, cleanup);
-    report.unmarkedHomophonesPenalised = applyUnmarkedHomophonePenalty(entries, counts, cleanup);
+    report.unmarkedHomophonesPenalised = applyUnmarkedHomophonePenalty(entries, classes, counts, cleanup);
     report.literaryFormsPenalised = applyLiteraryFormPenalty(entries, classes, counts, cleanup);
   } else {
     CorpusCostParameters general = corpusParameters;

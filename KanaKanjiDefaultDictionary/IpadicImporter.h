@@ -199,6 +199,15 @@ struct CleanupParameters {
   // every unseen (P) spelling beside counted homophones too let 仕手 beat して, and off every (P)
   // spelling, seen or not, lost a point of technical phrases. Needs commonSpellings and the counts; 0 adds none.
   double unmarkedHomophonePenalty = 1000.0;
+  // Added to a common noun spelt with kanji (not a proper noun or numeral) that edict does not mark
+  // (P) and the corpus never shows, when the corpus shows its reading and edict marks another spelling
+  // of it (P) (commonSpellings or commonKanjiSpellings): 廟堂 against 平等, 依託 against 委託, 夕暮 against
+  // 夕暮れ. The words the software text writes, (P) or not (昇順, 失効), keep their cost: asking more of
+  // them, such as every unmarked word of a reading shown fewer than 2500 times, gained development
+  // phrases but lost technical held-out ones to newspaper words (照準 for 昇順). 2000 to 5000 gained a
+  // general phrase and kept the rest (1000 alike with fewer nouns typed alone); taking in proper nouns
+  // too gave 完投 for 関東 and 耕地 for 高知. 0 adds none.
+  double unshownHomophonePenalty = 2000.0;
   // Added to an adjective's literary plain form (文語基本形: 暗し, 明し, 長し) that the corpus never
   // shows in that spelling, reading and ids: ipadic prices these like the modern forms, and typed alone
   // they took the noun of their reading (くらし came out 暗し, not 暮らし). The ones in use today (無し,
@@ -408,9 +417,11 @@ size_t applyDefaultCostPenalty(std::vector<DicdataElement>& entries, const std::
 
 // Adds parameters.unmarkedHomophonePenalty to the entries whose spelling and reading are not among
 // parameters.commonSpellings when the reading is that of a spelling there and of no word of
-// `counts`; returns the number changed.
-size_t applyUnmarkedHomophonePenalty(std::vector<DicdataElement>& entries, const CorpusCounts& counts,
-                                     const CleanupParameters& parameters);
+// `counts`, and parameters.unshownHomophonePenalty to the common nouns spelt with kanji that are not
+// among commonSpellings and commonKanjiSpellings nor in `counts` when the counts show their reading
+// and a spelling of it is among those; returns the number changed.
+size_t applyUnmarkedHomophonePenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
+                                     const CorpusCounts& counts, const CleanupParameters& parameters);
 
 // Adds parameters.literaryFormPenalty (see there) to the adjectives' literary plain forms `counts`
 // never show; returns the number changed.

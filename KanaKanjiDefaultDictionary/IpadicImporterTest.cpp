@@ -771,14 +771,54 @@ TEST(IpadicImporterTest, HomophonesOfACommonWordWhoseReadingTheCorpusNeverShowsC
   };
   std::vector<DicdataElement> entries;
   for (const auto& c : cases) entries.push_back(c.e);
-  EXPECT_EQ(applyUnmarkedHomophonePenalty(entries, counts, p), 0u);  // no common spellings given
+  TempDir dir;
+  const auto classes = fixtureClasses(dir.path());
+  EXPECT_EQ(applyUnmarkedHomophonePenalty(entries, classes, counts, p), 0u);  // no common spellings given
   p.commonSpellings = &common;
-  EXPECT_EQ(applyUnmarkedHomophonePenalty(entries, counts, p), 3u);
+  EXPECT_EQ(applyUnmarkedHomophonePenalty(entries, classes, counts, p), 3u);
   for (size_t i = 0; i < cases.size(); ++i) {
     EXPECT_FLOAT_EQ(entries[i].baseValue, engineValue(cases[i].penalised ? 5400 : 5000)) << i;
   }
   p.unmarkedHomophonePenalty = 0;
-  EXPECT_EQ(applyUnmarkedHomophonePenalty(entries, counts, p), 0u);
+  EXPECT_EQ(applyUnmarkedHomophonePenalty(entries, classes, counts, p), 0u);
+}
+
+TEST(IpadicImporterTest, UnshownNounsOfAReadingWithACommonWordTheCorpusShowsCostMore) {
+  TempDir dir;
+  const auto classes = fixtureClasses(dir.path());
+  CleanupParameters p;
+  p.unshownHomophonePenalty = 300;
+  // The corpus shows 平等 and the technical 昇順; edict marks 平等 and 照準 (P), 照準 among the spellings
+  // of any part of speech only.
+  const CorpusCounts counts{{{u"平等", u"ビョウドウ", kNoun, kNoun}, 5u}, {{u"昇順", u"ショウジュン", kNoun, kNoun}, 3u}};
+  const std::unordered_set<std::u16string> common = {u"平等\tビョウドウ"};
+  const std::vector<std::pair<std::u16string, std::u16string>> commonKanji = {{u"照準", u"ショウジュン"}};
+  p.commonSpellings = &common;
+  p.commonKanjiSpellings = &commonKanji;
+  struct Case {
+    const char* what;
+    DicdataElement e;
+    bool penalised;
+  };
+  const Case cases[] = {
+      {"unshown, beside a shown (P) word", entry(u"廟堂", u"ビョウドウ", kNoun), true},
+      {"the (P) word", entry(u"平等", u"ビョウドウ", kNoun), false},
+      {"in kana", entry(u"びょうどう", u"ビョウドウ", kNoun), false},
+      {"a proper noun", entry(u"廟堂", u"ビョウドウ", kPlace), false},
+      {"a verb", entry(u"描同", u"ビョウドウ", kVerb), false},
+      {"the corpus shows it", entry(u"昇順", u"ショウジュン", kNoun), false},
+      {"(P) as a spelling of any part of speech", entry(u"照準", u"ショウジュン", kNoun), false},
+      {"unshown, beside such a spelling", entry(u"正準", u"ショウジュン", kSuffix), true},
+      {"a reading with no (P) spelling", entry(u"廟議", u"ビョウギ", kNoun), false},
+  };
+  std::vector<DicdataElement> entries;
+  for (const auto& c : cases) entries.push_back(c.e);
+  EXPECT_EQ(applyUnmarkedHomophonePenalty(entries, classes, counts, p), 2u);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_FLOAT_EQ(entries[i].baseValue, engineValue(cases[i].penalised ? 5300 : 5000)) << cases[i].what;
+  }
+  p.unshownHomophonePenalty = 0;
+  EXPECT_EQ(applyUnmarkedHomophonePenalty(entries, classes, counts, p), 0u);
 }
 
 TEST(IpadicImporterTest, LiteraryAdjectiveFormsTheCorpusNeverShowsCostMore) {

@@ -193,6 +193,10 @@ TEST_F(SystemConversionTest, NumbersAndCountedThingsConvertAsWritten) {
       // a noun, not an adjective's literary form nobody writes
       {u"くらし", u"暮らし"},
       {u"あかし", u"証"},
+      // a common word, not a homophone the corpus never writes
+      {u"びょうどう", u"平等"},
+      {u"ためいき", u"ため息"},
+      {u"はっしょう", u"発祥"},
   };
   expectBest(cases);
 }
