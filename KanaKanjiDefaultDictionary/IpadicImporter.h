@@ -70,7 +70,7 @@ struct ImportReport {
   size_t commonSpellingsFloored = 0;         // forms of a variant spelling raised above the common one
   size_t symbolNamesFloored = 0;             // symbols and letters read as a word, raised above the word
   size_t nonJouyouKanjiPenalised = 0;        // entries made dearer for a kanji outside the school grades
-  size_t unmarkedHomophonesPenalised = 0;    // see CleanupParameters::unmarkedHomophonePenalty
+  size_t unmarkedHomophonesPenalised = 0;    // see CleanupParameters::unmarkedHomophonePenalty, unshownHomophonePenalty
   size_t literaryFormsPenalised = 0;         // see CleanupParameters::literaryFormPenalty
   size_t unseenKatakanaNounsPenalised = 0;   // three- or four-katakana nouns the corpus never shows
   size_t particlePairsPenalised = 0;         // two-katakana nouns that spell two one-kana particles
