@@ -697,12 +697,12 @@ size_t applyUnmarkedHomophonePenalty(std::vector<DicdataElement>& entries, const
     shownReadings.insert(key.ruby);
     shownSpellings.insert(key.word + u'\t' + key.ruby);
   }
-  std::set<std::pair<std::u16string, std::u16string>> commonKanji;
-  if (parameters.commonKanjiSpellings) {
-    commonKanji.insert(parameters.commonKanjiSpellings->begin(), parameters.commonKanjiSpellings->end());
-  }
   auto listed = [&](const DicdataElement& e) { return parameters.commonSpellings->contains(e.word + u'\t' + e.ruby); };
-  auto common = [&](const DicdataElement& e) { return listed(e) || commonKanji.contains({e.word, e.ruby}); };
+  auto common = [&](const DicdataElement& e) {
+    return listed(e) || (parameters.commonKanjiSpellings &&
+                         std::binary_search(parameters.commonKanjiSpellings->begin(),
+                                            parameters.commonKanjiSpellings->end(), std::pair{e.word, e.ruby}));
+  };
   auto commonNoun = [&](const DicdataElement& e) {
     return hasClass(classes, e.lcid, u"名詞") && !hasClass(classes, e.lcid, u"名詞,固有名詞") &&
            !hasClass(classes, e.lcid, u"名詞,数") && std::any_of(e.word.begin(), e.word.end(), isKanji);

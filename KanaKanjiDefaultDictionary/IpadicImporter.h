@@ -273,7 +273,7 @@ struct CleanupParameters {
   const std::vector<SpellingVariant>* spellingVariants = nullptr;
   // Spellings (surface, katakana reading) a general dictionary marks common, of any part of speech:
   // the dictionary's own spellings that write a run of one's kanji in kana or leave out a run of its
-  // okurigana are variants of it too (持越す beside 持ち越す). Null: only the common spellings of
+  // okurigana are variants of it too (持越す beside 持ち越す). Sorted. Null: only the common spellings of
   // spellingVariants.
   const std::vector<std::pair<std::u16string, std::u16string>>* commonKanjiSpellings = nullptr;
   // Spellings (surface TAB katakana reading) of whole proper names another source adds (ENAMDICT's
