@@ -1260,6 +1260,12 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
   report.symbolNamesFloored = applySymbolNameFloor(entries, classes, cleanup);
   report.commonSpellingsFloored = applyCommonSpellingFloor(entries, classes, cleanup, countsFile.empty() ? nullptr : &counts);
   if (cleanup.adjustCosts) cleanup.adjustCosts(entries);
+  // After the trained adjustments, which the twins take from their kanji words.
+  if (cleanup.numerals.counterDigits && fs::exists(ipadicFolder / "matrix.def")) {
+    report.digitCountedWords = addDigitCountedWords(
+        entries, corpusParameters.connections ? *corpusParameters.connections : readMatrix(ipadicFolder / "matrix.def"),
+        classes, cleanup.numerals);
+  }
   // Last: the trained adjustments move 御茶 and お茶 apart like any two words.
   report.kanaPrefixSpellingsPriced = priceKanaPrefixSpellings(entries, cleanup);
   report.standaloneAdverbialNouns = addStandaloneAdverbialNouns(entries, classes);
@@ -1409,6 +1415,9 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
                   fmt::format("composite numerals added: {}\nsound-changed numeral-and-counter words added: {}\n"
                               "corpus nouns joined as counted pieces: {}\n",
                               report.compositeNumerals, report.soundChangedCounterWords, report.countedPiecesJoined) +
+                  (cleanup.numerals.counterDigits
+                       ? fmt::format("counted words spelt in digits first: {}\n", report.digitCountedWords)
+                       : std::string()) +
                   (cleanup.addWords ? fmt::format("words added from {}: {}\n", cleanup.addedWordsSource, report.wordsAdded)
                                     : std::string()) +
                   moreSources +

@@ -46,6 +46,7 @@ struct ImportReport {
   size_t numeralCounterWords = 0;      // numeral-and-counter words added (三時, 二本)
   size_t digitSpellingsPenalised = 0;  // entries spelt with a digit made dearer
   size_t countedWordsFloored = 0;      // numeral-and-counter words raised above a common homophone
+  size_t digitCountedWords = 0;        // counted words spelt in digits first (3人 beside 三人)
   size_t compositeNumerals = 0;        // composite numerals added (二十三, 三千, 五万)
   size_t soundChangedCounterWords = 0;  // sound-changed numeral-and-counter words added (一本 イッポン)
   size_t countedPiecesJoined = 0;      // corpus nouns spelt as a counter and a word given the counter's left id

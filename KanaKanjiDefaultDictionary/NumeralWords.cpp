@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <iterator>
+#include <stdexcept>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
+#include <fmt/format.h>
+
+#include "ConverterUtils/TextEncoding.h"
 #include "KanaKanjiDefaultDictionary/CorpusCosts.h"
 #include "KanaKanjiDefaultDictionary/IpadicImporter.h"
 #include "KanaKanjiDefaultDictionary/IpadicMapping.h"
@@ -336,6 +341,96 @@ std::vector<Spelling> numeralSpellings(int n) {
   std::vector<Spelling> out;
   for (auto& r : readings) out.emplace_back(kanji, std::move(r));
   return out;
+}
+
+std::unordered_map<std::u16string, std::pair<uint64_t, uint64_t>> readCounterDigits(const std::filesystem::path& path) {
+  std::unordered_map<std::u16string, std::pair<uint64_t, uint64_t>> counts;
+  forEachTableRow(path, [&](std::string_view line, size_t lineNumber) {
+    const auto fields = tabFields(line);
+    auto refuse = [&](std::string_view why) {
+      throw std::runtime_error(fmt::format("{}:{}: {}", path.filename().string(), lineNumber, why));
+    };
+    if (fields.size() != 3) refuse("not a counter row (counter, after a digit, after a kanji numeral)");
+    if (fields[0].empty()) refuse("empty counter");
+    std::pair<uint64_t, uint64_t> n;
+    for (auto [field, out] : {std::pair{fields[1], &n.first}, std::pair{fields[2], &n.second}}) {
+      const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), *out);
+      if (field.empty() || ec != std::errc() || end != field.data() + field.size()) refuse("bad count");
+    }
+    if (!counts.emplace(toUtf16(fields[0]), n).second) refuse("the counter is listed twice");
+  });
+  return counts;
+}
+
+size_t addDigitCountedWords(std::vector<DicdataElement>& entries, const Matrix& matrix,
+                            const std::vector<std::u16string>& classNames, const NumeralParameters& parameters) {
+  if (!parameters.counterDigits || parameters.kanjiCountedPenalty < 0.0) return 0;
+  // The Sino-Japanese readings of 二 … 九 before a counter, sound changes included; 四's ヨッ is
+  // the native 四日 ヨッカ.
+  static const std::array<std::vector<std::u16string_view>, 10> sino = {
+      {{}, {}, {u"ニ"}, {u"サン"}, {u"ヨン", u"ヨ", u"シ"}, {u"ゴ"}, {u"ロク", u"ロッ"}, {u"ナナ", u"シチ"}, {u"ハチ", u"ハッ"},
+       {u"キュウ", u"ク"}}};
+  auto digitCounter = [&](std::u16string_view counter) {
+    const auto it = parameters.counterDigits->find(std::u16string(counter));
+    if (it == parameters.counterDigits->end()) return false;
+    const auto [digits, kanji] = it->second;
+    return static_cast<double>(digits) >= parameters.digitCounterSeen &&
+           static_cast<double>(digits) >= parameters.digitCounterRatio * static_cast<double>(kanji);
+  };
+  auto counted = [&](const DicdataElement& e) {
+    return hasClass(classNames, e.lcid, u"名詞,数") && hasClass(classNames, e.rcid, u"名詞,接尾,助数詞");
+  };
+  // The one-kanji numerals and the digit counters' entries, for the cost of writing a counted number
+  // as the numeral and the counter side by side (三|人), which the lattice also offers.
+  std::unordered_map<char16_t, std::vector<const DicdataElement*>> numerals;
+  std::unordered_map<std::u16string, std::vector<const DicdataElement*>> counters;
+  std::unordered_set<std::u16string> listed;
+  for (const auto& e : entries) {
+    if (e.word.empty()) continue;
+    if (e.word[0] >= u'2' && e.word[0] <= u'9') listed.insert(key(e.word, e.ruby, e.lcid, e.rcid));
+    if (e.word.size() == 1 && kDigits.find(e.word[0]) >= 2 && kDigits.find(e.word[0]) != std::u16string_view::npos &&
+        e.lcid == kNumberNounId && e.rcid == kNumberNounId) {
+      numerals[e.word[0]].push_back(&e);
+    } else if (hasClass(classNames, e.lcid, u"名詞,接尾,助数詞") && digitCounter(e.word)) {
+      counters[e.word].push_back(&e);
+    }
+  }
+  auto sideBySide = [&](const DicdataElement& word) {
+    double best = HUGE_VAL;
+    const auto n = numerals.find(word.word[0]);
+    const auto c = counters.find(word.word.substr(1));
+    if (n == numerals.end() || c == counters.end()) return best;
+    for (const DicdataElement* numeral : n->second) {
+      for (const DicdataElement* counter : c->second) {
+        if (numeral->ruby + counter->ruby != word.ruby || numeral->rcid >= matrix.rows || counter->lcid >= matrix.columns) continue;
+        best = std::min(best, costOf(*numeral) + costOf(*counter) + matrix.cost(numeral->rcid, counter->lcid));
+      }
+    }
+    return best;
+  };
+  std::vector<DicdataElement> twins;
+  for (auto& e : entries) {
+    // The counted words, and the common nouns spelt so (edict's 二時, 二階).
+    if (e.word.size() < 2 ||
+        !(counted(e) || (hasClass(classNames, e.lcid, u"名詞") && !hasClass(classNames, e.lcid, u"名詞,固有名詞")))) {
+      continue;
+    }
+    const size_t n = kDigits.find(e.word[0]);
+    if (n == std::u16string_view::npos || n < 2 || !digitCounter(std::u16string_view(e.word).substr(1))) continue;
+    const std::u16string_view ruby = e.ruby;
+    if (ruby.starts_with(u"ヨッ") ||
+        std::none_of(sino[n].begin(), sino[n].end(), [&](std::u16string_view r) { return ruby.starts_with(r); })) {
+      continue;
+    }
+    std::u16string word = static_cast<char16_t>(u'0' + n) + e.word.substr(1);
+    if (!listed.insert(key(word, e.ruby, e.lcid, e.rcid)).second) continue;
+    const double cost = std::min(costOf(e), sideBySide(e) - parameters.kanjiCountedPenalty);
+    twins.emplace_back(std::move(word), e.ruby, e.lcid, e.rcid, e.mid, engineValue(static_cast<int>(std::lround(cost))),
+                       e.adjust, e.metadata);
+    raiseCost(e, costOf(e) + parameters.kanjiCountedPenalty);
+  }
+  entries.insert(entries.end(), std::make_move_iterator(twins.begin()), std::make_move_iterator(twins.end()));
+  return twins.size();
 }
 
 size_t addCompositeNumerals(std::vector<DicdataElement>& entries, const NumeralParameters& parameters) {

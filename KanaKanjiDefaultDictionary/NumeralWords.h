@@ -5,7 +5,10 @@
 // counters.
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -86,7 +89,21 @@ struct NumeralParameters {
   // typed alone and 0 another 11, the development sets phrase for phrase; without the listed guard
   // 午後三時 became ご誤算時. Negative: commonHomophoneSeen for every word.
   double unlistedHomophoneSeen = 0.0;
+  // Counter spelling → how often the corpus writes a number from 2 to 9 before it in digits and in
+  // kanji (readCounterDigits). Null: the counted words keep their kanji spelling alone.
+  const std::unordered_map<std::u16string, std::pair<uint64_t, uint64_t>>* counterDigits = nullptr;
+  // A counter the corpus writes after digits at least digitCounterRatio times as often as after kanji
+  // numerals, and at least digitCounterSeen times, is a digit counter (see addDigitCountedWords).
+  double digitCounterRatio = 2.0;
+  double digitCounterSeen = 5.0;
+  // What a digit counter's kanji counted word (三人) pays beside its digit spelling (3人), which takes
+  // its cost; negative: no digit spellings are added.
+  double kanjiCountedPenalty = 500.0;
 };
+
+// Reads costs/counter-digits.tsv (counter, sightings after a digit, after a kanji numeral; "#" lines
+// are comments). Throws std::runtime_error naming the file and line on an unreadable file or a bad line.
+std::unordered_map<std::u16string, std::pair<uint64_t, uint64_t>> readCounterDigits(const std::filesystem::path& path);
 
 // Adds the numeral-and-counter words of parameters.numberCounterPenalty: every ipadic numeral spelt
 // in kanji (名詞,数 of 〇一二三四五六七八九十百千万億兆, one character) joined with every counter
@@ -121,6 +138,18 @@ size_t floorCountedWordsBelowCommonHomophones(std::vector<DicdataElement>& entri
                                              const std::vector<std::u16string>& classNames, const CorpusCounts& counts,
                                              const std::unordered_set<std::u16string>& commonSpellings,
                                              const NumeralParameters& parameters = {});
+
+// Spells the counted numbers of the digit counters in digits first: each numeral-and-counter word
+// (by `classNames`), or common noun spelt as one (edict's 二時), of a one-kanji numeral from 二 to 九, read the Sino-Japanese way (三人 サンニン,
+// 六本 ロッポン, not 二人 フタリ or 三日 ミッカ), whose counter parameters.counterDigits shows as a digit
+// counter, gets an ASCII-digit twin (3人) at its ids and cost, or kanjiCountedPenalty below the numeral
+// and the counter side by side (三|人, by their costs and `matrix`) where those cost less; the kanji
+// word pays kanjiCountedPenalty itself.
+// The corpus writes such numbers in digits (3人 96 times, 三人 14; 2時 25, 二時 never), while counters
+// whose kanji numerals make words of their own (二重, 三角, 二度と) keep the kanji first. Call after the
+// last cost change of the words concerned (the trained adjustments). Returns the number of twins added.
+size_t addDigitCountedWords(std::vector<DicdataElement>& entries, const Matrix& matrix,
+                            const std::vector<std::u16string>& classNames, const NumeralParameters& parameters = {});
 
 // Adds the composite numerals (ipadic's 名詞,数 ids) at parameters.compositeCost: every n below 10000
 // spelt with more than one kanji, and N万 and N億 (largeUnitDigits). Those read from ニ or ゴ, which

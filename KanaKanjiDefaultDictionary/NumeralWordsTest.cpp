@@ -11,12 +11,15 @@
 #include "KanaKanjiDefaultDictionary/IpadicMapping.h"
 #include "KanaKanjiDefaultDictionary/testdata/IpadicEntries.h"
 #include "ConverterUtils/TextEncoding.h"
+#include "KanaKanjiEngine/DictionaryStore/testdata/DictionaryTestSupport.h"
 
 namespace kanakanji::ipadic {
 namespace {
 
 using kanakanji::testing::ipadicCost;
 using kanakanji::testing::ipadicEntry;
+using kanakanji::testing::TempDir;
+using kanakanji::testing::writeBytes;
 constexpr int kCounterId = 1300, kSuffixId = 1305;
 
 // The cost of the entry spelt and read so, if there is one.
@@ -562,6 +565,94 @@ TEST(NumeralWordsTest, CountedWordsGiveWayToACommonHomophoneTheCorpusShows) {
   parameters.unlistedHomophoneSeen = -1;
   EXPECT_EQ(floorCountedWordsBelowCommonHomophones(entries, classes, counts, common, parameters), 1u);
   EXPECT_EQ(ipadicCost(entries[entries.size() - 6]), 4700);
+}
+
+TEST(NumeralWordsTest, CountsTheCorpusWritesInDigitsComeInDigitsFirst) {
+  auto classes = classNames();
+  constexpr int kPlaceId = 1293;
+  classes[kPlaceId] = u"名詞,固有名詞,地域,一般,*,*,*";
+  auto counted = [](std::u16string word, std::u16string ruby, int cost) {
+    return ipadicEntry(std::move(word), std::move(ruby), kNumberNounId, kCounterId, cost);
+  };
+  struct Case {
+    DicdataElement e;
+    int want;                   // the kanji entry's cost after
+    std::u16string twin = u"";  // the digit spelling added, if any
+    int twinCost = 0;
+  };
+  // The numeral and counter side by side: 三 4000 + 人 (or 時) 3000 - 500 = 6500.
+  const std::vector<Case> cases = {
+      {counted(u"三人", u"サンニン", 6000), 6500, u"3人", 6000},
+      {counted(u"三人", u"ミタリ", 6000), 6000},          // not the Sino-Japanese reading
+      {counted(u"二人", u"フタリ", 5000), 5000},          // a word of its own
+      {counted(u"四日", u"ヨッカ", 5000), 5000},          // so is the native 四日
+      {counted(u"四時", u"ヨジ", 5000), 5500, u"4時", 5000},
+      {counted(u"六本", u"ロッポン", 5000), 5500, u"6本", 5000},  // a sound change
+      {counted(u"一本", u"イッポン", 5000), 5000},        // 一 stands in words of its own
+      {counted(u"十本", u"ジュッポン", 5000), 5000},      // so does 十
+      {counted(u"二重", u"ニジュウ", 5000), 5000},        // text writes 二重 in kanji
+      {counted(u"五匹", u"ゴヒキ", 5000), 5000},          // too few sightings to tell
+      {ipadicEntry(u"二時", u"ニジ", kGeneralNounId, 4000), 4500, u"2時", 4000},  // edict's noun
+      {ipadicEntry(u"三本", u"サンボン", kPlaceId, 4000), 4000},  // a place name
+      // Dearer than the numeral and counter side by side: the twin comes below those.
+      {counted(u"三時", u"サンジ", 9000), 9500, u"3時", 6000},
+  };
+  std::vector<DicdataElement> entries = {ipadicEntry(u"三", u"サン", kNumberNounId, 4000),
+                                         ipadicEntry(u"人", u"ニン", kCounterId, 3000),
+                                         ipadicEntry(u"時", u"ジ", kCounterId, 3000)};
+  constexpr size_t kFirst = 3;  // where the cases begin
+  for (const auto& c : cases) entries.push_back(c.e);
+  const auto matrix = numeralMatrix();
+  const std::unordered_map<std::u16string, std::pair<uint64_t, uint64_t>> counterDigits = {
+      {u"人", {96, 14}}, {u"時", {25, 0}}, {u"本", {105, 10}}, {u"重", {12, 189}}, {u"匹", {3, 1}}};
+  NumeralParameters parameters;
+  auto unchanged = entries;
+  EXPECT_EQ(addDigitCountedWords(unchanged, matrix, classes, parameters), 0u);  // no table
+  parameters.counterDigits = &counterDigits;
+  parameters.kanjiCountedPenalty = -1;
+  EXPECT_EQ(addDigitCountedWords(unchanged, matrix, classes, parameters), 0u);  // off
+  parameters.kanjiCountedPenalty = 500;
+  const size_t before = entries.size();
+  const auto twins = static_cast<size_t>(std::count_if(cases.begin(), cases.end(), [](const Case& c) { return !c.twin.empty(); }));
+  ASSERT_EQ(addDigitCountedWords(entries, matrix, classes, parameters), twins);
+  for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(ipadicCost(entries[i + kFirst]), cases[i].want) << i;
+  for (const auto& c : cases) {
+    if (c.twin.empty()) continue;
+    const auto twin = std::find_if(entries.begin() + static_cast<std::ptrdiff_t>(before), entries.end(),
+                                   [&](const DicdataElement& e) { return e.word == c.twin; });
+    ASSERT_NE(twin, entries.end()) << toUtf8(c.twin);
+    EXPECT_EQ(twin->ruby, c.e.ruby);
+    EXPECT_EQ(twin->lcid, c.e.lcid);
+    EXPECT_EQ(twin->rcid, c.e.rcid);
+    EXPECT_EQ(ipadicCost(*twin), c.twinCost) << toUtf8(c.twin);
+  }
+  // Run again, it adds no second twin.
+  EXPECT_EQ(addDigitCountedWords(entries, matrix, classes, parameters), 0u);
+}
+
+TEST(NumeralWordsTest, ReadsTheCounterDigitTableAndRefusesBadRows) {
+  TempDir dir;
+  writeBytes(dir.path() / "ok.tsv", "# counter\tdigits\tkanji\n人\t96\t14\n\n時間\t23\t0\r\n");
+  const auto table = readCounterDigits(dir.path() / "ok.tsv");
+  ASSERT_EQ(table.size(), 2u);
+  EXPECT_EQ(table.at(u"人"), std::make_pair(uint64_t{96}, uint64_t{14}));
+  EXPECT_EQ(table.at(u"時間"), std::make_pair(uint64_t{23}, uint64_t{0}));
+  const std::pair<const char*, const char*> bad[] = {
+      {"人\t96\n", "not a counter row"},      {"\t96\t14\n", "empty counter"},
+      {"人\t9x\t14\n", "bad count"},         {"人\t96\t-1\n", "bad count"},
+      {"人\t96\t\n", "bad count"},           {"人\t96\t14\n人\t1\t1\n", "listed twice"},
+  };
+  for (const auto& [row, message] : bad) {
+    writeBytes(dir.path() / "bad.tsv", std::string("# counter\n") + row);
+    try {
+      readCounterDigits(dir.path() / "bad.tsv");
+      ADD_FAILURE() << row;
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("bad.tsv:"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_THROW(readCounterDigits(dir.path() / "missing.tsv"), std::runtime_error);
 }
 
 }  // namespace

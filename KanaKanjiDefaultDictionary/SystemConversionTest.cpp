@@ -109,7 +109,8 @@ TEST_F(SystemConversionTest, BestPathsCoverTheWholeReading) {
 }
 
 // Spelled-out numbers and counted things become numerals, sound changes and all, while the particles
-// and words that share a numeral's reading stay what they are.
+// and words that share a numeral's reading stay what they are. A one-digit count of what text counts
+// in digits comes in digits (3本, 4人); a word of its own (二人, 三日) and the longer numbers stay kanji.
 TEST_F(SystemConversionTest, NumbersAndCountedThingsConvertAsWritten) {
   const ReadingCase cases[] = {
       {u"いちまん", u"一万"},
@@ -132,26 +133,31 @@ TEST_F(SystemConversionTest, NumbersAndCountedThingsConvertAsWritten) {
       {u"にねんまえ", u"二年前"},
       {u"さんねんまえにかいた", u"三年前に書いた"},
       {u"ひゃくねんいじょうまえ", u"百年以上前"},
-      {u"よじかん", u"四時間"},
+      {u"よじかん", u"4時間"},
       {u"にじゅうよじかん", u"二十四時間"},
       {u"いっぽん", u"一本"},
-      {u"ろっぽん", u"六本"},
+      {u"ろっぽん", u"6本"},
       {u"なんぼん", u"何本"},
       {u"さんびき", u"三匹"},
-      {u"ろっかい", u"六回"},
+      {u"ろっかい", u"6回"},
       {u"じゅっかい", u"十回"},
       {u"なんがい", u"何階"},
       {u"さんびゃくにん", u"三百人"},
       {u"ぺーじのいっぽんのせん", u"ページの一本の線"},
+      {u"ごごにじに", u"午後2時に"},
+      {u"さんにんめ", u"3人目"},
+      {u"にどと", u"二度と"},           // text writes 二度 in kanji
+      {u"にじゅうになる", u"二重になる"},  // and 二重
+      {u"みっかかん", u"三日間"},
       // Counted things before the rare words of their reading.
       {u"せんえん", u"千円"},
       {u"せんえんです", u"千円です"},
-      {u"さんかい", u"三回"},
-      {u"さんかいめ", u"三回目"},
-      {u"さんぼん", u"三本"},
-      {u"よにん", u"四人"},
+      {u"さんかい", u"3回"},
+      {u"さんかいめ", u"3回目"},
+      {u"さんぼん", u"3本"},
+      {u"よにん", u"4人"},
       {u"じゅうねん", u"十年"},
-      {u"ごまいください", u"五枚ください"},
+      {u"ごまいください", u"5枚ください"},
       {u"ふつか", u"二日"},
       {u"むいか", u"六日"},
       {u"ここのか", u"九日"},
@@ -182,7 +188,7 @@ TEST_F(SystemConversionTest, NumbersAndCountedThingsConvertAsWritten) {
       {u"けいざいのはってんには", u"経済の発展には"},
       {u"はっけんもある", u"発見もある"},
       // a common word before a numeral and counter no dictionary lists, even when the corpus shows it
-      // only a few times (会議は午後三時からです still holds against 惨事: edict lists 三時)
+      // only a few times (会議は午後3時からです still holds against 惨事: edict lists 三時)
       {u"くじょう", u"苦情"},
       {u"まんかい", u"満開"},
       {u"ごにん", u"誤認"},
@@ -224,7 +230,7 @@ TEST_F(SystemConversionTest, SetPhrasesComeWholeAndOrdinaryTextStaysOrdinary) {
       {u"わたしはそれをしらない", u"私はそれを知らない"},
       {u"してはいけません", u"してはいけません"},  // the dependent verb, not 活け
       {u"へいかのごめいれいです", u"陛下のご命令です"},  // the common word the corpus never shows, not 併科
-      {u"かいぎはごごさんじからです", u"会議は午後三時からです"},  // not ご|誤算|時
+      {u"かいぎはごごさんじからです", u"会議は午後3時からです"},  // not ご|誤算|時
       {u"こどもがないている", u"子供が泣いている"},  // no plain form before て (ない|て)
       {u"きのしたでやすむ", u"木の下で休む"},  // not the company キノシタ
       {u"せんせいがいった", u"先生が言った"},  // not 炒った, whose class joins が and た cheaper
@@ -381,7 +387,7 @@ TEST_F(SystemConversionTest, APhraseMayBeginWithAPersonSuffixOrACounter) {
       {u"さんとのかいわ", u"さんとの会話"},
       {u"ちゃんとする", u"ちゃんとする"},
       {u"さんかする", u"参加する"},
-      {u"さんにんで", u"三人で"},
+      {u"さんにんで", u"3人で"},
       {u"かいをかさねる", u"回を重ねる"},
       {u"ほんをよむ", u"本を読む"},
       {u"まいにち", u"毎日"},

@@ -11,6 +11,7 @@
 #include "KanaKanjiDefaultDictionary/EdictWords.h"
 #include "KanaKanjiDefaultDictionary/EnamdictWords.h"
 #include "KanaKanjiDefaultDictionary/IpadicImporter.h"
+#include "KanaKanjiDefaultDictionary/NumeralWords.h"
 #include "KanaKanjiDefaultDictionary/IpadicMapping.h"
 #include "KanaKanjiDefaultDictionary/MeaningClasses.h"
 #include "KanaKanjiDefaultDictionary/UnidicWords.h"
@@ -32,6 +33,7 @@ const fs::path kConnectionCounts = fs::path(NORVANTA_SOURCE_DIR) / "KanaKanjiDef
 const fs::path kGeneralCosts = fs::path(NORVANTA_SOURCE_DIR) / "KanaKanjiDefaultDictionary" / "costs" / "unidic-costs.tsv";
 const fs::path kUnidicWords = fs::path(NORVANTA_SOURCE_DIR) / "KanaKanjiDefaultDictionary" / "costs" / "unidic-words.tsv";
 const fs::path kCostAdjustments = fs::path(NORVANTA_SOURCE_DIR) / "KanaKanjiDefaultDictionary" / "costs" / "cost-adjustments.tsv";
+const fs::path kCounterDigits = fs::path(NORVANTA_SOURCE_DIR) / "KanaKanjiDefaultDictionary" / "costs" / "counter-digits.tsv";
 const fs::path kMeaningClasses = fs::path(NORVANTA_SOURCE_DIR) / "KanaKanjiDefaultDictionary" / "costs" / "meaning-classes.tsv";
 
 // mecab-ipadic's entries as the build writes them: with the committed corpus counts and general
@@ -160,6 +162,15 @@ std::vector<DicdataElement> expectedEntries(ipadic::ImportReport& report) {
   std::ifstream again(kDictionary / "manifest.txt");
   for (std::string line; std::getline(again, line);) withMeanings = withMeanings || line.starts_with("entries with a meaning class: ");
   if (withMeanings) cleanup.meaningClasses = &meaningClasses;
+  // The digit spellings of counted words, when the manifest says the build added them.
+  static const auto counterDigits = fs::exists(kCounterDigits)
+                                        ? ipadic::readCounterDigits(kCounterDigits)
+                                        : std::unordered_map<std::u16string, std::pair<uint64_t, uint64_t>>();
+  again.clear();
+  again.seekg(0);
+  for (std::string line; std::getline(again, line);) {
+    if (line.starts_with("counted words spelt in digits first: ")) cleanup.numerals.counterDigits = &counterDigits;
+  }
   auto entries =
       ipadic::importEntries(kIpadic, report, fs::exists(kWordCounts) ? kWordCounts : fs::path(), {}, parameters, cleanup);
   // The phrase ends priced into the words' costs, as the build prices them.

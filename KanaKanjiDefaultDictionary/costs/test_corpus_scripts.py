@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Checks of the corpus scripts that need no download and no MeCab: what extract_text.py takes out
-of help pages, locale data and catalogues, and how count_words.py joins the general text's counts.
+of help pages, locale data and catalogues, how count_words.py joins the general text's counts, and
+how counter_digits.py tells digit counts from kanji ones.
 
 usage: python3 -m unittest discover -s KanaKanjiDefaultDictionary/costs -p 'test_*.py'
 """
@@ -17,6 +18,7 @@ from unittest import mock
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import count_words  # noqa: E402
+import counter_digits  # noqa: E402
 
 
 def write_mo(path, messages):
@@ -351,6 +353,31 @@ class MixedCompounds(unittest.TestCase):
             with self.subTest(text=text):
                 sentence = [[w.split("/")[0], w.split("/")[1], w.split("/")[1], w.split("/")[2]] for w in text.split()]
                 self.assertEqual(count_words.mixed_compounds(sentence), expected)
+
+
+class CounterDigits(unittest.TestCase):
+    def test_one_digit_numbers_before_a_counter_are_told_apart_by_their_spelling(self):
+        counters = {"人", "時", "時間", "本"}
+        cases = [
+            ("3人と２人と三人", {"人": [2, 1]}),
+            ("2時間かけて四時に", {"時間": [1, 0], "時": [0, 1]}),  # the longest counter first
+            ("12人、二十人、3.5本、1人、一本", {}),  # longer numbers and 1 are no sighting
+            ("数十人と五百人", {}),
+            ("3冊", {}),  # not a counter
+        ]
+        for line, expected in cases:
+            with self.subTest(line=line):
+                self.assertEqual(dict(counter_digits.count([line], counters)), expected)
+
+    def test_the_counters_are_ipadics_kanji_counters(self):
+        with tempfile.TemporaryDirectory() as folder:
+            rows = ["人,1300,1300,3000,名詞,接尾,助数詞,*,*,*,人,ニン,ニン",
+                    "ヶ月,1300,1300,3000,名詞,接尾,助数詞,*,*,*,ヶ月,カゲツ,カゲツ",
+                    "つ,1300,1300,3000,名詞,接尾,助数詞,*,*,*,つ,ツ,ツ",
+                    "さん,1300,1300,3000,名詞,接尾,人名,*,*,*,さん,サン,サン"]
+            with open(os.path.join(folder, "Suffix.csv"), "w", encoding="euc-jp") as f:
+                f.write("\n".join(rows) + "\n")
+            self.assertEqual(counter_digits.ipadic_counters(folder), {"人", "ヶ月"})
 
 
 if __name__ == "__main__":

@@ -1,4 +1,4 @@
-// dictbuilder [--connection-counts TRANSITIONS [--connection-blend BLEND] [--bound-forms BOUND]] [--general-costs UNIDIC_COSTS] [--edict EDICT [--edict-costs COSTS]] [--unidic-words WORDS [--unidic-words-costs COSTS]] [--enamdict ENAMDICT [--enamdict-costs NAMES]] [--meaning-classes HEADS --meaning-pairs CLASS_PAIRS [--meaning-matrix VALUES]] [--cost-adjustments ADJUSTMENTS] [--connection-adjustments PAIRS] [--entry-list OUT] [--numerals NUMERALS] [--settle-count-readings 0|1] IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS [CLEANUP [KANJIDIC]]]]]
+// dictbuilder [--connection-counts TRANSITIONS [--connection-blend BLEND] [--bound-forms BOUND]] [--general-costs UNIDIC_COSTS] [--edict EDICT [--edict-costs COSTS]] [--unidic-words WORDS [--unidic-words-costs COSTS]] [--enamdict ENAMDICT [--enamdict-costs NAMES]] [--meaning-classes HEADS --meaning-pairs CLASS_PAIRS [--meaning-matrix VALUES]] [--cost-adjustments ADJUSTMENTS] [--connection-adjustments PAIRS] [--entry-list OUT] [--numerals NUMERALS] [--counter-digits COUNTER_DIGITS] [--settle-count-readings 0|1] IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS [CLEANUP [KANJIDIC]]]]]
 // PARAMETERS, for tuning: "weight,perNat,unseenPenalty,kanaUsualPenalty,commonBonus,numberPenalty,phraseInitialParticle,newKatakanaPenalty,newCompoundPenalty,unseenParticleSplitPenalty,generalWeight,generalSpread,generalAbsentPenalty,generalUnseenPenalty,generalShrink,generalKeepsSkipped,generalCommonBelow,functionWordsExempt,functionWordCommonBelow,generalCommonConjugated,generalCommonConjugatedMargin,corpusCountPrior,numberCounterPenalty,digitSpellingPenalty,generalPriorCounts,generalCostPerNat,countCapRatio,countCapMargin,generalMixesSeen,countCapSlope,countCapDefersToGeneral,countCapContexts,generalPriorScope,unseenFormSplitPenalty,phraseInitialDependentNoun,commonPlaceNameBelow,commonPlaceRivalMargin,phraseInitialSuffix,phraseFinalParticleShare,countCapRivalContextShare,phraseInitialSuru,phraseInitialAuxiliary,phraseInitialTe,boundFormEndCharge,formFloorMargin,formFloorRatio,unseenRareFloorCount,unseenRareFloorAbove,seenLemmaFormPenalty,phraseInitialBindingParticle,teOnlyVerbShift,politeFormEndCharge,volitionalStemCharge,counterMisreadingShare,oneKanjiReadingMargin"; a shorter list leaves the rest at their defaults.
 // TRANSITIONS (costs/connection-counts.tsv) re-estimates the connection matrix from the corpus's id
 // transitions; BLEND, for tuning: "weight,perNat,countPrior,unseenPenalty,minRowCount,marginal,boundaries,groupFields" (weight 0: ipadic's matrix).
@@ -23,8 +23,10 @@
 // its final cost in ipadic units.
 // PAIRS (costs/connection-adjustments.tsv, from the same training) moves single cells of the (blended)
 // connection matrix before the word costs are weighed with it.
-// NUMERALS, for tuning: "compositeCost,largeUnitDigits,oneKanaLeadPenalty,soundChanges,countedPiecePenalty,doubledPenalty,digitSpellings[,shownCounterCount[,countedNumeralMargin[,particleLedReadingPenalty[,oneKanaLeadLongest[,countedReadingKnownPenalty[,countedUnitMargin[,commonHomophoneMargin[,commonHomophoneSeen[,unlistedHomophoneSeen]]]]]]]]]"
+// NUMERALS, for tuning: "compositeCost,largeUnitDigits,oneKanaLeadPenalty,soundChanges,countedPiecePenalty,doubledPenalty,digitSpellings[,shownCounterCount[,countedNumeralMargin[,particleLedReadingPenalty[,oneKanaLeadLongest[,countedReadingKnownPenalty[,countedUnitMargin[,commonHomophoneMargin[,commonHomophoneSeen[,unlistedHomophoneSeen[,kanjiCountedPenalty]]]]]]]]]]"
 // (NumeralWords.h; a negative cost or penalty turns its rule off, soundChanges 0 or 1).
+// COUNTER_DIGITS (costs/counter-digits.tsv, from costs/counter_digits.py) names the counters the corpus
+// writes after digits: their counted words are spelt in digits first (3人 before 三人).
 // --settle-count-readings 1 moves the counts of compounds read as their pieces onto the one reading
 // the dictionaries list, and drops those with several (settleUnlistedReadings); off by default: the
 // development sets' own readings come from the same piece readings (だえんがた for 楕円形).
@@ -85,6 +87,7 @@ int main(int argc, char** argv) {
   std::string meaningPairsFile;
   std::string meaningValues;
   std::string numeralValues;
+  std::string counterDigitsFile;
   std::string settleCountReadings = "0";
   while (argc >= 3) {
     const std::string option = argv[1];
@@ -105,6 +108,7 @@ int main(int argc, char** argv) {
                          : option == "--entry-list" ? &entryListFile
                          : option == "--connection-adjustments" ? &connectionAdjustmentsFile
                          : option == "--numerals" ? &numeralValues
+                         : option == "--counter-digits" ? &counterDigitsFile
                          : option == "--settle-count-readings" ? &settleCountReadings
                                                      : nullptr;
     if (!value) break;
@@ -121,7 +125,7 @@ int main(int argc, char** argv) {
                  "       [--enamdict ENAMDICT [--enamdict-costs NAMES]]\n"
                  "       [--meaning-classes HEADS --meaning-pairs CLASS_PAIRS [--meaning-matrix VALUES]]\n"
                  "       [--cost-adjustments ADJUSTMENTS] [--connection-adjustments PAIRS] [--entry-list OUT]\n"
-                 "       [--numerals NUMERALS] [--settle-count-readings 0|1]\n"
+                 "       [--numerals NUMERALS] [--counter-digits COUNTER_DIGITS] [--settle-count-readings 0|1]\n"
                  "       IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS [CLEANUP [KANJIDIC]]]]]\n");
     return 2;
   }
@@ -227,12 +231,18 @@ int main(int argc, char** argv) {
                           &n.countedPiecePenalty, &n.doubledPenalty, &spelt, &n.shownCounterCount, &n.countedNumeralMargin,
                           &n.particleLedReadingPenalty, &longest, &n.countedReadingKnownPenalty,
                           &n.countedUnitMargin, &n.commonHomophoneMargin, &n.commonHomophoneSeen,
-                          &n.unlistedHomophoneSeen};
+                          &n.unlistedHomophoneSeen, &n.kanjiCountedPenalty};
       readNumberList(numeralValues.c_str(), fields, "bad NUMERALS");
       n.largeUnitDigits = static_cast<int>(digits);
       n.oneKanaLeadLongest = static_cast<int>(longest);
       n.soundChanges = sound != 0.0;
       n.digitSpellings = spelt != 0.0;
+    }
+    // The corpus's digit and kanji numerals before each counter (costs/counter-digits.tsv).
+    std::unordered_map<std::u16string, std::pair<uint64_t, uint64_t>> counterDigits;
+    if (!counterDigitsFile.empty()) {
+      counterDigits = kanakanji::ipadic::readCounterDigits(counterDigitsFile);
+      cleanup.numerals.counterDigits = &counterDigits;
     }
     kanakanji::edict::EdictCostParameters edictParameters;
     if (!edictCosts.empty()) {
@@ -407,10 +417,10 @@ int main(int argc, char** argv) {
       std::printf("dictbuilder: %zu bound conjugated forms, %zu of their connections penalised; %zu pairs of a form and a class never shown, %zu connections penalised\n",
                   boundReport.forms, boundReport.penalised, boundReport.unseenPairs, boundReport.unseenPenalised);
     }
-    std::printf("dictbuilder: %zu common nouns and verb and adjective forms at ipadic's default cost penalised, %zu homophones of a common word penalised, %zu literary adjective forms the corpus never shows penalised, %zu forms of a variant spelling raised above the common one, %zu numeral-and-counter words above a common homophone\n",
+    std::printf("dictbuilder: %zu common nouns and verb and adjective forms at ipadic's default cost penalised, %zu homophones of a common word penalised, %zu literary adjective forms the corpus never shows penalised, %zu forms of a variant spelling raised above the common one, %zu numeral-and-counter words above a common homophone, %zu counted words spelt in digits first\n",
                 report.defaultCostEntriesPenalised, report.unmarkedHomophonesPenalised, report.literaryFormsPenalised,
                 report.commonSpellingsFloored,
-                report.countedWordsFloored);
+                report.countedWordsFloored, report.digitCountedWords);
     if (parameters.listedSpellings) {
       std::printf("dictbuilder: counts of unlisted readings: %zu moved to the one listed reading, %zu dropped\n",
                   report.countReadingsMoved, report.countReadingsDropped);
