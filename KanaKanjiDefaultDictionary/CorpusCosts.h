@@ -306,15 +306,17 @@ struct CorpusCostParameters {
   // while thousands decide. Off in the build: at 20 (the best of 5 ... 200) it fixes 勇気 and 買い
   // but, beside the count cap below, loses technical phrases (系 to 計, 度 to 土: UniDic's costs
   // compare poorly across the left ids of one group); grouping by left id, or by UniDic cost against
-  // its class's mean, did no better. On in the build at 5 for verb and adjective forms only (below).
+  // its class's mean, did no better. On in the build at 5 for verb and adjective forms and nouns (below).
   double generalPriorCounts = 5.0;
   double generalCostPerNat = 700.0;
   // Which words the count-space prior groups: 0 all, by reading and broad part of speech (as
   // above); otherwise by reading, left id and right id, where UniDic's costs compare like for like,
-  // and only 1 verb and adjective forms (買い against 飼い), 2 nouns, 3 both. Nouns (2, 3) keep the
-  // development sets but lose held-out general text; 20 pseudo-counts for verbs lose general text
-  // (剥き for 向き): 5 and forms only did best.
-  double generalPriorScope = 1.0;
+  // and only 1 verb and adjective forms (買い against 飼い), 2 nouns, 3 both. 20 pseudo-counts for
+  // verbs lose general text (剥き for 向き). With both at 5 the general development sets gain
+  // everyday nouns the software text outnumbers (道 over 未知, 霧 over きり: general-dev.tsv 65.0 to
+  // 65.1 %, strategy-dev.tsv 68.3 to 68.7 %, CER 4.71 to 4.62) and dev.tsv holds at 95.6 %; 3, 4, 8
+  // and 12 pseudo-counts, or 500 and 1000 per nat, did less well.
+  double generalPriorScope = 3.0;
   // With the prior in count space, whether the additive prior above still reaches the words the
   // corpus shows (1) or only those it does not (0): without it both development sets lose a point.
   double generalMixesSeen = 1.0;

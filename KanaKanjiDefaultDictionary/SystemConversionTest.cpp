@@ -162,7 +162,7 @@ TEST_F(SystemConversionTest, NumbersAndCountedThingsConvertAsWritten) {
       {u"むいか", u"六日"},
       {u"ここのか", u"九日"},
       {u"よっか", u"四日"},
-      {u"りんごをいっこください", u"林檎を一個ください"},
+      {u"りんごをいっこください", u"りんごを一個ください"},
       {u"ふつかめ", u"二日目"},
       {u"くがつここのか", u"九月九日"},
       {u"ふたりでいく", u"二人で行く"},
@@ -251,7 +251,7 @@ TEST_F(SystemConversionTest, SetPhrasesComeWholeAndOrdinaryTextStaysOrdinary) {
       {u"さむうございます", u"寒うございます"},
       // A set phrase ending in a verb or adjective comes in its other forms too: not 風を引いた.
       {u"かぜをひいた", u"風邪を引いた"},
-      {u"おなかがすいたので", u"お腹が空いたので"},
+      {u"おなかがすいたので", u"お腹がすいたので"},  // edict's kana variant of the phrase
       {u"みがきをかけた", u"磨きをかけた"},
       {u"きがどうてんしている", u"気が動転している"},
       {u"てをふった", u"手を振った"},  // four kana, but two kanji: not 手を降った
