@@ -358,6 +358,9 @@ EdictSpellings readEdictSpellings(const fs::path& file) {
     if (std::any_of(spelling->first.begin(), spelling->first.end(), ipadic::isKanji)) {
       if (common) spellings.common.emplace_back(spelling->first, spelling->second);
       spellings.listed.insert(spelling->first + u'\t' + spelling->second);
+      if (!common && first.starts_with(u"(n") && first.find(u"(uk)") != std::u16string_view::npos) {
+        spellings.usuallyKanaNouns.insert(spelling->first + u'\t' + spelling->second);
+      }
     }
     auto& group = words[{spelling->second, std::move(meaning)}];
     (common ? group.common : group.other).push_back(spelling->first);

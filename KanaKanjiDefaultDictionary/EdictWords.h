@@ -129,9 +129,12 @@ struct EdictSpellings {
   // Every spelling with a kanji, TAB its katakana reading, common or not, numerals and counted
   // things included (三時, 三回).
   std::unordered_set<std::u16string> listed;
+  // The spellings with a kanji, TAB their katakana reading, of the nouns edict says are usually
+  // written in kana in their first sense and does not mark (P) (馴鹿 トナカイ, 蒲公英 タンポポ).
+  std::unordered_set<std::u16string> usuallyKanaNouns;
 };
 
-// The four lists of an edict file, in one pass. Throws std::runtime_error when the file cannot be read.
+// The five lists of an edict file, in one pass. Throws std::runtime_error when the file cannot be read.
 EdictSpellings readEdictSpellings(const std::filesystem::path& file);
 
 // The ipadic context ids (left and right) of each WordClass, looked up by their feature strings in

@@ -232,6 +232,19 @@ TEST(EdictWordsTest, KanaVerbReadingsAreThoseWhoseCommonVerbsAreAllWrittenInKana
   EXPECT_THROW(readEdictSpellings(dir.path() / "missing"), std::runtime_error);
 }
 
+TEST(EdictWordsTest, UsuallyKanaNounsAreTheUnmarkedNounsWrittenInKanaInTheirFirstSense) {
+  TempDir dir;
+  const auto file = dir.path() / "edict";
+  writeBytes(file, toEucJp(u"馴鹿 [となかい] /(n) (uk) reindeer/\n"
+                           u"トナカイ /(n) (uk) reindeer/\n"                        // no kanji
+                           u"欠伸 [あくび] /(n,vs) (uk) yawn/(P)/\n"                 // common: written so too
+                           u"蒲公英 [たんぽぽ] /(n) (1) (uk) dandelion/(2) puffball/\n"
+                           u"所為 [せい] /(n) (1) cause/(2) (uk) fault/\n"           // in kanji in its first sense
+                           u"嘗める [なめる] /(v1,vt) (uk) to lick/\n"));            // no noun
+  const std::unordered_set<std::u16string> expected = {u"馴鹿\tトナカイ", u"蒲公英\tタンポポ"};
+  EXPECT_EQ(readEdictSpellings(file).usuallyKanaNouns, expected);
+}
+
 TEST(EdictWordsTest, ClassIdsComeFromTheFeatureStrings) {
   TempDir dir;
   const std::u16string ids = u"0 BOS/EOS,*,*,*,*,*,*,*,*\n"

@@ -747,6 +747,39 @@ size_t applyLiteraryFormPenalty(std::vector<DicdataElement>& entries, const std:
   return changed;
 }
 
+size_t applyUsuallyKanaFloor(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
+                             const CorpusCounts* counts, const CleanupParameters& parameters) {
+  if (parameters.usuallyKanaMargin < 0.0 || !parameters.usuallyKanaNouns) return 0;
+  auto kanaOnly = [](std::u16string_view w) {
+    return !w.empty() && std::all_of(w.begin(), w.end(), [](char16_t c) { return (c >= 0x3041 && c <= 0x30fa) || c == u'ー'; });
+  };
+  auto idsKey = [](const DicdataElement& e) {
+    return e.ruby + u'\t' + static_cast<char16_t>(e.lcid) + static_cast<char16_t>(e.rcid);
+  };
+  std::unordered_map<std::u16string, double> cheapestKana;  // reading and ids → the cheapest kana spelling
+  for (const auto& e : entries) {
+    if (!kanaOnly(e.word)) continue;
+    const auto [it, fresh] = cheapestKana.try_emplace(idsKey(e), costOf(e));
+    if (!fresh) it->second = std::min(it->second, costOf(e));
+  }
+  std::unordered_set<std::u16string> shown;  // surface TAB reading
+  if (counts) {
+    for (const auto& [key, n] : *counts) {
+      if (n) shown.insert(key.word + u'\t' + key.ruby);
+    }
+  }
+  size_t raised = 0;
+  for (auto& e : entries) {
+    if (!hasClass(classes, e.lcid, u"名詞") || hasClass(classes, e.lcid, u"名詞,固有名詞")) continue;
+    const std::u16string spelling = e.word + u'\t' + e.ruby;
+    if (!parameters.usuallyKanaNouns->contains(spelling) || shown.contains(spelling)) continue;
+    if (const auto kana = cheapestKana.find(idsKey(e)); kana != cheapestKana.end()) {
+      raised += raiseCost(e, kana->second + parameters.usuallyKanaMargin);
+    }
+  }
+  return raised;
+}
+
 size_t applyParticlePairPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                                 const CleanupParameters& parameters) {
   if (parameters.particlePairPenalty == 0.0) return 0;
@@ -1258,6 +1291,7 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
         applyKatakanaNounVariantPenalty(entries, classes, common, cleanup, &counts, corpusParameters.generalCosts);
   }
   report.symbolNamesFloored = applySymbolNameFloor(entries, classes, cleanup);
+  report.usuallyKanaFloored = applyUsuallyKanaFloor(entries, classes, countsFile.empty() ? nullptr : &counts, cleanup);
   report.commonSpellingsFloored = applyCommonSpellingFloor(entries, classes, cleanup, countsFile.empty() ? nullptr : &counts);
   if (cleanup.adjustCosts) cleanup.adjustCosts(entries);
   // After the trained adjustments, which the twins take from their kanji words.

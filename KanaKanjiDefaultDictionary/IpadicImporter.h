@@ -73,6 +73,7 @@ struct ImportReport {
   size_t nonJouyouKanjiPenalised = 0;        // entries made dearer for a kanji outside the school grades
   size_t unmarkedHomophonesPenalised = 0;    // see CleanupParameters::unmarkedHomophonePenalty, unshownHomophonePenalty
   size_t literaryFormsPenalised = 0;         // see CleanupParameters::literaryFormPenalty
+  size_t usuallyKanaFloored = 0;             // see CleanupParameters::usuallyKanaMargin
   size_t unseenKatakanaNounsPenalised = 0;   // three- or four-katakana nouns the corpus never shows
   size_t particlePairsPenalised = 0;         // two-katakana nouns that spell two one-kana particles
   size_t unlistedOneKanjiNounsPenalised = 0;  // one-kanji nouns neither the corpus nor general text lists
@@ -215,6 +216,10 @@ struct CleanupParameters {
   // なし, 良し) are shown. 1000 and 2000 gave nouns typed alone (暮らし, 証, 流し) and kept the
   // development sets phrase for phrase; 4000 gave 生やし for はやし. 0 adds none.
   double literaryFormPenalty = 2000.0;
+  // A noun spelt in kanji that usuallyKanaNouns holds and the corpus never shows costs at least this
+  // much more than the cheapest kana spelling of its reading and ids: 馴鹿 costs less than トナカイ,
+  // which the general text shows a few times and so prices as rare. Negative: no floor.
+  double usuallyKanaMargin = 500.0;
   // Added to a noun (general, suru-noun or suffix) of two katakana that spell two one-kana particles
   // (ナノ for な|の, カモ, カナ, デモ): typed in kana these are nearly always the particles (なのじゃ,
   // なのではない), and ナノ, which the technical corpus writes often, beat them even with the
@@ -277,6 +282,9 @@ struct CleanupParameters {
   // okurigana are variants of it too (持越す beside 持ち越す). Sorted. Null: only the common spellings of
   // spellingVariants.
   const std::vector<std::pair<std::u16string, std::u16string>>* commonKanjiSpellings = nullptr;
+  // Spellings (surface TAB katakana reading) a general dictionary says are usually written in kana
+  // (usuallyKanaMargin). Null: none.
+  const std::unordered_set<std::u16string>* usuallyKanaNouns = nullptr;
   // Spellings (surface TAB katakana reading) of whole proper names another source adds (ENAMDICT's
   // 桑田佳祐): names are written with the kanji of names (祐, 駿, 之), and take no non-jouyou penalty.
   // Null: none.
@@ -423,6 +431,12 @@ size_t applyDefaultCostPenalty(std::vector<DicdataElement>& entries, const std::
 // and a spelling of it is among those; returns the number changed.
 size_t applyUnmarkedHomophonePenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                                      const CorpusCounts& counts, const CleanupParameters& parameters);
+
+// Raises the nouns of parameters.usuallyKanaNouns (see usuallyKanaMargin) that `counts` never show
+// to usuallyKanaMargin above the cheapest entry of their reading and ids spelt in kana alone; returns
+// the number raised.
+size_t applyUsuallyKanaFloor(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
+                             const CorpusCounts* counts, const CleanupParameters& parameters);
 
 // Adds parameters.literaryFormPenalty (see there) to the adjectives' literary plain forms `counts`
 // never show; returns the number changed.

@@ -849,6 +849,46 @@ TEST(IpadicImporterTest, LiteraryAdjectiveFormsTheCorpusNeverShowsCostMore) {
   EXPECT_EQ(applyLiteraryFormPenalty(entries, classes, counts, p), 0u);
 }
 
+TEST(IpadicImporterTest, ANounUsuallyWrittenInKanaComesAfterItsKanaSpelling) {
+  TempDir dir;
+  const auto classes = fixtureClasses(dir.path());
+  auto costed = [](std::u16string word, std::u16string ruby, int id, int cost) {
+    DicdataElement e = entry(std::move(word), std::move(ruby), id);
+    e.baseValue = engineValue(cost);
+    return e;
+  };
+  const std::unordered_set<std::u16string> usuallyKana = {u"馴鹿\tトナカイ", u"蒲公英\tタンポポ", u"栗鼠\tリス",
+                                                          u"海豚\tイルカ", u"巴里\tパリ"};
+  const CorpusCounts counts{{{u"栗鼠", u"リス", kNoun, kNoun}, 3u}, {{u"トナカイ", u"トナカイ", kNoun, kNoun}, 3u}};
+  struct Case {
+    DicdataElement e;
+    int want;
+  };
+  const std::vector<Case> cases = {
+      {costed(u"馴鹿", u"トナカイ", kNoun, 8900), 11300},   // the kana spelling + 500
+      {costed(u"トナカイ", u"トナカイ", kNoun, 10800), 10800},
+      {costed(u"となかい", u"トナカイ", kNoun, 12000), 12000},  // the cheapest kana spelling counts
+      {costed(u"蒲公英", u"タンポポ", kNoun, 9000), 9000},  // already dearer
+      {costed(u"たんぽぽ", u"タンポポ", kNoun, 7000), 7000},
+      {costed(u"栗鼠", u"リス", kNoun, 6000), 6000},  // the corpus writes it so
+      {costed(u"リス", u"リス", kNoun, 7000), 7000},
+      {costed(u"海豚", u"イルカ", kNoun, 6000), 6000},  // no kana spelling of those ids
+      {costed(u"イルカ", u"イルカ", kVerb, 7000), 7000},
+      {costed(u"巴里", u"パリ", kPlace, 6000), 6000},  // a proper noun
+      {costed(u"パリ", u"パリ", kPlace, 7000), 7000},
+  };
+  std::vector<DicdataElement> entries;
+  for (const auto& c : cases) entries.push_back(c.e);
+  CleanupParameters p;
+  EXPECT_EQ(applyUsuallyKanaFloor(entries, classes, &counts, p), 0u);  // no list
+  p.usuallyKanaNouns = &usuallyKana;
+  p.usuallyKanaMargin = -1;
+  EXPECT_EQ(applyUsuallyKanaFloor(entries, classes, &counts, p), 0u);  // off
+  p.usuallyKanaMargin = 500;
+  EXPECT_EQ(applyUsuallyKanaFloor(entries, classes, &counts, p), 1u);
+  for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(std::lround(costOf(entries[i])), cases[i].want) << i;
+}
+
 TEST(IpadicImporterTest, EntriesSpeltInLettersOnlyCostMore) {
   CleanupParameters p;
   p.letterSpellingPenalty = 700;

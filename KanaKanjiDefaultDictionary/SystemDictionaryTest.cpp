@@ -97,6 +97,7 @@ std::vector<DicdataElement> expectedEntries(ipadic::ImportReport& report) {
       static const auto spellings = edict::readEdictSpellings("/usr/share/edict/edict");
       cleanup.spellingVariants = &spellings.variants;
       cleanup.commonKanjiSpellings = &spellings.common;
+      cleanup.usuallyKanaNouns = &spellings.usuallyKanaNouns;
       cleanup.numerals.wordSpellings = &spellings.listed;
       kanaVerbs = &spellings.kanaVerbReadings;
       cleanup.addWords = [addUnidic](std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes) {

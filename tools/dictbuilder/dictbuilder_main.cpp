@@ -15,7 +15,7 @@
 // (each 0 or 1),shortestReading,classQuantile,offset,readingMargin,particleSplitPenalty,stationBonus,knownNameBonus[,katakanaShortestReading]".
 // HEADS (costs/meaning-classes.tsv) gives entries their meaning class, CLASS_PAIRS (costs/meaning-pairs.tsv)
 // the class-to-class values of "mm.binary"; VALUES, for tuning: "scale,clip,prior,minExpected,negativeShare,offset".
-// CLEANUP, for tuning: "dropUnfitSurfaces,dropKatakanaFunctionWords,personNamePenalty,placeNamePenalty,organisationPenalty,properNounPenalty,rareKanjiPenalty,mixedWritingPenalty,katakanaVariantPenalty,particleHomophonePenalty,katakanaNounVariantPenalty,prefixHomophonePenalty,letterSpellingPenalty,shortKatakanaNamePenalty,shortKatakanaNounPenalty,nonJouyouKanjiPenalty,unseenKatakanaNounPenalty,defaultCostNounPenalty,commonPlaceNamePenalty,unmarkedHomophonePenalty,symbolNameMargin,commonSpellingMargin,defaultCostFormPenalty,literaryFormPenalty,unshownHomophonePenalty"
+// CLEANUP, for tuning: "dropUnfitSurfaces,dropKatakanaFunctionWords,personNamePenalty,placeNamePenalty,organisationPenalty,properNounPenalty,rareKanjiPenalty,mixedWritingPenalty,katakanaVariantPenalty,particleHomophonePenalty,katakanaNounVariantPenalty,prefixHomophonePenalty,letterSpellingPenalty,shortKatakanaNamePenalty,shortKatakanaNounPenalty,nonJouyouKanjiPenalty,unseenKatakanaNounPenalty,defaultCostNounPenalty,commonPlaceNamePenalty,unmarkedHomophonePenalty,symbolNameMargin,commonSpellingMargin,defaultCostFormPenalty,literaryFormPenalty,unshownHomophonePenalty,usuallyKanaMargin"
 // (the two drops 0 or 1). KANJIDIC (Debian kanjidic's file) marks the common kanji for the rare-kanji
 // penalty. An optional argument that is empty or "-" is not given: no file, or the defaults.
 // ADJUSTMENTS (costs/cost-adjustments.tsv, from costs/train_costs.py) moves single entries' costs after
@@ -217,7 +217,7 @@ int main(int argc, char** argv) {
                           &cleanup.defaultCostNounPenalty, &cleanup.commonPlaceNamePenalty,
                           &cleanup.unmarkedHomophonePenalty, &cleanup.symbolNameMargin,
                           &cleanup.commonSpellingMargin, &cleanup.defaultCostFormPenalty,
-                          &cleanup.literaryFormPenalty, &cleanup.unshownHomophonePenalty};
+                          &cleanup.literaryFormPenalty, &cleanup.unshownHomophonePenalty, &cleanup.usuallyKanaMargin};
       readNumberList(argv[7], fields, "bad CLEANUP");
       cleanup.dropUnfitSurfaces = drops[0] != 0.0;
       cleanup.dropKatakanaFunctionWords = drops[1] != 0.0;
@@ -312,6 +312,7 @@ int main(int argc, char** argv) {
       edictSpellings = kanakanji::edict::readEdictSpellings(edictFile);
       cleanup.spellingVariants = &edictSpellings.variants;
       cleanup.commonKanjiSpellings = &edictSpellings.common;
+      cleanup.usuallyKanaNouns = &edictSpellings.usuallyKanaNouns;
       cleanup.numerals.wordSpellings = &edictSpellings.listed;
       parameters.kanaVerbReadings = &edictSpellings.kanaVerbReadings;
       // UniDic's words, when given, come after edict's: they only fill what both other sources lack.
@@ -417,9 +418,9 @@ int main(int argc, char** argv) {
       std::printf("dictbuilder: %zu bound conjugated forms, %zu of their connections penalised; %zu pairs of a form and a class never shown, %zu connections penalised\n",
                   boundReport.forms, boundReport.penalised, boundReport.unseenPairs, boundReport.unseenPenalised);
     }
-    std::printf("dictbuilder: %zu common nouns and verb and adjective forms at ipadic's default cost penalised, %zu homophones of a common word penalised, %zu literary adjective forms the corpus never shows penalised, %zu forms of a variant spelling raised above the common one, %zu numeral-and-counter words above a common homophone, %zu counted words spelt in digits first\n",
+    std::printf("dictbuilder: %zu common nouns and verb and adjective forms at ipadic's default cost penalised, %zu homophones of a common word penalised, %zu literary adjective forms the corpus never shows penalised, %zu nouns usually written in kana raised above their kana spelling, %zu forms of a variant spelling raised above the common one, %zu numeral-and-counter words above a common homophone, %zu counted words spelt in digits first\n",
                 report.defaultCostEntriesPenalised, report.unmarkedHomophonesPenalised, report.literaryFormsPenalised,
-                report.commonSpellingsFloored,
+                report.usuallyKanaFloored, report.commonSpellingsFloored,
                 report.countedWordsFloored, report.digitCountedWords);
     if (parameters.listedSpellings) {
       std::printf("dictbuilder: counts of unlisted readings: %zu moved to the one listed reading, %zu dropped\n",
