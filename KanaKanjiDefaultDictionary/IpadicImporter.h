@@ -218,7 +218,9 @@ struct CleanupParameters {
   double literaryFormPenalty = 2000.0;
   // A noun spelt in kanji that usuallyKanaNouns holds and the corpus never shows costs at least this
   // much more than the cheapest kana spelling of its reading and ids: 馴鹿 costs less than トナカイ,
-  // which the general text shows a few times and so prices as rare. Negative: no floor.
+  // which the general text shows a few times and so prices as rare. 500, 1500 and 3000 gave the same
+  // strategy-dev phrase (トナカイ牧場; CER 4.62 to 4.59 %) and kept the rest; 0 leaves a tie.
+  // Negative: no floor.
   double usuallyKanaMargin = 500.0;
   // Added to a noun (general, suru-noun or suffix) of two katakana that spell two one-kana particles
   // (ナノ for な|の, カモ, カナ, デモ): typed in kana these are nearly always the particles (なのじゃ,
