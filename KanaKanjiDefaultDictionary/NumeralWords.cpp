@@ -388,8 +388,8 @@ size_t addDigitCountedWords(std::vector<DicdataElement>& entries, const Matrix& 
   for (const auto& e : entries) {
     if (e.word.empty()) continue;
     if (e.word[0] >= u'2' && e.word[0] <= u'9') listed.insert(key(e.word, e.ruby, e.lcid, e.rcid));
-    if (e.word.size() == 1 && kDigits.find(e.word[0]) >= 2 && kDigits.find(e.word[0]) != std::u16string_view::npos &&
-        e.lcid == kNumberNounId && e.rcid == kNumberNounId) {
+    if (const size_t d = kDigits.find(e.word[0]);
+        e.word.size() == 1 && d != std::u16string_view::npos && d >= 2 && e.lcid == kNumberNounId && e.rcid == kNumberNounId) {
       numerals[e.word[0]].push_back(&e);
     } else if (hasClass(classNames, e.lcid, u"名詞,接尾,助数詞") && digitCounter(e.word)) {
       counters[e.word].push_back(&e);
