@@ -751,7 +751,7 @@ size_t applyUsuallyKanaFloor(std::vector<DicdataElement>& entries, const std::ve
                              const CorpusCounts* counts, const CleanupParameters& parameters) {
   if (parameters.usuallyKanaMargin < 0.0 || !parameters.usuallyKanaNouns) return 0;
   auto kanaOnly = [](std::u16string_view w) {
-    return !w.empty() && std::all_of(w.begin(), w.end(), [](char16_t c) { return (c >= 0x3041 && c <= 0x30fa) || c == u'ー'; });
+    return !w.empty() && std::all_of(w.begin(), w.end(), [](char16_t c) { return isHiragana(c) || isKatakanaOrLongMark(c); });
   };
   auto idsKey = [](const DicdataElement& e) {
     return e.ruby + u'\t' + static_cast<char16_t>(e.lcid) + static_cast<char16_t>(e.rcid);

@@ -114,6 +114,11 @@ char16_t halfVoiced(char16_t c) {
 
 bool isPVoiced(char16_t c) { return c >= u'ハ' && c <= u'ポ' && (c - u'ハ') % 3 == 2; }
 
+// A numeral-and-counter word: a numeral's left id and a counter's right id.
+bool isCountedWord(const std::vector<std::u16string>& classNames, const DicdataElement& e) {
+  return hasClass(classNames, e.lcid, u"名詞,数") && hasClass(classNames, e.rcid, u"名詞,接尾,助数詞");
+}
+
 // A counter's spelling: kanji, and the small ヶ and ヵ of ヶ月 and ヵ所.
 bool isCounterCharacter(char16_t c) { return isKanji(c) || c == u'ヶ' || c == u'ヵ'; }
 
@@ -377,9 +382,6 @@ size_t addDigitCountedWords(std::vector<DicdataElement>& entries, const Matrix& 
     return static_cast<double>(digits) >= parameters.digitCounterSeen &&
            static_cast<double>(digits) >= parameters.digitCounterRatio * static_cast<double>(kanji);
   };
-  auto counted = [&](const DicdataElement& e) {
-    return hasClass(classNames, e.lcid, u"名詞,数") && hasClass(classNames, e.rcid, u"名詞,接尾,助数詞");
-  };
   // The one-kanji numerals and the digit counters' entries, for the cost of writing a counted number
   // as the numeral and the counter side by side (三|人), which the lattice also offers.
   std::unordered_map<char16_t, std::vector<const DicdataElement*>> numerals;
@@ -412,7 +414,7 @@ size_t addDigitCountedWords(std::vector<DicdataElement>& entries, const Matrix& 
   for (auto& e : entries) {
     // The counted words, and the common nouns spelt so (edict's 二時, 二階).
     if (e.word.size() < 2 ||
-        !(counted(e) || (hasClass(classNames, e.lcid, u"名詞") && !hasClass(classNames, e.lcid, u"名詞,固有名詞")))) {
+        !(isCountedWord(classNames, e) || (hasClass(classNames, e.lcid, u"名詞") && !hasClass(classNames, e.lcid, u"名詞,固有名詞")))) {
       continue;
     }
     const size_t n = kDigits.find(e.word[0]);
@@ -598,9 +600,6 @@ size_t floorCountedWordsBelowCommonHomophones(std::vector<DicdataElement>& entri
                                              const std::unordered_set<std::u16string>& commonSpellings,
                                              const NumeralParameters& parameters) {
   if (parameters.commonHomophoneMargin < 0.0) return 0;
-  auto counted = [&](const DicdataElement& e) {
-    return hasClass(classNames, e.lcid, u"名詞,数") && hasClass(classNames, e.rcid, u"名詞,接尾,助数詞");
-  };
   // Reading of a counted word → its cheapest common homophone, as a listed counted word and an
   // unlisted one see them.
   struct Rivals {
@@ -608,7 +607,7 @@ size_t floorCountedWordsBelowCommonHomophones(std::vector<DicdataElement>& entri
   };
   std::unordered_map<std::u16string, Rivals> rivals;
   for (const auto& e : entries) {
-    if (counted(e)) rivals.try_emplace(e.ruby);
+    if (isCountedWord(classNames, e)) rivals.try_emplace(e.ruby);
   }
   const double unlistedSeen =
       parameters.unlistedHomophoneSeen >= 0.0 ? parameters.unlistedHomophoneSeen : parameters.commonHomophoneSeen;
@@ -628,7 +627,7 @@ size_t floorCountedWordsBelowCommonHomophones(std::vector<DicdataElement>& entri
   }
   size_t raised = 0;
   for (auto& e : entries) {
-    if (!counted(e)) continue;
+    if (!isCountedWord(classNames, e)) continue;
     const Rivals& r = rivals.at(e.ruby);
     const bool listed = parameters.wordSpellings && parameters.wordSpellings->contains(e.word + u'\t' + e.ruby);
     raised += raiseCost(e, (listed ? r.listed : r.unlisted) + parameters.commonHomophoneMargin);

@@ -159,19 +159,17 @@ std::vector<DicdataElement> expectedEntries(ipadic::ImportReport& report) {
   // The meaning classes, when the manifest says the build gave them: by base form, then by spelling.
   static const std::unordered_map<std::u16string, int> meaningClasses =
       fs::exists(kMeaningClasses) ? meaning::readMeaningClasses(kMeaningClasses) : std::unordered_map<std::u16string, int>();
-  bool withMeanings = false;
-  std::ifstream again(kDictionary / "manifest.txt");
-  for (std::string line; std::getline(again, line);) withMeanings = withMeanings || line.starts_with("entries with a meaning class: ");
-  if (withMeanings) cleanup.meaningClasses = &meaningClasses;
-  // The digit spellings of counted words, when the manifest says the build added them.
+  // ... and the digit spellings of counted words, when it says the build added them.
   static const auto counterDigits = fs::exists(kCounterDigits)
                                         ? ipadic::readCounterDigits(kCounterDigits)
                                         : std::unordered_map<std::u16string, std::pair<uint64_t, uint64_t>>();
-  again.clear();
-  again.seekg(0);
+  bool withMeanings = false;
+  std::ifstream again(kDictionary / "manifest.txt");
   for (std::string line; std::getline(again, line);) {
+    withMeanings = withMeanings || line.starts_with("entries with a meaning class: ");
     if (line.starts_with("counted words spelt in digits first: ")) cleanup.numerals.counterDigits = &counterDigits;
   }
+  if (withMeanings) cleanup.meaningClasses = &meaningClasses;
   auto entries =
       ipadic::importEntries(kIpadic, report, fs::exists(kWordCounts) ? kWordCounts : fs::path(), {}, parameters, cleanup);
   // The phrase ends priced into the words' costs, as the build prices them.
