@@ -780,6 +780,81 @@ size_t applyUsuallyKanaFloor(std::vector<DicdataElement>& entries, const std::ve
   return raised;
 }
 
+size_t priceContractedForms(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
+                            const Matrix& matrix, const ConnectionCounts& transitions, const CleanupParameters& parameters) {
+  if (parameters.contractionCharge < 0.0) return 0;
+  auto inMatrix = [&](int id) { return id >= 0 && id < matrix.rows && id < matrix.columns; };
+  // The particles the contraction swallows: the cheapest て and で that join clauses.
+  struct Particle {
+    char16_t kana, reading;
+    const DicdataElement* entry = nullptr;
+  };
+  std::array<Particle, 2> particles = {{{u'て', u'テ'}, {u'で', u'デ'}}};
+  for (auto& p : particles) {
+    for (const auto& e : entries) {
+      if (e.word.size() == 1 && e.word[0] == p.kana && e.ruby == std::u16string(1, p.reading) &&
+          hasClass(classes, e.lcid, u"助詞,接続助詞") && inMatrix(e.lcid) && inMatrix(e.rcid) &&
+          (!p.entry || costOf(e) < costOf(*p.entry))) {
+        p.entry = &e;
+      }
+    }
+  }
+  // いる's forms, the dependent verbs of the plain 一段 class (い, いる, いれ ...), by ids and ending.
+  auto isIruForm = [&](const DicdataElement& e) {
+    if (e.lcid != e.rcid || !inMatrix(e.lcid) || e.word.empty() || e.word[0] != u'い' || e.ruby.size() != e.word.size() ||
+        !hasClass(classes, e.lcid, u"動詞,非自立")) {
+      return false;
+    }
+    const std::u16string_view c = classes[static_cast<size_t>(e.lcid)];
+    return commaField(c, 4) == u"一段" && commaField(c, 6) == u"*";
+  };
+  std::map<std::pair<int, std::u16string>, double> fullForms;  // (class, the ending after い) → cost
+  for (const auto& e : entries) {
+    if (isIruForm(e)) fullForms.emplace(std::pair{e.lcid, e.word.substr(1)}, costOf(e));
+  }
+  // What joining a verb to the particle saves over joining it to `form`: the matrix's difference,
+  // averaged over the corpus's transitions into the particle.
+  auto joiningSaving = [&](int particle, int form) {
+    double sum = 0.0, n = 0.0;
+    for (const auto& [pair, count] : transitions) {
+      if (pair.second != particle || !inMatrix(pair.first)) continue;
+      sum += static_cast<double>(count) * (matrix.cost(pair.first, particle) - matrix.cost(pair.first, form));
+      n += static_cast<double>(count);
+    }
+    return n > 0.0 ? std::optional<double>(sum / n) : std::nullopt;
+  };
+  std::map<std::pair<int, std::u16string>, double> teTargets;  // the て forms' costs, for the で forms' floor
+  size_t lowered = 0;
+  for (const auto& p : particles) {
+    if (!p.entry) continue;
+    std::map<int, std::optional<double>> savings;  // by the form's class
+    for (auto& e : entries) {
+      if (e.lcid != e.rcid || e.word.empty() || e.word[0] != p.kana || e.ruby.empty() || e.ruby[0] != p.reading ||
+          e.ruby.size() != e.word.size() || !hasClass(classes, e.lcid, u"動詞,非自立")) {
+        continue;
+      }
+      const auto key = std::pair{e.lcid, e.word.substr(1)};
+      const auto full = fullForms.find(key);
+      if (full == fullForms.end()) continue;
+      auto saving = savings.find(e.lcid);
+      if (saving == savings.end()) saving = savings.emplace(e.lcid, joiningSaving(p.entry->lcid, e.lcid)).first;
+      if (!saving->second) continue;
+      double target = costOf(*p.entry) + matrix.cost(p.entry->rcid, e.lcid) + full->second + *saving->second +
+                      parameters.contractionCharge;
+      if (p.kana == u'て') {
+        teTargets[key] = target;
+      } else if (const auto te = teTargets.find(key); te != teTargets.end()) {
+        target = std::max(target, te->second);
+      }
+      if (costOf(e) > target) {
+        e.baseValue = engineValue(static_cast<int>(std::lround(target)));
+        ++lowered;
+      }
+    }
+  }
+  return lowered;
+}
+
 size_t applyParticlePairPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                                 const CleanupParameters& parameters) {
   if (parameters.particlePairPenalty == 0.0) return 0;
@@ -1337,6 +1412,11 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
     report.boundFormEndRows = ends.boundFormRows;
     report.joiningVerbsShifted = ends.joiningVerbsShifted;
     report.volitionalStems = ends.volitionalStems;
+    // Last, with the costs and connections the dictionary is written with.
+    if (corpusParameters.connectionCounts) {
+      report.contractedFormsPriced =
+          priceContractedForms(kept, classes, matrix, *corpusParameters.connectionCounts, cleanup);
+    }
     if (cleanup.meaningClasses) {
       // The words of the other sources (and the corpus's own) have no base form: their spelling stands in.
       meaning::assignMeaningClassesBySpelling(kept, *cleanup.meaningClasses, kMeaningId);
@@ -1446,6 +1526,8 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
                               report.unlistedOneKanjiNounsPenalised) +
                   fmt::format("kana-prefix spellings priced as their 御 spelling: {}\n", report.kanaPrefixSpellingsPriced) +
                   fmt::format("symbols and letters read as a word raised above the word: {}\n", report.symbolNamesFloored) +
+                  fmt::format("contracted forms of the dependent いる priced as their full form: {}\n",
+                              report.contractedFormsPriced) +
                   fmt::format("composite numerals added: {}\nsound-changed numeral-and-counter words added: {}\n"
                               "corpus nouns joined as counted pieces: {}\n",
                               report.compositeNumerals, report.soundChangedCounterWords, report.countedPiecesJoined) +

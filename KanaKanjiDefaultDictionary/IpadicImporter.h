@@ -74,6 +74,7 @@ struct ImportReport {
   size_t unmarkedHomophonesPenalised = 0;    // see CleanupParameters::unmarkedHomophonePenalty, unshownHomophonePenalty
   size_t literaryFormsPenalised = 0;         // see CleanupParameters::literaryFormPenalty
   size_t usuallyKanaFloored = 0;             // see CleanupParameters::usuallyKanaMargin
+  size_t contractedFormsPriced = 0;          // see CleanupParameters::contractionCharge
   size_t unseenKatakanaNounsPenalised = 0;   // three- or four-katakana nouns the corpus never shows
   size_t particlePairsPenalised = 0;         // two-katakana nouns that spell two one-kana particles
   size_t unlistedOneKanjiNounsPenalised = 0;  // one-kanji nouns neither the corpus nor general text lists
@@ -222,6 +223,15 @@ struct CleanupParameters {
   // strategy-dev phrase (トナカイ牧場; CER 4.62 to 4.59 %) and kept the rest; 0 leaves a tie.
   // Negative: no floor.
   double usuallyKanaMargin = 500.0;
+  // A contracted form of the dependent いる (て and で for い, てる and でる for いる, in いる's class:
+  // してた, 読んでる) costs at most its full form (the particle, いる's form and the connection between
+  // them, plus what a verb's joining to the particle saves over its joining to the form's class, over
+  // the classes the corpus shows before the particle) and this much. The documentation the corpus is
+  // made of never contracts ている, so these forms came out some 2000-5000 dearer than the full form
+  // and して|他 beat してた. On a set of contracted phrases (the development sets' ている phrases with the
+  // い dropped; their full forms convert 61.2 % exact) 1000 gave 57.1 to 60.1 % and kept every
+  // development set; 0 lost 3 general phrases, 2000 gained less. Negative: the forms keep their cost.
+  double contractionCharge = 1000.0;
   // Added to a noun (general, suru-noun or suffix) of two katakana that spell two one-kana particles
   // (ナノ for な|の, カモ, カナ, デモ): typed in kana these are nearly always the particles (なのじゃ,
   // なのではない), and ナノ, which the technical corpus writes often, beat them even with the
@@ -433,6 +443,13 @@ size_t applyDefaultCostPenalty(std::vector<DicdataElement>& entries, const std::
 // and a spelling of it is among those; returns the number changed.
 size_t applyUnmarkedHomophonePenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                                      const CorpusCounts& counts, const CleanupParameters& parameters);
+
+// Lowers the contracted forms of the dependent いる (see CleanupParameters::contractionCharge) to
+// their full form's cost, weighed with `matrix` and the corpus's `transitions`; a で form costs no
+// less than the て form of its class, as its class also follows the verbs that take て (引い|でた for
+// 秀でた). Returns the number lowered.
+size_t priceContractedForms(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
+                            const Matrix& matrix, const ConnectionCounts& transitions, const CleanupParameters& parameters);
 
 // Raises the nouns of parameters.usuallyKanaNouns (see usuallyKanaMargin) that `counts` never show
 // to usuallyKanaMargin above the cheapest entry of their reading and ids spelt in kana alone; returns

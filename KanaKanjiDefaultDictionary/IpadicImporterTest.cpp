@@ -889,6 +889,63 @@ TEST(IpadicImporterTest, ANounUsuallyWrittenInKanaComesAfterItsKanaSpelling) {
   for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(std::lround(costOf(entries[i])), cases[i].want) << i;
 }
 
+TEST(IpadicImporterTest, ContractedFormsOfTheDependentIruCostNoMoreThanTheirFullForm) {
+  enum : int { kTe = 1, kDe, kIruStem, kIruPlain, kVerbStem, kSoundChanged, kIndependent, kIds };
+  std::vector<std::u16string> classes(kIds);
+  classes[kTe] = u"助詞,接続助詞,*,*,*,*,て";
+  classes[kDe] = u"助詞,接続助詞,*,*,*,*,で";
+  classes[kIruStem] = u"動詞,非自立,*,*,一段,連用形,*";
+  classes[kIruPlain] = u"動詞,非自立,*,*,一段,基本形,*";
+  classes[kVerbStem] = u"動詞,自立,*,*,一段,連用形,*";
+  classes[kSoundChanged] = u"動詞,自立,*,*,五段・マ行,連用タ接続,*";
+  classes[kIndependent] = u"動詞,自立,*,*,一段,基本形,*";
+  Matrix m;
+  m.rows = m.columns = kIds;
+  m.costs.assign(static_cast<size_t>(kIds) * kIds, 0);
+  auto set = [&](int r, int c, int cost) { m.costs[static_cast<size_t>(r) * kIds + static_cast<size_t>(c)] = static_cast<int16_t>(cost); };
+  set(kTe, kIruStem, -6000);
+  set(kTe, kIruPlain, -7000);
+  set(kDe, kIruStem, -4000);
+  set(kDe, kIruPlain, -5000);
+  // Joining to て saves 3000 after a verb stem, nothing after a sound-changed form: 2250 on the
+  // corpus's mix; joining to で saves 8000.
+  set(kVerbStem, kTe, -8000);
+  set(kVerbStem, kIruStem, -5000);
+  set(kVerbStem, kIruPlain, -6000);
+  set(kSoundChanged, kTe, -4000);
+  set(kSoundChanged, kIruStem, -4000);
+  set(kSoundChanged, kIruPlain, -4000);
+  set(kSoundChanged, kDe, -12000);
+  const ConnectionCounts transitions{{{kVerbStem, kTe}, 3}, {{kSoundChanged, kTe}, 1}, {{kSoundChanged, kDe}, 2}};
+  struct Case {
+    DicdataElement e;
+    int want;
+  };
+  const std::vector<Case> cases = {
+      {ipadicEntry(u"て", u"テ", kTe, 5000), 5000},
+      {ipadicEntry(u"で", u"デ", kDe, 7000), 7000},
+      {ipadicEntry(u"い", u"イ", kIruStem, 9000), 9000},
+      {ipadicEntry(u"いる", u"イル", kIruPlain, 8000), 8000},
+      {ipadicEntry(u"て", u"テ", kIruStem, 12000), 6750},     // 5000 - 6000 + 9000 - 2250 + 1000
+      {ipadicEntry(u"てる", u"テル", kIruPlain, 10000), 5500}, // 5000 - 7000 + 8000 - 1500 + 1000
+      {ipadicEntry(u"で", u"デ", kIruStem, 13000), 6750},     // 5000 of its own, but no less than て's
+      {ipadicEntry(u"でる", u"デル", kIruPlain, 5000), 5000}, // already cheaper
+      {ipadicEntry(u"てけ", u"テケ", kIruStem, 12000), 12000}, // no full form いけ
+      {ipadicEntry(u"てる", u"テル", kIndependent, 9000), 9000},  // not a dependent verb
+  };
+  std::vector<DicdataElement> entries;
+  for (const auto& c : cases) entries.push_back(c.e);
+  CleanupParameters p;
+  p.contractionCharge = -1;
+  EXPECT_EQ(priceContractedForms(entries, classes, m, transitions, p), 0u);
+  p.contractionCharge = 1000;
+  EXPECT_EQ(priceContractedForms(entries, classes, m, transitions, p), 3u);
+  for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(ipadicCost(entries[i]), cases[i].want) << i;
+  // Without the corpus's transitions into a particle there is nothing to weigh its saving by.
+  std::vector<DicdataElement> unweighed = {cases[0].e, cases[2].e, cases[4].e};
+  EXPECT_EQ(priceContractedForms(unweighed, classes, m, {}, p), 0u);
+}
+
 TEST(IpadicImporterTest, EntriesSpeltInLettersOnlyCostMore) {
   CleanupParameters p;
   p.letterSpellingPenalty = 700;

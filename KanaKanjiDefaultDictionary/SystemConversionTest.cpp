@@ -354,6 +354,25 @@ TEST_F(SystemConversionTest, ADependentVerbOfTeDoesNotJoinAVerbStem) {
   expectBest(cases);
 }
 
+// Speech drops the い of ている (してた, 読んでる); the contracted forms convert as typed, and a word
+// after a plain て keeps its て.
+TEST_F(SystemConversionTest, ContractedTeiruFormsConvertAsTyped) {
+  const ReadingCase cases[] = {
+      {u"してた", u"してた"},
+      {u"みてた", u"見てた"},
+      {u"いってた", u"言ってた"},
+      {u"まってたよ", u"待ってたよ"},
+      {u"しってる", u"知ってる"},
+      {u"よんでる", u"読んでる"},
+      {u"しんでる", u"死んでる"},
+      {u"ねてたら", u"寝てたら"},
+      {u"してたいへん", u"して大変"},
+      {u"みてたのしい", u"見て楽しい"},
+      {u"しらべてたしかめる", u"調べて確かめる"},
+  };
+  expectBest(cases);
+}
+
 // A verb's volitional form is two words (刺そ|う) that ipadic joins cheaply; a far more common
 // verb of the same reading comes first, and the volitionals without such a rival stay.
 TEST_F(SystemConversionTest, AVolitionalFormDoesNotTakeTheReadingOfACommonerVerb) {

@@ -263,6 +263,8 @@ def dictbuilder_command(options, out_folder, adjustments, entry_list=None, pairs
     meaning = [os.path.join(costs, "meaning-classes.tsv"), os.path.join(costs, "meaning-pairs.tsv")]
     if all(os.path.exists(path) for path in meaning):
         command += ["--meaning-classes", meaning[0], "--meaning-pairs", meaning[1]]
+    if os.path.exists(os.path.join(costs, "counter-digits.tsv")):
+        command += ["--counter-digits", os.path.join(costs, "counter-digits.tsv")]
     if adjustments:
         command += ["--cost-adjustments", adjustments]
     if pairs:
@@ -270,7 +272,7 @@ def dictbuilder_command(options, out_folder, adjustments, entry_list=None, pairs
     if entry_list:
         command += ["--entry-list", entry_list]
     return command + [options.ipadic, os.path.join(SOURCE, "KanaKanjiDefaultDictionary", "data", "charID.chid"),
-                      out_folder, os.path.join(costs, "word-counts.tsv"), "-", "-", "-", options.kanjidic]
+                      out_folder, os.path.join(costs, "word-counts.tsv"), "-", options.parameters, "-", options.kanjidic]
 
 
 def convert(converter, dictionary, readings, processes):
@@ -332,6 +334,7 @@ def main():
     options.add_argument("--edict", default="/usr/share/edict/edict")
     options.add_argument("--kanjidic", default="/usr/share/edict/kanjidic")
     options.add_argument("--enamdict", default="/usr/share/edict/enamdict", help="as the build adds it; empty: none")
+    options.add_argument("--parameters", default="-", help="dictbuilder's PARAMETERS while training (-: the build's)")
     options.add_argument("--rounds", type=int, default=4)
     options.add_argument("--step", type=float, default=200.0, help="a move per occurrence, ipadic cost units")
     options.add_argument("--clip", type=float, default=1500.0)
