@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks of the corpus scripts that need no download and no MeCab: what extract_text.py takes out
-of help pages, locale data and catalogues, how count_words.py joins the general text's counts, and
-how counter_digits.py tells digit counts from kanji ones.
+of help pages, locale data and catalogues, how count_words.py joins the general text's counts,
+how counter_digits.py tells digit counts from kanji ones, and how contracted_phrases.py drops the い
+of ている.
 
 usage: python3 -m unittest discover -s KanaKanjiDefaultDictionary/costs -p 'test_*.py'
 """
@@ -18,6 +19,7 @@ from unittest import mock
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import count_words  # noqa: E402
+import contracted_phrases  # noqa: E402
 import counter_digits  # noqa: E402
 
 
@@ -378,6 +380,23 @@ class CounterDigits(unittest.TestCase):
             with open(os.path.join(folder, "Suffix.csv"), "w", encoding="euc-jp") as f:
                 f.write("\n".join(rows) + "\n")
             self.assertEqual(counter_digits.ipadic_counters(folder), {"人", "ヶ月"})
+
+
+class ContractedPhrasesTest(unittest.TestCase):
+    def test_the_i_of_teiru_is_dropped_in_the_reading_and_the_text_alike(self):
+        cases = [
+            (("みていた", "見ていた"), ("みてた", "見てた")),
+            (("よんでいます", "読んでいます"), ("よんでます", "読んでます")),
+            (("しっていればいい", "知っていればいい"), ("しってればいい", "知ってればいい")),
+            (("きていないしねていた", "来ていないし寝ていた"), ("きてないしねてた", "来てないし寝てた")),
+            (("かしていただけますか", "貸していただけますか"), None),  # いただく
+            (("すてていためる", "捨てて炒める"), None),  # the text writes no い there
+            (("みていた", "見ていた|観ていた"), None),  # several right answers
+            (("みた", "見た"), None),
+        ]
+        for row, expected in cases:
+            with self.subTest(row=row):
+                self.assertEqual(contracted_phrases.contracted(*row), expected)
 
 
 if __name__ == "__main__":
