@@ -892,8 +892,11 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
   auto costSeen = [&](const DicdataElement& e, double cost, double n) {
     const auto& s = classSums[e.lcid];
     const double corpus = s.first / s.second - parameters.perNat * std::log(n);
-    const double weight =
-        parameters.corpusCountPrior > 0.0 ? parameters.weight * n / (n + parameters.corpusCountPrior) : parameters.weight;
+    const double share = parameters.nounWeight >= 0.0 && n >= parameters.nounWeightFrom && e.word.size() >= 2 &&
+                                 std::any_of(e.word.begin(), e.word.end(), isKanji) && broadClassOf(e, parameters) == u"名詞"
+                             ? parameters.nounWeight
+                             : parameters.weight;
+    const double weight = parameters.corpusCountPrior > 0.0 ? share * n / (n + parameters.corpusCountPrior) : share;
     return (1.0 - weight) * cost + weight * corpus;
   };
   std::unordered_map<std::u16string, double> seenLemmas;  // lemma key → the corpus count of all its forms

@@ -402,6 +402,18 @@ struct CorpusCostParameters {
   // What a word general text knows (see generalUnseenPenalty) pays when only rule words show its
   // reading; negative: none.
   double ruleReadingKnownPenalty = -1.0;
+  // The share for a noun of two or more characters with a kanji (戦闘, 海上) that the corpus shows at
+  // least nounWeightFrom times (count units): the documentation's own nouns (先頭, 階乗, 復号) come
+  // so often there that they beat the everyday homophone however rarely a user means them. On the
+  // games' whole development halves (general-dev-all.tsv, strategy-dev-all.tsv, 11,215 phrases)
+  // 0.7 gained 59 phrases (35 of them 戦闘 over 先頭) and 41 nouns typed alone for 6 of dev.tsv's;
+  // 0.5 to 0.65 gained more but lost everyday phrases (平時 to へ維持, 深すぎて to 負荷すぎて), 0.75
+  // gained 37. All nouns at the lower share (the one-kanji ones: 気 over 木; katakana: に|ラム for
+  // 睨む) gained game phrases at the cost of everyday ones, and so did every word at it (桜が裂く):
+  // what the corpus says of those is what keeps ipadic's analysis costs from choosing. From 0 and
+  // from 2 did alike; from 5 gained more by one word (族, 23 phrases). Negative: weight.
+  double nounWeight = 0.7;
+  double nounWeightFrom = 2.0;
   // ipadic's part of speech per left id (readClassNames); importEntries fills it. Empty: none of the
   // class-dependent rules apply.
   std::vector<std::u16string> classNames = {};

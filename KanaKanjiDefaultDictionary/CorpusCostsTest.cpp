@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <tuple>
 
 #include <fmt/format.h>
 
@@ -967,6 +968,42 @@ TEST(CorpusCostsTest, ASingleSightingMovesACostLessThanManySightings) {
   EXPECT_NEAR(weighed[2], full[2], 2);
 }
 
+// The corpus's share is smaller for the nouns of a kanji compound it shows: their spread between a
+// common and a rarer word shrinks by nounWeight / weight, while one-kanji and katakana nouns, nouns
+// seen less than nounWeightFrom, and other classes keep the whole share.
+TEST(CorpusCostsTest, KanjiCompoundNounsTakeTheNounShare) {
+  auto run = [](double nounWeight) {
+    std::vector<DicdataElement> entries = {
+        ipadicEntry(u"戦闘", u"セントウ", 13, 5000), ipadicEntry(u"先頭", u"セントウ", 13, 5000),
+        ipadicEntry(u"木", u"キ", 13, 5000),         ipadicEntry(u"気", u"キ", 13, 5000),
+        ipadicEntry(u"ラム", u"ラム", 13, 5000),     ipadicEntry(u"ラン", u"ラン", 13, 5000),
+        ipadicEntry(u"希少", u"キショウ", 13, 5000), ipadicEntry(u"書い", u"カイ", 19, 5000),
+        ipadicEntry(u"掻い", u"カイ", 19, 5000)};
+    CorpusCounts counts;
+    for (const auto& [word, reading, id, n] : std::initializer_list<std::tuple<std::u16string, std::u16string, int, uint64_t>>{
+             {u"戦闘", u"セントウ", 13, 20}, {u"先頭", u"セントウ", 13, 100}, {u"木", u"キ", 13, 20}, {u"気", u"キ", 13, 100},
+             {u"ラム", u"ラム", 13, 20}, {u"ラン", u"ラン", 13, 100}, {u"希少", u"キショウ", 13, 1},
+             {u"書い", u"カイ", 19, 100}, {u"掻い", u"カイ", 19, 20}}) {
+      counts[{word, reading, id, id}] = n;
+    }
+    CorpusCostParameters parameters;
+    parameters.classNames = testClasses();
+    parameters.corpusCountPrior = 0.0;
+    parameters.countCapRatio = 0.0;
+    parameters.nounWeight = nounWeight;
+    applyCorpusCounts(entries, counts, parameters);
+    std::vector<int> costs;
+    for (const auto& e : entries) costs.push_back(ipadicCost(e));
+    return costs;
+  };
+  const auto whole = run(-1.0);
+  const auto shared = run(0.7);
+  const double ratio = 0.7 / CorpusCostParameters{}.weight;
+  EXPECT_NEAR(shared[0] - shared[1], ratio * (whole[0] - whole[1]), 2);
+  EXPECT_GT(whole[0] - whole[1], 700);  // 戦闘 seen a fifth as often
+  for (size_t i = 2; i < whole.size(); ++i) EXPECT_EQ(shared[i], whole[i]) << i;
+}
+
 // A word neither the corpus nor general text knows is no commoner than one the corpus shows once;
 // one general text knows keeps its cost, and so does one it does not list.
 TEST(CorpusCostsTest, AnUnseenWordGeneralTextRatesRareCostsWhatASingleSightingCosts) {
@@ -1194,6 +1231,7 @@ TEST(CorpusCostsTest, TheCountCapSparesTheSameWordAndWordsGeneralTextRatesMoreCo
     parameters.generalWeight = 0.0;
     parameters.generalPriorCounts = 0.0;
     parameters.weight = 0.0;  // ipadic's costs stand, so that only the cap moves them
+    parameters.nounWeight = -1.0;
     parameters.countCapRatio = 10.0;
     parameters.countCapMargin = 600.0;
     parameters.countCapSlope = 0.0;

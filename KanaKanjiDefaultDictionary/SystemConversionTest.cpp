@@ -251,7 +251,7 @@ TEST_F(SystemConversionTest, SetPhrasesComeWholeAndOrdinaryTextStaysOrdinary) {
       {u"さむうございます", u"寒うございます"},
       // A set phrase ending in a verb or adjective comes in its other forms too: not 風を引いた.
       {u"かぜをひいた", u"風邪を引いた"},
-      {u"おなかがすいたので", u"お腹がすいたので"},  // edict's kana variant of the phrase
+      {u"おなかがすいたので", u"お腹が空いたので"},  // edict's set phrase お腹が空く, either spelling of it right
       {u"みがきをかけた", u"磨きをかけた"},
       {u"きがどうてんしている", u"気が動転している"},
       {u"てをふった", u"手を振った"},  // four kana, but two kanji: not 手を降った
