@@ -799,18 +799,17 @@ size_t priceContractedForms(std::vector<DicdataElement>& entries, const std::vec
       }
     }
   }
-  // いる's forms, the dependent verbs of the plain 一段 class (い, いる, いれ ...), by ids and ending.
-  auto isIruForm = [&](const DicdataElement& e) {
-    if (e.lcid != e.rcid || !inMatrix(e.lcid) || e.word.empty() || e.word[0] != u'い' || e.ruby.size() != e.word.size() ||
-        !hasClass(classes, e.lcid, u"動詞,非自立")) {
-      return false;
-    }
-    const std::u16string_view c = classes[static_cast<size_t>(e.lcid)];
-    return commaField(c, 4) == u"一段" && commaField(c, 6) == u"*";
+  // A kana form of a dependent verb, in a class of its own ids, that starts with `kana`.
+  auto dependentFormOf = [&](const DicdataElement& e, char16_t kana, char16_t reading) {
+    return e.lcid == e.rcid && inMatrix(e.lcid) && !e.word.empty() && e.word[0] == kana && e.ruby.size() == e.word.size() &&
+           e.ruby[0] == reading && hasClass(classes, e.lcid, u"動詞,非自立");
   };
+  // いる's forms, the dependent verbs of the plain 一段 class (い, いる, いれ ...), by class and ending.
   std::map<std::pair<int, std::u16string>, double> fullForms;  // (class, the ending after い) → cost
   for (const auto& e : entries) {
-    if (isIruForm(e)) fullForms.emplace(std::pair{e.lcid, e.word.substr(1)}, costOf(e));
+    if (!dependentFormOf(e, u'い', u'イ')) continue;
+    const std::u16string_view c = classes[static_cast<size_t>(e.lcid)];
+    if (commaField(c, 4) == u"一段" && commaField(c, 6) == u"*") fullForms.emplace(std::pair{e.lcid, e.word.substr(1)}, costOf(e));
   }
   // What joining a verb to the particle saves over joining it to `form`: the matrix's difference,
   // averaged over the corpus's transitions into the particle.
@@ -829,10 +828,7 @@ size_t priceContractedForms(std::vector<DicdataElement>& entries, const std::vec
     if (!p.entry) continue;
     std::map<int, std::optional<double>> savings;  // by the form's class
     for (auto& e : entries) {
-      if (e.lcid != e.rcid || e.word.empty() || e.word[0] != p.kana || e.ruby.empty() || e.ruby[0] != p.reading ||
-          e.ruby.size() != e.word.size() || !hasClass(classes, e.lcid, u"動詞,非自立")) {
-        continue;
-      }
+      if (!dependentFormOf(e, p.kana, p.reading)) continue;
       const auto key = std::pair{e.lcid, e.word.substr(1)};
       const auto full = fullForms.find(key);
       if (full == fullForms.end()) continue;

@@ -34,15 +34,16 @@ def main():
             reading = to_hiragana("".join(r for _, _, _, r in sentence))
             if re.fullmatch(r"[\u3041-\u3096\u30fc]+", reading):
                 rows.append((reading, chunk))
-    dev, heldout = rows[0::2][:per_set], rows[1::2][:per_set]
+    whole_dev = rows[0::2]
+    dev, heldout = whole_dev[:per_set], rows[1::2][:per_set]
     outputs = [(dev_path, dev), (heldout_path, heldout)]
     if whole_dev_path:
-        outputs.append((whole_dev_path, rows[0::2]))
+        outputs.append((whole_dev_path, whole_dev))
     for path, subset in outputs:
         with open(path, "w", encoding="utf-8") as out:
             for reading, chunk in sorted(subset):
                 out.write(f"{reading}\t{chunk}\n")
-    print(f"general_phrases: {len(rows)} phrases, {len(dev)} development ({len(rows[0::2])} in the whole half), "
+    print(f"general_phrases: {len(rows)} phrases, {len(dev)} development ({len(whole_dev)} in the whole half), "
           f"{len(heldout)} held out")
 
 
