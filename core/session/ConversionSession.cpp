@@ -407,6 +407,9 @@ std::optional<std::u16string> ConversionSession::MisspellingSuggestion() {
 }
 
 ConvertingState ConversionSession::View() {
+  // The list shown is the list a digit or a step works on: the host's candidates join it
+  // before the user sees it, not at the first key.
+  if (Clause* selected = Selected(); selected && !selected->IsEnglish() && !selected->Expanded) Expand(*selected);
   ConvertingState state;
   for (const auto& clause : _clauses) {
     ConversionClauseView view;

@@ -230,12 +230,13 @@ TEST_F(ConversionSessionTest, SpacePagesThroughCandidatesAndDigitsPickOnThePage)
   Make(options);
   Type(u"kyouhaiitenki");
   Key(vk::Space);
-  Key(vk::Space);  // expands with the host's candidates after the first
   const auto& candidates = host.view->Candidates;
-  ASSERT_GE(candidates.size(), 13u);
+  ASSERT_GE(candidates.size(), 13u) << "the first view already holds the host's candidates";
   EXPECT_EQ(candidates[0], u"今日は");
   EXPECT_EQ(candidates[1], u"候補0");
   EXPECT_EQ(candidates[11], u"候補１２");
+  EXPECT_EQ(host.view->SelectedIndex, 0);
+  Key(vk::Space);
   EXPECT_EQ(host.view->SelectedIndex, 1);
   for (int i = 0; i < 9; ++i) Key(vk::Space);
   EXPECT_EQ(host.view->SelectedIndex, 10);
@@ -252,6 +253,31 @@ TEST_F(ConversionSessionTest, SpacePagesThroughCandidatesAndDigitsPickOnThePage)
   EXPECT_FALSE(controller->IsConverting()) << "not taken: the digit is typed after the conversion";
   EXPECT_EQ(host.document, u"候補9いい天気");
   EXPECT_EQ(controller->Text().Raw(), std::u16string(1, static_cast<char16_t>(u'1' + row)));
+}
+
+// Every clause the view selects shows its whole list, so a digit picks the row the user sees.
+TEST_F(ConversionSessionTest, ADigitPicksTheCandidateTheViewShows) {
+  CompositionOptions options;
+  options.MoreCandidates = [](std::u16string_view reading) {
+    if (reading == u"きょうは") return Texts{u"京は", u"強は"};
+    if (reading == u"てんき") return Texts{u"転機", u"天気", u"転記"};
+    return Texts{};
+  };
+  Make(options);
+  Type(u"kyouhaiitenki");
+  Key(vk::Space);
+  const Texts first = host.view->Candidates;
+  ASSERT_GE(first.size(), 3u);
+  EXPECT_EQ(Texts(first.begin(), first.begin() + 3), (Texts{u"今日は", u"京は", u"強は"}));
+  Key('2', u'2');
+  EXPECT_EQ(Clauses()[0], first[1]);
+  Key(vk::Right);  // the last clause, shown with the host's list before any key reaches it
+  const Texts last = host.view->Candidates;
+  ASSERT_GE(last.size(), 3u);
+  EXPECT_EQ(Texts(last.begin(), last.begin() + 3), (Texts{u"天気", u"転機", u"転記"}));
+  EXPECT_EQ(host.view->SelectedIndex, 0) << "the selection stays on the converted text";
+  Key('3', u'3');
+  EXPECT_EQ(host.document, first[1] + u"いい" + last[2]);
 }
 
 TEST_F(ConversionSessionTest, PickingByNumberOnTheLastClauseCommitsEverything) {
