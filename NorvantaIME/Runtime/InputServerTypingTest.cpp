@@ -86,6 +86,27 @@ TEST_F(BundledCoreTypingTest, KyouhaSpaceReturnLeavesTodayInTheDocument) {
   EXPECT_FALSE(client.hasMarkedText());
 }
 
+// Words that read as romaji are converted with Space; a plainly English word after them
+// turns them back into the English the user typed, in the application's own document.
+TEST_F(BundledCoreTypingTest, SpaceConversionsBeforeAPlainEnglishWordBecomeEnglish) {
+  ASSERT_TRUE(bundledCore().isLoaded());
+  client.setDocument(u"");
+  bool composed = false;
+  const auto typeKeys = [&](const std::string& keys) {
+    for (char c : keys) {
+      const std::u16string ch(1, static_cast<char16_t>(c));
+      if (!press(c == ' ' ? 49 : letterKeyCode(c), ch)) client.typeCharacters(ch);
+      composed |= client.hasMarkedText();
+    }
+  };
+  typeKeys("make same wor");
+  ASSERT_TRUE(composed) << "the bundled core composes";
+  ASSERT_FALSE(client.document().starts_with(u"make")) << "make and same were converted";
+  ASSERT_FALSE(client.document().empty()) << "typing on settled the conversions";
+  typeKeys("ld ");
+  EXPECT_EQ(client.document(), u"make same world ");
+}
+
 TEST(InputServerTypingTest, AScriptedClientTypesAMixedSentenceOverTheSocket) {
   std::string pattern = (std::filesystem::temp_directory_path() / "typing-server-XXXXXX").string();
   const std::string folder = mkdtemp(pattern.data());

@@ -431,7 +431,7 @@ void CompositionController::BeginComposition() {
 
   _precedingText = _lastCommitEnglish ? _lastCommitText : std::u16string();
   _followingText.clear();
-  _caretBefore.clear();
+  _caretBefore.reset();
   _text.PrecedingEnglish = _lastCommitEnglish;
   const bool english = _lastCommitEnglish == true;
   _text.PrecedingEnglishSentence = english && LanguageContext::IsEnglishSentence(_lastCommitText);
@@ -443,7 +443,7 @@ void CompositionController::BeginComposition() {
                                                            const std::optional<std::u16string>& after) {
     // A reply for an earlier composition says nothing about this one.
     if (_compositionId != id) return;
-    _caretBefore = before.value_or(std::u16string());
+    _caretBefore = before;
     if (!recentOwnCommit && before) {
       _precedingText = *before;
       if (auto language = LanguageContext::LanguageOf(std::u16string_view(*before))) _text.PrecedingEnglish = language;
@@ -519,7 +519,7 @@ void CompositionController::ClearComposition() {
 void CompositionController::ResetContext() {
   _lastCommitEnglish.reset();
   _lastCommitText.clear();
-  _caretBefore.clear();
+  _caretBefore.reset();
   ForgetCorrections();
 }
 
@@ -655,7 +655,7 @@ void CompositionController::RestoreContext(const CommitContext& context) {
   _text.SetTechnicalTokens(_technicalTokens);
   _precedingText = context.PrecedingText;
   _followingText = context.FollowingText;
-  _caretBefore.clear();
+  _caretBefore.reset();
   _text.PrecedingEnglish = context.PrecedingEnglish;
   _text.PrecedingEnglishSentence = context.PrecedingEnglishSentence;
   _text.PrecedingWord = context.PrecedingWord;

@@ -188,7 +188,8 @@ class CompositionController final {
   std::optional<bool> LastCommitEnglish() const { return _lastCommitEnglish; }
   const std::u16string& PrecedingText() const { return _precedingText; }
   const std::u16string& FollowingText() const { return _followingText; }
-  const std::u16string& CaretBefore() const { return _caretBefore; }
+  // The client's text before the caret when this composition began; absent when unknown.
+  const std::optional<std::u16string>& CaretBefore() const { return _caretBefore; }
   const std::u16string& HeldLetters() const { return _heldLetters; }
   bool SpaceStartedConversion() const { return _spaceStartedConversion; }
   bool TabStartedConversion() const { return _tabStartedConversion; }
@@ -260,7 +261,7 @@ class CompositionController final {
   std::u16string _lastCommitText;
   std::u16string _precedingText;
   std::u16string _followingText;
-  std::u16string _caretBefore;
+  std::optional<std::u16string> _caretBefore;
   int64_t _lastCommitTime = INT64_MIN / 2;
   int32_t _compositionId = 0;
   std::optional<ReconversionSelection> _reconversion;

@@ -397,7 +397,7 @@ TEST_F(CompositionControllerTest, StaleSurroundingTextReplyIsIgnored) {
 
   stale(u"hello ", u"after");
   EXPECT_EQ(controller->PrecedingText(), u"");
-  EXPECT_EQ(controller->CaretBefore(), u"");
+  EXPECT_EQ(controller->CaretBefore(), std::nullopt) << "not known until this composition's reply";
   EXPECT_EQ(controller->Text().PrecedingEnglish, std::nullopt);
 
   host.pendingReplies.front()(u"hello ", u"world");

@@ -273,7 +273,8 @@ std::optional<std::u16string> ConversionSession::CorrectPreviousCommit(std::u16s
   std::u16string previous;
   for (const auto& r : run) previous += r.Text;
   if (replacement->empty() || *replacement == previous) return std::nullopt;
-  if (!c.CaretBefore().empty() && !EndsWith(c.CaretBefore(), previous)) {
+  // An empty text before the caret is known too: nothing there to rewrite.
+  if (const auto& caret = c.CaretBefore(); caret && !EndsWith(*caret, previous)) {
     Log::Decision(u"キャレットの位置が変わっているので確定し直しません: " + Log::Text(previous));
     _correctable.clear();
     return std::nullopt;

@@ -1,5 +1,6 @@
 #include "core/session/Host.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/session/VirtualKeys.h"
@@ -48,8 +49,24 @@ std::optional<char16_t> Host::CharFromKey(const KeyEvent& e, bool /*shift*/) {
   return std::nullopt;
 }
 
+std::optional<std::u16string> Host::CurrentBefore() const {
+  if (!_before) return std::nullopt;
+  std::u16string text = *_before;
+  const auto apply = [&text](int deleteBefore, std::u16string_view inserted) {
+    const auto count = static_cast<size_t>(std::max(deleteBefore, 0));
+    if (count > text.size()) return false;
+    text.erase(text.size() - count);
+    text.append(inserted);
+    return true;
+  };
+  for (const auto& edit : _commits)
+    if (!apply(edit.DeleteBefore, edit.Text)) return std::nullopt;
+  if (!apply(_pendingDelete, u"")) return std::nullopt;
+  return text;
+}
+
 void Host::RequestSurroundingText(SurroundingTextCallback callback) {
-  if (callback) callback(_before, _after);
+  if (callback) callback(CurrentBefore(), _after);
 }
 
 void Host::Show(const CompositionView& view) {

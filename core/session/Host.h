@@ -39,6 +39,8 @@ class Host final : public ICompositionHost {
   std::optional<char16_t> CharFromKey(const KeyEvent& e, bool shift) override;
   bool IsShiftDown() override { return _shift; }
   bool SurroundingTextIsCurrent() const override { return true; }
+  // Answers with the text given with the call after this call's own edits, as the client
+  // will have it: a composition begun after a commit of the same call sees that commit.
   void RequestSurroundingText(SurroundingTextCallback callback) override;
   void Show(const CompositionView& view) override;
   void Hide() override;
@@ -53,6 +55,10 @@ class Host final : public ICompositionHost {
   bool CanDelete = true;
 
  private:
+  // The text before the caret once the call's edits so far are applied; absent when the
+  // call gave none, or when an edit deletes further back than it reaches.
+  std::optional<std::u16string> CurrentBefore() const;
+
   std::vector<TextEdit> _commits;
   int _pendingDelete = 0;
   std::u16string _committed;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/session/VirtualKeys.h"
 
 namespace vastrel {
@@ -154,6 +156,39 @@ TEST_F(HostTest, CallInputs) {
   EXPECT_TRUE(host.CanDeleteBackward());
   host.CanDelete = false;
   EXPECT_FALSE(host.CanDeleteBackward());
+}
+
+// The text given with a call is from before the call; the client applies the call's edits
+// first, so a reply later in the same call includes them.
+TEST_F(HostTest, SurroundingTextIncludesTheCallsOwnEdits) {
+  struct Case {
+    const char* name;
+    std::optional<std::u16string> given;
+    std::function<void()> edits;
+    std::optional<std::u16string> before;
+  };
+  const Case cases[] = {
+      {"nothing edited", u"前", [] {}, u"前"},
+      {"a commit", u"前", [this] { host.CommitText(u"まけ"); }, u"前まけ"},
+      {"an empty text is known", u"", [this] { host.CommitText(u"まけ"); }, u"まけ"},
+      {"a replacement", u"I like sake ", [this] { host.ReplaceBackward(5, u"さけ"); }, u"I like さけ"},
+      {"a deletion not yet sent", u"abc", [this] { host.DeleteBackward(1); }, u"ab"},
+      {"deleting past the known text", u"ab", [this] { host.DeleteBackward(3); }, std::nullopt},
+      {"no text given", std::nullopt, [this] { host.CommitText(u"まけ"); }, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.Begin(std::nullopt, false, c.given, u"後");
+    c.edits();
+    std::optional<std::u16string> before, after;
+    host.RequestSurroundingText([&](const auto& b, const auto& a) {
+      before = b;
+      after = a;
+    });
+    EXPECT_EQ(before, c.before);
+    EXPECT_EQ(after, u"後");
+    host.Result(true);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -189,9 +190,9 @@ TEST_F(VastrelSessionTest, TrimmedContextNeverStartsWithHalfASurrogatePair) {
   const std::u16string comment = u"// abcdef" + line;
   Key(u'k', comment);
   const auto& seen = session->Controller().CaretBefore();
-  ASSERT_FALSE(seen.empty());
-  EXPECT_LE(seen.size(), 20u);
-  EXPECT_FALSE(seen.front() >= 0xDC00 && seen.front() <= 0xDFFF);
+  ASSERT_TRUE(seen && !seen->empty());
+  EXPECT_LE(seen->size(), 20u);
+  EXPECT_FALSE(seen->front() >= 0xDC00 && seen->front() <= 0xDFFF);
 }
 
 TEST_F(VastrelSessionTest, AClosingQuoteCommitsAndReachesTheClient) {
@@ -238,6 +239,79 @@ TEST_F(VastrelSessionTest, CaretAwareCodeLineOperations) {
   EXPECT_FALSE(session->CodeJapanese());
   EXPECT_TRUE(session->CodeEnglishAt(u"x = "));
   EXPECT_EQ(session->SyncCodeLine(std::nullopt), u"x = ");
+}
+
+// ---- a client that keeps its document ----------------------------------------------------
+
+// An application's text field: every result is applied to its document, and each key goes
+// with the text before the caret, or, like the application, with none while marked text shows.
+class LiveDocumentTest : public ::testing::Test {
+ protected:
+  void Make(bool contextWhileMarked) {
+    auto detector = CompositionDetector::FromLists({u"kyou"}, {u"hello", u"world", u"make", u"kite"}, u"");
+    session = std::make_unique<VastrelSession>(std::move(detector), std::make_shared<EchoConverter>(),
+                                               CompositionOptions(), [this] { return settings; },
+                                               [this] { return now; });
+    document.clear();
+    marked = false;
+    this->contextWhileMarked = contextWhileMarked;
+  }
+  SessionResult Key(char16_t ch) {
+    const int code = ch == u' ' ? vk::Space : ch == u'\r' ? vk::Return : 'A' + (ch - u'a');
+    now += 10;
+    std::optional<std::u16string> before;
+    if (contextWhileMarked || !marked) before = document;
+    SessionResult r = session->HandleKey(code, ch, false, false, false, false, before, std::u16string());
+    for (const auto& edit : r.Commits) {
+      document.erase(document.size() - std::min<size_t>(document.size(), static_cast<size_t>(edit.DeleteBefore)));
+      document += edit.Text;
+    }
+    if (!r.Consumed) document += ch;
+    marked = r.View && !r.View->Text.empty();
+    return r;
+  }
+  SessionResult Type(std::u16string_view text) {
+    SessionResult last;
+    for (char16_t c : text) last = Key(c);
+    return last;
+  }
+
+  std::shared_ptr<const Settings> settings = std::make_shared<const Settings>();
+  int64_t now = 1000;
+  std::unique_ptr<VastrelSession> session;
+  std::u16string document;
+  bool marked = false;
+  bool contextWhileMarked = true;
+};
+
+// Words converted with Space and settled by typing on are rewritten as English once the next
+// word is plainly English, whether or not the client gives its text while marked text shows:
+// the text of the call is from before the call's own commit, and an empty one is known.
+TEST_F(LiveDocumentTest, SpaceConversionsSettledByTypingAreRewrittenAsEnglish) {
+  for (const bool context : {true, false}) {
+    SCOPED_TRACE(context ? "text given with every key" : "no text while marked");
+    Make(context);
+    Type(u"make kite hell");
+    ASSERT_EQ(document, u"まけきて");
+    const auto r = Type(u"o ");
+    EXPECT_EQ(r.Commits, (std::vector<TextEdit>{{4, u"make kite hello ", u"まけきて"}}));
+    EXPECT_EQ(document, u"make kite hello ");
+  }
+}
+
+// The client's text changed behind the composition's back: what was committed is not there
+// to rewrite, also when the text before the caret is now empty (a sent chat message).
+TEST_F(LiveDocumentTest, TextThatNoLongerEndsWithTheCommitsBlocksTheRewrite) {
+  for (const std::u16string now : {u"elsewhere", u""}) {
+    SCOPED_TRACE(ToUtf8(now));
+    Make(true);
+    Type(u"make kite \r");
+    ASSERT_EQ(document, u"まけきて");
+    document = now;
+    const auto r = Type(u"hello ");
+    EXPECT_EQ(document, now + u"hello ");
+    EXPECT_EQ(r.Commits, (std::vector<TextEdit>{{0, u"hello ", std::nullopt}}));
+  }
 }
 
 // ---- the shared part ------------------------------------------------------------------------
