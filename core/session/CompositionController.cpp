@@ -732,7 +732,8 @@ void CompositionController::RefreshPredictions(bool blocked) {
 }
 
 void CompositionController::UpdateView() {
-  if (!IsComposing() || (_text.IsEmpty() && !_converting)) {
+  // Held letters count as composing: their view stays up until the hold is decided.
+  if (!IsComposing()) {
     _host.Hide();
     return;
   }
@@ -831,7 +832,17 @@ void CompositionController::SwitchHeldToJapanese() {
   if (sent > 0) _host.DeleteBackward(sent);
   if (_options.DirectDecided) _options.DirectDecided(true);
   BeginComposition();
-  for (char16_t c : held) _text.Append(c);
+  for (char16_t c : held) {
+    if (_text.KanaInput) {
+      // A held letter stands for its key: with kana input it is the kana on that key. The
+      // minus was judged a long-vowel mark when it switched the hold, and stays one.
+      if (const auto kana = KanaDetector::KanaForKey(AsciiToUpper(c), IsAsciiUpper(c))) {
+        _text.AppendKana(c, *kana);
+        continue;
+      }
+    }
+    _text.Append(c);
+  }
 }
 
 void CompositionController::ReleaseHeldAsEnglish() {

@@ -430,7 +430,8 @@ TEST_F(CompositionControllerTest, OwnRecentCommitOutweighsTheHostText) {
 
 class DirectModeTest : public CompositionControllerTest {
  protected:
-  void SetUp() override {
+  void SetUp() override { Make(DirectOptions()); }
+  CompositionOptions DirectOptions() {
     CompositionOptions o;
     o.DirectMode = [] { return true; };
     o.ClassifyDirect = [this](std::u16string_view part, bool final) {
@@ -439,7 +440,7 @@ class DirectModeTest : public CompositionControllerTest {
       return it == verdicts.end() ? Verdict::Undecided : it->second;
     };
     o.DirectDecided = [this](bool japanese) { decided.push_back(japanese); };
-    Make(o);
+    return o;
   }
   std::map<std::u16string, Verdict> verdicts;
   std::vector<std::string> asked;
@@ -457,6 +458,40 @@ TEST_F(DirectModeTest, HeldRomajiSwitchesToJapanese) {
   EXPECT_EQ(decided, (std::vector<bool>{true}));
   EXPECT_EQ(controller->HeldLetters(), u"");
   EXPECT_EQ(Shown(), u"か");
+}
+
+// With kana input the held letters are the keys pressed, so they come back as the kana on
+// those keys, with the letters as their raw form; a minus that ended the hold stays a mark.
+TEST_F(DirectModeTest, HeldKeysSwitchedToJapaneseWithKanaInputGiveTheirKana) {
+  struct Case {
+    std::u16string typed;
+    std::u16string shown;
+  };
+  const Case cases[] = {{u"as", u"ちと"}, {u"ko-", u"のらー"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.typed));
+    host = FakeHost();
+    CompositionOptions o = DirectOptions();
+    o.KanaInput = [] { return true; };
+    Make(o);
+    verdicts[u"as"] = Verdict::Japanese;
+    Type(c.typed);
+    EXPECT_EQ(controller->HeldLetters(), u"");
+    EXPECT_EQ(host.deleted, static_cast<int>(c.typed.size()) - (c.typed.back() == u'-' ? 1 : 0));
+    EXPECT_EQ(Shown(), c.shown);
+    EXPECT_EQ(controller->Text().Raw(), c.typed);
+  }
+}
+
+// Letters held count as composing, so the composing view stays up while they are.
+TEST_F(DirectModeTest, HeldLettersKeepTheComposingViewUp) {
+  Type(u"k");
+  ASSERT_EQ(controller->HeldLetters(), u"k");
+  ASSERT_TRUE(host.view);
+  EXPECT_FALSE(host.view->Converting);
+  EXPECT_EQ(host.view->Hint, KanaHint);
+  Key(vk::Return, u'\r');
+  EXPECT_FALSE(host.view) << "released as English, nothing is composed";
 }
 
 TEST_F(DirectModeTest, ShortEnglishStartIsWithdrawnUntilItIsASyllable) {
