@@ -302,14 +302,14 @@ TEST_F(LiveDocumentTest, SpaceConversionsSettledByTypingAreRewrittenAsEnglish) {
 // The client's text changed behind the composition's back: what was committed is not there
 // to rewrite, also when the text before the caret is now empty (a sent chat message).
 TEST_F(LiveDocumentTest, TextThatNoLongerEndsWithTheCommitsBlocksTheRewrite) {
-  for (const std::u16string now : {u"elsewhere", u""}) {
-    SCOPED_TRACE(ToUtf8(now));
+  for (const std::u16string changed : {u"elsewhere", u""}) {
+    SCOPED_TRACE(ToUtf8(changed));
     Make(true);
     Type(u"make kite \r");
     ASSERT_EQ(document, u"まけきて");
-    document = now;
+    document = changed;
     const auto r = Type(u"hello ");
-    EXPECT_EQ(document, now + u"hello ");
+    EXPECT_EQ(document, changed + u"hello ");
     EXPECT_EQ(r.Commits, (std::vector<TextEdit>{{0, u"hello ", std::nullopt}}));
   }
 }
