@@ -37,7 +37,14 @@ int main(int argc, char** argv) {
 
   // A self-check runs on a fresh data folder, chosen before the core first looks for one.
   std::unique_ptr<norvanta::TemporaryDataDirectory> selfCheckData;
-  if (norvanta::wantsSelfCheck(arguments)) selfCheckData = std::make_unique<norvanta::TemporaryDataDirectory>();
+  if (norvanta::wantsSelfCheck(arguments)) {
+    selfCheckData = std::make_unique<norvanta::TemporaryDataDirectory>();
+    // Without a folder of its own a self-check would learn into, and reset, the user's.
+    if (selfCheckData->path().empty()) {
+      std::fprintf(stderr, "Norvanta: no temporary data folder for the self-check\n");
+      return 1;
+    }
+  }
 
   // The core's questions are answered by the engine adapter (made at the first question) and
   // its registrations by the dictionary registrar.
