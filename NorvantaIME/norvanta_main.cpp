@@ -14,6 +14,7 @@
 #include "NorvantaIME/Runtime/SelfCheck.h"
 #include "platform/BackgroundQueue.h"
 #include "platform/Bundle.h"
+#include "platform/MainQueue.h"
 #include "platform/SystemLog.h"
 
 namespace {
@@ -65,5 +66,9 @@ int main(int argc, char** argv) {
   // The input-method server; from here on the run loop drives everything.
   const int status = norvanta::runInputMethodServer(core);
   warmedUp.wait();
+  // A stop (SIGTERM) ends the run loop with the learning of the last commits still queued on the
+  // main queue, which no longer runs: apply it and write the engine's learning before exiting.
+  platform::mainQueue().runDue();
+  if (norvanta::NorvantaConverter::isCreated()) norvanta::NorvantaConverter::shared().flushLearning();
   return status;
 }
