@@ -165,7 +165,7 @@ TEST(NorvantaProgramTest, ACopiedBundleConvertsWithItsOwnResources) {
 }
 
 // With the core library missing, the self-test still learns and resets only in the folder it made:
-// the user's "pembrix" and data folder stay exactly as they were.
+// the user's "pembrix", data folder and everything else in the home folder stay as they were.
 TEST(NorvantaProgramTest, ASelfTestWithoutTheCoreLeavesTheUsersLearningAlone) {
   TestFolder folder;
   const fs::path bundle = copyBundle(folder.path());
@@ -184,13 +184,16 @@ TEST(NorvantaProgramTest, ASelfTestWithoutTheCoreLeavesTheUsersLearningAlone) {
   selfTest.finish(&report);
   EXPECT_NE(report.find("PASS engine learning folder is inside the temporary one"), std::string::npos) << report;
   for (const auto& [name, bytes] : files) EXPECT_EQ(readFile(userData / name), bytes) << name;
+  // Nothing new anywhere in the user's folders either.
   std::vector<std::string> present;
-  for (const auto& entry : fs::recursive_directory_iterator(userData)) {
-    present.push_back(fs::relative(entry.path(), userData).string());
+  for (const auto& entry : fs::recursive_directory_iterator(home)) {
+    present.push_back(fs::relative(entry.path(), home).string());
   }
   std::sort(present.begin(), present.end());
-  EXPECT_EQ(present, (std::vector<std::string>{"pembrix", "pembrix/memory.louds", "pembrix/memory.memorymetadata",
-                                               "userdict.txt"}));
+  EXPECT_EQ(present, (std::vector<std::string>{"data", "data/Norvanta", "data/Norvanta/pembrix",
+                                               "data/Norvanta/pembrix/memory.louds",
+                                               "data/Norvanta/pembrix/memory.memorymetadata",
+                                               "data/Norvanta/userdict.txt"}));
 }
 
 // Waits until `name` appears in `folder` or the program ends; true when it appeared.
