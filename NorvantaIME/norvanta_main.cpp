@@ -14,6 +14,7 @@
 #include "NorvantaIME/Runtime/SelfCheck.h"
 #include "platform/BackgroundQueue.h"
 #include "platform/Bundle.h"
+#include "platform/MainQueue.h"
 #include "platform/SystemLog.h"
 
 namespace {
@@ -37,7 +38,14 @@ int main(int argc, char** argv) {
 
   // A self-check runs on a fresh data folder, chosen before the core first looks for one.
   std::unique_ptr<norvanta::TemporaryDataDirectory> selfCheckData;
-  if (norvanta::wantsSelfCheck(arguments)) selfCheckData = std::make_unique<norvanta::TemporaryDataDirectory>();
+  if (norvanta::wantsSelfCheck(arguments)) {
+    selfCheckData = std::make_unique<norvanta::TemporaryDataDirectory>();
+    // Without a folder of its own a self-check would learn into, and reset, the user's.
+    if (selfCheckData->path().empty()) {
+      std::fprintf(stderr, "Norvanta: no temporary data folder for the self-check\n");
+      return 1;
+    }
+  }
 
   // The core's questions are answered by the engine adapter (made at the first question) and
   // its registrations by the dictionary registrar.
@@ -58,5 +66,9 @@ int main(int argc, char** argv) {
   // The input-method server; from here on the run loop drives everything.
   const int status = norvanta::runInputMethodServer(core);
   warmedUp.wait();
+  // A stop (SIGTERM) ends the run loop with the learning of the last commits still queued on the
+  // main queue, which no longer runs: apply it and write the engine's learning before exiting.
+  platform::mainQueue().runDue();
+  if (norvanta::NorvantaConverter::isCreated()) norvanta::NorvantaConverter::shared().flushLearning();
   return status;
 }

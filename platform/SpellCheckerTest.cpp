@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace platform {
 namespace {
 
@@ -17,6 +19,22 @@ TEST(HunspellSpellCheckerTest, KnowsEnglishWordsAndFindsMisspellings) {
     EXPECT_EQ(checker->isCorrectlySpelt(c.text, "en"), c.correct) << c.text;
   }
   EXPECT_FALSE(checker->isCorrectlySpelt("hello", "fr"));  // only English is known here
+}
+
+TEST(HunspellSpellCheckerTest, CompletesAPartialEnglishWordFromItsDictionary) {
+  auto checker = HunspellSpellChecker::english();
+  ASSERT_NE(checker, nullptr) << "hunspell-en-us is not installed";
+  const auto prog = checker->completions("prog", "en-US");
+  EXPECT_NE(std::find(prog.begin(), prog.end(), "program"), prog.end());
+  EXPECT_LE(prog.size(), HunspellSpellChecker::kCompletionLimit);
+  for (const auto& word : prog) {
+    EXPECT_TRUE(word.starts_with("prog") && word != "prog") << word;
+  }
+  EXPECT_TRUE(std::is_sorted(prog.begin(), prog.end(),
+                             [](const std::string& a, const std::string& b) { return a.size() < b.size(); }));
+  EXPECT_TRUE(checker->completions("qzxv", "en-US").empty());
+  EXPECT_TRUE(checker->completions("prog", "el").empty());  // only English is known here
+  EXPECT_TRUE(checker->completions("", "en-US").empty());
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ ConvertRequestOptions::ConvertRequestOptions(
       memoryDirectoryURL(std::move(memoryDirectoryURL)),
       sharedContainerURL(std::move(sharedContainerURL)),
       specialCandidateProviders(specialCandidateProviders ? std::move(*specialCandidateProviders)
-                                                          : KanaKanjiConverter::defaultSpecialCandidateProviders()),
+                                                          : defaultSpecialCandidateProviders()),
       tulmaiMode(std::move(tulmaiMode)),
       preloadDictionary(preloadDictionary),
       experimentalTulmaiPredictiveInput(experimentalTulmaiPredictiveInput),

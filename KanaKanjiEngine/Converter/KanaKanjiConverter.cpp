@@ -180,12 +180,6 @@ std::vector<size_t> topPaths(std::vector<size_t> indices, size_t k, const std::v
 
 }  // namespace
 
-SpecialCandidateProviderList& KanaKanjiConverter::defaultSpecialCandidateProviders() {
-  // Filled once from the candidate sources' default list; tests may replace it.
-  static SpecialCandidateProviderList list = ::kanakanji::defaultSpecialCandidateProviders();
-  return list;
-}
-
 KanaKanjiConverter::KanaKanjiConverter(std::shared_ptr<DicdataStore> dicdataStore)
     : store_(std::move(dicdataStore)),
       converter_{*store_},

@@ -78,9 +78,6 @@ class KanaKanjiConverter {
   KanaKanjiConverter(const KanaKanjiConverter&) = delete;
   KanaKanjiConverter& operator=(const KanaKanjiConverter&) = delete;
 
-  // The default special-candidate providers: a process-wide list the caller may replace.
-  static SpecialCandidateProviderList& defaultSpecialCandidateProviders();
-
   ConversionResult requestCandidates(const ComposingText& inputData, const ConvertRequestOptions& options);
 
   ConversionSessionID createSession();

@@ -36,18 +36,21 @@ void capture(std::string_view line) { captured += line; }
 
 TEST(ConvertRequestOptionsTest, ProvidersWarningAndRawValues) {
   TempDir dir;
-  auto saved = KanaKanjiConverter::defaultSpecialCandidateProviders();
+  const auto saved = defaultSpecialCandidateProviders();
   struct None : SpecialCandidateProvider {
     std::vector<Candidate> provideCandidates(const KanaKanjiConverter*, const ComposingText&,
                                              const SpecialCandidateOptions&) const override {
       return {};
     }
   };
-  KanaKanjiConverter::defaultSpecialCandidateProviders() = {std::make_shared<None>()};
+  // The one default list: what the setter puts there is what a request without its own list asks.
+  const SpecialCandidateProviderList replaced{std::make_shared<None>()};
+  setDefaultSpecialCandidateProviders(replaced);
   Options withDefault = Options::application(dir.path(), u"1.0");
-  EXPECT_EQ(withDefault.specialCandidateProviders.size(), 1u);
+  EXPECT_EQ(withDefault.specialCandidateProviders, replaced);
   EXPECT_TRUE(options(dir.path()).specialCandidateProviders.empty());  // an explicit empty list stays empty
-  KanaKanjiConverter::defaultSpecialCandidateProviders() = saved;
+  setDefaultSpecialCandidateProviders(saved);
+  EXPECT_EQ(Options::application(dir.path(), u"1.0").specialCandidateProviders, saved);
   EXPECT_EQ(withDefault.metadata->versionString, u"Norvanta 1.0");
   EXPECT_EQ(Options::application(dir.path(), std::nullopt).metadata->versionString, u"Norvanta unknown");
   EXPECT_EQ(withDefault.N_best, 10);

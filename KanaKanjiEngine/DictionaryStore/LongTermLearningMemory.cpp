@@ -125,10 +125,34 @@ struct StoredMetadata {
   }
 };
 
-StoredMetadata readMetadata(const fs::path& path) {
+// Keeps a copy of a damaged memory file under its name + ".broken" (".broken-2" and on when one is
+// already there) before an update replaces it; the update stops when no copy can be made.
+void setAside(const fs::path& damaged) {
+  constexpr int kMostCopies = 99;
+  fs::path aside = damaged;
+  aside += ".broken";
+  std::error_code ec;
+  for (int n = 2; n <= kMostCopies && fs::exists(aside, ec); ++n) {
+    aside = damaged;
+    aside += ".broken-" + std::to_string(n);
+  }
+  fs::copy_file(damaged, aside, fs::copy_options::overwrite_existing);
+  dictionaryWarning("kept the damaged learning file " + damaged.filename().string() + " as " +
+                    aside.filename().string());
+}
+
+StoredMetadata readMetadata(const fs::path& path, std::vector<fs::path>& damaged) {
   StoredMetadata m;
+  std::error_code ec;
+  const bool exists = fs::exists(path, ec);
   if (auto bytes = readWholeFile(path)) m.bytes = std::move(*bytes);
-  if (m.bytes.size() < 4) return m;  // unreadable or too short: no stored words
+  if (m.bytes.size() < 4) {  // unreadable or too short: no stored words
+    if (exists) {
+      dictionaryWarning("the learning memory's metadata is damaged; its words are not kept");
+      damaged.push_back(path);
+    }
+    return m;
+  }
   m.blockCount = detail::readU32(m.bytes.data());
   size_t at = 4;
   while (m.blockStarts.size() < m.blockCount && at < m.bytes.size()) {
@@ -139,8 +163,21 @@ StoredMetadata readMetadata(const fs::path& path) {
   }
   if (m.blockStarts.size() < m.blockCount) {
     dictionaryWarning("the learning memory's metadata ends early; the words after it are not kept");
+    damaged.push_back(path);
   }
   return m;
+}
+
+// The trie's bit and label files when they exist and do not load together.
+std::vector<fs::path> damagedTrieFiles(const fs::path& folder) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (const char* name : {kBits, kChars}) {
+    if (fs::exists(folder / name, ec)) files.push_back(folder / name);
+  }
+  if (files.empty() || LOUDS::loadMemory(folder)) return {};
+  dictionaryWarning("the learning memory's trie files are damaged");
+  return files;
 }
 
 // The byte range of slot i of a shard, or none when the shard's header does not hold it.
@@ -224,7 +261,9 @@ void LongTermLearningMemory::updateLongTermMemory(const TemporalLearningMemoryTr
 
   if (fs::exists(directoryURL / kPause)) replaceMemoryFiles(directoryURL, ReplaceRequest{}, hook);
 
-  const StoredMetadata stored = readMetadata(directoryURL / kMetadata);
+  // Files found damaged while reading are copied aside before the new files replace them.
+  std::vector<fs::path> damaged = damagedTrieFiles(directoryURL);
+  const StoredMetadata stored = readMetadata(directoryURL / kMetadata, damaged);
   TemporalLearningMemoryTrie working;
   // The stored trie's nodes and records, so the copy grows without moving its nodes again and again.
   const size_t storedRecords = stored.bytes.size() > 4 ? (stored.bytes.size() - 4) / 5 : 0;
@@ -250,20 +289,26 @@ void LongTermLearningMemory::updateLongTermMemory(const TemporalLearningMemoryTr
     // costs only its own words and never lends its records to the next shard's words.
     if (!file) {
       dictionaryWarning("cannot read " + name + "; its learned words are not kept");
+      std::error_code ec;
+      if (fs::exists(directoryURL / name, ec)) damaged.push_back(directoryURL / name);
       continue;
     }
     const std::span<const uint8_t> bytes(*file);
     if (bytes.size() < 2 || 2 + 4 * size_t{detail::readU16(bytes.data())} > bytes.size()) {
       dictionaryWarning("damaged entry file " + name + "; its learned words are not kept");
+      damaged.push_back(directoryURL / name);
       continue;
     }
     const size_t slots = detail::readU16(bytes.data());
+    bool shardDamaged = false;
     for (size_t i = 0; i < slots; ++i) {
       const size_t node = firstNode + i;
       if (node >= stored.blockStarts.size()) break;
       const auto entry = slotBytes(bytes, i);
       if (!entry) {
         dictionaryWarning("damaged entry file " + name + ": offsets out of order or past its end");
+        if (!shardDamaged) damaged.push_back(directoryURL / name);
+        shardDamaged = true;
         continue;
       }
       const auto words = LOUDS::parseBinary(*entry, name);
@@ -288,6 +333,7 @@ void LongTermLearningMemory::updateLongTermMemory(const TemporalLearningMemoryTr
       if (!keptWords.empty()) working.mergeStoredEntry(keptWords, *chars, keptRecords);
     }
   }
+  for (const auto& file : damaged) setAside(file);
   writeFiles(working.nodes, working.dicdata, working.metadata, directoryURL, hook);
 }
 

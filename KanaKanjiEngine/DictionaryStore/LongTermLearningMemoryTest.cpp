@@ -3,6 +3,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "KanaKanjiEngine/DictionaryStore/LongTermLearningMemory.h"
 #include "KanaKanjiEngine/DictionaryStore/MemoryFolderLock.h"
 #include "KanaKanjiEngine/DictionaryStore/testdata/DictionaryTestSupport.h"
@@ -321,6 +324,52 @@ TEST_F(TwoShardTest, TheCapStopsReadingShardsOnceExceeded) {
   build();
   update(trieOf({element(u"木", u"キ")}, 10), 10, {}, 5000);
   EXPECT_EQ(countsByWord().size(), 2101u);
+}
+
+// A file the update finds damaged is kept as "<name>.broken" (then "-2", "-3") before the new
+// files replace it; an undamaged memory leaves no copy.
+TEST_F(LongTermFilesTest, DamagedFilesAreSetAsideBeforeTheyAreReplaced) {
+  struct Case {
+    const char* file;
+    std::function<std::string(const std::string&)> damage;
+  };
+  const Case cases[] = {
+      {"memory.memorymetadata", [](const std::string&) { return std::string("\x05\x00\x00", 3); }},
+      {"memory.memorymetadata", [](const std::string& bytes) { return bytes.substr(0, bytes.size() - 3); }},
+      {"memory0.loudstxt3", [](const std::string&) { return std::string("\xFF\x07\x01", 3); }},
+      {"memory0.loudstxt3",
+       [](const std::string& bytes) {  // the last slot's offset points past the end
+         std::string out = bytes;
+         for (size_t i = 2 + 4 * 4; i < 2 + 4 * 5; ++i) out[i] = '\xFF';
+         return out;
+       }},
+      {"memory.louds", [](const std::string&) { return std::string("xyz"); }},
+  };
+  for (const auto& c : cases) {
+    LTLM::deleteMemoryFiles(folder.path());
+    for (const auto& entry : fs::directory_iterator(folder.path())) fs::remove(entry.path());
+    update(trieOf({element(u"仮名", u"カナ"), element(u"蚊", u"カ"), element(u"木", u"キ")}, 100), 100);
+    EXPECT_FALSE(fs::exists(folder.path() / (std::string(c.file) + ".broken"))) << "nothing damaged yet";
+    const fs::path live = folder.path() / c.file;
+    const std::string damaged = c.damage(readBytes(live));
+    writeBytes(live, damaged);
+    testing::CapturedWarnings warnings;
+    update(trieOf({element(u"手", u"テ")}, 100), 100);
+    const fs::path aside = folder.path() / (std::string(c.file) + ".broken");
+    ASSERT_TRUE(fs::exists(aside)) << c.file;
+    EXPECT_EQ(readBytes(aside), damaged) << c.file;
+    EXPECT_NE(readBytes(live), damaged) << c.file;
+    const auto words = stored();
+    EXPECT_TRUE(std::find(words.begin(), words.end(), std::make_tuple(std::u16string(u"テ"), std::u16string(u"手"), 1)) !=
+                words.end())
+        << c.file;
+    EXPECT_FALSE(warnings.lines.empty());
+    // A second damage keeps the first copy and adds another.
+    writeBytes(live, damaged);
+    update(TemporalLearningMemoryTrie{}, 100);
+    EXPECT_EQ(readBytes(aside), damaged);
+    EXPECT_TRUE(fs::exists(folder.path() / (std::string(c.file) + ".broken-2"))) << c.file;
+  }
 }
 
 TEST_F(LongTermFilesTest, PauseAtWriteTimeRefusesAndWritesNothing) {

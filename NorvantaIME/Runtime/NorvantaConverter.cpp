@@ -2,12 +2,14 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <mutex>
 #include <system_error>
 #include <unordered_set>
 
 #include "ConverterUtils/Character.h"
 #include "ConverterUtils/CharacterUtils.h"
 #include "KanaKanjiDefaultDictionary/DefaultDictionary.h"
+#include "KanaKanjiEngine/DictionaryStore/DictionaryWarning.h"
 #include "NorvantaIME/Runtime/NativeCore.h"
 #include "platform/Bundle.h"
 #include "platform/MainQueue.h"
@@ -33,17 +35,47 @@ constexpr std::u16string_view kWarmUpReadings[] = {
     u"はひふへほばびぶべぼぱぴぷぺぽまみむめもやゆよらりるれろわをんぁぃぅぇぉゃゅょっゔー",
 };
 
+// The engine's English completions come from the platform's spell checker, asked at each call so
+// that the shared checker in force then answers.
+class PlatformCompletions final : public kanakanji::SpellChecker {
+ public:
+  std::vector<std::u16string> completions(std::u16string_view text, std::u16string_view language) override {
+    std::vector<std::u16string> out;
+    for (const auto& word :
+         platform::sharedSpellChecker().completions(platform::utf16ToUtf8(text), platform::utf16ToUtf8(language))) {
+      out.push_back(platform::utf8ToUtf16(word));
+    }
+    return out;
+  }
+};
 
-// The per-user data folder the core itself would choose, for when the core cannot say.
-fs::path fallbackDataDirectory() {
+void writeEngineWarning(std::string_view line) { platform::systemLog().write(line); }
+
+// The engine's warnings (damaged dictionary or learning files, deprecated options) reach the
+// system log, where a user or a bug report finds them; the engine alone writes them to standard
+// output, which nobody reads in an input-method server.
+void routeEngineWarningsToSystemLog() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    kanakanji::setDictionaryWarningSink(writeEngineWarning);
+    kanakanji::ConvertRequestOptions::warningSink = writeEngineWarning;
+  });
+}
+
+}  // namespace
+
+fs::path adapterDataDirectory(const std::optional<std::string>& fromCore) {
+  if (fromCore && !fromCore->empty()) return fs::path(*fromCore);
+  // The core's own rule, so that a run given its own folder (a self-check, a test) never learns
+  // into the user's folder just because the core library is missing.
+  const char* chosen = std::getenv("VASTREL_DATA_DIR");
+  if (chosen != nullptr && *chosen != '\0') return fs::path(chosen);
   const char* xdg = std::getenv("XDG_DATA_HOME");
   if (xdg != nullptr && *xdg == '/') return fs::path(xdg) / "Norvanta";
   const char* home = std::getenv("HOME");
   if (home != nullptr && *home != '\0') return fs::path(home) / ".local" / "share" / "Norvanta";
   return fs::temp_directory_path() / "Norvanta";
 }
-
-}  // namespace
 
 std::vector<ClausePair> clausesOfCandidate(const Candidate& best, std::u16string_view reading) {
   std::vector<ClausePair> clauses;
@@ -73,14 +105,33 @@ NorvantaConverter::NorvantaConverter(Setup setup)
       secureInput_(setup.secureInput != nullptr ? setup.secureInput : &platform::secureInput()),
       resetCoreLearning_(std::move(setup.resetCoreLearning)),
       self_(std::make_shared<NorvantaConverter*>(this)) {
+  routeEngineWarningsToSystemLog();
   std::error_code ec;
   fs::create_directories(learningFolder_, ec);  // the engine reports what it cannot write
-  options_.specialCandidateProviders = kanakanji::KanaKanjiConverter::defaultSpecialCandidateProviders();
-  try {
-    options_.textReplacer = kanakanji::DefaultDictionary::emojiTextReplacer();
-  } catch (const kanakanji::ResourceBundleError&) {
-    // No emoji list: the engine goes without.
+  converter_->setSpellChecker(std::make_unique<PlatformCompletions>());
+  options_.specialCandidateProviders = kanakanji::defaultSpecialCandidateProviders();
+  options_.textReplacer = kanakanji::TextReplacer{emojiDictionaryURL()};
+}
+
+fs::path NorvantaConverter::resourceURL(std::string_view name) {
+  const platform::Bundle& bundle = platform::mainBundle();
+  std::error_code ec;
+  if (!fs::exists(fs::path(bundle.bundlePath()) / "Contents" / "Info.plist", ec)) {
+    // Not run from an application bundle (a test or tool of the build tree): the engine's own
+    // search, which knows the build tree's bundle.
+    try {
+      return kanakanji::defaultResourceFolder() / name;
+    } catch (const kanakanji::ResourceBundleError&) {
+    }
   }
+  const fs::path engineBundle = fs::path(bundle.resourcesPath()) / kanakanji::resourceBundleName;
+  const fs::path own = engineBundle / "Resources";
+  return (fs::is_directory(own, ec) ? own : engineBundle) / name;
+}
+
+fs::path NorvantaConverter::emojiDictionaryURL() {
+  // No platform version to follow here: the newest emoji set.
+  return resourceURL("EmojiDictionary") / kanakanji::DefaultDictionary::emojiFileName(99, 0);
 }
 
 namespace {
@@ -89,16 +140,13 @@ namespace {
 NorvantaConverter& sharedAdapter(bool warm) {
   static NorvantaConverter* instance = [warm] {
     NorvantaConverter::Setup setup;
-    try {
-      setup.dictionary = kanakanji::DefaultDictionary::dicdataStore(false);
-    } catch (const kanakanji::ResourceBundleError& error) {
-      // Without the packaged dictionary the adapter still answers, with nothing found.
-      platform::systemLog().write(std::string("辞書を開けませんでした: ") + error.what());
-      setup.dictionary = std::make_shared<kanakanji::DicdataStore>(fs::path("/nonexistent"));
-    }
+    const fs::path dictionary = NorvantaConverter::resourceURL("Dictionary");
+    std::error_code ec;
+    // Without the packaged dictionary the adapter still answers, with nothing found.
+    if (!fs::is_directory(dictionary, ec)) platform::systemLog().write("辞書を開けませんでした: " + dictionary.string());
+    setup.dictionary = std::make_shared<kanakanji::DicdataStore>(dictionary, false);
     const NativeCore& core = NativeCore::shared();
-    const auto directory = core.dataDirectory();
-    setup.dataDirectory = directory ? fs::path(*directory) : fallbackDataDirectory();
+    setup.dataDirectory = adapterDataDirectory(core.dataDirectory());
     if (const auto version = platform::mainBundle().stringValue("CFBundleShortVersionString")) {
       setup.version = platform::utf8ToUtf16(*version);
     }

@@ -45,6 +45,15 @@ class NorvantaConverter final : public ConversionService {
   NorvantaConverter(const NorvantaConverter&) = delete;
   NorvantaConverter& operator=(const NorvantaConverter&) = delete;
 
+  // The folder `name` of the engine's resources inside the application bundle, found from where
+  // the program runs: the engine's resource bundle in the main bundle's resource folder, and in it
+  // its own "Resources" folder when it has one, else the bundle folder itself. A program run from a
+  // bundle never looks into the build tree, so a copied or installed bundle converts with its own
+  // dictionary; only a program outside any bundle (a test) uses the engine's build-tree search.
+  static std::filesystem::path resourceURL(std::string_view name);
+  // The emoji list in the engine's "EmojiDictionary" resources (the newest set).
+  static std::filesystem::path emojiDictionaryURL();
+
   // The process-wide adapter over the packaged dictionary, made on first use.
   static NorvantaConverter& shared();
   // Whether shared() has been made, so a flush never creates the adapter just to save.
@@ -99,6 +108,10 @@ class NorvantaConverter final : public ConversionService {
   // Outlives a queued save that finds the adapter gone (tests make and drop adapters).
   std::shared_ptr<NorvantaConverter*> self_;
 };
+
+// The adapter's data folder: the core's answer; without one (no core library) the folder the core
+// would choose: VASTREL_DATA_DIR when set and non-empty, else the per-user "Norvanta" folder.
+std::filesystem::path adapterDataDirectory(const std::optional<std::string>& fromCore);
 
 // Clauses of the best candidate: each dictionary element is a clause, a short all-hiragana word
 // joins the clause before it; when the readings do not add up to `reading`, one whole clause.

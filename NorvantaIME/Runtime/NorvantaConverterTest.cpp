@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "NorvantaIME/Runtime/HostCallbacks.h"
 #include "NorvantaIME/Runtime/testdata/TestFolder.h"
 #include "platform/MainQueue.h"
+#include "platform/SpellChecker.h"
+#include "platform/SystemLog.h"
 #include "platform/Utf.h"
 
 namespace norvanta {
@@ -104,6 +108,85 @@ Candidate candidateOf(std::u16string text, std::vector<std::pair<std::u16string,
   return Candidate(std::move(text), -10.0f, ComposingCount::inputCount(0), 0, std::move(data), {}, true, true);
 }
 
+// A damaged learning file in "pembrix" is kept aside before the next save replaces it, and the
+// engine says so in the system log.
+TEST_F(NorvantaConverterTest, ADamagedLearningFileIsKeptAndReportedInTheSystemLog) {
+  platform::FakeSystemLog log;
+  platform::setSystemLogForTesting(&log);
+  const auto before = converter->topCandidates(u"つとめる");
+  ASSERT_GE(before.size(), 2u);
+  converter->learn({{u"つとめる", before[1]}});
+  converter->flushLearning();
+  const fs::path metadata = converter->learningFolder() / "memory.memorymetadata";
+  ASSERT_TRUE(fs::exists(metadata));
+  testing::writeFile(metadata, std::string("\x09\x00", 2));
+  converter->learn({{u"きょう", u"今日"}});
+  converter->flushLearning();
+  platform::setSystemLogForTesting(nullptr);
+  EXPECT_EQ(testing::readFile(converter->learningFolder() / "memory.memorymetadata.broken"), std::string("\x09\x00", 2));
+  const auto lines = log.lines();
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.starts_with("Norvanta: Warning: ") && line.find("memory.memorymetadata.broken") != std::string::npos;
+  })) << lines.size() << " lines";
+}
+
+// The engine's English candidates take their completions from the platform's spell checker.
+TEST_F(NorvantaConverterTest, EnglishCandidatesCompleteThroughThePlatformSpellChecker) {
+  platform::FakeSpellChecker fake({"program", "progress", "tokyo"});
+  platform::setSharedSpellCheckerForTesting(&fake);
+  kanakanji::ComposingText typed;
+  typed.insertAtCursorPosition(u"prog", kanakanji::InputStyle::direct());
+  const auto english = converter->engine().foreignCandidates(typed.input(), u"en-US", -5);
+  platform::setSharedSpellCheckerForTesting(nullptr);
+  std::vector<std::u16string> found;
+  for (const auto& candidate : english) found.push_back(candidate.text);
+  EXPECT_TRUE(contains(found, u"program") && contains(found, u"progress")) << found.size() << " candidates";
+  EXPECT_FALSE(contains(found, u"tokyo"));
+  EXPECT_GT(fake.calls(), 0);
+}
+
+// Sets (or with nullptr unsets) an environment variable for one scope.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value != nullptr) setenv(name, value, 1);
+    else unsetenv(name);
+  }
+  ~ScopedEnvironment() {
+    if (old_) setenv(name_, old_->c_str(), 1);
+    else unsetenv(name_);
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// Without the core's answer the adapter picks the folder the core would pick: a run given its own
+// folder (VASTREL_DATA_DIR) never reaches the user's "pembrix".
+TEST(AdapterDataDirectoryTest, FollowsTheCoresRuleWhenTheCoreCannotSay) {
+  struct Case {
+    std::optional<std::string> fromCore;
+    const char* chosen;  // VASTREL_DATA_DIR
+    fs::path expected;
+  };
+  const Case cases[] = {
+      {std::string("/core/answer"), "/run/own", "/core/answer"},
+      {std::nullopt, "/run/own", "/run/own"},
+      {std::nullopt, "", "/xdg/Norvanta"},
+      {std::nullopt, nullptr, "/xdg/Norvanta"},
+      {std::string(), "/run/own", "/run/own"},
+  };
+  const ScopedEnvironment xdg("XDG_DATA_HOME", "/xdg");
+  for (const auto& c : cases) {
+    const ScopedEnvironment chosen("VASTREL_DATA_DIR", c.chosen);
+    EXPECT_EQ(adapterDataDirectory(c.fromCore), c.expected) << (c.chosen ? c.chosen : "(unset)");
+  }
+}
+
 TEST(ClauseSplitTest, ShortHiraganaWordsJoinTheClauseBefore) {
   struct Case {
     const char* name;
@@ -180,6 +263,25 @@ TEST_F(NorvantaConverterTest, LearningPutsTheChosenCandidateFirstAndSavesOnceLat
   EXPECT_FALSE(converter->learningDirty());
   EXPECT_FALSE(converter->saveScheduled());
   EXPECT_FALSE(fs::is_empty(converter->learningFolder())) << "nothing written to the learning folder";
+}
+
+// What was learnt and saved is what a new adapter over the same folder answers after a restart.
+TEST_F(NorvantaConverterTest, SavedLearningIsWhatTheNextStartAnswers) {
+  const auto before = converter->topCandidates(u"つとめる");
+  ASSERT_GE(before.size(), 2u);
+  converter->learn({{u"つとめる", before[1]}});
+  ASSERT_EQ(converter->topCandidates(u"つとめる").front(), before[1]);
+  converter->flushLearning();
+  converter.reset();
+
+  NorvantaConverter::Setup setup;
+  setup.dictionary = std::make_shared<kanakanji::DicdataStore>(kDictionary);
+  setup.dataDirectory = folder.path();
+  setup.mainQueue = &queue;
+  setup.secureInput = &secure;
+  NorvantaConverter restarted(std::move(setup));
+  restarted.warmUp();
+  EXPECT_EQ(restarted.topCandidates(u"つとめる").front(), before[1]);
 }
 
 TEST_F(NorvantaConverterTest, WordsOutsideTheCandidatesAreNotLearnt) {

@@ -1,5 +1,6 @@
 #include "NorvantaIME/Runtime/SelfTestMode.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
@@ -45,6 +46,17 @@ bool endsWith(std::u16string_view s, std::u16string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
 bool contains(std::u16string_view s, std::u16string_view part) { return s.find(part) != std::u16string_view::npos; }
+
+// Whether `path` is `folder` or lies below it, compared as the folders are on disk.
+bool isInside(const fs::path& path, const fs::path& folder) {
+  std::error_code ec;
+  const fs::path p = fs::weakly_canonical(path, ec);
+  if (ec) return false;
+  const fs::path f = fs::weakly_canonical(folder, ec);
+  if (ec) return false;
+  const auto [end, _] = std::mismatch(f.begin(), f.end(), p.begin(), p.end());
+  return end == f.end();
+}
 
 const CompositionView* viewOf(const std::optional<SessionResult>& reply) {
   return reply && reply->view ? &*reply->view : nullptr;
@@ -123,6 +135,11 @@ class SelfTest {
     const auto directory = dataDirectory();
     check("data directory is the temporary one, not the user's",
           directory && temporary != nullptr && *directory == temporary);
+    // The engine's learning is reset below; it must live in the folder this run made, also when
+    // the core is missing and cannot name one.
+    ownLearningFolder_ = temporary != nullptr && *temporary != '\0' &&
+                         isInside(NorvantaConverter::shared().learningFolder(), temporary);
+    check("engine learning folder is inside the temporary one", ownLearningFolder_);
   }
 
   void wholeInputs() {
@@ -277,6 +294,7 @@ class SelfTest {
   }
 
   std::vector<std::u16string> engineLearning() {
+    if (!ownLearningFolder_) return {};
     auto& converter = NorvantaConverter::shared();
     converter.resetLearning();
     const auto list = converter.topCandidates(u"つとめる");
@@ -289,7 +307,7 @@ class SelfTest {
     converter.learn({{u"つとめる", chosen}});
     check("learning puts the chosen candidate first", converter.topCandidates(u"つとめる").front() == chosen);
     converter.flushLearning();
-    const fs::path folder = dataOrTemporary() / "pembrix";
+    const fs::path& folder = converter.learningFolder();
     std::vector<std::string> names;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -307,6 +325,7 @@ class SelfTest {
   }
 
   void sessionLearning(const std::vector<std::u16string>& learnt) {
+    if (!ownLearningFolder_) return;
     auto& converter = NorvantaConverter::shared();
     const SessionHandle s = core_.createSession();
     const auto reply = type(s, u"tsutomeru ").last;
@@ -447,6 +466,7 @@ class SelfTest {
 
   const NativeCore& core_;
   CheckReport report_;
+  bool ownLearningFolder_ = false;
 };
 
 }  // namespace
