@@ -13,6 +13,8 @@
 #include <thread>
 #include <condition_variable>
 #include <mutex>
+#include <atomic>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -527,6 +529,30 @@ TEST_F(SessionThroughLibraryTest, TheFlipKeyTurnsTheCompositionToEnglish) {
   EXPECT_TRUE(flipped->starts_with(R"({"consumed":true,"commits":[],"view":{"text":"kyou")")) << *flipped;
   api.set_direct(h, 1);
   EXPECT_EQ(api.flip_language(h, nullptr), nullptr);
+}
+
+// Several threads typing into one handle: each call is answered whole, and the session
+// ends in one piece (run under the sanitizers, an overlap shows as a data race or heap fault).
+TEST_F(SessionThroughLibraryTest, ThreadsSharingOneHandleTakeTurns) {
+  FakeHost::Get().conversions["きょう"] = "きょう\t今日";
+  void* h = Create();
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 15;
+  std::vector<std::thread> threads;
+  std::atomic<int> answered = 0;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&] {
+      for (int round = 0; round < kRounds; ++round)
+        for (const auto& step : Type(h, "kyou \r")) {
+          EXPECT_TRUE(step.starts_with(R"({"consumed":)")) << step;
+          ++answered;
+        }
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(answered.load(), kThreads * kRounds * 6);
+  api.Take(api.commit(h));
+  const auto converted = Type(h, "kyou ").back();
+  EXPECT_NE(converted.find(R"("text":"今日","converting":true)"), std::string::npos) << converted;
 }
 
 // Runs last: it installs the external converter for the whole process and then replaces it
