@@ -1,6 +1,12 @@
 #include "core/session/LearningQueue.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 
 #include <condition_variable>
 #include <mutex>
@@ -72,6 +78,52 @@ TEST(SerialLearningQueue, AFailingItemIsLoggedAndTheQueueGoesOn) {
   EXPECT_TRUE(after);
   queue.Shutdown();
   queue.Post([] { throw 7; });  // inline now, and still contained
+}
+
+// A host that cancels the learning worker while a batch is being delivered, with another
+// batch queued, and then exits: the cancellation ends the worker (it is never swallowed,
+// which would abort the process), and the queued batch is still delivered at shutdown.
+TEST(SerialLearningQueueDeathTest, ACancelledWorkerEndsAndTheHostExitsCleanlyWithABatchPending) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        auto* queue = new SerialLearningQueue;  // as the shared one: never destroyed
+        std::atomic<pthread_t> worker{};
+        std::atomic<bool> entered = false;
+        queue->Post([&] {
+          worker = pthread_self();
+          entered = true;
+          for (;;) ::pause();  // a cancellation point, as a host's blocking call would be
+        });
+        queue->Post([] { std::fputs("pending batch delivered\n", stderr); });
+        while (!entered) std::this_thread::yield();
+        ::pthread_cancel(worker);
+        queue->Shutdown();
+        queue->Post([] { std::fputs("later batch delivered\n", stderr); });
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "pending batch delivered\nlater batch delivered");
+}
+
+TEST(SerialLearningQueueDeathTest, DrainReturnsAfterTheWorkerWasCancelled) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        SerialLearningQueue queue;
+        std::atomic<pthread_t> worker{};
+        std::atomic<bool> entered = false;
+        queue.Post([&] {
+          worker = pthread_self();
+          entered = true;
+          for (;;) ::pause();
+        });
+        queue.Post([] { std::fputs("drained\n", stderr); });
+        while (!entered) std::this_thread::yield();
+        ::pthread_cancel(worker);
+        queue.Drain();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "drained");
 }
 
 }  // namespace
