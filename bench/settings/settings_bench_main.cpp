@@ -56,7 +56,7 @@ void BM_LoadManyKeys(benchmark::State& state) {
   SetBytes(state, text.size());
   std::filesystem::remove_all(path.parent_path());
 }
-BENCHMARK(BM_LoadManyKeys)->RangeMultiplier(4)->Range(1 << 10, 1 << 14)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadManyKeys)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Unit(benchmark::kMillisecond);
 
 void BM_SnippetsManyKeys(benchmark::State& state) {
   const auto path = TempFile("snippets.json");
@@ -69,14 +69,14 @@ void BM_SnippetsManyKeys(benchmark::State& state) {
   SetBytes(state, text.size());
   std::filesystem::remove_all(path.parent_path());
 }
-BENCHMARK(BM_SnippetsManyKeys)->RangeMultiplier(4)->Range(1 << 10, 1 << 14)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SnippetsManyKeys)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Unit(benchmark::kMillisecond);
 
 void BM_LenientParseManyKeys(benchmark::State& state) {
   const std::string text = ManyKeys(state.range(0));
   for (auto _ : state) benchmark::DoNotOptimize(vastrel::ParseOrderedJsonLenient(text));
   SetBytes(state, text.size());
 }
-BENCHMARK(BM_LenientParseManyKeys)->RangeMultiplier(4)->Range(1 << 10, 1 << 14)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LenientParseManyKeys)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Unit(benchmark::kMillisecond);
 
 // The application reads the same file with its own reader.
 void BM_Json5ManyKeys(benchmark::State& state) {
@@ -84,7 +84,7 @@ void BM_Json5ManyKeys(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(platform::parseJson5(text));
   SetBytes(state, text.size());
 }
-BENCHMARK(BM_Json5ManyKeys)->RangeMultiplier(4)->Range(1 << 10, 1 << 14)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Json5ManyKeys)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Unit(benchmark::kMillisecond);
 
 void BM_ToJson(benchmark::State& state) {
   vastrel::Settings s;
