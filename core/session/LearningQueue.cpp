@@ -69,7 +69,9 @@ void SerialLearningQueue::Drain() {
   RunLeftovers();
 }
 
-void SerialLearningQueue::RunItem(std::function<void()>& work) {
+// The thread's forced unwind carries no C++ object, so the reference that names it in the
+// handler is null by design; the undefined-behaviour checker would flag that binding.
+__attribute__((no_sanitize("null"))) void SerialLearningQueue::RunItem(std::function<void()>& work) {
   try {
     work();
   } catch (abi::__forced_unwind&) {
@@ -82,29 +84,33 @@ void SerialLearningQueue::RunItem(std::function<void()>& work) {
 }
 
 void SerialLearningQueue::Run() {
+  // A worker cancelled inside an item leaves through here: it ends, and what is still
+  // queued runs on the thread that drains or shuts the queue down, or posts next.
+  struct Cancelled {
+    SerialLearningQueue& queue;
+    bool returned = false;
+    ~Cancelled() {
+      if (returned) return;
+      std::lock_guard lock(queue._mutex);
+      queue._busy = false;
+      queue._ended = true;
+      queue._idle.notify_all();
+    }
+  } cancelled{*this};
   std::unique_lock lock(_mutex);
   for (;;) {
     _wake.wait(lock, [this] { return _stopping || !_items.empty(); });
     if (_items.empty()) {  // stopping with nothing left
       _ended = true;
       _idle.notify_all();
+      cancelled.returned = true;
       return;
     }
     std::function<void()> work = std::move(_items.front());
     _items.pop_front();
     _busy = true;
     lock.unlock();
-    try {
-      RunItem(work);
-    } catch (abi::__forced_unwind&) {
-      // The worker is cancelled inside an item: it ends here, and what is still queued
-      // runs on the thread that drains or shuts the queue down, or posts next.
-      lock.lock();
-      _busy = false;
-      _ended = true;
-      _idle.notify_all();
-      throw;
-    }
+    RunItem(work);
     work = nullptr;  // the item's captures go before the queue reports itself idle
     lock.lock();
     _busy = false;
