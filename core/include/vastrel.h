@@ -48,6 +48,10 @@ VASTREL_EXPORT int vastrel_init_auto_dictionary(vastrel_register_auto_word_callb
 VASTREL_EXPORT int vastrel_reset_conversion_learning(void);
 VASTREL_EXPORT char* vastrel_auto_dictionary_entries(void);
 VASTREL_EXPORT int vastrel_auto_dictionary_forget(int kind, const char* reading, const char* word);
+/* Converts through an external helper program from the next vastrel_create on. A session
+ * call waits for the helper at most one reply time-out (1.5 s) in all: a helper still
+ * starting is left to start for later calls, and one that failed to start is not started
+ * again within the same call. */
 VASTREL_EXPORT int vastrel_init_mozc(const char* helper_path, const char* profile_dir);
 
 /* Sessions. */

@@ -571,6 +571,32 @@ TEST_F(SessionThroughLibraryTest, TheExternalHelperConvertsUntilAMissingOneRepla
   EXPECT_NE(converting.find(R"("text":"京","converting":true)"), std::string::npos) << converting;
   api.Take(api.commit(h));
 
+  // The helper crashes and no longer starts: a key call tries at most one start, so no key
+  // waits for more than one. The commit's learning reaches the helper first (on the core's
+  // worker), so only the keys start it.
+  const auto learned = [&] {
+    std::ifstream in(profile / "requests.log");
+    for (std::string line; std::getline(in, line);)
+      if (line.starts_with("L\t")) return true;
+    return false;
+  };
+  for (int i = 0; i < 500 && !learned(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(learned());
+  std::ofstream(profile / "crash");
+  std::ofstream(profile / "mode") << "noready";
+  const auto starts = [&] {
+    std::ifstream in(profile / "starts");
+    size_t n = 0;
+    for (std::string line; std::getline(in, line);) ++n;
+    return n;
+  };
+  for (const char c : std::string("sora ")) {
+    const size_t before = starts();
+    Key(h, c);
+    EXPECT_LE(starts() - before, 1u) << "key " << c;
+  }
+  api.Take(api.commit(h));
+
   EXPECT_EQ(api.init_mozc((profile / "absent").c_str(), profile.c_str()), 0);
   void* after = Create();
   Type(after, "kyou");
