@@ -1,9 +1,13 @@
 #include "core/session/CoreInterface.h"
 
 #include <gtest/gtest.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <stdexcept>
 #include <thread>
@@ -413,7 +417,33 @@ TEST(CoreInterfaceFixedTest, HandlesCreatedAndDestroyedFromSeveralThreads) {
   EXPECT_EQ(SessionRegistry::Count(), before);
 }
 
-TEST(CoreInterfaceFixedTest, FreeOfNullIsIgnored) { CoreInterface::Free(nullptr); }
+// Whether `p`, of `size` bytes, went back to the C allocator. The sanitizer poisons freed
+// memory; the C library hands a chunk freed by this thread to its next request of that size.
+bool Released(char* p, size_t size) {
+#if defined(__SANITIZE_ADDRESS__)
+  return __asan_address_is_poisoned(p);
+#else
+  void* again = std::malloc(size);
+  std::free(again);
+  return again == p;
+#endif
+}
+
+// What the host releases with vastrel_free goes back to the C allocator; NULL is ignored.
+TEST(CoreInterfaceFixedTest, FreeReleasesTheCoresStringsAndIgnoresNull) {
+  char* text = CoreInterface::BuiltinPhrases();
+  ASSERT_NE(text, nullptr);
+  const size_t size = std::strlen(text) + 1;
+  CoreInterface::Free(text);
+  EXPECT_TRUE(Released(text, size));
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        CoreInterface::Free(nullptr);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
 
 }  // namespace
 }  // namespace vastrel

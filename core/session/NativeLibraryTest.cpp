@@ -2,6 +2,7 @@
 // through its exported C functions, with fake host callbacks.
 #include <ctime>
 #include <dlfcn.h>
+#include <elf.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +11,9 @@
 #include <optional>
 #include <string>
 #include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
 #include <thread>
 #include <condition_variable>
 #include <mutex>
@@ -133,7 +137,55 @@ class NativeLibraryTest : public ::testing::Test {
 
 constexpr const char* kNothing = R"({"consumed":false,"commits":[],"view":null})";
 
-TEST_F(NativeLibraryTest, AllTwentySixFunctionsResolve) { EXPECT_EQ(api.symbols.size(), 26u); }
+// The names of the functions a shared library exports: the defined, globally visible
+// function symbols of its dynamic symbol table, read from the file itself.
+std::set<std::string> ExportedFunctions(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::set<std::string> names;
+  if (file.size() < sizeof(Elf64_Ehdr) || file.compare(0, SELFMAG, ELFMAG) != 0 || file[EI_CLASS] != ELFCLASS64) {
+    ADD_FAILURE() << path << " is not a 64-bit ELF file";
+    return names;
+  }
+  const auto* header = reinterpret_cast<const Elf64_Ehdr*>(file.data());
+  const auto* sections = reinterpret_cast<const Elf64_Shdr*>(file.data() + header->e_shoff);
+  for (int i = 0; i < header->e_shnum; ++i) {
+    if (sections[i].sh_type != SHT_DYNSYM) continue;
+    const Elf64_Shdr& strings = sections[sections[i].sh_link];
+    const auto* symbols = reinterpret_cast<const Elf64_Sym*>(file.data() + sections[i].sh_offset);
+    for (size_t k = 0; k < sections[i].sh_size / sizeof(Elf64_Sym); ++k) {
+      const Elf64_Sym& sym = symbols[k];
+      const int binding = ELF64_ST_BIND(sym.st_info);
+      if (sym.st_shndx == SHN_UNDEF || (binding != STB_GLOBAL && binding != STB_WEAK)) continue;
+      if (ELF64_ST_VISIBILITY(sym.st_other) != STV_DEFAULT) continue;
+      const std::string name(file.data() + strings.sh_offset + sym.st_name);
+      if (ELF64_ST_TYPE(sym.st_info) == STT_FUNC) {
+        names.insert(name);
+      } else {
+        ADD_FAILURE() << "the library also exports " << name;
+      }
+    }
+  }
+  return names;
+}
+
+// The functions the public header declares.
+std::set<std::string> DeclaredFunctions() {
+  std::ifstream in(std::string(NORVANTA_SOURCE_DIR) + "/core/include/vastrel.h");
+  const std::string header((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::regex declaration(R"(VASTREL_EXPORT[^;(]*\b(vastrel_\w+)\s*\()");
+  std::set<std::string> names;
+  for (std::sregex_iterator it(header.begin(), header.end(), declaration), end; it != end; ++it) names.insert((*it)[1]);
+  return names;
+}
+
+TEST_F(NativeLibraryTest, ItExportsExactlyTheTwentySixFunctionsOfTheHeader) {
+  const auto declared = DeclaredFunctions();
+  EXPECT_EQ(declared.size(), 26u);
+  const auto exported = ExportedFunctions(std::string(NORVANTA_BUNDLE_DIR) + "/Frameworks/libVastrelNative.so");
+  EXPECT_EQ(exported, declared);
+  for (const auto& name : declared) EXPECT_NE(dlsym(api.library, name.c_str()), nullptr) << name;
+}
 
 TEST_F(NativeLibraryTest, KeysThatPassThroughBeforeTheSession) {
   void* h = api.create();
