@@ -80,50 +80,47 @@ TEST(SerialLearningQueue, AFailingItemIsLoggedAndTheQueueGoesOn) {
   queue.Post([] { throw 7; });  // inline now, and still contained
 }
 
-// A host that cancels the learning worker while a batch is being delivered, with another
-// batch queued, and then exits: the cancellation ends the worker (it is never swallowed,
-// which would abort the process), and the queued batch is still delivered at shutdown.
-TEST(SerialLearningQueueDeathTest, ACancelledWorkerEndsAndTheHostExitsCleanlyWithABatchPending) {
+// Posts a batch that blocks in a cancellation point (as a host's blocking call would) and
+// one queued behind it, and cancels the worker inside the first.
+void CancelWorkerWithABatchPending(LearningQueue& queue, const char* pending) {
+  std::atomic<pthread_t> worker{};
+  std::atomic<bool> entered = false;
+  queue.Post([&] {
+    worker = pthread_self();
+    entered = true;
+    for (;;) ::pause();
+  });
+  queue.Post([pending] { std::fputs(pending, stderr); });
+  while (!entered) std::this_thread::yield();
+  ::pthread_cancel(worker);
+}
+
+// A host that cancels the learning worker while a batch is being delivered and then exits:
+// the cancellation ends the worker (swallowing it would abort the process), and the batch
+// still queued is delivered by the shutdown at exit.
+TEST(SerialLearningQueueDeathTest, AHostThatExitsAfterTheWorkerWasCancelledExitsCleanly) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        auto* queue = new SerialLearningQueue;  // as the shared one: never destroyed
-        std::atomic<pthread_t> worker{};
-        std::atomic<bool> entered = false;
-        queue->Post([&] {
-          worker = pthread_self();
-          entered = true;
-          for (;;) ::pause();  // a cancellation point, as a host's blocking call would be
-        });
-        queue->Post([] { std::fputs("pending batch delivered\n", stderr); });
-        while (!entered) std::this_thread::yield();
-        ::pthread_cancel(worker);
-        queue->Shutdown();
-        queue->Post([] { std::fputs("later batch delivered\n", stderr); });
+        CancelWorkerWithABatchPending(*SharedLearningQueue(), "pending batch delivered\n");
         std::exit(0);
       },
-      ::testing::ExitedWithCode(0), "pending batch delivered\nlater batch delivered");
+      ::testing::ExitedWithCode(0), "pending batch delivered");
 }
 
-TEST(SerialLearningQueueDeathTest, DrainReturnsAfterTheWorkerWasCancelled) {
+// With the worker gone, what it left runs before a later batch, and Drain does not wait.
+TEST(SerialLearningQueueDeathTest, AfterTheWorkerWasCancelledBatchesRunInOrderOnThePostersThread) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
         SerialLearningQueue queue;
-        std::atomic<pthread_t> worker{};
-        std::atomic<bool> entered = false;
-        queue.Post([&] {
-          worker = pthread_self();
-          entered = true;
-          for (;;) ::pause();
-        });
-        queue.Post([] { std::fputs("drained\n", stderr); });
-        while (!entered) std::this_thread::yield();
-        ::pthread_cancel(worker);
+        CancelWorkerWithABatchPending(queue, "pending batch delivered\n");
         queue.Drain();
+        queue.Post([] { std::fputs("later batch delivered\n", stderr); });
+        queue.Shutdown();
         std::exit(0);
       },
-      ::testing::ExitedWithCode(0), "drained");
+      ::testing::ExitedWithCode(0), "pending batch delivered\nlater batch delivered");
 }
 
 }  // namespace
