@@ -584,7 +584,7 @@ TEST_F(SessionThroughLibraryTest, TheFlipKeyTurnsTheCompositionToEnglish) {
 }
 
 // Several threads typing into one handle: each call is answered whole, and the session
-// ends in one piece (run under the sanitizers, an overlap shows as a data race or heap fault).
+// stays whole (run under the sanitizers, an overlap shows as a heap fault).
 TEST_F(SessionThroughLibraryTest, ThreadsSharingOneHandleTakeTurns) {
   FakeHost::Get().conversions["きょう"] = "きょう\t今日";
   void* h = Create();
