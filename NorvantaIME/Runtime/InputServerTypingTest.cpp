@@ -7,10 +7,7 @@
 
 #include "NorvantaIME/Runtime/HostCallbacks.h"
 #include "NorvantaIME/Runtime/SelfCheck.h"
-#if __has_include("NorvantaIME/Runtime/NorvantaConverter.h")
 #include "NorvantaIME/Runtime/NorvantaConverter.h"
-#define NORVANTA_HAS_ENGINE_ADAPTER 1
-#endif
 #include "NorvantaIME/Runtime/InputControllerTestSupport.h"
 #include "platform/InputMethodSocketClient.h"
 #include "platform/InputMethodSocketServer.h"
@@ -27,13 +24,11 @@ const NativeCore& bundledCore() {
   static const NativeCore* core = [] {
     static const TemporaryDataDirectory data("typing");
     static platform::FakeSystemLog log;
-#ifdef NORVANTA_HAS_ENGINE_ADAPTER
     // The engine answers the core's conversions, as in the application.
     static SharedConverterService conversion;
     HostCallbackServices services;
     services.conversion = &conversion;
     installHostCallbackServices(services);
-#endif
     auto* bound = new NativeCore(std::string(NORVANTA_BUNDLE_DIR) + "/Frameworks/libVastrelNative.so", log);
     registerHostCallbacks(*bound);
     return bound;
@@ -41,19 +36,9 @@ const NativeCore& bundledCore() {
   return *core;
 }
 
-// Why the bundled core cannot compose yet, or nothing when it can.
-std::optional<std::string> missingSession(bool composed) {
-  if (!bundledCore().isLoaded()) return "libVastrelNative could not be loaded";
-  if (!composed) return "libVastrelNative's session passes every key through: no composing session yet";
-  return std::nullopt;
-}
-
-// Why a composing core could not have converted, or nothing when it could.
-std::optional<std::string> missingConversion() {
-  if (dynamic_cast<NoConversionService*>(hostCallbackServices().conversion) != nullptr)
-    return "no engine adapter answers the core's conversion callback yet";
-  return std::nullopt;
-}
+// These tests are about the real core and engine: a core that does not load or does not
+// compose, or an engine that does not convert, fails them.
+const char* const kNotComposing = "the bundled libVastrelNative did not compose (not loaded, or every key passed)";
 
 class BundledCoreTypingTest : public ControllerBench {
  protected:
@@ -69,18 +54,12 @@ TEST_F(BundledCoreTypingTest, KyouhaSpaceReturnLeavesTodayInTheDocument) {
     composed |= client.hasMarkedText();
   }
   stylesSeen.push_back(client.markedText().styles());
-  if (auto missing = missingSession(composed)) GTEST_SKIP() << *missing;
+  ASSERT_TRUE(bundledCore().isLoaded());
+  ASSERT_TRUE(composed) << kNotComposing;
   EXPECT_EQ(stylesSeen.back(), std::vector<int>{platform::kRawTextStyle});
   EXPECT_TRUE(press(49, u" "));
   const auto converted = client.markedText().styles();
   EXPECT_TRUE(press(36, u"\r"));
-  if (client.document() != u"今日は") {
-    if (auto missing = missingConversion()) {
-      // Without the engine the reading itself is committed.
-      EXPECT_EQ(client.document(), u"きょうは");
-      GTEST_SKIP() << *missing;
-    }
-  }
   EXPECT_THAT(converted, ::testing::Contains(platform::kSelectedConvertedTextStyle));
   EXPECT_EQ(client.document(), u"今日は");
   EXPECT_FALSE(client.hasMarkedText());
@@ -155,17 +134,7 @@ TEST(InputServerTypingTest, AScriptedClientTypesAMixedSentenceOverTheSocket) {
   typist.join();
   server.reset();
   std::filesystem::remove_all(folder);
-  if (auto missing = missingSession(composed)) {
-    // The transport still carried every key: the client typed what the core let pass.
-    EXPECT_EQ(document, u"kyouhaiitenkidesu \nhello world\n");
-    GTEST_SKIP() << *missing;
-  }
-  if (document != u"今日はいい天気ですhello world") {
-    if (auto missing = missingConversion()) {
-      EXPECT_EQ(document, u"きょうはいいてんきですhello world");
-      GTEST_SKIP() << *missing;
-    }
-  }
+  EXPECT_TRUE(composed) << kNotComposing;
   EXPECT_EQ(document, u"今日はいい天気ですhello world");
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/composition/PackagedListsTestSupport.h"
 #include "core/composition/DictionaryDetector.h"
 #include "core/composition/DictionarySource.h"
 #include "core/composition/EnglishDetector.h"
@@ -55,9 +56,7 @@ TEST(EnglishDetector, WordsAndPrefixesFromTwoLetters) {
 }
 
 TEST(WordDetectors, LoadFromThePackagedLists) {
-  if (!DictionarySource::EmbeddedBytes("japanese.txt") || !DictionarySource::EmbeddedBytes("english.txt") ||
-      !DictionarySource::EmbeddedBytes("propernouns.txt"))
-    GTEST_SKIP() << "packaged word lists not built";
+  ASSERT_TRUE(testing::Packaged({"japanese.txt", "english.txt", "propernouns.txt"}));
   RomajiDetector romaji;
   auto dictionary = DictionaryDetector::Load(romaji, std::nullopt);
   EXPECT_TRUE(dictionary.Words().ContainsWord(u"arigatou"));

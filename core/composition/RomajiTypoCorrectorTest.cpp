@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/composition/PackagedListsTestSupport.h"
 #include "core/composition/DictionarySource.h"
 #include "core/composition/RomajiDetector.h"
 #include "core/composition/RomajiTypoCorrector.h"
@@ -153,7 +154,7 @@ TEST_F(RomajiTypoCorrectorTest, AmbiguousPairIsRefused) {
 }
 
 TEST(RomajiTypoCorrector, LoadsThePackagedReadings) {
-  if (!DictionarySource::EmbeddedBytes("readings.txt")) GTEST_SKIP() << "packaged readings not built";
+  ASSERT_TRUE(testing::Packaged({"readings.txt"}));
   auto corrector = RomajiTypoCorrector::Load(std::make_shared<RomajiDetector>());
   EXPECT_TRUE(corrector.IsWord(u"ありがとう"));
   EXPECT_TRUE(corrector.IsWord(u"わたし"));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/composition/PackagedListsTestSupport.h"
 #include "core/composition/DictionaryDetector.h"
 #include "core/composition/DictionarySource.h"
 #include "core/composition/EnglishDetector.h"
@@ -217,9 +218,7 @@ TEST(DetectionResult, Describe) {
 }
 
 TEST(ScoreEngine, CreateDefaultOverThePackagedLists) {
-  if (!DictionarySource::EmbeddedBytes("japanese.txt") || !DictionarySource::EmbeddedBytes("english.txt") ||
-      !DictionarySource::EmbeddedBytes("propernouns.txt"))
-    GTEST_SKIP() << "packaged word lists not built";
+  ASSERT_TRUE(testing::Packaged({"japanese.txt", "english.txt", "propernouns.txt"}));
   auto engine = ScoreEngine::CreateDefault(nullptr, nullptr, std::nullopt, Words{});
   EXPECT_EQ(engine.Evaluate(DetectionInput{u"arigatou", {}, true}).Verdict, Verdict::Japanese);
 }

@@ -342,6 +342,7 @@ Settings SettingsJson::FromTree(const Json& object) {
 }
 
 Json SettingsJson::ParseText(std::string_view text) {
+  CheckSettingsFileSize(text, "config.json");
   std::string error;
   auto tree = ParseOrderedJsonLenient(text, &error);
   if (!tree) throw SettingsFormatError(error);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/composition/PackagedListsTestSupport.h"
 #include "core/dictionaries/DictionaryTestSupport.h"
 
 namespace vastrel {
@@ -42,14 +43,11 @@ TEST(EnglishPhraseSpacingTest, TokenCharacters) {
   for (char16_t c : std::u16string(u" !?,あａ")) EXPECT_FALSE(EnglishPhraseSpacing::IsTokenCharacter(c));
 }
 
-TEST(EnglishPhraseSpacingTest, ProcessTableIsBuiltOnceOrFailsAlike) {
-  try {
-    const auto& a = EnglishPhraseSpacing::Boundaries();
-    EXPECT_EQ(&a, &EnglishPhraseSpacing::Boundaries());
-    EXPECT_EQ(EnglishPhraseSpacing::Format(u"thankyou"), u"thank you");
-  } catch (const std::logic_error&) {
-    GTEST_SKIP() << "english-phrases.txt is not packaged in this build";
-  }
+TEST(EnglishPhraseSpacingTest, ProcessTableIsBuiltOnceFromThePackagedList) {
+  ASSERT_TRUE(testing::Packaged({"english-phrases.txt"}));
+  const auto& a = EnglishPhraseSpacing::Boundaries();
+  EXPECT_EQ(&a, &EnglishPhraseSpacing::Boundaries());
+  EXPECT_EQ(EnglishPhraseSpacing::Format(u"thankyou"), u"thank you");
 }
 
 }  // namespace

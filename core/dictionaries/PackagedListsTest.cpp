@@ -1,4 +1,4 @@
-// The real packaged lists, once they are built in, load through the default path.
+// The real packaged lists load through the default path; a list missing from the build fails.
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/composition/DictionarySource.h"
+#include "core/composition/PackagedListsTestSupport.h"
 #include "core/dictionaries/CandidateDictionary.h"
 #include "core/dictionaries/ContextRules.h"
 #include "core/dictionaries/EnglishPhraseSpacing.h"
@@ -18,14 +19,9 @@
 namespace vastrel {
 namespace {
 
-bool Packaged(std::initializer_list<const char*> names) {
-  for (const char* n : names)
-    if (!DictionarySource::EmbeddedBytes(n)) return false;
-  return true;
-}
+using testing::Packaged;
 
-#define REQUIRE_PACKAGED(...) \
-  if (!Packaged({__VA_ARGS__})) GTEST_SKIP() << "not packaged in this build"
+#define REQUIRE_PACKAGED(...) ASSERT_TRUE(Packaged({__VA_ARGS__}))
 
 TEST(PackagedListsTest, Candidates) {
   REQUIRE_PACKAGED("candidates.txt", "emoji.txt", "emoji-cldr.txt", "loanwords.txt", "brands.txt");

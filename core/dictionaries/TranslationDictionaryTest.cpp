@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/composition/PackagedListsTestSupport.h"
 #include "core/dictionaries/DictionaryTestSupport.h"
 
 namespace vastrel {
@@ -85,12 +86,8 @@ namespace vastrel {
 namespace {
 
 TEST(TranslationDictionaryTest, SharedIsOneInstancePerProcess) {
-  std::shared_ptr<const TranslationDictionary> first;
-  try {
-    first = TranslationDictionary::Shared();
-  } catch (const std::logic_error&) {
-    GTEST_SKIP() << "translations.txt is not packaged in this build";
-  }
+  ASSERT_TRUE(testing::Packaged({"translations.txt"}));
+  const auto first = TranslationDictionary::Shared();
   EXPECT_EQ(TranslationDictionary::Shared().get(), first.get());
   EXPECT_GT(first->Count(), 0);
 }

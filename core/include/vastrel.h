@@ -4,7 +4,15 @@
  * Strings returned are NUL-terminated UTF-8 allocated with malloc; release each with vastrel_free.
  * A session handle is opaque; one that is NULL, unknown or already destroyed is ignored.
  * Every string a callback returns must be allocated with malloc: the core frees it.
- * Every string the core passes to a callback is freed when the callback returns. */
+ * Every string the core passes to a callback is freed when the callback returns.
+ *
+ * Sessions and threads: each session serves one call at a time. Calls on one handle from
+ * several threads are safe; a call waits while another thread's call on the same handle
+ * runs. A call into a session from inside one of its own callbacks (on the thread the
+ * session is serving) is ignored and returns NULL. Different sessions share the
+ * process-wide learning stores, so a host drives all its sessions from one thread (or
+ * serialises calls across sessions itself). The learn callback runs on a worker thread
+ * of the core; the other callbacks run on the thread of the call that needs them. */
 #ifndef VASTREL_H
 #define VASTREL_H
 
@@ -40,6 +48,10 @@ VASTREL_EXPORT int vastrel_init_auto_dictionary(vastrel_register_auto_word_callb
 VASTREL_EXPORT int vastrel_reset_conversion_learning(void);
 VASTREL_EXPORT char* vastrel_auto_dictionary_entries(void);
 VASTREL_EXPORT int vastrel_auto_dictionary_forget(int kind, const char* reading, const char* word);
+/* Converts through an external helper program from the next vastrel_create on. A session
+ * call waits for the helper at most one reply time-out (1.5 s) in all: a helper still
+ * starting is left to start for later calls, and one that failed to start is not started
+ * again within the same call. */
 VASTREL_EXPORT int vastrel_init_mozc(const char* helper_path, const char* profile_dir);
 
 /* Sessions. */

@@ -49,6 +49,7 @@ std::u16string SnippetStore::NormalizeLineBreaks(std::u16string_view text) {
 }
 
 std::vector<SnippetStore::Pair> SnippetStore::Parse(std::string_view json) {
+  CheckSettingsFileSize(json, "snippets.json");
   std::string error;
   auto doc = ParseOrderedJsonLenient(json, &error);
   if (!doc) throw std::runtime_error(error);

@@ -10,6 +10,7 @@
 #include "core/session/CallbackConverter.h"
 #include "core/session/CallbackWordChecker.h"
 #include "core/session/CoreServices.h"
+#include "core/session/ExternalConverter.h"
 #include "core/session/FailureGuard.h"
 #include "core/session/HostCallbacks.h"
 #include "core/session/Log.h"
@@ -53,6 +54,7 @@ char* Run(void* handle, std::string_view origin, Op&& op) {
   return Guarded<char*>(kKeyFailure, FailureForm::Description, origin, nullptr, [&]() -> char* {
     const auto session = SessionRegistry::Find(handle);
     if (!session) return nullptr;
+    const HelperWaitLimit limit;  // a key never waits for a conversion helper past one reply
     return Json(op(*session));
   });
 }
@@ -182,6 +184,7 @@ char* CoreInterface::RoleKey(void* handle, int vk) {
   return Guarded<char*>(kRoleKeyFailure, FailureForm::Description, "vastrel_role_key", nullptr, [&]() -> char* {
     const auto session = SessionRegistry::Find(handle);
     if (!session) return nullptr;
+    const HelperWaitLimit limit;
     const auto result = session->HandleRoleKey(vk);
     return result ? Json(*result) : nullptr;
   });
@@ -212,6 +215,7 @@ char* CoreInterface::FlipLanguage(void* handle, const char* before) {
   return Guarded<char*>(kFlipFailure, FailureForm::Description, "vastrel_flip_language", nullptr, [&]() -> char* {
     const auto session = SessionRegistry::Find(handle);
     if (!session) return nullptr;
+    const HelperWaitLimit limit;
     const auto result = session->FlipLanguage(HostCallbacks::FromUtf8(before));
     return result ? Json(*result) : nullptr;
   });

@@ -1,8 +1,14 @@
 #include "core/session/CoreInterface.h"
 
 #include <gtest/gtest.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -32,12 +38,14 @@ class RecordingSession final : public ISession {
   std::vector<Key> keys;
   std::vector<std::pair<bool, bool>> passThroughCommits;
   bool fail = false;
+  std::function<void()> onKey;  // runs inside each key call
   PassThroughSession modes;
 
   SessionResult HandleKey(int vk, std::optional<char16_t> ch, bool shift, bool control, bool alt, bool command,
                           const std::optional<std::u16string>& before,
                           const std::optional<std::u16string>& after) override {
     if (fail) throw std::runtime_error("key failed");
+    if (onKey) onKey();
     keys.push_back({vk, ch, shift, control, alt, command, before, after});
     return {true, {{0, u"k", std::nullopt}}, nullptr};
   }
@@ -223,7 +231,7 @@ TEST_F(CoreInterfaceTest, NullForeignAndStaleHandlesAreIgnored) {
   }
   EXPECT_TRUE(session->calls.empty());
   EXPECT_FALSE(session->Direct());
-  EXPECT_NE(SessionRegistry::Find(handle), nullptr);
+  EXPECT_TRUE(SessionRegistry::Find(handle));
 
   // A new handle never reuses a destroyed one.
   void* next = CoreInterface::Create();
@@ -305,6 +313,47 @@ TEST_F(CoreInterfaceTest, FailuresAreLoggedWithTheirPrefixAndTheSessionStaysUsab
   EXPECT_TRUE(Logged("Mac: Vastrel から引き継げませんでした: no access"));
 }
 
+// A host may call one session from several threads: the calls take turns, each whole.
+TEST_F(CoreInterfaceTest, CallsOnOneHandleFromSeveralThreadsTakeTurns) {
+  std::atomic<int> inside = 0;
+  std::atomic<int> mostInside = 0;
+  session->onKey = [&] {
+    const int now = ++inside;
+    for (int seen = mostInside.load(); now > seen && !mostInside.compare_exchange_weak(seen, now);) {
+    }
+    for (int i = 0; i < 50; ++i) std::this_thread::yield();  // a window another call could fall into
+    --inside;
+  };
+  constexpr int kThreads = 4;
+  constexpr int kKeys = 200;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([this] {
+      for (int i = 0; i < kKeys; ++i) EXPECT_NE(Take(CoreInterface::HandleKey(handle, 65, 'a', 0, nullptr, nullptr)), "<null>");
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(mostInside.load(), 1) << "two calls ran inside one session at once";
+  EXPECT_EQ(session->keys.size(), static_cast<size_t>(kThreads * kKeys));
+}
+
+// A host callback that calls back into the session it is serving would find the session
+// half-way through a call: the inner call does nothing, and nothing waits for itself.
+TEST_F(CoreInterfaceTest, ACallIntoTheSessionFromInsideItsOwnCallIsRefused) {
+  std::vector<std::string> inner;
+  session->onKey = [&] {
+    inner.push_back(Take(CoreInterface::Commit(handle)));
+    inner.push_back(Take(CoreInterface::SelectCandidate(handle, 0)));
+  };
+  EXPECT_EQ(Take(CoreInterface::HandleKey(handle, 65, 'a', 0, nullptr, nullptr)),
+            R"({"consumed":true,"commits":[{"deleteBefore":0,"text":"k"}],"view":null})");
+  EXPECT_EQ(inner, (std::vector<std::string>{"<null>", "<null>"}));
+  EXPECT_TRUE(session->calls.empty()) << "the inner calls did not run";
+  EXPECT_EQ(session->keys.size(), 1u);
+  session->onKey = nullptr;
+  EXPECT_EQ(Take(CoreInterface::Commit(handle)), R"({"consumed":true,"commits":[],"view":null})")
+      << "the session serves the next call";
+}
+
 TEST_F(CoreInterfaceTest, ListsAndForgetRules) {
   auto services = std::make_shared<ListServices>();
   CoreServices::Set(services);
@@ -368,7 +417,33 @@ TEST(CoreInterfaceFixedTest, HandlesCreatedAndDestroyedFromSeveralThreads) {
   EXPECT_EQ(SessionRegistry::Count(), before);
 }
 
-TEST(CoreInterfaceFixedTest, FreeOfNullIsIgnored) { CoreInterface::Free(nullptr); }
+// Whether `p`, of `size` bytes, went back to the C allocator. The sanitizer poisons freed
+// memory; the C library hands a chunk freed by this thread to its next request of that size.
+bool Released(char* p, size_t size) {
+#if defined(__SANITIZE_ADDRESS__)
+  return __asan_address_is_poisoned(p);
+#else
+  void* again = std::malloc(size);
+  std::free(again);
+  return again == p;
+#endif
+}
+
+// What the host releases with vastrel_free goes back to the C allocator; NULL is ignored.
+TEST(CoreInterfaceFixedTest, FreeReleasesTheCoresStringsAndIgnoresNull) {
+  char* text = CoreInterface::BuiltinPhrases();
+  ASSERT_NE(text, nullptr);
+  const size_t size = std::strlen(text) + 1;
+  CoreInterface::Free(text);
+  EXPECT_TRUE(Released(text, size));
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        CoreInterface::Free(nullptr);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
 
 }  // namespace
 }  // namespace vastrel

@@ -31,7 +31,41 @@ std::u16string JoinFirst(const std::vector<MozcConverter::Segment>& segments) {
   return text;
 }
 
+// The wait limit of the calling thread.
+struct CallLimit {
+  bool active = false;
+  std::chrono::steady_clock::time_point deadline;
+  bool startFailed = false;
+};
+thread_local CallLimit t_limit;
+
+std::optional<std::chrono::steady_clock::time_point> Deadline() {
+  if (!t_limit.active) return std::nullopt;
+  return t_limit.deadline;
+}
+
+int MsUntil(std::chrono::steady_clock::time_point end) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// `ms`, cut to what the thread's wait limit leaves.
+int Within(int ms) {
+  const auto deadline = Deadline();
+  return deadline ? std::min(ms, MsUntil(*deadline)) : ms;
+}
+
 }  // namespace
+
+HelperWaitLimit::HelperWaitLimit(std::chrono::milliseconds limit) : outer_(!t_limit.active) {
+  if (outer_) t_limit = {true, std::chrono::steady_clock::now() + limit, false};
+}
+
+HelperWaitLimit::HelperWaitLimit() : HelperWaitLimit(std::chrono::milliseconds(MozcConverter::TimeoutMs)) {}
+
+HelperWaitLimit::~HelperWaitLimit() {
+  if (outer_) t_limit = {};
+}
 
 MozcConverter::MozcConverter(fs::path helperPath, std::optional<fs::path> profileDirectory, Timeouts timeouts)
     : helperPath_(std::move(helperPath)), profileDirectory_(std::move(profileDirectory)), timeouts_(timeouts) {}
@@ -44,20 +78,12 @@ bool MozcConverter::IsInstalled() const {
 }
 
 bool MozcConverter::IsAvailable() const {
-  if (!IsInstalled()) return false;
-  std::lock_guard lock(gate_);
-  return failures_ < MaxFailures && !missingDependency_;
+  return IsInstalled() && failures_ < MaxFailures && !missingDependency_;
 }
 
-bool MozcConverter::MissingDependency() const {
-  std::lock_guard lock(gate_);
-  return missingDependency_;
-}
+bool MozcConverter::MissingDependency() const { return missingDependency_; }
 
-int MozcConverter::Failures() const {
-  std::lock_guard lock(gate_);
-  return failures_;
-}
+int MozcConverter::Failures() const { return failures_; }
 
 std::u16string MozcConverter::Clean(std::u16string_view text) {
   std::u16string out(text);
@@ -82,49 +108,89 @@ std::vector<MozcConverter::Segment> MozcConverter::ParseReply(std::u16string_vie
   return segments;
 }
 
-ExternalProcess* MozcConverter::Start() {
-  if (process_) {
-    if (!process_->HasExited()) return process_.get();
-    process_.reset();
+MozcConverter::Lock MozcConverter::Hold() const {
+  if (const auto deadline = Deadline()) return Lock(gate_, *deadline);
+  return Lock(gate_);
+}
+
+ExternalProcess* MozcConverter::Start(Lock& lock) {
+  for (;;) {
+    if (process_ && process_->HasExited()) {
+      if (!ready_) StartFailed(std::nullopt);
+      process_.reset();
+    }
+    if (process_ && ready_) return process_.get();
+    if (!process_) {
+      // Once per call: a second start would wait as long again.
+      if (t_limit.active && t_limit.startFailed) return nullptr;
+      std::vector<std::string> arguments;
+      if (profileDirectory_) {
+        std::error_code ec;
+        fs::create_directories(*profileDirectory_, ec);
+        arguments.push_back(profileDirectory_->string());
+      }
+      // Absolute, since the helper starts in its own folder.
+      const fs::path program = fs::absolute(helperPath_);
+      ExternalProcess::StartFailure failure;
+      auto process = ExternalProcess::Start(program, arguments, program.parent_path(), failure);
+      if (!process) {
+        // A program that cannot be executed will not become executable by trying again.
+        missingDependency_ = true;
+        t_limit.startFailed = true;
+        Log::Warn("Mozc の変換ヘルパーを起動できません (" + failure.Message + ")。ほかの変換エンジンで変換します。");
+        throw std::runtime_error("起動できませんでした");
+      }
+      process_ = std::move(process);
+      ready_ = false;
+      startedAt_ = Clock::now();
+      ++starts_;
+    }
+    // Waiting for READY, within the start time-out counted from the helper's start.
+    const int startLeft = MsUntil(startedAt_ + std::chrono::milliseconds(timeouts_.Start));
+    const bool limited = t_limit.active;
+    const int wait = limited ? Within(startLeft) : std::min(startLeft, StartTurnMs);
+    const auto line = process_->ReadLine(wait);
+    if (line && *line == "READY") {
+      Log::Info(u"Mozc の変換エンジンを起動しました。");
+      ready_ = true;
+      return process_.get();
+    }
+    if (line || process_->OutputClosed() || wait >= startLeft) StartFailed(line);
+    // Still starting: a limited call leaves it to the next one; others take turns with them.
+    if (limited) return nullptr;
+    const uint64_t mine = starts_;
+    lock.unlock();
+    std::this_thread::yield();
+    lock.lock();
+    if (starts_ != mine || !process_) return ready_ && process_ ? process_.get() : nullptr;
   }
-  std::vector<std::string> arguments;
-  if (profileDirectory_) {
-    std::error_code ec;
-    fs::create_directories(*profileDirectory_, ec);
-    arguments.push_back(profileDirectory_->string());
-  }
-  // Absolute, since the helper starts in its own folder.
-  const fs::path program = fs::absolute(helperPath_);
-  ExternalProcess::StartFailure failure;
-  auto process = ExternalProcess::Start(program, arguments, program.parent_path(), failure);
-  if (!process) {
-    // A program that cannot be executed will not become executable by trying again.
-    missingDependency_ = true;
-    Log::Warn("Mozc の変換ヘルパーを起動できません (" + failure.Message + ")。ほかの変換エンジンで変換します。");
-    throw std::runtime_error("起動できませんでした");
-  }
-  const auto line = process->ReadLine(timeouts_.Start);
-  if (line && *line == "READY") {
-    Log::Info(u"Mozc の変換エンジンを起動しました。");
-    process_ = std::move(process);
-    return process_.get();
-  }
-  if (process->WaitForExit(timeouts_.Exit) && process->ExitCode() == ExternalProcess::NotExecutable) {
+}
+
+void MozcConverter::StartFailed(const std::optional<std::string>& line) {
+  t_limit.startFailed = true;
+  if (process_->WaitForExit(Within(timeouts_.Exit)) && process_->ExitCode() == ExternalProcess::NotExecutable) {
     missingDependency_ = true;
     char code[16];
-    std::snprintf(code, sizeof code, "%08X", static_cast<unsigned>(*process->ExitCode()));
+    std::snprintf(code, sizeof code, "%08X", static_cast<unsigned>(*process_->ExitCode()));
     Log::Warn(std::string("Mozc の変換ヘルパーを起動できません (必要なプログラムかライブラリが無い: 終了コード 0x") + code +
               ")。ほかの変換エンジンで変換します。");
   }
-  process->Kill();
+  process_->Kill();
+  process_.reset();
+  ready_ = false;
   throw std::runtime_error("起動に失敗しました: " + (line ? *line : std::string("応答なし")));
 }
 
-std::optional<std::string> MozcConverter::Send(const std::string& request) {
+std::optional<std::string> MozcConverter::Send(Lock& lock, const std::string& request) {
   try {
-    ExternalProcess* process = Start();
+    ExternalProcess* process = Start(lock);
+    if (!process) return std::nullopt;  // still starting; not a failure
+    // A request is only sent with time left to read its reply, so no reply is left behind
+    // to be taken for the next request's.
+    const int wait = Within(timeouts_.Reply);
+    if (wait <= 0) return std::nullopt;
     if (!process->Write(request + "\n")) throw std::runtime_error("ヘルパーに書き込めませんでした");
-    if (auto line = process->ReadLine(timeouts_.Reply)) {
+    if (auto line = process->ReadLine(wait)) {
       failures_ = 0;
       return line;
     }
@@ -146,6 +212,7 @@ void MozcConverter::Fail() {
 void MozcConverter::StopProcess() {
   if (process_) process_->Kill();
   process_.reset();
+  ready_ = false;
 }
 
 void MozcConverter::RememberCandidates(const Segment& segment) {
@@ -159,14 +226,15 @@ std::optional<std::vector<MozcConverter::Segment>> MozcConverter::Request(const 
   const std::u16string cleanContext = Clean(context.value_or(u""));
   const std::u16string cleanReading = Clean(reading);
   const std::u16string key = cleanContext + u"\t" + cleanReading;
-  std::lock_guard lock(gate_);
+  Lock lock = Hold();
+  if (!lock.owns_lock()) return std::nullopt;  // busy past this call's wait limit
   try {
     if (const auto it = conversions_.find(key); it != conversions_.end()) {
       if (it->second)
         for (const auto& s : *it->second) RememberCandidates(s);
       return it->second;
     }
-    const auto reply = Send("C\t" + ToUtf8(cleanContext) + "\t" + ToUtf8(cleanReading));
+    const auto reply = Send(lock, "C\t" + ToUtf8(cleanContext) + "\t" + ToUtf8(cleanReading));
     if (!reply) return std::nullopt;
     if (conversions_.size() > MaxCached) conversions_.clear();
     if (reply->empty()) {
@@ -203,7 +271,8 @@ std::optional<std::u16string> MozcConverter::Convert(std::u16string_view hiragan
 
 std::vector<std::u16string> MozcConverter::Candidates(std::u16string_view reading) {
   {
-    std::lock_guard lock(gate_);
+    const Lock lock = Hold();
+    if (!lock.owns_lock()) return {};
     if (const auto it = candidates_.find(std::u16string(reading)); it != candidates_.end()) return it->second;
   }
   const auto segments = Request(u"", reading);
@@ -219,14 +288,15 @@ void MozcConverter::Learn(const std::optional<std::u16string>& context, const st
     if (!text.empty()) text += RecordSeparator;
     text += Clean(c.Reading) + UnitSeparator + Clean(c.Text);
   }
-  std::lock_guard lock(gate_);
+  Lock lock = Hold();
+  if (!lock.owns_lock()) return;
   // A learned choice shows at the next request.
   candidates_.clear();
   conversions_.clear();
-  const auto reply = Send("L\t" + ToUtf8(Clean(context.value_or(u""))) + "\t" + ToUtf8(text));
+  const auto reply = Send(lock, "L\t" + ToUtf8(Clean(context.value_or(u""))) + "\t" + ToUtf8(text));
   if (reply && *reply == "OK" && ++learnedSinceSave_ >= SaveEvery) {
     learnedSinceSave_ = 0;
-    Send("S");
+    Send(lock, "S");
   }
 }
 
@@ -237,7 +307,7 @@ void MozcConverter::WarmUp() {
 }
 
 void MozcConverter::ClearCache() {
-  std::lock_guard lock(gate_);
+  const Lock lock(gate_);
   candidates_.clear();
   conversions_.clear();
 }
@@ -247,13 +317,14 @@ void MozcConverter::Dispose() {
     std::lock_guard lock(warmGate_);
     if (warmUp_.joinable()) warmUp_.join();
   }
-  std::lock_guard lock(gate_);
+  const Lock lock(gate_);
   if (!process_) return;
   if (!process_->HasExited()) {
     process_->Write("Q\n");
     if (!process_->WaitForExit(timeouts_.Exit)) process_->Kill();
   }
   process_.reset();
+  ready_ = false;
 }
 
 // ---- hybrid -------------------------------------------------------------------------------

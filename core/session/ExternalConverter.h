@@ -2,6 +2,8 @@
 // standard input and output, and a converter that combines it with another one.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -20,6 +22,23 @@
 
 namespace vastrel {
 
+// While one lives on a thread, the helper's exchanges on that thread share one wait of at
+// most `limit`: the C interface opens one for every session call, so a key never waits for
+// the helper longer than one reply may take. Inside it a start that is still under way is
+// left running for the next call, and a helper that failed to start is not started again.
+// The outermost one counts.
+class HelperWaitLimit final {
+ public:
+  explicit HelperWaitLimit(std::chrono::milliseconds limit);
+  HelperWaitLimit();  // the reply time-out
+  ~HelperWaitLimit();
+  HelperWaitLimit(const HelperWaitLimit&) = delete;
+  HelperWaitLimit& operator=(const HelperWaitLimit&) = delete;
+
+ private:
+  bool outer_;
+};
+
 class MozcConverter final : public IKanjiConverter, public ILearningConverter {
  public:
   static constexpr char16_t UnitSeparator = 0x1F;
@@ -30,6 +49,9 @@ class MozcConverter final : public IKanjiConverter, public ILearningConverter {
   static constexpr int SaveEvery = 5;
   static constexpr int MaxFailures = 3;
   static constexpr size_t MaxCached = 512;
+  // Outside a wait limit the start is awaited in turns this long, so a key call gets the
+  // helper's lock in between.
+  static constexpr int StartTurnMs = 50;
 
   struct Timeouts {
     int Reply = TimeoutMs;
@@ -77,8 +99,17 @@ class MozcConverter final : public IKanjiConverter, public ILearningConverter {
   static std::vector<Segment> ParseReply(std::u16string_view reply);
 
  private:
-  ExternalProcess* Start();
-  std::optional<std::string> Send(const std::string& request);
+  using Clock = std::chrono::steady_clock;
+  using Lock = std::unique_lock<std::timed_mutex>;
+
+  // The helper's lock, waited for no longer than the thread's wait limit allows (check
+  // owns_lock).
+  Lock Hold() const;
+  // The running helper that said READY; nothing when it is still starting and this call
+  // may not wait longer, or when its start failed inside this call.
+  ExternalProcess* Start(Lock& lock);
+  [[noreturn]] void StartFailed(const std::optional<std::string>& line);
+  std::optional<std::string> Send(Lock& lock, const std::string& request);
   void Fail();
   void StopProcess();
   void RememberCandidates(const Segment& segment);
@@ -86,12 +117,15 @@ class MozcConverter final : public IKanjiConverter, public ILearningConverter {
   std::filesystem::path helperPath_;
   std::optional<std::filesystem::path> profileDirectory_;
   Timeouts timeouts_;
-  mutable std::recursive_mutex gate_;
+  mutable std::timed_mutex gate_;
   std::map<std::u16string, std::vector<std::u16string>> candidates_;
   std::map<std::u16string, std::optional<std::vector<Segment>>> conversions_;
   std::unique_ptr<ExternalProcess> process_;
-  int failures_ = 0;
-  bool missingDependency_ = false;
+  bool ready_ = false;  // the helper said READY
+  Clock::time_point startedAt_;
+  uint64_t starts_ = 0;  // tells a waiter whether the helper it waited for is still the one
+  std::atomic<int> failures_ = 0;
+  std::atomic<bool> missingDependency_ = false;
   int learnedSinceSave_ = 0;
   std::mutex warmGate_;
   std::thread warmUp_;

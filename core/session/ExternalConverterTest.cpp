@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -168,6 +169,44 @@ TEST_F(ExternalConverterTest, WarmUpStartsTheHelperBeforeTheFirstRequest) {
   mozc.WarmUp();
   mozc.Dispose();  // waits for the warm-up
   EXPECT_EQ(Lines("requests.log").front(), "C\t\tあ");
+}
+
+// One key call asks the helper several times (the clauses, then candidates per clause).
+void OneKeyCall(MozcConverter& mozc, std::chrono::milliseconds limit = std::chrono::milliseconds(MozcConverter::TimeoutMs)) {
+  const HelperWaitLimit wait(limit);
+  EXPECT_FALSE(mozc.ConvertClauses(u"あ", std::nullopt));
+  EXPECT_TRUE(mozc.Candidates(u"い").empty());
+  EXPECT_FALSE(mozc.Convert(u"う"));
+}
+
+TEST_F(ExternalConverterTest, InsideOneKeyCallAHelperThatFailedToStartIsNotStartedAgain) {
+  Write("mode", "noready");
+  auto& mozc = Make();
+  OneKeyCall(mozc);
+  EXPECT_EQ(Lines("starts").size(), 1u);
+  EXPECT_EQ(mozc.Failures(), 1);
+  OneKeyCall(mozc);
+  EXPECT_EQ(Lines("starts").size(), 2u) << "the next call may try again";
+  EXPECT_TRUE(mozc.IsAvailable());
+}
+
+// A helper that never answers: a key call gives up when its wait is over, long before the
+// start time-out, and the start goes on for the calls after it.
+TEST_F(ExternalConverterTest, AKeyCallNeverWaitsForAStartPastItsLimit) {
+  Write("mode", "held");
+  Write("reply", "あ" + US + "亜");
+  auto& mozc = Make({.Reply = 1500, .Start = 4000, .Exit = 1000});
+  const auto before = std::chrono::steady_clock::now();
+  OneKeyCall(mozc, std::chrono::milliseconds(100));
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(4000) / 2)
+      << "the call waited for the start time-out";
+  EXPECT_EQ(Lines("starts").size(), 1u);
+  EXPECT_EQ(mozc.Failures(), 0) << "a start still under way is no failure";
+
+  Write("go", "");
+  const HelperWaitLimit wait;
+  EXPECT_EQ(mozc.Convert(u"あ"), u"亜") << "the same helper, ready now, answers the next call";
+  EXPECT_EQ(Lines("starts").size(), 1u);
 }
 
 // A converter that answers every reading with a fixed text.

@@ -40,6 +40,8 @@ class ExternalProcess final {
   // One line of standard output without its line feed (and a carriage return before it),
   // when it arrives within `timeoutMs`; nothing on time-out or end of output.
   std::optional<std::string> ReadLine(int timeoutMs);
+  // Whether the child closed its standard output (ReadLine then gives nothing at once).
+  bool OutputClosed() const { return outputClosed_; }
   // Whether the child has exited; its status is then known.
   bool HasExited();
   // Waits up to `timeoutMs` for the child to exit.

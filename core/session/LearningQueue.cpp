@@ -1,5 +1,7 @@
 #include "core/session/LearningQueue.h"
 
+#include <cxxabi.h>
+
 #include <atomic>
 #include <exception>
 
@@ -18,14 +20,31 @@ void SerialLearningQueue::Shutdown() {
     _stopping = true;
   }
   _wake.notify_all();
-  std::lock_guard lock(_joinGate);
-  if (!_worker.joinable()) return;
-  // An item that shuts its own queue down cannot wait for itself.
-  if (_worker.get_id() == std::this_thread::get_id()) {
-    _worker.detach();
-    return;
+  {
+    std::lock_guard lock(_joinGate);
+    if (!_worker.joinable()) return;
+    // An item that shuts its own queue down cannot wait for itself.
+    if (_worker.get_id() == std::this_thread::get_id()) {
+      _worker.detach();
+      return;
+    }
+    _worker.join();
   }
-  _worker.join();
+  RunLeftovers();
+}
+
+void SerialLearningQueue::RunLeftovers() {
+  // Only a worker that was cancelled leaves items behind; they run here, in order.
+  for (;;) {
+    std::function<void()> work;
+    {
+      std::lock_guard lock(_mutex);
+      if (!_ended || _items.empty()) return;
+      work = std::move(_items.front());
+      _items.pop_front();
+    }
+    RunItem(work);
+  }
 }
 
 void SerialLearningQueue::Post(std::function<void()> work) {
@@ -38,17 +57,25 @@ void SerialLearningQueue::Post(std::function<void()> work) {
       return;
     }
   }
+  RunLeftovers();  // a cancelled worker's items came first
   RunItem(work);
 }
 
 void SerialLearningQueue::Drain() {
-  std::unique_lock lock(_mutex);
-  _idle.wait(lock, [this] { return _items.empty() && !_busy; });
+  {
+    std::unique_lock lock(_mutex);
+    _idle.wait(lock, [this] { return (_items.empty() && !_busy) || _ended; });
+  }
+  RunLeftovers();
 }
 
-void SerialLearningQueue::RunItem(std::function<void()>& work) {
+// The thread's forced unwind carries no C++ object, so the reference that names it in the
+// handler is null by design; the undefined-behaviour checker would flag that binding.
+__attribute__((no_sanitize("null"))) void SerialLearningQueue::RunItem(std::function<void()>& work) {
   try {
     work();
+  } catch (abi::__forced_unwind&) {
+    throw;  // the thread is being cancelled or exits: swallowing that would abort the host
   } catch (const std::exception& e) {
     Log::Warn(u"学習の送信に失敗しました: " + ToUtf16(e.what()));
   } catch (...) {
@@ -57,12 +84,26 @@ void SerialLearningQueue::RunItem(std::function<void()>& work) {
 }
 
 void SerialLearningQueue::Run() {
+  // A worker cancelled inside an item leaves through here: it ends, and what is still
+  // queued runs on the thread that drains or shuts the queue down, or posts next.
+  struct Cancelled {
+    SerialLearningQueue& queue;
+    bool returned = false;
+    ~Cancelled() {
+      if (returned) return;
+      std::lock_guard lock(queue._mutex);
+      queue._busy = false;
+      queue._ended = true;
+      queue._idle.notify_all();
+    }
+  } cancelled{*this};
   std::unique_lock lock(_mutex);
   for (;;) {
     _wake.wait(lock, [this] { return _stopping || !_items.empty(); });
     if (_items.empty()) {  // stopping with nothing left
       _ended = true;
       _idle.notify_all();
+      cancelled.returned = true;
       return;
     }
     std::function<void()> work = std::move(_items.front());

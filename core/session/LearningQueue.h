@@ -20,7 +20,7 @@ class LearningQueue {
 };
 
 // One worker thread, first in first out. The destructor shuts the queue down; a failing
-// item is logged and the queue goes on.
+// item is logged and the queue goes on. The thread's own cancellation is never caught.
 class SerialLearningQueue final : public LearningQueue {
  public:
   SerialLearningQueue();
@@ -33,11 +33,13 @@ class SerialLearningQueue final : public LearningQueue {
   // Waits until everything queued so far has run.
   void Drain();
   // Runs what is still queued, then stops the worker and waits for it to end. Safe to call
-  // more than once and from any thread.
+  // more than once and from any thread, also after the worker thread was cancelled (what
+  // it left queued then runs on the calling thread).
   void Shutdown();
 
  private:
   void Run();
+  void RunLeftovers();
   static void RunItem(std::function<void()>& work);
 
   std::mutex _mutex;

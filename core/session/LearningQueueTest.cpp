@@ -1,6 +1,12 @@
 #include "core/session/LearningQueue.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 
 #include <condition_variable>
 #include <mutex>
@@ -72,6 +78,49 @@ TEST(SerialLearningQueue, AFailingItemIsLoggedAndTheQueueGoesOn) {
   EXPECT_TRUE(after);
   queue.Shutdown();
   queue.Post([] { throw 7; });  // inline now, and still contained
+}
+
+// Posts a batch that blocks in a cancellation point (as a host's blocking call would) and
+// one queued behind it, and cancels the worker inside the first.
+void CancelWorkerWithABatchPending(LearningQueue& queue, const char* pending) {
+  std::atomic<pthread_t> worker{};
+  std::atomic<bool> entered = false;
+  queue.Post([&] {
+    worker = pthread_self();
+    entered = true;
+    for (;;) ::pause();
+  });
+  queue.Post([pending] { std::fputs(pending, stderr); });
+  while (!entered) std::this_thread::yield();
+  ::pthread_cancel(worker);
+}
+
+// A host that cancels the learning worker while a batch is being delivered and then exits:
+// the cancellation ends the worker (swallowing it would abort the process), and the batch
+// still queued is delivered by the shutdown at exit.
+TEST(SerialLearningQueueDeathTest, AHostThatExitsAfterTheWorkerWasCancelledExitsCleanly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        CancelWorkerWithABatchPending(*SharedLearningQueue(), "pending batch delivered\n");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "pending batch delivered");
+}
+
+// With the worker gone, what it left runs before a later batch, and Drain does not wait.
+TEST(SerialLearningQueueDeathTest, AfterTheWorkerWasCancelledBatchesRunInOrderOnThePostersThread) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        SerialLearningQueue queue;
+        CancelWorkerWithABatchPending(queue, "pending batch delivered\n");
+        queue.Drain();
+        queue.Post([] { std::fputs("later batch delivered\n", stderr); });
+        queue.Shutdown();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "pending batch delivered\nlater batch delivered");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // through its exported C functions, with fake host callbacks.
 #include <ctime>
 #include <dlfcn.h>
+#include <elf.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,9 +11,14 @@
 #include <optional>
 #include <string>
 #include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
 #include <thread>
 #include <condition_variable>
 #include <mutex>
+#include <atomic>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -131,7 +137,55 @@ class NativeLibraryTest : public ::testing::Test {
 
 constexpr const char* kNothing = R"({"consumed":false,"commits":[],"view":null})";
 
-TEST_F(NativeLibraryTest, AllTwentySixFunctionsResolve) { EXPECT_EQ(api.symbols.size(), 26u); }
+// The names of the functions a shared library exports: the defined, globally visible
+// function symbols of its dynamic symbol table, read from the file itself.
+std::set<std::string> ExportedFunctions(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::set<std::string> names;
+  if (file.size() < sizeof(Elf64_Ehdr) || file.compare(0, SELFMAG, ELFMAG) != 0 || file[EI_CLASS] != ELFCLASS64) {
+    ADD_FAILURE() << path << " is not a 64-bit ELF file";
+    return names;
+  }
+  const auto* header = reinterpret_cast<const Elf64_Ehdr*>(file.data());
+  const auto* sections = reinterpret_cast<const Elf64_Shdr*>(file.data() + header->e_shoff);
+  for (int i = 0; i < header->e_shnum; ++i) {
+    if (sections[i].sh_type != SHT_DYNSYM) continue;
+    const Elf64_Shdr& strings = sections[sections[i].sh_link];
+    const auto* symbols = reinterpret_cast<const Elf64_Sym*>(file.data() + sections[i].sh_offset);
+    for (size_t k = 0; k < sections[i].sh_size / sizeof(Elf64_Sym); ++k) {
+      const Elf64_Sym& sym = symbols[k];
+      const int binding = ELF64_ST_BIND(sym.st_info);
+      if (sym.st_shndx == SHN_UNDEF || (binding != STB_GLOBAL && binding != STB_WEAK)) continue;
+      if (ELF64_ST_VISIBILITY(sym.st_other) != STV_DEFAULT) continue;
+      const std::string name(file.data() + strings.sh_offset + sym.st_name);
+      if (ELF64_ST_TYPE(sym.st_info) == STT_FUNC) {
+        names.insert(name);
+      } else {
+        ADD_FAILURE() << "the library also exports " << name;
+      }
+    }
+  }
+  return names;
+}
+
+// The functions the public header declares.
+std::set<std::string> DeclaredFunctions() {
+  std::ifstream in(std::string(NORVANTA_SOURCE_DIR) + "/core/include/vastrel.h");
+  const std::string header((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::regex declaration(R"(VASTREL_EXPORT[^;(]*\b(vastrel_\w+)\s*\()");
+  std::set<std::string> names;
+  for (std::sregex_iterator it(header.begin(), header.end(), declaration), end; it != end; ++it) names.insert((*it)[1]);
+  return names;
+}
+
+TEST_F(NativeLibraryTest, ItExportsExactlyTheTwentySixFunctionsOfTheHeader) {
+  const auto declared = DeclaredFunctions();
+  EXPECT_EQ(declared.size(), 26u);
+  const auto exported = ExportedFunctions(std::string(NORVANTA_BUNDLE_DIR) + "/Frameworks/libVastrelNative.so");
+  EXPECT_EQ(exported, declared);
+  for (const auto& name : declared) EXPECT_NE(dlsym(api.library, name.c_str()), nullptr) << name;
+}
 
 TEST_F(NativeLibraryTest, KeysThatPassThroughBeforeTheSession) {
   void* h = api.create();
@@ -529,6 +583,30 @@ TEST_F(SessionThroughLibraryTest, TheFlipKeyTurnsTheCompositionToEnglish) {
   EXPECT_EQ(api.flip_language(h, nullptr), nullptr);
 }
 
+// Several threads typing into one handle: each call is answered whole, and the session
+// stays whole (run under the sanitizers, an overlap shows as a heap fault).
+TEST_F(SessionThroughLibraryTest, ThreadsSharingOneHandleTakeTurns) {
+  FakeHost::Get().conversions["きょう"] = "きょう\t今日";
+  void* h = Create();
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 15;
+  std::vector<std::thread> threads;
+  std::atomic<int> answered = 0;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&] {
+      for (int round = 0; round < kRounds; ++round)
+        for (const auto& step : Type(h, "kyou \r")) {
+          EXPECT_TRUE(step.starts_with(R"({"consumed":)")) << step;
+          ++answered;
+        }
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(answered.load(), kThreads * kRounds * 6);
+  api.Take(api.commit(h));
+  const auto converted = Type(h, "kyou ").back();
+  EXPECT_NE(converted.find(R"("text":"今日","converting":true)"), std::string::npos) << converted;
+}
+
 // Runs last: it installs the external converter for the whole process and then replaces it
 // with a missing one, which leaves the host's converter in charge again.
 TEST_F(SessionThroughLibraryTest, TheExternalHelperConvertsUntilAMissingOneReplacesIt) {
@@ -543,6 +621,32 @@ TEST_F(SessionThroughLibraryTest, TheExternalHelperConvertsUntilAMissingOneRepla
   Type(h, "kyou");
   const auto converting = Key(h, ' ');
   EXPECT_NE(converting.find(R"("text":"京","converting":true)"), std::string::npos) << converting;
+  api.Take(api.commit(h));
+
+  // The helper crashes and no longer starts: a key call tries at most one start, so no key
+  // waits for more than one. The commit's learning reaches the helper first (on the core's
+  // worker), so only the keys start it.
+  const auto learned = [&] {
+    std::ifstream in(profile / "requests.log");
+    for (std::string line; std::getline(in, line);)
+      if (line.starts_with("L\t")) return true;
+    return false;
+  };
+  for (int i = 0; i < 500 && !learned(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(learned());
+  std::ofstream(profile / "crash");
+  std::ofstream(profile / "mode") << "noready";
+  const auto starts = [&] {
+    std::ifstream in(profile / "starts");
+    size_t n = 0;
+    for (std::string line; std::getline(in, line);) ++n;
+    return n;
+  };
+  for (const char c : std::string("sora ")) {
+    const size_t before = starts();
+    Key(h, c);
+    EXPECT_LE(starts() - before, 1u) << "key " << c;
+  }
   api.Take(api.commit(h));
 
   EXPECT_EQ(api.init_mozc((profile / "absent").c_str(), profile.c_str()), 0);
