@@ -127,6 +127,7 @@ int SnippetStore::Import(std::string_view json) {
 
 void SnippetStore::Save() const {
   if (!path_) return;
+  std::lock_guard saving(saveGate_);
   std::string error;
   if (!WriteFileAtomic(*path_, "\xEF\xBB\xBF" + Export(), &error)) Log::Warn("定型文を保存できませんでした: " + error);
 }

@@ -42,6 +42,8 @@ class SnippetStore final {
  private:
   std::optional<std::filesystem::path> path_;
   mutable std::mutex gate_;
+  // Held across a whole save, so concurrent saves publish the newest content last.
+  mutable std::mutex saveGate_;
   std::map<std::u16string, std::u16string> snippets_;  // ordinal order of UTF-16 units
 };
 

@@ -184,6 +184,7 @@ std::string UserModel::ToJson() const {
 
 void UserModel::Save() {
   if (!path_) return;
+  std::lock_guard saving(saveGate_);
   OrderedMap<PrefixStats> copy;
   {
     std::lock_guard lock(gate_);
@@ -191,7 +192,7 @@ void UserModel::Save() {
     copy = prefixes_;
     dirty_ = false;
   }
-  // Written outside the lock, so a slow disk never holds it.
+  // Written outside the store's lock, so a slow disk never holds up a key.
   if (!StoreFile::Save(*path_, Serialize(copy), kSaveWarning)) {
     std::lock_guard lock(gate_);
     dirty_ = true;
