@@ -114,8 +114,10 @@ void SessionShared::ResetConversionLearning() {
 
 VastrelImportResult SessionShared::ImportFromVastrel(bool apply) {
   std::lock_guard lock(gate_);
-  const auto source = TakeOverSource(folders_.Vastrel);
-  if (!source) return VastrelImportResult::NotFound(ToUtf16(folders_.Vastrel.value_or(fs::path()).string()));
+  // Asked for by the user: the predecessor's folder wherever the data directory is. Only the
+  // automatic takeover keeps to sibling folders; the import itself refuses the data folder.
+  const auto& source = folders_.Vastrel;
+  if (!source || source->empty()) return VastrelImportResult::NotFound(u"");
   UserDictionaryFiles files;
   VastrelImportResult result = VastrelMigration(files).Import(*source, folders_.Data, apply, history_.Current(),
                                                               languages_.Current(), translations_.Current());
