@@ -67,6 +67,7 @@ class UserModel final {
   // the store's own lock is held only while copying.
   std::mutex saveGate_;
   std::optional<std::filesystem::path> path_;
+  FileHold hold_;
   const Clock* clock_;
   OrderedMap<PrefixStats> prefixes_;
   bool dirty_ = false;
