@@ -46,9 +46,8 @@ std::optional<fs::path> SessionShared::TakeOverSource(const std::optional<fs::pa
 void SessionShared::PrepareDataDirectory() {
   std::lock_guard lock(gate_);
   if (const auto old = TakeOverSource(folders_.Old)) AppPaths::MigrateFromOldName(*old, folders_.Data);
-  std::error_code ec;
-  fs::create_directories(folders_.Data, ec);
-  if (ec) Log::Warn("データのフォルダーを作れませんでした: " + folders_.Data.string() + ": " + ec.message());
+  std::string error;
+  if (!AppPaths::PrepareDataDirectory(folders_.Data, &error)) Log::Warn("データのフォルダーを作れませんでした: " + error);
   if (const auto source = TakeOverSource(folders_.Vastrel)) {
     UserDictionaryFiles files;
     VastrelMigration(files).RunOnce(*source, folders_.Data);

@@ -344,6 +344,8 @@ TEST_F(SessionSharedTest, ThePredecessorIsTakenOverOnceFromASiblingFolderAndOnRe
   std::ofstream(root / "Vastrel" / "userdict.txt") << "ねこ\t猫\n";
   auto session = Create();
   EXPECT_TRUE(fs::exists(shared->DataDirectory() / "vastrel-import.json"));
+  EXPECT_EQ(fs::status(shared->DataDirectory()).permissions() & fs::perms::mask, fs::perms(0700));
+  EXPECT_EQ(fs::status(shared->DataDirectory() / "userdict.txt").permissions() & fs::perms::mask, fs::perms(0600));
   EXPECT_FALSE(shared->ImportFromVastrelOnce()) << "the marker stops a second run";
   const auto dry = shared->ImportFromVastrel(false);
   EXPECT_TRUE(dry.Found);
