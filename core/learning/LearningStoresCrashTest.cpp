@@ -151,6 +151,28 @@ TEST_F(LearningStoresCrash, AnUnreadableStoreIsNeverSavedOver) {
   }
 }
 
+// A store the user keeps elsewhere through a symbolic link stays linked: every save
+// replaces the link's target, which keeps its permissions.
+TEST_F(LearningStoresCrash, ALinkedStoreStaysLinked) {
+  ManualClock clock;
+  fs::create_directories(dir_ / "elsewhere");
+  fs::create_directories(dir_ / "data");
+  for (const auto& store : Stores()) {
+    SCOPED_TRACE(store.file);
+    const fs::path link = dir_ / "data" / store.file;
+    const fs::path target = dir_ / "elsewhere" / store.file;
+    fs::create_symlink(target, link);
+    store.first(link, clock);
+    fs::permissions(target, fs::perms(0640));
+    store.second(link, clock);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::mask, fs::perms(0640));
+    EXPECT_EQ(store.seen(link, clock), store.seen(target, clock));
+    EXPECT_NE(store.seen(target, clock), store.seen(dir_ / "missing", clock)) << "the target holds the change";
+  }
+  EXPECT_TRUE(Temporaries(dir_ / "data").empty());
+}
+
 // A valid store above its size limit loses its oldest entries at the next save. The log
 // says so and the whole file is kept aside first, once: a later over-full file never
 // replaces that copy.
