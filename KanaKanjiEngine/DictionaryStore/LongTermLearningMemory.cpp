@@ -65,23 +65,15 @@ void writeAtomically(const fs::path& path, std::string_view bytes) {
   std::string temp;
   const int fd = platform::CreateTemporary(target, platform::PrivateFileMode, temp);
   if (fd < 0) throwErrno("cannot create", target.native() + ".tmp");
-  auto discard = [&](const char* what, int err) {
+  ::close(fd);
+  try {
+    // The name is this write's own; reopening it keeps the mode it was made with.
+    DictionaryBuilder::writeFile(temp, bytes);
+    if (::rename(temp.c_str(), target.c_str()) != 0) throwErrno("cannot rename", temp);
+  } catch (...) {
     ::unlink(temp.c_str());
-    throw fs::filesystem_error(what, temp, std::error_code(err, std::generic_category()));
-  };
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      discard("cannot write", err);
-    }
-    done += static_cast<size_t>(n);
+    throw;
   }
-  if (::close(fd) != 0) discard("cannot close", errno);
-  if (::rename(temp.c_str(), target.c_str()) != 0) discard("cannot rename", errno);
 }
 
 bool endsWith(std::string_view s, std::string_view suffix) {

@@ -38,15 +38,8 @@ std::vector<std::string_view> Split(std::string_view line, char sep) {
 PhraseHistory::PhraseHistory(std::optional<std::filesystem::path> path, const Clock& clock)
     : path_(std::move(path)), clock_(&clock) {
   if (!path_) return;
-  std::error_code ec;
-  if (!std::filesystem::exists(*path_, ec)) return;
-  std::string error;
-  auto bytes = ReadFileBytes(*path_, &error);
-  if (!bytes) {
-    Log::Warn("予測変換の学習データを読めませんでした: " + error);
-    hold_.KeepOff();
-    return;
-  }
+  const auto bytes = StoreFile::Read(*path_, "予測変換の学習データを読めませんでした: ", hold_);
+  if (!bytes) return;
   try {
     std::string_view text = *bytes;
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);

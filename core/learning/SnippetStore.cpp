@@ -13,15 +13,8 @@ namespace vastrel {
 
 SnippetStore::SnippetStore(std::optional<std::filesystem::path> path) : path_(std::move(path)) {
   if (!path_) return;
-  std::error_code ec;
-  if (!std::filesystem::exists(*path_, ec)) return;
-  std::string error;
-  auto bytes = ReadFileBytes(*path_, &error);
-  if (!bytes) {
-    Log::Warn("定型文を読めませんでした: " + error);
-    hold_.KeepOff();
-    return;
-  }
+  const auto bytes = StoreFile::Read(*path_, "定型文を読めませんでした: ", hold_);
+  if (!bytes) return;
   try {
     for (auto& [name, text] : Parse(*bytes)) snippets_[name] = std::move(text);
   } catch (const std::exception& e) {

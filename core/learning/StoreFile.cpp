@@ -105,16 +105,9 @@ bool FileHold::MaySave(const std::filesystem::path& path, std::string_view warni
 
 bool StoreFile::Load(const std::filesystem::path& path, std::string_view warning,
                      const std::function<void(const nlohmann::ordered_json&)>& take, LoadMode mode, FileHold* hold) {
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return false;
-  std::string error;
-  auto bytes = ReadFileBytes(path, &error);
-  if (!bytes) {
-    // Nothing could be copied aside either: the store keeps off the file instead.
-    Log::Warn(std::string(warning) + error);
-    if (hold) hold->KeepOff();
-    return false;
-  }
+  FileHold unused;
+  auto bytes = Read(path, warning, hold ? *hold : unused);
+  if (!bytes) return false;
   std::string message;
   try {
     std::string_view text = *bytes;
@@ -129,6 +122,20 @@ bool StoreFile::Load(const std::filesystem::path& path, std::string_view warning
   std::string asideError;
   if (!SetAside(path, &asideError)) Log::Warn(std::string(warning) + asideError);
   return false;
+}
+
+std::optional<std::string> StoreFile::Read(const std::filesystem::path& path, std::string_view warning,
+                                           FileHold& hold) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return std::nullopt;
+  std::string error;
+  auto bytes = ReadFileBytes(path, &error);
+  if (!bytes) {
+    // Nothing could be copied aside either: the store keeps off the file instead.
+    Log::Warn(std::string(warning) + error);
+    hold.KeepOff();
+  }
+  return bytes;
 }
 
 void StoreFile::NoteOverLimit(const std::filesystem::path& path, size_t count, size_t limit, LoadMode mode) {

@@ -48,6 +48,10 @@ class StoreFile final {
                    const std::function<void(const nlohmann::ordered_json&)>& take, LoadMode mode = LoadMode::Owned,
                    FileHold* hold = nullptr);
 
+  // The bytes of a store's file; nullopt when it is missing (silently) or cannot be read
+  // (then `warning` + the reason is logged and `hold` keeps off the file).
+  static std::optional<std::string> Read(const std::filesystem::path& path, std::string_view warning, FileHold& hold);
+
   // Strict JSON in document order, in time linear in its size; throws on malformed text.
   static nlohmann::ordered_json Parse(std::string_view text);
 
