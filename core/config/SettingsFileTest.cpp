@@ -179,7 +179,7 @@ TEST(SettingsFile, LoadOutcomes) {
       case Outcome::Rewritten: {
         EXPECT_TRUE(warnings.empty());
         EXPECT_NE(after, c.content);
-        EXPECT_FALSE(std::filesystem::exists(dir / "config.json.tmp"));
+        EXPECT_FALSE(testing::HasTemporary(dir.path()));
         auto written = Parse(after);
         if (c.check) c.check(s, written);
         EXPECT_EQ(ReadText(path), after);
@@ -227,7 +227,7 @@ TEST(SettingsFile, KnownRecordIsWrittenByteForByte) {
   EXPECT_EQ(written, s.ToJson());
   for (unsigned char c : written) ASSERT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << int(c);
   EXPECT_EQ(written.back(), '}');
-  EXPECT_FALSE(std::filesystem::exists(dir / "sub" / "config.json.tmp"));
+  EXPECT_FALSE(testing::HasTemporary(dir / "sub"));
 
   // What is written reads back as the same record.
   EXPECT_EQ(Settings::Load(path), Settings(s).Normalize());
