@@ -99,7 +99,7 @@ class OrderedTreeBuilder {
 bool FileHold::MaySave(const std::filesystem::path& path, std::string_view warning) const {
   if (!keptOff_) return true;
   if (!told_.exchange(true))
-    Log::Warn(std::string(warning) + path.string() + " は読み込めなかったため、上書きせずに学習をメモリーだけに残します");
+    Log::Warn(std::string(warning) + path.string() + " は読み込めなかったため上書きしません。変更はメモリーにだけ残ります");
   return false;
 }
 
@@ -143,7 +143,7 @@ void StoreFile::NoteOverLimit(const std::filesystem::path& path, size_t count, s
   std::string error;
   const bool kept = KeepCopyOnce(path, ".trimmed", &error);
   Log::Warn(path.filename().string() + " は " + std::to_string(count) + " 件あり、上限の " + std::to_string(limit) +
-            " 件を超えています。次の保存で古いものから削ります" +
+            " 件を超えています。次に記録するときに古いものから削ります" +
             (kept ? "。元のファイルは " + WithSuffix(path, ".trimmed").filename().string() + " に残してあります"
                   : "。元のファイルを残せませんでした: " + error));
 }
