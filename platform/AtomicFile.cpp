@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/AtomicReplace.h"
+
 namespace platform {
 
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
@@ -14,12 +16,21 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
     if (error != nullptr) *error = what + ": " + std::strerror(errno);
     return false;
   };
+  const std::filesystem::path target = ReplacementTarget(path);
+  if (target.empty()) return fail(path);
   std::error_code ec;
-  const auto parent = std::filesystem::path(path).parent_path();
+  const auto parent = target.parent_path();
   if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-  const std::string tmp = path + ".tmp";
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return fail(tmp);
+  std::string tmp;
+  const int fd = CreateTemporary(target, ReplacementMode(target, PrivateFileMode), tmp);
+  if (fd < 0) return fail(target.native() + ".tmp");
+  // Only this write's own temporary is ever removed.
+  auto discard = [&](const std::string& what) {
+    const int saved = errno;
+    ::unlink(tmp.c_str());
+    errno = saved;
+    return fail(what);
+  };
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -27,25 +38,26 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
       if (errno == EINTR) continue;
       const int saved = errno;
       ::close(fd);
-      ::unlink(tmp.c_str());
       errno = saved;
-      return fail(tmp);
+      return discard(tmp);
     }
     done += static_cast<size_t>(n);
   }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+  if (::fsync(fd) != 0) {
     const int saved = errno;
-    ::unlink(tmp.c_str());
+    ::close(fd);
     errno = saved;
-    return fail(tmp);
+    return discard(tmp);
   }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    const int saved = errno;
-    ::unlink(tmp.c_str());
-    errno = saved;
-    return fail(path);
-  }
+  if (::close(fd) != 0) return discard(tmp);
+  if (::rename(tmp.c_str(), target.c_str()) != 0) return discard(target.string());
   return true;
+}
+
+std::optional<std::string> readFile(const std::string& path, std::string* error) {
+  auto bytes = ReadWholeFile(path);
+  if (!bytes && error != nullptr) *error = path + ": " + std::strerror(errno);
+  return bytes;
 }
 
 }  // namespace platform

@@ -1,13 +1,20 @@
 // Replacing a file's content so that a crash leaves either the old or the new file.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace platform {
 
-// Writes to "<path>.tmp", flushes it to disk and renames it over `path`, creating the
-// parent folder when missing. False (and the old file untouched) on any failure.
+// Writes to a temporary of its own ("<path>.tmp-" and a unique tail), flushes it to disk and
+// renames it over `path`, creating the parent folder when missing. A symbolic link is
+// written through to its target; the replaced file's permission bits are kept, a new file
+// is private to the user. False (and the old file untouched) on any failure.
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+
+// The whole file, or nullopt with `error` ("<path>: <reason>") and errno set. Never throws:
+// a folder in the file's place or a permission refused is an error like any other.
+std::optional<std::string> readFile(const std::string& path, std::string* error = nullptr);
 
 }  // namespace platform

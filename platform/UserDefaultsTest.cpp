@@ -46,7 +46,8 @@ TEST(UserDefaultsTest, ValuesSurviveANewInstanceAndNoTemporaryFileIsLeft) {
   EXPECT_TRUE(again.boolValue("OnboardingShown"));
   EXPECT_EQ(again.stringValue("WhatsNewLastSeenVersion"), "1.2.0");
   EXPECT_FALSE(again.value("Gone").has_value());
-  EXPECT_FALSE(fs::exists(path + ".tmp"));
+  for (const auto& e : fs::directory_iterator(fs::path(path).parent_path()))
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 }
 
 TEST(UserDefaultsTest, AnUnreadableFileIsSetAsideBeforeItIsReplaced) {

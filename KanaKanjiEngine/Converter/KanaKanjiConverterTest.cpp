@@ -258,15 +258,24 @@ TEST(PredictionRowsTest, RowsAndFallbacks) {
   testing::writeBytes(dir.path() / "p" / "pc_7.csv", "さ,サ,10,,501,-9.5\nあ,,5,6,7,x\n\nshort,row\nい,イ,1,2,3,-1\r\nう,ウ,1,2,3,-2\n");
   DicdataStore store(dir.path());
   const auto rows = store.loadPostCompositionPredictionCSV(7);
-  ASSERT_EQ(rows.size(), 3u);
+  ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[0].word, u"さ");
   EXPECT_EQ(rows[0].rcid, 10);
   EXPECT_EQ(rows[0].mid, 501);
   EXPECT_FLOAT_EQ(rows[0].value(), -9.5f);
   EXPECT_EQ(rows[1].ruby, u"あ");
   EXPECT_FLOAT_EQ(rows[1].value(), -30);
-  // A carriage return before the line feed keeps the two lines one row (its last field is "-1\r\nう").
+  // A row ended by a carriage return and a line feed is a row of its own, its value read whole.
   EXPECT_EQ(rows[2].word, u"い");
+  EXPECT_FLOAT_EQ(rows[2].value(), -1);
+  EXPECT_EQ(rows[3].word, u"う");
+  // A file saved with CR LF throughout reads as the same rows.
+  testing::writeBytes(dir.path() / "p" / "pc_6.csv", "か,カ,1,2,3,-4\r\n\r\nき,キ,1,2,3,-5\r\n");
+  const auto windows = store.loadPostCompositionPredictionCSV(6);
+  ASSERT_EQ(windows.size(), 2u);
+  EXPECT_FLOAT_EQ(windows[0].value(), -4);
+  EXPECT_EQ(windows[1].word, u"き");
+  EXPECT_FLOAT_EQ(windows[1].value(), -5);
   EXPECT_TRUE(store.loadPostCompositionPredictionCSV(8).empty());
   testing::writeBytes(dir.path() / "p" / "pc_9.csv", "\xff\xfe,a,1,1,1,1\n");
   EXPECT_TRUE(store.loadPostCompositionPredictionCSV(9).empty());

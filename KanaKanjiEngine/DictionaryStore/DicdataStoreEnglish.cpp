@@ -120,11 +120,12 @@ std::vector<DicdataElement> DicdataStore::loadPostCompositionPredictionCSV(int r
   std::vector<DicdataElement> result;
   size_t start = 0;
   while (start <= bytes.size()) {
-    // A carriage return right before a line feed belongs with it: such a pair does not end a row.
-    size_t end = start;
-    while (end < bytes.size() && !(bytes[end] == '\n' && (end == 0 || bytes[end - 1] != '\r'))) ++end;
-    const std::string row = bytes.substr(start, end - start);
+    // Rows end in a line feed or in a carriage return and a line feed (a file saved on Windows).
+    size_t end = bytes.find('\n', start);
+    if (end == std::string::npos) end = bytes.size();
+    std::string row = bytes.substr(start, end - start);
     start = end + 1;
+    if (!row.empty() && row.back() == '\r') row.pop_back();
     if (row.empty()) continue;
     std::vector<std::string> fields;
     size_t f = 0;

@@ -16,6 +16,7 @@
 #include "KanaKanjiEngine/DictionaryStore/LOUDS.h"
 #include "KanaKanjiEngine/DictionaryStore/MappedFile.h"
 #include "KanaKanjiEngine/DictionaryStore/MemoryFolderLock.h"
+#include "platform/AtomicReplace.h"
 
 namespace kanakanji {
 
@@ -54,13 +55,25 @@ void syncFileSystem(const fs::path& folder) {
   if (rc != 0) throw fs::filesystem_error("cannot flush", folder, std::error_code(err, std::generic_category()));
 }
 
-// Writes name + ".tmp" and renames it over `path`: a reader or a stopped process sees the old file
-// or the whole new one, never a part.
+// Writes a temporary of this write's own (name + ".tmp-" and a unique tail) and renames it over
+// `path`: a reader or a stopped process sees the old file or the whole new one, never a part, and
+// two writers never publish each other's half-written bytes. The files hold what the user typed,
+// so they are the user's alone whatever mode an older version left.
 void writeAtomically(const fs::path& path, std::string_view bytes) {
-  fs::path temp = path;
-  temp += ".tmp";
-  DictionaryBuilder::writeFile(temp, bytes);
-  if (::rename(temp.c_str(), path.c_str()) != 0) throwErrno("cannot rename", temp);
+  const fs::path target = platform::ReplacementTarget(path);
+  if (target.empty()) throwErrno("cannot resolve", path);
+  std::string temp;
+  const int fd = platform::CreateTemporary(target, platform::PrivateFileMode, temp);
+  if (fd < 0) throwErrno("cannot create", target.native() + ".tmp");
+  ::close(fd);
+  try {
+    // The name is this write's own; reopening it keeps the mode it was made with.
+    DictionaryBuilder::writeFile(temp, bytes);
+    if (::rename(temp.c_str(), target.c_str()) != 0) throwErrno("cannot rename", temp);
+  } catch (...) {
+    ::unlink(temp.c_str());
+    throw;
+  }
 }
 
 bool endsWith(std::string_view s, std::string_view suffix) {
@@ -461,7 +474,11 @@ void LongTermLearningMemory::replaceFile(const fs::path& from, const fs::path& t
 
 bool LongTermLearningMemory::isMemoryFileName(std::string_view name) {
   if (name == "learningMemory.txt") return true;
-  if (endsWith(name, ".tmp")) name.remove_suffix(4);
+  if (endsWith(name, ".tmp")) {
+    name.remove_suffix(4);
+  } else if (const size_t at = name.rfind(".tmp-"); at != std::string_view::npos && name.size() - at == 11) {
+    name = name.substr(0, at);  // the unique temporary of an interrupted write
+  }
   if (name == kPause) return true;
   if (endsWith(name, ".2")) name.remove_suffix(2);
   return name == kBits || name == kChars || name == kMetadata || isShardName(name);
@@ -478,7 +495,7 @@ void LongTermLearningMemory::deleteMemoryFiles(const fs::path& directoryURL) {
   // back into the words it was deleting; then the metadata, so no update keeps stored words.
   auto rank = [](const std::string& name) {
     if (name == kPause) return 0;
-    if (endsWith(name, ".2") || endsWith(name, ".tmp")) return 1;
+    if (endsWith(name, ".2") || name.find(".tmp") != std::string::npos) return 1;
     if (name == kMetadata) return 2;
     if (name == kBits) return 3;
     return 4;

@@ -101,7 +101,7 @@ struct LongTermLearningMemory {
   static void deleteMemoryFiles(const std::filesystem::path& directoryURL);
 
   // "memory.louds", "memory.loudschars2", "memory.memorymetadata", "memory" + N + ".loudstxt3", each
-  // possibly with ".2"; ".pause"; any of those with the ".tmp" of an interrupted write;
+  // possibly with ".2"; ".pause"; any of those with the ".tmp" or ".tmp-XXXXXX" of an interrupted write;
   // "learningMemory.txt".
   static bool isMemoryFileName(std::string_view name);
 };

@@ -128,6 +128,22 @@ TEST_F(LongTermFilesTest, WrittenFilesReadBackAndAgree) {
   EXPECT_TRUE(fs::exists(folder.path() / "memory.louds.2"));  // the copies stay
 }
 
+TEST_F(LongTermFilesTest, WrittenFilesAreTheUsersAloneAndLeaveNoTemporary) {
+  // An older version left the live files readable by everyone.
+  writeBytes(folder.path() / "memory.louds", "old");
+  fs::permissions(folder.path() / "memory.louds", fs::perms(0644));
+  update(trieOf({element(u"仮名", u"カナ")}, 100), 100);
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(folder.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name == "memory.lock") continue;
+    ++files;
+    EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+    EXPECT_EQ(entry.status().permissions() & fs::perms::all, fs::perms(0600)) << name;
+  }
+  EXPECT_GE(files, 8);  // four live files and their four copies
+}
+
 TEST_F(LongTermFilesTest, MergeAgingAndForgetRules) {
   update(trieOf({element(u"仮名", u"カナ"), element(u"仮名", u"カナ"), element(u"蚊", u"カ"), element(u"仮名", u"カ"),
                  element(u"可", u"カ", 1290), element(u"木", u"キ")},
@@ -436,6 +452,9 @@ TEST_F(LongTermFilesTest, DeleteTouchesOnlyTheMemoryFiles) {
       {"memory3.loudstxt3.2", true},
       {"memory.louds.tmp", true},
       {"memory0.loudstxt3.2.tmp", true},
+      {"memory.louds.2.tmp-a1B2c3", true},
+      {".pause.tmp-Zz9x0Q", true},
+      {"user.louds.tmp-a1B2c3", false},
       {".pause", true},
       {"learningMemory.txt", true},
       {"user.louds", false},

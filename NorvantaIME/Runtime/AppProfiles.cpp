@@ -4,11 +4,11 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
-#include <fstream>
-#include <iterator>
 
 #include "NorvantaIME/Runtime/NativeCore.h"
+#include "platform/AtomicFile.h"
 #include "platform/Json5.h"
+#include "platform/SystemLog.h"
 
 namespace norvanta {
 namespace {
@@ -141,9 +141,14 @@ void AppProfiles::reloadIfNeeded() {
   ++readCount_;
   nlohmann::json settings = nlohmann::json::object();
   if (date) {
-    std::ifstream in(*configPath_, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (auto parsed = platform::parseJson5(text); parsed && parsed->is_object()) settings = std::move(*parsed);
+    // A file that cannot be read (a folder in its place, no permission) counts as damaged:
+    // reported, and the defaults apply.
+    std::string error;
+    if (const auto text = platform::readFile(*configPath_, &error)) {
+      if (auto parsed = platform::parseJson5(*text); parsed && parsed->is_object()) settings = std::move(*parsed);
+    } else {
+      platform::systemLog().write("config.json を読めないため既定の設定を使います: " + error);
+    }
   }
   overrides_ = parseOverrides(settings);
   flip_ = parseFlipKey(settings);

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "NorvantaIME/Runtime/AutoDictionaryNotifier.h"
 #include "platform/KeyEvent.h"
+#include "platform/SystemLog.h"
 
 namespace norvanta {
 namespace {
@@ -118,6 +120,21 @@ TEST_F(AppProfilesTest, RereadsOnlyWhenTheFileChanges) {
   EXPECT_EQ(profiles.kind("a.b"), AppKind::general);
   EXPECT_EQ(profiles.flip(), FlipKey::controlSemicolon);
   EXPECT_EQ(profiles.readCount(), 3);
+}
+
+// A folder named "config.json" cannot be read: reported once per change, the defaults apply,
+// and the first key of the first client does not take the server down.
+TEST_F(AppProfilesTest, AnUnreadableSettingsFileGivesTheDefaults) {
+  platform::FakeSystemLog log;
+  platform::setSystemLogForTesting(&log);
+  fs::create_directories(dir_ / "config.json");
+  AppProfiles profiles = make();
+  EXPECT_EQ(profiles.kind("com.apple.Terminal"), AppKind::code);
+  EXPECT_EQ(profiles.flip(), FlipKey::controlSemicolon);
+  EXPECT_TRUE(notifySettingOf(dir_.string()));
+  platform::setSystemLogForTesting(nullptr);
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_NE(log.lines()[0].find("config.json"), std::string::npos) << log.lines()[0];
 }
 
 TEST_F(AppProfilesTest, WithoutTheCoreOnlyTheBuiltInsAnswerAndTheNextCallTriesAgain) {

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "NorvantaIME/Runtime/NativeCore.h"
+#include "platform/AtomicFile.h"
 #include "platform/Json5.h"
 #include "platform/MainQueue.h"
 #include "platform/Utf.h"
@@ -53,10 +54,10 @@ std::u16string displayText(const AutoWord& word) {
 
 bool notifySettingOf(const std::optional<std::string>& dataDirectory) {
   if (!dataDirectory) return true;
-  std::ifstream in(*dataDirectory + "/config.json", std::ios::binary);
-  if (!in) return true;
-  const std::string text((std::istreambuf_iterator<char>(in)), {});
-  const auto json = platform::parseJson5(text);
+  // Unreadable (a folder in its place, no permission): the default, like a damaged file.
+  const auto text = platform::readFile(*dataDirectory + "/config.json");
+  if (!text) return true;
+  const auto json = platform::parseJson5(*text);
   if (!json || !json->is_object()) return true;
   const auto it = json->find("AutoUserDictionaryNotify");
   if (it == json->end() || !it->is_boolean()) return true;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace vastrel {
@@ -35,6 +36,14 @@ class AppPaths final {
   static std::filesystem::path UserDictionaryDirectory() { return In("dictionaries"); }
   static std::filesystem::path PhraseHistoryFile() { return In("phrases.txt"); }
   static std::filesystem::path CrashLogFile() { return In("crash.log"); }
+
+  // Creates the data directory (and missing parents) private to the user, and closes an
+  // existing one that others may read: the folder loses its group and other permissions,
+  // and so do the core's own files in it and everything in its own subfolders
+  // ("dictionaries", "pembrix"), with one log line. Files the core does not know, a shared
+  // folder (sticky, like /tmp) and the home folder itself are left alone. False with
+  // `error` set when the folder cannot be created.
+  static bool PrepareDataDirectory(const std::filesystem::path& dataDirectory, std::string* error = nullptr);
 
   // The one-time move of the former name's folder; never fails outward.
   static void MigrateFromOldName();

@@ -121,5 +121,51 @@ TEST(AppPaths, TakeOverOnlyFromSiblings) {
   EXPECT_FALSE(AppPaths::MayTakeOverFrom("/base/Tessaro", "/base/Tessaro/inner"));
 }
 
+fs::perms ModeOf(const fs::path& p) { return fs::symlink_status(p).permissions() & fs::perms::mask; }
+
+// The data directory holds what the user typed: a new one is the user's alone, and one an
+// older version left open to everyone is closed once, with one log line. What the core does
+// not own keeps its permissions.
+TEST_F(AppPathsTest, TheDataDirectoryIsPrivateToTheUser) {
+  const fs::path fresh = home_ / "new" / "Norvanta";
+  ASSERT_TRUE(AppPaths::PrepareDataDirectory(fresh));
+  EXPECT_EQ(ModeOf(fresh), fs::perms(0700));
+
+  const fs::path data = Base() / "Norvanta";
+  const char* own[] = {"config.json", "conversions.json", "conversions.json.broken", "vastrel.log",
+                       "dictionaries/english.txt", "pembrix/memory.louds"};
+  for (const char* name : own) WriteText(data / name, "x");
+  WriteText(data / "notes.txt", "not ours");
+  WriteText(home_ / "elsewhere.json", "linked");
+  fs::create_symlink(home_ / "elsewhere.json", data / "languages.json");
+  for (const auto& entry : fs::recursive_directory_iterator(home_.path()))
+    if (!entry.is_symlink()) fs::permissions(entry.path(), entry.is_directory() ? fs::perms(0755) : fs::perms(0644));
+  LogWatch log;
+  ASSERT_TRUE(AppPaths::PrepareDataDirectory(data));
+  EXPECT_EQ(ModeOf(data), fs::perms(0700));
+  EXPECT_EQ(ModeOf(data / "pembrix"), fs::perms(0700));
+  for (const char* name : own) EXPECT_EQ(ModeOf(data / name), fs::perms(0600)) << name;
+  EXPECT_EQ(ModeOf(data / "notes.txt"), fs::perms(0644));
+  EXPECT_EQ(ModeOf(home_ / "elsewhere.json"), fs::perms(0644)) << "a link is not followed";
+  EXPECT_EQ(log.Messages(LogLevel::Info).size(), 1u);
+  ASSERT_TRUE(AppPaths::PrepareDataDirectory(data));
+  EXPECT_EQ(log.Messages(LogLevel::Info).size(), 1u) << "closed once";
+
+  // A shared folder or the home folder named as the data directory stays as it is.
+  const fs::path shared = home_ / "shared";
+  fs::create_directories(shared);
+  fs::permissions(shared, fs::perms(01777));
+  ASSERT_TRUE(AppPaths::PrepareDataDirectory(shared));
+  EXPECT_EQ(ModeOf(shared), fs::perms(01777));
+  fs::permissions(home_.path(), fs::perms(0755));
+  ASSERT_TRUE(AppPaths::PrepareDataDirectory(home_.path()));
+  EXPECT_EQ(ModeOf(home_.path()), fs::perms(0755));
+
+  std::string error;
+  WriteText(home_ / "plain", "x");
+  EXPECT_FALSE(AppPaths::PrepareDataDirectory(home_ / "plain", &error));
+  EXPECT_FALSE(error.empty());
+}
+
 }  // namespace
 }  // namespace vastrel

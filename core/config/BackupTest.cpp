@@ -61,7 +61,7 @@ TEST(Backup, RoundTripRestoresBytesAndKeepsReplacedFiles) {
   EXPECT_EQ(ReadText(to / "userdict.txt"), binary);
   EXPECT_EQ(ReadText(to / "userdict.txt.before-restore"), "previous");
   EXPECT_EQ(ReadText(to / "dictionaries" / "japanese.txt"), "ja");
-  EXPECT_FALSE(std::filesystem::exists(to / "userdict.txt.tmp"));
+  EXPECT_FALSE(testing::HasTemporary(to.path()));
 }
 
 TEST(Backup, RestoreRefusesUnsafeNames) {

@@ -5,6 +5,7 @@
 #include "core/config/ConfigTestSupport.h"
 #include "core/config/Settings.h"
 #include "core/config/SettingsJson.h"
+#include "core/support/FileIo.h"
 #include "core/support/LenientJson.h"
 
 namespace vastrel {
@@ -178,7 +179,7 @@ TEST(SettingsFile, LoadOutcomes) {
       case Outcome::Rewritten: {
         EXPECT_TRUE(warnings.empty());
         EXPECT_NE(after, c.content);
-        EXPECT_FALSE(std::filesystem::exists(dir / "config.json.tmp"));
+        EXPECT_FALSE(testing::HasTemporary(dir.path()));
         auto written = Parse(after);
         if (c.check) c.check(s, written);
         EXPECT_EQ(ReadText(path), after);
@@ -226,7 +227,7 @@ TEST(SettingsFile, KnownRecordIsWrittenByteForByte) {
   EXPECT_EQ(written, s.ToJson());
   for (unsigned char c : written) ASSERT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << int(c);
   EXPECT_EQ(written.back(), '}');
-  EXPECT_FALSE(std::filesystem::exists(dir / "sub" / "config.json.tmp"));
+  EXPECT_FALSE(testing::HasTemporary(dir / "sub"));
 
   // What is written reads back as the same record.
   EXPECT_EQ(Settings::Load(path), Settings(s).Normalize());
@@ -237,10 +238,11 @@ TEST(SettingsFile, FailedMigrationSaveFallsBackToDefaults) {
   const auto path = dir / "config.json";
   const std::string content = R"({"SettingsVersion": 3, "LiveConversion": false})";
   WriteText(path, content);
-  // A folder where the temporary file belongs makes the save fail, whoever runs the test.
-  WriteText(dir / "config.json.tmp" / "keep", "x");
+  // The temporary cannot be created, whoever runs the test.
+  SetFileFaultHookForTesting([](std::string_view call, bool after) { return call == "open" && !after ? EACCES : 0; });
   LogWatch log;
   Settings s = Settings::Load(path);
+  SetFileFaultHookForTesting(nullptr);
   EXPECT_EQ(s, Settings());
   EXPECT_EQ(ReadText(path), content);
   EXPECT_EQ(ReadText(dir / "config.json.broken"), content);
@@ -290,6 +292,41 @@ TEST(SettingsFile, HostileNestingIsRefusedWithoutCrashing) {
   LogWatch log;
   EXPECT_EQ(Settings::Load(path), Settings());
   EXPECT_EQ(log.Messages(LogLevel::Warn).size(), 1u);
+}
+
+}  // namespace
+}  // namespace vastrel
+
+namespace vastrel {
+namespace {
+
+// A settings file that cannot be read at all (a folder in its place, or no permission) is
+// reported and gives the defaults, like a damaged one; nothing is written over it.
+TEST(SettingsFile, UnreadableFileGivesDefaultsWithAWarning) {
+  for (bool folder : {true, false}) {
+    SCOPED_TRACE(folder ? "a folder" : "permission denied");
+    TempFolder dir;
+    const auto path = dir / "config.json";
+    const std::string content = R"({"SettingsVersion": 3, "LiveConversion": false})";
+    if (folder) {
+      std::filesystem::create_directories(path);
+    } else {
+      WriteText(path, content);
+      SetReadFaultHookForTesting([](std::string_view, bool) { return EACCES; });
+    }
+    LogWatch log;
+    const Settings s = Settings::Load(path);
+    SetReadFaultHookForTesting(nullptr);
+    EXPECT_EQ(s, Settings());
+    const auto warnings = log.Messages(LogLevel::Warn);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].rfind("config.json を読み込めなかったため既定値を使います: ", 0), 0u) << warnings[0];
+    if (folder) {
+      EXPECT_TRUE(std::filesystem::is_directory(path));
+    } else {
+      EXPECT_EQ(ReadText(path), content);
+    }
+  }
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ AutoDictionary::AutoDictionary(std::optional<std::filesystem::path> path, const 
         for (const auto& [key, c] : StoreFile::Object(value, "Counters").items()) {
           if (c.is_null()) continue;
           Counter counter;
-          for (const auto& [field, v] : StoreFile::Object(c, key).items()) {
+          for (const auto& [field, v] : StoreFile::Object(c, "Counters の項目").items()) {
             if (field == "Count") counter.Count = StoreFile::Int32(v, "Count");
             else if (field == "Explicit") counter.Explicit = StoreFile::Int32(v, "Explicit");
             else if (field == "Last") counter.Last.Ticks = StoreFile::Time(v, "Last");
@@ -67,10 +67,11 @@ AutoDictionary::AutoDictionary(std::optional<std::filesystem::path> path, const 
         for (const auto& k : value) ignored.push_back(StoreFile::String(k, "Ignored"));
       }
     }
+    StoreFile::NoteOverLimit(*path_, counters.Size(), MaxCounters, LoadMode::Owned);
     counters_ = std::move(counters);
     registered_ = std::move(registered);
     ignored_ = std::move(ignored);
-  });
+  }, LoadMode::Owned, &hold_);
 }
 
 std::u16string AutoDictionary::Key(AutoWordKind kind, std::u16string_view reading, std::u16string_view word) {
@@ -264,7 +265,7 @@ std::string AutoDictionary::ToJson() const {
 
 void AutoDictionary::Save() const {
   if (!path_) return;
-  StoreFile::Save(*path_, ToJson(), kSaveWarning);
+  StoreFile::Save(*path_, ToJson(), kSaveWarning, &hold_);
 }
 
 }  // namespace vastrel

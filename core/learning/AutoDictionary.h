@@ -13,6 +13,7 @@
 #include "core/learning/AutoWord.h"
 #include "core/learning/Clock.h"
 #include "core/learning/OrderedMap.h"
+#include "core/learning/StoreFile.h"
 #include "core/learning/Timestamp.h"
 
 namespace vastrel {
@@ -74,6 +75,7 @@ class AutoDictionary final {
   bool IsIgnoredKey(std::u16string_view key) const;
 
   std::optional<std::filesystem::path> path_;
+  FileHold hold_;
   const Clock* clock_;
   OrderedMap<Counter> counters_;
   std::vector<RegisteredEntry> registered_;

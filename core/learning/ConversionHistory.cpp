@@ -21,7 +21,7 @@ ConversionHistory::ConversionHistory(std::optional<std::filesystem::path> path, 
       for (const auto& [name, value] : StoreFile::Object(doc, "conversions.json").items()) {
         // A member without a record, or without a text, cannot be offered: skip it.
         if (value.is_null()) continue;
-        StoreFile::Object(value, name);
+        StoreFile::Object(value, "conversions.json の項目");
         Entry entry;
         std::optional<std::u16string> text;
         for (const auto& [field, v] : value.items()) {
@@ -34,8 +34,9 @@ ConversionHistory::ConversionHistory(std::optional<std::filesystem::path> path, 
         loaded.Set(reading, std::move(entry));
       }
     }
+    StoreFile::NoteOverLimit(*path_, loaded.Size(), MaxEntries, mode);
     entries_ = std::move(loaded);
-  }, mode);
+  }, mode, &hold_);
 }
 
 std::optional<std::u16string> ConversionHistory::Get(std::u16string_view reading) const {
@@ -122,7 +123,7 @@ std::string ConversionHistory::ToJson() const {
 
 void ConversionHistory::Save() const {
   if (!path_) return;
-  StoreFile::Save(*path_, ToJson(), kSaveWarning);
+  StoreFile::Save(*path_, ToJson(), kSaveWarning, &hold_);
 }
 
 }  // namespace vastrel

@@ -58,6 +58,7 @@ class ConversionHistory final {
 
  private:
   std::optional<std::filesystem::path> path_;
+  FileHold hold_;
   const Clock* clock_;
   OrderedMap<Entry> entries_;
   int32_t version_ = 0;

@@ -26,7 +26,7 @@ LanguageMemory::LanguageMemory(std::optional<std::filesystem::path> path, const 
     if (!doc.is_null()) {
       for (const auto& [name, value] : StoreFile::Object(doc, "languages.json").items()) {
         if (value.is_null()) continue;
-        StoreFile::Object(value, name);
+        StoreFile::Object(value, "languages.json の項目");
         Entry entry;
         for (const auto& [field, v] : value.items()) {
           if (field == "English") entry.English = StoreFile::Bool(v, "English");
@@ -37,8 +37,9 @@ LanguageMemory::LanguageMemory(std::optional<std::filesystem::path> path, const 
         loaded.Set(ToUtf16(name), entry);
       }
     }
+    StoreFile::NoteOverLimit(*path_, loaded.Size(), MaxEntries, mode);
     entries_ = std::move(loaded);
-  }, mode);
+  }, mode, &hold_);
 }
 
 bool LanguageMemory::NeedsTwice(std::u16string_view word, const Entry& entry) const {
@@ -158,7 +159,7 @@ std::string LanguageMemory::ToJson() const {
 
 void LanguageMemory::Save() const {
   if (!path_) return;
-  StoreFile::Save(*path_, ToJson(), kSaveWarning);
+  StoreFile::Save(*path_, ToJson(), kSaveWarning, &hold_);
 }
 
 }  // namespace vastrel

@@ -68,6 +68,7 @@ class LanguageMemory final {
   bool NeedsTwice(std::u16string_view word, const Entry& entry) const;
 
   std::optional<std::filesystem::path> path_;
+  FileHold hold_;
   const Clock* clock_;
   OrderedMap<Entry> entries_;
   int32_t version_ = 0;

@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -49,5 +55,46 @@ class TempDirTest : public ::testing::Test {
   size_t logStart_ = 0;
   int64_t logVersion_ = 0;
 };
+
+// Runs `first` on a thread whose save is held where it creates its temporary (its copy of
+// the store already taken) while `second`, a later change and save, runs on this thread.
+// The hold ends when `second` returns, or after half a second, since a save that rightly
+// waits for the first one to end cannot return before it. Flushes are skipped.
+inline void OverlapSaves(const std::function<void()>& first, const std::function<void()>& second) {
+  struct Overlap {
+    std::mutex m;
+    std::condition_variable cv;
+    int opens = 0;
+    bool secondDone = false;
+  };
+  static Overlap* overlap = nullptr;
+  Overlap state;
+  overlap = &state;
+  SetFileFaultHookForTesting([](std::string_view call, bool after) {
+    if (after) return 0;
+    if (call.starts_with("fsync")) return SkipFileCall;
+    if (call != "open") return 0;
+    std::unique_lock lock(overlap->m);
+    if (overlap->opens++ == 0) {
+      overlap->cv.notify_all();
+      overlap->cv.wait_for(lock, std::chrono::milliseconds(500), [] { return overlap->secondDone; });
+    }
+    return 0;
+  });
+  std::thread worker(first);
+  {
+    std::unique_lock lock(state.m);
+    state.cv.wait(lock, [&] { return state.opens > 0; });
+  }
+  second();
+  {
+    std::lock_guard lock(state.m);
+    state.secondDone = true;
+  }
+  state.cv.notify_all();
+  worker.join();
+  SetFileFaultHookForTesting(nullptr);
+  overlap = nullptr;
+}
 
 }  // namespace vastrel::testing

@@ -38,12 +38,9 @@ std::vector<std::string_view> Split(std::string_view line, char sep) {
 PhraseHistory::PhraseHistory(std::optional<std::filesystem::path> path, const Clock& clock)
     : path_(std::move(path)), clock_(&clock) {
   if (!path_) return;
-  std::error_code ec;
-  if (!std::filesystem::exists(*path_, ec)) return;
+  const auto bytes = StoreFile::Read(*path_, "予測変換の学習データを読めませんでした: ", hold_);
+  if (!bytes) return;
   try {
-    std::string error;
-    auto bytes = ReadFileBytes(*path_, &error);
-    if (!bytes) throw std::runtime_error(error);
     std::string_view text = *bytes;
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     for (std::string_view line : Split(text, '\n')) {
@@ -57,6 +54,7 @@ PhraseHistory::PhraseHistory(std::optional<std::filesystem::path> path, const Cl
       const std::u16string key = Key(e.Reading, e.Text);
       entries_.Set(key, std::move(e));
     }
+    StoreFile::NoteOverLimit(*path_, entries_.Size(), MaxEntries, LoadMode::Owned);
   } catch (const std::exception& e) {
     entries_.Clear();
     Log::Warn(std::string("予測変換の学習データを読めませんでした: ") + e.what());
@@ -127,7 +125,7 @@ int PhraseHistory::ForgetSince(Timestamp since) {
 }
 
 void PhraseHistory::Save() const {
-  if (!path_) return;
+  if (!path_ || !hold_.MaySave(*path_, "予測変換の学習データを保存しません: ")) return;
   std::string out = "\xEF\xBB\xBF";
   entries_.ForEach([&](const std::u16string&, const Entry& e) {
     out += ToUtf8(e.Reading) + '\t' + ToUtf8(e.Text) + '\t' + std::to_string(e.Value.Count) + '\t' +

@@ -11,6 +11,7 @@
 
 #include "core/learning/Clock.h"
 #include "core/learning/OrderedMap.h"
+#include "core/learning/StoreFile.h"
 #include "core/learning/Timestamp.h"
 
 namespace vastrel {
@@ -51,6 +52,7 @@ class PhraseHistory final {
   static std::u16string Key(std::u16string_view reading, std::u16string_view text);
 
   std::optional<std::filesystem::path> path_;
+  FileHold hold_;
   const Clock* clock_;
   OrderedMap<Entry> entries_;
 };

@@ -13,12 +13,9 @@ namespace vastrel {
 
 SnippetStore::SnippetStore(std::optional<std::filesystem::path> path) : path_(std::move(path)) {
   if (!path_) return;
-  std::error_code ec;
-  if (!std::filesystem::exists(*path_, ec)) return;
+  const auto bytes = StoreFile::Read(*path_, "定型文を読めませんでした: ", hold_);
+  if (!bytes) return;
   try {
-    std::string error;
-    auto bytes = ReadFileBytes(*path_, &error);
-    if (!bytes) throw std::runtime_error(error);
     for (auto& [name, text] : Parse(*bytes)) snippets_[name] = std::move(text);
   } catch (const std::exception& e) {
     Log::Warn(std::string("定型文を読めませんでした: ") + e.what());
@@ -52,13 +49,14 @@ std::vector<SnippetStore::Pair> SnippetStore::Parse(std::string_view json) {
   CheckSettingsFileSize(json, "snippets.json");
   std::string error;
   auto doc = ParseOrderedJsonLenient(json, &error);
-  if (!doc) throw std::runtime_error(error);
+  // The parser's message quotes the text around the error: the user's own snippets.
+  if (!doc) throw std::runtime_error(Log::RecordText() ? error : "JSON ではありません");
   std::vector<Pair> out;
   if (doc->is_null()) return out;
   if (!doc->is_object()) throw std::runtime_error("定型文のファイルがオブジェクトではありません");
   for (const auto& [key, value] : doc->items()) {
     if (value.is_null()) continue;
-    if (!value.is_string()) throw std::runtime_error("定型文 " + key + " の値が文字列ではありません");
+    if (!value.is_string()) throw std::runtime_error("定型文 " + Log::TextUtf8(ToUtf16(key)) + " の値が文字列ではありません");
     std::u16string name = ToUtf16(key);
     std::u16string text = NormalizeLineBreaks(ToUtf16(value.get_ref<const std::string&>()));
     if (!IsValidName(name) || text.empty()) continue;
@@ -128,6 +126,8 @@ int SnippetStore::Import(std::string_view json) {
 
 void SnippetStore::Save() const {
   if (!path_) return;
+  if (!hold_.MaySave(*path_, "定型文を保存しません: ")) return;
+  std::lock_guard saving(saveGate_);
   std::string error;
   if (!WriteFileAtomic(*path_, "\xEF\xBB\xBF" + Export(), &error)) Log::Warn("定型文を保存できませんでした: " + error);
 }

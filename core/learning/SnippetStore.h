@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/learning/StoreFile.h"
+
 namespace vastrel {
 
 class SnippetStore final {
@@ -41,7 +43,10 @@ class SnippetStore final {
 
  private:
   std::optional<std::filesystem::path> path_;
+  FileHold hold_;
   mutable std::mutex gate_;
+  // Held across a whole save, so concurrent saves publish the newest content last.
+  mutable std::mutex saveGate_;
   std::map<std::u16string, std::u16string> snippets_;  // ordinal order of UTF-16 units
 };
 

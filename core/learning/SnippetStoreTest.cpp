@@ -24,6 +24,13 @@ TEST_F(SnippetStoreTest, LoadingDropsInvalidMembersAndNormalisesLineBreaks) {
   EXPECT_TRUE(NewWarnings().empty());
 }
 
+TEST_F(SnippetStoreTest, OverlappingSavesLeaveTheNewestState) {
+  SnippetStore s(File());
+  testing::OverlapSaves([&] { s.Set(u"first", u"one"); }, [&] { s.Set(u"second", u"two"); });
+  EXPECT_EQ(s.Count(), 2);
+  EXPECT_EQ(Read(File()), "\xEF\xBB\xBF" + s.Export());
+}
+
 TEST_F(SnippetStoreTest, WrongValueTypeMakesTheFileUnreadable) {
   for (const char* bad : {R"({"a":"x","b":1})", R"({"a":["x"]})", R"(["a"])", "{", R"({"a":true})"}) {
     Write(File(), bad);

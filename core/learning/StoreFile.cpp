@@ -50,8 +50,10 @@ class OrderedTreeBuilder {
     stack_.pop_back();
     return true;
   }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
-    throw std::runtime_error(e.what());
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) {
+    // The library's message quotes the text around the error: the user's own words.
+    if (Log::RecordText()) throw std::runtime_error(e.what());
+    throw std::runtime_error("JSON の書式が正しくありません (" + std::to_string(position) + " バイト目)");
   }
 
  private:
@@ -87,21 +89,27 @@ class OrderedTreeBuilder {
   std::string key_;
 };
 
+// `what` may be a member name of the file, that is a reading or a word the user typed.
 [[noreturn]] void Fail(std::string_view what, std::string_view expected) {
-  throw std::runtime_error(std::string(what) + " は " + std::string(expected) + " ではありません");
+  throw std::runtime_error(Log::TextUtf8(ToUtf16(what)) + " は " + std::string(expected) + " ではありません");
 }
 
 }  // namespace
 
+bool FileHold::MaySave(const std::filesystem::path& path, std::string_view warning) const {
+  if (!keptOff_) return true;
+  if (!told_.exchange(true))
+    Log::Warn(std::string(warning) + path.string() + " は読み込めなかったため上書きしません。変更はメモリーにだけ残ります");
+  return false;
+}
+
 bool StoreFile::Load(const std::filesystem::path& path, std::string_view warning,
-                     const std::function<void(const nlohmann::ordered_json&)>& take, LoadMode mode) {
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return false;
+                     const std::function<void(const nlohmann::ordered_json&)>& take, LoadMode mode, FileHold* hold) {
+  FileHold unused;
+  auto bytes = Read(path, warning, hold ? *hold : unused);
+  if (!bytes) return false;
   std::string message;
   try {
-    std::string error;
-    auto bytes = ReadFileBytes(path, &error);
-    if (!bytes) throw std::runtime_error(error);
     std::string_view text = *bytes;
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     take(StoreFile::Parse(text));
@@ -116,6 +124,30 @@ bool StoreFile::Load(const std::filesystem::path& path, std::string_view warning
   return false;
 }
 
+std::optional<std::string> StoreFile::Read(const std::filesystem::path& path, std::string_view warning,
+                                           FileHold& hold) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return std::nullopt;
+  std::string error;
+  auto bytes = ReadFileBytes(path, &error);
+  if (!bytes) {
+    // Nothing could be copied aside either: the store keeps off the file instead.
+    Log::Warn(std::string(warning) + error);
+    hold.KeepOff();
+  }
+  return bytes;
+}
+
+void StoreFile::NoteOverLimit(const std::filesystem::path& path, size_t count, size_t limit, LoadMode mode) {
+  if (count <= limit || mode == LoadMode::ReadOnly) return;
+  std::string error;
+  const bool kept = KeepCopyOnce(path, ".trimmed", &error);
+  Log::Warn(path.filename().string() + " は " + std::to_string(count) + " 件あり、上限の " + std::to_string(limit) +
+            " 件を超えています。次に記録するときに古いものから削ります" +
+            (kept ? "。元のファイルは " + WithSuffix(path, ".trimmed").filename().string() + " に残してあります"
+                  : "。元のファイルを残せませんでした: " + error));
+}
+
 nlohmann::ordered_json StoreFile::Parse(std::string_view text) {
   OrderedTreeBuilder builder;
   if (!Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json, true, false))
@@ -123,7 +155,9 @@ nlohmann::ordered_json StoreFile::Parse(std::string_view text) {
   return std::move(builder.Root);
 }
 
-bool StoreFile::Save(const std::filesystem::path& path, std::string_view bytes, std::string_view warning) {
+bool StoreFile::Save(const std::filesystem::path& path, std::string_view bytes, std::string_view warning,
+                     const FileHold* hold) {
+  if (hold && !hold->MaySave(path, warning)) return false;
   std::string error;
   if (WriteFileAtomic(path, bytes, &error)) return true;
   Log::Warn(std::string(warning) + error);

@@ -27,7 +27,7 @@ TranslationHistory::TranslationHistory(std::optional<std::filesystem::path> path
       }
     }
     counts_ = std::move(loaded);
-  }, mode);
+  }, mode, &hold_);
 }
 
 std::vector<std::pair<std::u16string, int32_t>> TranslationHistory::Get(std::u16string_view reading) const {
@@ -95,7 +95,7 @@ std::string TranslationHistory::ToJson() const {
 
 void TranslationHistory::Save() const {
   if (!path_) return;
-  StoreFile::Save(*path_, ToJson(), kSaveWarning);
+  StoreFile::Save(*path_, ToJson(), kSaveWarning, &hold_);
 }
 
 }  // namespace vastrel

@@ -33,6 +33,7 @@ class TranslationHistory final {
 
  private:
   std::optional<std::filesystem::path> path_;
+  FileHold hold_;
   OrderedMap<OrderedMap<int32_t>> counts_;
 };
 

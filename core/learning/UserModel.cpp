@@ -36,7 +36,7 @@ void UserModel::Load(LoadMode mode) {
         for (const auto& [name, record] : StoreFile::Object(value, "prefixes").items()) {
           if (record.is_null()) continue;
           PrefixStats stats;
-          for (const auto& [field, v] : StoreFile::Object(record, name).items()) {
+          for (const auto& [field, v] : StoreFile::Object(record, "prefixes の項目").items()) {
             if (field == "japanese") stats.Japanese = StoreFile::Int32(v, "japanese");
             else if (field == "english") stats.English = StoreFile::Int32(v, "english");
             else if (field == "lastUsed") stats.LastUsed.Ticks = StoreFile::Time(v, "lastUsed");
@@ -47,9 +47,10 @@ void UserModel::Load(LoadMode mode) {
         }
       }
     }
+    StoreFile::NoteOverLimit(*path_, loaded.Size(), MaxEntries, mode);
     std::lock_guard lock(gate_);
     prefixes_ = std::move(loaded);
-  }, mode);
+  }, mode, &hold_);
 }
 
 std::optional<UserModel::PrefixStats> UserModel::Get(std::u16string_view prefix) const {
@@ -184,6 +185,7 @@ std::string UserModel::ToJson() const {
 
 void UserModel::Save() {
   if (!path_) return;
+  std::lock_guard saving(saveGate_);
   OrderedMap<PrefixStats> copy;
   {
     std::lock_guard lock(gate_);
@@ -191,8 +193,8 @@ void UserModel::Save() {
     copy = prefixes_;
     dirty_ = false;
   }
-  // Written outside the lock, so a slow disk never holds it.
-  if (!StoreFile::Save(*path_, Serialize(copy), kSaveWarning)) {
+  // Written outside the store's lock, so a slow disk never holds up a key.
+  if (!StoreFile::Save(*path_, Serialize(copy), kSaveWarning, &hold_)) {
     std::lock_guard lock(gate_);
     dirty_ = true;
   }

@@ -63,7 +63,11 @@ class UserModel final {
   static std::string Serialize(const OrderedMap<PrefixStats>& prefixes);
 
   mutable std::mutex gate_;
+  // Held across a whole save, so saves run one at a time and the newest copy is written last;
+  // the store's own lock is held only while copying.
+  std::mutex saveGate_;
   std::optional<std::filesystem::path> path_;
+  FileHold hold_;
   const Clock* clock_;
   OrderedMap<PrefixStats> prefixes_;
   bool dirty_ = false;

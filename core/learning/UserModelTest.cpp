@@ -35,6 +35,20 @@ TEST_F(UserModelTest, LoadKeepsValidPrefixesAndWritesIndented) {
   EXPECT_EQ(Read(File()), "{\n  \"version\": 1,\n  \"prefixes\": {}\n}");
 }
 
+// A save that overlaps an earlier, slower one: the file ends with the newest state, never
+// the earlier copy written last.
+TEST_F(UserModelTest, OverlappingSavesLeaveTheNewestState) {
+  UserModel m(File(), clock_);
+  m.Learn(u"abc", Outcome::JapaneseAccepted, false);
+  testing::OverlapSaves([&] { m.Save(); },
+                        [&] {
+                          m.Learn(u"xyz", Outcome::JapaneseAccepted, false);
+                          m.Save();
+                        });
+  EXPECT_EQ(m.Count(), 2);
+  EXPECT_EQ(Read(File()), m.ToJson());
+}
+
 TEST_F(UserModelTest, MergeTakesElementWiseMaxima) {
   UserModel mine(File(), clock_);
   ManualClock later(Timestamp{clock_.UtcNow().Ticks + 10});

@@ -46,9 +46,8 @@ std::optional<fs::path> SessionShared::TakeOverSource(const std::optional<fs::pa
 void SessionShared::PrepareDataDirectory() {
   std::lock_guard lock(gate_);
   if (const auto old = TakeOverSource(folders_.Old)) AppPaths::MigrateFromOldName(*old, folders_.Data);
-  std::error_code ec;
-  fs::create_directories(folders_.Data, ec);
-  if (ec) Log::Warn("データのフォルダーを作れませんでした: " + folders_.Data.string() + ": " + ec.message());
+  std::string error;
+  if (!AppPaths::PrepareDataDirectory(folders_.Data, &error)) Log::Warn("データのフォルダーを作れませんでした: " + error);
   if (const auto source = TakeOverSource(folders_.Vastrel)) {
     UserDictionaryFiles files;
     VastrelMigration(files).RunOnce(*source, folders_.Data);
@@ -114,8 +113,10 @@ void SessionShared::ResetConversionLearning() {
 
 VastrelImportResult SessionShared::ImportFromVastrel(bool apply) {
   std::lock_guard lock(gate_);
-  const auto source = TakeOverSource(folders_.Vastrel);
-  if (!source) return VastrelImportResult::NotFound(ToUtf16(folders_.Vastrel.value_or(fs::path()).string()));
+  // Asked for by the user: the predecessor's folder wherever the data directory is. Only the
+  // automatic takeover keeps to sibling folders; the import itself refuses the data folder.
+  const auto& source = folders_.Vastrel;
+  if (!source || source->empty()) return VastrelImportResult::NotFound(u"");
   UserDictionaryFiles files;
   VastrelImportResult result = VastrelMigration(files).Import(*source, folders_.Data, apply, history_.Current(),
                                                               languages_.Current(), translations_.Current());

@@ -413,19 +413,29 @@ TEST_F(SessionSharedTest, SessionsShareTheWordTablesUntilTheUserListsChange) {
       << "a session made over the old tables keeps working";
 }
 
-TEST_F(SessionSharedTest, ThePredecessorIsTakenOverOnceFromASiblingFolderOnly) {
+TEST_F(SessionSharedTest, ThePredecessorIsTakenOverOnceFromASiblingFolderAndOnRequestFromAnywhere) {
   fs::create_directories(root / "Vastrel");
   std::ofstream(root / "Vastrel" / "userdict.txt") << "ねこ\t猫\n";
   auto session = Create();
   EXPECT_TRUE(fs::exists(shared->DataDirectory() / "vastrel-import.json"));
+  EXPECT_EQ(fs::status(shared->DataDirectory()).permissions() & fs::perms::mask, fs::perms(0700));
+  EXPECT_EQ(fs::status(shared->DataDirectory() / "userdict.txt").permissions() & fs::perms::mask, fs::perms(0600));
   EXPECT_FALSE(shared->ImportFromVastrelOnce()) << "the marker stops a second run";
   const auto dry = shared->ImportFromVastrel(false);
   EXPECT_TRUE(dry.Found);
 
-  // A data directory elsewhere never takes over the user's real folders.
+  // A data directory elsewhere (VASTREL_DATA_DIR) never takes the user's real folders over
+  // by itself; the import the user asks for still reads the predecessor's folder.
   SessionShared away({root / "deep" / "Norvanta", root / "Tessaro", root / "Vastrel"});
-  EXPECT_FALSE(away.ImportFromVastrel(false).Found);
   EXPECT_FALSE(away.ImportFromVastrelOnce());
+  EXPECT_TRUE(away.ImportFromVastrel(false).Found);
+  const auto applied = away.ImportFromVastrel(true);
+  EXPECT_TRUE(applied.Found);
+  EXPECT_EQ(applied.UserWords, 1);
+  EXPECT_TRUE(fs::exists(root / "Vastrel" / "userdict.txt")) << "the source stays";
+  // The data directory itself is never its own predecessor.
+  SessionShared self({root / "Vastrel", root / "Tessaro", root / "Vastrel"});
+  EXPECT_FALSE(self.ImportFromVastrel(false).Found);
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
 #include "core/support/FileIo.h"
 
+#include "platform/AtomicReplace.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace vastrel {
 namespace {
@@ -17,6 +17,7 @@ void SetError(std::string* error, const std::string& what, int err) {
 }
 
 std::atomic<FileFaultHook> faultHook{nullptr};
+std::atomic<FileFaultHook> readFaultHook{nullptr};
 
 // One system call of the atomic write, passed through the test seam when one is set.
 template <class Call>
@@ -56,35 +57,38 @@ std::filesystem::path WithSuffix(const std::filesystem::path& path, std::string_
 }
 
 std::optional<std::string> ReadFileBytes(const std::filesystem::path& path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    SetError(error, path.string(), errno);
+  const FileFaultHook hook = readFaultHook.load(std::memory_order_relaxed);
+  if (const int refused = hook ? hook("read-open", false) : 0) {
+    SetError(error, path.string(), refused);
+    errno = refused;
     return std::nullopt;
   }
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) {
-    SetError(error, path.string(), errno);
-    return std::nullopt;
-  }
-  return std::move(buffer).str();
+  auto bytes = platform::ReadWholeFile(path);
+  if (!bytes) SetError(error, path.string(), errno);
+  return bytes;
 }
 
 bool WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes, std::string* error, unsigned mode) {
-  std::error_code ec;
-  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-  const auto tmp = WithSuffix(path, ".tmp");
-  int fd = Step("open", [&] { return ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode); });
-  if (fd < 0) {
-    SetError(error, tmp.string(), errno);
+  const std::filesystem::path target = platform::ReplacementTarget(path);
+  if (target.empty()) {
+    SetError(error, path.string(), errno);
     return false;
   }
-  // Every failure from here on closes the descriptor and removes the temporary.
-  auto fail = [&](const std::filesystem::path& what, bool open) {
+  std::error_code ec;
+  if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
+  const unsigned keptMode = platform::ReplacementMode(target, mode);
+  std::string tmp = target.native() + ".tmp";
+  int fd = Step("open", [&] { return platform::CreateTemporary(target, keptMode, tmp); });
+  if (fd < 0) {
+    SetError(error, tmp, errno);
+    return false;
+  }
+  // Every failure from here on closes the descriptor and removes this write's own temporary.
+  auto fail = [&](const std::string& what, bool open) {
     const int err = errno;
     if (open) ::close(fd);
     ::unlink(tmp.c_str());
-    SetError(error, what.string(), err);
+    SetError(error, what, err);
     return false;
   };
   const char* p = bytes.data();
@@ -101,21 +105,36 @@ bool WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes, 
   if (Step("fsync", [&] { return ::fsync(fd); }) != 0) return fail(tmp, true);
   // The descriptor is gone after close, whatever it reports.
   if (Step("close", [&] { return ::close(fd); }) != 0) return fail(tmp, false);
-  if (Step("rename", [&] { return ::rename(tmp.c_str(), path.c_str()); }) != 0) return fail(path, false);
-  SyncDirectory(path);
+  if (Step("rename", [&] { return ::rename(tmp.c_str(), target.c_str()); }) != 0) return fail(target.string(), false);
+  SyncDirectory(target);
   return true;
 }
 
 void SetFileFaultHookForTesting(FileFaultHook hook) { faultHook.store(hook, std::memory_order_relaxed); }
 
-bool SetAside(const std::filesystem::path& path, std::string* error) {
+void SetReadFaultHookForTesting(FileFaultHook hook) { readFaultHook.store(hook, std::memory_order_relaxed); }
+
+namespace {
+bool CopyTo(const std::filesystem::path& path, std::string_view suffix, std::filesystem::copy_options options,
+            std::string* error) {
   std::error_code ec;
-  std::filesystem::copy_file(path, WithSuffix(path, ".broken"), std::filesystem::copy_options::overwrite_existing, ec);
+  std::filesystem::copy_file(path, WithSuffix(path, suffix), options, ec);
   if (ec) {
     if (error) *error = path.string() + ": " + ec.message();
     return false;
   }
   return true;
+}
+}  // namespace
+
+bool SetAside(const std::filesystem::path& path, std::string* error) {
+  return CopyTo(path, ".broken", std::filesystem::copy_options::overwrite_existing, error);
+}
+
+bool KeepCopyOnce(const std::filesystem::path& path, std::string_view suffix, std::string* error) {
+  std::error_code ec;
+  if (std::filesystem::exists(WithSuffix(path, suffix), ec)) return true;
+  return CopyTo(path, suffix, std::filesystem::copy_options::none, error);
 }
 
 }  // namespace vastrel
