@@ -150,6 +150,8 @@ void setAside(const fs::path& damaged) {
     aside += ".broken-" + std::to_string(n);
   }
   fs::copy_file(damaged, aside, fs::copy_options::overwrite_existing);
+  // The copy holds what the user typed, whatever mode an older version left on the original.
+  fs::permissions(aside, fs::perms(0600), ec);
   dictionaryWarning("kept the damaged learning file " + damaged.filename().string() + " as " +
                     aside.filename().string());
 }
