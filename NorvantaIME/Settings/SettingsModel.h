@@ -130,8 +130,8 @@ class SettingsModel final {
   // The user dictionary.
   std::vector<UserWordEntry> loadUserWords();
   static std::optional<UserWordEntry> parseUserWordLine(std::u16string_view line);
-  // Trims both texts and appends the entry; a tab or a line break in either is refused with
-  // a message (false), since it would break the file's lines.
+  // Trims both texts and appends the entry; an empty text is refused (false), and a tab or a
+  // line break inside either is refused with a message, since it would break the file's lines.
   bool addUserWord(std::u16string_view reading, std::u16string_view word);
   bool saveUserWords();
 

@@ -165,13 +165,14 @@ std::vector<UserWordEntry> SettingsModel::loadUserWords() {
 }
 
 bool SettingsModel::addUserWord(std::u16string_view reading, std::u16string_view word) {
-  if (breaksUserDictionaryLine(reading) || breaksUserDictionaryLine(word)) {
-    errorMessage = kRefusedText;
-    return false;
-  }
   UserWordEntry entry;
   entry.reading = trimmedOfBlanks(reading);
   entry.word = trimmedOfBlanks(word);
+  if (entry.reading.empty() || entry.word.empty()) return false;
+  if (breaksUserDictionaryLine(entry.reading) || breaksUserDictionaryLine(entry.word)) {
+    errorMessage = kRefusedText;
+    return false;
+  }
   std::vector<UserWordEntry> entries = userWords.get();
   entries.push_back(std::move(entry));
   userWords = std::move(entries);
