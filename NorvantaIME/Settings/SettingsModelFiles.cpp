@@ -44,6 +44,12 @@ bool breaksUserDictionaryLine(std::u16string_view text) {
 
 std::string fileName(const fs::path& path) { return path.filename().string(); }
 
+// By name in ascending code order; entries with the same name keep their order.
+std::vector<PhraseEntry> sortedByName(std::vector<PhraseEntry> entries) {
+  std::stable_sort(entries.begin(), entries.end(), [](const PhraseEntry& a, const PhraseEntry& b) { return a.name < b.name; });
+  return entries;
+}
+
 // The lists' words are lower-cased, so a registered word with capitals is found lower-cased:
 // forgetting it by mistake would also bar it from being registered again.
 bool listed(const std::set<std::u16string>& words, const std::u16string& word) {
@@ -239,8 +245,7 @@ std::vector<PhraseEntry> SettingsModel::loadPhrases() {
     if (entry.name.empty() || !isValidPhraseName(entry.name) || entry.text.empty()) continue;
     entries.push_back(std::move(entry));
   }
-  std::stable_sort(entries.begin(), entries.end(), [](const PhraseEntry& a, const PhraseEntry& b) { return a.name < b.name; });
-  return entries;
+  return sortedByName(std::move(entries));
 }
 
 bool SettingsModel::savePhrases() {
@@ -266,9 +271,7 @@ bool SettingsModel::savePhrases() {
     error = ec.message();
   } else if (platform::writeFileAtomically(path.string(), object.dump(2) + "\n", &error)) {
     errorMessage = std::nullopt;
-    std::vector<PhraseEntry> sorted = phrases.get();
-    std::stable_sort(sorted.begin(), sorted.end(), [](const PhraseEntry& a, const PhraseEntry& b) { return a.name < b.name; });
-    phrases = std::move(sorted);
+    phrases = sortedByName(phrases.get());
     announceChange();
     return true;
   }
