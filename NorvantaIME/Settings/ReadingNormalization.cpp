@@ -18,7 +18,7 @@ namespace {
 
 constexpr std::string_view kVowels = "aiueo";
 
-std::u32string scalarsOf(std::u16string_view text) {
+std::u32string scalarsOfText(std::u16string_view text) {
   std::u32string out;
   out.reserve(text.size());
   const auto length = static_cast<int32_t>(text.size());
@@ -41,8 +41,8 @@ bool isASCIILetter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c
 bool isVowel(char32_t c) { return c < 0x80 && kVowels.find(static_cast<char>(c)) != std::string_view::npos; }
 
 template <typename Predicate>
-bool anyScalar(std::u16string_view text, Predicate predicate) {
-  for (char32_t c : scalarsOf(text)) {
+bool containsScalar(std::u16string_view text, Predicate predicate) {
+  for (char32_t c : scalarsOfText(text)) {
     if (predicate(c)) return true;
   }
   return false;
@@ -155,7 +155,7 @@ std::optional<std::pair<std::u16string, size_t>> longestRomajiMatch(std::u32stri
 }
 
 std::optional<std::u16string> romajiToHiragana(std::u16string_view text) {
-  const std::u32string s = scalarsOf(text);
+  const std::u32string s = scalarsOfText(text);
   std::u16string out;
   size_t i = 0;
   while (i < s.size()) {
@@ -262,7 +262,7 @@ std::optional<std::u16string> normalizeReading(std::u16string_view text) {
 std::optional<ImportedWord> makeImportedWord(std::u16string_view reading, std::u16string_view word) {
   std::u16string trimmed = trimmedOfBlanks(word);
   if (trimmed.empty()) return std::nullopt;
-  if (anyScalar(trimmed, [](char32_t c) { return c == 0x09 || isLineBreakScalar(c); })) return std::nullopt;
+  if (containsScalar(trimmed, [](char32_t c) { return c == 0x09 || isLineBreakScalar(c); })) return std::nullopt;
   auto normalized = normalizeReading(reading);
   if (!normalized) return std::nullopt;
   return ImportedWord{std::move(*normalized), std::move(trimmed)};

@@ -48,7 +48,7 @@ class PrivateCore {
 };
 
 // Types ASCII letters into a session; the reply to the last key.
-std::optional<SessionResult> type(const NativeCore& core, SessionHandle session, std::string_view letters) {
+std::optional<SessionResult> typeLetters(const NativeCore& core, SessionHandle session, std::string_view letters) {
   std::optional<SessionResult> last;
   for (char c : letters) {
     const int vk = c == ' ' ? 0x20 : (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
@@ -78,7 +78,7 @@ TEST_F(SettingsModelCoreTest, SwitchingTheInputMethodOffLetsTheNextSessionPassEv
   ASSERT_TRUE(bundled.core().isLoaded());
   EXPECT_EQ(model->dataDirectory(), bundled.data());
   SessionHandle before = bundled.core().createSession();
-  const auto composed = type(bundled.core(), before, "a");
+  const auto composed = typeLetters(bundled.core(), before, "a");
   bundled.core().destroySession(before);
   ASSERT_TRUE(composed);
   ASSERT_TRUE(composed->consumed) << "the core composes typed letters while on";
@@ -86,14 +86,14 @@ TEST_F(SettingsModelCoreTest, SwitchingTheInputMethodOffLetsTheNextSessionPassEv
   model->enabled = false;
   EXPECT_FALSE(model->errorMessage.get());
   SessionHandle after = bundled.core().createSession();
-  const auto passed = type(bundled.core(), after, "a");
+  const auto passed = typeLetters(bundled.core(), after, "a");
   bundled.core().destroySession(after);
   ASSERT_TRUE(passed);
   EXPECT_FALSE(passed->consumed);
 
   model->enabled = true;
   SessionHandle again = bundled.core().createSession();
-  EXPECT_TRUE(type(bundled.core(), again, "a")->consumed);
+  EXPECT_TRUE(typeLetters(bundled.core(), again, "a")->consumed);
   bundled.core().destroySession(again);
 }
 
@@ -107,8 +107,8 @@ TEST_F(SettingsModelCoreTest, AWordAddedToTheUserDictionaryIsACandidateOfTheSess
     session = bundled.core().createSession();
   });
   auto candidatesOf = [&](std::string_view romaji) {
-    type(bundled.core(), session, romaji);
-    const auto converted = type(bundled.core(), session, " ");
+    typeLetters(bundled.core(), session, romaji);
+    const auto converted = typeLetters(bundled.core(), session, " ");
     std::vector<std::u16string> candidates;
     if (converted && converted->view) candidates = converted->view->candidates;
     bundled.core().commit(session);

@@ -52,7 +52,7 @@ std::vector<PhraseEntry> sortedByName(std::vector<PhraseEntry> entries) {
 
 // The lists' words are lower-cased, so a registered word with capitals is found lower-cased:
 // forgetting it by mistake would also bar it from being registered again.
-bool listed(const std::set<std::u16string>& words, const std::u16string& word) {
+bool isListed(const std::set<std::u16string>& words, const std::u16string& word) {
   return words.count(word) > 0 || words.count(platform::utf8ToUtf16(lowercased(platform::utf16ToUtf8(word)))) > 0;
 }
 
@@ -311,8 +311,8 @@ void SettingsModel::forgetRemovedAutoWords() {
           return e.reading == word.reading && e.word == word.word;
         });
         break;
-      case AutoWordKind::english: present = !englishFile || listed(english, word.word); break;
-      case AutoWordKind::japanese: present = !japaneseFile || listed(japanese, word.word); break;
+      case AutoWordKind::english: present = !englishFile || isListed(english, word.word); break;
+      case AutoWordKind::japanese: present = !japaneseFile || isListed(japanese, word.word); break;
     }
     if (!present && core_.autoDictionaryForget && core_.autoDictionaryForget(word)) changed = true;
   }
