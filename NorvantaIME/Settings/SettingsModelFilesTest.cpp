@@ -107,9 +107,9 @@ TEST_F(SettingsModelFilesTest, AFileThatIsThereButUnreadableIsShownAndNeverSaved
 }
 
 TEST_F(SettingsModelFilesTest, WordListsAreWrittenExactlyAsEdited) {
-  write("dictionaries/english.txt", std::string(kBom) + "sushi\r\nramen # noodles");
+  write("dictionaries/english.txt", std::string(kBom) + "sushi\r\n" + kBom + "ramen # noodles");
   SettingsModel& m = model();
-  EXPECT_EQ(m.englishWords.get(), u"sushi\r\nramen # noodles");
+  EXPECT_EQ(m.englishWords.get(), u"sushi\r\nramen # noodles");  // every byte-order mark goes
   EXPECT_EQ(m.loadedEnglishWords, m.englishWords.get());
   m.englishWords = u"sushi\r\nudon";
   EXPECT_NE(m.loadedEnglishWords, m.englishWords.get());  // unsaved edits
