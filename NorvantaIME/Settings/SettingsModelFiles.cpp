@@ -23,7 +23,6 @@ namespace norvanta {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr std::u16string_view kHeader = u"# Vastrel ユーザー辞書: 1 行に「読み<Tab>単語」";
 constexpr const char* kRefusedText = "読みと単語にタブや改行は使えません。";
 
 bool validUtf8(std::string_view bytes) {
@@ -161,7 +160,7 @@ std::vector<UserWordEntry> SettingsModel::loadUserWords() {
       // The user's comments and lines the model cannot read are written back where they were.
       std::u16string_view kept = line;
       while (!kept.empty() && kept.back() == u'\r') kept.remove_suffix(1);
-      if (!trimmedOfBlanks(kept).empty() && kept != kHeader) {
+      if (!trimmedOfBlanks(kept).empty() && kept != kUserDictionaryHeader) {
         userDictionaryKeptLines_.emplace_back(entries.size(), std::u16string(kept));
       }
     }
@@ -192,7 +191,7 @@ bool SettingsModel::saveUserWords() {
     return false;
   }
   std::u16string text = u"\uFEFF";
-  text += kHeader;
+  text += kUserDictionaryHeader;
   text += u'\n';
   auto kept = userDictionaryKeptLines_.begin();
   auto keepLinesUpTo = [&](size_t index) {
