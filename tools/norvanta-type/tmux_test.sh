@@ -43,7 +43,7 @@ if [ "$mode" != "600" ]; then echo "FAIL: socket mode $mode, expected 600"; exit
 # A second server under the same name ends with status 1 and says why.
 "$norvanta" 2>"$work/second.log"
 status=$?
-if [ "$status" -ne 1 ] || ! grep -q "IMKServer を起動できませんでした" "$work/second.log"; then
+if [ "$status" -ne 1 ] || ! grep -q "入力サーバーを起動できませんでした" "$work/second.log"; then
   echo "FAIL: a second server exited $status:"; cat "$work/second.log"; exit 1
 fi
 if ! kill -0 "$server_pid" 2>/dev/null || [ ! -S "$socket" ]; then
