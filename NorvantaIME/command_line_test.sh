@@ -70,6 +70,12 @@ expect 1 out "holds no input checks" --check-inputs "$work/empty.txt"
 expect 1 out '^line 2 has no tab between the typed text and the expected text: no tab$' \
   --check-inputs "$work/notab.txt"
 
+# A reader that goes away early (a pager closed) does not leave the data folder behind.
+for _ in $(seq 2000); do printf 'hello\thello\n'; done >"$work/many.txt"
+"$norvanta" --check-inputs "$work/many.txt" </dev/null | head -n1 >/dev/null
+[[ -z "$(ls -A "$TMPDIR")" ]] || fail "a closed output left $(ls -A "$TMPDIR") behind"
+rm -rf "${TMPDIR:?}"/*
+
 # A self-test stopped by a signal removes its data folder and ends as the signal ends it.
 # (Not SIGINT: a shell starts background jobs with it ignored.)
 for signal in TERM HUP; do

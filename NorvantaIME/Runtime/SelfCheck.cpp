@@ -43,7 +43,9 @@ TemporaryDataDirectory::~TemporaryDataDirectory() {
 std::unique_ptr<TemporaryDataDirectory> TemporaryDataDirectory::removedOnSignals(std::string_view name) {
   sigset_t signals;
   sigemptyset(&signals);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, signal);
+  // SIGPIPE too: a reader that went away (a pager closed early) makes writes fail instead of
+  // ending the process with the folder left behind.
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&signals, signal);
   // Blocked before the folder exists, so no signal can end the process between the two.
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   auto folder = std::make_unique<TemporaryDataDirectory>(name);

@@ -24,7 +24,7 @@ class TemporaryDataDirectory final {
  public:
   explicit TemporaryDataDirectory(std::string_view name = "norvanta-selfcheck");
   // With SIGINT, SIGTERM and SIGHUP removing the folder before they end the process with the
-  // signal's usual status. Make it before any other thread starts: the signals are blocked in
+  // signal's usual status; a closed output (SIGPIPE) no longer ends the process. Make it before any other thread starts: the signals are blocked in
   // the calling thread (and so in every thread it starts) and taken by a watcher thread.
   static std::unique_ptr<TemporaryDataDirectory> removedOnSignals(std::string_view name = "norvanta-selfcheck");
   ~TemporaryDataDirectory();
