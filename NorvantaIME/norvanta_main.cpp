@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "NorvantaIME/Runtime/AutoDictionaryRegistrar.h"
+#include "NorvantaIME/Runtime/CommandLine.h"
 #include "NorvantaIME/Runtime/HostCallbacks.h"
 #include "NorvantaIME/Runtime/InputControllerStartup.h"
 #include "NorvantaIME/Runtime/NativeCore.h"
@@ -17,31 +18,23 @@
 #include "platform/MainQueue.h"
 #include "platform/SystemLog.h"
 
-namespace {
-
-bool has(const std::vector<std::string>& arguments, const char* flag) {
-  return std::find(arguments.begin(), arguments.end(), flag) != arguments.end();
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   // The program's own path is not an argument: a bundle folder named like a flag must not
   // switch a mode on.
   const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
 
-  if (has(arguments, "--version")) {
-    const auto version = platform::mainBundle().stringValue("CFBundleShortVersionString");
-    std::printf("Norvanta %s\n", version ? version->c_str() : "?");
-    return 0;
+  const norvanta::CommandLine command = norvanta::parseCommandLine(arguments);
+  if (const auto status = norvanta::answerWithoutCore(command, platform::mainBundle(), stdout, stderr)) {
+    return *status;
   }
 
-  // A self-check runs on a fresh data folder, chosen before the core first looks for one.
+  // A self-check runs on a fresh data folder, chosen before the core first looks for one, and
+  // removed however the run ends.
   std::unique_ptr<norvanta::TemporaryDataDirectory> selfCheckData;
-  if (norvanta::wantsSelfCheck(arguments)) {
-    selfCheckData = std::make_unique<norvanta::TemporaryDataDirectory>();
+  if (norvanta::isSelfCheck(command.mode)) {
+    selfCheckData = norvanta::TemporaryDataDirectory::removedOnSignals();
     // Without a folder of its own a self-check would learn into, and reset, the user's.
-    if (selfCheckData->path().empty()) {
+    if (!selfCheckData || selfCheckData->path().empty()) {
       std::fprintf(stderr, "Norvanta: no temporary data folder for the self-check\n");
       return 1;
     }
@@ -57,7 +50,7 @@ int main(int argc, char** argv) {
   norvanta::NativeCore& core = norvanta::NativeCore::shared();
   norvanta::registerHostCallbacks(core);
 
-  if (selfCheckData) return norvanta::runSelfCheck(arguments, core, stdout);
+  if (selfCheckData) return norvanta::runSelfCheck(command, core, stdout);
 
   // The spell checker's dictionary and the engine's first loads are made in the background,
   // not by the first keys the user types.

@@ -462,7 +462,12 @@ std::unique_ptr<SocketInputMethodServer> SocketInputMethodServer::start(const st
   // The lock says who serves the name: a second server finds it held and stops here, while
   // a socket left behind by a crashed server is simply replaced.
   impl->lockFd = open(impl->lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (impl->lockFd < 0 || flock(impl->lockFd, LOCK_EX | LOCK_NB) != 0) {
+  if (impl->lockFd < 0) {
+    // A missing or read-only folder is not another server.
+    log.write("入力サーバーのフォルダを使えません: " + impl->lockPath + ": " + std::strerror(errno));
+    return nullptr;
+  }
+  if (flock(impl->lockFd, LOCK_EX | LOCK_NB) != 0) {
     log.write("接続名 " + connectionName + " はすでに別の入力サーバーが使っています");
     return nullptr;
   }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "NorvantaIME/Runtime/NativeCore.h"
@@ -17,12 +18,19 @@ struct InputCheck {
   bool operator==(const InputCheck&) const = default;
 };
 
-// The checks of a file's text: lines split at the first tab, nothing trimmed; empty lines,
-// comments and lines without a tab are left out.
-std::vector<InputCheck> parseInputChecks(std::string_view text);
+struct InputCheckFile {
+  std::vector<InputCheck> checks;
+  // The lines that are neither empty, a comment nor a check: their numbers (from 1) and text.
+  std::vector<std::pair<size_t, std::string>> linesWithoutTab;
+};
+
+// The checks of a file's text: lines split at the first tab, nothing trimmed; empty lines and
+// comments are left out, lines without a tab set aside.
+InputCheckFile parseInputChecks(std::string_view text);
 
 // Types each check (with a final line feed) into a new session and prints its verdict, then
-// "N/M input checks passed". 0 when all passed and at least one was checked.
+// "N/M input checks passed". 0 when all passed, at least one was checked and no line lacked
+// its tab.
 int runInputChecks(const std::string& path, const NativeCore& core, std::FILE* out);
 
 }  // namespace norvanta

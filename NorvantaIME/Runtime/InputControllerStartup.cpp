@@ -55,10 +55,13 @@ std::unique_ptr<RunningInputMethod> startInputMethod(StartupEnvironment environm
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <thread>
 
 #include "NorvantaIME/Runtime/InputMenu.h"
+#include "NorvantaIME/Runtime/SettingsNotice.h"
 #if __has_include("NorvantaIME/Runtime/NorvantaConverter.h")
 #include "NorvantaIME/Runtime/NorvantaConverter.h"
 #define NORVANTA_HAS_ENGINE_ADAPTER 1
@@ -75,9 +78,11 @@ namespace {
 
 int stopPipe[2] = {-1, -1};
 
-void requestStop(int) {
+// The pipe carries the signal's number (0: stopped by the program itself), so the server can
+// say why it stopped.
+void requestStop(int signal) {
   const int saved = errno;
-  const char byte = 1;
+  const char byte = static_cast<char>(signal);
   (void)!write(stopPipe[1], &byte, 1);
   errno = saved;
 }
@@ -92,13 +97,16 @@ class StopOnSignal final {
     action.sa_handler = requestStop;
     sigemptyset(&action.sa_mask);
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
-    watcher_ = std::thread([&queue] {
+    watcher_ = std::thread([this, &queue] {
       char byte = 0;
       while (read(stopPipe[0], &byte, 1) < 0 && errno == EINTR) {
       }
+      signal_ = byte;
       queue.stop();
     });
   }
+  // The signal that stopped the run loop, 0 when none did (read after the loop has returned).
+  int signal() const { return signal_; }
   ~StopOnSignal() {
     if (!watcher_.joinable()) return;
     requestStop(0);
@@ -110,6 +118,7 @@ class StopOnSignal final {
 
  private:
   std::thread watcher_;
+  std::atomic<int> signal_{0};
 };
 
 }  // namespace
@@ -133,9 +142,12 @@ int runInputMethodServer(const NativeCore& core) {
   environment.mainQueue = &queue;
   environment.backgroundQueue = &platform::backgroundQueue();
   environment.steps = steps;
-  environment.makeServer = [&queue, &log](const std::string& name, const std::string& identifier,
-                                          platform::ControllerFactory factory) {
-    return platform::SocketInputMethodServer::start(name, identifier, std::move(factory), queue, log, {});
+  std::string socketPath;
+  environment.makeServer = [&queue, &log, &socketPath](const std::string& name, const std::string& identifier,
+                                                       platform::ControllerFactory factory) {
+    auto server = platform::SocketInputMethodServer::start(name, identifier, std::move(factory), queue, log, {});
+    if (server) socketPath = server->socketPath();
+    return server;
   };
   InputControllerServices& services = environment.controllerServices;
   services.core = &core;
@@ -152,7 +164,19 @@ int runInputMethodServer(const NativeCore& core) {
 
   auto running = startInputMethod(std::move(environment));
   if (!running) return 1;
+  // What a person who started the server by hand needs: where clients connect, where the data
+  // and the logs are, and a settings file the core could not read.
+  const std::string data = core.dataDirectory().value_or("?");
+  const auto settingsNotice = loadSettingsNoticingSetAside(core);
+  log.write("入力サーバーを開始しました: " + socketPath + " (norvanta-type で入力できます)");
+  if (settingsNotice) log.write(*settingsNotice);
+  log.write("データフォルダ: " + data + "; このログは標準エラーとシステムログ (journalctl -t norvanta) へ, " +
+            "コアのログは設定 FileLog が有効なとき " + data + "/vastrel.log へ");
   queue.run();
+  const int signal = stopOnSignal.signal();
+  const char* name = signal != 0 ? sigabbrev_np(signal) : nullptr;
+  log.write(name != nullptr ? "入力サーバーを終了しました (SIG" + std::string(name) + " を受けて)"
+                            : std::string("入力サーバーを終了しました"));
   return 0;
 }
 

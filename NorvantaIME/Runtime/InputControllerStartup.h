@@ -89,8 +89,8 @@ class RunningInputMethod final {
   std::unique_ptr<platform::InputMethodServer> server_;
 };
 
-// The message logged when the server cannot start.
-inline constexpr const char* kServerStartFailure = "IMKServer を起動できませんでした (Norvanta.app から起動してください)";
+// The message logged when the server cannot start (after the line that says why).
+inline constexpr const char* kServerStartFailure = "入力サーバーを起動できませんでした";
 
 // Starts the server and the shared objects and schedules the deferred launch work. Nothing
 // (after logging kServerStartFailure) when the bundle has no identifier or the server cannot

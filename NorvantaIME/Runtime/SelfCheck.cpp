@@ -1,11 +1,14 @@
 #include "NorvantaIME/Runtime/SelfCheck.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <stdlib.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "NorvantaIME/Runtime/InputChecks.h"
 #include "NorvantaIME/Runtime/SelfTestMode.h"
@@ -13,14 +16,8 @@
 
 namespace norvanta {
 
-bool wantsSelfCheck(const std::vector<std::string>& arguments) {
-  return std::any_of(arguments.begin(), arguments.end(),
-                     [](const std::string& a) { return a == "--self-test" || a == "--check-inputs"; });
-}
-
-int runSelfCheck(const std::vector<std::string>& arguments, const NativeCore& core, std::FILE* out) {
-  const auto it = std::find(arguments.begin(), arguments.end(), "--check-inputs");
-  if (it != arguments.end() && it + 1 != arguments.end()) return runInputChecks(*(it + 1), core, out);
+int runSelfCheck(const CommandLine& command, const NativeCore& core, std::FILE* out) {
+  if (command.mode == CommandLine::Mode::checkInputs) return runInputChecks(command.path, core, out);
   return runSelfTest(core, out);
 }
 
@@ -41,6 +38,33 @@ TemporaryDataDirectory::~TemporaryDataDirectory() {
   if (path_.empty()) return;
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);
+}
+
+std::unique_ptr<TemporaryDataDirectory> TemporaryDataDirectory::removedOnSignals(std::string_view name) {
+  sigset_t signals;
+  sigemptyset(&signals);
+  // SIGPIPE too: a reader that went away (a pager closed early) makes writes fail instead of
+  // ending the process with the folder left behind.
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&signals, signal);
+  // Blocked before the folder exists, so no signal can end the process between the two.
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  auto folder = std::make_unique<TemporaryDataDirectory>(name);
+  // The removal runs on an ordinary thread, not in a handler, so it may use the file system
+  // freely; the process then ends as the signal would have ended it.
+  std::thread([signals, path = folder->path()] {
+    int signal = 0;
+    if (sigwait(&signals, &signal) != 0) return;
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
+    ::signal(signal, SIG_DFL);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, signal);
+    pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+    raise(signal);
+    _exit(128 + signal);
+  }).detach();
+  return folder;
 }
 
 }  // namespace norvanta

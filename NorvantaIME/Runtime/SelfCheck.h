@@ -2,20 +2,19 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "NorvantaIME/Runtime/CommandLine.h"
 #include "NorvantaIME/Runtime/NativeCore.h"
 
 namespace norvanta {
 
-// Runs check-inputs when "--check-inputs" is followed by a path, else the self-test;
-// returns the exit status. Expects the core bound and the callbacks registered.
-int runSelfCheck(const std::vector<std::string>& arguments, const NativeCore& core, std::FILE* out);
-
-// Whether the arguments ask for a self-check mode.
-bool wantsSelfCheck(const std::vector<std::string>& arguments);
+// Runs the check of the command's input file, or the self-test; returns the exit status.
+// Expects the core bound and the callbacks registered.
+int runSelfCheck(const CommandLine& command, const NativeCore& core, std::FILE* out);
 
 // A fresh temporary data folder for the self-check modes, made the core's data folder
 // (VASTREL_DATA_DIR) before the core is first asked for it, so a self-check never touches the
@@ -24,6 +23,10 @@ bool wantsSelfCheck(const std::vector<std::string>& arguments);
 class TemporaryDataDirectory final {
  public:
   explicit TemporaryDataDirectory(std::string_view name = "norvanta-selfcheck");
+  // With SIGINT, SIGTERM and SIGHUP removing the folder before they end the process with the
+  // signal's usual status; a closed output (SIGPIPE) no longer ends the process. Make it before any other thread starts: the signals are blocked in
+  // the calling thread (and so in every thread it starts) and taken by a watcher thread.
+  static std::unique_ptr<TemporaryDataDirectory> removedOnSignals(std::string_view name = "norvanta-selfcheck");
   ~TemporaryDataDirectory();
   TemporaryDataDirectory(const TemporaryDataDirectory&) = delete;
   TemporaryDataDirectory& operator=(const TemporaryDataDirectory&) = delete;

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "NorvantaIME/Runtime/InputChecks.h"
 #include "NorvantaIME/Runtime/testdata/TestFolder.h"
@@ -56,9 +59,11 @@ TEST(SameTextTest, CanonicalEquivalence) {
 }
 
 TEST(ParseInputChecksTest, LinesTabsAndComments) {
-  const auto checks = parseInputChecks("# comment\n\nno tab here\nabc\t\n a\tb\tc\n #x\ty\nlast\tend");
+  const auto file = parseInputChecks("# comment\n\nno tab here\nabc\t\n a\tb\tc\n #x\ty\nlast\tend");
   const std::vector<InputCheck> expected = {{u"abc", u""}, {u" a", u"b\tc"}, {u" #x", u"y"}, {u"last", u"end"}};
-  EXPECT_EQ(checks, expected);
+  EXPECT_EQ(file.checks, expected);
+  const std::vector<std::pair<size_t, std::string>> withoutTab = {{3, "no tab here"}};
+  EXPECT_EQ(file.linesWithoutTab, withoutTab);
 }
 
 // The stand-in core answers every key with the reply set here.
@@ -99,21 +104,65 @@ class InputChecksTest : public ::testing::Test {
 
 TEST_F(InputChecksTest, OneFailureOfThree) {
   int status = -1;
-  const auto out = run("a\t\nb\tb\n#c\tc\nno tab\nd\t\n", &status);
+  const auto out = run("a\t\nb\tb\n#c\tc\nd\t\n", &status);
   EXPECT_EQ(out, "PASS a\nFAIL b\nexpected: b; actual: \nPASS d\n2/3 input checks passed\n");
   EXPECT_EQ(status, 1);
   EXPECT_EQ(run("a\t\n", &status), "PASS a\n1/1 input checks passed\n");
   EXPECT_EQ(status, 0);
 }
 
-TEST_F(InputChecksTest, NothingToCheckOrNoFileFails) {
+// A line without its tab is named with its number, is not typed, and fails the run even when
+// every check passed.
+TEST_F(InputChecksTest, LineWithoutTabIsReported) {
   int status = -1;
-  EXPECT_EQ(run("# only a comment\n\n", &status), "0/0 input checks passed\n");
+  const auto out = run("a\t\n\nno tab\n", &status);
+  EXPECT_EQ(out,
+            "line 3 has no tab between the typed text and the expected text: no tab\n"
+            "PASS a\n1/1 input checks passed\n");
   EXPECT_EQ(status, 1);
-  const auto out = runWith("/nonexistent/inputs.txt", &status);
-  EXPECT_EQ(out.rfind("Input check file could not be read: ", 0), 0u) << out;
-  EXPECT_EQ(status, 1);
-  EXPECT_EQ(run("caf\xE9\tcafe\n", &status).rfind("Input check file could not be read: ", 0), 0u);
+}
+
+TEST_F(InputChecksTest, NothingToCheckSaysSo) {
+  testing::TestFolder folder;
+  for (const std::string content : {"", "# only a comment\n\n"}) {
+    const auto file = folder.path() / "inputs.txt";
+    testing::writeFile(file, content);
+    int status = -1;
+    EXPECT_EQ(runWith(file.string(), &status),
+              file.string() + " holds no input checks (lines of typed text, a tab and the expected text)\n"
+              "0/0 input checks passed\n") << content;
+    EXPECT_EQ(status, 1);
+  }
+}
+
+// Files that cannot be read: one line and status 1, nothing typed. A folder used to end the
+// program with an uncaught exception.
+TEST_F(InputChecksTest, UnreadableFiles) {
+  testing::TestFolder folder;
+  const auto notUtf8 = folder.path() / "latin1.txt";
+  testing::writeFile(notUtf8, "caf\xE9\tcafe\n");
+  const auto locked = folder.path() / "locked.txt";
+  testing::writeFile(locked, "a\t\n");
+  std::filesystem::permissions(locked, std::filesystem::perms::none);
+  // Root reads it all the same; then that case says nothing.
+  std::FILE* probe = std::fopen(locked.c_str(), "r");
+  const bool rootReadsAnything = probe != nullptr;
+  if (probe != nullptr) std::fclose(probe);
+  struct Case {
+    std::string path;
+    std::string reason;
+  };
+  std::vector<Case> cases = {
+      {"/nonexistent/inputs.txt", "No such file or directory"},
+      {folder.path().string(), "Is a directory"},
+      {notUtf8.string(), "the file is not UTF-8 text"},
+  };
+  if (!rootReadsAnything) cases.push_back({locked.string(), "Permission denied"});
+  for (const auto& c : cases) {
+    int status = -1;
+    EXPECT_EQ(runWith(c.path, &status), "Input check file could not be read: " + c.reason + " (" + c.path + ")\n");
+    EXPECT_EQ(status, 1) << c.path;
+  }
 }
 
 TEST(TypeIntoSessionTest, WithoutACoreEveryKeyPassesThrough) {

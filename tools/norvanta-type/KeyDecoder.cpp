@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <string_view>
 
 #include "platform/Utf.h"
 
@@ -48,13 +49,15 @@ std::optional<KeyEvent> printable(char c) {
   return std::nullopt;
 }
 
-// The escape sequences of the keys this client knows; F2, F3 and F4 stand in for the keys a
-// terminal cannot send: Control+semicolon (the language flip), かな and 英数.
-// F5: the input menu, which a terminal has no icon for.
-const char* const kMenuSequences[] = {"[15~", "OT"};
+// The escape sequences of the keys this client knows, by their name without modifiers ("[A" for
+// "\x1b[1;2A" too); F2, F3 and F4 stand in for the keys a terminal cannot send:
+// Control+semicolon (the language flip), かな and 英数. F5 ("[15~", or "OT" on some terminals,
+// named alike here): the input menu, which a terminal has no icon for.
+constexpr std::string_view kMenuSequence = "[15~";
 
 const std::map<std::string, KeyEvent>& sequences() {
   static const std::map<std::string, KeyEvent> table = {
+      {"\x1b", key(53, u"\x1b", u"\x1b")},
       {"[A", functionKey(126, 0xF700)},
       {"[B", functionKey(125, 0xF701)},
       {"[D", functionKey(123, 0xF702)},
@@ -77,6 +80,7 @@ const std::map<std::string, KeyEvent>& sequences() {
       {"[19~", functionKey(100, 0xF70B)},
       {"[20~", functionKey(101, 0xF70C)},
       {"[21~", functionKey(109, 0xF70D)},
+      {"[Z", key(48, u"\t", u"\t", platform::kShiftFlag)},  // Shift+Tab
       {"OQ", key(41, u";", u";", platform::kControlFlag)},
       {"[12~", key(41, u";", u";", platform::kControlFlag)},
       {"OR", key(104, u"", u"")},
@@ -85,6 +89,82 @@ const std::map<std::string, KeyEvent>& sequences() {
       {"[14~", key(102, u"", u"")},
   };
   return table;
+}
+
+size_t utf8Length(unsigned char lead);
+
+struct EscapeSequence {
+  // Bytes taken, the escape included; 0 while the sequence is not complete yet.
+  size_t length = 0;
+  // "[" with the final byte ("[A"), "[" with the first parameter and "~" ("[3~"), or "O" with
+  // the final byte; empty for an escape before anything else (Alt with a key).
+  std::string name;
+  // The modifier parameter of CSI sequences ("1;2" is Shift) as key flags.
+  uint32_t modifiers = 0;
+};
+
+uint32_t modifierFlags(int parameter) {
+  const int bits = parameter - 1;
+  if (bits <= 0) return 0;
+  uint32_t flags = 0;
+  if (bits & 1) flags |= platform::kShiftFlag;
+  if (bits & 2) flags |= platform::kOptionFlag;
+  if (bits & 4) flags |= platform::kControlFlag;
+  if (bits & 8) flags |= platform::kCommandFlag;
+  return flags;
+}
+
+// Reads the sequence at the front of `bytes` (which starts with an escape): CSI ("\x1b[",
+// parameter bytes, intermediate bytes, a final byte), SS3 ("\x1bO" and one byte), or an escape
+// before any other key.
+EscapeSequence readEscape(std::string_view bytes) {
+  EscapeSequence sequence;
+  if (bytes.size() < 2) return sequence;
+  const char introducer = bytes[1];
+  if (introducer == 0x1B) {
+    sequence.length = 1;  // two escapes: the first is the Escape key
+    sequence.name = "\x1b";
+    return sequence;
+  }
+  if (introducer == 'O') {
+    if (bytes.size() < 3) return sequence;
+    sequence.length = 3;
+    sequence.name = std::string("O") + bytes[2];
+    if (sequence.name == "OT") sequence.name = std::string(kMenuSequence);
+    return sequence;
+  }
+  if (introducer != '[') {
+    const size_t length = utf8Length(static_cast<unsigned char>(introducer));
+    if (bytes.size() < 1 + length) return sequence;
+    sequence.length = 1 + length;
+    return sequence;
+  }
+  size_t j = 2;
+  while (j < bytes.size() && bytes[j] >= 0x30 && bytes[j] <= 0x3F) ++j;
+  const std::string_view parameters = bytes.substr(2, j - 2);
+  while (j < bytes.size() && bytes[j] >= 0x20 && bytes[j] <= 0x2F) ++j;
+  if (j == bytes.size()) return sequence;
+  const char final = bytes[j];
+  sequence.length = j + 1;
+  if (final < 0x40 || final > 0x7E) {
+    // Not a sequence after all: the escape alone, the rest read as keys.
+    sequence.length = 1;
+    sequence.name = "\x1b";
+    return sequence;
+  }
+  const size_t semicolon = parameters.find(';');
+  const std::string_view first = parameters.substr(0, semicolon);
+  if (semicolon != std::string_view::npos) {
+    int modifier = 0;
+    for (const char digit : parameters.substr(semicolon + 1)) {
+      if (digit < '0' || digit > '9') break;
+      modifier = modifier * 10 + (digit - '0');
+      if (modifier > 64) break;
+    }
+    sequence.modifiers = modifierFlags(modifier);
+  }
+  sequence.name = final == '~' ? "[" + std::string(first) + "~" : std::string("[") + final;
+  return sequence;
 }
 
 size_t utf8Length(unsigned char lead) {
@@ -104,33 +184,26 @@ std::vector<DecodedKey> decodeKeys(std::string& pending, bool flush) {
   while (i < pending.size()) {
     const auto c = static_cast<unsigned char>(pending[i]);
     if (c == 0x1B) {
-      const std::string rest = pending.substr(i + 1);
-      if (rest.empty() && !flush) break;
-      bool matched = false;
-      bool partial = false;
-      for (const std::string sequence : kMenuSequences) {
-        if (rest.compare(0, sequence.size(), sequence) == 0) {
-          out.push_back({DecodedKey::Kind::menu, {}});
-          i += 1 + sequence.size();
-          matched = true;
-          break;
-        }
-        if (sequence.compare(0, rest.size(), rest) == 0) partial = true;
+      const EscapeSequence sequence = readEscape(std::string_view(pending).substr(i));
+      if (sequence.length == 0) {
+        if (!flush) break;
+        // Nothing more came: the Escape key, and what follows it is typed as it is.
+        emit(key(53, u"\x1b", u"\x1b"));
+        ++i;
+        continue;
       }
-      if (matched) continue;
-      for (const auto& [sequence, event] : sequences()) {
-        if (rest.compare(0, sequence.size(), sequence) == 0) {
-          emit(event);
-          i += 1 + sequence.size();
-          matched = true;
-          break;
-        }
-        if (sequence.compare(0, rest.size(), rest) == 0) partial = true;
+      i += sequence.length;
+      if (sequence.name == kMenuSequence) {
+        out.push_back({DecodedKey::Kind::menu, {}});
+        continue;
       }
-      if (matched) continue;
-      if (partial && !flush) break;
-      emit(key(53, u"\x1b", u"\x1b"));
-      ++i;
+      const auto found = sequences().find(sequence.name);
+      // A sequence this client does not know (Alt with a letter, keys it has no code for) is
+      // dropped whole: none of its bytes may reach the document as text.
+      if (found == sequences().end()) continue;
+      KeyEvent event = found->second;
+      if ((event.modifierFlags & platform::kFunctionFlag) != 0) event.modifierFlags |= sequence.modifiers;
+      emit(std::move(event));
       continue;
     }
     if (c == 0x03 || c == 0x04) {

@@ -29,6 +29,12 @@ TEST(KeyDecoderTest, TerminalBytesBecomeMacKeys) {
       {"\x1bOR", 104, u"", u"", 0},
       {"\x1bOS", 102, u"", u"", 0},
       {"あ", 10, u"あ", u"あ", 0},
+      // Modified keys: the key with its modifiers (Shift+Left and Shift+Right resize a clause).
+      {"\x1b[1;2D", 123, u"\uF702", u"\uF702", platform::kFunctionFlag | platform::kShiftFlag},
+      {"\x1b[1;2C", 124, u"\uF703", u"\uF703", platform::kFunctionFlag | platform::kShiftFlag},
+      {"\x1b[1;5A", 126, u"\uF700", u"\uF700", platform::kFunctionFlag | platform::kControlFlag},
+      {"\x1b[3;2~", 117, u"\uF728", u"\uF728", platform::kFunctionFlag | platform::kShiftFlag},
+      {"\x1b[Z", 48, u"\t", u"\t", platform::kShiftFlag},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);
@@ -43,6 +49,19 @@ TEST(KeyDecoderTest, TerminalBytesBecomeMacKeys) {
   }
 }
 
+// Sequences this client has no key for are dropped whole: none of their bytes is typed.
+TEST(KeyDecoderTest, UnknownSequencesTypeNothing) {
+  for (const char* bytes : {"\x1b[24~", "\x1b[1;2P", "\x1b[200~", "\x1b[<0;10;5M", "\x1b[?1;2c", "\x1bOX",
+                            "\x1b" "a", "\x1b\xe3\x81\x82"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(bytes)));
+    std::string pending = std::string(bytes) + "x";
+    const auto keys = decodeKeys(pending, false);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys.back().event.characters, u"x");
+    EXPECT_TRUE(pending.empty());
+  }
+}
+
 TEST(KeyDecoderTest, IncompleteInputWaitsForTheRest) {
   std::string pending = "ab\x1b[";
   EXPECT_EQ(decodeKeys(pending, false).size(), 2u);
@@ -51,6 +70,13 @@ TEST(KeyDecoderTest, IncompleteInputWaitsForTheRest) {
   auto keys = decodeKeys(pending, false);
   ASSERT_EQ(keys.size(), 1u);
   EXPECT_EQ(keys[0].event.keyCode, 126);
+  // Also with its parameters cut anywhere.
+  pending = "\x1b[1;";
+  EXPECT_TRUE(decodeKeys(pending, false).empty());
+  pending += "2D";
+  keys = decodeKeys(pending, false);
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0].event.modifierFlags, platform::kFunctionFlag | platform::kShiftFlag);
   // A half character stays too.
   pending = "\xe3\x81";
   EXPECT_TRUE(decodeKeys(pending, false).empty());
@@ -63,6 +89,11 @@ TEST(KeyDecoderTest, ALoneEscapeIsTheEscapeKeyOnceNothingFollows) {
   auto keys = decodeKeys(pending, true);
   ASSERT_EQ(keys.size(), 1u);
   EXPECT_EQ(keys[0].event.keyCode, 53);
+  // Escape pressed twice, then nothing.
+  pending = "\x1b\x1b";
+  keys = decodeKeys(pending, true);
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[1].event.keyCode, 53);
 }
 
 TEST(KeyDecoderTest, F5AsksForTheMenu) {

@@ -2,6 +2,8 @@
 // server with macOS key codes; the document is drawn with its marked text, the clause
 // underlines, the candidate panel and the suggestion.
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -9,11 +11,14 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <algorithm>
 #include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
 #include "KeyDecoder.h"
+#include "ScreenLayout.h"
 #include "platform/InputMethodProtocol.h"
 #include "platform/InputMethodSocketClient.h"
 #include "platform/Utf.h"
@@ -22,10 +27,43 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: norvanta-type [--socket PATH | --connection NAME] [--app APPLICATION-ID] [--password]\n"
-    "                     [--drawn-fifo PATH] [--print-socket]\n"
+    "                     [--server-log PATH] [--drawn-fifo PATH] [--print-socket]\n"
     "  Types into the Norvanta input-method server. Keys: F2 = Control+; (language flip),\n"
-    "  F3 = かな, F4 = 英数, F5 = the input menu, Control-D or Control-C = quit.\n"
-    "  --password types as into a password field.\n";
+    "  F3 = かな, F4 = 英数, F5 = the input menu, Control-D or Control-C = quit. While a conversion\n"
+    "  shows: Left/Right select the clause, Shift+Left/Right make it shorter or longer,\n"
+    "  Space/Up/Down step its candidates, Return commits.\n"
+    "  --password types as into a password field.\n"
+    "  --server-log names the file the server's messages go to, so that what it says about a\n"
+    "  menu item (a window this build has not) shows on the screen.\n";
+
+// The keys that choose menu items, in order.
+constexpr std::string_view kMenuKeys = "123456789abcdefghijklmnopqrstuvwxyz";
+
+struct TerminalSize {
+  int columns = 80;
+  int rows = 24;
+};
+
+TerminalSize terminalSize() {
+  TerminalSize size;
+  winsize w{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &w) == 0 && w.ws_col > 0) {
+    size.columns = w.ws_col;
+    size.rows = w.ws_row > 0 ? w.ws_row : size.rows;
+  }
+  return size;
+}
+
+// Appends `prefix` and the text wrapped to the screen, later lines indented under the first.
+void appendWrapped(std::string& out, const std::string& prefix, const std::u16string& text, int columns) {
+  const int indent = norvanta_type::displayWidth(platform::utf8ToUtf16(prefix));
+  bool first = true;
+  for (const auto& line : norvanta_type::wrapText(text, std::max(10, columns - indent - 1))) {
+    out += first ? prefix : std::string(static_cast<size_t>(indent), ' ');
+    out += platform::utf16ToUtf8(line) + "\r\n";
+    first = false;
+  }
+}
 
 class RawTerminal {
  public:
@@ -84,14 +122,24 @@ const char* sgrFor(std::pair<int, int> style) {
 }
 
 void draw(platform::InputMethodSocketClient& client, const std::string& application,
-          const std::optional<platform::Menu>& menu) {
+          const std::optional<platform::Menu>& menu, const std::vector<std::string>& status) {
+  const TerminalSize size = terminalSize();
   std::string out = "\x1b[?25l\x1b[H\x1b[2J";
-  out += "norvanta-type (" + (application.empty() ? std::string("no application id") : application) +
-         ")  F2: flip  F3: かな  F4: 英数  F5: menu  Ctrl-D: quit\r\n\r\n";
+  // The help lines, wrapped between their words on a narrow terminal.
+  appendWrapped(out, "",
+                platform::utf8ToUtf16("norvanta-type (" +
+                                      (application.empty() ? std::string("no application id") : application) +
+                                      ")  F2: flip  F3: かな  F4: 英数  F5: menu  Ctrl-D: quit"),
+                size.columns);
+  out += "\x1b[2m";
+  appendWrapped(out, "", u"変換中: ←→ 文節を選ぶ  Shift+←→ 文節を縮める/伸ばす  Space ↑↓ 候補  Enter 確定", size.columns);
+  out += "\x1b[0m\r\n";
+  int row = 1;
+  for (size_t at = out.find("\r\n"); at != std::string::npos; at = out.find("\r\n", at + 2)) ++row;
   const auto& document = client.document();
   const std::u16string& text = document.document();
   const int64_t caret = document.selectedRange().found() ? document.selectedRange().location : 0;
-  int row = 3, column = 1, caretRow = 3, caretColumn = 1;
+  int column = 1, caretRow = row, caretColumn = 1;
   std::pair<int, int> style{0, -1};
   for (size_t i = 0; i <= text.size(); ++i) {
     if (static_cast<int64_t>(i) == caret) {
@@ -124,28 +172,73 @@ void draw(platform::InputMethodSocketClient& client, const std::string& applicat
   out += "\x1b[0m\r\n\r\n";
   ++row;
   if (client.candidatesShown() && !client.candidates().empty()) {
-    out += "候補:";
-    for (size_t i = 0; i < client.candidates().size(); ++i) {
-      const bool highlighted = static_cast<int>(i) == client.highlighted();
-      out += highlighted ? " \x1b[7m[" : "  ";
-      out += std::to_string(i + 1) + " " + platform::utf16ToUtf8(client.candidates()[i]);
-      out += highlighted ? "]\x1b[0m" : " ";
-    }
-    out += "\r\n";
-    if (client.annotation()) out += "意味: " + platform::utf16ToUtf8(*client.annotation()) + "\r\n";
-  }
-  if (client.suggestion()) out += "提案: " + platform::utf16ToUtf8(*client.suggestion()) + "\r\n";
-  if (menu) {
-    out += "\r\nメニュー (数字で選ぶ, ほかのキーで閉じる):\r\n";
-    int number = 0;
-    for (const auto& item : menu->items) {
-      out += item.separator ? std::string("  ----") : "  " + std::to_string(++number) + ". " + item.title;
+    // Whole items per row, a page of rows at a time; the page follows the highlight.
+    const std::string prefix = "候補: ";
+    const auto& candidates = client.candidates();
+    const size_t highlighted = client.highlighted() < 0 ? 0 : static_cast<size_t>(client.highlighted());
+    const auto page = norvanta_type::layoutCandidates(candidates, highlighted, std::max(10, size.columns - 7),
+                                                      static_cast<size_t>(std::max(1, size.rows / 6)));
+    for (size_t r = 0; r < page.rows.size(); ++r) {
+      out += r == 0 ? prefix : std::string(6, ' ');
+      for (size_t k = 0; k < page.rows[r].size(); ++k) {
+        const size_t i = page.rows[r][k];
+        const bool isHighlighted = i == highlighted;
+        if (k > 0) out += " ";
+        out += isHighlighted ? "\x1b[7m[" : " ";
+        out += std::to_string(i + 1) + " " + platform::utf16ToUtf8(candidates[i]);
+        out += isHighlighted ? "]\x1b[0m" : " ";
+      }
       out += "\r\n";
     }
+    if (page.pageCount > 1) {
+      out += std::string(6, ' ') + "\x1b[2m(" + std::to_string(page.page + 1) + "/" + std::to_string(page.pageCount) +
+             "  ↑↓ で次の候補)\x1b[0m\r\n";
+    }
+    if (client.annotation()) appendWrapped(out, "意味: ", *client.annotation(), size.columns);
   }
+  if (client.suggestion()) appendWrapped(out, "提案: ", *client.suggestion(), size.columns);
+  if (menu) {
+    out += "\r\nメニュー (キーで選ぶ, ほかのキーで閉じる):\r\n";
+    size_t number = 0;
+    for (const auto& item : menu->items) {
+      if (item.separator) {
+        out += "  ----\r\n";
+        continue;
+      }
+      const std::string key = number < kMenuKeys.size() ? std::string(1, kMenuKeys[number]) : std::string(" ");
+      ++number;
+      appendWrapped(out, "  " + key + ". ", platform::utf8ToUtf16(item.title), size.columns);
+    }
+  }
+  for (const auto& line : status) appendWrapped(out, "", platform::utf8ToUtf16(line), size.columns);
   out += "\x1b[" + std::to_string(caretRow) + ";" + std::to_string(caretColumn) + "H\x1b[?25h";
   std::fwrite(out.data(), 1, out.size(), stdout);
   std::fflush(stdout);
+}
+
+std::optional<long long> fileSize(const std::string& path) {
+  if (path.empty()) return std::nullopt;
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return 0;
+  return static_cast<long long>(info.st_size);
+}
+
+// The lines a log file gained after `start` bytes, without the log's prefix.
+std::vector<std::string> linesAfter(const std::string& path, std::optional<long long> start) {
+  std::vector<std::string> lines;
+  if (!start) return lines;
+  FILE* file = std::fopen(path.c_str(), "r");
+  if (file == nullptr) return lines;
+  std::fseek(file, static_cast<long>(*start), SEEK_SET);
+  char buffer[1024];
+  while (std::fgets(buffer, sizeof buffer, file) != nullptr && lines.size() < 5) {
+    std::string line = buffer;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    if (line.rfind("Norvanta: ", 0) == 0) line.erase(0, 10);
+    if (!line.empty()) lines.push_back(line);
+  }
+  std::fclose(file);
+  return lines;
 }
 
 }  // namespace
@@ -157,6 +250,7 @@ int main(int argc, char** argv) {
   std::string application = "org.norvanta.type";
   // A FIFO that gets one line after every redraw, so a driving test can wait for the screen.
   std::string drawnFifo;
+  std::string serverLog;
   bool printSocket = false;
   bool password = false;
   for (int i = 1; i < argc; ++i) {
@@ -166,11 +260,12 @@ int main(int argc, char** argv) {
     } else if (argument == "--password") {
       password = true;
     } else if ((argument == "--socket" || argument == "--connection" || argument == "--app" ||
-         argument == "--drawn-fifo") &&
-        i + 1 < argc) {
+                argument == "--drawn-fifo" || argument == "--server-log") &&
+               i + 1 < argc) {
       (argument == "--socket"       ? socketPath
        : argument == "--connection" ? connection
        : argument == "--app"        ? application
+       : argument == "--server-log" ? serverLog
                                     : drawnFifo) = argv[++i];
     } else {
       std::fputs(kUsage, argument == "--help" ? stdout : stderr);
@@ -198,10 +293,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   FILE* drawn = drawnFifo.empty() ? nullptr : std::fopen(drawnFifo.c_str(), "w");
-  // The input menu while it is open; a digit chooses an item, any other key closes it.
+  // The input menu while it is open; an item's key chooses it, any other key closes it.
   std::optional<platform::Menu> menu;
+  // What the last menu choice led to, shown until the next key.
+  std::vector<std::string> status;
   auto redraw = [&] {
-    draw(*client, application, menu);
+    draw(*client, application, menu, status);
     if (drawn) {
       std::fputs("drawn\n", drawn);
       std::fflush(drawn);
@@ -231,15 +328,23 @@ int main(int argc, char** argv) {
         menu = client->menu();
         continue;
       }
+      status.clear();
       if (menu) {
         const auto& characters = decoded.event.characters;
-        std::vector<std::string> actions;
+        std::vector<const platform::MenuItem*> items;
         for (const auto& item : menu->items) {
-          if (!item.separator) actions.push_back(item.action);
+          if (!item.separator) items.push_back(&item);
         }
-        if (characters.size() == 1 && characters[0] >= u'1' && characters[0] <= u'9' &&
-            static_cast<size_t>(characters[0] - u'1') < actions.size()) {
-          client->chooseMenuAction(actions[characters[0] - u'1']);
+        const size_t chosen =
+            characters.size() == 1 && characters[0] < 0x80 ? kMenuKeys.find(static_cast<char>(characters[0])) : kMenuKeys.npos;
+        if (chosen != kMenuKeys.npos && chosen < items.size()) {
+          // What the server says about the choice (a window it cannot open here) lands in its log;
+          // the new lines of that log are shown here.
+          const auto logStart = fileSize(serverLog);
+          client->chooseMenuAction(items[chosen]->action);
+          status.push_back("「" + items[chosen]->title + "」を選びました");
+          for (const auto& line : linesAfter(serverLog, logStart)) status.push_back("  サーバー: " + line);
+          if (serverLog.empty()) status.push_back("  (サーバーの応答はサーバーのログに出ます)");
         }
         menu.reset();
         continue;

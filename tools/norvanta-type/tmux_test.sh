@@ -43,7 +43,7 @@ if [ "$mode" != "600" ]; then echo "FAIL: socket mode $mode, expected 600"; exit
 # A second server under the same name ends with status 1 and says why.
 "$norvanta" 2>"$work/second.log"
 status=$?
-if [ "$status" -ne 1 ] || ! grep -q "IMKServer を起動できませんでした" "$work/second.log"; then
+if [ "$status" -ne 1 ] || ! grep -q "入力サーバーを起動できませんでした" "$work/second.log"; then
   echo "FAIL: a second server exited $status:"; cat "$work/second.log"; exit 1
 fi
 if ! kill -0 "$server_pid" 2>/dev/null || [ ! -S "$socket" ]; then
@@ -73,7 +73,7 @@ drawn_with() {
 }
 
 tmux -L "$tmux_socket" new-session -d -s typing -x 100 -y 20 \
-  "LANG=C.UTF-8 '$client' --socket '$socket' --drawn-fifo '$work/drawn' 2>'$work/client.log'; read -r"
+  "LANG=C.UTF-8 '$client' --socket '$socket' --server-log '$work/server.log' --drawn-fifo '$work/drawn' 2>'$work/client.log'; read -r"
 if ! drawn_with "norvanta-type"; then
   echo "FAIL: the client did not draw"; screen; cat "$work/client.log"; exit 1
 fi
@@ -106,6 +106,20 @@ if ! drawn_with "Norvanta のデータフォルダを開く"; then
 fi
 if ! screen_has "Norvanta 設定…" || screen_has "アップデートを確認"; then
   echo "FAIL: the input menu's items are wrong (updates are off in this bundle)"; screen; exit 1
+fi
+# An item whose window this build has not: the server's reason shows on the screen.
+send 1
+if ! drawn_with "設定ウィンドウはこの環境では開けません"; then
+  echo "FAIL: choosing the settings item does not say why no window opens"; screen; exit 1
+fi
+# Shift+Left is a key, not text: none of its bytes reach the document.
+# (The menu, opened after them, shows once both keys are done.)
+send S-Left
+send S-Right
+send F5
+drawn_with "Norvanta のデータフォルダを開く" || true
+if screen | grep -qE '\[1;2|;2[CD]'; then
+  echo "FAIL: Shift+arrow bytes were typed into the document"; screen; exit 1
 fi
 send Escape
 if drawn_with "今日はいい天気ですhello"; then
