@@ -65,6 +65,8 @@ struct Connection {
   std::string input;
   // `input` holds whole lines left for when the inbox has room.
   bool unparsed = false;
+  // How far those lines have been searched for a reply.
+  size_t scanned = 0;
   // Bytes the socket has not taken yet.
   std::string output;
   std::deque<std::vector<std::string>> replies;
@@ -90,9 +92,9 @@ constexpr size_t kMaxOutput = 1 << 20;
 // Messages of one client read ahead of the main queue; the socket is not read further until
 // some are handled, so one client's flood waits in its own socket.
 constexpr size_t kInboxLimit = 64;
-// While a call waits, the reply may sit behind more of the client's messages; past this many
-// the client is cut off.
-constexpr size_t kInboxLimitWhileAwaiting = 4096;
+// While a call waits, its reply may sit behind more of the client's messages than the inbox
+// takes; they are read on and kept, up to this many bytes, after which the client is cut off.
+constexpr size_t kMaxUnread = 4 << 20;
 // How long accepting waits after the process ran out of file descriptors.
 constexpr auto kAcceptBackoff = std::chrono::milliseconds(200);
 
@@ -243,7 +245,7 @@ class RemoteCandidatePanel final : public CandidatePanel {
   // The user clicked a row of this panel in `connection`: the highlight moves there, as a
   // panel's does under the pointer, before the controller hears of the choice.
   void clicked(const Connection& connection, const std::u16string& candidate, std::optional<int> row) {
-    if (!visible_ || target().get() != &connection) return;
+    if (!visible_ || client_.lock().get() != &connection) return;
     int index = -1;
     if (row && *row >= 0 && *row < static_cast<int>(candidates_.size()) && candidates_[*row] == candidate) {
       index = *row;
@@ -348,10 +350,10 @@ void SocketInputMethodServer::Impl::ioLoop() {
       for (const auto& [id, connection] : connections) {
         std::lock_guard own(connection->mutex);
         if (connection->unparsed) parseLocked(*connection);
-        if (!connection->open || connection->ended) continue;
+        if (!connection->open || (connection->ended && connection->output.empty())) continue;
         short events = connection->output.empty() ? 0 : POLLOUT;
         // A full inbox leaves the rest in the client's socket, unless a reply is awaited.
-        if (connection->awaiting || connection->inbox.size() < kInboxLimit) events |= POLLIN;
+        if (!connection->ended && (connection->awaiting || connection->inbox.size() < kInboxLimit)) events |= POLLIN;
         polled.push_back(connection);
         fds.push_back({connection->fd, events, 0});
       }
@@ -432,7 +434,7 @@ void SocketInputMethodServer::Impl::refuse(int fd, const char* reason) {
 
 void SocketInputMethodServer::Impl::readFrom(Connection& c) {
   std::lock_guard lock(c.mutex);
-  if (!c.open) return;
+  if (!c.open || c.ended) return;
   // Lines read before come first; while they fill the inbox the rest stays in the socket.
   parseLocked(c);
   if (!c.open || (!c.awaiting && c.inbox.size() >= kInboxLimit)) return;
@@ -453,26 +455,32 @@ void SocketInputMethodServer::Impl::readFrom(Connection& c) {
   finishLocked(c);
 }
 
+namespace {
+
+bool isReply(std::string_view line) {
+  const std::string_view verb = line.substr(0, line.find('\t'));
+  return verb == "=" || verb == "=!";
+}
+
+}  // namespace
+
 void SocketInputMethodServer::Impl::parseLocked(Connection& c) {
   size_t start = 0;
   c.unparsed = false;
   while (c.open) {
     const size_t nl = c.input.find('\n', start);
     if (nl == std::string::npos) break;
-    if (!c.awaiting && c.inbox.size() >= kInboxLimit) {
+    const std::string_view line = std::string_view(c.input).substr(start, nl - start);
+    if (!isReply(line) && c.inbox.size() >= kInboxLimit) {
       c.unparsed = true;
       break;
     }
-    auto message = protocolFields(std::string_view(c.input).substr(start, nl - start));
+    auto message = protocolFields(line);
     start = nl + 1;
-    if (message[0] == "=" || message[0] == "=!") {
+    if (isReply(line)) {
       c.replies.push_back(std::move(message));
       c.answered.notify_all();
       continue;
-    }
-    if (c.inbox.size() >= kInboxLimitWhileAwaiting) {
-      cutOffLocked(c, "送られたメッセージが多すぎます");
-      break;
     }
     c.inbox.push_back(std::move(message));
     if (!c.scheduled) {
@@ -483,6 +491,23 @@ void SocketInputMethodServer::Impl::parseLocked(Connection& c) {
     }
   }
   c.input.erase(0, start);
+  c.scanned = c.scanned > start ? c.scanned - start : 0;
+  if (!c.unparsed || !c.awaiting) return;
+  // The awaited reply may come after messages the inbox has no room for: it is taken out from
+  // among them, and they keep their place.
+  size_t at = std::max(c.scanned, c.input.find('\n') + 1);
+  for (size_t nl; (nl = c.input.find('\n', at)) != std::string::npos;) {
+    const std::string_view line = std::string_view(c.input).substr(at, nl - at);
+    if (isReply(line)) {
+      c.replies.push_back(protocolFields(line));
+      c.answered.notify_all();
+      c.input.erase(at, nl + 1 - at);
+    } else {
+      at = nl + 1;
+    }
+  }
+  c.scanned = at;
+  if (c.input.size() > kMaxUnread) cutOffLocked(c, "送られたメッセージが多すぎます");
 }
 
 void SocketInputMethodServer::Impl::flushLocked(Connection& c) {
@@ -510,6 +535,7 @@ void SocketInputMethodServer::Impl::cutOffLocked(Connection& c, const std::strin
   c.output.clear();
   c.input.clear();
   c.unparsed = false;
+  c.scanned = 0;
   c.inbox.clear();
   ::shutdown(c.fd, SHUT_RDWR);
   c.answered.notify_all();
