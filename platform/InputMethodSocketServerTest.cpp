@@ -439,11 +439,12 @@ TEST_F(SocketServerTest, ClientsThatLeaveAQuestionUnansweredAreCutOffAfterOneSho
   EXPECT_TRUE(logHas("問い合わせに答えません"));
 }
 
-// A controller that only counts the keys of each client; no key asks the client anything.
+// A controller that asks for the selection at each key and counts the keys of the flood.
 class CountingController final : public InputMethodController {
  public:
   using InputMethodController::InputMethodController;
   bool handleEvent(const InputEvent*, TextInputClient* client) override {
+    if (!client->selectedRange().found()) return false;
     if (client->bundleIdentifier() == "app.flood") ++flooded;
     return true;
   }
@@ -451,7 +452,8 @@ class CountingController final : public InputMethodController {
 };
 
 // A client that sends 40,000 keys at once: its keys wait in its own socket, a few at a time
-// in the server, and every other client is served between two of them.
+// in the server, and every other client is served between two of them. It answers each key's
+// question behind the keys it sent ahead, and is served to the end.
 TEST_F(SocketServerTest, AFloodingClientIsReadAFewKeysAtATimeAndTakesTurns) {
   CountingController::flooded = 0;
   options_.folder = folder_;
@@ -467,11 +469,18 @@ TEST_F(SocketServerTest, AFloodingClientIsReadAFewKeysAtATimeAndTakesTurns) {
   drive([&] {
     auto flood = greetedPeer(server->socketPath(), "app.flood");
     ASSERT_TRUE(flood);
+    // Keys go out on a descriptor of their own, so an answer never splits a key's line.
+    LineSocket keys(dup(flood->fd()));
     std::thread writer([&] {
-      for (int i = 0; i < kFlood; ++i) flood->writeLine("key\t18\t0\t1\t1");
+      for (int i = 0; i < kFlood; ++i) keys.writeLine("key\t18\t0\t1\t1");
     });
     std::thread reader([&] {
-      while (floodAnswered < kFlood && flood->readLine()) ++floodAnswered;
+      while (floodAnswered < kFlood) {
+        const auto line = flood->readLine();
+        if (!line) break;
+        if (line->rfind("?selected", 0) == 0) flood->writeLine("=\t0\t0");
+        floodAnswered += line->rfind("done", 0) == 0;
+      }
     });
     eventually([] { return CountingController::flooded.load() >= 100; });
     auto client = InputMethodSocketClient::connect(server->socketPath(), "app.editor");
