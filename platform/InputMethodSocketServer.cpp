@@ -67,6 +67,8 @@ struct Connection {
   bool unparsed = false;
   // How far those lines have been searched for a reply.
   size_t scanned = 0;
+  // The I/O thread waits for the socket to be readable.
+  bool reading = false;
   // Bytes the socket has not taken yet.
   std::string output;
   std::deque<std::vector<std::string>> replies;
@@ -353,7 +355,9 @@ void SocketInputMethodServer::Impl::ioLoop() {
         if (!connection->open || (connection->ended && connection->output.empty())) continue;
         short events = connection->output.empty() ? 0 : POLLOUT;
         // A full inbox leaves the rest in the client's socket, unless a reply is awaited.
-        if (!connection->ended && (connection->awaiting || connection->inbox.size() < kInboxLimit)) events |= POLLIN;
+        connection->reading =
+            !connection->ended && (connection->awaiting || connection->inbox.size() < kInboxLimit);
+        if (connection->reading) events |= POLLIN;
         polled.push_back(connection);
         fds.push_back({connection->fd, events, 0});
       }
@@ -572,7 +576,9 @@ std::optional<std::vector<std::string>> SocketInputMethodServer::Impl::call(Conn
   std::unique_lock lock(c.mutex);
   if (!c.open || c.ended) return std::nullopt;
   c.awaiting = true;
-  wake();  // the reply may sit behind messages the full inbox left unread
+  // The reply may sit behind messages the full inbox left unread; otherwise the I/O thread
+  // already waits for it.
+  if (!c.reading || c.unparsed) wake();
   const bool answered =
       c.answered.wait_for(lock, timeout, [&c] { return !c.replies.empty() || !c.open || c.ended; });
   c.awaiting = false;
