@@ -148,5 +148,59 @@ TEST(InputServerTypingTest, AScriptedClientTypesAMixedSentenceOverTheSocket) {
   EXPECT_EQ(document, u"今日はいい天気ですhello world");
 }
 
+// The meaning of the highlighted candidate is shown 1.5 s after the key that highlighted it,
+// by a delayed task: it reaches the socket client between that client's messages.
+TEST(InputServerTypingTest, TheMeaningOfAHighlightedCandidateReachesTheSocketClient) {
+  ScriptCore script;
+  script.reset();
+  std::string pattern = (std::filesystem::temp_directory_path() / "typing-server-XXXXXX").string();
+  const std::string folder = mkdtemp(pattern.data());
+  platform::FakeClock clock;
+  platform::MainQueue queue(clock);
+  platform::FakeSystemLog log;
+  AppProfiles profiles([] { return std::nullopt; });
+  std::unique_ptr<platform::CandidatePanel> panel;
+  InputControllerServices services;
+  services.core = &ScriptCore::binding();
+  services.profiles = &profiles;
+  services.mainQueue = &queue;
+  auto server = platform::SocketInputMethodServer::start(
+      "Norvanta_Connection", "org.norvanta.inputmethod.Norvanta",
+      [&services, &panel](platform::InputMethodServer& s, platform::TextInputClient* client) {
+        if (!panel) panel = s.makeCandidatePanel(platform::kSingleColumnScrollingCandidatePanel);
+        InputControllerServices mine = services;
+        mine.candidatePanel = panel.get();
+        return std::make_unique<NorvantaInputController>(s, client, mine);
+      },
+      queue, log, {folder});
+  ASSERT_TRUE(server);
+
+  std::vector<std::u16string> candidates;
+  std::optional<std::u16string> annotation;
+  std::thread typist([&] {
+    auto client = platform::InputMethodSocketClient::connect(server->socketPath(), "com.example.editor");
+    if (client) {
+      auto view = testing::candidatesView({"今日", "京"}, 1);
+      view.meaning = "みやこ";
+      script.push(testing::replyJson(true, {}, view).c_str());
+      client->sendKey(platform::KeyEvent{49, u" ", u" ", 0});
+      candidates = client->candidates();
+      queue.post([&clock] { clock.advanceSeconds(2.0); });
+      for (int i = 0; i < 100 && !client->annotation(); ++i) {
+        if (!client->receive(std::chrono::milliseconds(100))) break;
+      }
+      annotation = client->annotation();
+    }
+    queue.post([&queue] { queue.stop(); });
+  });
+  queue.run();
+  typist.join();
+  server.reset();
+  std::filesystem::remove_all(folder);
+  script.reset();
+  EXPECT_EQ(candidates, (std::vector<std::u16string>{u"今日", u"京"}));
+  EXPECT_EQ(annotation, u"みやこ");
+}
+
 }  // namespace
 }  // namespace norvanta
