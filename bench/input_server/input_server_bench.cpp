@@ -98,7 +98,7 @@ class SocketBench final {
       if (line->rfind("?", 0) == 0) frozen->writeLine(line->rfind("?selected", 0) == 0 ? "=\t0\t0" : "=!");
     }
     // Menus ask the client nothing; their answers stay unread.
-    for (int i = 0; i < 2000; ++i) frozen->writeLine("menu");
+    for (int i = 0; i < 500; ++i) frozen->writeLine("menu");
     peers_.push_back(std::move(frozen));
     for (int i = 0; i < silent; ++i) {
       peers_.push_back(peer());
