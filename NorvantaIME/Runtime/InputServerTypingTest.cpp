@@ -87,76 +87,14 @@ TEST_F(BundledCoreTypingTest, KyouhaSpaceReturnLeavesTodayInTheDocument) {
   EXPECT_FALSE(client.hasMarkedText());
 }
 
-TEST(InputServerTypingTest, AScriptedClientTypesAMixedSentenceOverTheSocket) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "typing-server-XXXXXX").string();
-  const std::string folder = mkdtemp(pattern.data());
-  platform::SystemClock clock;
-  platform::MainQueue queue(clock);
-  platform::FakeSystemLog log;
-  AppProfiles profiles([] { return std::nullopt; });
-  std::unique_ptr<platform::CandidatePanel> panel;
-  InputControllerServices services;
-  services.core = &bundledCore();
-  services.profiles = &profiles;
-  services.mainQueue = &queue;
-  auto server = platform::SocketInputMethodServer::start(
-      "Norvanta_Connection", "org.norvanta.inputmethod.Norvanta",
-      [&services, &panel](platform::InputMethodServer& s, platform::TextInputClient* client) {
-        if (!panel) panel = s.makeCandidatePanel(platform::kSingleColumnScrollingCandidatePanel);
-        InputControllerServices mine = services;
-        mine.candidatePanel = panel.get();
-        return std::make_unique<NorvantaInputController>(s, client, mine);
-      },
-      queue, log, {folder});
-  ASSERT_TRUE(server);
-
-  std::u16string document;
-  bool composed = false;
-  std::thread typist([&] {
-    auto client = platform::InputMethodSocketClient::connect(server->socketPath(), "com.example.editor");
-    ASSERT_TRUE(client);
-    auto key = [&](uint16_t code, std::u16string characters) {
-      ASSERT_TRUE(client->sendKey(platform::KeyEvent{code, characters, characters, 0}));
-      composed |= client->document().hasMarkedText();
-    };
-    for (char c : std::string("kyouhaiitenkidesu")) {
-      key(letterKeyCode(c), std::u16string(1, static_cast<char16_t>(c)));
-    }
-    key(49, u" ");
-    key(36, u"\r");
-    for (char c : std::string("hello world")) {
-      key(c == ' ' ? 49 : letterKeyCode(c), std::u16string(1, static_cast<char16_t>(c)));
-    }
-    key(36, u"\r");
-    document = client->document().document();
-    queue.post([&queue] { queue.stop(); });
-  });
-  queue.run();
-  typist.join();
-  server.reset();
-  std::filesystem::remove_all(folder);
-  if (auto missing = missingSession(composed)) {
-    // The transport still carried every key: the client typed what the core let pass.
-    EXPECT_EQ(document, u"kyouhaiitenkidesu \nhello world\n");
-    GTEST_SKIP() << *missing;
-  }
-  if (document != u"今日はいい天気ですhello world") {
-    if (auto missing = missingConversion()) {
-      EXPECT_EQ(document, u"きょうはいいてんきですhello world");
-      GTEST_SKIP() << *missing;
-    }
-  }
-  EXPECT_EQ(document, u"今日はいい天気ですhello world");
-}
-
-// The socket server with controllers on the scripted core and a fake clock's main queue.
-class ScriptedServerTest : public ::testing::Test {
+// The socket server with controllers on a core, and a fake clock's main queue.
+class InputServerTypingTest : public ::testing::Test {
  protected:
+  virtual const NativeCore& core() { return bundledCore(); }
   void SetUp() override {
-    script.reset();
     std::string pattern = (std::filesystem::temp_directory_path() / "typing-server-XXXXXX").string();
     folder_ = mkdtemp(pattern.data());
-    services_.core = &ScriptCore::binding();
+    services_.core = &core();
     services_.profiles = &profiles_;
     services_.mainQueue = &queue;
     server_ = platform::SocketInputMethodServer::start(
@@ -173,7 +111,6 @@ class ScriptedServerTest : public ::testing::Test {
   void TearDown() override {
     server_.reset();
     std::filesystem::remove_all(folder_);
-    script.reset();
   }
   // Runs `typist` with a connected client on its own thread while this one pumps the queue.
   void drive(const std::function<void(platform::InputMethodSocketClient&)>& typist) {
@@ -186,15 +123,7 @@ class ScriptedServerTest : public ::testing::Test {
     queue.run();
     thread.join();
   }
-  // Space converts to the candidates, the second one highlighted.
-  void convert(platform::InputMethodSocketClient& client, std::optional<std::string> meaning = std::nullopt) {
-    auto view = testing::candidatesView({"今日", "京", "強"}, 1);
-    view.meaning = std::move(meaning);
-    script.push(testing::replyJson(true, {}, view).c_str());
-    client.sendKey(platform::KeyEvent{49, u" ", u" ", 0});
-  }
 
-  ScriptCore script;
   platform::FakeClock clock;
   platform::MainQueue queue{clock};
 
@@ -205,6 +134,62 @@ class ScriptedServerTest : public ::testing::Test {
   InputControllerServices services_;
   std::unique_ptr<platform::CandidatePanel> panel_;
   std::unique_ptr<platform::SocketInputMethodServer> server_;
+};
+
+TEST_F(InputServerTypingTest, AScriptedClientTypesAMixedSentenceOverTheSocket) {
+  std::u16string document;
+  bool composed = false;
+  drive([&](platform::InputMethodSocketClient& client) {
+    auto key = [&](uint16_t code, std::u16string characters) {
+      EXPECT_TRUE(client.sendKey(platform::KeyEvent{code, characters, characters, 0}));
+      composed |= client.document().hasMarkedText();
+    };
+    for (char c : std::string("kyouhaiitenkidesu")) {
+      key(letterKeyCode(c), std::u16string(1, static_cast<char16_t>(c)));
+    }
+    key(49, u" ");
+    key(36, u"\r");
+    for (char c : std::string("hello world")) {
+      key(c == ' ' ? 49 : letterKeyCode(c), std::u16string(1, static_cast<char16_t>(c)));
+    }
+    key(36, u"\r");
+    document = client.document().document();
+  });
+  if (auto missing = missingSession(composed)) {
+    // The transport still carried every key: the client typed what the core let pass.
+    EXPECT_EQ(document, u"kyouhaiitenkidesu \nhello world\n");
+    GTEST_SKIP() << *missing;
+  }
+  if (document != u"今日はいい天気ですhello world") {
+    if (auto missing = missingConversion()) {
+      EXPECT_EQ(document, u"きょうはいいてんきですhello world");
+      GTEST_SKIP() << *missing;
+    }
+  }
+  EXPECT_EQ(document, u"今日はいい天気ですhello world");
+}
+
+// The same with controllers on the scripted core.
+class ScriptedServerTest : public InputServerTypingTest {
+ protected:
+  const NativeCore& core() override { return ScriptCore::binding(); }
+  void SetUp() override {
+    script.reset();
+    InputServerTypingTest::SetUp();
+  }
+  void TearDown() override {
+    InputServerTypingTest::TearDown();
+    script.reset();
+  }
+  // Space converts to the candidates, the second one highlighted.
+  void convert(platform::InputMethodSocketClient& client, std::optional<std::string> meaning = std::nullopt) {
+    auto view = testing::candidatesView({"今日", "京", "強"}, 1);
+    view.meaning = std::move(meaning);
+    script.push(testing::replyJson(true, {}, view).c_str());
+    client.sendKey(platform::KeyEvent{49, u" ", u" ", 0});
+  }
+
+  ScriptCore script;
 };
 
 // The meaning of the highlighted candidate is shown 1.5 s after the key that highlighted it,
