@@ -39,6 +39,14 @@ const NativeCore& bundledCore() {
 
 const char kLetters[] = "kyouhaiitenkidesune";
 
+// The i-th key of the sentence typed over and over, each time ended by Return, so the
+// composition stays one sentence long.
+platform::KeyEvent sentenceKey(size_t i) {
+  const size_t at = i % sizeof kLetters;
+  const char16_t c = at + 1 == sizeof kLetters ? u'\r' : static_cast<char16_t>(kLetters[at]);
+  return {static_cast<uint16_t>(c == u'\r' ? 36 : 0), std::u16string(1, c), std::u16string(1, c), 0};
+}
+
 void BM_KeyThroughController(benchmark::State& state) {
   platform::FakeInputMethodServer server("Norvanta_Connection", "org.norvanta.inputmethod.Norvanta");
   platform::FakeCandidatePanel panel;
@@ -51,10 +59,9 @@ void BM_KeyThroughController(benchmark::State& state) {
   NorvantaInputController controller(server, &client, services);
   size_t i = 0;
   for (auto _ : state) {
-    const char c = kLetters[i++ % (sizeof kLetters - 1)];
     platform::InputEvent event;
-    event.key = {0, std::u16string(1, static_cast<char16_t>(c)), std::u16string(1, static_cast<char16_t>(c)), 0};
-    if (!controller.handleEvent(&event, &client)) client.typeCharacters(event.key.characters);
+    event.key = sentenceKey(i++);
+    if (!controller.handleEvent(&event, &client) && event.key.keyCode != 36) client.typeCharacters(event.key.characters);
     if (i % 1000 == 0) client.setDocument(u"");
   }
 }
@@ -145,11 +152,7 @@ void BM_KeyOverSocket(benchmark::State& state) {
     auto client = platform::InputMethodSocketClient::connect(bench.socketPath(), "com.example.editor");
     size_t i = 0;
     for (auto _ : state) {
-      // The sentence, then Return, so the composition stays the length of one sentence.
-      const size_t at = i++ % sizeof kLetters;
-      const char16_t c = at + 1 == sizeof kLetters ? u'\r' : static_cast<char16_t>(kLetters[at]);
-      const platform::KeyEvent key{static_cast<uint16_t>(c == u'\r' ? 36 : 0), std::u16string(1, c),
-                                   std::u16string(1, c), 0};
+      const platform::KeyEvent key = sentenceKey(i++);
       const auto start = std::chrono::steady_clock::now();
       client->sendKey(key);
       microseconds.push_back(
