@@ -1,5 +1,6 @@
 #include "platform/InputMethodProtocol.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -78,11 +79,15 @@ std::optional<std::string> runtimeFolder(std::string* error) {
     if (error) *error = std::move(reason);
     return std::nullopt;
   };
-  if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg != nullptr && xdg[0] == '/') return std::string(xdg);
-  const char* temporary = std::getenv("TMPDIR");
-  const std::string base = temporary != nullptr && temporary[0] == '/' ? temporary : "/tmp";
-  const std::string folder = base + "/norvanta-" + std::to_string(getuid());
-  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return fail(folder + ": " + std::strerror(errno));
+  std::string folder;
+  if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg != nullptr && xdg[0] == '/') {
+    folder = xdg;
+  } else {
+    const char* temporary = std::getenv("TMPDIR");
+    const std::string base = temporary != nullptr && temporary[0] == '/' ? temporary : "/tmp";
+    folder = base + "/norvanta-" + std::to_string(getuid());
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return fail(folder + ": " + std::strerror(errno));
+  }
   struct stat info {};
   if (lstat(folder.c_str(), &info) != 0) return fail(folder + ": " + std::strerror(errno));
   // Someone else's folder (or a link to one) could let another user answer our clients.
@@ -134,6 +139,16 @@ std::optional<std::string> LineSocket::readLine() {
     if (n <= 0) return std::nullopt;
     buffer_.append(chunk, static_cast<size_t>(n));
   }
+}
+
+bool LineSocket::waitReadable(std::chrono::milliseconds timeout) {
+  if (buffer_.find('\n') != std::string::npos) return true;
+  pollfd ready{fd_, POLLIN, 0};
+  int n;
+  do {
+    n = poll(&ready, 1, static_cast<int>(timeout.count()));
+  } while (n < 0 && errno == EINTR);
+  return n != 0;
 }
 
 void LineSocket::shutdown() { ::shutdown(fd_, SHUT_RDWR); }

@@ -22,12 +22,13 @@
 //   mark <text> <selection location> <selection length> <replacement location> <replacement length> <runs>
 //                                          runs: "location:length:style" joined by ","
 //   panel <shown 0|1> <highlighted row> <candidate>...
-//   annotation <text>
+//   annotation <text>                      also unsolicited, between the client's messages
 //   suggest [<text> <x> <y>]               without fields: hidden
 //   done <handled 0|1>
 //   error <reason>                         the connection is refused and closed
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,8 +46,8 @@ std::vector<std::string> protocolFields(std::string_view line);
 std::optional<long long> protocolInteger(std::string_view field);
 
 // The folder the sockets live in: $XDG_RUNTIME_DIR when set, else a private folder
-// "norvanta-<uid>" in $TMPDIR (or "/tmp") made with 0700, refused when someone else owns it
-// or it is open to others.
+// "norvanta-<uid>" in $TMPDIR (or "/tmp") made with 0700. Either is refused when it is not a
+// folder (a link to one included), someone else owns it, or it is open to others.
 std::optional<std::string> runtimeFolder(std::string* error = nullptr);
 // The socket of a connection name in `folder`; nothing when the name could leave the folder.
 std::optional<std::string> socketPath(const std::string& folder, const std::string& connectionName);
@@ -62,6 +63,8 @@ class LineSocket final {
   bool writeLine(const std::string& line);
   // The next line without its line feed, or nothing at the end of the stream or on an error.
   std::optional<std::string> readLine();
+  // True when readLine() has something to return (a line, or the end) within `timeout`.
+  bool waitReadable(std::chrono::milliseconds timeout);
   // Ends both directions, waking a reader blocked in readLine().
   void shutdown();
   int fd() const { return fd_; }

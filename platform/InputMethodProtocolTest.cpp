@@ -7,6 +7,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -56,8 +59,47 @@ class RuntimeFolderTest : public ::testing::Test {
 };
 
 TEST_F(RuntimeFolderTest, TheRuntimeDirectoryWinsWhenSet) {
-  setenv("XDG_RUNTIME_DIR", "/run/user/4242", 1);
-  EXPECT_EQ(runtimeFolder(), "/run/user/4242");
+  const std::string runtime = temporary_ + "/run";
+  ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  EXPECT_EQ(runtimeFolder(), runtime);
+}
+
+// The runtime directory passes the checks the private folder does: another user who could
+// enter or replace it could answer this user's input clients.
+TEST_F(RuntimeFolderTest, AnUnsafeRuntimeDirectoryIsRefused) {
+  const std::string own = temporary_ + "/own";
+  ASSERT_EQ(mkdir(own.c_str(), 0700), 0);
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"open", [](const std::string& p) { mkdir(p.c_str(), 0700), chmod(p.c_str(), 0755); }, "open to other users"},
+      {"group", [](const std::string& p) { mkdir(p.c_str(), 0700), chmod(p.c_str(), 0770); }, "open to other users"},
+      {"file", [](const std::string& p) { std::ofstream(p) << "x"; }, "not a folder of this user"},
+      {"link", [&own](const std::string& p) { symlink(own.c_str(), p.c_str()); }, "not a folder of this user"},
+      {"missing", [](const std::string&) {}, "No such file"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = temporary_ + "/" + c.name;
+    c.make(path);
+    setenv("XDG_RUNTIME_DIR", path.c_str(), 1);
+    std::string error;
+    EXPECT_EQ(runtimeFolder(&error), std::nullopt) << c.name;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
+  }
+  // Someone else's folder, where this user may make one.
+  if (geteuid() == 0) {
+    const std::string foreign = temporary_ + "/foreign";
+    ASSERT_EQ(mkdir(foreign.c_str(), 0700), 0);
+    ASSERT_EQ(chown(foreign.c_str(), 65534, 65534), 0);
+    setenv("XDG_RUNTIME_DIR", foreign.c_str(), 1);
+    std::string error;
+    EXPECT_EQ(runtimeFolder(&error), std::nullopt);
+    EXPECT_NE(error.find("not a folder of this user"), std::string::npos) << error;
+  }
 }
 
 TEST_F(RuntimeFolderTest, WithoutItAPrivateFolderIsMadeAndChecked) {

@@ -90,6 +90,16 @@ std::optional<Menu> InputMethodSocketClient::menu() {
   return menu;
 }
 
+bool InputMethodSocketClient::receive(std::chrono::milliseconds timeout) {
+  if (!socket_.waitReadable(timeout)) return true;
+  do {
+    const auto line = socket_.readLine();
+    if (!line) return false;
+    answer(protocolFields(*line));
+  } while (socket_.waitReadable(std::chrono::milliseconds(0)));
+  return true;
+}
+
 bool InputMethodSocketClient::exchange(const std::vector<std::string>& message, bool* handled, Menu* menu) {
   if (!socket_.writeLine(protocolLine(message))) return false;
   while (auto line = socket_.readLine()) {

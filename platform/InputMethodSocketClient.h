@@ -2,6 +2,7 @@
 // controller reads and edits, and what the client shows of the panels.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,11 @@ class InputMethodSocketClient final {
   bool pick(const std::u16string& candidate, std::optional<int> row = std::nullopt);
   std::optional<Menu> menu();
   bool chooseMenuAction(const std::string& action) { return exchange({"action", action}); }
+  // Handles what the server sent between messages (the delayed meaning annotation), waiting
+  // up to `timeout` for the first line. False when the connection is gone.
+  bool receive(std::chrono::milliseconds timeout);
+  // For a caller that waits for its own input and the server's at once.
+  int socketFd() const { return socket_.fd(); }
 
   FakeTextInputClient& document() { return document_; }
   const std::vector<std::u16string>& candidates() const { return candidates_; }

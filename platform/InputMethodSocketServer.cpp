@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -17,6 +18,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/InputMethodProtocol.h"
 #include "platform/SecureInput.h"
@@ -40,38 +42,43 @@ std::string decimal(double value) {
 
 }  // namespace
 
-// One client process on the other end of a connection.
+class RemoteCandidatePanel;
+
+// One client process on the other end of a connection. The server's I/O thread reads and
+// writes its socket without ever blocking; the main queue handles its messages one at a time.
 struct Connection {
-  explicit Connection(int fd) : socket(fd) {}
+  Connection(int fd, uint64_t id) : fd(fd), id(id) {}
+  ~Connection() { close(fd); }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
 
-  // A client call: writes the request and waits for its answer; nothing when the client
-  // is gone or does not answer in time (it is then cut off).
-  std::optional<std::vector<std::string>> call(const std::vector<std::string>& request,
-                                                std::chrono::milliseconds timeout) {
-    if (!alive.load() || !socket.writeLine(protocolLine(request))) return std::nullopt;
-    std::unique_lock lock(mutex);
-    if (!answered.wait_for(lock, timeout, [this] { return !replies.empty() || !alive.load(); })) {
-      alive = false;
-      socket.shutdown();
-      return std::nullopt;
-    }
-    if (replies.empty()) return std::nullopt;
-    std::vector<std::string> reply = std::move(replies.front());
-    replies.pop_front();
-    if (reply.empty() || reply[0] != "=") return std::nullopt;
-    reply.erase(reply.begin());
-    return reply;
-  }
-  void send(const std::vector<std::string>& message) {
-    if (alive.load()) socket.writeLine(protocolLine(message));
-  }
-
-  LineSocket socket;
-  std::atomic<bool> alive{true};
+  const int fd;
+  const uint64_t id;
+  // Guards everything down to "main queue only".
   std::mutex mutex;
   std::condition_variable answered;
+  // False once the connection is cut off: nothing more is read from it or written to it.
+  bool open = true;
+  // The client ended its side; what it sent before is still handled.
+  bool ended = false;
+  // Bytes read that do not make a whole line yet, or lines not yet parsed while the inbox is full.
+  std::string input;
+  // `input` holds whole lines left for when the inbox has room.
+  bool unparsed = false;
+  // How far those lines have been searched for a reply.
+  size_t scanned = 0;
+  // The I/O thread waits for the socket to be readable.
+  bool reading = false;
+  // Bytes the socket has not taken yet.
+  std::string output;
   std::deque<std::vector<std::string>> replies;
-  std::thread reader;
+  // Messages waiting for the main queue.
+  std::deque<std::vector<std::string>> inbox;
+  // A main-queue task will serve the inbox.
+  bool scheduled = false;
+  // A call waits for its answer: its reply must be read even when the inbox is full.
+  bool awaiting = false;
+  bool dropPosted = false;
   // Main queue only from here on.
   std::optional<std::string> applicationId;
   // The client's field is a password field: nothing typed there may be looked at.
@@ -80,23 +87,93 @@ struct Connection {
   std::unique_ptr<InputMethodController> controller;
 };
 
+namespace {
+
+// Unsent output a client may leave before it counts as not reading and is cut off.
+constexpr size_t kMaxOutput = 1 << 20;
+// Messages of one client read ahead of the main queue; the socket is not read further until
+// some are handled, so one client's flood waits in its own socket.
+constexpr size_t kInboxLimit = 64;
+// While a call waits, its reply may sit behind more of the client's messages than the inbox
+// takes; they are read on and kept, up to this many bytes, after which the client is cut off.
+constexpr size_t kMaxUnread = 4 << 20;
+// How long accepting waits after the process ran out of file descriptors.
+constexpr auto kAcceptBackoff = std::chrono::milliseconds(200);
+
+}  // namespace
+
+struct SocketInputMethodServer::Impl {
+  Impl(SocketInputMethodServer& owner, TaskQueue& queue, SystemLog& log) : owner(owner), queue(queue), log(log) {}
+
+  void ioLoop();
+  void accept();
+  void refuse(int fd, const char* reason);
+  // Reads what the socket holds and queues its messages; false when the client has gone.
+  void readFrom(Connection& c);
+  void parseLocked(Connection& c);
+  void flushLocked(Connection& c);
+  void cutOffLocked(Connection& c, const std::string& reason);
+  void finishLocked(Connection& c);
+  void wake();
+
+  // Main queue: one message of a client, then the client goes to the back of the line.
+  void serve(uint64_t id);
+  void dispatch(const std::shared_ptr<Connection>& connection, const std::vector<std::string>& message);
+  void drop(uint64_t id);
+  void deactivateAll();
+  void closeAll();
+
+  // Queues a message for the client; never waits for the client to read it.
+  void send(Connection& c, const std::vector<std::string>& message);
+  // A client call: sends the request and waits for its answer; nothing when the client is gone
+  // or does not answer in time (it is then cut off, so it delays no one a second time).
+  std::optional<std::vector<std::string>> call(Connection& c, const std::vector<std::string>& request);
+
+  SocketInputMethodServer& owner;
+  TaskQueue& queue;
+  SystemLog& log;
+  ControllerFactory factory;
+  std::chrono::milliseconds timeout{250};
+  std::string path;
+  std::string lockPath;
+  int listenFd = -1;
+  int lockFd = -1;
+  // Held back so that a client can still be told "no" when the process runs out of descriptors.
+  int spareFd = -1;
+  int wakePipe[2] = {-1, -1};
+  std::atomic<bool> stopping{false};
+  std::thread io;
+  mutable std::mutex mutex;
+  std::map<uint64_t, std::shared_ptr<Connection>> connections;
+  uint64_t nextId = 1;
+  // I/O thread only: accepting waits until then after running out of descriptors.
+  std::optional<std::chrono::steady_clock::time_point> acceptPausedUntil;
+  bool limitLogged = false;
+  // Main queue only from here on. The connection whose message is being handled now, for the panels.
+  std::shared_ptr<Connection> current;
+  EventType eventType = EventType::none;
+  std::weak_ptr<Impl> self;
+  std::unique_ptr<WindowSystem> windows;
+  std::vector<RemoteCandidatePanel*> panels;
+};
+
 // The client's document, reached over its connection.
 class RemoteClient final : public TextInputClient {
  public:
-  RemoteClient(Connection& connection, std::chrono::milliseconds timeout)
-      : connection_(connection), timeout_(timeout) {}
+  RemoteClient(SocketInputMethodServer::Impl& server, Connection& connection)
+      : server_(server), connection_(connection) {}
   std::optional<std::string> bundleIdentifier() const override { return connection_.applicationId; }
   TextRange selectedRange() const override { return range("?selected"); }
   TextRange markedRange() const override { return range("?marked"); }
   std::optional<std::u16string> substring(TextRange r) const override {
     if (!r.found()) return std::nullopt;
-    auto reply = connection_.call({"?text", number(r.location), number(r.length)}, timeout_);
+    auto reply = server_.call(connection_, {"?text", number(r.location), number(r.length)});
     if (!reply || reply->empty()) return std::nullopt;
     return utf8ToUtf16((*reply)[0]);
   }
   void insertText(const std::u16string& text, std::optional<TextRange> replacement) override {
     const TextRange r = replacement.value_or(TextRange{});
-    connection_.send({"insert", utf16ToUtf8(text), location(r.location), number(r.length)});
+    server_.send(connection_, {"insert", utf16ToUtf8(text), location(r.location), number(r.length)});
   }
   void setMarkedText(const MarkedText& text, TextRange selection, std::optional<TextRange> replacement) override {
     const TextRange r = replacement.value_or(TextRange{});
@@ -107,11 +184,11 @@ class RemoteClient final : public TextInputClient {
       if (!runs.empty()) runs += ',';
       runs += number(run.range.location) + ":" + number(run.range.length) + ":" + style->second;
     }
-    connection_.send({"mark", utf16ToUtf8(text.text), location(selection.location), number(selection.length),
-                      location(r.location), number(r.length), runs});
+    server_.send(connection_, {"mark", utf16ToUtf8(text.text), location(selection.location), number(selection.length),
+                               location(r.location), number(r.length), runs});
   }
   std::optional<Rect> caretRect(int64_t index) const override {
-    auto reply = connection_.call({"?rect", location(index)}, timeout_);
+    auto reply = server_.call(connection_, {"?rect", location(index)});
     if (!reply || reply->size() < 4) return std::nullopt;
     Rect rect;
     try {
@@ -124,51 +201,23 @@ class RemoteClient final : public TextInputClient {
 
  private:
   TextRange range(const char* request) const {
-    auto reply = connection_.call({request}, timeout_);
+    auto reply = server_.call(connection_, {request});
     if (!reply || reply->size() < 2) return {};
     const auto length = protocolInteger((*reply)[1]);
     return {locationFrom((*reply)[0]), length && *length >= 0 ? *length : 0};
   }
+  SocketInputMethodServer::Impl& server_;
   Connection& connection_;
-  std::chrono::milliseconds timeout_;
 };
 
-struct SocketInputMethodServer::Impl {
-  Impl(SocketInputMethodServer& owner, TaskQueue& queue, SystemLog& log) : owner(owner), queue(queue), log(log) {}
-
-  void acceptLoop();
-  void readLoop(uint64_t id, std::shared_ptr<Connection> connection);
-  void dispatch(uint64_t id, const std::vector<std::string>& message);
-  void drop(uint64_t id);
-  void closeAll();
-
-  SocketInputMethodServer& owner;
-  TaskQueue& queue;
-  SystemLog& log;
-  ControllerFactory factory;
-  std::chrono::milliseconds timeout{2000};
-  std::string path;
-  std::string lockPath;
-  int listenFd = -1;
-  int lockFd = -1;
-  int wakePipe[2] = {-1, -1};
-  std::thread acceptor;
-  std::mutex mutex;
-  std::map<uint64_t, std::shared_ptr<Connection>> connections;
-  uint64_t nextId = 1;
-  // The connection whose message the main queue is handling now, for the panels.
-  Connection* current = nullptr;
-  EventType eventType = EventType::none;
-  std::weak_ptr<Impl> self;
-  std::unique_ptr<WindowSystem> windows;
-};
-
-namespace {
-
-// The shared candidate panel: its state goes to whichever client the controller is serving.
+// The shared candidate panel: its state goes to the client the controller served last, also
+// when a delayed task (the meaning annotation) changes it between that client's messages.
 class RemoteCandidatePanel final : public CandidatePanel {
  public:
-  explicit RemoteCandidatePanel(SocketInputMethodServer::Impl& server) : server_(server) {}
+  explicit RemoteCandidatePanel(std::shared_ptr<SocketInputMethodServer::Impl> server) : server_(std::move(server)) {
+    server_->panels.push_back(this);
+  }
+  ~RemoteCandidatePanel() override { std::erase(server_->panels, this); }
   void update(const std::vector<std::u16string>& candidates) override {
     candidates_ = candidates;
     highlighted_ = 0;
@@ -193,21 +242,43 @@ class RemoteCandidatePanel final : public CandidatePanel {
     publish();
   }
   void showAnnotation(const std::u16string& text) override {
-    if (server_.current) server_.current->send({"annotation", utf16ToUtf8(text)});
+    if (auto client = target()) server_->send(*client, {"annotation", utf16ToUtf8(text)});
+  }
+  // The user clicked a row of this panel in `connection`: the highlight moves there, as a
+  // panel's does under the pointer, before the controller hears of the choice.
+  void clicked(const Connection& connection, const std::u16string& candidate, std::optional<int> row) {
+    if (!visible_ || client_.lock().get() != &connection) return;
+    int index = -1;
+    if (row && *row >= 0 && *row < static_cast<int>(candidates_.size()) && candidates_[*row] == candidate) {
+      index = *row;
+    } else if (auto it = std::find(candidates_.begin(), candidates_.end(), candidate); it != candidates_.end()) {
+      index = static_cast<int>(it - candidates_.begin());
+    }
+    if (index < 0 || index == highlighted_) return;
+    highlighted_ = index;
+    publish();
   }
 
  private:
+  std::shared_ptr<Connection> target() {
+    if (server_->current) client_ = server_->current;
+    return client_.lock();
+  }
   void publish() {
-    if (!server_.current) return;
+    auto client = target();
+    if (!client) return;
     std::vector<std::string> message = {"panel", visible_ ? "1" : "0", std::to_string(highlighted_)};
     for (const auto& c : candidates_) message.push_back(utf16ToUtf8(c));
-    server_.current->send(message);
+    server_->send(*client, message);
   }
-  SocketInputMethodServer::Impl& server_;
+  std::shared_ptr<SocketInputMethodServer::Impl> server_;
+  std::weak_ptr<Connection> client_;
   std::vector<std::u16string> candidates_;
   bool visible_ = false;
   int highlighted_ = 0;
 };
+
+namespace {
 
 class RemoteSuggestionPanel final : public SuggestionPanel {
  public:
@@ -216,12 +287,12 @@ class RemoteSuggestionPanel final : public SuggestionPanel {
   void setFrameOrigin(double x, double y) override { x_ = x; y_ = y; }
   void orderFront() override {
     visible_ = true;
-    if (server_.current) server_.current->send({"suggest", utf16ToUtf8(label_), decimal(x_), decimal(y_)});
+    if (server_.current) server_.send(*server_.current, {"suggest", utf16ToUtf8(label_), decimal(x_), decimal(y_)});
   }
   void orderOut() override {
     if (!visible_) return;
     visible_ = false;
-    if (server_.current) server_.current->send({"suggest"});
+    if (server_.current) server_.send(*server_.current, {"suggest"});
   }
   bool isVisible() const override { return visible_; }
 
@@ -261,57 +332,268 @@ KeyEvent keyFrom(const std::vector<std::string>& m) {
 
 }  // namespace
 
-void SocketInputMethodServer::Impl::acceptLoop() {
-  while (true) {
-    pollfd fds[2] = {{listenFd, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) {
+void SocketInputMethodServer::Impl::wake() {
+  const char byte = 1;
+  (void)!write(wakePipe[1], &byte, 1);  // a full pipe already holds a wake-up
+}
+
+void SocketInputMethodServer::Impl::ioLoop() {
+  std::vector<std::shared_ptr<Connection>> polled;
+  std::vector<pollfd> fds;
+  while (!stopping.load()) {
+    polled.clear();
+    fds.clear();
+    fds.push_back({wakePipe[0], POLLIN, 0});
+    const auto now = std::chrono::steady_clock::now();
+    if (acceptPausedUntil && now >= *acceptPausedUntil) acceptPausedUntil.reset();
+    fds.push_back({acceptPausedUntil ? -1 : listenFd, POLLIN, 0});
+    {
+      std::lock_guard lock(mutex);
+      for (const auto& [id, connection] : connections) {
+        std::lock_guard own(connection->mutex);
+        if (connection->unparsed) parseLocked(*connection);
+        if (!connection->open || (connection->ended && connection->output.empty())) continue;
+        short events = connection->output.empty() ? 0 : POLLOUT;
+        // A full inbox leaves the rest in the client's socket, unless a reply is awaited.
+        connection->reading =
+            !connection->ended && (connection->awaiting || connection->inbox.size() < kInboxLimit);
+        if (connection->reading) events |= POLLIN;
+        polled.push_back(connection);
+        fds.push_back({connection->fd, events, 0});
+      }
+    }
+    int wait = -1;
+    if (acceptPausedUntil) {
+      wait = static_cast<int>(
+          std::chrono::ceil<std::chrono::milliseconds>(*acceptPausedUntil - now).count());
+    }
+    if (poll(fds.data(), fds.size(), wait) < 0) {
       if (errno == EINTR) continue;
+      log.write(std::string("入力サーバーが止まりました: ") + std::strerror(errno));
       return;
     }
-    if (fds[1].revents != 0) return;
-    const int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
+    if (fds[0].revents != 0) {
+      char drain[64];
+      while (read(wakePipe[0], drain, sizeof drain) > 0) {
+      }
+    }
+    if (fds[1].revents != 0) accept();
+    for (size_t i = 0; i < polled.size(); ++i) {
+      const short revents = fds[i + 2].revents;
+      if (revents == 0) continue;
+      Connection& c = *polled[i];
+      if ((revents & POLLOUT) != 0) {
+        std::lock_guard lock(c.mutex);
+        flushLocked(c);
+      }
+      if ((revents & (POLLIN | POLLHUP | POLLERR)) != 0) readFrom(c);
+    }
+  }
+}
+
+void SocketInputMethodServer::Impl::accept() {
+  // A bounded batch, so a storm of connections cannot keep the loop from its clients.
+  for (int i = 0; i < 64; ++i) {
+    const int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        if (!limitLogged) {
+          log.write(std::string("新しい入力クライアントを受け付けられません (") + std::strerror(errno) +
+                    "); 接続中のクライアントは使えます");
+          limitLogged = true;
+        }
+        // The spare descriptor lets the waiting client hear "no" instead of hanging.
+        if (spareFd >= 0) {
+          close(spareFd);
+          spareFd = -1;
+          const int waiting = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+          if (waiting >= 0) refuse(waiting, "error\ttoo many open files");
+          spareFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        }
+        acceptPausedUntil = std::chrono::steady_clock::now() + kAcceptBackoff;
+      }
+      return;
+    }
+    limitLogged = false;
     // Only the user who runs the server may type into it.
     ucred peer{};
     socklen_t size = sizeof peer;
     if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != getuid()) {
       log.write("入力クライアントを拒否しました (別のユーザー uid " + std::to_string(peer.uid) + ")");
-      LineSocket refused(fd);
-      refused.writeLine("error\tnot your server");
+      refuse(fd, "error\tnot your server");
       continue;
     }
-    auto connection = std::make_shared<Connection>(fd);
     std::lock_guard lock(mutex);
     const uint64_t id = nextId++;
-    connections[id] = connection;
-    connection->reader = std::thread([this, id, connection] { readLoop(id, connection); });
+    connections[id] = std::make_shared<Connection>(fd, id);
   }
 }
 
-void SocketInputMethodServer::Impl::readLoop(uint64_t id, std::shared_ptr<Connection> connection) {
-  while (auto line = connection->socket.readLine()) {
-    auto message = protocolFields(*line);
-    if (message[0] == "=" || message[0] == "=!") {
-      std::lock_guard lock(connection->mutex);
-      connection->replies.push_back(std::move(message));
-      connection->answered.notify_all();
+void SocketInputMethodServer::Impl::refuse(int fd, const char* reason) {
+  const std::string line = std::string(reason) + "\n";
+  (void)!::send(fd, line.data(), line.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  close(fd);
+}
+
+void SocketInputMethodServer::Impl::readFrom(Connection& c) {
+  std::lock_guard lock(c.mutex);
+  if (!c.open || c.ended) return;
+  // Lines read before come first; while they fill the inbox the rest stays in the socket.
+  parseLocked(c);
+  if (!c.open || (!c.awaiting && c.inbox.size() >= kInboxLimit)) return;
+  char chunk[4096];
+  // One chunk per turn: every client gets its turn at the socket.
+  const ssize_t n = recv(c.fd, chunk, sizeof chunk, MSG_DONTWAIT);
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+  if (n <= 0) {
+    c.ended = true;
+    c.answered.notify_all();
+  } else {
+    c.input.append(chunk, static_cast<size_t>(n));
+  }
+  parseLocked(c);
+  if (c.open && !c.ended && c.input.size() > kMaxProtocolLine && c.input.find('\n') == std::string::npos) {
+    cutOffLocked(c, "行が長すぎます");
+  }
+  finishLocked(c);
+}
+
+namespace {
+
+bool isReply(std::string_view line) {
+  const std::string_view verb = line.substr(0, line.find('\t'));
+  return verb == "=" || verb == "=!";
+}
+
+}  // namespace
+
+void SocketInputMethodServer::Impl::parseLocked(Connection& c) {
+  size_t start = 0;
+  c.unparsed = false;
+  while (c.open) {
+    const size_t nl = c.input.find('\n', start);
+    if (nl == std::string::npos) break;
+    const std::string_view line = std::string_view(c.input).substr(start, nl - start);
+    if (!isReply(line) && c.inbox.size() >= kInboxLimit) {
+      c.unparsed = true;
+      break;
+    }
+    auto message = protocolFields(line);
+    start = nl + 1;
+    if (isReply(line)) {
+      c.replies.push_back(std::move(message));
+      c.answered.notify_all();
       continue;
     }
-    queue.post([weak = self, id, message = std::move(message)] {
-      if (auto impl = weak.lock()) impl->dispatch(id, message);
-    });
+    c.inbox.push_back(std::move(message));
+    if (!c.scheduled) {
+      c.scheduled = true;
+      queue.post([weak = self, id = c.id] {
+        if (auto impl = weak.lock()) impl->serve(id);
+      });
+    }
   }
-  {
-    std::lock_guard lock(connection->mutex);
-    connection->alive = false;
-    connection->answered.notify_all();
+  c.input.erase(0, start);
+  c.scanned = c.scanned > start ? c.scanned - start : 0;
+  if (!c.unparsed || !c.awaiting) return;
+  // The awaited reply may come after messages the inbox has no room for: it is taken out from
+  // among them, and they keep their place.
+  size_t at = std::max(c.scanned, c.input.find('\n') + 1);
+  for (size_t nl; (nl = c.input.find('\n', at)) != std::string::npos;) {
+    const std::string_view line = std::string_view(c.input).substr(at, nl - at);
+    if (isReply(line)) {
+      c.replies.push_back(protocolFields(line));
+      c.answered.notify_all();
+      c.input.erase(at, nl + 1 - at);
+    } else {
+      at = nl + 1;
+    }
   }
-  queue.post([weak = self, id] {
+  c.scanned = at;
+  if (c.input.size() > kMaxUnread) cutOffLocked(c, "送られたメッセージが多すぎます");
+}
+
+void SocketInputMethodServer::Impl::flushLocked(Connection& c) {
+  size_t sent = 0;
+  while (c.open && sent < c.output.size()) {
+    const ssize_t n = ::send(c.fd, c.output.data() + sent, c.output.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n > 0) {
+      sent += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      break;
+    } else {
+      c.open = false;  // the client is gone; the I/O thread sees it and drops it
+      c.answered.notify_all();
+    }
+  }
+  c.output.erase(0, sent);
+}
+
+void SocketInputMethodServer::Impl::cutOffLocked(Connection& c, const std::string& reason) {
+  if (!c.open) return;
+  log.write("入力クライアントを切断しました (" + reason + ")");
+  c.open = false;
+  c.output.clear();
+  c.input.clear();
+  c.unparsed = false;
+  c.scanned = 0;
+  c.inbox.clear();
+  ::shutdown(c.fd, SHUT_RDWR);
+  c.answered.notify_all();
+  finishLocked(c);
+  wake();
+}
+
+void SocketInputMethodServer::Impl::finishLocked(Connection& c) {
+  // The client goes once what it sent before it left has been handled.
+  if ((c.open && !c.ended) || c.scheduled || c.unparsed || c.dropPosted) return;
+  c.dropPosted = true;
+  queue.post([weak = self, id = c.id] {
     if (auto impl = weak.lock()) impl->drop(id);
   });
 }
 
-void SocketInputMethodServer::Impl::dispatch(uint64_t id, const std::vector<std::string>& message) {
+void SocketInputMethodServer::Impl::send(Connection& c, const std::vector<std::string>& message) {
+  std::lock_guard lock(c.mutex);
+  if (!c.open) return;
+  const bool waiting = !c.output.empty();
+  c.output += protocolLine(message);
+  c.output += '\n';
+  if (!waiting) flushLocked(c);
+  if (c.output.size() > kMaxOutput) {
+    cutOffLocked(c, "クライアントが読みません");
+  } else if (!waiting && !c.output.empty()) {
+    wake();  // the I/O thread writes the rest as the client reads
+  }
+}
+
+std::optional<std::vector<std::string>> SocketInputMethodServer::Impl::call(Connection& c,
+                                                                           const std::vector<std::string>& request) {
+  send(c, request);
+  std::unique_lock lock(c.mutex);
+  if (!c.open || c.ended) return std::nullopt;
+  c.awaiting = true;
+  // The reply may sit behind messages the full inbox left unread; otherwise the I/O thread
+  // already waits for it.
+  if (!c.reading || c.unparsed) wake();
+  const bool answered =
+      c.answered.wait_for(lock, timeout, [&c] { return !c.replies.empty() || !c.open || c.ended; });
+  c.awaiting = false;
+  if (c.replies.empty()) {
+    if (!answered) cutOffLocked(c, "問い合わせに答えません");
+    return std::nullopt;
+  }
+  std::vector<std::string> reply = std::move(c.replies.front());
+  c.replies.pop_front();
+  if (reply.empty() || reply[0] != "=") return std::nullopt;
+  reply.erase(reply.begin());
+  return reply;
+}
+
+void SocketInputMethodServer::Impl::serve(uint64_t id) {
   std::shared_ptr<Connection> connection;
   {
     std::lock_guard lock(mutex);
@@ -319,12 +601,41 @@ void SocketInputMethodServer::Impl::dispatch(uint64_t id, const std::vector<std:
     if (it == connections.end()) return;
     connection = it->second;
   }
+  std::vector<std::string> message;
+  bool resumeReading = false;
+  {
+    std::lock_guard lock(connection->mutex);
+    if (connection->inbox.empty()) {
+      connection->scheduled = false;
+      finishLocked(*connection);
+      return;
+    }
+    message = std::move(connection->inbox.front());
+    connection->inbox.pop_front();
+    resumeReading = connection->inbox.size() == kInboxLimit / 2;
+  }
+  if (resumeReading) wake();
+  dispatch(connection, message);
+  std::lock_guard lock(connection->mutex);
+  if (!connection->inbox.empty()) {
+    // Behind every other client's waiting message: one flooding client cannot starve the rest.
+    queue.post([weak = self, id] {
+      if (auto impl = weak.lock()) impl->serve(id);
+    });
+    return;
+  }
+  connection->scheduled = false;
+  finishLocked(*connection);
+}
+
+void SocketInputMethodServer::Impl::dispatch(const std::shared_ptr<Connection>& connection,
+                                             const std::vector<std::string>& message) {
   const std::string& verb = message[0];
-  current = connection.get();
+  current = connection;
   struct Reset {
     Impl& impl;
     ~Reset() {
-      impl.current = nullptr;
+      impl.current.reset();
       impl.eventType = EventType::none;
     }
   } reset{*this};
@@ -332,18 +643,20 @@ void SocketInputMethodServer::Impl::dispatch(uint64_t id, const std::vector<std:
   if (verb == "hello") {
     if (connection->controller) return;
     if (message.size() > 1 && !message[1].empty()) connection->applicationId = message[1];
-    connection->client = std::make_unique<RemoteClient>(*connection, timeout);
-    connection->send({"welcome", owner.connectionName()});
+    connection->client = std::make_unique<RemoteClient>(*this, *connection);
+    send(*connection, {"welcome", owner.connectionName()});
     connection->controller = factory(owner, connection->client.get());
     if (connection->controller) connection->controller->activateServer(connection->client.get());
-    connection->send({"done", "0"});
+    send(*connection, {"done", "0"});
     return;
   }
   InputMethodController* controller = connection->controller.get();
   TextInputClient* client = connection->client.get();
   if (!controller) {
-    connection->send({"error", "hello first"});
-    connection->socket.shutdown();
+    send(*connection, {"error", "hello first"});
+    std::lock_guard lock(connection->mutex);
+    flushLocked(*connection);
+    cutOffLocked(*connection, "hello がありません");
     return;
   }
   // Secure input follows the client being served, as it follows the focused field.
@@ -364,21 +677,26 @@ void SocketInputMethodServer::Impl::dispatch(uint64_t id, const std::vector<std:
     controller->commitComposition(client);
   } else if (verb == "pick" && message.size() > 1) {
     eventType = EventType::leftMouseUp;
+    const std::u16string candidate = utf8ToUtf16(message[1]);
     const auto row = message.size() > 2 ? protocolInteger(message[2]) : std::nullopt;
-    if (row && *row >= 0 && *row <= std::numeric_limits<int>::max()) {
-      controller->candidateSelected(utf8ToUtf16(message[1]), static_cast<int>(*row));
+    const bool rowFits = row && *row >= 0 && *row <= std::numeric_limits<int>::max();
+    for (RemoteCandidatePanel* panel : panels) {
+      panel->clicked(*connection, candidate, rowFits ? std::optional<int>(static_cast<int>(*row)) : std::nullopt);
+    }
+    if (rowFits) {
+      controller->candidateSelected(candidate, static_cast<int>(*row));
     } else {
-      controller->candidateSelected(utf8ToUtf16(message[1]));
+      controller->candidateSelected(candidate);
     }
   } else if (verb == "menu") {
     for (const MenuItem& item : controller->menu().items) {
-      connection->send(item.separator ? std::vector<std::string>{"item", "-", ""}
-                                      : std::vector<std::string>{"item", item.title, item.action});
+      send(*connection, item.separator ? std::vector<std::string>{"item", "-", ""}
+                                       : std::vector<std::string>{"item", item.title, item.action});
     }
   } else if (verb == "action" && message.size() > 1) {
     controller->performMenuAction(message[1]);
   }
-  connection->send({"done", handled ? "1" : "0"});
+  send(*connection, {"done", handled ? "1" : "0"});
 }
 
 void SocketInputMethodServer::Impl::drop(uint64_t id) {
@@ -391,39 +709,57 @@ void SocketInputMethodServer::Impl::drop(uint64_t id) {
     connections.erase(it);
   }
   if (connection->controller) {
-    current = connection.get();
+    current = connection;
     connection->controller->deactivateServer(connection->client.get());
-    current = nullptr;
+    current.reset();
   }
   connection->controller.reset();
-  if (connection->reader.joinable()) connection->reader.join();
+}
+
+void SocketInputMethodServer::Impl::deactivateAll() {
+  std::map<uint64_t, std::shared_ptr<Connection>> all;
+  {
+    std::lock_guard lock(mutex);
+    all = connections;
+  }
+  // Each client's composition is committed and the learning it caused saved, as when the
+  // client leaves; the I/O thread still runs, so the clients' answers arrive.
+  for (auto& [id, connection] : all) {
+    if (!connection->controller) continue;
+    current = connection;
+    connection->controller->deactivateServer(connection->client.get());
+    current.reset();
+  }
 }
 
 void SocketInputMethodServer::Impl::closeAll() {
-  if (wakePipe[1] >= 0) {
-    const char byte = 1;
-    (void)!write(wakePipe[1], &byte, 1);
+  if (io.joinable()) {
+    deactivateAll();
+    stopping = true;
+    wake();
+    io.join();
   }
-  if (acceptor.joinable()) acceptor.join();
   std::map<uint64_t, std::shared_ptr<Connection>> all;
   {
     std::lock_guard lock(mutex);
     all.swap(connections);
   }
   for (auto& [id, connection] : all) {
-    connection->alive = false;
-    connection->socket.shutdown();
-    if (connection->reader.joinable()) connection->reader.join();
+    {
+      std::lock_guard lock(connection->mutex);
+      flushLocked(*connection);
+      connection->open = false;
+      ::shutdown(connection->fd, SHUT_RDWR);
+    }
     connection->controller.reset();
   }
   if (listenFd >= 0) {
     close(listenFd);
     unlink(path.c_str());
   }
-  for (int fd : wakePipe) {
+  for (int fd : {wakePipe[0], wakePipe[1], spareFd, lockFd}) {
     if (fd >= 0) close(fd);
   }
-  if (lockFd >= 0) close(lockFd);
 }
 
 SocketInputMethodServer::SocketInputMethodServer(std::string connectionName, std::string bundleIdentifier)
@@ -472,7 +808,7 @@ std::unique_ptr<SocketInputMethodServer> SocketInputMethodServer::start(const st
     return nullptr;
   }
   unlink(impl->path.c_str());
-  impl->listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  impl->listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::strncpy(address.sun_path, impl->path.c_str(), sizeof address.sun_path - 1);
@@ -481,7 +817,7 @@ std::unique_ptr<SocketInputMethodServer> SocketInputMethodServer::start(const st
       impl->listenFd >= 0 && bind(impl->listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   umask(mask);
   if (!bound || chmod(impl->path.c_str(), 0600) != 0 || listen(impl->listenFd, 16) != 0 ||
-      pipe2(impl->wakePipe, O_CLOEXEC) != 0) {
+      pipe2(impl->wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     log.write("入力サーバーのソケットを作れません: " + impl->path + ": " + std::strerror(errno));
     if (!bound && impl->listenFd >= 0) {
       close(impl->listenFd);
@@ -489,7 +825,8 @@ std::unique_ptr<SocketInputMethodServer> SocketInputMethodServer::start(const st
     }
     return nullptr;
   }
-  impl->acceptor = std::thread([raw = impl.get()] { raw->acceptLoop(); });
+  impl->spareFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  impl->io = std::thread([raw = impl.get()] { raw->ioLoop(); });
   return server;
 }
 
@@ -498,7 +835,7 @@ SocketInputMethodServer::~SocketInputMethodServer() {
 }
 
 std::unique_ptr<CandidatePanel> SocketInputMethodServer::makeCandidatePanel(int) {
-  return std::make_unique<RemoteCandidatePanel>(*impl_);
+  return std::make_unique<RemoteCandidatePanel>(impl_);
 }
 
 WindowSystem& SocketInputMethodServer::windowSystem() { return *impl_->windows; }

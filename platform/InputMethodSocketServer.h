@@ -1,5 +1,7 @@
 // The input-method server on Linux: a Unix-domain socket named after the connection name in
-// the user's runtime folder. Each connection is one client; its messages run on the main queue.
+// the user's runtime folder. Each connection is one client; its messages run on the main queue,
+// one client's message after another's, and no client that stops reading or answering can
+// hold up the others for longer than one reply time-out.
 #pragma once
 
 #include <chrono>
@@ -18,8 +20,10 @@ class SocketInputMethodServer final : public InputMethodServer {
   struct Options {
     // The folder for the socket; empty means runtimeFolder().
     std::string folder;
-    // How long a client may take to answer a call before it counts as gone.
-    std::chrono::milliseconds replyTimeout{2000};
+    // How long a client may take to answer a call before it counts as gone and is cut off.
+    // Every other client's keys wait meanwhile, so it is short; a live client answers in well
+    // under a millisecond.
+    std::chrono::milliseconds replyTimeout{250};
   };
 
   // Nothing (with a log line saying why) when the name is already served by a live server,

@@ -11,6 +11,15 @@
 #include <fstream>
 #include <filesystem>
 #include <thread>
+#include <future>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <sys/resource.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "platform/InputMethodSocketClient.h"
 #include "platform/MainQueue.h"
@@ -43,11 +52,21 @@ class UpperCaseController final : public InputMethodController {
     composing_ += key.characters;
     MarkedText text{composing_, {{{0, static_cast<int64_t>(composing_.size())}, markForStyle(kRawTextStyle, {})}}};
     client->setMarkedText(text, {static_cast<int64_t>(composing_.size()), 0}, std::nullopt);
-    if (composing_.size() >= 2) {
+    if (composing_.size() >= 2 && panel) {
       panel->update({composing_, u"other"});
       panel->show(kCandidatesBelowComposition);
     }
+    // Like a meaning annotation, shown by a delayed task between the client's messages.
+    if (composing_.size() == 3 && panel && queue) {
+      queue->post([p = panel] { p->showAnnotation(u"意味"); });
+    }
     return true;
+  }
+  void deactivateServer(TextInputClient* client) override {
+    ++deactivations;
+    if (composing_.empty()) return;
+    client->insertText(composing_, std::nullopt);
+    composing_.clear();
   }
   void candidateSelected(const std::u16string& candidate) override { picked = candidate; }
   void candidateSelected(const std::u16string& candidate, int row) override {
@@ -67,6 +86,8 @@ class UpperCaseController final : public InputMethodController {
   static inline std::u16string seenBefore;
   static inline std::u16string picked;
   static inline int pickedRow = -1;
+  static inline TaskQueue* queue = nullptr;
+  static inline std::atomic<int> deactivations{0};
 
  private:
   std::u16string composing_;
@@ -100,11 +121,89 @@ class SocketServerTest : public ::testing::Test {
     thread.join();
   }
 
+  // Runs `client` as drive() does; when it has not finished within `deadline`, `unblock` is
+  // called (it cuts off the bad peers) so the test fails instead of hanging. True when the
+  // client finished in time.
+  bool driveWithin(std::chrono::seconds deadline, const std::function<void()>& client,
+                   const std::function<void()>& unblock) {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    bool inTime = true;
+    std::thread watchdog([&] {
+      std::unique_lock lock(mutex);
+      if (!finished.wait_for(lock, deadline, [&] { return done; })) {
+        inTime = false;
+        unblock();
+      }
+    });
+    drive([&] {
+      client();
+      std::lock_guard lock(mutex);
+      done = true;
+      finished.notify_all();
+    });
+    watchdog.join();
+    return inTime;
+  }
+
+  // A peer speaking the protocol by hand, so it can misbehave.
+  std::unique_ptr<LineSocket> rawPeer(const std::string& path) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      if (fd >= 0) close(fd);
+      return nullptr;
+    }
+    return std::make_unique<LineSocket>(fd);
+  }
+  // Says hello and reads up to its "done", answering any question.
+  std::unique_ptr<LineSocket> greetedPeer(const std::string& path, const std::string& application) {
+    auto peer = rawPeer(path);
+    if (!peer || !peer->writeLine("hello\t" + application) || !readUntilDone(*peer)) return nullptr;
+    return peer;
+  }
+  static bool readUntilDone(LineSocket& peer) {
+    while (auto line = peer.readLine()) {
+      if (line->rfind("done", 0) == 0) return true;
+      if (line->rfind("?selected", 0) == 0) peer.writeLine("=\t0\t0");
+      else if (line->rfind("?", 0) == 0) peer.writeLine("=!");
+    }
+    return false;
+  }
+  // Reads what is left until the server ends the connection; false when it stays open.
+  static bool endsWithin(LineSocket& peer, size_t maxLines) {
+    for (size_t i = 0; i <= maxLines; ++i) {
+      if (!peer.waitReadable(std::chrono::seconds(10))) return false;
+      if (!peer.readLine()) return true;
+    }
+    return false;
+  }
+  bool logHas(const std::string& words) const {
+    for (const auto& line : log_.lines()) {
+      if (line.find(words) != std::string::npos) return true;
+    }
+    return false;
+  }
+
   std::string folder_;
+  SocketInputMethodServer::Options options_;
   SystemClock clock_;
   MainQueue queue_{clock_};
   FakeSystemLog log_;
 };
+
+// Waits (without sleeping) until `condition` holds or 20 s have passed; says which.
+bool eventually(const std::function<bool()>& condition) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
 
 KeyEvent letter(char16_t c) { return KeyEvent{0, std::u16string(1, c), std::u16string(1, c), 0}; }
 
@@ -262,6 +361,327 @@ TEST_F(SocketServerTest, AGarbledOrSilentPeerCannotHangTheServer) {
     stillServing = client && client->sendKey(letter(u'z'));
   });
   EXPECT_TRUE(stillServing);
+}
+
+// Types `text` (Return for '\r') and returns the document, or "(gone)" when the server stopped answering.
+std::u16string typeInto(InputMethodSocketClient& client, const std::u16string& text) {
+  for (char16_t c : text) {
+    const bool sent = c == u'\r' ? client.sendKey(KeyEvent{36, u"\r", u"\r", 0}) : client.sendKey(letter(c));
+    if (!sent) return u"(gone)";
+  }
+  return client.document().document();
+}
+
+// A client that stops reading while the server still has output for it: it is cut off once its
+// unread output passes the cap, and the server's thread never waits on its socket.
+TEST_F(SocketServerTest, AClientThatStopsReadingIsCutOffAndDelaysNoOne) {
+  auto server = start();
+  ASSERT_TRUE(server);
+  auto panel = server->makeCandidatePanel(kSingleColumnScrollingCandidatePanel);
+  UpperCaseController::panel = panel.get();
+  std::unique_ptr<LineSocket> frozen;
+  std::u16string typed;
+  const bool inTime = driveWithin(
+      std::chrono::seconds(20),
+      [&] {
+        frozen = greetedPeer(server->socketPath(), "app.frozen");
+        ASSERT_TRUE(frozen);
+        // The first letter's questions are answered; then the client reads no more while each
+        // letter grows the marked text and the panel it is sent.
+        frozen->writeLine("key\t0\t0\ta\ta");
+        ASSERT_TRUE(readUntilDone(*frozen));
+        // Once it is cut off, its writes fail.
+        for (int i = 0; i < 3000 && frozen->writeLine("key\t0\t0\tb\tb"); ++i) {
+        }
+        auto client = InputMethodSocketClient::connect(server->socketPath(), "app.editor");
+        ASSERT_TRUE(client);
+        typed = typeInto(*client, u"hi\r");
+        // The queue keeps running until the frozen client's output has passed the cap.
+        eventually([&] { return logHas("クライアントが読みません"); });
+      },
+      [&] {
+        if (frozen) frozen->shutdown();
+      });
+  EXPECT_TRUE(inTime) << "the well-behaved client waited on the one that stopped reading";
+  EXPECT_EQ(typed, u"HI");
+  ASSERT_TRUE(frozen);
+  EXPECT_TRUE(endsWithin(*frozen, 100000));
+  EXPECT_TRUE(logHas("クライアントが読みません"));
+}
+
+// Clients that leave the server's question unanswered: each costs one short wait and is cut
+// off, so the well-behaved client's keys wait a fraction of a second in all, not seconds each.
+TEST_F(SocketServerTest, ClientsThatLeaveAQuestionUnansweredAreCutOffAfterOneShortWait) {
+  auto server = start();  // the default reply time-out
+  ASSERT_TRUE(server);
+  UpperCaseController::panel = nullptr;
+  std::vector<std::unique_ptr<LineSocket>> silent;
+  std::u16string typed;
+  const bool inTime = driveWithin(
+      std::chrono::seconds(8),
+      [&] {
+        for (int i = 0; i < 8; ++i) {
+          silent.push_back(greetedPeer(server->socketPath(), "app.silent"));
+          ASSERT_TRUE(silent.back());
+          // The first letter makes the controller ask for the selection; no answer comes.
+          ASSERT_TRUE(silent.back()->writeLine("key\t0\t0\ta\ta"));
+        }
+        auto client = InputMethodSocketClient::connect(server->socketPath(), "app.editor");
+        ASSERT_TRUE(client);
+        typed = typeInto(*client, u"ok\r");
+      },
+      [&] {
+        for (auto& peer : silent) peer->shutdown();
+      });
+  EXPECT_TRUE(inTime) << "unanswered questions held up the other client's keys";
+  EXPECT_EQ(typed, u"OK");
+  for (auto& peer : silent) EXPECT_TRUE(endsWithin(*peer, 100));
+  EXPECT_TRUE(logHas("問い合わせに答えません"));
+}
+
+// A controller that asks for the selection at each key and counts the keys of the flood.
+class CountingController final : public InputMethodController {
+ public:
+  using InputMethodController::InputMethodController;
+  bool handleEvent(const InputEvent*, TextInputClient* client) override {
+    if (!client->selectedRange().found()) return false;
+    if (client->bundleIdentifier() == "app.flood") ++flooded;
+    return true;
+  }
+  static inline std::atomic<int> flooded{0};
+};
+
+// A client that sends 40,000 keys at once: its keys wait in its own socket, a few at a time
+// in the server, and every other client is served between two of them. It answers each key's
+// question behind the keys it sent ahead, and is served to the end.
+TEST_F(SocketServerTest, AFloodingClientIsReadAFewKeysAtATimeAndTakesTurns) {
+  CountingController::flooded = 0;
+  options_.folder = folder_;
+  auto server = SocketInputMethodServer::start(
+      "Test_Connection", "org.norvanta.test",
+      [](InputMethodServer& s, TextInputClient* client) { return std::make_unique<CountingController>(s, client); },
+      queue_, log_, options_);
+  ASSERT_TRUE(server);
+  constexpr int kFlood = 40000;
+  size_t mostQueued = 0;
+  int typedDuringFlood = 0;
+  int floodAnswered = 0;
+  drive([&] {
+    auto flood = greetedPeer(server->socketPath(), "app.flood");
+    ASSERT_TRUE(flood);
+    // Keys go out on a descriptor of their own, so an answer never splits a key's line.
+    LineSocket keys(dup(flood->fd()));
+    std::thread writer([&] {
+      for (int i = 0; i < kFlood; ++i) keys.writeLine("key\t18\t0\t1\t1");
+    });
+    std::thread reader([&] {
+      while (floodAnswered < kFlood) {
+        const auto line = flood->readLine();
+        if (!line) break;
+        if (line->rfind("?selected", 0) == 0) flood->writeLine("=\t0\t0");
+        floodAnswered += line->rfind("done", 0) == 0;
+      }
+    });
+    eventually([] { return CountingController::flooded.load() >= 100; });
+    auto client = InputMethodSocketClient::connect(server->socketPath(), "app.editor");
+    ASSERT_TRUE(client);
+    for (int i = 0; i < 50; ++i) {
+      mostQueued = std::max(mostQueued, queue_.pendingCount());
+      ASSERT_TRUE(client->sendKey(letter(u'x')));
+      typedDuringFlood += CountingController::flooded.load() < kFlood;
+    }
+    writer.join();
+    reader.join();
+  });
+  // At most one task per client waits in the main queue, not one per key sent, so a key
+  // waits behind one flood key, not behind the flood.
+  EXPECT_LT(mostQueued, 8u);
+  // The flood (tens of milliseconds of work) is still running while the other client types.
+  EXPECT_GE(typedDuringFlood, 10);
+  // Nothing of the flood is lost.
+  EXPECT_EQ(floodAnswered, kFlood);
+  EXPECT_EQ(CountingController::flooded.load(), kFlood);
+}
+
+// Stopping the server (SIGTERM ends the run loop, then the server goes) deactivates each
+// connected client first: its composition is committed and what it learned is saved.
+TEST_F(SocketServerTest, StoppingTheServerDeactivatesEveryConnectedClient) {
+  auto server = start();
+  ASSERT_TRUE(server);
+  UpperCaseController::panel = nullptr;
+  UpperCaseController::deactivations = 0;
+  std::unique_ptr<InputMethodSocketClient> a, b;
+  drive([&] {
+    a = InputMethodSocketClient::connect(server->socketPath(), "app.a");
+    b = InputMethodSocketClient::connect(server->socketPath(), "app.b");
+    ASSERT_TRUE(a && b);
+    typeInto(*a, u"ab");
+  });
+  ASSERT_TRUE(a && b);
+  std::thread reader([&] {
+    while (a->receive(std::chrono::seconds(10)) && a->document().document() != u"ab") {
+    }
+  });
+  server.reset();
+  reader.join();
+  EXPECT_EQ(UpperCaseController::deactivations.load(), 2);
+  EXPECT_EQ(a->document().document(), u"ab");
+  EXPECT_FALSE(a->document().hasMarkedText());
+}
+
+// Fills the process's descriptor table, leaving `free` descriptors; undone at destruction.
+class DescriptorsExhausted final {
+ public:
+  explicit DescriptorsExhausted(int free) {
+    getrlimit(RLIMIT_NOFILE, &saved_);
+    int highest = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+      highest = std::max(highest, std::stoi(entry.path().filename().string()));
+    }
+    rlimit lowered = saved_;
+    lowered.rlim_cur = static_cast<rlim_t>(highest + 64);
+    setrlimit(RLIMIT_NOFILE, &lowered);
+    for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) held_.push_back(fd);
+    for (int i = 0; i < free && !held_.empty(); ++i) release();
+  }
+  ~DescriptorsExhausted() {
+    while (!held_.empty()) release();
+    setrlimit(RLIMIT_NOFILE, &saved_);
+  }
+  void release() {
+    close(held_.back());
+    held_.pop_back();
+  }
+
+ private:
+  rlimit saved_{};
+  std::vector<int> held_;
+};
+
+// Out of descriptors: a new client is told so instead of hanging, the connected one keeps
+// typing, and the log says it once.
+TEST_F(SocketServerTest, AtTheDescriptorLimitNewClientsAreRefusedAndConnectedOnesServed) {
+  auto server = start();
+  ASSERT_TRUE(server);
+  UpperCaseController::panel = nullptr;
+  std::vector<std::optional<std::string>> refusals;
+  std::u16string typed;
+  bool servedAfterwards = false;
+  drive([&] {
+    auto client = InputMethodSocketClient::connect(server->socketPath(), "app.editor");
+    ASSERT_TRUE(client);
+    {
+      DescriptorsExhausted exhausted(0);
+      std::vector<std::unique_ptr<LineSocket>> late;
+      for (int i = 0; i < 2; ++i) {
+        exhausted.release();  // room for this side of the connection, none for the server's
+        late.push_back(rawPeer(server->socketPath()));
+        ASSERT_TRUE(late.back());
+        late.back()->writeLine("hello\tapp.late");
+        refusals.push_back(late.back()->waitReadable(std::chrono::seconds(10)) ? late.back()->readLine()
+                                                                                : std::nullopt);
+      }
+      typed = typeInto(*client, u"go\r");
+    }
+    servedAfterwards = InputMethodSocketClient::connect(server->socketPath(), "app.later") != nullptr;
+  });
+  for (const auto& refusal : refusals) {
+    ASSERT_TRUE(refusal) << "the new client hung";
+    EXPECT_EQ(refusal->rfind("error", 0), 0u) << *refusal;
+  }
+  EXPECT_EQ(typed, u"GO");
+  EXPECT_TRUE(servedAfterwards);
+  int limitLines = 0;
+  for (const auto& line : log_.lines()) limitLines += line.find("受け付けられません") != std::string::npos;
+  EXPECT_EQ(limitLines, 1);
+}
+
+// A meaning annotation is shown by a delayed task, while no message of the client is being
+// handled: it still reaches the client that the panel serves.
+TEST_F(SocketServerTest, AnAnnotationShownBetweenMessagesReachesTheClient) {
+  auto server = start();
+  ASSERT_TRUE(server);
+  auto panel = server->makeCandidatePanel(kSingleColumnScrollingCandidatePanel);
+  UpperCaseController::panel = panel.get();
+  UpperCaseController::queue = &queue_;
+  std::optional<std::u16string> annotation;
+  drive([&] {
+    auto client = InputMethodSocketClient::connect(server->socketPath(), "app.editor");
+    ASSERT_TRUE(client);
+    typeInto(*client, u"abc");
+    for (int i = 0; i < 100 && !client->annotation(); ++i) {
+      if (!client->receive(std::chrono::milliseconds(100))) break;
+    }
+    annotation = client->annotation();
+  });
+  UpperCaseController::queue = nullptr;
+  EXPECT_EQ(annotation, u"意味");
+}
+
+// A click on a row moves the panel's highlight there, with or without the row in the message.
+TEST_F(SocketServerTest, AClickMovesThePanelsHighlightToTheRow) {
+  auto server = start();
+  ASSERT_TRUE(server);
+  auto panel = server->makeCandidatePanel(kSingleColumnScrollingCandidatePanel);
+  UpperCaseController::panel = panel.get();
+  for (const std::optional<int> row : {std::optional<int>(1), std::optional<int>()}) {
+    int before = -1, after = -1;
+    drive([&] {
+      auto client = InputMethodSocketClient::connect(server->socketPath(), "app.editor");
+      ASSERT_TRUE(client);
+      typeInto(*client, u"hi");
+      before = client->highlighted();
+      ASSERT_TRUE(client->pick(u"other", row));
+      after = client->highlighted();
+    });
+    EXPECT_EQ(before, 0);
+    EXPECT_EQ(after, 1) << (row ? "with the row" : "without the row");
+  }
+}
+
+// The load of the issue: one client that stopped reading and twenty that say nothing stay
+// connected while a well-behaved client types a few hundred keys, every one of them served.
+TEST_F(SocketServerTest, OneFrozenAndTwentySilentClientsLeaveAWellBehavedClientTyping) {
+  auto server = start();
+  ASSERT_TRUE(server);
+  UpperCaseController::panel = nullptr;
+  std::unique_ptr<LineSocket> frozen;
+  std::vector<std::unique_ptr<LineSocket>> silent;
+  std::u16string typed;
+  size_t connected = 0;
+  const bool inTime = driveWithin(
+      std::chrono::seconds(30),
+      [&] {
+        frozen = greetedPeer(server->socketPath(), "app.frozen");
+        ASSERT_TRUE(frozen);
+        // Menus need no answer; their lines pile up unread in the socket and the server.
+        for (int i = 0; i < 6000; ++i) ASSERT_TRUE(frozen->writeLine("menu"));
+        for (int i = 0; i < 20; ++i) {
+          silent.push_back(rawPeer(server->socketPath()));
+          ASSERT_TRUE(silent.back());
+          if (i % 2 == 0) silent.back()->writeLine("hello\tapp.silent");
+        }
+        auto client = InputMethodSocketClient::connect(server->socketPath(), "app.editor");
+        ASSERT_TRUE(client);
+        std::u16string expected;
+        for (int word = 0; word < 40; ++word) {
+          const std::u16string letters = word % 2 ? u"abcd" : u"xyz";
+          typed = typeInto(*client, letters + u"\r");
+          for (char16_t c : letters) expected += static_cast<char16_t>(std::toupper(c));
+          ASSERT_EQ(typed, expected);
+        }
+        std::promise<size_t> count;
+        queue_.post([&] { count.set_value(server->clientCount()); });
+        connected = count.get_future().get();
+      },
+      [&] {
+        if (frozen) frozen->shutdown();
+        for (auto& peer : silent) peer->shutdown();
+      });
+  EXPECT_TRUE(inTime);
+  EXPECT_EQ(typed.size(), 140u);
+  // The frozen client, the ten silent ones that said hello, and the typing one.
+  EXPECT_EQ(connected, 12u);
 }
 
 }  // namespace

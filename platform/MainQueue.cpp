@@ -71,18 +71,27 @@ size_t MainQueue::runFor(Clock::Duration duration) {
 
 void MainQueue::run() {
   for (;;) {
-    runDue();
-    std::unique_lock lock(mutex_);
-    if (stopRequested_) {
-      stopRequested_ = false;
-      return;
-    }
-    if (tasks_.empty()) {
-      wake_.wait(lock);
-    } else {
+    // A stop is seen between any two tasks, so a queue that never empties cannot hold it off.
+    Task task;
+    {
+      std::unique_lock lock(mutex_);
+      if (stopRequested_) {
+        stopRequested_ = false;
+        return;
+      }
+      if (tasks_.empty()) {
+        wake_.wait(lock);
+        continue;
+      }
       const auto wait = tasks_.begin()->first.first - clock_.now();
-      if (wait > Clock::Duration::zero()) wake_.wait_for(lock, wait);
+      if (wait > Clock::Duration::zero()) {
+        wake_.wait_for(lock, wait);
+        continue;
+      }
+      task = std::move(tasks_.begin()->second);
+      tasks_.erase(tasks_.begin());
     }
+    task();
   }
 }
 

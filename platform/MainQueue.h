@@ -27,7 +27,8 @@ class MainQueue final : public TaskQueue {
   // Pumps for `duration` of the queue's clock. On a fake clock the clock is moved through
   // each due time in turn, so nothing waits; on the system clock the thread waits between tasks.
   size_t runFor(Clock::Duration duration);
-  // Pumps until stop() is called (from a task or another thread).
+  // Pumps until stop() is called (from a task or another thread); returns after the task in
+  // hand, whatever else is due.
   void run();
   void stop();
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 #include <thread>
 #include <vector>
@@ -31,6 +32,24 @@ TEST(MainQueueTest, TasksRunOnlyWhenPumpedAndInTimeOrder) {
   EXPECT_EQ(queue.runDue(), 0u);
   clock.advanceSeconds(0.1);
   EXPECT_EQ(queue.runDue(), 1u);
+  EXPECT_EQ(queue.pendingCount(), 1u);
+}
+
+// A stop (as on SIGTERM) ends the run after the task in hand, even while tasks keep coming,
+// as they do from a client that floods the server with keys.
+TEST(MainQueueTest, StopEndsARunBetweenTasksWhileWorkKeepsComing) {
+  FakeClock clock;
+  MainQueue queue(clock);
+  constexpr int kEndless = 100000;
+  int ran = 0;
+  std::function<void()> work = [&] {
+    if (++ran == 10) queue.stop();
+    if (ran < kEndless) queue.post(work);
+  };
+  queue.post(work);
+  queue.run();
+  EXPECT_EQ(ran, 10);
+  // The tasks left behind still run at the next pump.
   EXPECT_EQ(queue.pendingCount(), 1u);
 }
 

@@ -309,10 +309,21 @@ int main(int argc, char** argv) {
   redraw();
   std::string pending;
   while (true) {
-    pollfd input{STDIN_FILENO, POLLIN, 0};
+    // The server also speaks between keys (the meaning annotation of a highlighted candidate).
+    pollfd input[2] = {{STDIN_FILENO, POLLIN, 0}, {client->socketFd(), POLLIN, 0}};
     // A lone escape is the Escape key once no sequence follows it within 50 ms.
-    const int ready = poll(&input, 1, pending.empty() ? -1 : 50);
-    if (ready > 0) {
+    const int ready = poll(input, 2, pending.empty() ? -1 : 50);
+    if (ready > 0 && input[1].revents != 0) {
+      if (!client->receive(std::chrono::milliseconds(0))) {
+        std::fputs("\r\nnorvanta-type: the server closed the connection\r\n", stderr);
+        return 1;
+      }
+      if (input[0].revents == 0) {
+        redraw();
+        continue;
+      }
+    }
+    if (ready > 0 && input[0].revents != 0) {
       char buffer[256];
       const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
       if (n <= 0) break;
