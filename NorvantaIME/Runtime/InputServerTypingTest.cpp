@@ -5,12 +5,7 @@
 
 #include <thread>
 
-#include "NorvantaIME/Runtime/HostCallbacks.h"
-#include "NorvantaIME/Runtime/SelfCheck.h"
-#if __has_include("NorvantaIME/Runtime/NorvantaConverter.h")
-#include "NorvantaIME/Runtime/NorvantaConverter.h"
-#define NORVANTA_HAS_ENGINE_ADAPTER 1
-#endif
+#include "NorvantaIME/Runtime/BundledCoreTestSupport.h"
 #include "NorvantaIME/Runtime/InputControllerTestSupport.h"
 #include "platform/InputMethodSocketClient.h"
 #include "platform/InputMethodSocketServer.h"
@@ -18,28 +13,10 @@
 namespace norvanta {
 namespace {
 
+using testing::bundledCore;
 using testing::ControllerBench;
 using testing::letterKeyCode;
 using testing::ScriptCore;
-
-// The bundled core on a data folder of its own, with the callbacks registered.
-const NativeCore& bundledCore() {
-  static const NativeCore* core = [] {
-    static const TemporaryDataDirectory data("typing");
-    static platform::FakeSystemLog log;
-#ifdef NORVANTA_HAS_ENGINE_ADAPTER
-    // The engine answers the core's conversions, as in the application.
-    static SharedConverterService conversion;
-    HostCallbackServices services;
-    services.conversion = &conversion;
-    installHostCallbackServices(services);
-#endif
-    auto* bound = new NativeCore(std::string(NORVANTA_BUNDLE_DIR) + "/Frameworks/libVastrelNative.so", log);
-    registerHostCallbacks(*bound);
-    return bound;
-  }();
-  return *core;
-}
 
 // Why the bundled core cannot compose yet, or nothing when it can.
 std::optional<std::string> missingSession(bool composed) {
@@ -119,15 +96,7 @@ TEST(InputServerTypingTest, AScriptedClientTypesAMixedSentenceOverTheSocket) {
   services.core = &bundledCore();
   services.profiles = &profiles;
   services.mainQueue = &queue;
-  auto server = platform::SocketInputMethodServer::start(
-      "Norvanta_Connection", "org.norvanta.inputmethod.Norvanta",
-      [&services, &panel](platform::InputMethodServer& s, platform::TextInputClient* client) {
-        if (!panel) panel = s.makeCandidatePanel(platform::kSingleColumnScrollingCandidatePanel);
-        InputControllerServices mine = services;
-        mine.candidatePanel = panel.get();
-        return std::make_unique<NorvantaInputController>(s, client, mine);
-      },
-      queue, log, {folder});
+  auto server = testing::startTestServer(services, panel, queue, log, folder);
   ASSERT_TRUE(server);
 
   std::u16string document;

@@ -8,19 +8,13 @@
 #include <sstream>
 #include <thread>
 
-#include "NorvantaIME/Runtime/HostCallbacks.h"
+#include "NorvantaIME/Runtime/BundledCoreTestSupport.h"
 #include "NorvantaIME/Runtime/InputControllerTestSupport.h"
-#include "NorvantaIME/Runtime/SelfCheck.h"
-#if __has_include("NorvantaIME/Runtime/NorvantaConverter.h")
-#include "NorvantaIME/Runtime/NorvantaConverter.h"
-#define NORVANTA_HAS_ENGINE_ADAPTER 1
-#endif
 #include "NorvantaIME/Statistics/StatsCalendar.h"
 #include "NorvantaIME/Statistics/StatsFormat.h"
 #include "NorvantaIME/Statistics/TypingStats.h"
 #include "platform/BackgroundQueue.h"
 #include "platform/InputMethodSocketClient.h"
-#include "platform/InputMethodSocketServer.h"
 #include "platform/Utf.h"
 
 namespace norvanta {
@@ -28,25 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const NativeCore& statisticsCore() {
-  static const NativeCore* core = [] {
-    static const TemporaryDataDirectory data("typing-stats");
-    static platform::FakeSystemLog log;
-#ifdef NORVANTA_HAS_ENGINE_ADAPTER
-    static SharedConverterService conversion;
-    HostCallbackServices services;
-    services.conversion = &conversion;
-    installHostCallbackServices(services);
-#endif
-    auto* bound = new NativeCore(std::string(NORVANTA_BUNDLE_DIR) + "/Frameworks/libVastrelNative.so", log);
-    registerHostCallbacks(*bound);
-    return bound;
-  }();
-  return *core;
-}
-
 TEST(TypingStatsServerTest, ATypedSentenceIsCountedShownInTheMenuAndNeverStored) {
-  if (!statisticsCore().isLoaded()) GTEST_SKIP() << "libVastrelNative could not be loaded";
+  if (!testing::bundledCore().isLoaded()) GTEST_SKIP() << "libVastrelNative could not be loaded";
   std::string pattern = (fs::temp_directory_path() / "typing-stats-server-XXXXXX").string();
   const std::string folder = mkdtemp(pattern.data());
   platform::SystemClock clock;
@@ -70,20 +47,12 @@ TEST(TypingStatsServerTest, ATypedSentenceIsCountedShownInTheMenuAndNeverStored)
   AppProfiles profiles([] { return std::nullopt; });
   std::unique_ptr<platform::CandidatePanel> panel;
   InputControllerServices services;
-  services.core = &statisticsCore();
+  services.core = &testing::bundledCore();
   services.profiles = &profiles;
   services.mainQueue = &queue;
   services.secureInput = &platform::secureInput();
   services.statistics = &stats;
-  auto server = platform::SocketInputMethodServer::start(
-      "Norvanta_Connection", "org.norvanta.inputmethod.Norvanta",
-      [&services, &panel](platform::InputMethodServer& s, platform::TextInputClient* client) {
-        if (!panel) panel = s.makeCandidatePanel(platform::kSingleColumnScrollingCandidatePanel);
-        InputControllerServices mine = services;
-        mine.candidatePanel = panel.get();
-        return std::make_unique<NorvantaInputController>(s, client, mine);
-      },
-      queue, log, {folder});
+  auto server = testing::startTestServer(services, panel, queue, log, folder);
   ASSERT_TRUE(server);
 
   std::u16string document;
