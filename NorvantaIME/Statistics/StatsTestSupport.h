@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "NorvantaIME/Statistics/StatsCalendar.h"
 
 namespace norvanta::testing {
@@ -47,5 +49,10 @@ inline double localTime(int year, int month, int day, int hour = 0, int minute =
 
 // The zones every table runs in: one without daylight saving, one with it.
 inline const char* const kTestZones[] = {"Asia/Tokyo", "America/New_York"};
+// "Asia" or "America", as the name of a test run in that zone.
+inline std::string zoneTestName(const ::testing::TestParamInfo<const char*>& info) {
+  const std::string zone = info.param;
+  return zone.substr(0, zone.find('/'));
+}
 
 }  // namespace norvanta::testing

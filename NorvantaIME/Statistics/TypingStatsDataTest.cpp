@@ -165,7 +165,7 @@ TEST_P(TypingStatsDataTest, Milestones) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, TypingStatsDataTest, ::testing::ValuesIn(testing::kTestZones),
-                         [](const auto& info) { return std::string(info.param).substr(0, std::string(info.param).find('/')); });
+                         testing::zoneTestName);
 
 }  // namespace
 }  // namespace norvanta

@@ -243,7 +243,7 @@ TEST_P(TypingStatsRecorderTest, DayKeysAndDatesFromKeys) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, TypingStatsRecorderTest, ::testing::ValuesIn(testing::kTestZones),
-                         [](const auto& info) { return std::string(info.param).substr(0, std::string(info.param).find('/')); });
+                         testing::zoneTestName);
 
 // New York moves its clocks on 2024-03-10 (02:00 -> 03:00) and 2024-11-03 (02:00 -> 01:00).
 TEST(TypingStatsRecorderDaylightTest, DaysOfTwentyThreeAndTwentyFiveHours) {

@@ -186,7 +186,7 @@ TEST_P(TypingStatsSummaryTest, TodaysShares) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, TypingStatsSummaryTest, ::testing::ValuesIn(testing::kTestZones),
-                         [](const auto& info) { return std::string(info.param).substr(0, std::string(info.param).find('/')); });
+                         testing::zoneTestName);
 
 // Thirty days across the spring change: each point starts at its own local midnight.
 TEST(TypingStatsSummaryDaylightTest, PointsStartAtLocalMidnightAcrossTheChange) {
