@@ -47,23 +47,19 @@ TypingStats::TypingStats(Environment environment)
   perAppEnabled_ = switchValue(*environment_.defaults, kTypingStatsPerAppKey);
 
   std::optional<TypingStatsData> data;
-  std::ifstream in(filePath_, std::ios::binary);
-  if (in) {
+  std::error_code missing;
+  if (std::filesystem::symlink_status(filePath_, missing).type() != std::filesystem::file_type::not_found && !missing) {
+    std::string error = "読み込めません";
+    std::ifstream in(filePath_, std::ios::binary);
     std::stringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) {
-      // Unreadable now (not undecodable): left as it is; the next save replaces it.
-    } else {
-      std::string error;
-      data = TypingStatsData::decode(bytes.str(), &error);
-      if (!data) {
-        // One wrong value fails the whole file; keep it for the user instead of saving an empty
-        // history over up to a year of counts.
-        std::error_code ec;
-        std::filesystem::rename(filePath_, filePath_ + ".broken", ec);
-        environment_.log->write("タイピングの記録 " + filePath_ + " を読めませんでした (" + error + ")" +
-                                (ec ? "。退避もできませんでした: " + ec.message() : "。stats.json.broken に退避しました"));
-      }
+    if (in && bytes << in.rdbuf() && !in.bad()) data = TypingStatsData::decode(bytes.str(), &error);
+    if (!data) {
+      // One wrong value fails the whole file; keep it for the user instead of saving an empty
+      // history over up to a year of counts.
+      std::error_code ec;
+      std::filesystem::rename(filePath_, filePath_ + ".broken", ec);
+      environment_.log->write("タイピングの記録 " + filePath_ + " を読めませんでした (" + error + ")" +
+                              (ec ? "。退避もできませんでした: " + ec.message() : "。stats.json.broken に退避しました"));
     }
   }
   if (data) {

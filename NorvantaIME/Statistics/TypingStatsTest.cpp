@@ -176,6 +176,23 @@ TEST_F(TypingStatsTest, AnUndecodableFileIsSetAsideBeforeTheEmptyHistoryIsSaved)
   EXPECT_EQ(readFile(path_ + ".broken"), broken);
 }
 
+TEST_F(TypingStatsTest, AFileThatCannotBeReadIsSetAsideToo) {
+  fs::create_directory(path_);  // opens, but reads nothing
+  writeFile(path_ + "/keep", "x");
+  TypingStats& stats = make();
+  EXPECT_TRUE(fs::exists(path_ + ".broken/keep"));
+  ASSERT_EQ(log_.lines().size(), 1u);
+  type(stats);
+  main_.runFor(30s);
+  files_.runAll();
+  EXPECT_EQ(onDisk()->days.at("2024-05-01").characters, 1);
+  // A missing file is no fault: nothing is logged.
+  fs::remove_all(folder_);
+  fs::create_directory(folder_);
+  make();
+  EXPECT_EQ(log_.lines().size(), 1u);
+}
+
 TEST_F(TypingStatsTest, TheDayContinuesAcrossARestart) {
   {
     TypingStats& stats = make();
