@@ -13,6 +13,7 @@
 #include "NorvantaIME/Runtime/NativeCore.h"
 #include "NorvantaIME/Runtime/NorvantaConverter.h"
 #include "NorvantaIME/Runtime/SelfCheck.h"
+#include "NorvantaIME/Statistics/TypingStats.h"
 #include "platform/BackgroundQueue.h"
 #include "platform/Bundle.h"
 #include "platform/MainQueue.h"
@@ -63,5 +64,7 @@ int main(int argc, char** argv) {
   // main queue, which no longer runs: apply it and write the engine's learning before exiting.
   platform::mainQueue().runDue();
   if (norvanta::NorvantaConverter::isCreated()) norvanta::NorvantaConverter::shared().flushLearning();
+  // The statistics counted since their last save (up to 30 s) are written too.
+  if (auto* stats = norvanta::TypingStats::sharedIfCreated()) stats->flush();
   return status;
 }

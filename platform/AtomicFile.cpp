@@ -1,6 +1,7 @@
 #include "platform/AtomicFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,7 +12,8 @@
 
 namespace platform {
 
-bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
+bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error,
+                         std::optional<mode_t> mode) {
   auto fail = [&](const std::string& what) {
     if (error != nullptr) *error = what + ": " + std::strerror(errno);
     return false;
@@ -22,7 +24,7 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
   const auto parent = target.parent_path();
   if (!parent.empty()) std::filesystem::create_directories(parent, ec);
   std::string tmp;
-  const int fd = CreateTemporary(target, ReplacementMode(target, PrivateFileMode), tmp);
+  const int fd = CreateTemporary(target, mode ? *mode : ReplacementMode(target, PrivateFileMode), tmp);
   if (fd < 0) return fail(target.native() + ".tmp");
   // Only this write's own temporary is ever removed.
   auto discard = [&](const std::string& what) {

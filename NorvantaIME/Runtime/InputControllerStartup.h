@@ -39,12 +39,14 @@ class LaunchSteps {
   virtual InputMenuActions* menuActions() = 0;
 };
 
-// Steps whose subsystems are not part of this build: nothing happens, statistics are off.
+// Steps whose subsystems are not part of this build: nothing happens; statistics are off
+// unless a maker of them is given.
 class NoLaunchSteps final : public LaunchSteps {
  public:
-  explicit NoLaunchSteps(InputMenuActions* actions = nullptr) : actions_(actions) {}
+  explicit NoLaunchSteps(InputMenuActions* actions = nullptr, TypingStatistics* (*makeStatistics)() = nullptr)
+      : actions_(actions), makeStatistics_(makeStatistics) {}
   void makeNotifierDelegate() override {}
-  TypingStatistics* createTypingStatistics() override { return nullptr; }
+  TypingStatistics* createTypingStatistics() override { return makeStatistics_ ? makeStatistics_() : nullptr; }
   void startInputSourceKeeper() override {}
   void scheduleUpdaterStart() override {}
   void runAutomaticImport() override {}
@@ -56,6 +58,7 @@ class NoLaunchSteps final : public LaunchSteps {
 
  private:
   InputMenuActions* actions_;
+  TypingStatistics* (*makeStatistics_)();
 };
 
 // Makes the server under a connection name; nothing when it cannot.

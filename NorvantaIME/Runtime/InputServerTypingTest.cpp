@@ -6,9 +6,7 @@
 #include <functional>
 #include <thread>
 
-#include "NorvantaIME/Runtime/HostCallbacks.h"
-#include "NorvantaIME/Runtime/SelfCheck.h"
-#include "NorvantaIME/Runtime/NorvantaConverter.h"
+#include "NorvantaIME/Runtime/BundledCoreTestSupport.h"
 #include "NorvantaIME/Runtime/InputControllerTestSupport.h"
 #include "platform/InputMethodSocketClient.h"
 #include "platform/InputMethodSocketServer.h"
@@ -16,26 +14,10 @@
 namespace norvanta {
 namespace {
 
+using testing::bundledCore;
 using testing::ControllerBench;
 using testing::letterKeyCode;
 using testing::ScriptCore;
-
-// The bundled core on a data folder of its own, with the callbacks registered.
-const NativeCore& bundledCore() {
-  static const NativeCore* core = [] {
-    static const TemporaryDataDirectory data("typing");
-    static platform::FakeSystemLog log;
-    // The engine answers the core's conversions, as in the application.
-    static SharedConverterService conversion;
-    HostCallbackServices services;
-    services.conversion = &conversion;
-    installHostCallbackServices(services);
-    auto* bound = new NativeCore(std::string(NORVANTA_BUNDLE_DIR) + "/Frameworks/libVastrelNative.so", log);
-    registerHostCallbacks(*bound);
-    return bound;
-  }();
-  return *core;
-}
 
 // These tests are about the real core and engine: a core that does not load or does not
 // compose, or an engine that does not convert, fails them.
@@ -97,15 +79,7 @@ class InputServerTypingTest : public ::testing::Test {
     services_.core = &core();
     services_.profiles = &profiles_;
     services_.mainQueue = &queue;
-    server_ = platform::SocketInputMethodServer::start(
-        "Norvanta_Connection", "org.norvanta.inputmethod.Norvanta",
-        [this](platform::InputMethodServer& s, platform::TextInputClient* client) {
-          if (!panel_) panel_ = s.makeCandidatePanel(platform::kSingleColumnScrollingCandidatePanel);
-          InputControllerServices mine = services_;
-          mine.candidatePanel = panel_.get();
-          return std::make_unique<NorvantaInputController>(s, client, mine);
-        },
-        queue, log_, {folder_});
+    server_ = testing::startTestServer(services_, panel_, queue, log_, folder_);
     ASSERT_TRUE(server_);
   }
   void TearDown() override {

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -20,6 +22,7 @@
 
 #include "NorvantaIME/Runtime/InputControllerTestSupport.h"
 #include "NorvantaIME/Runtime/testdata/TestFolder.h"
+#include "NorvantaIME/Statistics/TypingStatsData.h"
 #include "platform/InputMethodSocketClient.h"
 
 extern char** environ;
@@ -278,6 +281,16 @@ TEST(NorvantaProgramTest, AChosenCandidateSurvivesSigtermAndARestart) {
     EXPECT_EQ(server.client->document().document(), chosen);
     server.program.signal(SIGTERM);
     EXPECT_EQ(server.program.finish(), 0) << "the server did not end cleanly on SIGTERM";
+    // The typing statistics of those keys, still waiting for their 30 s save, are written at the
+    // stop too: counts only, never the text.
+    std::ifstream in(data / "stats.json", std::ios::binary);
+    const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto stats = TypingStatsData::decode(stored);
+    ASSERT_TRUE(stats) << "no statistics written at the stop";
+    ASSERT_EQ(stats->days.size(), 1u);
+    EXPECT_EQ(stats->days.begin()->second.commits, 1);
+    EXPECT_EQ(stored.find("tsutomeru"), std::string::npos);
+    EXPECT_EQ(stored.find(platform::utf16ToUtf8(chosen)), std::string::npos);
   }
   // The core keeps a conversion history of its own; without it only the engine can remember.
   fs::remove(data / "conversions.json");

@@ -107,6 +107,10 @@ fi
 if ! screen_has "Norvanta 設定…" || screen_has "アップデートを確認"; then
   echo "FAIL: the input menu's items are wrong (updates are off in this bundle)"; screen; exit 1
 fi
+# Today's typing heads the menu: the keys typed above are counted.
+if ! screen_has "今日 " || ! screen_has " 文字"; then
+  echo "FAIL: the input menu shows no typing statistics"; screen; exit 1
+fi
 # An item whose window this build has not: the server's reason shows on the screen.
 send 1
 if ! drawn_with "設定ウィンドウはこの環境では開けません"; then
