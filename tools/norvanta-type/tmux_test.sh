@@ -111,8 +111,10 @@ fi
 if ! screen_has "今日 " || ! screen_has " 文字"; then
   echo "FAIL: the input menu shows no typing statistics"; screen; exit 1
 fi
-# An item whose window this build has not: the server's reason shows on the screen.
-send 1
+# An item whose window this build has not: the server's reason shows on the screen. The
+# statistics lines come first, so the settings item's key is read off the screen.
+settings_key="$(screen | sed -n 's/^  \(.\)\. Norvanta 設定….*/\1/p' | head -n 1)"
+send "${settings_key:-?}"
 if ! drawn_with "設定ウィンドウはこの環境では開けません"; then
   echo "FAIL: choosing the settings item does not say why no window opens"; screen; exit 1
 fi
