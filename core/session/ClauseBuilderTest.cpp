@@ -195,9 +195,9 @@ TEST_F(ClauseBuilderTest, PreferenceRules) {
 // the reading stays in kana after it, and a verb's inflection ends both alike.
 TEST_F(ClauseBuilderTest, AContextRuleKeepsToClausesWhereTheEngineReadItsWord) {
   auto rules = std::make_shared<ContextRules>();
-  rules->AddText(u"はな 花 : 桜\nつく 着く : 駅\nはし 橋 : 川\n");
+  rules->AddText(u"はな 花 : 桜\nつく 着く : 駅\nはし 橋 : 川\nかいほう 解放 : 人質\nいがい 意外 : 結果\n");
   options.ContextRules = rules;
-  builder.PrecedingText = u"桜の川の駅に";
+  builder.PrecedingText = u"桜の川の駅に人質の結果";
   const struct {
     Pieces engine;
     Texts expected;
@@ -218,6 +218,9 @@ TEST_F(ClauseBuilderTest, AContextRuleKeepsToClausesWhereTheEngineReadItsWord) {
       {{{u"はしる", u"走る"}}, {u"走る"}},
       {{{u"はなれる", u"離れる"}}, {u"離れる"}},
       {{{u"はなしました", u"話しました"}}, {u"話しました"}},
+      // A compound noun takes する, and a noun of quality な.
+      {{{u"かいほうされた", u"開放された"}}, {u"解放された"}},
+      {{{u"いがいな", u"以外な"}}, {u"意外な"}},
   };
   for (size_t k = 0; k < std::size(cases); ++k) {
     const auto& c = cases[k];
