@@ -398,6 +398,47 @@ size_t addStandaloneAdverbialNouns(std::vector<DicdataElement>& entries, const s
   return added.size();
 }
 
+size_t addKanjiNamesWithKatakanaIds(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes) {
+  std::unordered_map<std::u16string, size_t> names;  // reading -> the cheapest kanji name
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const auto& e = entries[i];
+    if (!hasClass(classes, e.lcid, u"名詞,固有名詞,人名") || !std::any_of(e.word.begin(), e.word.end(), isKanji)) continue;
+    auto [it, inserted] = names.emplace(e.ruby, i);
+    if (!inserted && e.baseValue > entries[it->second].baseValue) it->second = i;
+  }
+  auto key = [](const DicdataElement& e) {
+    return e.word + u'\t' + e.ruby + u'\t' + std::u16string{static_cast<char16_t>(e.lcid), static_cast<char16_t>(e.rcid)};
+  };
+  std::unordered_map<std::u16string, size_t> present;
+  for (size_t i = 0; i < entries.size(); ++i) present.emplace(key(entries[i]), i);
+  std::vector<DicdataElement> added;
+  size_t changed = 0;
+  const size_t listed = entries.size();
+  for (size_t i = 0; i < listed; ++i) {
+    const auto& e = entries[i];
+    if (e.word != e.ruby || !allKatakana(e.word) || !hasClass(classes, e.lcid, u"名詞,固有名詞")) continue;
+    const auto it = names.find(e.ruby);
+    if (it == names.end() || entries[it->second].baseValue <= e.baseValue) continue;
+    DicdataElement twin = entries[it->second];
+    twin.lcid = e.lcid;
+    twin.rcid = e.rcid;
+    // A name already listed with those ids (a company 小林 beside the surname) costs no more than the name.
+    if (const auto at = present.find(key(twin)); at != present.end()) {
+      float& value = at->second < listed ? entries[at->second].baseValue : added[at->second - listed].baseValue;
+      if (value < twin.baseValue) {
+        value = twin.baseValue;
+        ++changed;
+      }
+      continue;
+    }
+    present.emplace(key(twin), listed + added.size());
+    added.push_back(std::move(twin));
+    ++changed;
+  }
+  entries.insert(entries.end(), added.begin(), added.end());
+  return changed;
+}
+
 void dropUnfitEntries(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                       const CleanupParameters& parameters, ImportReport& report) {
   std::erase_if(entries, [&](const DicdataElement& e) {
@@ -1374,6 +1415,8 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
   // Last: the trained adjustments move 御茶 and お茶 apart like any two words.
   report.kanaPrefixSpellingsPriced = priceKanaPrefixSpellings(entries, cleanup);
   report.standaloneAdverbialNouns = addStandaloneAdverbialNouns(entries, classes);
+  // Last, on the word costs the dictionary keeps.
+  report.kanjiNamesWithKatakanaIds = addKanjiNamesWithKatakanaIds(entries, classes);
   return entries;
 }
 
@@ -1524,6 +1567,8 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
                   fmt::format("symbols and letters read as a word raised above the word: {}\n", report.symbolNamesFloored) +
                   fmt::format("contracted forms of the dependent いる priced as their full form: {}\n",
                               report.contractedFormsPriced) +
+                  fmt::format("kanji names added or raised with the ids of their dearer katakana spelling: {}\n",
+                              report.kanjiNamesWithKatakanaIds) +
                   fmt::format("composite numerals added: {}\nsound-changed numeral-and-counter words added: {}\n"
                               "corpus nouns joined as counted pieces: {}\n",
                               report.compositeNumerals, report.soundChangedCounterWords, report.countedPiecesJoined) +

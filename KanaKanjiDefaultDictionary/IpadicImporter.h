@@ -67,6 +67,7 @@ struct ImportReport {
   size_t katakanaNounVariantsPenalised = 0;  // katakana spellings of nouns usually written in kanji
   size_t kanaPrefixSpellingsPriced = 0;     // お茶, ご飯 made no dearer than 御茶, 御飯
   size_t standaloneAdverbialNouns = 0;      // 以下, 以外 added as adverbial nouns
+  size_t kanjiNamesWithKatakanaIds = 0;     // 田中 added with the ids of the company タナカ
   size_t letterSpellingsPenalised = 0;       // entries spelt in letters only, read by the letters' names
   size_t commonSpellingsFloored = 0;         // forms of a variant spelling raised above the common one
   size_t symbolNamesFloored = 0;             // symbols and letters read as a word, raised above the word
@@ -404,6 +405,13 @@ size_t applyKatakanaNounVariantPenalty(std::vector<DicdataElement>& entries, con
 
 // See CleanupParameters::kanaPrefixBonus; returns the number of entries made cheaper.
 size_t priceKanaPrefixSpellings(std::vector<DicdataElement>& entries, const CleanupParameters& parameters);
+
+// A person's name written in kanji is added with the context ids of each proper noun that spells its
+// reading in katakana and costs more alone (田中 beside タナカ, a company), so the katakana spelling's
+// class never puts it first: 名前はたなかです had the company win after は and before です. The cheapest
+// such name is added, at its own cost, or a listed one with those ids raised to that cost; returns the
+// number of entries added or raised.
+size_t addKanjiNamesWithKatakanaIds(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes);
 
 // ipadic lists 以下, 以外 and 以内 only as dependent nouns (名詞,非自立,副詞可能), which its matrix
 // prices as if they always followed a modifier: after a particle they cost about 3000 more than an

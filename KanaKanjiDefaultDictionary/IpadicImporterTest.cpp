@@ -387,6 +387,38 @@ TEST(IpadicImporterTest, KanaPrefixSpellingsCostNoMoreThanTheir御Spelling) {
   EXPECT_EQ(priceKanaPrefixSpellings(entries, p), 0u);
 }
 
+TEST(IpadicImporterTest, KanjiNamesTakeTheIdsOfTheirDearerKatakanaSpellings) {
+  std::vector<std::u16string> classes(1316);
+  classes[1285] = u"名詞,一般,*,*,*,*,*";
+  classes[1288] = u"名詞,固有名詞,一般,*,*,*,*";
+  classes[1290] = u"名詞,固有名詞,人名,姓,*,*,*";
+  classes[1291] = u"名詞,固有名詞,人名,名,*,*,*";
+  classes[1292] = u"名詞,固有名詞,組織,*,*,*,*";
+  std::vector<DicdataElement> entries = {
+      ipadicEntry(u"田中", u"タナカ", 1290, 4912), ipadicEntry(u"田仲", u"タナカ", 1290, 7000),
+      ipadicEntry(u"タナカ", u"タナカ", 1292, 5198),  // the company: 田中 (the cheaper name) with its ids
+      ipadicEntry(u"タナカ", u"タナカ", 1288, 6000),  // and with these
+      ipadicEntry(u"豊田", u"トヨタ", 1290, 6000), ipadicEntry(u"トヨタ", u"トヨタ", 1292, 4000),  // cheaper alone
+      ipadicEntry(u"鈴木", u"スズキ", 1290, 5000), ipadicEntry(u"スズキ", u"スズキ", 1285, 6000),  // a common noun
+      ipadicEntry(u"ハナコ", u"ハナコ", 1291, 6000), ipadicEntry(u"ハナコ", u"ハナコ", 1292, 7000),  // no kanji name
+      ipadicEntry(u"小林", u"コバヤシ", 1290, 5000), ipadicEntry(u"コバヤシ", u"コバヤシ", 1292, 5500),
+      ipadicEntry(u"小林", u"コバヤシ", 1292, 8000),  // listed with the company's ids already: raised to 5000
+  };
+  const size_t before = entries.size();
+  EXPECT_EQ(addKanjiNamesWithKatakanaIds(entries, classes), 3u);
+  EXPECT_EQ(ipadicCost(entries[before - 1]), 5000);
+  ASSERT_EQ(entries.size(), before + 2);
+  for (size_t k = 0; k < 2; ++k) {
+    const auto& twin = entries[before + k];
+    EXPECT_EQ(twin.word, u"田中");
+    EXPECT_EQ(twin.ruby, u"タナカ");
+    EXPECT_EQ(twin.lcid, k == 0 ? 1292 : 1288);
+    EXPECT_EQ(twin.rcid, twin.lcid);
+    EXPECT_EQ(ipadicCost(twin), 4912) << "the name's own cost";
+  }
+  EXPECT_EQ(addKanjiNamesWithKatakanaIds(entries, classes), 0u) << "once only";
+}
+
 TEST(IpadicImporterTest, DependentNounsOf以StandAloneToo) {
   std::vector<std::u16string> classes(1316);
   classes[1313] = u"名詞,非自立,副詞可能,*,*,*,*";

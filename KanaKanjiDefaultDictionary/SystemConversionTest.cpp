@@ -505,6 +505,19 @@ TEST_F(SystemConversionTest, WholeNamesTypedWholeComeOutAsTheName) {
   expectBest(cases);
 }
 
+// A surname spelt in katakana is mostly a company named after it: where that spelling costs more
+// than the kanji name, the company's class no longer puts it first after は or before です. A company
+// spelling that is the commoner word keeps its place.
+TEST_F(SystemConversionTest, ASurnameIsNotTheCompanyOfItsName) {
+  const ReadingCase cases[] = {
+      {u"わたしのなまえはたなかです", u"私の名前は田中です"},
+      {u"たなかさん", u"田中さん"},
+      {u"たなかです", u"田中です"},
+      {u"とよたのくるま", u"トヨタの車"},
+  };
+  expectBest(cases);
+}
+
 // Prefectures and cities general text knows well come out as the place, typed alone or in a phrase,
 // not as a rare surname (隈本), a homophone only the software corpus shows (教徒) or a chain of
 // particles (名がの); the ordinary phrases of a place's reading stay ordinary.

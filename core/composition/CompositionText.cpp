@@ -134,7 +134,9 @@ void CompositionText::Append(char16_t c) {
                    (word.size() >= 3 && detector_.IsKnownEnglishWord(word) &&
                     !detector_.Romaji().Analyze(lower, false, true)->IsValid) ||
                    detector_.Proper().Canonical(lower).has_value() ||
-                   (word.size() == 1 && IsLowerConsonant(word[0]) && units_[n - 1].Raw == u"-");
+                   (word.size() == 1 && IsLowerConsonant(word[0]) && units_[n - 1].Raw == u"-") ||
+                   // Digits joined by a hyphen are a phone number, a date or a range: 090-1234-5678.
+                   (IsAsciiDigit(c) && IsAsciiDigit(word.back()) && units_[n - 1].Raw == u"-");
     if (literal) units_[n - 1].Kana = units_[n - 1].Raw;
   }
   // Three slashes make an ellipsis, except after a scheme's colon.

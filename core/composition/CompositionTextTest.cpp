@@ -61,6 +61,10 @@ TEST_F(CompositionTextTest, TypingGivesTheseUnits) {
       // an acronym keeps its period, a lone consonant its hyphen
       {u"JS.x", "J/J S/S ./.|x"},
       {u"x-r", "x/x -/-|r"},
+      // digits keep the hyphen between them; after kana or before letters it is the long mark
+      {u"090-1234-5678de", "0/0 9/9 0/0 -/- 1/1 2/2 3/3 4/4 -/- 5/5 6/6 7/7 8/8 で/de|"},
+      {u"a-1", "あ/a ー/- 1/1|"},
+      {u"1-a", "1/1 ー/- あ/a|"},
       // so does an English word that does not read as romaji, or a proper noun
       {u"world.x", "を/wo r/r l/l d/d ./.|x"},
       {u"tokyo.x", "と/to きょ/kyo ./.|x"},

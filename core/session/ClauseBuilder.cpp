@@ -24,6 +24,28 @@ using Texts = std::vector<std::u16string>;
 bool IsHiraganaLetter(char16_t c) { return c >= 0x3041 && c <= 0x3096; }
 bool IsKatakanaOrLong(char16_t c) { return (c >= 0x30A1 && c <= 0x30FA) || c == 0x30FC; }
 
+// What may follow a noun in its clause: the particles, the copula and な.
+constexpr std::u16string_view NounFollowers[] = {
+    u"は", u"が", u"を", u"に", u"で", u"と", u"も", u"へ", u"の", u"や", u"か", u"ね", u"よ", u"だ", u"な",
+    u"まで", u"より", u"です", u"じゃ", u"しか", u"だけ", u"ほど", u"など", u"こそ", u"さえ", u"なら", u"って",
+    u"くらい", u"ぐらい", u"ばかり"};
+// The forms of する, which follow a noun of two or more kanji (解放された, 講演します) but after one
+// kanji read a verb instead (はなします is 話します, not 花します).
+constexpr std::u16string_view SuruStarts[] = {u"す", u"し", u"さ", u"せ"};
+
+bool FollowsANoun(std::u16string_view rest, std::u16string_view noun) {
+  const auto starts = [&](std::u16string_view follower) { return rest.starts_with(follower); };
+  if (std::any_of(std::begin(NounFollowers), std::end(NounFollowers), starts)) return true;
+  return noun.size() >= 2 && std::any_of(std::begin(SuruStarts), std::end(SuruStarts), starts);
+}
+
+// The kana a written word ends in: the inflection after the kanji of a verb or adjective.
+std::u16string_view TrailingKana(std::u16string_view text) {
+  size_t start = text.size();
+  while (start > 0 && ClauseBuilder::IsKana(text[start - 1])) --start;
+  return text.substr(start);
+}
+
 }  // namespace
 
 ClauseBuilder::ClauseBuilder(IKanjiConverter& converter, const CompositionOptions& options)
@@ -165,9 +187,19 @@ std::optional<std::u16string> ClauseBuilder::ContextChoice(const std::vector<Cla
   const Clause& clause = clauses[i];
   size_t prefix = 0;
   auto chosen = _options.ContextRules->Choose(clause.Reading, Surrounding(clauses, i), prefix);
+  if (!chosen) return std::nullopt;
+  const std::u16string text = clause.Text();
+  const std::u16string_view rest = std::u16string_view(clause.Reading).substr(prefix);
   // Where the engine's text does not end in that rest, it read a longer word there (花火, or the set
   // phrase 花が咲く, against a rule of はな), and the rule's word plus kana would break it up.
-  if (chosen && !clause.Text().ends_with(std::u16string_view(clause.Reading).substr(prefix))) return std::nullopt;
+  if (!text.ends_with(rest)) return std::nullopt;
+  // The rule's word must be what the engine read there. A verb's or adjective's inflection ends the
+  // engine's word too: つくります is 作り plus ます, never 着く plus ります. A noun is followed by a
+  // particle, the copula or (a compound) する: はしる is 走る and はなれる 離れる, never 橋る or 花れる.
+  const std::u16string_view head = std::u16string_view(text).substr(0, text.size() - rest.size());
+  const std::u16string_view ruleWord = std::u16string_view(*chosen).substr(0, chosen->size() - rest.size());
+  const std::u16string_view inflection = TrailingKana(ruleWord);
+  if (inflection.empty() ? !rest.empty() && !FollowsANoun(rest, ruleWord) : !head.ends_with(inflection)) return std::nullopt;
   return chosen;
 }
 

@@ -78,7 +78,8 @@ class ClauseBuilder final {
   // The text around clause `i`: what came before the caret, the other clauses, what follows.
   std::u16string Surrounding(const std::vector<Clause>& clauses, size_t i) const;
   // The context rules' choice for clause `i`, when the engine's text of it leaves the rest of the
-  // reading after the rule's own in kana, as the choice writes it.
+  // reading after the rule's own in kana, as the choice writes it, and ends its word there as the
+  // rule's word would (the same inflection; a particle after a noun).
   std::optional<std::u16string> ContextChoice(const std::vector<Clause>& clauses, size_t i) const;
   std::optional<std::u16string> Choice(const std::vector<Clause>& clauses, size_t i) const;
 

@@ -191,11 +191,13 @@ TEST_F(ClauseBuilderTest, PreferenceRules) {
   }
 }
 
-TEST_F(ClauseBuilderTest, AContextRuleKeepsToClausesThatLeaveTheRestOfItsReadingInKana) {
+// A rule's word replaces only what the engine read as a word of the rule's reading: the rest of
+// the reading stays in kana after it, and a verb's inflection ends both alike.
+TEST_F(ClauseBuilderTest, AContextRuleKeepsToClausesWhereTheEngineReadItsWord) {
   auto rules = std::make_shared<ContextRules>();
-  rules->AddText(u"はな 花 : 桜\n");
+  rules->AddText(u"はな 花 : 桜\nつく 着く : 駅\nはし 橋 : 川\nかいほう 解放 : 人質\nいがい 意外 : 結果\n");
   options.ContextRules = rules;
-  builder.PrecedingText = u"桜の";
+  builder.PrecedingText = u"桜の川の駅に人質の結果";
   const struct {
     Pieces engine;
     Texts expected;
@@ -206,6 +208,19 @@ TEST_F(ClauseBuilderTest, AContextRuleKeepsToClausesThatLeaveTheRestOfItsReading
       // The engine read a longer word than the rule's: a set phrase, a compound.
       {{{u"はながさく", u"花が咲く"}}, {u"花が咲く"}},
       {{{u"はなび", u"花火"}}, {u"花火"}},
+      {{{u"つく", u"付く"}}, {u"着く"}},
+      {{{u"つくと", u"付くと"}}, {u"着くと"}},
+      // 作り and 作 read つくり and つく too, but inflect otherwise than 着く.
+      {{{u"つくります", u"作ります"}}, {u"作ります"}},
+      {{{u"つくる", u"作る"}}, {u"作る"}},
+      {{{u"はしを", u"箸を"}}, {u"橋を"}},
+      // A noun is followed by a particle, not by the rest of a verb.
+      {{{u"はしる", u"走る"}}, {u"走る"}},
+      {{{u"はなれる", u"離れる"}}, {u"離れる"}},
+      {{{u"はなしました", u"話しました"}}, {u"話しました"}},
+      // A compound noun takes する, and a noun of quality な.
+      {{{u"かいほうされた", u"開放された"}}, {u"解放された"}},
+      {{{u"いがいな", u"以外な"}}, {u"意外な"}},
   };
   for (size_t k = 0; k < std::size(cases); ++k) {
     const auto& c = cases[k];

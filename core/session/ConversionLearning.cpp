@@ -30,6 +30,12 @@ bool IsMomentaryChoice(const Clause& clause) {
          CandidateLists::IsMathSymbol(clause.Reading, clause.Text());
 }
 
+// The user set an English word in a letter case of its own (GitHub, or back to github).
+bool IsLetterCaseChoice(const Clause& clause) {
+  return clause.IsEnglish() && clause.Changed && clause.Reading.size() >= 2 &&
+         AsciiLower(clause.Text()) == AsciiLower(clause.Reading);
+}
+
 bool HasIdeograph(std::u16string_view text) {
   return std::any_of(text.begin(), text.end(),
                      [](char16_t c) { return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF); });
@@ -86,6 +92,8 @@ void ConversionSession::Learn() {
   CountForAutoDictionary();
   if (const auto& history = Options().History) {
     for (const auto& clause : _clauses) {
+      // Under the lower-case letters, so the choice comes first however the word is typed next.
+      if (IsLetterCaseChoice(clause)) history->Remember(AsciiLower(clause.Reading), clause.Text());
       if (clause.IsEnglish() || !clause.Changed || clause.Reading.size() < 2) continue;
       const std::u16string text = clause.Text();
       if (text == clause.Reading || text == CompositionText::ToKatakana(clause.Reading) || IsRawText(clause) ||

@@ -143,6 +143,7 @@ bool ConversionSession::StartConversion(bool preferJapanese) {
     return _lists->RomajiCandidates(detector.Romaji(), raw);
   };
   sources.ProperNouns = &detector.Proper();
+  sources.LearnedLetterCase = [this](std::u16string_view raw) { return LearnedText(AsciiLower(raw)); };
   std::vector<Clause> clauses =
       BuildClauses(text.ConversionSegments(), preferJapanese, *_builder, *_lists, sources, _keptChoices);
   if (clauses.empty()) return false;

@@ -616,6 +616,38 @@ TEST_F(ConversionSessionTest, PickingTheTypedLettersIsReportedAndLearnedAsEnglis
   EXPECT_TRUE(converter->Learned.empty()) << "the typed letters are no conversion to learn";
 }
 
+// The letter case picked for an English word comes first the next time, however it is typed;
+// picking the typed letters again takes that back.
+TEST_F(ConversionSessionTest, TheLetterCaseChosenForAnEnglishWordComesFirstNextTime) {
+  CompositionOptions options;
+  options.History = std::make_shared<ConversionHistory>(std::nullopt);
+  Make(options);
+  converter->Splits[u"に"] = {{u"に", u"に"}};
+  const auto convertAndPick = [&](std::u16string_view typed, std::u16string_view pick) {
+    Type(typed);
+    Key(vk::Space);
+    const auto& candidates = host.view->Candidates;
+    const auto at = std::find(candidates.begin(), candidates.end(), pick);
+    ASSERT_NE(at, candidates.end()) << ToUtf8(pick);
+    controller->SelectCandidate(static_cast<int>(at - candidates.begin()));
+    Key(vk::Return);
+  };
+  const auto firstCandidate = [&](std::u16string_view typed) {
+    Type(typed);
+    Key(vk::Space);
+    const std::u16string first = host.view->Candidates.at(0);
+    Key(vk::Return);
+    return first;
+  };
+  ASSERT_EQ(firstCandidate(u"githubni"), u"github");
+  convertAndPick(u"githubni", u"GitHub");
+  EXPECT_TRUE(host.document.ends_with(u"GitHubに"));
+  EXPECT_EQ(firstCandidate(u"githubni"), u"GitHub");
+  EXPECT_EQ(firstCandidate(u"GITHUBni"), u"GitHub");
+  convertAndPick(u"githubni", u"github");
+  EXPECT_EQ(firstCandidate(u"githubni"), u"github");
+}
+
 TEST_F(ConversionSessionTest, LiveConversionCachesByContextAndHistoryVersion) {
   CompositionOptions options;
   options.LiveConversion = [] { return true; };

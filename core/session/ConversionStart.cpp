@@ -55,6 +55,11 @@ std::vector<Clause> BuildClauses(const std::vector<CompositionSegment>& segments
     all.insert(all.end(), first.begin(), first.end());
     all.insert(all.end(), second.begin(), second.end());
     Clause clause(segment.Raw, true, ClauseBuilder::Distinct(all));
+    if (!romajiFirst && sources.LearnedLetterCase) {
+      const auto learned = sources.LearnedLetterCase(segment.Raw);
+      if (learned && std::find(clause.Candidates.begin(), clause.Candidates.end(), *learned) != clause.Candidates.end())
+        ClauseBuilder::Prefer(clause, *learned);
+    }
     if (sources.KanaForSegment) clause.Kana = sources.KanaForSegment(index);
     clauses.push_back(std::move(clause));
   }

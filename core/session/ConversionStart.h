@@ -24,6 +24,8 @@ struct ConversionSources {
   std::function<std::vector<std::u16string>(std::u16string_view raw)> RomajiCandidates;
   // Canonical forms of proper nouns; may be null.
   const vastrel::ProperNouns* ProperNouns = nullptr;
+  // The letter case the user last chose for an English word (GitHub for github); may be empty.
+  std::function<std::optional<std::u16string>(std::u16string_view raw)> LearnedLetterCase;
 };
 
 // Empty when no segment gives a clause (an empty Japanese segment is skipped).
