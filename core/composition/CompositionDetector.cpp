@@ -339,7 +339,7 @@ bool CompositionDetector::IsListedEnglishWord(std::u16string_view lower) const {
 }
 
 bool CompositionDetector::IsSpellWord(std::u16string_view lower) const {
-  if (!SpellChecker || !SpellChecker->IsAvailable()) return false;
+  if (!SpellChecker || lower.size() > LongestWord || !SpellChecker->IsAvailable()) return false;
   return SpellChecker->IsWord(lower) || SpellChecker->AutoCorrection(lower).has_value();
 }
 

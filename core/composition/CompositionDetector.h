@@ -219,6 +219,17 @@ class CompositionDetector final {
   // Whether a lower-case span is a joined phrase of the English phrase table; the session
   // binds it to the phrase-spacing table. Unset: no span is a joined phrase.
   WordTest IsJoinedEnglishPhrase;
+  // The version of the language memory behind `Memory`, which changes whenever its answers
+  // may; unset without a memory. Decisions are kept from one key to the next only when
+  // `Memory` is unset or this is set.
+  std::function<int64_t()> MemoryVersion;
+  // Keep span decisions from one segmentation to the next (the same letters in the same place
+  // decide the same way). Off: every segmentation decides every span afresh, which the tests
+  // compare against.
+  bool Incremental = true;
+  // No English word is longer than this (nor than the longest listed word): longer spans are
+  // not tried as words, and the spell checker is never asked about them.
+  static constexpr size_t LongestWord = 48;
   // How remaining letters are typed into a fresh composition for the recursive splits; the
   // composition text binds its own typing. Unset: `TypeText`.
   Typer Retype;
@@ -274,6 +285,12 @@ class CompositionDetector final {
   int DetectorEnd(const Context& c, int i, std::optional<bool> preceded, const Segments& segments,
                   int japaneseStart, const std::optional<std::u16string>& previous, bool scored) const;
   bool GenericSpanAccepted(const Context& c, int i, int j, std::optional<bool> preceded, int before) const;
+  bool DecideGenericSpan(const Context& c, int i, int j, std::optional<bool> preceded, int before,
+                         std::optional<bool> following, bool symbolSuffix, bool unreadable) const;
+  // The longest a span can be and still be a word (spell-checked or listed), and the last
+  // unit end from unit i within it.
+  size_t WordLimit() const;
+  int LastWordSizedEnd(int i) const;
   Segments Tail(const Context& c, Segments segments, int japaneseStart, int before) const;
 
   // Possibly shared with other detectors: read only. The typo and kana tables refer to the
@@ -291,6 +308,21 @@ class CompositionDetector final {
   std::u16string preparedRaw_, preparedKana_;
   std::vector<int32_t> preparedRawOffsets_, preparedKanaOffsets_;
   mutable std::vector<int8_t> preparedCovered_;  // CoveredByJapaneseWord per unit: -1 not yet asked
+
+  // Generic-search decisions by everything they depend on, valid while the spell checker and
+  // the memory's version stay the same.
+  struct MemoValidity {
+    const IWordChecker* Checker = nullptr;
+    bool HasMemory = false;
+    int64_t MemoryVersion = -1;
+    bool operator==(const MemoValidity&) const = default;
+  };
+  bool spanMemoOn_ = false;
+  MemoValidity spanMemoValidity_;
+  mutable U16Map<bool> spanMemo_;
+  mutable std::u16string spanMemoKey_;
+  void BeginSpanMemo();
+  bool LongerThanAnyWord(const Context& c, int i, int j) const;
 };
 
 }  // namespace vastrel

@@ -219,23 +219,98 @@ int CompositionDetector::DetectorEnd(const Context& c, int i, std::optional<bool
   return -1;
 }
 
+void CompositionDetector::BeginSpanMemo() {
+  spanMemoOn_ = Incremental && (!Memory || MemoryVersion);
+  if (!spanMemoOn_) return;
+  const IWordChecker* checker = SpellChecker && SpellChecker->IsAvailable() ? SpellChecker.get() : nullptr;
+  const MemoValidity now{checker, static_cast<bool>(Memory), MemoryVersion ? MemoryVersion() : -1};
+  // A composition asks a few thousand distinct spans; the limit only keeps a session that
+  // never clears from growing without end.
+  constexpr size_t kLimit = 1 << 16;
+  if (!(now == spanMemoValidity_) || spanMemo_.size() > kLimit) {
+    spanMemo_.clear();
+    spanMemoValidity_ = now;
+  }
+}
+
+bool CompositionDetector::LongerThanAnyWord(const Context& c, int i, int j) const {
+  const bool atEnd = j == c.n();
+  const size_t length = static_cast<size_t>(preparedRawOffsets_[j] - preparedRawOffsets_[i]) +
+                        (atEnd ? c.pending.size() : 0);
+  if (length <= WordLimit()) return false;
+  // A capitalised run that reaches the end is English at any length; its own rules decide.
+  const std::u16string_view raw = RawView(i, j);
+  const char16_t first = !raw.empty() ? raw.front() : (atEnd && !c.pending.empty() ? c.pending.front() : u'\0');
+  return !(atEnd && IsAsciiUpper(first));
+}
+
+size_t CompositionDetector::WordLimit() const {
+  return std::max({LongestWord, english_->Words().Longest(), proper_->Longest()});
+}
+
+int CompositionDetector::LastWordSizedEnd(int i) const {
+  // The offsets grow with the unit index: the last end whose span still fits a word.
+  const auto begin = preparedRawOffsets_.begin() + i;
+  const auto past = std::upper_bound(begin, preparedRawOffsets_.end(),
+                                     preparedRawOffsets_[i] + static_cast<int32_t>(WordLimit()));
+  return static_cast<int>(past - preparedRawOffsets_.begin()) - 1;
+}
+
 bool CompositionDetector::GenericSpanAccepted(const Context& c, int i, int j, std::optional<bool> preceded,
                                               int before) const {
   const Units& units = *c.units;
   const int n = c.n();
+  if (LongerThanAnyWord(c, i, j)) return false;
   const bool atEnd = j == n;
   const bool symbolSuffix = i == 0 && j < n && c.pending.empty() && preparedSymbolSuffix_[j];
   const std::optional<bool> following = (atEnd || symbolSuffix) ? c.followingEnglish : std::optional<bool>(false);
   if (c.kanaInput)
     return IsEnglishSpanKana(RawView(i, j), KanaView(i, j), atEnd, before, following, c.level, c.final,
                              KanaView(j, std::min(j + 2, n)));
+  const bool unreadable = HasUnreadable(units, i, j) || EndsWithLoneSokuon(units, j);
+  if (!spanMemoOn_) return DecideGenericSpan(c, i, j, preceded, before, following, symbolSuffix, unreadable);
+  // Everything the decision reads: the span's letters, the next unit and the pending letters
+  // where they take part, the kana where the suru test reads it, and the context flags.
+  std::u16string& key = spanMemoKey_;
+  key.assign(RawView(i, j));
+  key += u'\x01';
+  if (atEnd) key += c.pending;
+  key += u'\x01';
+  if (j < n) {
+    key += units[j].Raw;
+    key += u'\x03';
+    if (j + 1 == n) key += c.pending;
+  } else {
+    key += u'\x02';
+  }
+  key += u'\x01';
+  key += static_cast<char16_t>(u'0' + before + 4);
+  key += !following ? u'-' : (*following ? u'E' : u'J');
+  key += static_cast<char16_t>(u'@' + (atEnd ? 1 : 0) + (i == 0 ? 2 : 0) + (c.final ? 4 : 0) + (unreadable ? 8 : 0) +
+                               (symbolSuffix ? 16 : 0) + (preceded == true ? 32 : 0));
+  key += static_cast<char16_t>(u'0' + static_cast<int>(c.level));
+  if (preceded == true) {
+    key += u'\x01';
+    key += KanaView(i, j);
+  }
+  if (auto it = spanMemo_.find(key); it != spanMemo_.end()) return it->second;
+  const bool accepted = DecideGenericSpan(c, i, j, preceded, before, following, symbolSuffix, unreadable);
+  spanMemo_.emplace(key, accepted);
+  return accepted;
+}
+
+bool CompositionDetector::DecideGenericSpan(const Context& c, int i, int j, std::optional<bool> preceded, int before,
+                                            std::optional<bool> following, bool symbolSuffix,
+                                            bool unreadable) const {
+  const Units& units = *c.units;
+  const int n = c.n();
+  const bool atEnd = j == n;
   std::optional<std::u16string_view> nextUnit;
   if (j < n) nextUnit = units[j].Raw;
   if (!CanBeEnglishSpan(i, j, atEnd ? c.pending : std::u16string_view(), atEnd && !c.final, nextUnit)) return false;
   if (preceded == true && IsSuruForm(KanaView(i, j))) return false;
   std::u16string span(RawView(i, j));
   if (atEnd) span.append(c.pending);
-  const bool unreadable = HasUnreadable(units, i, j) || EndsWithLoneSokuon(units, j);
   std::u16string next;
   if (j < n) {
     next = units[j].Raw;
@@ -268,6 +343,7 @@ CompositionDetector::Context CompositionDetector::BeginSpans(const Units& units,
                                                              std::optional<std::u16string> precedingWord) {
   // The per-unit caches belong to one text; a new text prepares them again.
   if (preparedUnits_ != &units || preparedRawOffsets_.size() != units.size() + 1) Prepare(units);
+  BeginSpanMemo();
   Context c;
   c.units = &units;
   c.pending = pending;
@@ -307,17 +383,17 @@ Segments CompositionDetector::FindSpans(const Units& units, std::u16string_view 
       end = DetectorEnd(c, i, pre, segments, japaneseStart, previous, false);
     }
     if (end < 0) {
-      for (int j = n; j >= i + 1; --j)
-        if (GenericSpanAccepted(c, i, j, pre, before)) {
-          end = j;
-          break;
-        }
+      // Longest first; spans longer than any word are refused unread.
+      if (GenericSpanAccepted(c, i, n, pre, before)) end = n;
+      for (int j = std::min(n - 1, LastWordSizedEnd(i)); end < 0 && j >= i + 1; --j)
+        if (GenericSpanAccepted(c, i, j, pre, before)) end = j;
     }
     if (end > i && end < n && !kanaInput && !IsAsciiSymbol(units[i])) {
       // A later start that begins a longer English word crossing the end wins.
       const size_t L = RawView(i, end).size();
+      // No word is longer than the longest word: the ends past it are not read.
       for (int k = i + 1; k <= end - 1 && end >= 0; ++k)
-        for (int e2 = n; e2 >= end + 1; --e2) {
+        for (int e2 = n; e2 >= end + 1; e2 = e2 == n ? std::min(n - 1, LastWordSizedEnd(k)) : e2 - 1) {
           std::u16string text(RawView(k, e2));
           if (e2 == n) text.append(pending);
           if (text.size() >= L && IsLongEnglishWord(text)) {
@@ -489,7 +565,7 @@ Segments CompositionDetector::FindSpansScoredCore(const Units& units, std::u16st
       ScoredPath japanese = P;
       if (preparedUnreadable_[p + 1] > preparedUnreadable_[p]) japanese.Score -= w.UnreadablePenalty;
       offer(p + 1, 0, std::move(japanese));
-      for (int j = n; j >= p + 1; --j)
+      for (int j = n; j >= p + 1; j = j == n ? std::min(n - 1, LastWordSizedEnd(p)) : j - 1)
         if (GenericSpanAccepted(c, p, j, pre, before)) offer(j, 1, Extend(P, p, j, units, pending, false));
       for (int j = n - 1; j >= p + 1; --j) {
         const auto& raw = units[j].Raw;
