@@ -553,6 +553,18 @@ bool CompositionDetector::IsAsciiSymbol(const CompositionUnit& unit) {
 
 void CompositionDetector::Prepare(const Units& units) {
   const size_t n = units.size();
+  // A unit's coverage by a listed reading reads the kana of the 8 units before it and the 9
+  // from it on: where those are as last time, the answer is too.
+  size_t sameKana = 0;
+  if (Incremental) {
+    const size_t before = preparedKanaOffsets_.empty() ? 0 : preparedKanaOffsets_.size() - 1;
+    while (sameKana < std::min(before, n) &&
+           KanaView(static_cast<int>(sameKana), static_cast<int>(sameKana) + 1) == units[sameKana].Kana)
+      ++sameKana;
+  }
+  const size_t keptCovered = sameKana >= 9 ? std::min(sameKana - 9 + 1, preparedCovered_.size()) : 0;
+  preparedCovered_.resize(keptCovered);
+  preparedCovered_.resize(n, -1);
   preparedUnits_ = &units;
   preparedUpper_.assign(n + 1, 0);
   preparedNonLetters_.assign(n + 1, 0);
@@ -561,7 +573,6 @@ void CompositionDetector::Prepare(const Units& units) {
   preparedSymbolSuffix_.assign(n + 1, false);
   preparedRawOffsets_.assign(n + 1, 0);
   preparedKanaOffsets_.assign(n + 1, 0);
-  preparedCovered_.assign(n, -1);
   preparedRaw_.clear();
   preparedKana_.clear();
   for (size_t k = 0; k < n; ++k) {

@@ -378,8 +378,10 @@ int CompositionDetector::EnglishBeforeParticleAndEnglishTail(const Units& units,
       std::u16string tail = AsciiLower(Raw(units, k, n));
       tail += AsciiLower(pending);
       std::u16string joined = head + tail;
+      // A longer word crossing into the tail is no longer than any word.
       bool longer = false;
-      for (size_t m = L + 1; m <= joined.size(); ++m)
+      const size_t longest = std::min(joined.size(), std::max(L, WordLimit()));
+      for (size_t m = L + 1; m <= longest; ++m)
         if (IsKnownEnglishWord(std::u16string_view(joined).substr(0, m))) {
           longer = true;
           break;
