@@ -553,18 +553,21 @@ bool CompositionDetector::IsAsciiSymbol(const CompositionUnit& unit) {
 
 void CompositionDetector::Prepare(const Units& units) {
   const size_t n = units.size();
-  // A unit's coverage by a listed reading reads the kana of the 8 units before it and the 9
-  // from it on: where those are as last time, the answer is too.
-  size_t sameKana = 0;
+  // The units from the start that are as last time: what was decided from them alone holds.
+  size_t same = 0;
   if (Incremental) {
-    const size_t before = preparedKanaOffsets_.empty() ? 0 : preparedKanaOffsets_.size() - 1;
-    while (sameKana < std::min(before, n) &&
-           KanaView(static_cast<int>(sameKana), static_cast<int>(sameKana) + 1) == units[sameKana].Kana)
-      ++sameKana;
+    const size_t before = preparedRawOffsets_.empty() ? 0 : preparedRawOffsets_.size() - 1;
+    for (const size_t limit = std::min(before, n); same < limit; ++same) {
+      const int k = static_cast<int>(same);
+      if (RawView(k, k + 1) != units[same].Raw || KanaView(k, k + 1) != units[same].Kana) break;
+    }
   }
-  const size_t keptCovered = sameKana >= 9 ? std::min(sameKana - 9 + 1, preparedCovered_.size()) : 0;
+  // A unit's coverage by a listed reading reads the kana of the 8 units before it and the 9
+  // from it on.
+  const size_t keptCovered = same >= 9 ? std::min(same - 9 + 1, preparedCovered_.size()) : 0;
   preparedCovered_.resize(keptCovered);
   preparedCovered_.resize(n, -1);
+  const std::vector<int32_t> unreadableBefore = std::move(preparedUnreadable_);
   preparedUnits_ = &units;
   preparedUpper_.assign(n + 1, 0);
   preparedNonLetters_.assign(n + 1, 0);
@@ -597,6 +600,12 @@ void CompositionDetector::Prepare(const Units& units) {
   preparedKanaOffsets_[n] = static_cast<int32_t>(preparedKana_.size());
   preparedSymbolSuffix_[n] = true;
   for (size_t k = n; k-- > 0;) preparedSymbolSuffix_[k] = preparedSymbolSuffix_[k + 1] && IsAsciiSymbol(units[k]);
+  // Whether a letter is unreadable can depend on the units after it (laughter): the stable
+  // stretch also needs the same flags.
+  size_t stable = 0;
+  auto flag = [](const std::vector<int32_t>& counts, size_t k) { return counts[k + 1] - counts[k]; };
+  while (stable < same && flag(unreadableBefore, stable) == flag(preparedUnreadable_, stable)) ++stable;
+  KeepStableSummaries(stable);
 }
 
 std::u16string_view CompositionDetector::RawView(int start, int end) const {

@@ -3,6 +3,7 @@
 // scored best-path search, the special-token detectors and the word tests they share.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -322,6 +323,19 @@ class CompositionDetector final {
   mutable U16Map<bool> spanMemo_;
   mutable std::u16string spanMemoKey_;
   void BeginSpanMemo();
+  // The generic search's answer at a unit over the ends that read neither the last unit nor
+  // the pending letters (the largest accepted end, or -1), by unit: valid while the units up to
+  // and including the last end it read stay the same. One slot per final flag, preceded-by-
+  // English value and before-score.
+  static constexpr int kSummarySlots = 2 * 3 * 4;
+  struct StableSummary {
+    int32_t Top = -1;  // the last end asked; -1: nothing kept
+    std::array<int32_t, kSummarySlots> End;
+  };
+  std::vector<StableSummary> summaries_;
+  DetectionLevel summaryLevel_ = DetectionLevel::Balanced;
+  void KeepStableSummaries(size_t stableUnits);
+  int StableSpanEnd(const Context& c, int i, int top, std::optional<bool> preceded, int before);
   bool LongerThanAnyWord(const Context& c, int i, int j) const;
 };
 

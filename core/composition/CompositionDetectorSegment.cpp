@@ -229,8 +229,38 @@ void CompositionDetector::BeginSpanMemo() {
   constexpr size_t kLimit = 1 << 16;
   if (!(now == spanMemoValidity_) || spanMemo_.size() > kLimit) {
     spanMemo_.clear();
+    summaries_.clear();
     spanMemoValidity_ = now;
   }
+}
+
+void CompositionDetector::KeepStableSummaries(size_t stableUnits) {
+  if (summaries_.size() > stableUnits) summaries_.resize(stableUnits);
+  for (auto& s : summaries_)
+    if (s.Top >= static_cast<int32_t>(stableUnits)) s.Top = -1;
+}
+
+int CompositionDetector::StableSpanEnd(const Context& c, int i, int top, std::optional<bool> preceded, int before) {
+  auto search = [&] {
+    for (int j = top; j >= i + 1; --j)
+      if (GenericSpanAccepted(c, i, j, preceded, before)) return j;
+    return -1;
+  };
+  // At unit 0 the symbol-suffix test reads the whole rest.
+  if (!spanMemoOn_ || c.kanaInput || i == 0 || top < i + 1) return search();
+  if (summaryLevel_ != c.level) {
+    summaries_.clear();
+    summaryLevel_ = c.level;
+  }
+  if (summaries_.size() < static_cast<size_t>(c.n())) summaries_.resize(static_cast<size_t>(c.n()));
+  StableSummary& s = summaries_[static_cast<size_t>(i)];
+  if (s.Top != top) {
+    s.Top = top;
+    s.End.fill(-2);
+  }
+  const int slot = ((c.final ? 3 : 0) + (!preceded ? 0 : (*preceded ? 1 : 2))) * 4 + std::clamp(before + 1, 0, 3);
+  if (s.End[static_cast<size_t>(slot)] == -2) s.End[static_cast<size_t>(slot)] = search();
+  return s.End[static_cast<size_t>(slot)];
 }
 
 bool CompositionDetector::LongerThanAnyWord(const Context& c, int i, int j) const {
@@ -383,10 +413,13 @@ Segments CompositionDetector::FindSpans(const Units& units, std::u16string_view 
       end = DetectorEnd(c, i, pre, segments, japaneseStart, previous, false);
     }
     if (end < 0) {
-      // Longest first; spans longer than any word are refused unread.
+      // Longest first; spans longer than any word are refused unread. The ends that read
+      // the last unit or the pending letters are asked afresh, the others kept by unit.
       if (GenericSpanAccepted(c, i, n, pre, before)) end = n;
-      for (int j = std::min(n - 1, LastWordSizedEnd(i)); end < 0 && j >= i + 1; --j)
-        if (GenericSpanAccepted(c, i, j, pre, before)) end = j;
+      int top = std::min(n - 1, LastWordSizedEnd(i));
+      if (end < 0 && top == n - 1 && top >= i + 1 && GenericSpanAccepted(c, i, top, pre, before)) end = top;
+      if (top == n - 1) --top;
+      if (end < 0) end = StableSpanEnd(c, i, top, pre, before);
     }
     if (end > i && end < n && !kanaInput && !IsAsciiSymbol(units[i])) {
       // A later start that begins a longer English word crossing the end wins.
