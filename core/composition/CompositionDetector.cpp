@@ -600,6 +600,9 @@ void CompositionDetector::Prepare(const Units& units) {
   preparedKanaOffsets_[n] = static_cast<int32_t>(preparedKana_.size());
   preparedSymbolSuffix_[n] = true;
   for (size_t k = n; k-- > 0;) preparedSymbolSuffix_[k] = preparedSymbolSuffix_[k + 1] && IsAsciiSymbol(units[k]);
+  preparedLetterRunEnd_.assign(n + 1, static_cast<int32_t>(n));
+  for (size_t k = n; k-- > 0;)
+    preparedLetterRunEnd_[k] = IsLetterUnit(units, static_cast<int>(k)) ? preparedLetterRunEnd_[k + 1] : static_cast<int32_t>(k);
   // Whether a letter is unreadable can depend on the units after it (laughter): the stable
   // stretch also needs the same flags.
   size_t stable = 0;
@@ -681,6 +684,14 @@ bool CompositionDetector::IsLaughter(const Units& units, int k) {
     if (r != u"w" && r != u"W") return false;
   }
   return true;
+}
+
+int CompositionDetector::LetterRunEnd(const Units& units, int start) const {
+  if (&units == preparedUnits_ && start >= 0 && static_cast<size_t>(start) < preparedLetterRunEnd_.size())
+    return preparedLetterRunEnd_[static_cast<size_t>(start)];
+  int e = start;
+  while (IsLetterUnit(units, e)) ++e;
+  return e;
 }
 
 bool CompositionDetector::IsLetterUnit(const Units& units, int i) const {

@@ -276,6 +276,8 @@ class CompositionDetector final {
   std::u16string_view KanaView(int start, int end) const;
   std::u16string Text(const Units& units, int start, int end, std::u16string_view pending) const;
   bool IsLetterUnit(const Units& units, int i) const;
+  // The end of the run of letter units from `start`.
+  int LetterRunEnd(const Units& units, int start) const;
   void TypeInto(std::u16string_view text, Units& units, std::u16string& pending) const;
 
   std::optional<Segments> WholeInputShapes(const Context& c, std::u16string_view whole);
@@ -306,6 +308,7 @@ class CompositionDetector final {
   const Units* preparedUnits_ = nullptr;
   std::vector<int32_t> preparedUpper_, preparedNonLetters_, preparedApostrophes_, preparedUnreadable_;
   std::vector<bool> preparedSymbolSuffix_;
+  std::vector<int32_t> preparedLetterRunEnd_;
   std::u16string preparedRaw_, preparedKana_;
   std::vector<int32_t> preparedRawOffsets_, preparedKanaOffsets_;
   mutable std::vector<int8_t> preparedCovered_;  // CoveredByJapaneseWord per unit: -1 not yet asked

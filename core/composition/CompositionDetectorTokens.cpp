@@ -83,8 +83,7 @@ int CompositionDetector::DotSuffixEnd(const Units& units, int start, std::u16str
 int CompositionDetector::PhraseEnd(const Units& units, int start, std::u16string_view pending,
                                    const std::optional<std::u16string>& previous) const {
   if (!previous) return -1;
-  int e = start;
-  while (IsLetterUnit(units, e)) ++e;
+  int e = LetterRunEnd(units, start);
   const auto& vocabulary = AiDevVocabulary::Shared();
   for (int j = e; j >= start + 1; --j)
     if (vocabulary.IsPhrase(*previous, AsciiLower(Text(units, start, j, pending)))) return j;
@@ -211,8 +210,23 @@ int CompositionDetector::KeywordBeforeParticleEnd(const Units& units, int start,
 int CompositionDetector::CapitalizedWordEnd(const Units& units, int start, std::u16string_view pending,
                                             bool final) const {
   const int n = Size(units);
-  int e = start;
-  while (IsLetterUnit(units, e)) ++e;
+  // Only a capital or a lower-upper start can begin such a word: the first two letters
+  // decide that before the run of letters is read.
+  if (start < n) {
+    if (!IsLetterUnit(units, start)) return -1;
+    const std::u16string_view first = units[start].Raw;
+    if (!IsAsciiUpper(first[0])) {
+      char16_t second = u'\0';
+      if (first.size() >= 2)
+        second = first[1];
+      else if (IsLetterUnit(units, start + 1))
+        second = units[start + 1].Raw[0];
+      else if (start + 1 == n && !pending.empty())
+        second = pending[0];
+      if (!IsAsciiLower(first[0]) || !IsAsciiUpper(second)) return -1;
+    }
+  }
+  int e = LetterRunEnd(units, start);
   std::u16string_view tail = e == n ? pending : std::u16string_view();
   std::u16string word = Raw(units, start, e);
   word.append(tail);
@@ -291,8 +305,7 @@ int CompositionDetector::HyphenatedWordEnd(const Units& units, int start, std::u
     if (units[start - 1].Kana == units[start - 1].Raw) return -1;
     numeric = true;
   }
-  int e = start;
-  while (IsLetterUnit(units, e)) ++e;
+  int e = LetterRunEnd(units, start);
   if (!(e > start && e < n && units[e].Raw == u"-")) return -1;
   for (int j = n; j >= e + 2; --j) {
     std::u16string w = AsciiLower(Text(units, start, j, pending));
@@ -358,8 +371,7 @@ int CompositionDetector::AlphanumericSuffixEnd(const Units& units, int start, st
   int d = start - 1;
   while (d > 0 && IsDigitUnit(units[d - 1])) --d;
   if (d == 0 || segments.empty() || !segments.back().IsEnglish || japaneseStart != d) return -1;
-  int e = start;
-  while (IsLetterUnit(units, e)) ++e;
+  int e = LetterRunEnd(units, start);
   std::u16string text = Text(units, start, e, pending);
   std::u16string lower = AsciiLower(text);
   if (!StartsWithParticleOf(lower) && IsKnownEnglishWord(text)) return e;
