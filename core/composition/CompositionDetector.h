@@ -338,6 +338,17 @@ class CompositionDetector final {
   std::vector<StableSummary> summaries_;
   DetectionLevel summaryLevel_ = DetectionLevel::Balanced;
   void KeepStableSummaries(size_t stableUnits);
+  // Tests of the whole input's leading letters (by their count) and of its leading units (by
+  // their count), kept while those stay the same: -1 not yet asked.
+  struct PrefixTests {
+    std::vector<int8_t> KnownWord;   // IsKnownEnglishWord of the first i letters
+    std::vector<int8_t> WordUpToN;   // WordUpToN of the first i letters, lower-cased
+    std::vector<int8_t> UnknownHead; // the head tests of UnknownWordThenJapanese for units [0, k)
+  };
+  mutable PrefixTests prefixTests_;
+  bool PrefixTest(std::vector<int8_t>& cache, size_t i, size_t stableUpTo, const std::function<bool()>& test) const;
+  bool KnownPrefix(std::u16string_view whole, size_t i) const;
+  bool WordUpToNPrefix(std::u16string_view whole, size_t i) const;
   int StableSpanEnd(const Context& c, int i, int top, std::optional<bool> preceded, int before);
   bool LongerThanAnyWord(const Context& c, int i, int j) const;
 };

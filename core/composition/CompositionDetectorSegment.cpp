@@ -94,7 +94,7 @@ std::optional<Segments> CompositionDetector::WholeInputShapes(const Context& c, 
   if (letters && !IsKnownEnglishWord(whole) && len >= 6) {
     for (int i = len - 3; i >= 3; --i) {
       std::u16string_view head = whole.substr(0, i);
-      if (!IsKnownEnglishWord(head) || FragmentValid(AsciiLower(head))) continue;
+      if (!KnownPrefix(whole, i) || FragmentValid(AsciiLower(head))) continue;
       std::u16string_view rest = whole.substr(i);
       for (const auto& p : Particles()) {
         if (!rest.starts_with(p)) continue;
@@ -111,9 +111,9 @@ std::optional<Segments> CompositionDetector::WholeInputShapes(const Context& c, 
       if (whole[i] != u't' || whole[i + 1] != u'o') continue;
       std::u16string_view head = whole.substr(0, i);
       std::u16string_view tail = whole.substr(i + 2);
+      if (WordUpToNPrefix(whole, i) || KnownPrefix(whole, i + 2)) continue;
       const std::u16string lowerTail = AsciiLower(tail);
-      if (WordUpToN(AsciiLower(head)) || WordUpToN(lowerTail) || IsKnownEnglishWord(Join(head, u"to")))
-        continue;
+      if (WordUpToN(lowerTail)) continue;
       // Word mode never starts with "ん", so a tail such as "nneru" slips past the test
       // above although the composition reads it as kana; it is English only when known.
       if (FragmentUpToN(lowerTail) && !IsKnownEnglishWord(tail)) continue;
@@ -128,14 +128,16 @@ std::optional<Segments> CompositionDetector::WholeInputShapes(const Context& c, 
   }
   // An English suru verb.
   if (len >= 6) {
+    // The head's tests come first: they are kept by prefix, while the tail changes with every key.
+    const size_t letterRun = static_cast<size_t>(
+        std::find_if(whole.begin(), whole.end(), [](char16_t ch) { return !IsAsciiLetter(ch); }) - whole.begin());
     for (int i = len - 2; i >= 4; --i) {
       std::u16string_view head = whole.substr(0, i);
       std::u16string_view tail = whole.substr(i);
-      std::u16string lowerTail = AsciiLower(tail);
-      if (!lowerTail.starts_with(u"s")) continue;
-      auto a = Fragment(lowerTail);
+      if (tail[0] != u's' && tail[0] != u'S') continue;
+      if (static_cast<size_t>(i) > letterRun || !KnownPrefix(whole, i) || FragmentValid(AsciiLower(head))) continue;
+      auto a = Fragment(AsciiLower(tail));
       if (!a->IsValid || !IsSuruForm(a->Kana())) continue;
-      if (!AllAsciiLetters(head) || FragmentValid(AsciiLower(head)) || !IsKnownEnglishWord(head)) continue;
       return Segments{English(std::u16string(head)),
                       CompositionSegment(false, a->Kana() + a->Partial, std::u16string(tail))};
     }
@@ -167,12 +169,18 @@ std::optional<Segments> CompositionDetector::UnknownWordThenJapanese(const Units
       IsKnownEnglishWord(whole))
     return std::nullopt;
   const int n = static_cast<int>(units.size());
+  const bool prepared = &units == preparedUnits_;
   for (int k = 1; k <= n - 1; ++k) {
-    std::u16string head = AsciiLower(Raw(units, 0, k));
-    if (head.size() < 3 || FragmentValid(head) || (head.size() >= 5 && IsKnownEnglishWord(head))) continue;
-    const size_t s = Word(head)->ReadLength();
-    if (s >= 2) continue;
-    if (head.size() > s + 1 && WordComplete(std::u16string_view(head).substr(s + 1))) continue;
+    // Whether the first k units can be the unknown word depends on them alone.
+    auto headFits = [&] {
+      std::u16string head = AsciiLower(Raw(units, 0, k));
+      if (head.size() < 3 || FragmentValid(head) || (head.size() >= 5 && IsKnownEnglishWord(head))) return false;
+      const size_t s = Word(head)->ReadLength();
+      if (s >= 2) return false;
+      return !(head.size() > s + 1 && WordComplete(std::u16string_view(head).substr(s + 1)));
+    };
+    if (!(prepared ? PrefixTest(prefixTests_.UnknownHead, static_cast<size_t>(k), units.size(), headFits) : headFits()))
+      continue;
     std::u16string rest = AsciiLower(Raw(units, k, n)) + AsciiLower(pending);
     bool particle = false;
     for (const auto& p : Particles())
@@ -230,11 +238,35 @@ void CompositionDetector::BeginSpanMemo() {
   if (!(now == spanMemoValidity_) || spanMemo_.size() > kLimit) {
     spanMemo_.clear();
     summaries_.clear();
+    prefixTests_ = PrefixTests{};
     spanMemoValidity_ = now;
   }
 }
 
+bool CompositionDetector::PrefixTest(std::vector<int8_t>& cache, size_t i, size_t stableUpTo,
+                                     const std::function<bool()>& test) const {
+  // Only a prefix of the prepared units' letters can be kept: the pending letters change.
+  if (!spanMemoOn_ || i > stableUpTo) return test();
+  if (cache.size() <= i) cache.resize(i + 1, -1);
+  if (cache[i] < 0) cache[i] = test() ? 1 : 0;
+  return cache[i] == 1;
+}
+
+bool CompositionDetector::KnownPrefix(std::u16string_view whole, size_t i) const {
+  return PrefixTest(prefixTests_.KnownWord, i, preparedRaw_.size(),
+                    [&] { return IsKnownEnglishWord(whole.substr(0, i)); });
+}
+
+bool CompositionDetector::WordUpToNPrefix(std::u16string_view whole, size_t i) const {
+  return PrefixTest(prefixTests_.WordUpToN, i, preparedRaw_.size(),
+                    [&] { return WordUpToN(AsciiLower(whole.substr(0, i))); });
+}
+
 void CompositionDetector::KeepStableSummaries(size_t stableUnits) {
+  const size_t stableLetters = static_cast<size_t>(preparedRawOffsets_[stableUnits]);
+  for (auto* cache : {&prefixTests_.KnownWord, &prefixTests_.WordUpToN})
+    if (cache->size() > stableLetters + 1) cache->resize(stableLetters + 1);
+  if (prefixTests_.UnknownHead.size() > stableUnits + 1) prefixTests_.UnknownHead.resize(stableUnits + 1);
   if (summaries_.size() > stableUnits) summaries_.resize(stableUnits);
   for (auto& s : summaries_)
     if (s.Top >= static_cast<int32_t>(stableUnits)) s.Top = -1;
