@@ -567,10 +567,12 @@ bool CompositionDetector::CoveredByJapaneseWord(const Units& units, int unit) co
   // Asked at many positions of one segmentation: the prepared units keep their answers.
   if (prepared && unit >= 0 && unit < n && preparedCovered_[unit] >= 0) return preparedCovered_[unit] == 1;
   const U16Set& readings = Readings();
-  static const size_t longest = [&readings] {
-    size_t m = 0;
-    for (const auto& r : readings) m = std::max(m, r.size());
-    return m;
+  // Every start of a reading: a window that starts none is no reading however far it grows.
+  static const U16Set starts = [&readings] {
+    U16Set set;
+    for (const auto& r : readings)
+      for (size_t k = 1; k <= r.size(); ++k) set.emplace(std::u16string_view(r).substr(0, k));
+    return set;
   }();
   bool covered = false;
   for (int a = std::max(0, unit - 8); a <= unit && !covered; ++a)
@@ -583,7 +585,8 @@ bool CompositionDetector::CoveredByJapaneseWord(const Units& units, int unit) co
         owned = Kana(units, a, b);
         kana = owned;
       }
-      if (kana.size() > longest) break;  // longer windows only grow
+      if (kana.empty()) continue;
+      if (starts.find(kana) == starts.end()) break;  // longer windows only grow
       if (kana.size() >= 3 && readings.find(kana) != readings.end()) {
         covered = true;
         break;
