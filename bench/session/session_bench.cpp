@@ -106,14 +106,34 @@ std::vector<Key> Sentence() {
   return keys;
 }
 
-void BM_MixedSentencePerKey(benchmark::State& state) {
+// A session over the constant-cost callbacks, or null (the benchmark is skipped).
+void* OpenSession(benchmark::State& state) {
   const Api& api = Core();
   if (api.create == nullptr) {
     state.SkipWithError("libVastrelNative could not be loaded");
-    return;
+    return nullptr;
   }
   api.init(&ConstantConvert, &NoCandidates, &NoWord);
-  void* h = api.create();
+  return api.create();
+}
+
+// One key, its wall and processor time appended.
+void TimedKey(void* h, const Key& k, const char* before, std::vector<double>& wall, std::vector<double>& cpu) {
+  const Api& api = Core();
+  const double c0 = ThreadCpuMicros();
+  const auto t0 = std::chrono::steady_clock::now();
+  char* json = api.handle_key(h, k.vk, k.scalar, 0, before, nullptr);
+  const auto t1 = std::chrono::steady_clock::now();
+  cpu.push_back(ThreadCpuMicros() - c0);
+  wall.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+  benchmark::DoNotOptimize(json);
+  api.free(json);
+}
+
+void BM_MixedSentencePerKey(benchmark::State& state) {
+  const Api& api = Core();
+  void* h = OpenSession(state);
+  if (h == nullptr) return;
   const auto keys = Sentence();
   const bool trace = std::getenv("SESSION_BENCH_TRACE") != nullptr;
   std::vector<double> perKey;
@@ -121,18 +141,11 @@ void BM_MixedSentencePerKey(benchmark::State& state) {
   std::string before;
   for (auto _ : state) {
     for (const auto& k : keys) {
-      const double c0 = ThreadCpuMicros();
-      const auto t0 = std::chrono::steady_clock::now();
-      char* json = api.handle_key(h, k.vk, k.scalar, 0, before.empty() ? "" : before.c_str(), nullptr);
-      const auto t1 = std::chrono::steady_clock::now();
-      cpuPerKey.push_back(ThreadCpuMicros() - c0);
-      perKey.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+      TimedKey(h, k, before.c_str(), perKey, cpuPerKey);
       if (trace && (perKey.size() <= keys.size() || perKey.back() > 1000)) {
         std::fprintf(stderr, "key %zu (vk %d) %.1f us, cpu %.1f us\n", perKey.size(), k.vk, perKey.back(),
                      cpuPerKey.back());
       }
-      benchmark::DoNotOptimize(json);
-      api.free(json);
     }
     api.free(api.commit(h));
   }
@@ -156,12 +169,8 @@ constexpr const char* kKindNames[] = {"romaji", "english", "mixed", "consonants"
 // the keys that take it from 90% to 100% of the length are timed; then it is committed.
 void BM_LongCompositionPerKey(benchmark::State& state) {
   const Api& api = Core();
-  if (api.create == nullptr) {
-    state.SkipWithError("libVastrelNative could not be loaded");
-    return;
-  }
-  api.init(&ConstantConvert, &NoCandidates, &NoWord);
-  void* h = api.create();
+  void* h = OpenSession(state);
+  if (h == nullptr) return;
   const std::string letters(kKinds[state.range(0)]);
   const auto length = static_cast<size_t>(state.range(1));
   const size_t firstTimed = length - std::max<size_t>(1, length / 10);
@@ -173,16 +182,12 @@ void BM_LongCompositionPerKey(benchmark::State& state) {
     for (size_t n = 0; n < compositions; ++n) {
       for (size_t k = 0; k < length; ++k) {
         const char c = letters[k % letters.size()];
-        const double c0 = ThreadCpuMicros();
-        const auto t0 = std::chrono::steady_clock::now();
-        char* json = api.handle_key(h, 'A' + (c - 'a'), c, 0, "", nullptr);
-        const auto t1 = std::chrono::steady_clock::now();
-        const double cpu = ThreadCpuMicros() - c0;
-        benchmark::DoNotOptimize(json);
-        api.free(json);
-        if (k < firstTimed) continue;
-        cpuPerKey.push_back(cpu);
-        perKey.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        TimedKey(h, {'A' + (c - 'a'), c}, "", perKey, cpuPerKey);
+        // Only the keys near the length measured count.
+        if (k < firstTimed) {
+          perKey.pop_back();
+          cpuPerKey.pop_back();
+        }
       }
       api.free(api.commit(h));
     }
