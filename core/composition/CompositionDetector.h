@@ -332,8 +332,9 @@ class CompositionDetector final {
   // English value and before-score.
   static constexpr int kSummarySlots = 2 * 3 * 4;
   struct StableSummary {
-    int32_t Top = -1;  // the last end asked; -1: nothing kept
+    std::array<int32_t, kSummarySlots> Top;  // the last end asked; -1: nothing kept
     std::array<int32_t, kSummarySlots> End;
+    StableSummary() { Top.fill(-1); }
   };
   std::vector<StableSummary> summaries_;
   DetectionLevel summaryLevel_ = DetectionLevel::Balanced;
@@ -344,11 +345,16 @@ class CompositionDetector final {
     std::vector<int8_t> KnownWord;   // IsKnownEnglishWord of the first i letters
     std::vector<int8_t> WordUpToN;   // WordUpToN of the first i letters, lower-cased
     std::vector<int8_t> UnknownHead; // the head tests of UnknownWordThenJapanese for units [0, k)
+    // IsKnownEnglishWord of the m letters from each letter offset.
+    std::vector<std::vector<int8_t>> KnownFrom;
   };
   mutable PrefixTests prefixTests_;
   bool PrefixTest(std::vector<int8_t>& cache, size_t i, size_t stableUpTo, const std::function<bool()>& test) const;
   bool KnownPrefix(std::u16string_view whole, size_t i) const;
   bool WordUpToNPrefix(std::u16string_view whole, size_t i) const;
+  // IsKnownEnglishWord of the m letters from `offset` of the prepared units' letters followed
+  // by `pending`.
+  bool KnownWordAt(size_t offset, size_t m, std::u16string_view pending) const;
   int StableSpanEnd(const Context& c, int i, int top, std::optional<bool> preceded, int before);
   bool LongerThanAnyWord(const Context& c, int i, int j) const;
 };

@@ -262,37 +262,62 @@ bool CompositionDetector::WordUpToNPrefix(std::u16string_view whole, size_t i) c
                     [&] { return WordUpToN(AsciiLower(whole.substr(0, i))); });
 }
 
+bool CompositionDetector::KnownWordAt(size_t offset, size_t m, std::u16string_view pending) const {
+  auto test = [&] {
+    const std::u16string_view raw = preparedRaw_;
+    if (offset + m <= raw.size()) return IsKnownEnglishWord(raw.substr(offset, m));
+    std::u16string text(raw.substr(std::min(offset, raw.size())));
+    text.append(pending.substr(0, offset + m - raw.size()));
+    return IsKnownEnglishWord(text);
+  };
+  if (!spanMemoOn_ || offset + m > preparedRaw_.size()) return test();
+  auto& from = prefixTests_.KnownFrom;
+  if (from.size() <= offset) from.resize(offset + 1);
+  return PrefixTest(from[offset], m, m, test);
+}
+
 void CompositionDetector::KeepStableSummaries(size_t stableUnits) {
   const size_t stableLetters = static_cast<size_t>(preparedRawOffsets_[stableUnits]);
   for (auto* cache : {&prefixTests_.KnownWord, &prefixTests_.WordUpToN})
     if (cache->size() > stableLetters + 1) cache->resize(stableLetters + 1);
+  auto& from = prefixTests_.KnownFrom;
+  if (from.size() > stableLetters) from.resize(stableLetters);
+  for (size_t o = 0; o < from.size(); ++o)
+    if (from[o].size() > stableLetters - o + 1) from[o].resize(stableLetters - o + 1);
   if (prefixTests_.UnknownHead.size() > stableUnits + 1) prefixTests_.UnknownHead.resize(stableUnits + 1);
   if (summaries_.size() > stableUnits) summaries_.resize(stableUnits);
   for (auto& s : summaries_)
-    if (s.Top >= static_cast<int32_t>(stableUnits)) s.Top = -1;
+    for (auto& top : s.Top)
+      if (top >= static_cast<int32_t>(stableUnits)) top = -1;
 }
 
 int CompositionDetector::StableSpanEnd(const Context& c, int i, int top, std::optional<bool> preceded, int before) {
-  auto search = [&] {
-    for (int j = top; j >= i + 1; --j)
+  // The largest accepted end in [low, top], or -1.
+  auto search = [&](int low) {
+    for (int j = top; j >= low; --j)
       if (GenericSpanAccepted(c, i, j, preceded, before)) return j;
     return -1;
   };
   // At unit 0 the symbol-suffix test reads the whole rest.
-  if (!spanMemoOn_ || c.kanaInput || i == 0 || top < i + 1) return search();
+  if (!spanMemoOn_ || c.kanaInput || i == 0 || top < i + 1) return search(i + 1);
   if (summaryLevel_ != c.level) {
     summaries_.clear();
     summaryLevel_ = c.level;
   }
   if (summaries_.size() < static_cast<size_t>(c.n())) summaries_.resize(static_cast<size_t>(c.n()));
   StableSummary& s = summaries_[static_cast<size_t>(i)];
-  if (s.Top != top) {
-    s.Top = top;
-    s.End.fill(-2);
+  const auto slot =
+      static_cast<size_t>(((c.final ? 3 : 0) + (!preceded ? 0 : (*preceded ? 1 : 2))) * 4 + std::clamp(before + 1, 0, 3));
+  int32_t& known = s.Top[slot];
+  int32_t& end = s.End[slot];
+  if (known < 0 || known > top) {
+    end = search(i + 1);
+  } else if (known < top) {
+    // The composition grew: only the ends past the last one asked are new.
+    if (const int longer = search(known + 1); longer > 0) end = longer;
   }
-  const int slot = ((c.final ? 3 : 0) + (!preceded ? 0 : (*preceded ? 1 : 2))) * 4 + std::clamp(before + 1, 0, 3);
-  if (s.End[static_cast<size_t>(slot)] == -2) s.End[static_cast<size_t>(slot)] = search();
-  return s.End[static_cast<size_t>(slot)];
+  known = top;
+  return end;
 }
 
 bool CompositionDetector::LongerThanAnyWord(const Context& c, int i, int j) const {

@@ -382,6 +382,7 @@ int CompositionDetector::EnglishBeforeParticleAndEnglishTail(const Units& units,
                                                              std::u16string_view pending) const {
   const int n = Size(units);
   if (IsLetterUnit(units, start - 1) && CoveredByJapaneseWord(units, start)) return -1;
+  const bool prepared = &units == preparedUnits_;
   for (int k = start + 1; k < n; ++k) {
     std::u16string head = AsciiLower(Raw(units, start, k));
     const size_t L = head.size();
@@ -389,15 +390,16 @@ int CompositionDetector::EnglishBeforeParticleAndEnglishTail(const Units& units,
     if (L >= 3 && IsListedEnglishWord(head) && !JapanesePrefix(head) && !CommonJapanese(head)) {
       std::u16string tail = AsciiLower(Raw(units, k, n));
       tail += AsciiLower(pending);
-      std::u16string joined = head + tail;
-      // A longer word crossing into the tail is no longer than any word.
+      const size_t joinedSize = L + tail.size();
+      // A longer word crossing into the tail is no longer than any word. The prepared units'
+      // words are looked up by where they start, which the next key asks again.
+      auto known = [&](size_t m) {
+        if (prepared) return KnownWordAt(static_cast<size_t>(preparedRawOffsets_[start]), m, pending);
+        return IsKnownEnglishWord((head + tail).substr(0, m));
+      };
       bool longer = false;
-      const size_t longest = std::min(joined.size(), std::max(L, WordLimit()));
-      for (size_t m = L + 1; m <= longest; ++m)
-        if (IsKnownEnglishWord(std::u16string_view(joined).substr(0, m))) {
-          longer = true;
-          break;
-        }
+      const size_t longest = std::min(joinedSize, std::max(L, WordLimit()));
+      for (size_t m = L + 1; m <= longest && !longer; ++m) longer = known(m);
       if (longer) continue;
       for (const auto& p : Particles()) {
         if (!tail.starts_with(p)) continue;
