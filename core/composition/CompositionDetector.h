@@ -345,8 +345,9 @@ class CompositionDetector final {
     std::vector<int8_t> KnownWord;   // IsKnownEnglishWord of the first i letters
     std::vector<int8_t> WordUpToN;   // WordUpToN of the first i letters, lower-cased
     std::vector<int8_t> UnknownHead; // the head tests of UnknownWordThenJapanese for units [0, k)
-    // IsKnownEnglishWord of the m letters from each letter offset.
+    // IsKnownEnglishWord and IsLongEnglishWord of the m letters from each letter offset.
     std::vector<std::vector<int8_t>> KnownFrom;
+    std::vector<std::vector<int8_t>> LongFrom;
   };
   mutable PrefixTests prefixTests_;
   bool PrefixTest(std::vector<int8_t>& cache, size_t i, size_t stableUpTo, const std::function<bool()>& test) const;
@@ -355,6 +356,9 @@ class CompositionDetector final {
   // IsKnownEnglishWord of the m letters from `offset` of the prepared units' letters followed
   // by `pending`.
   bool KnownWordAt(size_t offset, size_t m, std::u16string_view pending) const;
+  bool LongWordAt(size_t offset, size_t m, std::u16string_view pending) const;
+  bool WordTestAt(std::vector<std::vector<int8_t>>& table, size_t offset, size_t m, std::u16string_view pending,
+                  bool (CompositionDetector::*test)(std::u16string_view) const) const;
   int StableSpanEnd(const Context& c, int i, int top, std::optional<bool> preceded, int before);
   bool LongerThanAnyWord(const Context& c, int i, int j) const;
 };

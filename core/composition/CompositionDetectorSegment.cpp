@@ -262,28 +262,39 @@ bool CompositionDetector::WordUpToNPrefix(std::u16string_view whole, size_t i) c
                     [&] { return WordUpToN(AsciiLower(whole.substr(0, i))); });
 }
 
-bool CompositionDetector::KnownWordAt(size_t offset, size_t m, std::u16string_view pending) const {
-  auto test = [&] {
+bool CompositionDetector::WordTestAt(std::vector<std::vector<int8_t>>& table, size_t offset, size_t m,
+                                     std::u16string_view pending,
+                                     bool (CompositionDetector::*test)(std::u16string_view) const) const {
+  auto ask = [&] {
     const std::u16string_view raw = preparedRaw_;
-    if (offset + m <= raw.size()) return IsKnownEnglishWord(raw.substr(offset, m));
+    if (offset + m <= raw.size()) return (this->*test)(raw.substr(offset, m));
     std::u16string text(raw.substr(std::min(offset, raw.size())));
     text.append(pending.substr(0, offset + m - raw.size()));
-    return IsKnownEnglishWord(text);
+    return (this->*test)(text);
   };
-  if (!spanMemoOn_ || offset + m > preparedRaw_.size()) return test();
-  auto& from = prefixTests_.KnownFrom;
-  if (from.size() <= offset) from.resize(offset + 1);
-  return PrefixTest(from[offset], m, m, test);
+  // Letters that reach into the pending ones change with the next key.
+  if (!spanMemoOn_ || offset + m > preparedRaw_.size()) return ask();
+  if (table.size() <= offset) table.resize(offset + 1);
+  return PrefixTest(table[offset], m, m, ask);
+}
+
+bool CompositionDetector::KnownWordAt(size_t offset, size_t m, std::u16string_view pending) const {
+  return WordTestAt(prefixTests_.KnownFrom, offset, m, pending, &CompositionDetector::IsKnownEnglishWord);
+}
+
+bool CompositionDetector::LongWordAt(size_t offset, size_t m, std::u16string_view pending) const {
+  return WordTestAt(prefixTests_.LongFrom, offset, m, pending, &CompositionDetector::IsLongEnglishWord);
 }
 
 void CompositionDetector::KeepStableSummaries(size_t stableUnits) {
   const size_t stableLetters = static_cast<size_t>(preparedRawOffsets_[stableUnits]);
   for (auto* cache : {&prefixTests_.KnownWord, &prefixTests_.WordUpToN})
     if (cache->size() > stableLetters + 1) cache->resize(stableLetters + 1);
-  auto& from = prefixTests_.KnownFrom;
-  if (from.size() > stableLetters) from.resize(stableLetters);
-  for (size_t o = 0; o < from.size(); ++o)
-    if (from[o].size() > stableLetters - o + 1) from[o].resize(stableLetters - o + 1);
+  for (auto* from : {&prefixTests_.KnownFrom, &prefixTests_.LongFrom}) {
+    if (from->size() > stableLetters) from->resize(stableLetters);
+    for (size_t o = 0; o < from->size(); ++o)
+      if ((*from)[o].size() > stableLetters - o + 1) (*from)[o].resize(stableLetters - o + 1);
+  }
   if (prefixTests_.UnknownHead.size() > stableUnits + 1) prefixTests_.UnknownHead.resize(stableUnits + 1);
   if (summaries_.size() > stableUnits) summaries_.resize(stableUnits);
   for (auto& s : summaries_)
@@ -481,12 +492,14 @@ Segments CompositionDetector::FindSpans(const Units& units, std::u16string_view 
     if (end > i && end < n && !kanaInput && !IsAsciiSymbol(units[i])) {
       // A later start that begins a longer English word crossing the end wins.
       const size_t L = RawView(i, end).size();
-      // No word is longer than the longest word: the ends past it are not read.
+      // No word is longer than the longest word: the ends past it are not read, and the
+      // words are looked up by where they start, which the next key asks again.
       for (int k = i + 1; k <= end - 1 && end >= 0; ++k)
         for (int e2 = n; e2 >= end + 1; e2 = e2 == n ? std::min(n - 1, LastWordSizedEnd(k)) : e2 - 1) {
-          std::u16string text(RawView(k, e2));
-          if (e2 == n) text.append(pending);
-          if (text.size() >= L && IsLongEnglishWord(text)) {
+          const size_t size = static_cast<size_t>(preparedRawOffsets_[e2] - preparedRawOffsets_[k]) +
+                              (e2 == n ? pending.size() : 0);
+          if (size < L || size > WordLimit()) continue;
+          if (LongWordAt(static_cast<size_t>(preparedRawOffsets_[k]), size, pending)) {
             end = -1;
             break;
           }

@@ -338,8 +338,7 @@ int CompositionDetector::AcronymNumberEnd(const Units& units, int start) const {
 int CompositionDetector::NumeronymEnd(const Units& units, int start, std::u16string_view pending) const {
   const int n = Size(units);
   if (!IsLetterUnit(units, start)) return -1;
-  int e1 = start;
-  while (IsLetterUnit(units, e1)) ++e1;
+  const int e1 = LetterRunEnd(units, start);
   const size_t lead = Raw(units, start, e1).size();
   if (lead < 1 || lead > 2) return -1;
   if (e1 >= n || !IsDigitUnit(units[e1])) return -1;
@@ -350,8 +349,7 @@ int CompositionDetector::NumeronymEnd(const Units& units, int start, std::u16str
   size_t tail = 0;
   int end = e2;
   if (e2 < n && IsLetterUnit(units, e2)) {
-    int e3 = e2;
-    while (IsLetterUnit(units, e3)) ++e3;
+    const int e3 = LetterRunEnd(units, e2);
     if (e3 < n && IsDigitUnit(units[e3])) return -1;
     tail = Raw(units, e2, e3).size() + (e3 == n && pendingLetters ? pending.size() : 0);
     end = e3;
