@@ -317,6 +317,7 @@ void CompositionText::Clear() {
   pending_.clear();
   protectedCacheRaw_.reset();
   protectedCache_.clear();
+  misspellingFinds_.clear();
   Mode = DisplayMode::Auto;
   Case = LetterCase::AsTyped;
   LevelOverride.reset();
