@@ -270,7 +270,7 @@ class CompositionDetector final {
   bool InJapaneseList(std::u16string_view lower) const { return japanese_->Words().ContainsWord(lower); }
   bool JapanesePrefix(std::u16string_view lower) const { return japanese_->IsPrefix(lower); }
   std::optional<bool> Learned(std::u16string_view lower) const;
-  bool CommonJapanese(std::u16string_view lower) const { return IsCommonJapanese && IsCommonJapanese(lower); }
+  bool CommonJapanese(std::u16string_view lower) const;
 
   std::u16string_view RawView(int start, int end) const;
   std::u16string_view KanaView(int start, int end) const;
@@ -324,6 +324,7 @@ class CompositionDetector final {
   bool spanMemoOn_ = false;
   MemoValidity spanMemoValidity_;
   mutable U16Map<bool> spanMemo_;
+  mutable U16Map<bool> commonJapaneseMemo_;
   mutable std::u16string spanMemoKey_;
   void BeginSpanMemo();
   // The generic search's answer at a unit over the ends that read neither the last unit nor

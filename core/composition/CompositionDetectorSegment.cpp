@@ -235,8 +235,9 @@ void CompositionDetector::BeginSpanMemo() {
   // A composition asks a few thousand distinct spans; the limit only keeps a session that
   // never clears from growing without end.
   constexpr size_t kLimit = 1 << 16;
-  if (!(now == spanMemoValidity_) || spanMemo_.size() > kLimit) {
+  if (!(now == spanMemoValidity_) || spanMemo_.size() + commonJapaneseMemo_.size() > kLimit) {
     spanMemo_.clear();
+    commonJapaneseMemo_.clear();
     summaries_.clear();
     prefixTests_ = PrefixTests{};
     spanMemoValidity_ = now;
@@ -329,6 +330,16 @@ int CompositionDetector::StableSpanEnd(const Context& c, int i, int top, std::op
   }
   known = top;
   return end;
+}
+
+bool CompositionDetector::CommonJapanese(std::u16string_view lower) const {
+  if (!IsCommonJapanese) return false;
+  if (!spanMemoOn_) return IsCommonJapanese(lower);
+  // The test reads a word list per call; the same heads come back at every key.
+  if (auto it = commonJapaneseMemo_.find(lower); it != commonJapaneseMemo_.end()) return it->second;
+  const bool common = IsCommonJapanese(lower);
+  commonJapaneseMemo_.emplace(std::u16string(lower), common);
+  return common;
 }
 
 bool CompositionDetector::LongerThanAnyWord(const Context& c, int i, int j) const {

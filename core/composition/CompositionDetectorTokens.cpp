@@ -386,19 +386,21 @@ int CompositionDetector::EnglishBeforeParticleAndEnglishTail(const Units& units,
     const size_t L = head.size();
     if (L >= 2 && !english_->Words().HasPrefix(head) && !proper_->HasPrefix(head)) return -1;
     if (L >= 3 && IsListedEnglishWord(head) && !JapanesePrefix(head) && !CommonJapanese(head)) {
-      std::u16string tail = AsciiLower(Raw(units, k, n));
-      tail += AsciiLower(pending);
-      const size_t joinedSize = L + tail.size();
+      const size_t rest = prepared ? static_cast<size_t>(preparedRawOffsets_[n] - preparedRawOffsets_[k])
+                                   : Raw(units, k, n).size();
+      const size_t joinedSize = L + rest + pending.size();
       // A longer word crossing into the tail is no longer than any word. The prepared units'
       // words are looked up by where they start, which the next key asks again.
       auto known = [&](size_t m) {
         if (prepared) return KnownWordAt(static_cast<size_t>(preparedRawOffsets_[start]), m, pending);
-        return IsKnownEnglishWord((head + tail).substr(0, m));
+        return IsKnownEnglishWord((head + AsciiLower(Raw(units, k, n)) + AsciiLower(pending)).substr(0, m));
       };
       bool longer = false;
       const size_t longest = std::min(joinedSize, std::max(L, WordLimit()));
       for (size_t m = L + 1; m <= longest && !longer; ++m) longer = known(m);
       if (longer) continue;
+      std::u16string tail = AsciiLower(Raw(units, k, n));
+      tail += AsciiLower(pending);
       for (const auto& p : Particles()) {
         if (!tail.starts_with(p)) continue;
         std::u16string_view after = std::u16string_view(tail).substr(p.size());
