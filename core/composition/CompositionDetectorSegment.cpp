@@ -232,15 +232,20 @@ void CompositionDetector::BeginSpanMemo() {
   if (!spanMemoOn_) return;
   const IWordChecker* checker = SpellChecker && SpellChecker->IsAvailable() ? SpellChecker.get() : nullptr;
   const MemoValidity now{checker, static_cast<bool>(Memory), MemoryVersion ? MemoryVersion() : -1};
-  // A composition asks a few thousand distinct spans; the limit only keeps a session that
-  // never clears from growing without end.
-  constexpr size_t kLimit = 1 << 16;
-  if (!(now == spanMemoValidity_) || spanMemo_.size() + commonJapaneseMemo_.size() > kLimit) {
+  if (!(now == spanMemoValidity_)) {
     spanMemo_.clear();
     commonJapaneseMemo_.clear();
     summaries_.clear();
     prefixTests_ = PrefixTests{};
     spanMemoValidity_ = now;
+  }
+  // A long composition asks some ten thousand distinct spans; the limit only keeps a session
+  // that never changes checker or memory from growing without end (the kept answers by unit
+  // do not need the decisions kept by letters).
+  constexpr size_t kLimit = 1 << 15;
+  if (spanMemo_.size() + commonJapaneseMemo_.size() > kLimit) {
+    spanMemo_.clear();
+    commonJapaneseMemo_.clear();
   }
 }
 
