@@ -46,8 +46,11 @@ const std::string& dataFolder() {
 
 norvanta::NativeCore& core() {
   dataFolder();
-  static norvanta::NativeCore bound(std::string(NORVANTA_BUNDLE_DIR) + "/Frameworks/libVastrelNative.so",
-                                    platform::systemLog());
+  // KEYROAD_CORE names another build of the library (to compare two builds in one run).
+  const char* other = getenv("KEYROAD_CORE");
+  static norvanta::NativeCore bound(
+      other != nullptr ? std::string(other) : std::string(NORVANTA_BUNDLE_DIR) + "/Frameworks/libVastrelNative.so",
+      platform::systemLog());
   return bound;
 }
 

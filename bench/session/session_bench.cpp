@@ -1,8 +1,10 @@
-// Per-key cost of a session through the shared library, loaded and driven as a host does:
-// a 40-key sentence of romaji and English words, converted and committed, with a convert
-// callback of constant cost. Reports the median, the 99th percentile and the slowest key; the
-// cpu_ counters are the thread's own processor time, which a busy machine's scheduling does not
-// inflate. SESSION_BENCH_TRACE=1 prints the first sentence's keys and every key over 1 ms.
+// Per-key cost of a session through the shared library, loaded and driven as a host does, with
+// a convert callback of constant cost: a 40-key sentence of romaji and English words, converted
+// and committed; and long unbroken compositions of four kinds of letters, measured at 10 to 400
+// letters (a key should cost the same whatever the length). Reports the median, the 99th
+// percentile and the slowest key; the cpu_ counters are the thread's own processor time, which a
+// busy machine's scheduling does not inflate. SESSION_BENCH_TRACE=1 prints the first sentence's
+// keys and every key over 1 ms.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <time.h>
@@ -37,7 +39,10 @@ struct Api {
       dataDirectory = dir;
       setenv("VASTREL_DATA_DIR", dir.c_str(), 1);
     }
-    const std::string path = std::string(NORVANTA_BUNDLE_DIR) + "/Frameworks/libVastrelNative.so";
+    // SESSION_BENCH_CORE names another build of the library (to compare two builds in one run).
+    const char* other = std::getenv("SESSION_BENCH_CORE");
+    const std::string path =
+        other != nullptr ? std::string(other) : std::string(NORVANTA_BUNDLE_DIR) + "/Frameworks/libVastrelNative.so";
     void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (lib == nullptr) return;
     init = reinterpret_cast<decltype(init)>(dlsym(lib, "vastrel_init"));
@@ -101,14 +106,34 @@ std::vector<Key> Sentence() {
   return keys;
 }
 
-void BM_MixedSentencePerKey(benchmark::State& state) {
+// A session over the constant-cost callbacks, or null (the benchmark is skipped).
+void* OpenSession(benchmark::State& state) {
   const Api& api = Core();
   if (api.create == nullptr) {
     state.SkipWithError("libVastrelNative could not be loaded");
-    return;
+    return nullptr;
   }
   api.init(&ConstantConvert, &NoCandidates, &NoWord);
-  void* h = api.create();
+  return api.create();
+}
+
+// One key, its wall and processor time appended.
+void TimedKey(void* h, const Key& k, const char* before, std::vector<double>& wall, std::vector<double>& cpu) {
+  const Api& api = Core();
+  const double c0 = ThreadCpuMicros();
+  const auto t0 = std::chrono::steady_clock::now();
+  char* json = api.handle_key(h, k.vk, k.scalar, 0, before, nullptr);
+  const auto t1 = std::chrono::steady_clock::now();
+  cpu.push_back(ThreadCpuMicros() - c0);
+  wall.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+  benchmark::DoNotOptimize(json);
+  api.free(json);
+}
+
+void BM_MixedSentencePerKey(benchmark::State& state) {
+  const Api& api = Core();
+  void* h = OpenSession(state);
+  if (h == nullptr) return;
   const auto keys = Sentence();
   const bool trace = std::getenv("SESSION_BENCH_TRACE") != nullptr;
   std::vector<double> perKey;
@@ -116,18 +141,11 @@ void BM_MixedSentencePerKey(benchmark::State& state) {
   std::string before;
   for (auto _ : state) {
     for (const auto& k : keys) {
-      const double c0 = ThreadCpuMicros();
-      const auto t0 = std::chrono::steady_clock::now();
-      char* json = api.handle_key(h, k.vk, k.scalar, 0, before.empty() ? "" : before.c_str(), nullptr);
-      const auto t1 = std::chrono::steady_clock::now();
-      cpuPerKey.push_back(ThreadCpuMicros() - c0);
-      perKey.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+      TimedKey(h, k, before.c_str(), perKey, cpuPerKey);
       if (trace && (perKey.size() <= keys.size() || perKey.back() > 1000)) {
         std::fprintf(stderr, "key %zu (vk %d) %.1f us, cpu %.1f us\n", perKey.size(), k.vk, perKey.back(),
                      cpuPerKey.back());
       }
-      benchmark::DoNotOptimize(json);
-      api.free(json);
     }
     api.free(api.commit(h));
   }
@@ -137,6 +155,56 @@ void BM_MixedSentencePerKey(benchmark::State& state) {
   api.destroy(h);
 }
 BENCHMARK(BM_MixedSentencePerKey)->Unit(benchmark::kMicrosecond);
+
+// Letters typed without a space or a commit, repeated up to the length measured.
+constexpr const char* kKinds[] = {
+    "kyouhaiitenkidesunesoudesuneashitamoharerutoiinaatanoshimidesu",  // romaji only
+    "thequickbrownfoxjumpsoverthelazydogwhilethecatwatchesfromthewindow",  // English only
+    "kinougithubnipushshitafilewokakuninshitekarareviewwoonegaishimasu",  // mixed
+    "ktkrwwsgbnbnkhmtrsklptqzxvdrfgtcvbnmlkjhgfdsqwrtpzxcvbnmpkhj",  // consonants
+};
+constexpr const char* kKindNames[] = {"romaji", "english", "mixed", "consonants"};
+
+// Per key at a composition length: a composition of `length` letters is typed from empty and
+// the keys that take it from 90% to 100% of the length are timed; then it is committed.
+void BM_LongCompositionPerKey(benchmark::State& state) {
+  const Api& api = Core();
+  void* h = OpenSession(state);
+  if (h == nullptr) return;
+  const std::string letters(kKinds[state.range(0)]);
+  const auto length = static_cast<size_t>(state.range(1));
+  const size_t firstTimed = length - std::max<size_t>(1, length / 10);
+  std::vector<double> perKey;
+  std::vector<double> cpuPerKey;
+  // About 200 keys timed at every length.
+  const size_t compositions = std::max<size_t>(1, 2000 / length);
+  for (auto _ : state) {
+    for (size_t n = 0; n < compositions; ++n) {
+      for (size_t k = 0; k < length; ++k) {
+        const char c = letters[k % letters.size()];
+        TimedKey(h, {'A' + (c - 'a'), c}, "", perKey, cpuPerKey);
+        // Only the keys near the length measured count.
+        if (k < firstTimed) {
+          perKey.pop_back();
+          cpuPerKey.pop_back();
+        }
+      }
+      api.free(api.commit(h));
+    }
+  }
+  Report(state, perKey, "");
+  Report(state, cpuPerKey, "cpu_");
+  state.SetLabel(std::string(kKindNames[state.range(0)]) + " " + std::to_string(length));
+  api.destroy(h);
+}
+void LongCompositionArgs(benchmark::internal::Benchmark* b) {
+  for (int kind = 0; kind < 4; ++kind)
+    for (int length : {10, 40, 100, 200, 400}) b->Args({kind, length});
+}
+BENCHMARK(BM_LongCompositionPerKey)
+    ->Apply(LongCompositionArgs)
+    ->Iterations(1)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -339,7 +339,7 @@ bool CompositionDetector::IsListedEnglishWord(std::u16string_view lower) const {
 }
 
 bool CompositionDetector::IsSpellWord(std::u16string_view lower) const {
-  if (!SpellChecker || !SpellChecker->IsAvailable()) return false;
+  if (!SpellChecker || lower.size() > LongestWord || !SpellChecker->IsAvailable()) return false;
   return SpellChecker->IsWord(lower) || SpellChecker->AutoCorrection(lower).has_value();
 }
 
@@ -553,6 +553,21 @@ bool CompositionDetector::IsAsciiSymbol(const CompositionUnit& unit) {
 
 void CompositionDetector::Prepare(const Units& units) {
   const size_t n = units.size();
+  // The units from the start that are as last time: what was decided from them alone holds.
+  size_t same = 0;
+  if (Incremental) {
+    const size_t before = preparedRawOffsets_.empty() ? 0 : preparedRawOffsets_.size() - 1;
+    for (const size_t limit = std::min(before, n); same < limit; ++same) {
+      const int k = static_cast<int>(same);
+      if (RawView(k, k + 1) != units[same].Raw || KanaView(k, k + 1) != units[same].Kana) break;
+    }
+  }
+  // A unit's coverage by a listed reading reads the kana of the 8 units before it and the 9
+  // from it on.
+  const size_t keptCovered = same >= 9 ? std::min(same - 9 + 1, preparedCovered_.size()) : 0;
+  preparedCovered_.resize(keptCovered);
+  preparedCovered_.resize(n, -1);
+  const std::vector<int32_t> unreadableBefore = std::move(preparedUnreadable_);
   preparedUnits_ = &units;
   preparedUpper_.assign(n + 1, 0);
   preparedNonLetters_.assign(n + 1, 0);
@@ -561,7 +576,6 @@ void CompositionDetector::Prepare(const Units& units) {
   preparedSymbolSuffix_.assign(n + 1, false);
   preparedRawOffsets_.assign(n + 1, 0);
   preparedKanaOffsets_.assign(n + 1, 0);
-  preparedCovered_.assign(n, -1);
   preparedRaw_.clear();
   preparedKana_.clear();
   for (size_t k = 0; k < n; ++k) {
@@ -586,6 +600,15 @@ void CompositionDetector::Prepare(const Units& units) {
   preparedKanaOffsets_[n] = static_cast<int32_t>(preparedKana_.size());
   preparedSymbolSuffix_[n] = true;
   for (size_t k = n; k-- > 0;) preparedSymbolSuffix_[k] = preparedSymbolSuffix_[k + 1] && IsAsciiSymbol(units[k]);
+  preparedLetterRunEnd_.assign(n + 1, static_cast<int32_t>(n));
+  for (size_t k = n; k-- > 0;)
+    preparedLetterRunEnd_[k] = IsLetterUnit(units, static_cast<int>(k)) ? preparedLetterRunEnd_[k + 1] : static_cast<int32_t>(k);
+  // Whether a letter is unreadable can depend on the units after it (laughter): the stable
+  // stretch also needs the same flags.
+  size_t stable = 0;
+  auto flag = [](const std::vector<int32_t>& counts, size_t k) { return counts[k + 1] - counts[k]; };
+  while (stable < same && flag(unreadableBefore, stable) == flag(preparedUnreadable_, stable)) ++stable;
+  KeepStableSummaries(stable);
 }
 
 std::u16string_view CompositionDetector::RawView(int start, int end) const {
@@ -661,6 +684,14 @@ bool CompositionDetector::IsLaughter(const Units& units, int k) {
     if (r != u"w" && r != u"W") return false;
   }
   return true;
+}
+
+int CompositionDetector::LetterRunEnd(const Units& units, int start) const {
+  if (&units == preparedUnits_ && start >= 0 && static_cast<size_t>(start) < preparedLetterRunEnd_.size())
+    return preparedLetterRunEnd_[static_cast<size_t>(start)];
+  int e = start;
+  while (IsLetterUnit(units, e)) ++e;
+  return e;
 }
 
 bool CompositionDetector::IsLetterUnit(const Units& units, int i) const {

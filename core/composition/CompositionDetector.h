@@ -3,6 +3,7 @@
 // scored best-path search, the special-token detectors and the word tests they share.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -219,6 +220,17 @@ class CompositionDetector final {
   // Whether a lower-case span is a joined phrase of the English phrase table; the session
   // binds it to the phrase-spacing table. Unset: no span is a joined phrase.
   WordTest IsJoinedEnglishPhrase;
+  // The version of the language memory behind `Memory`, which changes whenever its answers
+  // may; unset without a memory. Decisions are kept from one key to the next only when
+  // `Memory` is unset or this is set.
+  std::function<int64_t()> MemoryVersion;
+  // Keep span decisions from one segmentation to the next (the same letters in the same place
+  // decide the same way). Off: every segmentation decides every span afresh, which the tests
+  // compare against.
+  bool Incremental = true;
+  // No English word is longer than this (nor than the longest listed word): longer spans are
+  // not tried as words, and the spell checker is never asked about them.
+  static constexpr size_t LongestWord = 48;
   // How remaining letters are typed into a fresh composition for the recursive splits; the
   // composition text binds its own typing. Unset: `TypeText`.
   Typer Retype;
@@ -258,12 +270,14 @@ class CompositionDetector final {
   bool InJapaneseList(std::u16string_view lower) const { return japanese_->Words().ContainsWord(lower); }
   bool JapanesePrefix(std::u16string_view lower) const { return japanese_->IsPrefix(lower); }
   std::optional<bool> Learned(std::u16string_view lower) const;
-  bool CommonJapanese(std::u16string_view lower) const { return IsCommonJapanese && IsCommonJapanese(lower); }
+  bool CommonJapanese(std::u16string_view lower) const;
 
   std::u16string_view RawView(int start, int end) const;
   std::u16string_view KanaView(int start, int end) const;
   std::u16string Text(const Units& units, int start, int end, std::u16string_view pending) const;
   bool IsLetterUnit(const Units& units, int i) const;
+  // The end of the run of letter units from `start`.
+  int LetterRunEnd(const Units& units, int start) const;
   void TypeInto(std::u16string_view text, Units& units, std::u16string& pending) const;
 
   std::optional<Segments> WholeInputShapes(const Context& c, std::u16string_view whole);
@@ -274,6 +288,12 @@ class CompositionDetector final {
   int DetectorEnd(const Context& c, int i, std::optional<bool> preceded, const Segments& segments,
                   int japaneseStart, const std::optional<std::u16string>& previous, bool scored) const;
   bool GenericSpanAccepted(const Context& c, int i, int j, std::optional<bool> preceded, int before) const;
+  bool DecideGenericSpan(const Context& c, int i, int j, std::optional<bool> preceded, int before,
+                         std::optional<bool> following, bool symbolSuffix, bool unreadable) const;
+  // The longest a span can be and still be a word (spell-checked or listed), and the last
+  // unit end from unit i within it.
+  size_t WordLimit() const;
+  int LastWordSizedEnd(int i) const;
   Segments Tail(const Context& c, Segments segments, int japaneseStart, int before) const;
 
   // Possibly shared with other detectors: read only. The typo and kana tables refer to the
@@ -288,9 +308,60 @@ class CompositionDetector final {
   const Units* preparedUnits_ = nullptr;
   std::vector<int32_t> preparedUpper_, preparedNonLetters_, preparedApostrophes_, preparedUnreadable_;
   std::vector<bool> preparedSymbolSuffix_;
+  std::vector<int32_t> preparedLetterRunEnd_;
   std::u16string preparedRaw_, preparedKana_;
   std::vector<int32_t> preparedRawOffsets_, preparedKanaOffsets_;
   mutable std::vector<int8_t> preparedCovered_;  // CoveredByJapaneseWord per unit: -1 not yet asked
+
+  // Generic-search decisions by everything they depend on, valid while the spell checker and
+  // the memory's version stay the same.
+  struct MemoValidity {
+    const IWordChecker* Checker = nullptr;
+    bool HasMemory = false;
+    int64_t MemoryVersion = -1;
+    bool operator==(const MemoValidity&) const = default;
+  };
+  bool spanMemoOn_ = false;
+  MemoValidity spanMemoValidity_;
+  mutable U16Map<bool> spanMemo_;
+  mutable U16Map<bool> commonJapaneseMemo_;
+  mutable std::u16string spanMemoKey_;
+  void BeginSpanMemo();
+  // The generic search's answer at a unit over the ends that read neither the last unit nor
+  // the pending letters (the largest accepted end, or -1), by unit: valid while the units up to
+  // and including the last end it read stay the same. One slot per final flag, preceded-by-
+  // English value and before-score.
+  static constexpr int kSummarySlots = 2 * 3 * 4;
+  struct StableSummary {
+    std::array<int32_t, kSummarySlots> Top;  // the last end asked; -1: nothing kept
+    std::array<int32_t, kSummarySlots> End;
+    StableSummary() { Top.fill(-1); }
+  };
+  std::vector<StableSummary> summaries_;
+  DetectionLevel summaryLevel_ = DetectionLevel::Balanced;
+  void KeepStableSummaries(size_t stableUnits);
+  // Tests of the whole input's leading letters (by their count) and of its leading units (by
+  // their count), kept while those stay the same: -1 not yet asked.
+  struct PrefixTests {
+    std::vector<int8_t> KnownWord;   // IsKnownEnglishWord of the first i letters
+    std::vector<int8_t> WordUpToN;   // WordUpToN of the first i letters, lower-cased
+    std::vector<int8_t> UnknownHead; // the head tests of UnknownWordThenJapanese for units [0, k)
+    // IsKnownEnglishWord and IsLongEnglishWord of the m letters from each letter offset.
+    std::vector<std::vector<int8_t>> KnownFrom;
+    std::vector<std::vector<int8_t>> LongFrom;
+  };
+  mutable PrefixTests prefixTests_;
+  bool PrefixTest(std::vector<int8_t>& cache, size_t i, size_t stableUpTo, const std::function<bool()>& test) const;
+  bool KnownPrefix(std::u16string_view whole, size_t i) const;
+  bool WordUpToNPrefix(std::u16string_view whole, size_t i) const;
+  // IsKnownEnglishWord of the m letters from `offset` of the prepared units' letters followed
+  // by `pending`.
+  bool KnownWordAt(size_t offset, size_t m, std::u16string_view pending) const;
+  bool LongWordAt(size_t offset, size_t m, std::u16string_view pending) const;
+  bool WordTestAt(std::vector<std::vector<int8_t>>& table, size_t offset, size_t m, std::u16string_view pending,
+                  bool (CompositionDetector::*test)(std::u16string_view) const) const;
+  int StableSpanEnd(const Context& c, int i, int top, std::optional<bool> preceded, int before);
+  bool LongerThanAnyWord(const Context& c, int i, int j) const;
 };
 
 }  // namespace vastrel

@@ -94,7 +94,7 @@ std::optional<Segments> CompositionDetector::WholeInputShapes(const Context& c, 
   if (letters && !IsKnownEnglishWord(whole) && len >= 6) {
     for (int i = len - 3; i >= 3; --i) {
       std::u16string_view head = whole.substr(0, i);
-      if (!IsKnownEnglishWord(head) || FragmentValid(AsciiLower(head))) continue;
+      if (!KnownPrefix(whole, i) || FragmentValid(AsciiLower(head))) continue;
       std::u16string_view rest = whole.substr(i);
       for (const auto& p : Particles()) {
         if (!rest.starts_with(p)) continue;
@@ -111,9 +111,9 @@ std::optional<Segments> CompositionDetector::WholeInputShapes(const Context& c, 
       if (whole[i] != u't' || whole[i + 1] != u'o') continue;
       std::u16string_view head = whole.substr(0, i);
       std::u16string_view tail = whole.substr(i + 2);
+      if (WordUpToNPrefix(whole, i) || KnownPrefix(whole, i + 2)) continue;
       const std::u16string lowerTail = AsciiLower(tail);
-      if (WordUpToN(AsciiLower(head)) || WordUpToN(lowerTail) || IsKnownEnglishWord(Join(head, u"to")))
-        continue;
+      if (WordUpToN(lowerTail)) continue;
       // Word mode never starts with "ん", so a tail such as "nneru" slips past the test
       // above although the composition reads it as kana; it is English only when known.
       if (FragmentUpToN(lowerTail) && !IsKnownEnglishWord(tail)) continue;
@@ -128,14 +128,16 @@ std::optional<Segments> CompositionDetector::WholeInputShapes(const Context& c, 
   }
   // An English suru verb.
   if (len >= 6) {
+    // The head's tests come first: they are kept by prefix, while the tail changes with every key.
+    const size_t letterRun = static_cast<size_t>(
+        std::find_if(whole.begin(), whole.end(), [](char16_t ch) { return !IsAsciiLetter(ch); }) - whole.begin());
     for (int i = len - 2; i >= 4; --i) {
       std::u16string_view head = whole.substr(0, i);
       std::u16string_view tail = whole.substr(i);
-      std::u16string lowerTail = AsciiLower(tail);
-      if (!lowerTail.starts_with(u"s")) continue;
-      auto a = Fragment(lowerTail);
+      if (tail[0] != u's' && tail[0] != u'S') continue;
+      if (static_cast<size_t>(i) > letterRun || !KnownPrefix(whole, i) || FragmentValid(AsciiLower(head))) continue;
+      auto a = Fragment(AsciiLower(tail));
       if (!a->IsValid || !IsSuruForm(a->Kana())) continue;
-      if (!AllAsciiLetters(head) || FragmentValid(AsciiLower(head)) || !IsKnownEnglishWord(head)) continue;
       return Segments{English(std::u16string(head)),
                       CompositionSegment(false, a->Kana() + a->Partial, std::u16string(tail))};
     }
@@ -167,12 +169,18 @@ std::optional<Segments> CompositionDetector::UnknownWordThenJapanese(const Units
       IsKnownEnglishWord(whole))
     return std::nullopt;
   const int n = static_cast<int>(units.size());
+  const bool prepared = &units == preparedUnits_;
   for (int k = 1; k <= n - 1; ++k) {
-    std::u16string head = AsciiLower(Raw(units, 0, k));
-    if (head.size() < 3 || FragmentValid(head) || (head.size() >= 5 && IsKnownEnglishWord(head))) continue;
-    const size_t s = Word(head)->ReadLength();
-    if (s >= 2) continue;
-    if (head.size() > s + 1 && WordComplete(std::u16string_view(head).substr(s + 1))) continue;
+    // Whether the first k units can be the unknown word depends on them alone.
+    auto headFits = [&] {
+      std::u16string head = AsciiLower(Raw(units, 0, k));
+      if (head.size() < 3 || FragmentValid(head) || (head.size() >= 5 && IsKnownEnglishWord(head))) return false;
+      const size_t s = Word(head)->ReadLength();
+      if (s >= 2) return false;
+      return !(head.size() > s + 1 && WordComplete(std::u16string_view(head).substr(s + 1)));
+    };
+    if (!(prepared ? PrefixTest(prefixTests_.UnknownHead, static_cast<size_t>(k), units.size(), headFits) : headFits()))
+      continue;
     std::u16string rest = AsciiLower(Raw(units, k, n)) + AsciiLower(pending);
     bool particle = false;
     for (const auto& p : Particles())
@@ -219,23 +227,204 @@ int CompositionDetector::DetectorEnd(const Context& c, int i, std::optional<bool
   return -1;
 }
 
+void CompositionDetector::BeginSpanMemo() {
+  spanMemoOn_ = Incremental && (!Memory || MemoryVersion);
+  if (!spanMemoOn_) return;
+  const IWordChecker* checker = SpellChecker && SpellChecker->IsAvailable() ? SpellChecker.get() : nullptr;
+  const MemoValidity now{checker, static_cast<bool>(Memory), MemoryVersion ? MemoryVersion() : -1};
+  if (!(now == spanMemoValidity_)) {
+    spanMemo_.clear();
+    commonJapaneseMemo_.clear();
+    summaries_.clear();
+    prefixTests_ = PrefixTests{};
+    spanMemoValidity_ = now;
+  }
+  // A long composition asks some ten thousand distinct spans; the limit only keeps a session
+  // that never changes checker or memory from growing without end (the kept answers by unit
+  // do not need the decisions kept by letters).
+  constexpr size_t kLimit = 1 << 15;
+  if (spanMemo_.size() + commonJapaneseMemo_.size() > kLimit) {
+    spanMemo_.clear();
+    commonJapaneseMemo_.clear();
+  }
+}
+
+bool CompositionDetector::PrefixTest(std::vector<int8_t>& cache, size_t i, size_t stableUpTo,
+                                     const std::function<bool()>& test) const {
+  // Only a prefix of the prepared units' letters can be kept: the pending letters change.
+  if (!spanMemoOn_ || i > stableUpTo) return test();
+  if (cache.size() <= i) cache.resize(i + 1, -1);
+  if (cache[i] < 0) cache[i] = test() ? 1 : 0;
+  return cache[i] == 1;
+}
+
+bool CompositionDetector::KnownPrefix(std::u16string_view whole, size_t i) const {
+  return PrefixTest(prefixTests_.KnownWord, i, preparedRaw_.size(),
+                    [&] { return IsKnownEnglishWord(whole.substr(0, i)); });
+}
+
+bool CompositionDetector::WordUpToNPrefix(std::u16string_view whole, size_t i) const {
+  return PrefixTest(prefixTests_.WordUpToN, i, preparedRaw_.size(),
+                    [&] { return WordUpToN(AsciiLower(whole.substr(0, i))); });
+}
+
+bool CompositionDetector::WordTestAt(std::vector<std::vector<int8_t>>& table, size_t offset, size_t m,
+                                     std::u16string_view pending,
+                                     bool (CompositionDetector::*test)(std::u16string_view) const) const {
+  auto ask = [&] {
+    const std::u16string_view raw = preparedRaw_;
+    if (offset + m <= raw.size()) return (this->*test)(raw.substr(offset, m));
+    std::u16string text(raw.substr(std::min(offset, raw.size())));
+    text.append(pending.substr(0, offset + m - raw.size()));
+    return (this->*test)(text);
+  };
+  // Letters that reach into the pending ones change with the next key.
+  if (!spanMemoOn_ || offset + m > preparedRaw_.size()) return ask();
+  if (table.size() <= offset) table.resize(offset + 1);
+  return PrefixTest(table[offset], m, m, ask);
+}
+
+bool CompositionDetector::KnownWordAt(size_t offset, size_t m, std::u16string_view pending) const {
+  return WordTestAt(prefixTests_.KnownFrom, offset, m, pending, &CompositionDetector::IsKnownEnglishWord);
+}
+
+bool CompositionDetector::LongWordAt(size_t offset, size_t m, std::u16string_view pending) const {
+  return WordTestAt(prefixTests_.LongFrom, offset, m, pending, &CompositionDetector::IsLongEnglishWord);
+}
+
+void CompositionDetector::KeepStableSummaries(size_t stableUnits) {
+  const size_t stableLetters = static_cast<size_t>(preparedRawOffsets_[stableUnits]);
+  for (auto* cache : {&prefixTests_.KnownWord, &prefixTests_.WordUpToN})
+    if (cache->size() > stableLetters + 1) cache->resize(stableLetters + 1);
+  for (auto* from : {&prefixTests_.KnownFrom, &prefixTests_.LongFrom}) {
+    if (from->size() > stableLetters) from->resize(stableLetters);
+    for (size_t o = 0; o < from->size(); ++o)
+      if ((*from)[o].size() > stableLetters - o + 1) (*from)[o].resize(stableLetters - o + 1);
+  }
+  if (prefixTests_.UnknownHead.size() > stableUnits + 1) prefixTests_.UnknownHead.resize(stableUnits + 1);
+  if (summaries_.size() > stableUnits) summaries_.resize(stableUnits);
+  for (auto& s : summaries_)
+    for (auto& top : s.Top)
+      if (top >= static_cast<int32_t>(stableUnits)) top = -1;
+}
+
+int CompositionDetector::StableSpanEnd(const Context& c, int i, int top, std::optional<bool> preceded, int before) {
+  // The largest accepted end in [low, top], or -1.
+  auto search = [&](int low) {
+    for (int j = top; j >= low; --j)
+      if (GenericSpanAccepted(c, i, j, preceded, before)) return j;
+    return -1;
+  };
+  // At unit 0 the symbol-suffix test reads the whole rest.
+  if (!spanMemoOn_ || c.kanaInput || i == 0 || top < i + 1) return search(i + 1);
+  if (summaryLevel_ != c.level) {
+    summaries_.clear();
+    summaryLevel_ = c.level;
+  }
+  if (summaries_.size() < static_cast<size_t>(c.n())) summaries_.resize(static_cast<size_t>(c.n()));
+  StableSummary& s = summaries_[static_cast<size_t>(i)];
+  const auto slot =
+      static_cast<size_t>(((c.final ? 3 : 0) + (!preceded ? 0 : (*preceded ? 1 : 2))) * 4 + std::clamp(before + 1, 0, 3));
+  int32_t& known = s.Top[slot];
+  int32_t& end = s.End[slot];
+  if (known < 0 || known > top) {
+    end = search(i + 1);
+  } else if (known < top) {
+    // The composition grew: only the ends past the last one asked are new.
+    if (const int longer = search(known + 1); longer > 0) end = longer;
+  }
+  known = top;
+  return end;
+}
+
+bool CompositionDetector::CommonJapanese(std::u16string_view lower) const {
+  if (!IsCommonJapanese) return false;
+  if (!spanMemoOn_) return IsCommonJapanese(lower);
+  // The test reads a word list per call; the same heads come back at every key.
+  if (auto it = commonJapaneseMemo_.find(lower); it != commonJapaneseMemo_.end()) return it->second;
+  const bool common = IsCommonJapanese(lower);
+  commonJapaneseMemo_.emplace(std::u16string(lower), common);
+  return common;
+}
+
+bool CompositionDetector::LongerThanAnyWord(const Context& c, int i, int j) const {
+  const bool atEnd = j == c.n();
+  const size_t length = static_cast<size_t>(preparedRawOffsets_[j] - preparedRawOffsets_[i]) +
+                        (atEnd ? c.pending.size() : 0);
+  if (length <= WordLimit()) return false;
+  // A capitalised run that reaches the end is English at any length; its own rules decide.
+  const std::u16string_view raw = RawView(i, j);
+  const char16_t first = !raw.empty() ? raw.front() : (atEnd && !c.pending.empty() ? c.pending.front() : u'\0');
+  return !(atEnd && IsAsciiUpper(first));
+}
+
+size_t CompositionDetector::WordLimit() const {
+  return std::max({LongestWord, english_->Words().Longest(), proper_->Longest()});
+}
+
+int CompositionDetector::LastWordSizedEnd(int i) const {
+  // The offsets grow with the unit index: the last end whose span still fits a word.
+  const auto begin = preparedRawOffsets_.begin() + i;
+  const auto past = std::upper_bound(begin, preparedRawOffsets_.end(),
+                                     preparedRawOffsets_[i] + static_cast<int32_t>(WordLimit()));
+  return static_cast<int>(past - preparedRawOffsets_.begin()) - 1;
+}
+
 bool CompositionDetector::GenericSpanAccepted(const Context& c, int i, int j, std::optional<bool> preceded,
                                               int before) const {
   const Units& units = *c.units;
   const int n = c.n();
+  if (LongerThanAnyWord(c, i, j)) return false;
   const bool atEnd = j == n;
   const bool symbolSuffix = i == 0 && j < n && c.pending.empty() && preparedSymbolSuffix_[j];
   const std::optional<bool> following = (atEnd || symbolSuffix) ? c.followingEnglish : std::optional<bool>(false);
   if (c.kanaInput)
     return IsEnglishSpanKana(RawView(i, j), KanaView(i, j), atEnd, before, following, c.level, c.final,
                              KanaView(j, std::min(j + 2, n)));
+  const bool unreadable = HasUnreadable(units, i, j) || EndsWithLoneSokuon(units, j);
+  if (!spanMemoOn_) return DecideGenericSpan(c, i, j, preceded, before, following, symbolSuffix, unreadable);
+  // Everything the decision reads: the span's letters, the next unit and the pending letters
+  // where they take part, the kana where the suru test reads it, and the context flags.
+  std::u16string& key = spanMemoKey_;
+  key.assign(RawView(i, j));
+  key += u'\x01';
+  if (atEnd) key += c.pending;
+  key += u'\x01';
+  if (j < n) {
+    key += units[j].Raw;
+    key += u'\x03';
+    if (j + 1 == n) key += c.pending;
+  } else {
+    key += u'\x02';
+  }
+  key += u'\x01';
+  key += static_cast<char16_t>(u'0' + before + 4);
+  key += !following ? u'-' : (*following ? u'E' : u'J');
+  key += static_cast<char16_t>(u'@' + (atEnd ? 1 : 0) + (i == 0 ? 2 : 0) + (c.final ? 4 : 0) + (unreadable ? 8 : 0) +
+                               (symbolSuffix ? 16 : 0) + (preceded == true ? 32 : 0));
+  key += static_cast<char16_t>(u'0' + static_cast<int>(c.level));
+  if (preceded == true) {
+    key += u'\x01';
+    key += KanaView(i, j);
+  }
+  if (auto it = spanMemo_.find(key); it != spanMemo_.end()) return it->second;
+  const bool accepted = DecideGenericSpan(c, i, j, preceded, before, following, symbolSuffix, unreadable);
+  spanMemo_.emplace(key, accepted);
+  return accepted;
+}
+
+bool CompositionDetector::DecideGenericSpan(const Context& c, int i, int j, std::optional<bool> preceded, int before,
+                                            std::optional<bool> following, bool symbolSuffix,
+                                            bool unreadable) const {
+  const Units& units = *c.units;
+  const int n = c.n();
+  const bool atEnd = j == n;
   std::optional<std::u16string_view> nextUnit;
   if (j < n) nextUnit = units[j].Raw;
   if (!CanBeEnglishSpan(i, j, atEnd ? c.pending : std::u16string_view(), atEnd && !c.final, nextUnit)) return false;
   if (preceded == true && IsSuruForm(KanaView(i, j))) return false;
   std::u16string span(RawView(i, j));
   if (atEnd) span.append(c.pending);
-  const bool unreadable = HasUnreadable(units, i, j) || EndsWithLoneSokuon(units, j);
   std::u16string next;
   if (j < n) {
     next = units[j].Raw;
@@ -268,6 +457,7 @@ CompositionDetector::Context CompositionDetector::BeginSpans(const Units& units,
                                                              std::optional<std::u16string> precedingWord) {
   // The per-unit caches belong to one text; a new text prepares them again.
   if (preparedUnits_ != &units || preparedRawOffsets_.size() != units.size() + 1) Prepare(units);
+  BeginSpanMemo();
   Context c;
   c.units = &units;
   c.pending = pending;
@@ -307,20 +497,25 @@ Segments CompositionDetector::FindSpans(const Units& units, std::u16string_view 
       end = DetectorEnd(c, i, pre, segments, japaneseStart, previous, false);
     }
     if (end < 0) {
-      for (int j = n; j >= i + 1; --j)
-        if (GenericSpanAccepted(c, i, j, pre, before)) {
-          end = j;
-          break;
-        }
+      // Longest first; spans longer than any word are refused unread. The ends that read
+      // the last unit or the pending letters are asked afresh, the others kept by unit.
+      if (GenericSpanAccepted(c, i, n, pre, before)) end = n;
+      int top = std::min(n - 1, LastWordSizedEnd(i));
+      if (end < 0 && top == n - 1 && top >= i + 1 && GenericSpanAccepted(c, i, top, pre, before)) end = top;
+      if (top == n - 1) --top;
+      if (end < 0) end = StableSpanEnd(c, i, top, pre, before);
     }
     if (end > i && end < n && !kanaInput && !IsAsciiSymbol(units[i])) {
       // A later start that begins a longer English word crossing the end wins.
       const size_t L = RawView(i, end).size();
+      // No word is longer than the longest word: the ends past it are not read, and the
+      // words are looked up by where they start, which the next key asks again.
       for (int k = i + 1; k <= end - 1 && end >= 0; ++k)
-        for (int e2 = n; e2 >= end + 1; --e2) {
-          std::u16string text(RawView(k, e2));
-          if (e2 == n) text.append(pending);
-          if (text.size() >= L && IsLongEnglishWord(text)) {
+        for (int e2 = n; e2 >= end + 1; e2 = e2 == n ? std::min(n - 1, LastWordSizedEnd(k)) : e2 - 1) {
+          const size_t size = static_cast<size_t>(preparedRawOffsets_[e2] - preparedRawOffsets_[k]) +
+                              (e2 == n ? pending.size() : 0);
+          if (size < L || size > WordLimit()) continue;
+          if (LongWordAt(static_cast<size_t>(preparedRawOffsets_[k]), size, pending)) {
             end = -1;
             break;
           }
@@ -426,10 +621,12 @@ bool CompositionDetector::CoveredByJapaneseWord(const Units& units, int unit) co
   // Asked at many positions of one segmentation: the prepared units keep their answers.
   if (prepared && unit >= 0 && unit < n && preparedCovered_[unit] >= 0) return preparedCovered_[unit] == 1;
   const U16Set& readings = Readings();
-  static const size_t longest = [&readings] {
-    size_t m = 0;
-    for (const auto& r : readings) m = std::max(m, r.size());
-    return m;
+  // Every start of a reading: a window that starts none is no reading however far it grows.
+  static const U16Set starts = [&readings] {
+    U16Set set;
+    for (const auto& r : readings)
+      for (size_t k = 1; k <= r.size(); ++k) set.emplace(std::u16string_view(r).substr(0, k));
+    return set;
   }();
   bool covered = false;
   for (int a = std::max(0, unit - 8); a <= unit && !covered; ++a)
@@ -442,7 +639,8 @@ bool CompositionDetector::CoveredByJapaneseWord(const Units& units, int unit) co
         owned = Kana(units, a, b);
         kana = owned;
       }
-      if (kana.size() > longest) break;  // longer windows only grow
+      if (kana.empty()) continue;
+      if (starts.find(kana) == starts.end()) break;  // longer windows only grow
       if (kana.size() >= 3 && readings.find(kana) != readings.end()) {
         covered = true;
         break;
@@ -489,7 +687,7 @@ Segments CompositionDetector::FindSpansScoredCore(const Units& units, std::u16st
       ScoredPath japanese = P;
       if (preparedUnreadable_[p + 1] > preparedUnreadable_[p]) japanese.Score -= w.UnreadablePenalty;
       offer(p + 1, 0, std::move(japanese));
-      for (int j = n; j >= p + 1; --j)
+      for (int j = n; j >= p + 1; j = j == n ? std::min(n - 1, LastWordSizedEnd(p)) : j - 1)
         if (GenericSpanAccepted(c, p, j, pre, before)) offer(j, 1, Extend(P, p, j, units, pending, false));
       for (int j = n - 1; j >= p + 1; --j) {
         const auto& raw = units[j].Raw;

@@ -83,8 +83,7 @@ int CompositionDetector::DotSuffixEnd(const Units& units, int start, std::u16str
 int CompositionDetector::PhraseEnd(const Units& units, int start, std::u16string_view pending,
                                    const std::optional<std::u16string>& previous) const {
   if (!previous) return -1;
-  int e = start;
-  while (IsLetterUnit(units, e)) ++e;
+  int e = LetterRunEnd(units, start);
   const auto& vocabulary = AiDevVocabulary::Shared();
   for (int j = e; j >= start + 1; --j)
     if (vocabulary.IsPhrase(*previous, AsciiLower(Text(units, start, j, pending)))) return j;
@@ -211,8 +210,23 @@ int CompositionDetector::KeywordBeforeParticleEnd(const Units& units, int start,
 int CompositionDetector::CapitalizedWordEnd(const Units& units, int start, std::u16string_view pending,
                                             bool final) const {
   const int n = Size(units);
-  int e = start;
-  while (IsLetterUnit(units, e)) ++e;
+  // Only a capital or a lower-upper start can begin such a word: the first two letters
+  // decide that before the run of letters is read.
+  if (start < n) {
+    if (!IsLetterUnit(units, start)) return -1;
+    const std::u16string_view first = units[start].Raw;
+    if (!IsAsciiUpper(first[0])) {
+      char16_t second = u'\0';
+      if (first.size() >= 2)
+        second = first[1];
+      else if (IsLetterUnit(units, start + 1))
+        second = units[start + 1].Raw[0];
+      else if (start + 1 == n && !pending.empty())
+        second = pending[0];
+      if (!IsAsciiLower(first[0]) || !IsAsciiUpper(second)) return -1;
+    }
+  }
+  int e = LetterRunEnd(units, start);
   std::u16string_view tail = e == n ? pending : std::u16string_view();
   std::u16string word = Raw(units, start, e);
   word.append(tail);
@@ -291,8 +305,7 @@ int CompositionDetector::HyphenatedWordEnd(const Units& units, int start, std::u
     if (units[start - 1].Kana == units[start - 1].Raw) return -1;
     numeric = true;
   }
-  int e = start;
-  while (IsLetterUnit(units, e)) ++e;
+  int e = LetterRunEnd(units, start);
   if (!(e > start && e < n && units[e].Raw == u"-")) return -1;
   for (int j = n; j >= e + 2; --j) {
     std::u16string w = AsciiLower(Text(units, start, j, pending));
@@ -325,8 +338,7 @@ int CompositionDetector::AcronymNumberEnd(const Units& units, int start) const {
 int CompositionDetector::NumeronymEnd(const Units& units, int start, std::u16string_view pending) const {
   const int n = Size(units);
   if (!IsLetterUnit(units, start)) return -1;
-  int e1 = start;
-  while (IsLetterUnit(units, e1)) ++e1;
+  const int e1 = LetterRunEnd(units, start);
   const size_t lead = Raw(units, start, e1).size();
   if (lead < 1 || lead > 2) return -1;
   if (e1 >= n || !IsDigitUnit(units[e1])) return -1;
@@ -337,8 +349,7 @@ int CompositionDetector::NumeronymEnd(const Units& units, int start, std::u16str
   size_t tail = 0;
   int end = e2;
   if (e2 < n && IsLetterUnit(units, e2)) {
-    int e3 = e2;
-    while (IsLetterUnit(units, e3)) ++e3;
+    const int e3 = LetterRunEnd(units, e2);
     if (e3 < n && IsDigitUnit(units[e3])) return -1;
     tail = Raw(units, e2, e3).size() + (e3 == n && pendingLetters ? pending.size() : 0);
     end = e3;
@@ -358,8 +369,7 @@ int CompositionDetector::AlphanumericSuffixEnd(const Units& units, int start, st
   int d = start - 1;
   while (d > 0 && IsDigitUnit(units[d - 1])) --d;
   if (d == 0 || segments.empty() || !segments.back().IsEnglish || japaneseStart != d) return -1;
-  int e = start;
-  while (IsLetterUnit(units, e)) ++e;
+  int e = LetterRunEnd(units, start);
   std::u16string text = Text(units, start, e, pending);
   std::u16string lower = AsciiLower(text);
   if (!StartsWithParticleOf(lower) && IsKnownEnglishWord(text)) return e;
@@ -370,21 +380,27 @@ int CompositionDetector::EnglishBeforeParticleAndEnglishTail(const Units& units,
                                                              std::u16string_view pending) const {
   const int n = Size(units);
   if (IsLetterUnit(units, start - 1) && CoveredByJapaneseWord(units, start)) return -1;
+  const bool prepared = &units == preparedUnits_;
   for (int k = start + 1; k < n; ++k) {
     std::u16string head = AsciiLower(Raw(units, start, k));
     const size_t L = head.size();
     if (L >= 2 && !english_->Words().HasPrefix(head) && !proper_->HasPrefix(head)) return -1;
     if (L >= 3 && IsListedEnglishWord(head) && !JapanesePrefix(head) && !CommonJapanese(head)) {
+      const size_t rest = prepared ? static_cast<size_t>(preparedRawOffsets_[n] - preparedRawOffsets_[k])
+                                   : Raw(units, k, n).size();
+      const size_t joinedSize = L + rest + pending.size();
+      // A longer word crossing into the tail is no longer than any word. The prepared units'
+      // words are looked up by where they start, which the next key asks again.
+      auto known = [&](size_t m) {
+        if (prepared) return KnownWordAt(static_cast<size_t>(preparedRawOffsets_[start]), m, pending);
+        return IsKnownEnglishWord((head + AsciiLower(Raw(units, k, n)) + AsciiLower(pending)).substr(0, m));
+      };
+      bool longer = false;
+      const size_t longest = std::min(joinedSize, std::max(L, WordLimit()));
+      for (size_t m = L + 1; m <= longest && !longer; ++m) longer = known(m);
+      if (longer) continue;
       std::u16string tail = AsciiLower(Raw(units, k, n));
       tail += AsciiLower(pending);
-      std::u16string joined = head + tail;
-      bool longer = false;
-      for (size_t m = L + 1; m <= joined.size(); ++m)
-        if (IsKnownEnglishWord(std::u16string_view(joined).substr(0, m))) {
-          longer = true;
-          break;
-        }
-      if (longer) continue;
       for (const auto& p : Particles()) {
         if (!tail.starts_with(p)) continue;
         std::u16string_view after = std::u16string_view(tail).substr(p.size());

@@ -319,6 +319,7 @@ void CompositionText::Clear() {
   pending_.clear();
   protectedCacheRaw_.reset();
   protectedCache_.clear();
+  misspellingFinds_.clear();
   Mode = DisplayMode::Auto;
   Case = LetterCase::AsTyped;
   LevelOverride.reset();

@@ -167,6 +167,7 @@ class CompositionText final {
   std::u16string RenderSegments(bool final, const std::function<std::u16string(std::u16string_view)>& convert);
 
   void KeepLaughter();
+  std::optional<Misspelling> FindInReading(const MisspellingDictionary& dictionary, std::u16string_view reading);
   void KeepLaughterAt(int end, bool withPending);
   std::vector<bool> EnglishMask();
   bool ContainsEnglishWord(std::u16string_view letters, int first) const;
@@ -183,6 +184,13 @@ class CompositionText final {
   std::optional<std::u16string> protectedCacheRaw_;
   std::vector<ProtectedSpan> protectedCache_;
   std::vector<Flip> flips_;
+  struct MisspellingFind {
+    const MisspellingDictionary* Dictionary = nullptr;
+    int Count = 0;
+    std::u16string Reading;
+    std::optional<Misspelling> Found;
+  };
+  std::vector<MisspellingFind> misspellingFinds_;
   bool technicalTokens_ = false;
   bool flipUndone_ = false;
 };

@@ -183,6 +183,18 @@ void CompositionText::KeepLaughterAt(int end, bool withPending) {
 
 // ---- misspellings ---------------------------------------------------------------------------
 
+std::optional<Misspelling> CompositionText::FindInReading(const MisspellingDictionary& dictionary,
+                                                          std::u16string_view reading) {
+  // The view asks twice per key for the same reading; the search reads the whole reading.
+  // The dictionaries are immutable once shared; the count guards a new one at the same place.
+  for (const auto& f : misspellingFinds_)
+    if (f.Dictionary == &dictionary && f.Count == dictionary.Count() && f.Reading == reading) return f.Found;
+  constexpr size_t kKept = 8;
+  if (misspellingFinds_.size() >= kKept) misspellingFinds_.erase(misspellingFinds_.begin());
+  misspellingFinds_.push_back({&dictionary, dictionary.Count(), std::u16string(reading), dictionary.Find(reading)});
+  return misspellingFinds_.back().Found;
+}
+
 std::optional<MisspellingMatch> CompositionText::FindMisspelling(const MisspellingDictionary& dictionary) {
   if (Mode != DisplayMode::Auto || units_.empty()) return std::nullopt;
   const auto segments = Segments(false);
@@ -220,7 +232,7 @@ std::optional<MisspellingMatch> CompositionText::FindMisspelling(const Misspelli
       reading += u"ん";
       boundaries.push_back(Len(reading));
     }
-    if (auto m = dictionary.Find(reading)) {
+    if (auto m = FindInReading(dictionary, reading)) {
       auto a = std::find(boundaries.begin(), boundaries.end(), m->Start);
       auto b = std::find(boundaries.begin(), boundaries.end(), m->Start + m->Length);
       if (a != boundaries.end() && b != boundaries.end() && m->Length > 0)

@@ -28,8 +28,15 @@ class WordList final {
   static std::vector<std::u16string> ParseWords(std::u16string_view text);
 
   void Add(std::u16string_view word);
-  bool ContainsWord(std::u16string_view text) const { return words_.find(text) != words_.end(); }
-  bool HasPrefix(std::u16string_view text) const { return prefixes_.find(text) != prefixes_.end(); }
+  // Text longer than the longest word is answered without hashing it: the detectors ask for
+  // slices of the whole composition.
+  bool ContainsWord(std::u16string_view text) const {
+    return text.size() <= longest_ && words_.find(text) != words_.end();
+  }
+  bool HasPrefix(std::u16string_view text) const {
+    return text.size() <= longest_ && prefixes_.find(text) != prefixes_.end();
+  }
+  size_t Longest() const { return longest_; }
   const std::vector<std::u16string>& WordsStartingWith(char16_t first) const;
   size_t Count() const { return words_.size(); }
   const U16Set& Words() const { return words_; }
@@ -38,6 +45,7 @@ class WordList final {
   U16Set words_;
   U16Set prefixes_;
   std::unordered_map<char16_t, std::vector<std::u16string>> byFirst_;
+  size_t longest_ = 0;
 };
 
 }  // namespace vastrel

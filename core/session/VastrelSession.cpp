@@ -107,6 +107,7 @@ std::shared_ptr<VastrelSession> VastrelSession::CreateDefault(SessionParts parts
   }
   auto languages = shared->Languages();
   detector->Memory = [languages](std::u16string_view lower) { return languages->Get(lower); };
+  detector->MemoryVersion = [languages] { return int64_t{languages->Version()}; };
   detector->UseScoredSegmentation = [settings] { return settings()->ScoredSegmentation; };
   detector->UseJapanesePunctuationAfterEnglish = [settings] { return settings()->JapanesePunctuationAfterEnglish; };
   detector->IsJoinedEnglishPhrase = [](std::u16string_view lower) { return EnglishPhraseSpacing::IsPhrase(lower); };

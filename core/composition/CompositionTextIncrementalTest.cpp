@@ -1,0 +1,158 @@
+// Segmenting key by key, with what earlier keys decided kept, gives exactly what deciding
+// everything afresh gives: random compositions are typed into two texts, one over a detector
+// that keeps its decisions and one over a detector that never does, and after every key the
+// segments and the display must be the same.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "core/composition/CompositionText.h"
+#include "core/support/Utf.h"
+
+namespace vastrel {
+namespace {
+
+// A host-style checker (not the built-in one): every span reaches the full decision.
+class FewWords final : public IWordChecker {
+ public:
+  bool IsAvailable() const override { return true; }
+  bool IsWord(std::u16string_view lower) const override {
+    static const std::u16string_view words[] = {u"push", u"pull", u"merge", u"deploy", u"sank", u"dock", u"kite"};
+    for (auto w : words)
+      if (lower == w) return true;
+    return false;
+  }
+};
+
+// The language memory: a map and a version that moves when a word is taught.
+struct Memory {
+  std::map<std::u16string, bool> learned;
+  int64_t version = 0;
+};
+
+struct Pair {
+  std::unique_ptr<CompositionDetector> detector;
+  std::unique_ptr<CompositionText> text;
+};
+
+Pair Make(const CompositionDetector::Tables& tables, bool incremental, Memory& memory, const bool& scored) {
+  Pair p;
+  p.detector = std::make_unique<CompositionDetector>(tables);
+  p.detector->Incremental = incremental;
+  p.detector->SpellChecker = std::make_shared<FewWords>();
+  p.detector->Memory = [&memory](std::u16string_view lower) -> std::optional<bool> {
+    auto it = memory.learned.find(std::u16string(lower));
+    if (it == memory.learned.end()) return std::nullopt;
+    return it->second;
+  };
+  p.detector->MemoryVersion = [&memory] { return memory.version; };
+  p.detector->UseScoredSegmentation = [&scored] { return scored; };
+  p.text = std::make_unique<CompositionText>(*p.detector);
+  p.text->MemoryVersion = [&memory] { return memory.version; };
+  return p;
+}
+
+std::string Describe(const std::vector<CompositionSegment>& segments) {
+  std::u16string out;
+  for (const auto& s : segments) {
+    out += s.IsEnglish ? u"E[" : u"J[";
+    out += s.Raw + u"|" + s.Kana + (s.IsProtected ? u"|P]" : u"]");
+  }
+  return ToUtf8(out);
+}
+
+// Letters most of the time, in runs of romaji, English and consonants; now and then a
+// capital, a digit, a symbol, a space, Backspace or a language flip.
+class Keys {
+ public:
+  explicit Keys(uint32_t seed) : random_(seed) {}
+  char16_t Next() {
+    static const std::u16string_view runs[] = {u"kyouhaiitenkidesune", u"githubnopushwoshita", u"reviewmerge",
+                                               u"ktkrwwsgbnpqzx",      u"nanntokanaru",        u"thequickbrownfox"};
+    static const std::u16string_view others = u"0123456789.,-/'@_:()\"?!";
+    const int roll = Pick(100);
+    if (roll < 70) {
+      if (position_ >= run_.size() || Pick(6) == 0) {
+        run_ = runs[Pick(std::size(runs))];
+        position_ = Pick(static_cast<int>(run_.size()));
+      }
+      return run_[position_++];
+    }
+    if (roll < 76) return static_cast<char16_t>(u'A' + Pick(26));
+    if (roll < 84) return others[Pick(static_cast<int>(others.size()))];
+    if (roll < 87) return u' ';
+    if (roll < 96) return u'\b';
+    return u'\x01';  // flip the last word
+  }
+  int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
+  bool Coin() { return Pick(2) == 0; }
+
+ private:
+  std::mt19937 random_;
+  std::u16string_view run_;
+  size_t position_ = 0;
+};
+
+void Press(CompositionText& text, char16_t key) {
+  if (key == u'\b')
+    text.RemoveLast();
+  else if (key == u'\x01')
+    text.FlipLastWord();
+  else
+    text.Append(key);
+}
+
+TEST(CompositionTextIncremental, EveryKeySegmentsAsAFreshComputationDoes) {
+  const auto tables = CompositionDetector::LoadTables(std::nullopt);
+  Memory memory;
+  bool scored = false;
+  Pair kept = Make(tables, true, memory, scored);
+  Pair fresh = Make(tables, false, memory, scored);
+  const std::optional<bool> languages[] = {std::nullopt, true, false};
+  const DetectionLevel levels[] = {DetectionLevel::Balanced, DetectionLevel::Balanced, DetectionLevel::Aggressive,
+                                   DetectionLevel::Conservative, DetectionLevel::Manual};
+  for (uint32_t seed = 1; seed <= 60; ++seed) {
+    Keys keys(seed);
+    // Mostly short compositions, a few longer than any word.
+    const int length = seed % 10 == 0 ? 110 : 12 + keys.Pick(36);
+    scored = seed % 4 == 0;
+    const auto level = levels[keys.Pick(std::size(levels))];
+    const auto preceding = languages[keys.Pick(3)];
+    const auto following = languages[keys.Pick(3)];
+    const bool sentence = keys.Coin();
+    for (Pair* p : {&kept, &fresh}) {
+      CompositionText& t = *p->text;
+      t.Clear();
+      t.Level = [level] { return level; };
+      t.PrecedingEnglish = preceding;
+      t.FollowingEnglish = following;
+      t.PrecedingEnglishSentence = sentence;
+      t.PrecedingWord = preceding == true ? std::optional<std::u16string>(u"the") : std::nullopt;
+    }
+    std::u16string typed;
+    for (int k = 0; k < length; ++k) {
+      const char16_t key = keys.Next();
+      typed += key == u'\b' ? u'<' : key == u'\x01' ? u'^' : key;
+      Press(*kept.text, key);
+      Press(*fresh.text, key);
+      if (k == length / 2 && seed % 3 == 0) {
+        // Teaching the memory a word changes what it answers from now on.
+        memory.learned[u"kyou"] = true;
+        memory.learned[u"github"] = false;
+        ++memory.version;
+      }
+      SCOPED_TRACE("seed " + std::to_string(seed) + ", typed \"" + ToUtf8(typed) + "\"");
+      ASSERT_EQ(Describe(kept.text->Segments(false)), Describe(fresh.text->Segments(false)));
+      ASSERT_EQ(Describe(kept.text->Segments(true)), Describe(fresh.text->Segments(true)));
+      ASSERT_EQ(ToUtf8(kept.text->Display(false)), ToUtf8(fresh.text->Display(false)));
+    }
+    memory.learned.clear();
+    ++memory.version;
+  }
+}
+
+}  // namespace
+}  // namespace vastrel
