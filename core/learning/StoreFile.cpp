@@ -1,93 +1,15 @@
 #include "core/learning/StoreFile.h"
 
 #include <stdexcept>
-#include <unordered_map>
-#include <vector>
 
 #include "core/learning/Timestamp.h"
 #include "core/session/Log.h"
 #include "core/support/FileIo.h"
+#include "core/support/LenientJson.h"
 #include "core/support/Utf.h"
 
 namespace vastrel {
 namespace {
-
-using Json = nlohmann::ordered_json;
-
-// Builds an ordered tree in linear time: the ordered object type finds keys by a linear
-// scan, so a parse that inserts through it is quadratic in the number of members. Members
-// are appended directly; a repeated key (rare) keeps its first place and its last value.
-class OrderedTreeBuilder {
- public:
-  Json Root;
-
-  bool null() { return Add(Json(nullptr)); }
-  bool boolean(bool v) { return Add(Json(v)); }
-  bool number_integer(Json::number_integer_t v) { return Add(Json(v)); }
-  bool number_unsigned(Json::number_unsigned_t v) { return Add(Json(v)); }
-  bool number_float(Json::number_float_t v, const std::string&) { return Add(Json(v)); }
-  bool string(std::string& v) { return Add(Json(std::move(v))); }
-  bool binary(Json::binary_t& v) { return Add(Json(v)); }
-  bool start_object(std::size_t) {
-    Json* added = Insert(Json::object());
-    stack_.push_back({added, {}});
-    return true;
-  }
-  bool key(std::string& k) {
-    key_ = std::move(k);
-    return true;
-  }
-  bool end_object() {
-    stack_.pop_back();
-    return true;
-  }
-  bool start_array(std::size_t) {
-    Json* added = Insert(Json::array());
-    stack_.push_back({added, {}});
-    return true;
-  }
-  bool end_array() {
-    stack_.pop_back();
-    return true;
-  }
-  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) {
-    // The library's message quotes the text around the error: the user's own words.
-    if (Log::RecordText()) throw std::runtime_error(e.what());
-    throw std::runtime_error("JSON の書式が正しくありません (" + std::to_string(position) + " バイト目)");
-  }
-
- private:
-  struct Level {
-    Json* Value;
-    std::unordered_map<std::string, size_t> Keys;
-  };
-  bool Add(Json&& v) {
-    Insert(std::move(v));
-    return true;
-  }
-  Json* Insert(Json&& v) {
-    if (stack_.empty()) {
-      Root = std::move(v);
-      return &Root;
-    }
-    Level& top = stack_.back();
-    if (top.Value->is_array()) {
-      top.Value->push_back(std::move(v));
-      return &top.Value->back();
-    }
-    auto& members = top.Value->get_ref<Json::object_t&>();
-    if (auto it = top.Keys.find(key_); it != top.Keys.end()) {
-      auto slot = members.begin() + static_cast<std::ptrdiff_t>(it->second);
-      slot->second = std::move(v);
-      return &slot->second;
-    }
-    top.Keys.emplace(key_, members.size());
-    members.emplace_back(key_, std::move(v));
-    return &members.back().second;
-  }
-  std::vector<Level> stack_;
-  std::string key_;
-};
 
 // `what` may be a member name of the file, that is a reading or a word the user typed.
 [[noreturn]] void Fail(std::string_view what, std::string_view expected) {
@@ -149,10 +71,12 @@ void StoreFile::NoteOverLimit(const std::filesystem::path& path, size_t count, s
 }
 
 nlohmann::ordered_json StoreFile::Parse(std::string_view text) {
-  OrderedTreeBuilder builder;
-  if (!Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json, true, false))
-    throw std::runtime_error("JSON ではありません");
-  return std::move(builder.Root);
+  std::string error;
+  size_t position = 0;
+  if (auto tree = ParseOrderedJsonStrict(text, &error, &position)) return std::move(*tree);
+  // The library's message quotes the text around the error: the user's own words.
+  if (Log::RecordText()) throw std::runtime_error(error);
+  throw std::runtime_error("JSON の書式が正しくありません (" + std::to_string(position) + " バイト目)");
 }
 
 bool StoreFile::Save(const std::filesystem::path& path, std::string_view bytes, std::string_view warning,

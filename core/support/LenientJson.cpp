@@ -59,13 +59,15 @@ class TreeBuilder {
     open_.pop_back();
     return true;
   }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) {
     error_ = e.what();
+    errorPosition_ = position;
     return false;
   }
 
   Json& Root() { return root_; }
   const std::string& Error() const { return error_; }
+  size_t ErrorPosition() const { return errorPosition_; }
 
  private:
   using Entries = std::vector<std::pair<const std::string, Json>>;
@@ -98,6 +100,7 @@ class TreeBuilder {
   Json root_;
   std::vector<Frame> open_;
   std::string error_;
+  size_t errorPosition_ = 0;
 };
 
 template <typename Json>
@@ -118,6 +121,18 @@ std::optional<Json> Parse(std::string_view text, std::string* error) {
 }
 
 }  // namespace
+
+std::optional<nlohmann::ordered_json> ParseOrderedJsonStrict(std::string_view text, std::string* error,
+                                                             size_t* errorPosition) {
+  TreeBuilder<nlohmann::ordered_json> builder;
+  if (nlohmann::ordered_json::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json,
+                                        true, false)) {
+    return std::move(builder.Root());
+  }
+  if (error) *error = builder.Error();
+  if (errorPosition) *errorPosition = builder.ErrorPosition();
+  return std::nullopt;
+}
 
 std::string StripJsonExtensions(std::string_view in) {
   std::string out;

@@ -19,6 +19,12 @@ std::optional<nlohmann::json> ParseJsonLenient(std::string_view text, std::strin
 // The same, keeping the file's key order. Both take time linear in the text's size.
 std::optional<nlohmann::ordered_json> ParseOrderedJsonLenient(std::string_view text, std::string* error = nullptr);
 
+// Strict JSON (no byte-order mark, comments or trailing commas), keeping the key order, in
+// time linear in the text's size. On failure the library's message, which quotes the text
+// around the fault, and the fault's byte position.
+std::optional<nlohmann::ordered_json> ParseOrderedJsonStrict(std::string_view text, std::string* error = nullptr,
+                                                             size_t* errorPosition = nullptr);
+
 // Settings and snippet files are a few kilobytes; one far beyond any real one is a mistake
 // (or an attack) and is not read, so it cannot stall every session creation.
 inline constexpr size_t MaxSettingsFileBytes = size_t{8} << 20;
