@@ -1,4 +1,5 @@
 #include "core/session/CoreInterface.h"
+#include "core/session/LearningQueue.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,8 @@ namespace vastrel {
 namespace {
 
 // The fixed prefixes of logged failures, so a log can be searched for them.
+// How long releasing a session waits for the learning it confirmed to reach the host.
+constexpr std::chrono::milliseconds kReleaseLearningWait{1000};
 constexpr std::string_view kKeyFailure = "Mac: 入力の処理で例外: ";
 constexpr std::string_view kResetFailure = "Mac: 変換の学習を消せませんでした: ";
 constexpr std::string_view kEntriesFailure = "Mac: 自動で登録した語を読めませんでした: ";
@@ -163,7 +166,13 @@ void* CoreInterface::Create() {
 }
 
 void CoreInterface::Destroy(void* handle) {
-  GuardedVoid(kOtherFailure, FailureForm::Description, "vastrel_destroy", [&] { SessionRegistry::Remove(handle); });
+  GuardedVoid(kOtherFailure, FailureForm::Description, "vastrel_destroy", [&] {
+    SessionRegistry::Remove(handle);
+    // What the session confirmed reaches the host's learner before the release returns, so a
+    // host that saves its learning after closing its sessions (as at a stop) loses none of it.
+    // Bounded: a learner that blocks must not hang the host's release.
+    if (handle != nullptr) DrainSharedLearningQueueFor(kReleaseLearningWait);
+  });
 }
 
 char* CoreInterface::HandleKey(void* handle, int vk, int scalar, int modifiers, const char* before,

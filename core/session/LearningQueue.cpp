@@ -69,6 +69,17 @@ void SerialLearningQueue::Drain() {
   RunLeftovers();
 }
 
+bool SerialLearningQueue::DrainFor(std::chrono::milliseconds limit) {
+  if (_worker.get_id() == std::this_thread::get_id()) return false;
+  bool idle;
+  {
+    std::unique_lock lock(_mutex);
+    idle = _idle.wait_for(lock, limit, [this] { return (_items.empty() && !_busy) || _ended; });
+  }
+  RunLeftovers();
+  return idle;
+}
+
 // The thread's forced unwind carries no C++ object, so the reference that names it in the
 // handler is null by design; the undefined-behaviour checker would flag that binding.
 __attribute__((no_sanitize("null"))) void SerialLearningQueue::RunItem(std::function<void()>& work) {
@@ -132,6 +143,11 @@ std::shared_ptr<LearningQueue> SharedLearningQueue() {
     return new std::shared_ptr<LearningQueue>(std::move(made));
   }();
   return *queue;
+}
+
+bool DrainSharedLearningQueueFor(std::chrono::milliseconds limit) {
+  auto* queue = g_shared.load();
+  return queue == nullptr || queue->DrainFor(limit);
 }
 
 // Runs when the library is unloaded (before its C++ static destructors) and at process

@@ -3,6 +3,7 @@
 // sees the commits in the order the user made them.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -32,6 +33,9 @@ class SerialLearningQueue final : public LearningQueue {
   void Post(std::function<void()> work) override;
   // Waits until everything queued so far has run.
   void Drain();
+  // The same, for at most `limit`; at once on the worker itself (an item cannot wait for
+  // itself). True when the queue was idle in time.
+  bool DrainFor(std::chrono::milliseconds limit);
   // Runs what is still queued, then stops the worker and waits for it to end. Safe to call
   // more than once and from any thread, also after the worker thread was cancelled (what
   // it left queued then runs on the calling thread).
@@ -58,5 +62,9 @@ class SerialLearningQueue final : public LearningQueue {
 // down when this library is unloaded or the process ends, so its worker has left the
 // library's code before the code goes away.
 std::shared_ptr<LearningQueue> SharedLearningQueue();
+
+// Waits, for at most `limit`, until the shared queue has delivered what is queued so far;
+// true at once when no session has made the queue yet.
+bool DrainSharedLearningQueueFor(std::chrono::milliseconds limit);
 
 }  // namespace vastrel

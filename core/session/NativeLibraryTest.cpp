@@ -585,6 +585,45 @@ TEST_F(SessionThroughLibraryTest, TheFlipKeyTurnsTheCompositionToEnglish) {
 
 // Several threads typing into one handle: each call is answered whole, and the session
 // stays whole (run under the sanitizers, an overlap shows as a heap fault).
+// A learner that waits until the host starts releasing its session, then counts.
+struct SlowLearner {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool releasing = false;
+  int delivered = 0;
+
+  static SlowLearner& Get() {
+    static SlowLearner learner;
+    return learner;
+  }
+  static void Learn(const char*, const char*) {
+    auto& l = Get();
+    std::unique_lock lock(l.mutex);
+    l.changed.wait(lock, [&] { return l.releasing; });
+    ++l.delivered;
+  }
+};
+
+// A host that saves its learning once its sessions are closed (the server at a stop) finds all
+// that a session confirmed delivered when the release has returned.
+TEST_F(SessionThroughLibraryTest, ReleasingASessionDeliversTheLearningItConfirmed) {
+  FakeHost::Get().conversions["きょう"] = "きょう\t今日";
+  ASSERT_EQ(api.init_learning(&SlowLearner::Learn), 1);
+  void* h = api.create();
+  ASSERT_NE(h, nullptr);
+  constexpr int kCommits = 3;
+  for (int round = 0; round < kCommits; ++round) Type(h, "kyou \r");
+  auto& learner = SlowLearner::Get();
+  {
+    std::lock_guard lock(learner.mutex);
+    learner.releasing = true;
+  }
+  learner.changed.notify_all();
+  api.destroy(h);
+  std::lock_guard lock(learner.mutex);
+  EXPECT_EQ(learner.delivered, kCommits);
+}
+
 TEST_F(SessionThroughLibraryTest, ThreadsSharingOneHandleTakeTurns) {
   FakeHost::Get().conversions["きょう"] = "きょう\t今日";
   void* h = Create();
