@@ -62,6 +62,7 @@ std::unique_ptr<RunningInputMethod> startInputMethod(StartupEnvironment environm
 
 #include "NorvantaIME/Runtime/InputMenu.h"
 #include "NorvantaIME/Runtime/SettingsNotice.h"
+#include "NorvantaIME/Setup/SetupLaunchSteps.h"
 #if __has_include("NorvantaIME/Runtime/NorvantaConverter.h")
 #include "NorvantaIME/Runtime/NorvantaConverter.h"
 #define NORVANTA_HAS_ENGINE_ADAPTER 1
@@ -133,7 +134,7 @@ int runInputMethodServer(const NativeCore& core) {
   // Never destroyed: the launch check is a delayed task on the process's background queue, which
   // may still run it while the process exits, after this function has returned.
   static auto* actions = new DesktopMenuActions(log);
-  static auto* steps = new NoLaunchSteps(actions);
+  static auto* steps = new SetupLaunchSteps(*new NoLaunchSteps(actions), &SetupContext::forProcess);
 
   StartupEnvironment environment;
   environment.bundle = &platform::mainBundle();
