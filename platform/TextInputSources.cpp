@@ -7,6 +7,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Bundle.h"
+#include "platform/NotificationBus.h"
 #include "platform/SystemLog.h"
 
 namespace platform {
@@ -108,7 +109,9 @@ int TextInputSources::select(const InputSource& source) {
   auto document = load();
   if (!document) return kStoreUnavailable;
   (*document)[kSelectedKey] = entryOf(source);
-  return store(*document) ? 0 : kStoreUnavailable;
+  if (!store(*document)) return kStoreUnavailable;
+  distributedNotifications().post(kSelectedInputSourceChanged);
+  return 0;
 }
 
 std::optional<InputSource> TextInputSources::current() {

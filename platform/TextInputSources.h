@@ -14,6 +14,8 @@ namespace platform {
 
 inline constexpr const char* kInputMethodKind = "Keyboard Input Method";
 inline constexpr const char* kInputModeKind = "Input Mode";
+// Posted on the distributed notifications after the selected source changed.
+inline constexpr const char* kSelectedInputSourceChanged = "SelectedKeyboardInputSourceChanged";
 
 struct InputSource {
   std::string bundleID;

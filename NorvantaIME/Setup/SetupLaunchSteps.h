@@ -1,10 +1,11 @@
 // The launch steps of the setup subsystem over those of the other subsystems: the repair of the
-// input-source registration and login service 2 s after start.
+// input-source registration and login service 2 s after start, and the input-source keeper.
 #pragma once
 
 #include <functional>
 
 #include "NorvantaIME/Runtime/InputControllerStartup.h"
+#include "NorvantaIME/Setup/InputSourceKeeper.h"
 #include "NorvantaIME/Setup/Installation.h"
 
 namespace norvanta {
@@ -16,7 +17,7 @@ class SetupLaunchSteps final : public LaunchSteps {
       : others_(others), context_(std::move(context)) {}
   void makeNotifierDelegate() override { others_.makeNotifierDelegate(); }
   TypingStatistics* createTypingStatistics() override { return others_.createTypingStatistics(); }
-  void startInputSourceKeeper() override { others_.startInputSourceKeeper(); }
+  void startInputSourceKeeper() override { InputSourceKeeper::shared().start(); }
   void scheduleUpdaterStart() override { others_.scheduleUpdaterStart(); }
   void runAutomaticImport() override { others_.runAutomaticImport(); }
   void showAutomaticImportNoticeIfNeeded() override { others_.showAutomaticImportNoticeIfNeeded(); }
