@@ -1,5 +1,5 @@
 // The launch steps of the setup subsystem over those of the other subsystems: the repair of the
-// input-source registration and login service 2 s after start, and the input-source keeper.
+// input-source registration and login service 2 s after start, the input-source keeper and the updater.
 #pragma once
 
 #include <functional>
@@ -7,6 +7,7 @@
 #include "NorvantaIME/Runtime/InputControllerStartup.h"
 #include "NorvantaIME/Setup/InputSourceKeeper.h"
 #include "NorvantaIME/Setup/Installation.h"
+#include "NorvantaIME/Setup/Updater.h"
 
 namespace norvanta {
 
@@ -18,7 +19,7 @@ class SetupLaunchSteps final : public LaunchSteps {
   void makeNotifierDelegate() override { others_.makeNotifierDelegate(); }
   TypingStatistics* createTypingStatistics() override { return others_.createTypingStatistics(); }
   void startInputSourceKeeper() override { InputSourceKeeper::shared().start(); }
-  void scheduleUpdaterStart() override { others_.scheduleUpdaterStart(); }
+  void scheduleUpdaterStart() override { Updater::shared().scheduleStart(); }
   void runAutomaticImport() override { others_.runAutomaticImport(); }
   void showAutomaticImportNoticeIfNeeded() override { others_.showAutomaticImportNoticeIfNeeded(); }
   void scheduleOnboardingIfNeeded() override { others_.scheduleOnboardingIfNeeded(); }
