@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/MainQueue.h"
+#include "NorvantaIME/Setup/testdata/KeeperFakes.h"
 
 namespace norvanta {
 namespace {
@@ -14,13 +14,11 @@ const InputSource kRoman{kID, std::string(kID) + ".Roman", platform::kInputModeK
 const InputSource kOther{"org.other.im", std::string("org.other.im.Hangul"), platform::kInputModeKind};
 
 // The keeper on a fake clock: the desktop, the source list and the change notices are fakes.
-class InputSourceKeeperTest : public ::testing::Test {
+class InputSourceKeeperTest : public ::testing::Test, public testing::KeeperFakes {
  protected:
-  InputSourceKeeperTest() : queue(clock) {}
   void SetUp() override {
     select(kJapanese);
-    keeper = std::make_unique<InputSourceKeeper>(InputSourceKeeper::Services{
-        &sources, &application, &queue, &clock, &bus, &log, kID});
+    keeper = std::make_unique<InputSourceKeeper>(services(kID));
     keeper->start();
   }
   // What the system does when the selected source changes, by the user or by the keeper.
@@ -32,12 +30,6 @@ class InputSourceKeeperTest : public ::testing::Test {
   void advance(double seconds) { queue.runFor(std::chrono::duration_cast<platform::Clock::Duration>(std::chrono::duration<double>(seconds))); }
   std::optional<InputSource> current() { return sources.current(); }
 
-  platform::FakeClock clock;
-  platform::MainQueue queue;
-  platform::FakeTextInputSources sources;
-  platform::FakeApplicationWindows application;
-  platform::InProcessNotificationBus bus;
-  platform::FakeSystemLog log;
   std::unique_ptr<InputSourceKeeper> keeper;
 };
 

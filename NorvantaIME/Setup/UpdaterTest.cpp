@@ -3,17 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "NorvantaIME/Runtime/InputMenu.h"
-#include "platform/MainQueue.h"
+#include "NorvantaIME/Setup/testdata/KeeperFakes.h"
 
 namespace norvanta {
 namespace {
 
 using platform::ActivationPolicy;
 
-class UpdaterTest : public ::testing::Test {
+class UpdaterTest : public ::testing::Test, public testing::KeeperFakes {
  protected:
-  UpdaterTest()
-      : queue(clock), keeper(InputSourceKeeper::Services{&sources, &application, &queue, &clock, &bus, &log, "id"}) {}
+  UpdaterTest() : keeper(services("id")) {}
   std::unique_ptr<Updater> makeUpdater() {
     Updater::Services services{&keeper, &application, &queue, &log, {}, [this] { return settingsVisible; }};
     services.makeController = [this](platform::UpdateDialogDelegate&) {
@@ -26,12 +25,6 @@ class UpdaterTest : public ::testing::Test {
     return std::make_unique<Updater>(std::move(services));
   }
 
-  platform::FakeClock clock;
-  platform::MainQueue queue;
-  platform::FakeTextInputSources sources;
-  platform::FakeApplicationWindows application;
-  platform::InProcessNotificationBus bus;
-  platform::FakeSystemLog log;
   InputSourceKeeper keeper;
   bool settingsVisible = false;
   std::string startError;
