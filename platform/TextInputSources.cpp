@@ -78,6 +78,7 @@ std::optional<std::string> TextInputSources::bundleIdentifier(const std::string&
 int TextInputSources::registerBundle(const std::string& bundlePath) {
   const auto identifier = bundleIdentifier(bundlePath);
   if (!identifier || identifier->empty()) return kNotAnInputMethod;
+  std::lock_guard lock(changing_);
   auto document = load();
   if (!document) return kStoreUnavailable;
   json installed = json::array();
@@ -96,6 +97,7 @@ int TextInputSources::registerBundle(const std::string& bundlePath) {
 }
 
 int TextInputSources::enable(const InputSource& source) {
+  std::lock_guard lock(changing_);
   auto document = load();
   if (!document) return kStoreUnavailable;
   json enabled = arrayAt(*document, kEnabledKey);
@@ -106,10 +108,13 @@ int TextInputSources::enable(const InputSource& source) {
 }
 
 int TextInputSources::select(const InputSource& source) {
-  auto document = load();
-  if (!document) return kStoreUnavailable;
-  (*document)[kSelectedKey] = entryOf(source);
-  if (!store(*document)) return kStoreUnavailable;
+  {
+    std::lock_guard lock(changing_);
+    auto document = load();
+    if (!document) return kStoreUnavailable;
+    (*document)[kSelectedKey] = entryOf(source);
+    if (!store(*document)) return kStoreUnavailable;
+  }
   distributedNotifications().post(kSelectedInputSourceChanged);
   return 0;
 }
@@ -133,6 +138,7 @@ std::optional<json> TextInputSources::enabledList() {
 }
 
 bool TextInputSources::setEnabledList(const json& list) {
+  std::lock_guard lock(changing_);
   auto document = load();
   if (!document) return false;
   (*document)[kEnabledKey] = list;

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,6 +51,10 @@ class TextInputSources {
   virtual bool store(const nlohmann::json& document) = 0;
   // The identifier of the bundle at a path.
   virtual std::optional<std::string> bundleIdentifier(const std::string& bundlePath);
+
+  // Each change reads, edits and replaces the whole document: one at a time in this process (the
+  // launch repair writes from a background queue while the keeper selects on the main one).
+  std::mutex changing_;
 };
 
 // The registry file, read afresh for every question and replaced atomically on every change.
