@@ -10,6 +10,12 @@ trap 'chmod -R u+rwx "$work"; rm -rf "$work"' EXIT
 # The self-check modes make their data folder under TMPDIR: a private one shows what is left.
 export TMPDIR="$work/tmp"
 mkdir -p "$TMPDIR"
+# The setup modes write the user's input-source list and login service: a sandbox home, and no
+# session bus, so the real user's are never touched.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+export XDG_RUNTIME_DIR="$work/run" VASTREL_DATA_DIR="$work/data"
+unset DBUS_SESSION_BUS_ADDRESS
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 failures=0
 fail() {
   echo "FAILED: $*"
@@ -48,9 +54,14 @@ expect 0 out '^usage: norvanta' --help
 expect 0 out '^usage: norvanta' -h
 expect 0 out '^PASS hello$' --check-inputs "$work/good.txt"
 expect 0 out '^1/1 input checks passed$' --check-inputs "$work/good.txt"
-expect 1 err 'not available in this build yet' --install "$work/Norvanta.app"
-expect 1 err 'not available in this build yet' --register
-expect 1 err 'not available in this build yet' --uninstall-agent
+# The setup modes (a whole install is install_test.sh's): refused destinations, the
+# registration into the sandbox's list, and removing a service that was never installed.
+expect 1 err '^Norvanta: インストール先は名前が \.app で終わるフォルダにしてください: ' --install "$work/folder"
+expect 1 err '^Norvanta: インストール先は絶対パスで指定してください: --register$' --install --register
+expect 1 err '^Norvanta: 実行中の Norvanta の中や' --install "$(cd "$(dirname "$norvanta")/../.." && pwd)"
+expect 0 err '' --register
+grep -q '"AppleEnabledInputSources"' "$XDG_CONFIG_HOME/text-input-sources.json" || fail "--register wrote no list"
+expect 0 err '' --uninstall-agent
 # Bad arguments: the reason and the usage on standard error, status 2, nothing started.
 for bad in --check-input --self-test=yes -x extra --checkinputs; do
   expect 2 err "^norvanta: unknown argument \"$bad\"$" "$bad"

@@ -14,6 +14,7 @@
 #include "NorvantaIME/Runtime/NorvantaConverter.h"
 #include "NorvantaIME/Runtime/SelfCheck.h"
 #include "NorvantaIME/Statistics/TypingStats.h"
+#include "NorvantaIME/Setup/Installation.h"
 #include "platform/BackgroundQueue.h"
 #include "platform/Bundle.h"
 #include "platform/MainQueue.h"
@@ -28,6 +29,8 @@ int main(int argc, char** argv) {
   if (const auto status = norvanta::answerWithoutCore(command, platform::mainBundle(), stdout, stderr)) {
     return *status;
   }
+  // "--install", "--register" and "--uninstall-agent" end here, before the core is bound.
+  if (const auto status = norvanta::runSetupMode(command, norvanta::SetupContext::forProcess())) return *status;
 
   // A self-check runs on a fresh data folder, chosen before the core first looks for one, and
   // removed however the run ends.

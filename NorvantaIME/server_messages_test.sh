@@ -10,7 +10,10 @@ work="$(mktemp -d)"
 server=""
 trap '[[ -n "$server" ]] && kill "$server" 2>/dev/null; rm -rf "$work"' EXIT
 export VASTREL_DATA_DIR="$work/data" XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$VASTREL_DATA_DIR" "$XDG_RUNTIME_DIR"
+# The launch repair registers the input source 2 s in: a sandbox home and configuration folder.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+unset DBUS_SESSION_BUS_ADDRESS
+mkdir -p "$VASTREL_DATA_DIR" "$XDG_RUNTIME_DIR" "$HOME"
 chmod 700 "$XDG_RUNTIME_DIR"
 failures=0
 fail() {

@@ -13,8 +13,11 @@ const std::string_view kUsageText =
     "  --self-test           run the built-in end-to-end checks; exit 0 when all pass\n"
     "  --version             print the version\n"
     "  --help, -h            print this text\n"
-    "  --install PATH, --register, --uninstall-agent\n"
-    "                        installation and input-source registration (not available yet)\n";
+    "  --install PATH        copy this bundle to PATH (an absolute path ending in \".app\"),\n"
+    "                        register its input source and install the login service\n"
+    "                        ($XDG_CONFIG_HOME/systemd/user, started with systemctl --user)\n"
+    "  --register            register this bundle's input source\n"
+    "  --uninstall-agent     stop and remove the login service\n";
 
 namespace {
 
@@ -65,10 +68,6 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
 
 std::optional<int> answerWithoutCore(const CommandLine& command, const platform::Bundle& bundle, std::FILE* out,
                                      std::FILE* err) {
-  auto notYet = [err](const char* what) {
-    std::fprintf(err, "norvanta: %s is not available in this build yet\n", what);
-    return 1;
-  };
   switch (command.mode) {
     case Mode::help:
       std::fwrite(kUsageText.data(), 1, kUsageText.size(), out);
@@ -82,9 +81,9 @@ std::optional<int> answerWithoutCore(const CommandLine& command, const platform:
       std::fprintf(out, "Norvanta %s\n", version ? version->c_str() : "?");
       return 0;
     }
-    case Mode::install: return notYet("--install (installing the bundle)");
-    case Mode::uninstallAgent: return notYet("--uninstall-agent (removing the login service)");
-    case Mode::registerSource: return notYet("--register (registering the input source)");
+    case Mode::install:
+    case Mode::uninstallAgent:
+    case Mode::registerSource:
     case Mode::server:
     case Mode::selfTest:
     case Mode::checkInputs: return std::nullopt;

@@ -43,8 +43,8 @@ inline bool isSelfCheck(CommandLine::Mode mode) {
   return mode == CommandLine::Mode::selfTest || mode == CommandLine::Mode::checkInputs;
 }
 
-// Answers the modes that need neither the core nor the server: help and usage errors (status 2),
-// the version, and the setup modes this build does not have (status 1). Nothing for the others.
+// Answers the modes that need neither the core nor the server nor the setup: help and usage
+// errors (status 2) and the version. Nothing for the others.
 std::optional<int> answerWithoutCore(const CommandLine& command, const platform::Bundle& bundle, std::FILE* out,
                                      std::FILE* err);
 

@@ -63,6 +63,7 @@ std::unique_ptr<RunningInputMethod> startInputMethod(StartupEnvironment environm
 #include "NorvantaIME/Runtime/InputMenu.h"
 #include "NorvantaIME/Runtime/SettingsNotice.h"
 #include "NorvantaIME/Statistics/TypingStats.h"
+#include "NorvantaIME/Setup/SetupLaunchSteps.h"
 #if __has_include("NorvantaIME/Runtime/NorvantaConverter.h")
 #include "NorvantaIME/Runtime/NorvantaConverter.h"
 #define NORVANTA_HAS_ENGINE_ADAPTER 1
@@ -134,8 +135,11 @@ int runInputMethodServer(const NativeCore& core) {
   // Never destroyed: the launch check is a delayed task on the process's background queue, which
   // may still run it while the process exits, after this function has returned.
   static auto* actions = new DesktopMenuActions(log);
-  // The statistics are read at launch, in their place among the launch steps.
-  static auto* steps = new NoLaunchSteps(actions, []() -> TypingStatistics* { return &TypingStats::shared(); });
+  // The statistics are read at launch, in their place among the launch steps; the setup is
+  // repaired 2 s in.
+  static auto* steps = new SetupLaunchSteps(
+      *new NoLaunchSteps(actions, []() -> TypingStatistics* { return &TypingStats::shared(); }),
+      &SetupContext::forProcess);
 
   StartupEnvironment environment;
   environment.bundle = &platform::mainBundle();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "NorvantaIME/Runtime/InputController.h"
+#include "NorvantaIME/Setup/Updater.h"
 
 extern char** environ;
 
@@ -84,7 +85,7 @@ void DesktopMenuActions::showSettings() { log_.write("設定ウィンドウは�
 void DesktopMenuActions::showOnboarding() { log_.write("ようこそウィンドウはこの環境では開けません"); }
 void DesktopMenuActions::showWhatsNewTutorial() { log_.write("新しい機能のウィンドウはこの環境では開けません"); }
 void DesktopMenuActions::showStatistics() { log_.write("入力の記録ウィンドウはこの環境では開けません"); }
-void DesktopMenuActions::checkForUpdates() { log_.write("アップデートの確認はこの環境では使えません"); }
+void DesktopMenuActions::checkForUpdates() { Updater::shared().checkForUpdates(); }
 
 void DesktopMenuActions::openFolder(const std::string& path) {
   if (!isOpenableFolder(path)) {
