@@ -110,7 +110,7 @@ NorvantaConverter::NorvantaConverter(Setup setup)
   fs::create_directories(learningFolder_, ec);  // the engine reports what it cannot write
   converter_->setSpellChecker(std::make_unique<PlatformCompletions>());
   options_.specialCandidateProviders = kanakanji::defaultSpecialCandidateProviders();
-  options_.textReplacer = kanakanji::TextReplacer{emojiDictionaryURL()};
+  options_.textReplacer = kanakanji::TextReplacer([] { return emojiDictionaryURL(); });
 }
 
 fs::path NorvantaConverter::resourceURL(std::string_view name) {

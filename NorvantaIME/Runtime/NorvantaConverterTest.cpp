@@ -69,6 +69,14 @@ TEST_F(NorvantaConverterTest, ConvertsWithThePackagedDictionary) {
 }
 
 // What the core receives: clause lines whose readings, joined, are the reading it asked for.
+// The emoji replacer is read from the packaged file when the adapter is made.
+TEST_F(NorvantaConverterTest, BuildsTheEmojiReplacerFromThePackagedFile) {
+  const auto& replacer = converter->options().textReplacer;
+  EXPECT_GT(replacer.emojiGroups().size(), 1500u) << NorvantaConverter::emojiDictionaryURL();
+  const auto cats = replacer.getSearchResult(u"猫", {kanakanji::ConverterBehaviorSemantics::ReplacementTarget::emoji}, true);
+  EXPECT_TRUE(std::any_of(cats.begin(), cats.end(), [](const auto& item) { return item.text == u"🐱"; }));
+}
+
 TEST_F(NorvantaConverterTest, ClauseLinesAsTheCoreReadsThem) {
   HostCallbackServices services;
   services.conversion = converter.get();
