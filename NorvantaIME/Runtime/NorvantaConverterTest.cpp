@@ -142,6 +142,7 @@ TEST_F(NorvantaConverterTest, ADamagedLearningFileIsKeptAndReportedInTheSystemLo
 TEST_F(NorvantaConverterTest, EnglishCandidatesCompleteThroughThePlatformSpellChecker) {
   platform::FakeSpellChecker fake({"program", "progress", "tokyo"});
   platform::setSharedSpellCheckerForTesting(&fake);
+  kanakanji::CompletionCache::shared().clear();  // answers of other checkers are remembered process-wide
   kanakanji::ComposingText typed;
   typed.insertAtCursorPosition(u"prog", kanakanji::InputStyle::direct());
   const auto english = converter->engine().foreignCandidates(typed.input(), u"en-US", -5);
@@ -151,6 +152,32 @@ TEST_F(NorvantaConverterTest, EnglishCandidatesCompleteThroughThePlatformSpellCh
   EXPECT_TRUE(contains(found, u"program") && contains(found, u"progress")) << found.size() << " candidates";
   EXPECT_FALSE(contains(found, u"tokyo"));
   EXPECT_GT(fake.calls(), 0);
+}
+
+// The same road with the system's Hunspell dictionary: its answer is remembered, so asking again
+// costs the checker nothing.
+TEST_F(NorvantaConverterTest, EnglishCompletionsFromHunspellAreCached) {
+  const auto hunspell = platform::HunspellSpellChecker::english();
+  if (!hunspell) GTEST_SKIP() << "no English Hunspell dictionary";
+  platform::setSharedSpellCheckerForTesting(hunspell.get());
+  kanakanji::CompletionCache::shared().clear();
+  kanakanji::ComposingText typed;
+  typed.insertAtCursorPosition(u"progr", kanakanji::InputStyle::direct());
+  const auto first = converter->engine().foreignCandidates(typed.input(), u"en-US", -5);
+  platform::setSharedSpellCheckerForTesting(nullptr);
+  std::vector<std::u16string> found;
+  for (const auto& candidate : first) found.push_back(candidate.text);
+  EXPECT_TRUE(contains(found, u"program")) << found.size() << " candidates";
+  const auto key = kanakanji::CompletionCache::key({0, 5}, u"progr", u"en-US");
+  const auto cached = kanakanji::CompletionCache::shared().find(key);
+  ASSERT_TRUE(cached && *cached);
+  EXPECT_TRUE(contains(**cached, u"program"));
+  // Another checker is not asked: the remembered answer serves.
+  platform::FakeSpellChecker empty({});
+  platform::setSharedSpellCheckerForTesting(&empty);
+  EXPECT_EQ(converter->engine().foreignCandidates(typed.input(), u"en-US", -5).size(), first.size());
+  platform::setSharedSpellCheckerForTesting(nullptr);
+  EXPECT_EQ(empty.calls(), 0);
 }
 
 // Sets (or with nullptr unsets) an environment variable for one scope.
