@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "ConverterUtils/StringUtils.h"
+#include "KanaKanjiEngine/CandidateSources/SplitText.h"
 
 namespace kanakanji {
 namespace {
@@ -23,17 +24,6 @@ std::vector<std::u16string_view> piecesOf(std::u16string_view tag) {
     start = end + 1;
   }
   return out;
-}
-
-std::vector<std::u16string> splitAtCommas(std::u16string_view text) {
-  std::vector<std::u16string> out;
-  size_t start = 0;
-  for (;;) {
-    const size_t comma = text.find(u',', start);
-    out.emplace_back(text.substr(start, comma == std::u16string_view::npos ? std::u16string_view::npos : comma - start));
-    if (comma == std::u16string_view::npos) return out;
-    start = comma + 1;
-  }
 }
 
 std::string ascii(std::u16string_view text) {
@@ -150,12 +140,12 @@ std::optional<RandomTemplateLiteral> RandomTemplateLiteral::importTag(std::u16st
     // Export escapes each element and then the joined text: each element is unescaped once more
     // here, so an element holding a comma comes back as itself.
     Strings list;
-    for (auto& element : splitAtCommas(value)) list.push_back(templateDataSpecificUnescaped(element));
+    for (const auto element : splitKeepingEmpty(value, u',')) list.push_back(templateDataSpecificUnescaped(element));
     return RandomTemplateLiteral(std::move(list));
   }
-  std::vector<std::u16string> numbers;
-  for (auto& piece : splitAtCommas(value)) {
-    if (!piece.empty()) numbers.push_back(std::move(piece));
+  std::vector<std::u16string_view> numbers;
+  for (const auto piece : splitKeepingEmpty(value, u',')) {
+    if (!piece.empty()) numbers.push_back(piece);
   }
   if (numbers.size() < 2) return std::nullopt;
   if (type == u"int") return RandomTemplateLiteral(IntRange{parseInt(numbers[0]).value_or(0), parseInt(numbers[1]).value_or(0)});

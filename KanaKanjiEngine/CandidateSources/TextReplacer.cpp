@@ -9,6 +9,7 @@
 
 #include "ConverterUtils/Character.h"
 #include "ConverterUtils/CharacterUtils.h"
+#include "KanaKanjiEngine/CandidateSources/SplitText.h"
 #include "KanaKanjiEngine/DictionaryStore/DictionaryWarning.h"
 
 namespace kanakanji {
@@ -32,20 +33,9 @@ std::optional<std::u16string> decodeStrictly(std::string_view utf8) {
   return out;
 }
 
-std::vector<std::u16string_view> split(std::u16string_view text, char16_t separator) {
-  std::vector<std::u16string_view> out;
-  size_t start = 0;
-  for (;;) {
-    const size_t at = text.find(separator, start);
-    out.push_back(text.substr(start, at == std::u16string_view::npos ? std::u16string_view::npos : at - start));
-    if (at == std::u16string_view::npos) return out;
-    start = at + 1;
-  }
-}
-
 std::vector<std::u16string> nonEmptyItems(std::u16string_view field) {
   std::vector<std::u16string> out;
-  for (const auto item : split(field, u',')) {
+  for (const auto item : splitKeepingEmpty(field, u',')) {
     if (!item.empty()) out.push_back(nfc(item));
   }
   return out;
@@ -100,7 +90,7 @@ TextReplacer TextReplacer::fromText(std::string_view utf8, std::string_view sour
     while (end < text->size() && !isLineBreak((*text)[end])) ++end;
     const std::u16string_view line = std::u16string_view(*text).substr(start, end - start);
     if (!line.empty()) {
-      const auto fields = split(line, u'\t');
+      const auto fields = splitKeepingEmpty(line, u'\t');
       if (fields.size() != 3) {
         // What comes after a damaged line cannot be trusted to be lines of this file.
         dictionaryWarning("Warning: the emoji dictionary " + std::string(source) + " has a malformed line " +

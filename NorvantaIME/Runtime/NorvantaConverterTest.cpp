@@ -46,6 +46,18 @@ class NorvantaConverterTest : public ::testing::Test {
     return std::find(list.begin(), list.end(), text) != list.end();
   }
 
+  // The engine's English candidate texts for a typed word, with `checker` as the platform's.
+  std::vector<std::u16string> englishCandidates(std::u16string_view word, platform::SpellChecker& checker) {
+    platform::setSharedSpellCheckerForTesting(&checker);
+    kanakanji::ComposingText typed;
+    typed.insertAtCursorPosition(word, kanakanji::InputStyle::direct());
+    const auto english = converter->engine().foreignCandidates(typed.input(), u"en-US", -5);
+    platform::setSharedSpellCheckerForTesting(nullptr);
+    std::vector<std::u16string> found;
+    for (const auto& candidate : english) found.push_back(candidate.text);
+    return found;
+  }
+
   testing::TestFolder folder;
   platform::FakeClock clock;
   platform::MainQueue queue{clock};
@@ -141,14 +153,8 @@ TEST_F(NorvantaConverterTest, ADamagedLearningFileIsKeptAndReportedInTheSystemLo
 // The engine's English candidates take their completions from the platform's spell checker.
 TEST_F(NorvantaConverterTest, EnglishCandidatesCompleteThroughThePlatformSpellChecker) {
   platform::FakeSpellChecker fake({"program", "progress", "tokyo"});
-  platform::setSharedSpellCheckerForTesting(&fake);
   kanakanji::CompletionCache::shared().clear();  // answers of other checkers are remembered process-wide
-  kanakanji::ComposingText typed;
-  typed.insertAtCursorPosition(u"prog", kanakanji::InputStyle::direct());
-  const auto english = converter->engine().foreignCandidates(typed.input(), u"en-US", -5);
-  platform::setSharedSpellCheckerForTesting(nullptr);
-  std::vector<std::u16string> found;
-  for (const auto& candidate : english) found.push_back(candidate.text);
+  const auto found = englishCandidates(u"prog", fake);
   EXPECT_TRUE(contains(found, u"program") && contains(found, u"progress")) << found.size() << " candidates";
   EXPECT_FALSE(contains(found, u"tokyo"));
   EXPECT_GT(fake.calls(), 0);
@@ -159,14 +165,8 @@ TEST_F(NorvantaConverterTest, EnglishCandidatesCompleteThroughThePlatformSpellCh
 TEST_F(NorvantaConverterTest, EnglishCompletionsFromHunspellAreCached) {
   const auto hunspell = platform::HunspellSpellChecker::english();
   if (!hunspell) GTEST_SKIP() << "no English Hunspell dictionary";
-  platform::setSharedSpellCheckerForTesting(hunspell.get());
   kanakanji::CompletionCache::shared().clear();
-  kanakanji::ComposingText typed;
-  typed.insertAtCursorPosition(u"progr", kanakanji::InputStyle::direct());
-  const auto first = converter->engine().foreignCandidates(typed.input(), u"en-US", -5);
-  platform::setSharedSpellCheckerForTesting(nullptr);
-  std::vector<std::u16string> found;
-  for (const auto& candidate : first) found.push_back(candidate.text);
+  const auto found = englishCandidates(u"progr", *hunspell);
   EXPECT_TRUE(contains(found, u"program")) << found.size() << " candidates";
   const auto key = kanakanji::CompletionCache::key({0, 5}, u"progr", u"en-US");
   const auto cached = kanakanji::CompletionCache::shared().find(key);
@@ -174,9 +174,7 @@ TEST_F(NorvantaConverterTest, EnglishCompletionsFromHunspellAreCached) {
   EXPECT_TRUE(contains(**cached, u"program"));
   // Another checker is not asked: the remembered answer serves.
   platform::FakeSpellChecker empty({});
-  platform::setSharedSpellCheckerForTesting(&empty);
-  EXPECT_EQ(converter->engine().foreignCandidates(typed.input(), u"en-US", -5).size(), first.size());
-  platform::setSharedSpellCheckerForTesting(nullptr);
+  EXPECT_EQ(englishCandidates(u"progr", empty), found);
   EXPECT_EQ(empty.calls(), 0);
 }
 
