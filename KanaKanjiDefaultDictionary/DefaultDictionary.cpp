@@ -71,8 +71,14 @@ std::string DefaultDictionary::emojiFileName(int major, int minor) {
 }
 
 TextReplacer DefaultDictionary::emojiTextReplacer() {
-  // No platform version to follow here: the newest emoji set.
-  return TextReplacer{defaultResourceFolder() / "EmojiDictionary" / emojiFileName(99, 0)};
+  // No platform version to follow here: the newest emoji set, the one file the build makes.
+  return TextReplacer([] {
+    try {
+      return defaultResourceFolder() / "EmojiDictionary" / emojiFileName(99, 0);
+    } catch (const ResourceBundleError&) {
+      return fs::path();  // no bundle: the replacer reports the missing file and stays empty
+    }
+  });
 }
 
 }  // namespace kanakanji

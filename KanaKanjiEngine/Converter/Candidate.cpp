@@ -1,10 +1,5 @@
 #include "KanaKanjiEngine/Converter/Candidate.h"
 
-#include <unicode/calendar.h>
-#include <unicode/locid.h>
-#include <unicode/smpdtfmt.h>
-#include <unicode/unistr.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -14,6 +9,7 @@
 #include <unordered_map>
 
 #include "ConverterUtils/Character.h"
+#include "KanaKanjiEngine/CandidateSources/TemplateLiteral.h"
 #include "KanaKanjiEngine/DictionaryStore/DicdataStore.h"
 
 namespace kanakanji {
@@ -64,113 +60,15 @@ const std::vector<std::u16string_view>& randomLiterals() {
   return l;
 }
 
-// The value of attribute `name` in a matched tag (the text between `name="` and the next quote).
-std::u16string attribute(std::u16string_view tag, std::u16string_view name) {
-  std::u16string key(name);
-  key += u"=\"";
-  const size_t p = tag.find(key);
-  if (p == std::u16string_view::npos) return {};
-  const size_t start = p + key.size();
-  const size_t end = tag.find(u'"', start);
-  return std::u16string(tag.substr(start, end == std::u16string_view::npos ? tag.size() - start : end - start));
-}
-
-std::optional<long long> parseInteger(const std::u16string& s) {
-  if (s.empty()) return std::nullopt;
-  std::string ascii;
-  for (char16_t c : s) {
-    if (c > 0x7F) return std::nullopt;
-    ascii += static_cast<char>(c);
-  }
-  try {
-    size_t used = 0;
-    const long long v = std::stoll(ascii, &used);
-    if (used != ascii.size()) return std::nullopt;
-    return v;
-  } catch (...) {
-    return std::nullopt;
-  }
-}
-
-std::optional<double> parseDouble(const std::u16string& s) {
-  std::string ascii;
-  for (char16_t c : s) {
-    if (c > 0x7F) return std::nullopt;
-    ascii += static_cast<char>(c);
-  }
-  try {
-    size_t used = 0;
-    const double v = std::stod(ascii, &used);
-    if (used != ascii.size() || !std::isfinite(v)) return std::nullopt;
-    return v;
-  } catch (...) {
-    return std::nullopt;
-  }
-}
-
-std::u16string toU16(const icu::UnicodeString& s) {
-  return std::u16string(reinterpret_cast<const char16_t*>(s.getBuffer()), static_cast<size_t>(s.length()));
-}
-
+// A tag that does not import (a type or language this system does not write) stays as it stands.
 std::u16string defaultDatePreview(std::u16string_view tag) {
-  const std::u16string format = attribute(tag, u"format");
-  const std::u16string type = attribute(tag, u"type");
-  const std::u16string language = attribute(tag, u"language");
-  const long long delta = parseInteger(attribute(tag, u"delta")).value_or(0);
-  const long long unit = parseInteger(attribute(tag, u"deltaunit")).value_or(0);
-  if ((type != u"western" && type != u"japanese") || (language != u"en_US" && language != u"ja_JP")) {
-    return std::u16string(tag);  // not a tag this system writes: left as it stands
-  }
-  std::string localeName = language == u"ja_JP" ? "ja_JP" : "en_US";
-  if (type == u"japanese") localeName += "@calendar=japanese";
-  UErrorCode status = U_ZERO_ERROR;
-  const icu::Locale locale(localeName.c_str());
-  icu::SimpleDateFormat formatter(icu::UnicodeString(format.data(), static_cast<int32_t>(format.size())), locale,
-                                  status);
-  if (U_FAILURE(status)) return {};
-  const auto now = std::chrono::system_clock::now();
-  const double millis =
-      static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count()) +
-      static_cast<double>(delta) * static_cast<double>(unit) * 1000.0;
-  icu::UnicodeString out;
-  formatter.format(millis, out);
-  return toU16(out);
+  const auto literal = DateTemplateLiteral::importTag(tag);
+  return literal ? literal->previewString() : std::u16string(tag);
 }
 
 std::u16string defaultRandomPreview(std::u16string_view tag) {
-  const std::u16string type = attribute(tag, u"type");
-  const std::u16string value = attribute(tag, u"value");
-  std::vector<std::u16string> parts;
-  size_t start = 0;
-  for (;;) {
-    const size_t comma = value.find(u',', start);
-    parts.push_back(value.substr(start, comma == std::u16string::npos ? std::u16string::npos : comma - start));
-    if (comma == std::u16string::npos) break;
-    start = comma + 1;
-  }
-  static thread_local std::mt19937_64 rng{std::random_device{}()};
-  if (type == u"string") {
-    std::uniform_int_distribution<size_t> pick(0, parts.size() - 1);
-    return parts[pick(rng)];
-  }
-  if (parts.size() < 2) return {};
-  if (type == u"int") {
-    auto lo = parseInteger(parts[0]);
-    auto hi = parseInteger(parts[1]);
-    if (!lo || !hi || *lo > *hi) return {};
-    std::uniform_int_distribution<long long> pick(*lo, *hi);
-    const std::string s = std::to_string(pick(rng));
-    return std::u16string(s.begin(), s.end());
-  }
-  if (type == u"double") {
-    auto lo = parseDouble(parts[0]);
-    auto hi = parseDouble(parts[1]);
-    if (!lo || !hi || *lo > *hi) return {};
-    std::uniform_real_distribution<double> pick(*lo, *hi);
-    const std::string s = std::to_string(pick(rng));
-    return std::u16string(s.begin(), s.end());
-  }
-  return std::u16string(tag);
+  const auto literal = RandomTemplateLiteral::importTag(tag);
+  return literal ? literal->previewString() : std::u16string(tag);
 }
 
 // One kind of tag: expands the leftmost match and searches again from the start. `budget` counts

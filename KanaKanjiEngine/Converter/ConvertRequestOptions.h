@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "KanaKanjiEngine/CandidateSources/SpecialCandidateProvider.h"
+#include "KanaKanjiEngine/CandidateSources/TextReplacer.h"
 #include "KanaKanjiEngine/DictionaryStore/KeyboardLanguage.h"
 #include "KanaKanjiEngine/DictionaryStore/LearningConfig.h"
 
@@ -19,18 +20,6 @@ namespace kanakanji {
 std::optional<KeyboardLanguage> keyboardLanguageFromRawValue(std::u16string_view raw);
 std::u16string rawValue(KeyboardLanguage language);
 
-// The emoji text replacer that next-word prediction uses; its contents come with the candidate sources.
-struct TextReplacer {
-  std::filesystem::path emojiFile;
-};
-
-struct ConverterBehaviorSemantics {
-  enum class ReplacementTarget : uint8_t { emoji = 0 };
-  static std::optional<ReplacementTarget> replacementTargetFromRawValue(uint8_t raw) {
-    if (raw == 0) return ReplacementTarget::emoji;
-    return std::nullopt;
-  }
-};
 
 struct ConvertRequestOptions {
   enum class PredictionMode { autoMix, manualMix, disabled };

@@ -184,7 +184,7 @@ KanaKanjiConverter::KanaKanjiConverter(std::shared_ptr<DicdataStore> dicdataStor
     : store_(std::move(dicdataStore)),
       converter_{*store_},
       dicdataStoreState_(store_->prepareState()),
-      checker_(std::make_unique<SpellChecker>()),
+      checker_(std::make_shared<SystemSpellChecker>()),
       prediction_(std::make_unique<ConversionPredictionSource>()),
       checkerInitialized_{{KeyboardLanguage::none, true}, {KeyboardLanguage::ja_JP, true}},
       activeSessionID_(kDefaultSession) {
@@ -257,8 +257,8 @@ void KanaKanjiConverter::updateUserDictionaryURL(const std::filesystem::path& ur
 void KanaKanjiConverter::setKeyboardLanguage(KeyboardLanguage language) {
   dicdataStoreState_->keyboardLanguage = language;
   if (checkerInitialized_[language]) return;
-  if (language == KeyboardLanguage::en_US) checker_->completions(u"a", u"en-US");
-  if (language == KeyboardLanguage::el_GR) checker_->completions(u"a", u"el-GR");
+  if (language == KeyboardLanguage::en_US) (void)checker_.completions({0, 1}, u"a", u"en-US");
+  if (language == KeyboardLanguage::el_GR) (void)checker_.completions({0, 1}, u"a", u"el-GR");
   checkerInitialized_[language] = true;
 }
 
@@ -464,7 +464,8 @@ std::vector<Candidate> KanaKanjiConverter::foreignCandidates(const std::vector<C
   }
   const int n = static_cast<int>(input.size());
   auto withCompletions = [&](std::vector<Candidate>& into, std::u16string_view checkerLanguage) {
-    const auto completions = checker_->completions(typed, checkerLanguage);
+    const auto completions = checker_.completions({0, typed.size()}, typed, checkerLanguage).value_or(
+        std::vector<std::u16string>{});
     if (completions.empty()) return;
     into.push_back(singleElementCandidate(typed, typed, penalty, penalty, n));
     const float step = 10.0f / static_cast<float>(completions.size());

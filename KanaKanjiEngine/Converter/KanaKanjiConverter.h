@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "KanaKanjiEngine/CandidateSources/SpellChecker.h"
 #include "KanaKanjiEngine/Composition/ComposingText.h"
 #include "KanaKanjiEngine/Converter/Candidate.h"
 #include "KanaKanjiEngine/Converter/ConvertRequestOptions.h"
@@ -22,17 +23,6 @@
 #include "KanaKanjiEngine/DictionaryStore/DicdataStoreState.h"
 
 namespace kanakanji {
-
-// The system spell checker behind English completion. The default knows no words.
-class SpellChecker {
- public:
-  virtual ~SpellChecker() = default;
-  virtual std::vector<std::u16string> completions(std::u16string_view text, std::u16string_view language) {
-    (void)text;
-    (void)language;
-    return {};
-  }
-};
 
 // Japanese completions and their per-session cache. The default gives none; it is only asked when a
 // request turns Japanese prediction on, which the application never does.
@@ -139,7 +129,9 @@ class KanaKanjiConverter {
   };
   const LatticeStatistics& lastLatticeStatistics() const { return lastStatistics_; }
 
-  void setSpellChecker(std::unique_ptr<SpellChecker> checker) { checker_ = std::move(checker); }
+  // The system checker behind English completions (the default knows no words); its answers go
+  // through the process-wide completion cache.
+  void setSpellChecker(std::shared_ptr<SystemSpellChecker> checker) { checker_.checker = std::move(checker); }
   void setPredictionSource(std::unique_ptr<ConversionPredictionSource> source) { prediction_ = std::move(source); }
 
  private:
@@ -167,7 +159,7 @@ class KanaKanjiConverter {
   std::shared_ptr<DicdataStore> store_;
   Kana2Kanji converter_;
   std::unique_ptr<DicdataStoreState> dicdataStoreState_;
-  std::unique_ptr<SpellChecker> checker_;
+  SpellChecker checker_;
   std::unique_ptr<ConversionPredictionSource> prediction_;
   std::map<KeyboardLanguage, bool> checkerInitialized_;
   std::map<ConversionSessionID, SessionState> sessions_;

@@ -237,7 +237,7 @@ TEST(EnglishCandidatesTest, CompletionsFollowTheTypedText) {
   TempDir dir;
   writeFixtureDictionary(dir.path(), {});
   KanaKanjiConverter converter(std::make_shared<DicdataStore>(dir.path()));
-  struct Checker : SpellChecker {
+  struct Checker : SystemSpellChecker {
     std::vector<std::u16string> completions(std::u16string_view text, std::u16string_view language) override {
       if (text == u"teh" && language == u"en-US") return {u"the", u"then"};
       return {};

@@ -37,7 +37,7 @@ constexpr std::u16string_view kWarmUpReadings[] = {
 
 // The engine's English completions come from the platform's spell checker, asked at each call so
 // that the shared checker in force then answers.
-class PlatformCompletions final : public kanakanji::SpellChecker {
+class PlatformCompletions final : public kanakanji::SystemSpellChecker {
  public:
   std::vector<std::u16string> completions(std::u16string_view text, std::u16string_view language) override {
     std::vector<std::u16string> out;
@@ -108,9 +108,9 @@ NorvantaConverter::NorvantaConverter(Setup setup)
   routeEngineWarningsToSystemLog();
   std::error_code ec;
   fs::create_directories(learningFolder_, ec);  // the engine reports what it cannot write
-  converter_->setSpellChecker(std::make_unique<PlatformCompletions>());
+  converter_->setSpellChecker(std::make_shared<PlatformCompletions>());
   options_.specialCandidateProviders = kanakanji::defaultSpecialCandidateProviders();
-  options_.textReplacer = kanakanji::TextReplacer{emojiDictionaryURL()};
+  options_.textReplacer = kanakanji::TextReplacer([] { return emojiDictionaryURL(); });
 }
 
 fs::path NorvantaConverter::resourceURL(std::string_view name) {

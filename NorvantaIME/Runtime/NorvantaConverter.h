@@ -88,6 +88,7 @@ class NorvantaConverter final : public ConversionService {
   bool saveScheduled() const { return saveScheduled_; }
   const std::filesystem::path& learningFolder() const { return learningFolder_; }
   kanakanji::KanaKanjiConverter& engine() { return *converter_; }
+  const kanakanji::ConvertRequestOptions& options() const { return options_; }
   // How many requests reached the engine (for tests of the cache).
   int requestCount() const { return requestCount_; }
   size_t cachedReadings() const { return cacheOrder_.size(); }

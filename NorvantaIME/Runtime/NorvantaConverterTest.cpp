@@ -46,6 +46,18 @@ class NorvantaConverterTest : public ::testing::Test {
     return std::find(list.begin(), list.end(), text) != list.end();
   }
 
+  // The engine's English candidate texts for a typed word, with `checker` as the platform's.
+  std::vector<std::u16string> englishCandidates(std::u16string_view word, platform::SpellChecker& checker) {
+    platform::setSharedSpellCheckerForTesting(&checker);
+    kanakanji::ComposingText typed;
+    typed.insertAtCursorPosition(word, kanakanji::InputStyle::direct());
+    const auto english = converter->engine().foreignCandidates(typed.input(), u"en-US", -5);
+    platform::setSharedSpellCheckerForTesting(nullptr);
+    std::vector<std::u16string> found;
+    for (const auto& candidate : english) found.push_back(candidate.text);
+    return found;
+  }
+
   testing::TestFolder folder;
   platform::FakeClock clock;
   platform::MainQueue queue{clock};
@@ -69,6 +81,14 @@ TEST_F(NorvantaConverterTest, ConvertsWithThePackagedDictionary) {
 }
 
 // What the core receives: clause lines whose readings, joined, are the reading it asked for.
+// The emoji replacer is read from the packaged file when the adapter is made.
+TEST_F(NorvantaConverterTest, BuildsTheEmojiReplacerFromThePackagedFile) {
+  const auto& replacer = converter->options().textReplacer;
+  EXPECT_GT(replacer.emojiGroups().size(), 1500u) << NorvantaConverter::emojiDictionaryURL();
+  const auto cats = replacer.getSearchResult(u"猫", {kanakanji::ConverterBehaviorSemantics::ReplacementTarget::emoji}, true);
+  EXPECT_TRUE(std::any_of(cats.begin(), cats.end(), [](const auto& item) { return item.text == u"🐱"; }));
+}
+
 TEST_F(NorvantaConverterTest, ClauseLinesAsTheCoreReadsThem) {
   HostCallbackServices services;
   services.conversion = converter.get();
@@ -133,16 +153,29 @@ TEST_F(NorvantaConverterTest, ADamagedLearningFileIsKeptAndReportedInTheSystemLo
 // The engine's English candidates take their completions from the platform's spell checker.
 TEST_F(NorvantaConverterTest, EnglishCandidatesCompleteThroughThePlatformSpellChecker) {
   platform::FakeSpellChecker fake({"program", "progress", "tokyo"});
-  platform::setSharedSpellCheckerForTesting(&fake);
-  kanakanji::ComposingText typed;
-  typed.insertAtCursorPosition(u"prog", kanakanji::InputStyle::direct());
-  const auto english = converter->engine().foreignCandidates(typed.input(), u"en-US", -5);
-  platform::setSharedSpellCheckerForTesting(nullptr);
-  std::vector<std::u16string> found;
-  for (const auto& candidate : english) found.push_back(candidate.text);
+  kanakanji::CompletionCache::shared().clear();  // answers of other checkers are remembered process-wide
+  const auto found = englishCandidates(u"prog", fake);
   EXPECT_TRUE(contains(found, u"program") && contains(found, u"progress")) << found.size() << " candidates";
   EXPECT_FALSE(contains(found, u"tokyo"));
   EXPECT_GT(fake.calls(), 0);
+}
+
+// The same road with the system's Hunspell dictionary: its answer is remembered, so asking again
+// costs the checker nothing.
+TEST_F(NorvantaConverterTest, EnglishCompletionsFromHunspellAreCached) {
+  const auto hunspell = platform::HunspellSpellChecker::english();
+  if (!hunspell) GTEST_SKIP() << "no English Hunspell dictionary";
+  kanakanji::CompletionCache::shared().clear();
+  const auto found = englishCandidates(u"progr", *hunspell);
+  EXPECT_TRUE(contains(found, u"program")) << found.size() << " candidates";
+  const auto key = kanakanji::CompletionCache::key({0, 5}, u"progr", u"en-US");
+  const auto cached = kanakanji::CompletionCache::shared().find(key);
+  ASSERT_TRUE(cached && *cached);
+  EXPECT_TRUE(contains(**cached, u"program"));
+  // Another checker is not asked: the remembered answer serves.
+  platform::FakeSpellChecker empty({});
+  EXPECT_EQ(englishCandidates(u"progr", empty), found);
+  EXPECT_EQ(empty.calls(), 0);
 }
 
 // Sets (or with nullptr unsets) an environment variable for one scope.
