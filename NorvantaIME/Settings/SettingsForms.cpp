@@ -1,19 +1,32 @@
 #include "NorvantaIME/Settings/SettingsForms.h"
 
+#include <initializer_list>
+
 #include "NorvantaIME/Settings/SettingsModel.h"
 
 namespace norvanta {
 
 namespace {
 
-SettingToggle settingToggle(const char* title, const char* detail, Setting<bool>& value,
-                     std::function<bool()> enabled = {}) {
-  SettingToggle t;
-  t.title = title;
-  if (detail != nullptr) t.detail = detail;
-  t.value = &value;
-  t.enabled = std::move(enabled);
-  return t;
+// One switch of a form: its texts and the setting it is bound to.
+struct ToggleRow {
+  const char* title;
+  const char* detail;
+  Setting<bool> SettingsModel::*value;
+};
+
+// The switches of `rows`, in order; the last one is enabled only while `lastEnabled` says so.
+void addToggles(FormSection& section, SettingsModel& model, std::initializer_list<ToggleRow> rows,
+                std::function<bool()> lastEnabled = {}) {
+  size_t index = 0;
+  for (const ToggleRow& row : rows) {
+    SettingToggle t;
+    t.title = row.title;
+    if (row.detail != nullptr) t.detail = row.detail;
+    t.value = &(model.*row.value);
+    if (++index == rows.size()) t.enabled = lastEnabled;
+    section.items.push_back(std::move(t));
+  }
 }
 
 }  // namespace
@@ -46,23 +59,26 @@ std::vector<FormSection> generalSettingsSections(SettingsModel& model) {
   std::vector<FormSection> sections;
 
   FormSection input{"入力", std::nullopt, {}};
-  input.items.push_back(settingToggle("Norvanta を有効にする",
-                               "OFF にすると、キーをすべてそのままアプリに渡します (入力メニューから Norvanta を外さずに一時停止できます)。",
-                               model.enabled));
-  input.items.push_back(settingToggle("ライブ変換", "Space を押さなくても、打ったそばから漢字に変換して表示します。",
-                               model.liveConversion));
-  input.items.push_back(settingToggle("英単語の前後に半角スペース",
-                               "確定するとき、日本語と英単語の間に半角スペースを入れます (今日はGitHubにpushした → 今日は GitHub に push した)。",
-                               model.spaceAroundEnglish));
-  input.items.push_back(settingToggle("/ $ @ で始まる語はそのまま入力",
-                               "行の先頭か空白の直後に打った /compact・$skill・@ファイル名 は、変換せずに 1 文字ずつそのままアプリに渡します (Claude Code・Codex などの補完が出ます)。空白を打つと普通の入力に戻ります。OFF にすると /compactして のように変換ボックスで判定します。",
-                               model.sigilWordsDirect));
+  addToggles(input, model, {
+      {"Norvanta を有効にする",
+       "OFF にすると、キーをすべてそのままアプリに渡します (入力メニューから Norvanta を外さずに一時停止できます)。",
+       &SettingsModel::enabled},
+      {"ライブ変換", "Space を押さなくても、打ったそばから漢字に変換して表示します。", &SettingsModel::liveConversion},
+      {"英単語の前後に半角スペース",
+       "確定するとき、日本語と英単語の間に半角スペースを入れます (今日はGitHubにpushした → 今日は GitHub に push した)。",
+       &SettingsModel::spaceAroundEnglish},
+      {"/ $ @ で始まる語はそのまま入力",
+       "行の先頭か空白の直後に打った /compact・$skill・@ファイル名 は、変換せずに 1 文字ずつそのままアプリに渡します (Claude Code・Codex などの補完が出ます)。空白を打つと普通の入力に戻ります。OFF にすると /compactして のように変換ボックスで判定します。",
+       &SettingsModel::sigilWordsDirect},
+  });
   sections.push_back(std::move(input));
 
   FormSection flip{"反転", std::nullopt, {}};
-  flip.items.push_back(settingToggle("誤判定をその場で反転",
-                              "英語のつもりが日本語になった (define → でふぃね)・日本語のつもりが英語になったときに下のキーを押すと、最後の語の英語と日本語を入れ替えます。確定した直後なら、その語を変換ボックスに戻して入れ替えます (Enter で確定)。入れ替えた語は覚えて、次からはその通りに判定します。",
-                              model.flipLanguage));
+  addToggles(flip, model, {
+      {"誤判定をその場で反転",
+       "英語のつもりが日本語になった (define → でふぃね)・日本語のつもりが英語になったときに下のキーを押すと、最後の語の英語と日本語を入れ替えます。確定した直後なら、その語を変換ボックスに戻して入れ替えます (Enter で確定)。入れ替えた語は覚えて、次からはその通りに判定します。",
+       &SettingsModel::flipLanguage},
+  });
   FlipKeyPicker picker;
   picker.label = "反転キー";
   picker.value = &model.flipKey;
@@ -71,12 +87,12 @@ std::vector<FormSection> generalSettingsSections(SettingsModel& model) {
   sections.push_back(std::move(flip));
 
   FormSection diagnosis{"診断", std::nullopt, {}};
-  diagnosis.items.push_back(settingToggle("ファイルにログを書く",
-                                   "データフォルダの vastrel.log に動作の記録を書きます (うまく動かないときの調査用)。",
-                                   model.fileLog));
-  diagnosis.items.push_back(settingToggle("ログに入力した文字を残す",
-                                   "確定した文字列や読みもログに残します。調べ終わったら OFF にしてください。",
-                                   model.logTypedText, [m] { return m->fileLog.get(); }));
+  addToggles(diagnosis, model, {
+      {"ファイルにログを書く", "データフォルダの vastrel.log に動作の記録を書きます (うまく動かないときの調査用)。",
+       &SettingsModel::fileLog},
+      {"ログに入力した文字を残す", "確定した文字列や読みもログに残します。調べ終わったら OFF にしてください。",
+       &SettingsModel::logTypedText},
+  }, [m] { return m->fileLog.get(); });
   sections.push_back(std::move(diagnosis));
 
   FormSection files{std::nullopt, "設定は変えるとすぐ保存され、開いている入力欄にもそのまま効きます。", {}};
@@ -99,27 +115,32 @@ std::vector<FormSection> ConversionSettingsForm::sections() {
   std::vector<FormSection> sections;
 
   FormSection conversion{"変換", std::nullopt, {}};
-  conversion.items.push_back(settingToggle("打ち間違いを直す",
-                                    "Space・Enter で変換・確定するとき、ローマ字の押し間違い (onegaishimsu → お願いします) や英語のよくある綴り間違い (teh → the) を直します。",
-                                    model_.correctTypos));
-  conversion.items.push_back(settingToggle("確定後も文脈に合わせて直す",
-                                    "英語とも日本語とも読める語 (i, sushi など) を確定した後、次の語で英語か日本語かがはっきりしたら確定し直します (i → 胃 の後に want と打つと I want)。",
-                                    model_.autoCorrectAfterCommit,
-                                    [m] { return m->detectionLevel.get() != DetectionLevelSetting::manual; }));
+  addToggles(conversion, model_, {
+      {"打ち間違いを直す",
+       "Space・Enter で変換・確定するとき、ローマ字の押し間違い (onegaishimsu → お願いします) や英語のよくある綴り間違い (teh → the) を直します。",
+       &SettingsModel::correctTypos},
+      {"確定後も文脈に合わせて直す",
+       "英語とも日本語とも読める語 (i, sushi など) を確定した後、次の語で英語か日本語かがはっきりしたら確定し直します (i → 胃 の後に want と打つと I want)。",
+       &SettingsModel::autoCorrectAfterCommit},
+  }, [m] { return m->detectionLevel.get() != DetectionLevelSetting::manual; });
   sections.push_back(std::move(conversion));
 
   FormSection candidates{"候補", std::nullopt, {}};
-  candidates.items.push_back(settingToggle("英訳の候補", "変換候補の後ろに英訳も出します (複雑な → complex, complicated)。",
-                                    model_.translationCandidates));
-  candidates.items.push_back(settingToggle("候補の意味を表示",
-                                    "同じ候補で少し止まると、その語の意味を候補の横に出します。同音異義語を選ぶときの手がかりに。",
-                                    model_.showCandidateMeanings));
+  addToggles(candidates, model_, {
+      {"英訳の候補", "変換候補の後ろに英訳も出します (複雑な → complex, complicated)。",
+       &SettingsModel::translationCandidates},
+      {"候補の意味を表示",
+       "同じ候補で少し止まると、その語の意味を候補の横に出します。同音異義語を選ぶときの手がかりに。",
+       &SettingsModel::showCandidateMeanings},
+  });
   sections.push_back(std::move(candidates));
 
   FormSection learning{"学習", std::nullopt, {}};
-  learning.items.push_back(settingToggle("変換を学習する",
-                                  "Space で変換して選んだ候補を覚えて、次から同じ読みで先に出します (つとめる で 勤める を選ぶと、次からは 勤める が先に)。英字に直した語も覚えます。覚えた内容はこの Mac のデータフォルダにだけ保存し、どこにも送りません。パスワードの欄では覚えません。",
-                                  model_.learningEnabled));
+  addToggles(learning, model_, {
+      {"変換を学習する",
+       "Space で変換して選んだ候補を覚えて、次から同じ読みで先に出します (つとめる で 勤める を選ぶと、次からは 勤める が先に)。英字に直した語も覚えます。覚えた内容はこの Mac のデータフォルダにだけ保存し、どこにも送りません。パスワードの欄では覚えません。",
+       &SettingsModel::learningEnabled},
+  });
   ButtonRow reset;
   reset.buttons.push_back({"学習をリセット…", FormButton::Role::destructive, true, [this] { confirmReset_ = true; }});
   learning.items.push_back(std::move(reset));

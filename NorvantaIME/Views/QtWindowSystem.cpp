@@ -87,9 +87,13 @@ bool ensureApplication() {
 
 void runQtEventLoop(platform::MainQueue& queue) {
   if (QApplication::instance() == nullptr) return;
-  QObject pump;
-  QTimer next;
+  // Never destroyed: a wake-up posted from the socket thread as the loop ends still finds them.
+  static auto* pumpObject = new QObject;
+  static auto* nextTimer = new QTimer;
+  QObject& pump = *pumpObject;
+  QTimer& next = *nextTimer;
   next.setSingleShot(true);
+  QObject::disconnect(&next, nullptr, nullptr, nullptr);
   auto runQueue = [&queue, &next] {
     wakePending = false;
     queue.runDue();
