@@ -24,6 +24,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "NorvantaIME/Settings/SettingsModel.h"
@@ -487,16 +488,13 @@ void SettingsWindow::refresh() {
 }
 
 void SettingsWindow::fitToTab() {
-  // The window takes the size of the tab it shows, not of the largest one.
-  for (int i = 0; i < tabs_->count(); ++i) {
-    tabs_->widget(i)->setSizePolicy(QSizePolicy::Preferred,
-                                    i == tabs_->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored);
-  }
-  tabs_->widget(tabs_->currentIndex())->adjustSize();
-  setMinimumSize(0, 0);
-  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-  adjustSize();
-  setFixedSize(sizeHint());
+  // The window takes the height of the tab it shows, not of the largest one.
+  QWidget* page = tabs_->currentWidget();
+  page->adjustSize();
+  tabs_->setFixedHeight(std::max(page->sizeHint().height(), page->minimumSizeHint().height()));
+  layout()->invalidate();
+  layout()->activate();
+  setFixedSize(layout()->sizeHint());
 }
 
 void SettingsWindow::center() {
