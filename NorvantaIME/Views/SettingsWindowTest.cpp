@@ -13,7 +13,9 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolBar>
+#include <QMenu>
 #include <QTest>
+#include <QToolButton>
 
 #include <cstdlib>
 #include <filesystem>
@@ -136,6 +138,34 @@ TEST_F(SettingsWindowTest, TheAppsTabFollowsTheModelAndClosingReturnsThePolicy) 
   window->close();
   EXPECT_FALSE(windows.windows()[0].visible);
   EXPECT_EQ(windows.activationPolicy(), platform::ActivationPolicy::prohibited);
+}
+
+TEST_F(SettingsWindowTest, TheChangeMenuAndTheRemoveButtonWriteThroughTheModel) {
+  controller->showTab("アプリ");
+  QWidget* apps = window->tabs()->widget(5);
+  // The first built-in row (Alacritty, a terminal): its menu offers the other kinds.
+  auto* change = childWithText<QToolButton>(apps, QString::fromUtf8(AppProfilesForm::kChangeMenu));
+  ASSERT_NE(change, nullptr);
+  QStringList offered;
+  for (QAction* a : change->menu()->actions()) offered << a->text();
+  EXPECT_EQ(offered, (QStringList{QString::fromUtf8("「AI」にする"), QString::fromUtf8("「一般」にする"),
+                                  QString::fromUtf8("「無効」にする")}));
+  change->menu()->actions().at(1)->trigger();
+  settle();
+  ASSERT_EQ(m->appProfiles->size(), 1u);
+  const std::string id = m->appProfiles->begin()->first;
+  EXPECT_EQ(config()["AppProfiles"][id], "general");
+  EXPECT_NE(childWithText<QLabel>(apps, QString::fromUtf8("上の設定で「一般」")), nullptr);
+
+  QToolButton* remove = nullptr;
+  for (auto* b : apps->findChildren<QToolButton*>()) {
+    if (b->toolTip() == QString::fromUtf8("設定を消して既定 (コード) に戻す")) remove = b;
+  }
+  ASSERT_NE(remove, nullptr);
+  QTest::mouseClick(remove, Qt::LeftButton);
+  settle();
+  EXPECT_TRUE(m->appProfiles->empty());
+  EXPECT_NE(childWithText<QLabel>(apps, QString::fromUtf8(AppProfilesForm::kEmptyTitle)), nullptr);
 }
 
 TEST_F(SettingsWindowTest, EveryTabRendersIntoAPicture) {
