@@ -19,6 +19,9 @@
 #include "platform/Bundle.h"
 #include "platform/MainQueue.h"
 #include "platform/SystemLog.h"
+#ifdef NORVANTA_HAS_WINDOWS
+#include "NorvantaIME/Views/QtWindowSystem.h"
+#endif
 
 int main(int argc, char** argv) {
   // The program's own path is not an argument: a bundle folder named like a flag must not
@@ -61,7 +64,13 @@ int main(int argc, char** argv) {
   const auto warmedUp = norvanta::NorvantaConverter::prepareShared(platform::backgroundQueue());
 
   // The input-method server; from here on the run loop drives everything.
+#ifdef NORVANTA_HAS_WINDOWS
+  // The windows' toolkit starts with the first window, and only on a desktop.
+  static norvanta::views::QtWindowSystem windows(platform::systemLog(), platform::mainQueue());
+  const int status = norvanta::runInputMethodServer(core, &windows);
+#else
   const int status = norvanta::runInputMethodServer(core);
+#endif
   warmedUp.wait();
   // A stop (SIGTERM) ends the run loop with the learning of the last commits still queued on the
   // main queue, which no longer runs: apply it and write the engine's learning before exiting.

@@ -13,12 +13,15 @@ void MainQueue::post(Task task) { postAfter(std::chrono::milliseconds(0), std::m
 
 void MainQueue::postAfter(std::chrono::milliseconds delay, Task task) {
   if (!task) return;
+  std::function<void()> handler;
   const auto due = clock_.now() + std::max(delay, std::chrono::milliseconds(0));
   {
     std::lock_guard lock(mutex_);
     tasks_.emplace(std::make_pair(due, sequence_++), std::move(task));
+    handler = wakeHandler_;
   }
   wake_.notify_all();
+  if (handler) handler();
 }
 
 std::optional<TaskQueue::Task> MainQueue::takeDue(Clock::TimePoint now) {
@@ -96,11 +99,24 @@ void MainQueue::run() {
 }
 
 void MainQueue::stop() {
+  std::function<void()> handler;
   {
     std::lock_guard lock(mutex_);
     stopRequested_ = true;
+    handler = wakeHandler_;
   }
   wake_.notify_all();
+  if (handler) handler();
+}
+
+void MainQueue::setWakeHandler(std::function<void()> handler) {
+  std::lock_guard lock(mutex_);
+  wakeHandler_ = std::move(handler);
+}
+
+bool MainQueue::takeStopRequest() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(stopRequested_, false);
 }
 
 size_t MainQueue::pendingCount() const {

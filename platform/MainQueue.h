@@ -2,6 +2,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -32,6 +33,12 @@ class MainQueue final : public TaskQueue {
   void run();
   void stop();
 
+  // Called on any thread after each post and stop, so another event loop that pumps this queue
+  // (the windows' toolkit) wakes for it. None by default.
+  void setWakeHandler(std::function<void()> handler);
+  // Whether stop() was called since the last run() or check; clears the request.
+  bool takeStopRequest();
+
   size_t pendingCount() const;
   // When the earliest queued task is due, if any.
   std::optional<Clock::TimePoint> nextDue() const;
@@ -48,6 +55,7 @@ class MainQueue final : public TaskQueue {
   std::map<std::pair<Clock::TimePoint, uint64_t>, Task> tasks_;
   uint64_t sequence_ = 0;
   bool stopRequested_ = false;
+  std::function<void()> wakeHandler_;
 };
 
 // The process's main queue, on the system clock; tests may substitute their own.

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <future>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -97,6 +98,25 @@ TEST(MainQueueTest, RunReturnsWhenATaskStopsTheLoop) {
   });
   queue.run();
   EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+}
+
+TEST(MainQueueTest, AnotherLoopIsWokenByPostsAndStopsAndSeesTheStopOnce) {
+  FakeClock clock;
+  MainQueue queue(clock);
+  std::atomic<int> wakes{0};
+  queue.setWakeHandler([&wakes] { ++wakes; });
+  std::thread([&queue] { queue.post([] {}); }).join();
+  queue.postAfter(std::chrono::milliseconds(5), [] {});
+  EXPECT_EQ(wakes, 2);
+  EXPECT_FALSE(queue.takeStopRequest());
+  queue.stop();
+  EXPECT_EQ(wakes, 3);
+  EXPECT_TRUE(queue.takeStopRequest());
+  EXPECT_FALSE(queue.takeStopRequest());
+  queue.setWakeHandler({});
+  queue.post([] {});
+  EXPECT_EQ(wakes, 3);
+  EXPECT_EQ(queue.runDue(), 2u);
 }
 
 TEST(BackgroundQueueTest, RunsTasksSeriallyOffTheCallingThread) {

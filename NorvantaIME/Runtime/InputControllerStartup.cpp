@@ -125,7 +125,7 @@ class StopOnSignal final {
 
 }  // namespace
 
-int runInputMethodServer(const NativeCore& core) {
+int runInputMethodServer(const NativeCore& core, WindowSystem* windows) {
   platform::MainQueue& queue = platform::mainQueue();
   platform::SystemLog& log = platform::systemLog();
   // Stopping is wired before the server starts: a SIGTERM while it starts up still ends the run
@@ -140,6 +140,7 @@ int runInputMethodServer(const NativeCore& core) {
   static auto* steps = new SetupLaunchSteps(
       *new NoLaunchSteps(actions, []() -> TypingStatistics* { return &TypingStats::shared(); }),
       &SetupContext::forProcess);
+  if (windows != nullptr) actions->setSettingsOpener([windows] { windows->showSettings(); });
 
   StartupEnvironment environment;
   environment.bundle = &platform::mainBundle();
@@ -179,6 +180,9 @@ int runInputMethodServer(const NativeCore& core) {
   log.write("データフォルダ: " + data + "; このログは標準エラーとシステムログ (journalctl -t norvanta) へ, " +
             "コアのログは設定 FileLog が有効なとき " + data + "/vastrel.log へ");
   queue.run();
+  // The first window stops the queue's own loop to hand the thread to the windows' loop, which
+  // pumps the queue from then on until a stop ends it.
+  while (windows != nullptr && stopOnSignal.signal() == 0 && windows->takeOverRequested()) windows->run(queue);
   const int signal = stopOnSignal.signal();
   const char* name = signal != 0 ? sigabbrev_np(signal) : nullptr;
   log.write(name != nullptr ? "入力サーバーを終了しました (SIG" + std::string(name) + " を受けて)"

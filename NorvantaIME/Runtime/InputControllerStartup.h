@@ -102,10 +102,27 @@ std::unique_ptr<RunningInputMethod> startInputMethod(StartupEnvironment environm
 
 }  // namespace norvanta
 
+namespace platform {
+class MainQueue;
+}
+
 namespace norvanta {
+
+// The program's windows, in a build that has them. The first window opened asks to take over
+// the run loop: the main queue then runs inside the windows' event loop, on the same thread.
+class WindowSystem {
+ public:
+  virtual ~WindowSystem() = default;
+  // The input menu's settings item; runs on the main queue.
+  virtual void showSettings() = 0;
+  // After the main queue's own loop returned: whether it returned for the windows' loop.
+  virtual bool takeOverRequested() = 0;
+  // The windows' event loop, which pumps `queue` too, until the queue is stopped.
+  virtual void run(platform::MainQueue& queue) = 0;
+};
 
 // The normal start with the process's own objects: the socket server in the user's runtime
 // folder, the main queue's run loop. Returns the exit status (1 when the server cannot start).
-int runInputMethodServer(const NativeCore& core);
+int runInputMethodServer(const NativeCore& core, WindowSystem* windows = nullptr);
 
 }  // namespace norvanta

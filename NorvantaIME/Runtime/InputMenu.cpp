@@ -81,7 +81,13 @@ bool isOpenableURL(std::string_view url) {
   return (url.starts_with("https://") && url.size() > 8) || (url.starts_with("http://") && url.size() > 7);
 }
 
-void DesktopMenuActions::showSettings() { log_.write("設定ウィンドウはこの環境では開けません"); }
+void DesktopMenuActions::showSettings() {
+  if (settingsOpener_) {
+    settingsOpener_();
+    return;
+  }
+  log_.write("設定ウィンドウはこの環境では開けません");
+}
 void DesktopMenuActions::showOnboarding() { log_.write("ようこそウィンドウはこの環境では開けません"); }
 void DesktopMenuActions::showWhatsNewTutorial() { log_.write("新しい機能のウィンドウはこの環境では開けません"); }
 void DesktopMenuActions::showStatistics() { log_.write("入力の記録ウィンドウはこの環境では開けません"); }

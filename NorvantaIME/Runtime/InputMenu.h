@@ -1,6 +1,7 @@
 // The input menu's titles and actions, and the menu actions that need no other subsystem.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,11 +26,13 @@ platform::Menu buildInputMenu(const InputControllerServices& services);
 // Runs a menu action; unknown names do nothing.
 void performInputMenuAction(const InputControllerServices& services, std::string_view action);
 
-// Opens folders and web pages with xdg-open (an argument vector, never a shell); the windows
-// of the other subsystems are not reachable from here and only log.
+// Opens folders and web pages with xdg-open (an argument vector, never a shell), and the settings
+// window through the opener the program installs; the other windows only log.
 class DesktopMenuActions final : public InputMenuActions {
  public:
   explicit DesktopMenuActions(platform::SystemLog& log) : log_(log) {}
+  // What the settings item does; without one it only logs (a build without windows).
+  void setSettingsOpener(std::function<void()> opener) { settingsOpener_ = std::move(opener); }
   void showSettings() override;
   void showOnboarding() override;
   void showWhatsNewTutorial() override;
@@ -41,6 +44,7 @@ class DesktopMenuActions final : public InputMenuActions {
  private:
   void open(const std::string& target);
   platform::SystemLog& log_;
+  std::function<void()> settingsOpener_;
 };
 
 // Only absolute paths and web addresses are handed to the desktop.

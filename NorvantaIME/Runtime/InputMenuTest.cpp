@@ -87,3 +87,21 @@ TEST(InputMenuTest, OnlyAbsolutePathsAndWebAddressesAreOpened) {
 
 }  // namespace
 }  // namespace norvanta
+
+namespace norvanta {
+namespace {
+
+TEST(InputMenuTest, TheSettingsItemOpensTheWindowWhereTheProgramHasOneAndOnlyLogsElsewhere) {
+  platform::FakeSystemLog log;
+  DesktopMenuActions actions(log);
+  actions.showSettings();
+  ASSERT_EQ(log.lines().size(), 1u);
+  int opened = 0;
+  actions.setSettingsOpener([&opened] { ++opened; });
+  actions.showSettings();
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(log.lines().size(), 1u);
+}
+
+}  // namespace
+}  // namespace norvanta

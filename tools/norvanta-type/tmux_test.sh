@@ -19,6 +19,8 @@ trap cleanup EXIT
 mkdir -m 700 "$work/run" "$work/data" "$work/config"
 export XDG_RUNTIME_DIR="$work/run" VASTREL_DATA_DIR="$work/data" XDG_CONFIG_HOME="$work/config"
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
+# No desktop: the settings item must answer with its reason, not open a window.
+unset DISPLAY WAYLAND_DISPLAY
 socket="$work/run/Norvanta_Connection"
 
 # Waits (bounded, 30 s: a loaded CI machine starts the server slowly) until a condition holds;
@@ -111,11 +113,12 @@ fi
 if ! screen_has "今日 " || ! screen_has " 文字"; then
   echo "FAIL: the input menu shows no typing statistics"; screen; exit 1
 fi
-# An item whose window this build has not: the server's reason shows on the screen. The
-# statistics lines come first, so the settings item's key is read off the screen.
+# The settings window without a display (the test's terminal has none, or a build without
+# windows): the server's reason shows on the screen. The statistics lines come first, so the
+# settings item's key is read off the screen.
 settings_key="$(screen | sed -n 's/^  \(.\)\. Norvanta 設定….*/\1/p' | head -n 1)"
 send "${settings_key:-?}"
-if ! drawn_with "設定ウィンドウはこの環境では開けません"; then
+if ! drawn_with "設定ウィンドウ" || ! drawn_with "開けません"; then
   echo "FAIL: choosing the settings item does not say why no window opens"; screen; exit 1
 fi
 # Shift+Left is a key, not text: none of its bytes reach the document.

@@ -1,0 +1,80 @@
+#include "NorvantaIME/Settings/SettingsWindowController.h"
+
+#include "NorvantaIME/Settings/SettingsModel.h"
+#include "platform/UserDefaults.h"
+
+namespace norvanta {
+
+const std::array<SettingsTab, 8>& settingsTabs() {
+  static const std::array<SettingsTab, 8> tabs = {{
+      {"一般", "gearshape", "preferences-system", true, nullptr},
+      {"変換", "character.book.closed", "accessories-dictionary", true, nullptr},
+      {"英単語", "textformat.abc", "format-text-bold", false,
+       "英語として扱う語と日本語として扱う語の一覧を、ここで見て直せるようになります。"},
+      {"ユーザー辞書", "book", "x-office-address-book", false,
+       "読みと単語の組を登録・削除し、ほかの入力方式の辞書を読み込めるようになります。"},
+      {"定型文", "text.bubble", "insert-text", false,
+       "Tab で呼び出す定型文を登録し、組み込みの定型文を見られるようになります。"},
+      {"アプリ", "square.grid.2x2", "applications-other", true, nullptr},
+      {"記録", "chart.bar", "x-office-spreadsheet", false,
+       "入力した文字数や変換の回数を、日ごとのグラフで見られるようになります。"},
+      {"このアプリについて", "info.circle", "help-about", false,
+       "版数・クレジットと、新しい機能のお知らせの設定がここに入ります。"},
+  }};
+  return tabs;
+}
+
+int settingsTabIndex(std::string_view label) {
+  const auto& tabs = settingsTabs();
+  for (size_t i = 0; i < tabs.size(); ++i) {
+    if (label == tabs[i].label) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void SettingsWindowController::showSettings() {
+  // Every tab shows what the files hold now, also what the core or a registration changed
+  // while the window was hidden.
+  if (services_.model != nullptr) services_.model->load();
+  if (services_.noteOwnWindowShown) services_.noteOwnWindowShown();
+  if (services_.windows != nullptr &&
+      services_.windows->activationPolicy() == platform::ActivationPolicy::prohibited) {
+    services_.windows->setActivationPolicy(platform::ActivationPolicy::accessory);
+  }
+  if (surface_ == nullptr) return;
+  // A visible window keeps its place.
+  if (!surface_->isVisible()) surface_->center();
+  if (services_.windows != nullptr) services_.windows->activateIgnoringOtherApps();
+  surface_->selectTab(selected_);
+  surface_->makeKeyAndOrderFront();
+  surface_->orderFrontRegardless();
+}
+
+void SettingsWindowController::showTab(std::string_view label) {
+  showSettings();
+  const int index = settingsTabIndex(label);
+  if (index < 0) return;
+  selected_ = index;
+  if (surface_ != nullptr) surface_->selectTab(index);
+}
+
+void SettingsWindowController::tabSelected(int index) {
+  if (index >= 0 && index < static_cast<int>(settingsTabs().size())) selected_ = index;
+}
+
+void SettingsWindowController::windowWillClose() {
+  if (services_.windows == nullptr) return;
+  const uint64_t own = surface_ != nullptr ? surface_->windowId() : 0;
+  for (const auto& window : services_.windows->windows()) {
+    if (window.id == own || !window.visible || window.panel) continue;
+    // Another own window (a guide, the statistics) is still open: it keeps the policy.
+    if (window.titled) return;
+  }
+  services_.windows->setActivationPolicy(platform::ActivationPolicy::prohibited);
+}
+
+bool SettingsWindowController::whatsNewPromptInitially(const platform::UserDefaults& defaults) {
+  return !defaults.boolValue("WhatsNewPromptDisabled");
+}
+
+}  // namespace norvanta

@@ -1,0 +1,39 @@
+// The windows' toolkit in the server process: one QApplication, made when the first window opens
+// on a desktop (DISPLAY or WAYLAND_DISPLAY reachable); from then on the main queue runs inside
+// Qt's event loop. Without a desktop a window request is logged and nothing else happens.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "NorvantaIME/Runtime/InputControllerStartup.h"
+#include "platform/MainQueue.h"
+#include "platform/SystemLog.h"
+
+namespace norvanta::views {
+
+// Whether a display server answers: a local X display's socket or the Wayland socket exists,
+// or QT_QPA_PLATFORM names a platform of its own choosing.
+bool displayAvailable();
+
+// The QApplication, made on first call; nothing without a display. Main thread only.
+bool ensureApplication();
+
+// Runs Qt's event loop with `queue` pumped inside it until the queue is stopped.
+void runQtEventLoop(platform::MainQueue& queue);
+
+class QtWindowSystem final : public WindowSystem {
+ public:
+  explicit QtWindowSystem(platform::SystemLog& log, platform::MainQueue& queue) : log_(log), queue_(queue) {}
+  void showSettings() override;
+  bool takeOverRequested() override;
+  void run(platform::MainQueue& queue) override { runQtEventLoop(queue); }
+
+ private:
+  platform::SystemLog& log_;
+  platform::MainQueue& queue_;
+  bool inQtLoop_ = false;
+  bool takeOver_ = false;
+};
+
+}  // namespace norvanta::views

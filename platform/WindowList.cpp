@@ -1,0 +1,31 @@
+#include "platform/WindowList.h"
+
+#include <algorithm>
+
+namespace platform {
+
+uint64_t ProcessWindowList::add(bool titled, bool panel) {
+  WindowState state;
+  state.id = next_++;
+  state.titled = titled;
+  state.panel = panel;
+  windows_.push_back(state);
+  return state.id;
+}
+
+void ProcessWindowList::setVisible(uint64_t id, bool visible) {
+  for (auto& w : windows_) {
+    if (w.id == id) w.visible = visible;
+  }
+}
+
+void ProcessWindowList::remove(uint64_t id) {
+  std::erase_if(windows_, [id](const WindowState& w) { return w.id == id; });
+}
+
+ProcessWindowList& processWindowList() {
+  static ProcessWindowList list;
+  return list;
+}
+
+}  // namespace platform
