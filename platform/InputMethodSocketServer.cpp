@@ -391,9 +391,7 @@ void SocketInputMethodServer::Impl::ioLoop() {
   }
 }
 
-// At the descriptor limit the sanitizers' own vptr check cannot run (it needs a pipe), so it is
-// left out here rather than reported as a fault of the log it checks.
-__attribute__((no_sanitize("vptr"))) void SocketInputMethodServer::Impl::accept() {
+void SocketInputMethodServer::Impl::accept() {
   // A bounded batch, so a storm of connections cannot keep the loop from its clients.
   for (int i = 0; i < 64; ++i) {
     const int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+#include "platform/ApplicationWindows.h"  // ActivationPolicy
 
-enum class ActivationPolicy { regular, accessory, prohibited };
+namespace platform {
 
 struct WindowState {
   uint64_t id = 0;

@@ -19,6 +19,7 @@
 #include "NorvantaIME/Settings/AppProfilesForm.h"
 #include "NorvantaIME/Settings/SettingsModel.h"
 #include "NorvantaIME/Settings/SettingsWindowController.h"
+#include "NorvantaIME/Setup/InputSourceKeeper.h"
 #include "NorvantaIME/Views/SettingsWindow.h"
 #include "platform/Bundle.h"
 #include "platform/WindowList.h"
@@ -127,6 +128,8 @@ void QtWindowSystem::showSettings() {
     SettingsWindowController::Services services;
     services.model = &SettingsModel::shared();
     services.windows = &platform::processWindowList();
+    // A source change the window's own focus causes is not the user's choice.
+    services.noteOwnWindowShown = [] { InputSourceKeeper::shared().markOwnWindow(); };
     return services;
   }());
   static DesktopRunningApplications* running = [] {
