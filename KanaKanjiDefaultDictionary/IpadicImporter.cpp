@@ -35,6 +35,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A spelling, the entry's reading and its context ids: what makes two entries the same word.
+std::u16string spellingReadingIdsKey(std::u16string_view word, const DicdataElement& e) {
+  std::u16string key(word);
+  key.push_back(u'\t');
+  key += e.ruby;
+  key.push_back(u'\t');
+  key.push_back(static_cast<char16_t>(e.lcid));
+  key.push_back(static_cast<char16_t>(e.rcid));
+  return key;
+}
+
 std::string readFile(const fs::path& path) {
   auto bytes = readWholeFile(path);
   if (!bytes) throw std::runtime_error("cannot read " + path.string());
@@ -155,13 +166,7 @@ std::vector<DicdataElement> readEntries(const fs::path& folder, ImportReport& re
         const auto it = meaningClasses->find(std::u16string(commaField(line, 10)));
         if (it != meaningClasses->end()) e->mid = it->second;
       }
-      std::u16string key = e->word;
-      key.push_back(u'\t');
-      key += e->ruby;
-      key.push_back(u'\t');
-      key.push_back(static_cast<char16_t>(e->lcid));
-      key.push_back(static_cast<char16_t>(e->rcid));
-      const auto [it, inserted] = seen.emplace(std::move(key), entries.size());
+      const auto [it, inserted] = seen.emplace(spellingReadingIdsKey(e->word, *e), entries.size());
       if (inserted) {
         entries.push_back(std::move(*e));
       } else {
@@ -352,21 +357,18 @@ std::vector<int> findClassIds(const fs::path& idFile, std::span<const std::u16st
 
 size_t priceKanaPrefixSpellings(std::vector<DicdataElement>& entries, const CleanupParameters& parameters) {
   if (parameters.kanaPrefixBonus < 0.0) return 0;
-  auto key = [](std::u16string word, const DicdataElement& e) {
-    return word + u'\t' + e.ruby + u'\t' + std::u16string{static_cast<char16_t>(e.lcid), static_cast<char16_t>(e.rcid)};
-  };
   std::unordered_map<std::u16string, float> prefixKanji;  // 御 spelling, reading, ids → best value
   for (const auto& e : entries) {
     if (e.word.find(u'御') == std::u16string::npos) continue;
-    const auto [it, inserted] = prefixKanji.try_emplace(key(e.word, e), e.baseValue);
+    const auto [it, inserted] = prefixKanji.try_emplace(spellingReadingIdsKey(e.word, e), e.baseValue);
     if (!inserted) it->second = std::max(it->second, e.baseValue);
   }
   const float bonus = static_cast<float>(parameters.kanaPrefixBonus / kCostScale);
   size_t priced = 0;
   for (auto& e : entries) {
-    std::u16string kanji = withPrefixKanji(e.word);
+    const std::u16string kanji = withPrefixKanji(e.word);
     if (kanji.empty()) continue;
-    const auto it = prefixKanji.find(key(std::move(kanji), e));
+    const auto it = prefixKanji.find(spellingReadingIdsKey(kanji, e));
     if (it == prefixKanji.end() || e.baseValue >= it->second + bonus) continue;
     e.baseValue = it->second + bonus;
     ++priced;
@@ -406,9 +408,7 @@ size_t addKanjiNamesWithKatakanaIds(std::vector<DicdataElement>& entries, const 
     auto [it, inserted] = names.emplace(e.ruby, i);
     if (!inserted && e.baseValue > entries[it->second].baseValue) it->second = i;
   }
-  auto key = [](const DicdataElement& e) {
-    return e.word + u'\t' + e.ruby + u'\t' + std::u16string{static_cast<char16_t>(e.lcid), static_cast<char16_t>(e.rcid)};
-  };
+  auto key = [](const DicdataElement& e) { return spellingReadingIdsKey(e.word, e); };
   std::unordered_map<std::u16string, size_t> present;
   for (size_t i = 0; i < entries.size(); ++i) present.emplace(key(entries[i]), i);
   std::vector<DicdataElement> added;
