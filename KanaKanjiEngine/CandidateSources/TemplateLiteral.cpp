@@ -14,15 +14,10 @@
 namespace kanakanji {
 namespace {
 
+// A tag's pieces at spaces; runs of spaces give no empty pieces.
 std::vector<std::u16string_view> piecesOf(std::u16string_view tag) {
-  std::vector<std::u16string_view> out;
-  size_t start = 0;
-  while (start <= tag.size()) {
-    size_t end = tag.find(u' ', start);
-    if (end == std::u16string_view::npos) end = tag.size();
-    if (end > start) out.push_back(tag.substr(start, end - start));
-    start = end + 1;
-  }
+  std::vector<std::u16string_view> out = splitKeepingEmpty(tag, u' ');
+  std::erase_if(out, [](std::u16string_view piece) { return piece.empty(); });
   return out;
 }
 
