@@ -65,8 +65,13 @@ int NarrowTree(const fs::path& folder) {
 
 bool AppPaths::PrepareDataDirectory(const fs::path& dataDirectory, std::string* error) {
   std::error_code ec;
-  if (dataDirectory.has_parent_path()) fs::create_directories(dataDirectory.parent_path(), ec);
-  if (::mkdir(dataDirectory.c_str(), 0700) != 0 && errno != EEXIST) {
+  // Run at every session's creation: the parents are only looked at when they are missing.
+  int made = ::mkdir(dataDirectory.c_str(), 0700);
+  if (made != 0 && errno == ENOENT && dataDirectory.has_parent_path()) {
+    fs::create_directories(dataDirectory.parent_path(), ec);
+    made = ::mkdir(dataDirectory.c_str(), 0700);
+  }
+  if (made != 0 && errno != EEXIST) {
     if (error) *error = dataDirectory.string() + ": " + std::strerror(errno);
     return false;
   }

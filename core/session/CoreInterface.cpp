@@ -1,5 +1,4 @@
 #include "core/session/CoreInterface.h"
-#include "core/session/LearningQueue.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include "core/session/ExternalConverter.h"
 #include "core/session/FailureGuard.h"
 #include "core/session/HostCallbacks.h"
+#include "core/session/LearningQueue.h"
 #include "core/session/Log.h"
 #include "core/session/SessionFactory.h"
 #include "core/session/SessionRegistry.h"
@@ -23,9 +23,10 @@
 namespace vastrel {
 namespace {
 
-// The fixed prefixes of logged failures, so a log can be searched for them.
 // How long releasing a session waits for the learning it confirmed to reach the host.
 constexpr std::chrono::milliseconds kReleaseLearningWait{1000};
+
+// The fixed prefixes of logged failures, so a log can be searched for them.
 constexpr std::string_view kKeyFailure = "Mac: 入力の処理で例外: ";
 constexpr std::string_view kResetFailure = "Mac: 変換の学習を消せませんでした: ";
 constexpr std::string_view kEntriesFailure = "Mac: 自動で登録した語を読めませんでした: ";

@@ -64,7 +64,7 @@ void SerialLearningQueue::Post(std::function<void()> work) {
 void SerialLearningQueue::Drain() {
   {
     std::unique_lock lock(_mutex);
-    _idle.wait(lock, [this] { return (_items.empty() && !_busy) || _ended; });
+    _idle.wait(lock, [this] { return Settled(); });
   }
   RunLeftovers();
 }
@@ -74,7 +74,7 @@ bool SerialLearningQueue::DrainFor(std::chrono::milliseconds limit) {
   bool idle;
   {
     std::unique_lock lock(_mutex);
-    idle = _idle.wait_for(lock, limit, [this] { return (_items.empty() && !_busy) || _ended; });
+    idle = _idle.wait_for(lock, limit, [this] { return Settled(); });
   }
   RunLeftovers();
   return idle;

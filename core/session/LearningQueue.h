@@ -44,6 +44,8 @@ class SerialLearningQueue final : public LearningQueue {
  private:
   void Run();
   void RunLeftovers();
+  // Nothing queued or running, or the worker has ended (its leftovers run on the waiter). Under `_mutex`.
+  bool Settled() const { return (_items.empty() && !_busy) || _ended; }
   static void RunItem(std::function<void()>& work);
 
   std::mutex _mutex;
