@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 
 #include <charconv>
+#include <cstdlib>
 
 #include "platform/Bundle.h"
 #include "platform/DynamicLibrary.h"
@@ -244,6 +245,16 @@ std::vector<std::pair<std::u16string, std::u16string>> parseBuiltInPhraseLines(s
     phrases.emplace_back(platform::utf8ToUtf16(line.substr(0, tab)), platform::utf8ToUtf16(line.substr(tab + 1)));
   }
   return phrases;
+}
+
+std::filesystem::path userDataFolder() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/') {
+    return std::filesystem::path(xdg) / "Norvanta";
+  }
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+    return std::filesystem::path(home) / ".local" / "share" / "Norvanta";
+  }
+  return std::filesystem::temp_directory_path() / "Norvanta";
 }
 
 }  // namespace norvanta

@@ -2,6 +2,7 @@
 // whose function is missing gives "no result" and the application carries on.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -100,5 +101,9 @@ class NativeCore final {
 // The core's list texts, split as the binding reads them.
 std::vector<AutoWord> parseAutoWordLines(std::string_view text);
 std::vector<std::pair<std::u16string, std::u16string>> parseBuiltInPhraseLines(std::string_view text);
+
+// The per-user "Norvanta" folder, for when the core cannot be asked: $XDG_DATA_HOME when
+// absolute, else ~/.local/share, else the temporary folder.
+std::filesystem::path userDataFolder();
 
 }  // namespace norvanta

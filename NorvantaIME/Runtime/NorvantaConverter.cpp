@@ -70,11 +70,7 @@ fs::path adapterDataDirectory(const std::optional<std::string>& fromCore) {
   // into the user's folder just because the core library is missing.
   const char* chosen = std::getenv("VASTREL_DATA_DIR");
   if (chosen != nullptr && *chosen != '\0') return fs::path(chosen);
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg != nullptr && *xdg == '/') return fs::path(xdg) / "Norvanta";
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && *home != '\0') return fs::path(home) / ".local" / "share" / "Norvanta";
-  return fs::temp_directory_path() / "Norvanta";
+  return userDataFolder();
 }
 
 std::vector<ClausePair> clausesOfCandidate(const Candidate& best, std::u16string_view reading) {

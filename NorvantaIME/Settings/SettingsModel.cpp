@@ -89,14 +89,6 @@ void applyAppKind(nlohmann::ordered_json& raw, const std::string& id, std::optio
   raw["AppProfiles"] = std::move(kept);
 }
 
-fs::path perUserDataDirectory() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/') return fs::path(xdg) / "Norvanta";
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-    return fs::path(home) / ".local" / "share" / "Norvanta";
-  }
-  return fs::temp_directory_path() / "Norvanta";
-}
-
 }  // namespace
 
 SettingsCoreLink SettingsCoreLink::of(const NativeCore& core) {
@@ -129,7 +121,7 @@ SettingsModel& SettingsModel::shared() {
 
 fs::path SettingsModel::dataDirectoryURL(const NativeCore& core) {
   if (auto directory = core.dataDirectory(); directory && !directory->empty()) return *directory;
-  return perUserDataDirectory();
+  return userDataFolder();
 }
 
 void SettingsModel::bindStoreSteps() {
