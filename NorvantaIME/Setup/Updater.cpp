@@ -18,7 +18,8 @@ Updater& Updater::shared() {
     services.makeController = [](platform::UpdateDialogDelegate& delegate) {
       return std::make_unique<platform::OfflineUpdateController>(delegate, platform::systemLog());
     };
-    // The settings window is not part of this build.
+    // The settings window is tracked by the other window list (platform/WindowList); until the
+    // two lists are one, the updater takes it as closed, which on Linux changes no window.
     services.settingsWindowVisible = [] { return false; };
     return services;
   }());
