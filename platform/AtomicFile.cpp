@@ -33,24 +33,23 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
     errno = saved;
     return fail(what);
   };
+  // A failure while the temporary is still open reports its own errno, not close's.
+  auto abandon = [&] {
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return discard(tmp);
+  };
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int saved = errno;
-      ::close(fd);
-      errno = saved;
-      return discard(tmp);
+      return abandon();
     }
     done += static_cast<size_t>(n);
   }
-  if (::fsync(fd) != 0) {
-    const int saved = errno;
-    ::close(fd);
-    errno = saved;
-    return discard(tmp);
-  }
+  if (::fsync(fd) != 0) return abandon();
   if (::close(fd) != 0) return discard(tmp);
   if (::rename(tmp.c_str(), target.c_str()) != 0) return discard(target.string());
   return true;

@@ -118,8 +118,12 @@ struct SocketInputMethodServer::Impl {
 
   // Main queue: one message of a client, then the client goes to the back of the line.
   void serve(uint64_t id);
+  // Any thread: the main queue serves the client's next message; nothing once the server is gone.
+  void postServe(uint64_t id);
   void dispatch(const std::shared_ptr<Connection>& connection, const std::vector<std::string>& message);
   void drop(uint64_t id);
+  // The client's controller lets it go, with the panels drawing for that client.
+  void deactivate(const std::shared_ptr<Connection>& connection);
   void deactivateAll();
   void closeAll();
 
@@ -475,13 +479,14 @@ void SocketInputMethodServer::Impl::parseLocked(Connection& c) {
     const size_t nl = c.input.find('\n', start);
     if (nl == std::string::npos) break;
     const std::string_view line = std::string_view(c.input).substr(start, nl - start);
-    if (!isReply(line) && c.inbox.size() >= kInboxLimit) {
+    const bool reply = isReply(line);
+    if (!reply && c.inbox.size() >= kInboxLimit) {
       c.unparsed = true;
       break;
     }
     auto message = protocolFields(line);
     start = nl + 1;
-    if (isReply(line)) {
+    if (reply) {
       c.replies.push_back(std::move(message));
       c.answered.notify_all();
       continue;
@@ -489,9 +494,7 @@ void SocketInputMethodServer::Impl::parseLocked(Connection& c) {
     c.inbox.push_back(std::move(message));
     if (!c.scheduled) {
       c.scheduled = true;
-      queue.post([weak = self, id = c.id] {
-        if (auto impl = weak.lock()) impl->serve(id);
-      });
+      postServe(c.id);
     }
   }
   c.input.erase(0, start);
@@ -593,6 +596,12 @@ std::optional<std::vector<std::string>> SocketInputMethodServer::Impl::call(Conn
   return reply;
 }
 
+void SocketInputMethodServer::Impl::postServe(uint64_t id) {
+  queue.post([weak = self, id] {
+    if (auto impl = weak.lock()) impl->serve(id);
+  });
+}
+
 void SocketInputMethodServer::Impl::serve(uint64_t id) {
   std::shared_ptr<Connection> connection;
   {
@@ -619,9 +628,7 @@ void SocketInputMethodServer::Impl::serve(uint64_t id) {
   std::lock_guard lock(connection->mutex);
   if (!connection->inbox.empty()) {
     // Behind every other client's waiting message: one flooding client cannot starve the rest.
-    queue.post([weak = self, id] {
-      if (auto impl = weak.lock()) impl->serve(id);
-    });
+    postServe(id);
     return;
   }
   connection->scheduled = false;
@@ -708,12 +715,15 @@ void SocketInputMethodServer::Impl::drop(uint64_t id) {
     connection = it->second;
     connections.erase(it);
   }
-  if (connection->controller) {
-    current = connection;
-    connection->controller->deactivateServer(connection->client.get());
-    current.reset();
-  }
+  deactivate(connection);
   connection->controller.reset();
+}
+
+void SocketInputMethodServer::Impl::deactivate(const std::shared_ptr<Connection>& connection) {
+  if (!connection->controller) return;
+  current = connection;
+  connection->controller->deactivateServer(connection->client.get());
+  current.reset();
 }
 
 void SocketInputMethodServer::Impl::deactivateAll() {
@@ -724,12 +734,7 @@ void SocketInputMethodServer::Impl::deactivateAll() {
   }
   // Each client's composition is committed and the learning it caused saved, as when the
   // client leaves; the I/O thread still runs, so the clients' answers arrive.
-  for (auto& [id, connection] : all) {
-    if (!connection->controller) continue;
-    current = connection;
-    connection->controller->deactivateServer(connection->client.get());
-    current.reset();
-  }
+  for (auto& [id, connection] : all) deactivate(connection);
 }
 
 void SocketInputMethodServer::Impl::closeAll() {
