@@ -50,20 +50,38 @@ std::filesystem::path TemplateData::documentsFolder() {
   return std::filesystem::path(home != nullptr ? home : "") / "Documents";
 }
 
+namespace {
+
+// The built-ins stand in for a file that does not decode, and the next save would replace it; a
+// copy beside it keeps what the user wrote.
+void keepUndecodableTemplates(const std::filesystem::path& path) {
+  std::error_code ec;
+  const std::string aside = path.string() + ".broken";
+  std::filesystem::copy_file(path, aside, std::filesystem::copy_options::overwrite_existing, ec);
+  dictionaryWarning("Warning: the templates in " + path.string() + " could not be read; " +
+                    (ec ? "no copy could be kept: " + ec.message() : "a copy is kept as " + aside));
+}
+
+}  // namespace
+
 std::vector<TemplateData> TemplateData::load(const std::filesystem::path& folder) {
-  const auto bytes = platform::readFile((folder / dataFileName).string());
+  const std::filesystem::path path = folder / dataFileName;
+  const auto bytes = platform::readFile(path.string());
   if (!bytes) return builtIns();
   try {
     const auto json = nlohmann::json::parse(*bytes);
-    if (!json.is_array()) return builtIns();
-    std::vector<TemplateData> out;
-    for (const auto& entry : json) {
-      out.emplace_back(toUtf16(entry.at("template").get<std::string>()), toUtf16(entry.at("name").get<std::string>()));
+    if (json.is_array()) {
+      std::vector<TemplateData> out;
+      for (const auto& entry : json) {
+        out.emplace_back(toUtf16(entry.at("template").get<std::string>()),
+                         toUtf16(entry.at("name").get<std::string>()));
+      }
+      return out;
     }
-    return out;
   } catch (const nlohmann::json::exception&) {
-    return builtIns();
   }
+  keepUndecodableTemplates(path);
+  return builtIns();
 }
 
 bool TemplateData::save(const std::vector<TemplateData>& list, const std::filesystem::path& folder) {

@@ -1,5 +1,5 @@
 // The named-template store: what is saved reads back, files that do not decode give the
-// built-ins, and a failed save is reported without touching the old file.
+// built-ins and are kept aside, and a failed save is reported without touching the old file.
 #include "KanaKanjiEngine/CandidateSources/TemplateData.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +40,9 @@ TEST(TemplateDataTest, SavedTemplatesReadBack) {
 TEST(TemplateDataTest, FilesThatDoNotDecodeGiveTheBuiltIns) {
   testing::TempDir dir;
   const auto builtIns = exported(TemplateData::builtIns());
+  std::vector<std::string> warnings;
+  const auto previous = setDictionaryWarningSink([&](std::string_view l) { warnings.emplace_back(l); });
+  // A missing file is no damage: no copy and no warning.
   EXPECT_EQ(exported(TemplateData::load(dir.path() / "missing")), builtIns);
   const std::string_view files[] = {
       "not json",
@@ -50,9 +53,14 @@ TEST(TemplateDataTest, FilesThatDoNotDecodeGiveTheBuiltIns) {
   for (const auto file : files) {
     write(dir.path() / "user_templates.json", file);
     EXPECT_EQ(exported(TemplateData::load(dir.path())), builtIns) << file;
+    // A copy survives the save that would replace the file with the built-ins.
+    ASSERT_TRUE(TemplateData::save(TemplateData::builtIns(), dir.path()));
+    EXPECT_EQ(testing::readBytes(dir.path() / "user_templates.json.broken"), std::string(file));
   }
-  // Nothing was written in their place.
-  EXPECT_EQ(testing::readBytes(dir.path() / "user_templates.json"), std::string(files[3]));
+  setDictionaryWarningSink(previous);
+  // One line for the file however often it is found damaged.
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("a copy is kept as"), std::string::npos) << warnings[0];
 }
 
 TEST(TemplateDataTest, AFailedSaveIsReportedAndLeavesTheOldFile) {
