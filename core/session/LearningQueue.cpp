@@ -10,7 +10,7 @@
 
 namespace vastrel {
 
-SerialLearningQueue::SerialLearningQueue() : _worker([this] { Run(); }) {}
+SerialLearningQueue::SerialLearningQueue() : _worker([this] { Run(); }), _workerId(_worker.get_id()) {}
 
 SerialLearningQueue::~SerialLearningQueue() { Shutdown(); }
 
@@ -24,7 +24,7 @@ void SerialLearningQueue::Shutdown() {
     std::lock_guard lock(_joinGate);
     if (!_worker.joinable()) return;
     // An item that shuts its own queue down cannot wait for itself.
-    if (_worker.get_id() == std::this_thread::get_id()) {
+    if (_workerId == std::this_thread::get_id()) {
       _worker.detach();
       return;
     }
@@ -62,6 +62,7 @@ void SerialLearningQueue::Post(std::function<void()> work) {
 }
 
 void SerialLearningQueue::Drain() {
+  if (_workerId == std::this_thread::get_id()) return;
   {
     std::unique_lock lock(_mutex);
     _idle.wait(lock, [this] { return Settled(); });
@@ -70,7 +71,7 @@ void SerialLearningQueue::Drain() {
 }
 
 bool SerialLearningQueue::DrainFor(std::chrono::milliseconds limit) {
-  if (_worker.get_id() == std::this_thread::get_id()) return false;
+  if (_workerId == std::this_thread::get_id()) return false;
   bool idle;
   {
     std::unique_lock lock(_mutex);

@@ -31,7 +31,7 @@ class SerialLearningQueue final : public LearningQueue {
 
   // After a shutdown the item runs at once on the calling thread, so nothing is lost.
   void Post(std::function<void()> work) override;
-  // Waits until everything queued so far has run.
+  // Waits until everything queued so far has run; at once on the worker itself.
   void Drain();
   // The same, for at most `limit`; at once on the worker itself (an item cannot wait for
   // itself). True when the queue was idle in time.
@@ -57,6 +57,9 @@ class SerialLearningQueue final : public LearningQueue {
   bool _ended = false;  // the worker has returned; items run on the poster's thread
   std::mutex _joinGate;  // one caller joins; the others find the worker gone
   std::thread _worker;
+  // Read without the join gate (another thread may be joining or detaching `_worker`), and
+  // still the worker's after a detach, so an item that shut its queue down cannot wait for itself.
+  const std::thread::id _workerId;
 };
 
 // The process-wide queue every session shares, so learning from two sessions stays in

@@ -80,6 +80,24 @@ TEST(SerialLearningQueue, AFailingItemIsLoggedAndTheQueueGoesOn) {
   queue.Post([] { throw 7; });  // inline now, and still contained
 }
 
+// An item that shuts its own queue down detaches the worker; a drain from that item later must
+// still see that it runs on the worker, or it would wait for itself until its limit.
+TEST(SerialLearningQueue, AnItemThatShutsItsQueueDownDoesNotDrainItself) {
+  SerialLearningQueue queue;
+  std::atomic<bool> answered = false;
+  std::atomic<bool> done = false;
+  queue.Post([&] {
+    queue.Shutdown();
+    queue.Drain();
+    answered = !queue.DrainFor(std::chrono::hours(1));
+    done = true;
+  });
+  while (!done) std::this_thread::yield();
+  EXPECT_TRUE(answered);
+  // Returns once the detached worker has ended, so the queue can go.
+  queue.Drain();
+}
+
 // Posts a batch that blocks in a cancellation point (as a host's blocking call would) and
 // one queued behind it, and cancels the worker inside the first.
 void CancelWorkerWithABatchPending(LearningQueue& queue, const char* pending) {
