@@ -76,9 +76,11 @@ int xmlContainerDepth(std::string_view text) {
   return deepest;
 }
 
-// Nesting of a binary property list, walked over its object table without recursion. False for
-// tables that are too deep or whose references leave the table (the parser refuses those too).
-bool binaryPlistDepthWithin(std::span<const uint8_t> bytes, int limit) {
+// Walks a binary property list's object table without recursion before the parser sees it.
+// False when containers nest deeper than `limit`, or when a dictionary's key is not a string or
+// holds a zero: the system's parser takes such a key and then aborts the process when the
+// dictionary is read.
+bool binaryPlistIsSafe(std::span<const uint8_t> bytes, int limit) {
   if (bytes.size() < 8 + 32) return true;  // the parser refuses it
   const uint8_t* trailer = bytes.data() + bytes.size() - 32;
   auto readBig = [](const uint8_t* p, size_t n) {
@@ -96,31 +98,63 @@ bool binaryPlistDepthWithin(std::span<const uint8_t> bytes, int limit) {
     if (at >= table) return std::nullopt;
     return at;
   };
-  // The references of a container object (array, set or dictionary), or none.
+  // A key the parser can hand back as a C string: a string object without a zero unit.
+  auto isKeyString = [&](uint64_t object) {
+    if (object >= count) return false;
+    const auto at = offsetOf(object);
+    if (!at) return false;
+    const uint8_t kind = bytes[*at] >> 4;
+    if (kind != 0x5 && kind != 0x6) return false;
+    uint64_t length = bytes[*at] & 0x0F;
+    uint64_t pos = *at + 1;
+    if (length == 0x0F) {
+      if (pos >= table || (bytes[pos] >> 4) != 0x1 || (bytes[pos] & 0x0F) > 3) return false;
+      const size_t width = size_t{1} << (bytes[pos] & 0x0F);
+      if (pos + 1 + width > table) return false;
+      length = readBig(bytes.data() + pos + 1, width);
+      pos += 1 + width;
+    }
+    const uint64_t unit = kind == 0x6 ? 2 : 1;
+    if (length > (table - pos) / unit) return false;
+    for (uint64_t i = 0; i < length; ++i) {
+      const bool zero = unit == 1 ? bytes[pos + i] == 0 : (bytes[pos + 2 * i] == 0 && bytes[pos + 2 * i + 1] == 0);
+      if (zero) return false;
+    }
+    return true;
+  };
+  // The references of a container object (array, set or dictionary), or none; false for a
+  // dictionary with a key that is not a string.
   auto childrenOf = [&](uint64_t object, std::vector<uint64_t>& out) {
     out.clear();
     const auto at = offsetOf(object);
-    if (!at) return;
+    if (!at) return true;
     const uint8_t marker = bytes[*at];
     const uint8_t kind = marker >> 4;
-    if (kind != 0xA && kind != 0xC && kind != 0xD) return;
+    if (kind != 0xA && kind != 0xC && kind != 0xD) return true;
     uint64_t n = marker & 0x0F;
     uint64_t pos = *at + 1;
     if (n == 0x0F) {  // the count follows as an integer object
-      if (pos >= table) return;
+      if (pos >= table) return true;
       const uint8_t intMarker = bytes[pos];
-      if ((intMarker >> 4) != 0x1) return;
-      const size_t width = size_t{1} << (intMarker & 0x0F);
-      if (width > 8 || pos + 1 + width > table) return;
+      if ((intMarker >> 4) != 0x1) return true;
+      const unsigned shift = intMarker & 0x0F;
+      if (shift > 3) return true;
+      const size_t width = size_t{1} << shift;
+      if (pos + 1 + width > table) return true;
       n = readBig(bytes.data() + pos + 1, width);
       pos += 1 + width;
     }
+    const uint64_t keys = kind == 0xD ? n : 0;
     if (kind == 0xD) {
-      if (n > table) return;
+      if (n > table) return true;
       n *= 2;
     }
-    if (n > (table - pos) / refSize) return;
+    if (n > (table - pos) / refSize) return true;
     for (uint64_t i = 0; i < n; ++i) out.push_back(readBig(bytes.data() + pos + i * refSize, refSize));
+    for (uint64_t i = 0; i < keys; ++i) {
+      if (!isKeyString(out[i])) return false;
+    }
+    return true;
   };
   // Depth-first from the top object; a path longer than the limit fails. Objects already seen are
   // not walked again, which keeps shared sub-trees linear (their depth was checked on the first path).
@@ -132,7 +166,7 @@ bool binaryPlistDepthWithin(std::span<const uint8_t> bytes, int limit) {
   };
   std::vector<Frame> path;
   path.emplace_back();
-  childrenOf(top, path.back().children);
+  if (!childrenOf(top, path.back().children)) return false;
   seen[top] = true;
   while (!path.empty()) {
     Frame& frame = path.back();
@@ -144,7 +178,7 @@ bool binaryPlistDepthWithin(std::span<const uint8_t> bytes, int limit) {
     if (child >= count || seen[child]) continue;
     seen[child] = true;
     Frame next;
-    childrenOf(child, next.children);
+    if (!childrenOf(child, next.children)) return false;
     if (next.children.empty()) continue;
     if (static_cast<int>(path.size()) >= limit) return false;
     path.push_back(std::move(next));
@@ -247,9 +281,9 @@ std::optional<ParsedImportFile> parseMacPlistExport(std::span<const uint8_t> byt
   }
   if (bytes.size() > kMaxImportFileBytes) throw ImportError::invalidFormat(std::u16string(kPlistUnreadable));
   const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  const bool tooDeep = binary ? !binaryPlistDepthWithin(bytes, kMaxPlistNesting)
-                              : xmlContainerDepth(raw) > kMaxPlistNesting;
-  if (tooDeep) throw ImportError::invalidFormat(std::u16string(kPlistUnreadable));
+  const bool unsafe = binary ? !binaryPlistIsSafe(bytes, kMaxPlistNesting)
+                             : xmlContainerDepth(raw) > kMaxPlistNesting;
+  if (unsafe) throw ImportError::invalidFormat(std::u16string(kPlistUnreadable));
 
   plist_t root = nullptr;
   plist_from_memory(raw.data(), static_cast<uint32_t>(raw.size()), &root);

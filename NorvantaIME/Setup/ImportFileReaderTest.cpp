@@ -64,6 +64,9 @@ TEST(ImportFileReaderTest, DamagedFilesFailWithTheirMessage) {
       {fixtureBytes("plist_root_dict.plist"), u"macOS のユーザ辞書を書き出した plist ではありません。"},
       {fixtureBytes("plist_truncated.plist"), u"plist のファイルを読み取れませんでした。"},
       {bytesOf("bplist00\x01\x02"), u"plist のファイルを読み取れませんでした。"},
+      // A dictionary whose key is a number: the system parser accepts it and aborts when it is read.
+      {fixtureBytes("bplist_number_key.bplist"), u"plist のファイルを読み取れませんでした。"},
+      {fixtureBytes("bplist_key_with_zero.bplist"), u"plist のファイルを読み取れませんでした。"},
       {fixtureBytes("undecodable.txt"),
        u"文字コードを読み取れませんでした。UTF-8・UTF-16・Shift_JIS のどれかで保存したファイルを選んでください。"},
   };
