@@ -191,6 +191,8 @@ bool QtWindowSystem::present(const std::u16string& title, const std::u16string& 
   auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Norvanta"), QString::fromStdU16String(title),
                               QMessageBox::NoButton);
   box->setInformativeText(QString::fromStdU16String(text));
+  // Wide enough that a summary line stays on one line.
+  box->setStyleSheet(QStringLiteral("QLabel#qt_msgbox_informativelabel { min-width: 440px; }"));
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
   auto* open = box->addButton(QString::fromUtf8("ユーザー辞書の設定を開く"), QMessageBox::ActionRole);
