@@ -54,10 +54,11 @@ class TextReplacementsReaderTest : public ::testing::Test {
         "ZWASDELETED INTEGER)");
   }
 
-  // Every file under a folder with its bytes.
+  // Every file under a folder with its bytes (nothing for a folder that may not be listed).
   static std::map<std::string, std::string> snapshot(const fs::path& folder) {
     std::map<std::string, std::string> files;
-    for (const auto& entry : fs::directory_iterator(folder)) {
+    std::error_code refused;
+    for (const auto& entry : fs::directory_iterator(folder, refused)) {
       std::ifstream in(entry.path(), std::ios::binary);
       files[entry.path().filename().string()] = {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
@@ -151,6 +152,20 @@ TEST_F(TextReplacementsReaderTest, DamagedDatabasesFailWithTheirMessage) {
     std::ofstream(database(), std::ios::binary | std::ios::trunc) << bytes;
     expectFailure(ImportError::invalidFormat(u"macOS のユーザ辞書を読み取れませんでした。"));
   }
+}
+
+TEST_F(TextReplacementsReaderTest, ACopyThatCannotBeMadeFailsWithoutReadingInPlace) {
+  sqlite3* db = open();
+  makeTable(db);
+  sqlite3_close(db);
+  const auto before = snapshot(source_);
+  try {
+    readMacTextReplacements(database(), root_ / "no-such-folder");
+    ADD_FAILURE();
+  } catch (const ImportError& error) {
+    EXPECT_EQ(error, ImportError::invalidFormat(u"macOS のユーザ辞書のファイルをコピーできませんでした。"));
+  }
+  EXPECT_EQ(snapshot(source_), before);
 }
 
 TEST_F(TextReplacementsReaderTest, MissingFileIsNotFoundUnlessTheFolderRefusesListing) {
