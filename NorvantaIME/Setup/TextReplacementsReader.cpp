@@ -41,9 +41,14 @@ class PrivateFolder final {
   fs::path path_;
 };
 
+// Virtual-machine steps a read may take, in thousands: far more than half a million rows need,
+// and an end to a database whose "table" is a view that never stops (the read runs at start-up).
+constexpr int kStepBudgetThousands = 50'000;
+
 struct Connection {
   sqlite3* db = nullptr;
   sqlite3_stmt* statement = nullptr;
+  int thousandsLeft = kStepBudgetThousands;
   ~Connection() {
     sqlite3_finalize(statement);
     sqlite3_close_v2(db);
@@ -80,6 +85,13 @@ ReadingWordPairs readTextReplacementsDatabase(const fs::path& copy) {
   if (sqlite3_open_v2(copy.c_str(), &connection.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
     throw formatError(u"macOS のユーザ辞書のデータベースを開けませんでした。");
   }
+  // The file is someone else's: its schema may not call functions with side effects, and a
+  // query over it runs for a bounded time.
+  sqlite3_db_config(connection.db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite3_db_config(connection.db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_progress_handler(
+      connection.db, 1000,
+      [](void* left) -> int { return --*static_cast<int*>(left) < 0 ? 1 : 0; }, &connection.thousandsLeft);
   if (sqlite3_prepare_v2(connection.db, kQuery, -1, &connection.statement, nullptr) != SQLITE_OK) {
     throw formatError(u"macOS のユーザ辞書の形式が想定と違いました。");
   }

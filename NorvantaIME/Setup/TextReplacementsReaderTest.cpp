@@ -141,6 +141,16 @@ TEST_F(TextReplacementsReaderTest, DamagedDatabasesFailWithTheirMessage) {
   }
   fs::remove(database());
   {
+    // The "table" is a view that never ends: the read stops with an error instead of hanging.
+    sqlite3* db = open();
+    run(db,
+        "CREATE VIEW ZTEXTREPLACEMENTENTRY AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+        "SELECT NULL AS ZSHORTCUT, NULL AS ZPHRASE, 0 AS ZWASDELETED FROM n");
+    sqlite3_close(db);
+    expectFailure(ImportError::invalidFormat(u"macOS のユーザ辞書を読み取れませんでした。"));
+  }
+  fs::remove(database());
+  {
     // The schema is intact but the table's leaf pages are garbage: the query starts, the rows break.
     sqlite3* db = open();
     run(db, "PRAGMA page_size=4096");
