@@ -1,10 +1,12 @@
 // The launch steps of the setup subsystem over those of the other subsystems: the repair of the
-// input-source registration and login service 2 s after start, the input-source keeper and the updater.
+// input-source registration and login service 2 s after start, the input-source keeper, the updater
+// and the automatic import of other input methods' words.
 #pragma once
 
 #include <functional>
 
 #include "NorvantaIME/Runtime/InputControllerStartup.h"
+#include "NorvantaIME/Setup/ImportCoordinator.h"
 #include "NorvantaIME/Setup/InputSourceKeeper.h"
 #include "NorvantaIME/Setup/Installation.h"
 #include "NorvantaIME/Setup/Updater.h"
@@ -20,8 +22,8 @@ class SetupLaunchSteps final : public LaunchSteps {
   TypingStatistics* createTypingStatistics() override { return others_.createTypingStatistics(); }
   void startInputSourceKeeper() override { InputSourceKeeper::shared().start(); }
   void scheduleUpdaterStart() override { Updater::shared().scheduleStart(); }
-  void runAutomaticImport() override { others_.runAutomaticImport(); }
-  void showAutomaticImportNoticeIfNeeded() override { others_.showAutomaticImportNoticeIfNeeded(); }
+  void runAutomaticImport() override { ImportCoordinator::shared().runAutomaticImport(); }
+  void showAutomaticImportNoticeIfNeeded() override { ImportCoordinator::shared().showAutomaticImportNoticeIfNeeded(); }
   void scheduleOnboardingIfNeeded() override { others_.scheduleOnboardingIfNeeded(); }
   void checkWhatsNewAtLaunch(bool existingUser) override { others_.checkWhatsNewAtLaunch(existingUser); }
   void checkInputSourcesAtLaunch() override { norvanta::checkInputSourcesAtLaunch(context_()); }

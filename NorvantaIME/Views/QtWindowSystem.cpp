@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 #include <atomic>
@@ -19,6 +21,7 @@
 #include "NorvantaIME/Settings/AppProfilesForm.h"
 #include "NorvantaIME/Settings/SettingsModel.h"
 #include "NorvantaIME/Settings/SettingsWindowController.h"
+#include "NorvantaIME/Setup/ImportCoordinator.h"
 #include "NorvantaIME/Setup/InputSourceKeeper.h"
 #include "NorvantaIME/Views/SettingsWindow.h"
 #include "platform/Bundle.h"
@@ -119,11 +122,10 @@ void runQtEventLoop(platform::MainQueue& queue) {
   wakePending = false;
 }
 
-void QtWindowSystem::showSettings() {
-  if (!ensureApplication()) {
-    log_.write("設定ウィンドウを開けません: 画面 (DISPLAY または WAYLAND_DISPLAY) がありません");
-    return;
-  }
+namespace {
+
+// The settings window, made once, with the controller that shows it.
+SettingsWindowController& settingsController() {
   static SettingsWindowController controller([] {
     SettingsWindowController::Services services;
     services.model = &SettingsModel::shared();
@@ -148,13 +150,64 @@ void QtWindowSystem::showSettings() {
     return new SettingsWindow(std::move(parts));
   }();
   (void)window;
-  controller.showSettings();
+  return controller;
+}
+
+}  // namespace
+
+QtWindowSystem::QtWindowSystem(platform::SystemLog& log, platform::MainQueue& queue) : log_(log), queue_(queue) {
+  ImportCoordinator::setSharedNoticePresenter(this, [this] { showUserDictionary(); });
+}
+
+void QtWindowSystem::showSettings() {
+  if (!ensureApplication()) {
+    log_.write("設定ウィンドウを開けません: 画面 (DISPLAY または WAYLAND_DISPLAY) がありません");
+    return;
+  }
+  settingsController().showSettings();
+  takeOverLoop();
+}
+
+void QtWindowSystem::showUserDictionary() {
+  if (!ensureApplication()) return;
+  settingsController().showUserDictionary();
+  takeOverLoop();
+}
+
+void QtWindowSystem::takeOverLoop() {
   // Shown from the queue's own loop: hand the thread to Qt's loop, which pumps the queue.
   if (!inQtLoop_) {
     inQtLoop_ = true;
     takeOver_ = true;
     queue_.stop();
   }
+}
+
+bool QtWindowSystem::present(const std::u16string& title, const std::u16string& text,
+                             const std::function<void()>& openUserDictionary) {
+  if (!ensureApplication()) return false;
+  InputSourceKeeper::shared().markOwnWindow();
+  // Not modal: the input method goes on answering keys while the notice is up.
+  auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Norvanta"), QString::fromStdU16String(title),
+                              QMessageBox::NoButton);
+  box->setInformativeText(QString::fromStdU16String(text));
+  // Wide enough that a summary line stays on one line.
+  box->setStyleSheet(QStringLiteral("QLabel#qt_msgbox_informativelabel { min-width: 440px; }"));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+  auto* open = box->addButton(QString::fromUtf8("ユーザー辞書の設定を開く"), QMessageBox::ActionRole);
+  QObject::connect(box, &QMessageBox::finished, box, [box, open, openUserDictionary] {
+    if (box->clickedButton() == open) {
+      openUserDictionary();
+      return;
+    }
+    returnToBackgroundIfNoWindows(nullptr);
+  });
+  box->show();
+  box->raise();
+  box->activateWindow();
+  takeOverLoop();
+  return true;
 }
 
 bool QtWindowSystem::takeOverRequested() { return std::exchange(takeOver_, false); }

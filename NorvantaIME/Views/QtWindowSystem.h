@@ -7,6 +7,7 @@
 #include <string>
 
 #include "NorvantaIME/Runtime/InputControllerStartup.h"
+#include "NorvantaIME/Setup/ImportCoordinator.h"
 #include "platform/MainQueue.h"
 #include "platform/SystemLog.h"
 
@@ -22,14 +23,20 @@ bool ensureApplication();
 // Runs Qt's event loop with `queue` pumped inside it until the queue is stopped.
 void runQtEventLoop(platform::MainQueue& queue);
 
-class QtWindowSystem final : public WindowSystem {
+// Also shows the import notice after the automatic import, as a message box.
+class QtWindowSystem final : public WindowSystem, public ImportNoticePresenter {
  public:
-  explicit QtWindowSystem(platform::SystemLog& log, platform::MainQueue& queue) : log_(log), queue_(queue) {}
+  QtWindowSystem(platform::SystemLog& log, platform::MainQueue& queue);
   void showSettings() override;
+  // The settings window on its user-dictionary tab.
+  void showUserDictionary();
   bool takeOverRequested() override;
   void run(platform::MainQueue& queue) override { runQtEventLoop(queue); }
+  bool present(const std::u16string& title, const std::u16string& text,
+               const std::function<void()>& openUserDictionary) override;
 
  private:
+  void takeOverLoop();
   platform::SystemLog& log_;
   platform::MainQueue& queue_;
   bool inQtLoop_ = false;

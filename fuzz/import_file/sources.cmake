@@ -1,0 +1,2 @@
+# The import readers.
+include(${CMAKE_SOURCE_DIR}/fuzz/ImportReaders.cmake)
