@@ -53,6 +53,10 @@ class ProcessWindowList final : public WindowList {
 
 ProcessWindowList& processWindowList();
 
+// What closing one of our windows does: unless another visible titled window that is not a panel
+// remains (besides `closing`), the application returns to the prohibited policy.
+void returnToBackgroundUnlessTitledWindowShows(WindowList& windows, uint64_t closing);
+
 // A list a test fills by hand.
 class FakeWindowList final : public WindowList {
  public:
