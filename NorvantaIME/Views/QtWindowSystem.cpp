@@ -20,7 +20,12 @@
 #include "NorvantaIME/Settings/SettingsModel.h"
 #include "NorvantaIME/Settings/SettingsWindowController.h"
 #include "NorvantaIME/Setup/InputSourceKeeper.h"
+#include "NorvantaIME/Statistics/StatsAppInfo.h"
+#include "NorvantaIME/Statistics/TypingStats.h"
+#include "NorvantaIME/Statistics/TypingStatsWindowController.h"
 #include "NorvantaIME/Views/SettingsWindow.h"
+#include "NorvantaIME/Views/TypingStatsPage.h"
+#include "NorvantaIME/Views/TypingStatsWindow.h"
 #include "platform/Bundle.h"
 #include "platform/WindowList.h"
 
@@ -119,11 +124,12 @@ void runQtEventLoop(platform::MainQueue& queue) {
   wakePending = false;
 }
 
-void QtWindowSystem::showSettings() {
-  if (!ensureApplication()) {
-    log_.write("設定ウィンドウを開けません: 画面 (DISPLAY または WAYLAND_DISPLAY) がありません");
-    return;
-  }
+namespace {
+
+void ensureSettingsWindow();
+void ensureStatisticsWindow();
+
+SettingsWindowController& settingsController() {
   static SettingsWindowController controller([] {
     SettingsWindowController::Services services;
     services.model = &SettingsModel::shared();
@@ -132,29 +138,89 @@ void QtWindowSystem::showSettings() {
     services.noteOwnWindowShown = [] { InputSourceKeeper::shared().markOwnWindow(); };
     return services;
   }());
+  return controller;
+}
+
+TypingStatsWindowController& statisticsController() {
+  static TypingStatsWindowController controller([] {
+    TypingStatsWindowController::Services services;
+    services.stats = &TypingStats::shared();
+    services.queue = &platform::mainQueue();
+    services.windows = &platform::processWindowList();
+    services.noteOwnWindowShown = [] { InputSourceKeeper::shared().markOwnWindow(); };
+    // The bar's settings button: the settings window at its statistics tab.
+    services.showSettingsStatistics = [] {
+      ensureSettingsWindow();
+      settingsController().showStatistics();
+    };
+    return services;
+  }());
+  return controller;
+}
+
+// Made on first use and kept for the life of the process, as the window is.
+void ensureSettingsWindow() {
   static DesktopRunningApplications* running = [] {
     static XdgApplicationDirectory directory;
     return new DesktopRunningApplications(directory);
   }();
   static SettingsWindow* window = [] {
     SettingsWindow::Parts parts;
-    parts.controller = &controller;
+    parts.controller = &settingsController();
     parts.model = &SettingsModel::shared();
     parts.resetLearning = [] { NorvantaConverter::shared().resetLearning(); };
     parts.appInfo = &AppInfoLookup::shared();
     parts.running = running;
     parts.ownIdentifier = platform::mainBundle().identifier().value_or("");
     parts.windows = &platform::processWindowList();
+    parts.statisticsPage = [] {
+      TypingStatsTabModel::Services services;
+      services.stats = &TypingStats::shared();
+      services.openStatisticsWindow = [] {
+        ensureStatisticsWindow();
+        statisticsController().show();
+      };
+      return new TypingStatsPage(std::move(services), StatsAppInfoLookup::shared());
+    };
     return new SettingsWindow(std::move(parts));
   }();
   (void)window;
-  controller.showSettings();
-  // Shown from the queue's own loop: hand the thread to Qt's loop, which pumps the queue.
-  if (!inQtLoop_) {
-    inQtLoop_ = true;
-    takeOver_ = true;
-    queue_.stop();
-  }
+}
+
+void ensureStatisticsWindow() {
+  static TypingStatsWindow* window = [] {
+    return new TypingStatsWindow(statisticsController(), StatsAppInfoLookup::shared(), &platform::processWindowList());
+  }();
+  (void)window;
+}
+
+}  // namespace
+
+bool QtWindowSystem::windowsAvailable(const char* window) {
+  if (ensureApplication()) return true;
+  log_.write(std::string(window) + "を開けません: 画面 (DISPLAY または WAYLAND_DISPLAY) がありません");
+  return false;
+}
+
+void QtWindowSystem::takeOverRunLoop() {
+  if (inQtLoop_) return;
+  inQtLoop_ = true;
+  takeOver_ = true;
+  queue_.stop();
+}
+
+void QtWindowSystem::showSettings() {
+  if (!windowsAvailable("設定ウィンドウ")) return;
+  ensureSettingsWindow();
+  settingsController().showSettings();
+  takeOverRunLoop();
+}
+
+void QtWindowSystem::showStatistics() {
+  if (!windowsAvailable("入力の記録ウィンドウ")) return;
+  ensureStatisticsWindow();
+  statisticsController().show();
+  takeOverRunLoop();
 }
 
 bool QtWindowSystem::takeOverRequested() { return std::exchange(takeOver_, false); }

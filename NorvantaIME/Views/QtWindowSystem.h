@@ -26,10 +26,16 @@ class QtWindowSystem final : public WindowSystem {
  public:
   explicit QtWindowSystem(platform::SystemLog& log, platform::MainQueue& queue) : log_(log), queue_(queue) {}
   void showSettings() override;
+  void showStatistics() override;
   bool takeOverRequested() override;
   void run(platform::MainQueue& queue) override { runQtEventLoop(queue); }
 
  private:
+  // Whether windows can open; logs what could not open when not.
+  bool windowsAvailable(const char* window);
+  // The first window hands the thread from the queue's own loop to Qt's, which pumps the queue.
+  void takeOverRunLoop();
+
   platform::SystemLog& log_;
   platform::MainQueue& queue_;
   bool inQtLoop_ = false;
