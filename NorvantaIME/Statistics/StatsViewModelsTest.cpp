@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 
 #include "NorvantaIME/Statistics/StatsCharts.h"
@@ -373,7 +375,7 @@ TEST_F(StatsViewModelsTest, TheWindowSectionsAndTheWeekLine) {
   EXPECT_EQ(weekComparisonLine(s), "この 7 日は、その前の 7 日 (1,000 文字) より 2.5 倍");
 }
 
-struct CountingDirectory final : ApplicationDirectory {
+struct StatsCountingDirectory final : ApplicationDirectory {
   std::optional<DesktopApplication> find(const std::string& id) override {
     ++lookups[id];
     if (id == "org.gnome.TextEditor") return DesktopApplication{id, "/a/x.desktop", "テキストエディター", "text-editor", "x"};
@@ -385,7 +387,7 @@ struct CountingDirectory final : ApplicationDirectory {
 };
 
 TEST_F(StatsViewModelsTest, TheTopAppsRowsAndTheirLookUp) {
-  CountingDirectory directory;
+  StatsCountingDirectory directory;
   StatsAppInfoLookup lookup(directory);
   const auto rows = topAppRows(full.topApps, lookup);
   ASSERT_EQ(rows.size(), 4u);
@@ -407,6 +409,22 @@ TEST_F(StatsViewModelsTest, TheTopAppsRowsAndTheirLookUp) {
   const auto zero = topAppRows({{"code", 0}}, lookup);
   EXPECT_EQ(zero[0].maxCount, 1);
   EXPECT_DOUBLE_EQ(zero[0].barWidth(300), 4);
+}
+
+TEST_F(StatsViewModelsTest, TheLookUpThroughTheDesktopsApplicationFolders) {
+  // The real directory over a folder of desktop entries, as the running program reads them.
+  std::string pattern = (std::filesystem::temp_directory_path() / "stats-apps-XXXXXX").string();
+  const std::filesystem::path folder = mkdtemp(pattern.data());
+  std::ofstream(folder / "org.example.Notes.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Notes.app\nName[ja]=メモ.app\nIcon=notes\nExec=notes %F\n";
+  XdgApplicationDirectory directory({folder});
+  StatsAppInfoLookup lookup(directory);
+  EXPECT_EQ(lookup.appInfo("org.example.Notes"), (StatsAppInfo{"メモ", "notes", true}));
+  EXPECT_EQ(lookup.appInfo("org.example.Absent"), (StatsAppInfo{"org.example.Absent", "", false}));
+  // Installed after the first look-up: the miss stays until the process restarts.
+  std::ofstream(folder / "org.example.Absent.desktop") << "[Desktop Entry]\nType=Application\nName=Late\nExec=late\n";
+  EXPECT_FALSE(lookup.appInfo("org.example.Absent").found);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

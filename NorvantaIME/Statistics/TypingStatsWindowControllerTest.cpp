@@ -13,7 +13,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct FakeSurface final : TypingStatsWindowSurface {
+struct FakeStatsWindowSurface final : TypingStatsWindowSurface {
   bool isVisible() const override { return visible; }
   void center() override { actions.push_back("center"); }
   void makeKeyAndOrderFront() override {
@@ -57,7 +57,7 @@ class TypingStatsWindowControllerTest : public ::testing::Test, public testing::
   }
 
   platform::FakeWindowList windows;
-  FakeSurface surface;
+  FakeStatsWindowSurface surface;
   std::unique_ptr<TypingStatsWindowController> controller;
   int ownWindowNotes = 0;
   int settingsOpened = 0;

@@ -24,7 +24,7 @@ namespace norvanta::views {
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString statsText(const std::string& s) { return QString::fromStdString(s); }
 
 // The chart with what Qt Charts does not draw itself: the empty-state text over the plot and a
 // note above the trailing end of a rule.
@@ -78,7 +78,7 @@ QCategoryAxis* xAxis(const std::vector<AxisMark>& marks, double from, double to)
   axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
   bool grid = false;
   for (const auto& m : marks) {
-    axis->append(qs(m.label), m.position);
+    axis->append(statsText(m.label), m.position);
     grid = grid || m.gridLine;
   }
   axis->setGridLineVisible(grid);
@@ -196,7 +196,7 @@ QWidget* cardHeader(const std::string& symbol, StatsTint tint, const std::string
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(6);
   row->addWidget(new SymbolBadge(symbol, tint));
-  auto* label = statsLabel(qs(title), StatsFont::caption, true, medium);
+  auto* label = statsLabel(statsText(title), StatsFont::caption, true, medium);
   row->addWidget(label, 1);
   return header;
 }
@@ -206,19 +206,19 @@ QWidget* valueRow(const std::string& value, const std::optional<std::string>& un
   auto* row = new QHBoxLayout(box);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(3);
-  auto* v = new QLabel(qs(value));
+  auto* v = new QLabel(statsText(value));
   QFont f = statsFont(StatsFont::headline, true);
   f.setPixelSize(size);
   v->setFont(f);
   v->setObjectName("value");
   row->addWidget(v, 0, Qt::AlignBaseline);
-  if (unit) row->addWidget(statsLabel(qs(*unit), StatsFont::caption, true), 0, Qt::AlignBaseline);
+  if (unit) row->addWidget(statsLabel(statsText(*unit), StatsFont::caption, true), 0, Qt::AlignBaseline);
   row->addStretch();
   return box;
 }
 
 QLabel* footnote(const std::string& text, StatsFont style) {
-  auto* label = statsLabel(qs(text), style, true);
+  auto* label = statsLabel(statsText(text), style, true);
   label->setWordWrap(true);
   label->setObjectName("footnote");
   return label;
@@ -231,9 +231,9 @@ QWidget* factRows(const std::array<FactRowModel, 2>& facts) {
   column->setSpacing(3);
   for (const auto& fact : facts) {
     auto* row = new QHBoxLayout;
-    row->addWidget(statsLabel(qs(fact.label), StatsFont::caption, true));
+    row->addWidget(statsLabel(statsText(fact.label), StatsFont::caption, true));
     row->addStretch();
-    row->addWidget(statsLabel(qs(fact.value), StatsFont::caption));
+    row->addWidget(statsLabel(statsText(fact.value), StatsFont::caption));
     column->addLayout(row);
   }
   return box;
@@ -254,8 +254,8 @@ QPixmap missingAppPixmap(int size) {
 QPixmap appPixmap(const StatsAppInfo& info, int size) {
   if (!info.found) return missingAppPixmap(size);
   QIcon icon;
-  if (!info.icon.empty() && info.icon.front() == '/') icon = QIcon(qs(info.icon));
-  else if (!info.icon.empty()) icon = QIcon::fromTheme(qs(info.icon));
+  if (!info.icon.empty() && info.icon.front() == '/') icon = QIcon(statsText(info.icon));
+  else if (!info.icon.empty()) icon = QIcon::fromTheme(statsText(info.icon));
   if (icon.isNull()) icon = QIcon::fromTheme("application-x-executable", QApplication::style()->standardIcon(QStyle::SP_DesktopIcon));
   return icon.pixmap(size, size);
 }
@@ -371,7 +371,7 @@ QWidget* pausedNotice(const char* text, bool secondaryText, int padding, int rad
 QWidget* statCardWidget(const StatCardModel& card) {
   auto* frame = new StatsCardFrame(12, 6);
   frame->setMinimumHeight(112);
-  frame->setAccessibleName(qs(card.title));
+  frame->setAccessibleName(statsText(card.title));
   frame->column()->addWidget(cardHeader(card.symbol, card.tint, card.title, false));
   frame->column()->addWidget(valueRow(card.value, card.unit, 24));
   if (card.share) {
@@ -384,7 +384,7 @@ QWidget* statCardWidget(const StatCardModel& card) {
 
 QWidget* tileWidget(const TileModel& tile) {
   auto* frame = new StatsCardFrame(14, 8);
-  frame->setAccessibleName(qs(tile.title));
+  frame->setAccessibleName(statsText(tile.title));
   frame->column()->addWidget(cardHeader(tile.symbol, tile.tint, tile.title, true));
   frame->column()->addWidget(valueRow(tile.value, tile.unit, 28));
   if (tile.meter) {
@@ -404,7 +404,7 @@ DailyChartWidget::DailyChartWidget(const DailyChartModel& model, int plotHeight,
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(10);
-  column->addWidget(chartHeader(QString::fromUtf8(DailyChartModel::kTitle), qs(model.subtitle),
+  column->addWidget(chartHeader(QString::fromUtf8(DailyChartModel::kTitle), statsText(model.subtitle),
                                 rangePicker(model.range, std::move(onRange))));
 
   QChart* chart = bareChart();
@@ -467,7 +467,7 @@ QWidget* hourlyChartWidget(const HourlyChartModel& model, int plotHeight) {
     entry->addWidget(statsLabel(QString::fromUtf8(text), StatsFont::caption, true));
     legendRow->addLayout(entry);
   }
-  column->addWidget(chartHeader(QString::fromUtf8(HourlyChartModel::kTitle), qs(model.subtitle), legend));
+  column->addWidget(chartHeader(QString::fromUtf8(HourlyChartModel::kTitle), statsText(model.subtitle), legend));
 
   QChart* chart = bareChart();
   auto* today = barSet(HourlyChartModel::kTodayLegend, statsColor(StatsTint::accent, HourlyChartModel::kBarOpacity));
@@ -513,11 +513,11 @@ QWidget* topAppsList(const std::vector<TopAppRow>& rows, int nameWidth) {
     line->addWidget(icon);
     auto* name = new QLabel;
     name->setFixedWidth(nameWidth);
-    name->setText(name->fontMetrics().elidedText(qs(row.info.name), Qt::ElideRight, nameWidth));
-    name->setToolTip(qs(row.id));
+    name->setText(name->fontMetrics().elidedText(statsText(row.info.name), Qt::ElideRight, nameWidth));
+    name->setToolTip(statsText(row.id));
     line->addWidget(name);
     line->addWidget(new AppBar(row), 1);
-    auto* count = statsLabel(qs(row.countText), StatsFont::callout, true);
+    auto* count = statsLabel(statsText(row.countText), StatsFont::callout, true);
     count->setFixedWidth(90);
     count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     line->addWidget(count);

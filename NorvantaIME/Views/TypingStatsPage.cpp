@@ -19,9 +19,9 @@ namespace norvanta::views {
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+QString pageText(const char* s) { return QString::fromUtf8(s); }
 
-QFrame* divider() {
+QFrame* pageDivider() {
   auto* line = new QFrame;
   line->setFrameShape(QFrame::HLine);
   line->setStyleSheet("color: #e2e2e6;");
@@ -33,13 +33,13 @@ QCheckBox* switchRow(QVBoxLayout* column, const char* title, const char* detail,
   auto* row = new QHBoxLayout;
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  texts->addWidget(new QLabel(u(title)));
-  auto* explanation = statsLabel(u(detail), StatsFont::callout, true);
+  texts->addWidget(new QLabel(pageText(title)));
+  auto* explanation = statsLabel(pageText(detail), StatsFont::callout, true);
   explanation->setWordWrap(true);
   texts->addWidget(explanation);
   row->addLayout(texts, 1);
   auto* box = new QCheckBox;
-  box->setAccessibleName(u(title));
+  box->setAccessibleName(pageText(title));
   box->setChecked(on);
   box->setEnabled(enabled);
   row->addWidget(box, 0, Qt::AlignTop);
@@ -108,11 +108,11 @@ QWidget* TypingStatsPage::buildContent() {
   auto* header = new QHBoxLayout;
   auto* titles = new QVBoxLayout;
   titles->setSpacing(2);
-  titles->addWidget(statsLabel(u(TypingStatsTabModel::kTitle), StatsFont::title2, false, true));
+  titles->addWidget(statsLabel(pageText(TypingStatsTabModel::kTitle), StatsFont::title2, false, true));
   titles->addWidget(statsLabel(QString::fromStdString(m.dateLine()), StatsFont::callout, true));
   header->addLayout(titles);
   header->addStretch();
-  auto* details = new QPushButton(u(TypingStatsTabModel::kDetailsButton));
+  auto* details = new QPushButton(pageText(TypingStatsTabModel::kDetailsButton));
   details->setFlat(true);
   details->setCursor(Qt::PointingHandCursor);
   details->setStyleSheet("QPushButton { color: #007aff; border: none; padding: 0; }");
@@ -145,7 +145,7 @@ QWidget* TypingStatsPage::buildContent() {
   if (m.showsTopApps()) {
     auto* appsCard = new StatsCardFrame(14, 10);
     appsCard->setObjectName("topApps");
-    appsCard->column()->addWidget(statsLabel(u(TypingStatsTabModel::kTopAppsHeading), StatsFont::headline));
+    appsCard->column()->addWidget(statsLabel(pageText(TypingStatsTabModel::kTopAppsHeading), StatsFont::headline));
     appsCard->column()->addWidget(topAppsList(topAppRows(m.summary().topApps, apps_), TypingStatsTabModel::kTopAppsNameWidth));
     column->addWidget(appsCard);
   }
@@ -154,16 +154,16 @@ QWidget* TypingStatsPage::buildContent() {
   QCheckBox* record = switchRow(switches->column(), TypingStatsTabModel::kRecordToggle,
                                 TypingStatsTabModel::kRecordDetail, m.enabled(), true);
   QObject::connect(record, &QCheckBox::toggled, this, [this](bool on) { model_->setEnabled(on); });
-  switches->column()->addWidget(divider());
+  switches->column()->addWidget(pageDivider());
   QCheckBox* perApp = switchRow(switches->column(), TypingStatsTabModel::kPerAppToggle,
                                 TypingStatsTabModel::kPerAppDetail, m.perApp(), m.perAppToggleEnabled());
   QObject::connect(perApp, &QCheckBox::toggled, this, [this](bool on) { model_->setPerApp(on); });
-  switches->column()->addWidget(divider());
+  switches->column()->addWidget(pageDivider());
   auto* clearRow = new QHBoxLayout;
-  auto* retention = statsLabel(u(TypingStatsTabModel::kRetention), StatsFont::callout, true);
+  auto* retention = statsLabel(pageText(TypingStatsTabModel::kRetention), StatsFont::callout, true);
   retention->setWordWrap(true);
   clearRow->addWidget(retention, 1);
-  auto* clear = new QPushButton(u(TypingStatsTabModel::kClearButton));
+  auto* clear = new QPushButton(pageText(TypingStatsTabModel::kClearButton));
   clear->setStyleSheet("color: #d70015;");
   QObject::connect(clear, &QPushButton::clicked, this, [this] { model_->askClear(); });
   clearRow->addWidget(clear);
@@ -175,10 +175,10 @@ QWidget* TypingStatsPage::buildContent() {
 
 void TypingStatsPage::askClear() {
   if (confirmation_ == nullptr) {
-    confirmation_ = new QMessageBox(QMessageBox::Warning, u(TypingStatsTabModel::kClearTitle),
-                                    u(TypingStatsTabModel::kClearMessage), QMessageBox::NoButton, this);
-    auto* erase = confirmation_->addButton(u(TypingStatsTabModel::kClearConfirm), QMessageBox::DestructiveRole);
-    auto* cancel = confirmation_->addButton(u(TypingStatsTabModel::kClearCancel), QMessageBox::RejectRole);
+    confirmation_ = new QMessageBox(QMessageBox::Warning, pageText(TypingStatsTabModel::kClearTitle),
+                                    pageText(TypingStatsTabModel::kClearMessage), QMessageBox::NoButton, this);
+    auto* erase = confirmation_->addButton(pageText(TypingStatsTabModel::kClearConfirm), QMessageBox::DestructiveRole);
+    auto* cancel = confirmation_->addButton(pageText(TypingStatsTabModel::kClearCancel), QMessageBox::RejectRole);
     confirmation_->setDefaultButton(cancel);
     confirmation_->setEscapeButton(cancel);
     QObject::connect(confirmation_, &QMessageBox::finished, this, [this, erase] {

@@ -25,8 +25,8 @@ namespace norvanta::views {
 namespace {
 
 using Texts = TypingStatsWindowTexts;
-QString u(const char* s) { return QString::fromUtf8(s); }
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString windowText(const char* s) { return QString::fromUtf8(s); }
+QString windowString(const std::string& s) { return QString::fromStdString(s); }
 
 // The headline's backdrop: the accent colour fading out downwards.
 class HeroBackdrop final : public QWidget {
@@ -57,7 +57,7 @@ QLabel* appIconLabel() {
   f.setWeight(QFont::Bold);
   p.setFont(f);
   p.setPen(Qt::white);
-  p.drawText(QRectF(2, 2, 56, 56), Qt::AlignCenter, u("あ"));
+  p.drawText(QRectF(2, 2, 56, 56), Qt::AlignCenter, windowText("あ"));
   p.end();
   auto* label = new QLabel;
   label->setPixmap(pixmap);
@@ -66,8 +66,8 @@ QLabel* appIconLabel() {
   return label;
 }
 
-QLabel* pill(const PillModel& model) {
-  QString text = qs(model.text);
+QLabel* statsPill(const PillModel& model) {
+  QString text = windowString(model.text);
   if (model.symbol) text = statsSymbol(*model.symbol) + " " + text;
   auto* label = statsLabel(text, StatsFont::callout, false, true);
   const QColor c = statsColor(model.tint);
@@ -80,18 +80,18 @@ QLabel* pill(const PillModel& model) {
   return label;
 }
 
-QWidget* hero(const TypingStatsSummary& summary, double now) {
+QWidget* statsHero(const TypingStatsSummary& summary, double now) {
   const StatsHeroModel model = StatsHeroModel::make(summary, now);
   auto* box = new HeroBackdrop;
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(0, 34, 0, 18);
   column->setSpacing(6);
   column->addWidget(appIconLabel(), 0, Qt::AlignHCenter);
-  auto* date = statsLabel(qs(model.dateLine), StatsFont::callout, true, true);
+  auto* date = statsLabel(windowString(model.dateLine), StatsFont::callout, true, true);
   column->addWidget(date, 0, Qt::AlignHCenter);
   auto* figure = new QHBoxLayout;
   figure->setSpacing(6);
-  auto* count = new QLabel(qs(model.todayCount));
+  auto* count = new QLabel(windowString(model.todayCount));
   QFont big = statsFont(StatsFont::title2, true);
   big.setPixelSize(60);
   big.setWeight(QFont::Bold);
@@ -99,15 +99,15 @@ QWidget* hero(const TypingStatsSummary& summary, double now) {
   count->setObjectName("todayCount");
   figure->addStretch();
   figure->addWidget(count, 0, Qt::AlignBaseline);
-  figure->addWidget(statsLabel(u(StatsHeroModel::kUnit), StatsFont::title2, true, true), 0, Qt::AlignBaseline);
+  figure->addWidget(statsLabel(windowText(StatsHeroModel::kUnit), StatsFont::title2, true, true), 0, Qt::AlignBaseline);
   figure->addStretch();
   column->addLayout(figure);
   auto* pills = new QHBoxLayout;
   pills->setSpacing(8);
   pills->addStretch();
-  if (model.comparison) pills->addWidget(pill(*model.comparison));
-  if (model.streak) pills->addWidget(pill(*model.streak));
-  if (model.hint) pills->addWidget(statsLabel(qs(*model.hint), StatsFont::callout, true));
+  if (model.comparison) pills->addWidget(statsPill(*model.comparison));
+  if (model.streak) pills->addWidget(statsPill(*model.streak));
+  if (model.hint) pills->addWidget(statsLabel(windowString(*model.hint), StatsFont::callout, true));
   pills->addStretch();
   column->addLayout(pills);
   return box;
@@ -118,7 +118,7 @@ QWidget* hero(const TypingStatsSummary& summary, double now) {
 TypingStatsWindow::TypingStatsWindow(TypingStatsWindowController& controller, StatsAppInfoLookup& apps,
                                      platform::ProcessWindowList* windows)
     : controller_(controller), apps_(apps), windows_(windows) {
-  setWindowTitle(u(Texts::kTitle));
+  setWindowTitle(windowText(Texts::kTitle));
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
   setFixedSize(Texts::kWidth, Texts::kHeight);
   setAutoFillBackground(true);
@@ -158,15 +158,15 @@ QWidget* TypingStatsWindow::buildBar() {
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(24, 14, 24, 14);
   row->setSpacing(12);
-  auto* settings = new QPushButton(statsSymbol("gearshape") + " " + u(Texts::kSettingsButton));
+  auto* settings = new QPushButton(statsSymbol("gearshape") + " " + windowText(Texts::kSettingsButton));
   QObject::connect(settings, &QPushButton::clicked, this, [this] { controller_.showSettingsStatistics(); });
   row->addWidget(settings);
   row->addStretch();
-  auto* privacy = statsLabel(statsSymbol("lock.fill") + " " + u(Texts::kPrivacyLabel), StatsFont::caption, true);
+  auto* privacy = statsLabel(statsSymbol("lock.fill") + " " + windowText(Texts::kPrivacyLabel), StatsFont::caption, true);
   privacy->setObjectName("privacy");
   row->addWidget(privacy);
   row->addStretch();
-  auto* close = new QPushButton(u(Texts::kCloseButton));
+  auto* close = new QPushButton(windowText(Texts::kCloseButton));
   close->setObjectName("closeButton");
   close->setDefault(true);
   close->setStyleSheet("QPushButton { background: #007aff; color: white; border-radius: 6px; padding: 5px 16px; }");
@@ -203,7 +203,7 @@ QWidget* TypingStatsWindow::buildContent() {
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(0, 0, 0, 24);
   column->setSpacing(16);
-  column->addWidget(hero(s, controller_.now()));
+  column->addWidget(statsHero(s, controller_.now()));
   auto* sections = new QVBoxLayout;
   sections->setContentsMargins(28, 0, 28, 0);
   sections->setSpacing(14);
@@ -227,7 +227,7 @@ QWidget* TypingStatsWindow::buildContent() {
                                                          scheduleRebuild();
                                                        }));
         if (auto week = weekComparisonLine(s)) {
-          card->column()->addWidget(statsLabel(statsSymbol("calendar") + " " + qs(*week), StatsFont::caption, true));
+          card->column()->addWidget(statsLabel(statsSymbol("calendar") + " " + windowString(*week), StatsFont::caption, true));
         }
         sections->addWidget(card);
         break;
@@ -241,7 +241,7 @@ QWidget* TypingStatsWindow::buildContent() {
       case WindowSection::topApps: {
         auto* card = new StatsCardFrame(14, 10);
         card->setObjectName("topApps");
-        card->column()->addWidget(statsLabel(u(Texts::kTopAppsHeading), StatsFont::headline));
+        card->column()->addWidget(statsLabel(windowText(Texts::kTopAppsHeading), StatsFont::headline));
         card->column()->addWidget(topAppsList(topAppRows(s.topApps, apps_), Texts::kTopAppsNameWidth));
         sections->addWidget(card);
         break;
@@ -251,22 +251,22 @@ QWidget* TypingStatsWindow::buildContent() {
         auto* card = new StatsCardFrame(14, 10);
         card->setObjectName("milestone");
         auto* header = new QHBoxLayout;
-        header->addWidget(statsLabel(statsSymbol(MilestoneCardModel::kSymbol) + " " + u(MilestoneCardModel::kTitle),
+        header->addWidget(statsLabel(statsSymbol(MilestoneCardModel::kSymbol) + " " + windowText(MilestoneCardModel::kTitle),
                                      StatsFont::headline));
         header->addStretch();
-        header->addWidget(statsLabel(qs(m.recordedDays), StatsFont::caption, true));
+        header->addWidget(statsLabel(windowString(m.recordedDays), StatsFont::caption, true));
         card->column()->addLayout(header);
         auto* progress = new QHBoxLayout;
         progress->setSpacing(4);
-        auto* total = new QLabel(qs(m.total));
+        auto* total = new QLabel(windowString(m.total));
         QFont f = statsFont(StatsFont::title2, true);
         f.setPixelSize(30);
         f.setWeight(QFont::Bold);
         total->setFont(f);
         progress->addWidget(total, 0, Qt::AlignBaseline);
-        progress->addWidget(statsLabel(u(MilestoneCardModel::kUnit), StatsFont::callout, true), 0, Qt::AlignBaseline);
+        progress->addWidget(statsLabel(windowText(MilestoneCardModel::kUnit), StatsFont::callout, true), 0, Qt::AlignBaseline);
         progress->addStretch();
-        auto* remaining = statsLabel(qs(m.remaining), StatsFont::callout, false, true);
+        auto* remaining = statsLabel(windowString(m.remaining), StatsFont::callout, false, true);
         remaining->setStyleSheet("color: #007aff;");
         progress->addWidget(remaining, 0, Qt::AlignBaseline);
         card->column()->addLayout(progress);
@@ -282,8 +282,8 @@ QWidget* TypingStatsWindow::buildContent() {
         for (size_t i = 0; i < m.records.size(); ++i) {
           auto* cell = new QVBoxLayout;
           cell->setSpacing(1);
-          cell->addWidget(statsLabel(qs(m.records[i].label), StatsFont::caption, true));
-          cell->addWidget(statsLabel(qs(m.records[i].value), StatsFont::callout, false, true));
+          cell->addWidget(statsLabel(windowString(m.records[i].label), StatsFont::caption, true));
+          cell->addWidget(statsLabel(windowString(m.records[i].value), StatsFont::callout, false, true));
           grid->addLayout(cell, static_cast<int>(i / 2), static_cast<int>(i % 2), Qt::AlignLeft);
         }
         grid->setColumnStretch(2, 1);
