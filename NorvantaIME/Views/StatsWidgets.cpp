@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <QtCharts/QBarSet>
@@ -319,6 +321,35 @@ QLabel* statsLabel(const QString& text, StatsFont style, bool secondary, bool bo
   label->setFont(statsFont(style, bold));
   if (secondary) label->setStyleSheet("color: #808085;");
   return label;
+}
+
+QFont statsFigureFont(int pixels) {
+  QFont f = QApplication::font();
+  f.setPixelSize(pixels);
+  f.setWeight(QFont::Bold);
+  return f;
+}
+
+StatsScrollView::StatsScrollView(std::function<QWidget*()> build, QWidget* parent)
+    : QScrollArea(parent), build_(std::move(build)) {
+  setFrameShape(QFrame::NoFrame);
+  setWidgetResizable(true);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+void StatsScrollView::scheduleRebuild() {
+  if (pending_) return;
+  pending_ = true;
+  QTimer::singleShot(0, this, [this] { rebuild(); });
+}
+
+void StatsScrollView::rebuild() {
+  pending_ = false;
+  const int position = verticalScrollBar()->value();
+  QWidget* old = takeWidget();
+  setWidget(build_());
+  verticalScrollBar()->setValue(position);
+  if (old != nullptr) old->deleteLater();
 }
 
 StatsCardFrame::StatsCardFrame(int padding, int spacing, QWidget* parent) : QFrame(parent) {

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QFrame>
+#include <QScrollArea>
 #include <QWidget>
 
 #include <functional>
@@ -30,6 +31,8 @@ QString statsSymbol(const std::string& name);
 enum class StatsFont { caption2, caption, callout, headline, title2 };
 QFont statsFont(StatsFont style, bool bold = false);
 QLabel* statsLabel(const QString& text, StatsFont style, bool secondary = false, bool bold = false);
+// The large bold figures (today's count, the all-time count), `pixels` high.
+QFont statsFigureFont(int pixels);
 
 // The rounded card behind every statistic: control background, a faint outline, radius 12.
 class StatsCardFrame : public QFrame {
@@ -42,6 +45,20 @@ class StatsCardFrame : public QFrame {
 
  private:
   QVBoxLayout* column_;
+};
+
+// A scroll view whose content `build` makes afresh on every change of what it shows, keeping the
+// scroll position. A change asks for it after the event in hand: the control that changed the
+// model may be one of those replaced.
+class StatsScrollView final : public QScrollArea {
+ public:
+  explicit StatsScrollView(std::function<QWidget*()> build, QWidget* parent = nullptr);
+  void scheduleRebuild();
+  void rebuild();
+
+ private:
+  std::function<QWidget*()> build_;
+  bool pending_ = false;
 };
 
 // A capsule bar: `rest` across the width and `tint` over its leading `fraction`.

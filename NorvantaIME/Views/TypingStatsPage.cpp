@@ -7,8 +7,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -53,10 +51,12 @@ TypingStatsPage::TypingStatsPage(TypingStatsTabModel::Services services, StatsAp
     : QWidget(parent), model_(std::make_unique<TypingStatsTabModel>(std::move(services))), apps_(apps) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  scroll_ = new QScrollArea;
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setWidgetResizable(true);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_ = new StatsScrollView([this] {
+    QWidget* content = buildContent();
+    // The clearing's question shows while the model waits for its answer.
+    if (model_->confirmClear()) QTimer::singleShot(0, this, [this] { askClear(); });
+    return content;
+  });
   scroll_->setFixedHeight(TypingStatsTabModel::kPageHeight);
   layout->addWidget(scroll_);
   // The timer lives with the page; its ticks only refresh while the page shows.
@@ -64,9 +64,11 @@ TypingStatsPage::TypingStatsPage(TypingStatsTabModel::Services services, StatsAp
   timer_->setInterval(TypingStatsTabModel::kRefreshMilliseconds);
   QObject::connect(timer_, &QTimer::timeout, this, [this] { model_->timerTick(); });
   timer_->start();
-  model_->onChange([this] { scheduleRebuild(); });
-  rebuild();
+  model_->onChange([this] { scroll_->scheduleRebuild(); });
+  scroll_->rebuild();
 }
+
+QWidget* TypingStatsPage::content() const { return scroll_->widget(); }
 
 TypingStatsPage::~TypingStatsPage() { model_->onChange({}); }
 
@@ -78,24 +80,6 @@ void TypingStatsPage::showEvent(QShowEvent* event) {
 void TypingStatsPage::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
   model_->disappeared();
-}
-
-void TypingStatsPage::scheduleRebuild() {
-  // After the event in hand: the control that changed the model may be one of those replaced.
-  if (rebuildPending_) return;
-  rebuildPending_ = true;
-  QTimer::singleShot(0, this, [this] { rebuild(); });
-}
-
-void TypingStatsPage::rebuild() {
-  rebuildPending_ = false;
-  const int position = scroll_->verticalScrollBar()->value();
-  QWidget* old = scroll_->takeWidget();
-  content_ = buildContent();
-  scroll_->setWidget(content_);
-  scroll_->verticalScrollBar()->setValue(position);
-  if (old != nullptr) old->deleteLater();
-  if (model_->confirmClear()) askClear();
 }
 
 QWidget* TypingStatsPage::buildContent() {

@@ -9,11 +9,12 @@
 #include "NorvantaIME/Statistics/StatsAppInfo.h"
 #include "NorvantaIME/Statistics/TypingStatsTab.h"
 
-class QScrollArea;
 class QMessageBox;
 class QTimer;
 
 namespace norvanta::views {
+
+class StatsScrollView;
 
 class TypingStatsPage final : public QWidget {
  public:
@@ -21,7 +22,7 @@ class TypingStatsPage final : public QWidget {
   ~TypingStatsPage() override;
 
   TypingStatsTabModel& model() { return *model_; }
-  QWidget* content() const { return content_; }
+  QWidget* content() const;
   QMessageBox* clearConfirmation() const { return confirmation_; }
   QTimer* timer() const { return timer_; }
 
@@ -30,18 +31,14 @@ class TypingStatsPage final : public QWidget {
   void hideEvent(QHideEvent* event) override;
 
  private:
-  void scheduleRebuild();
-  void rebuild();
   QWidget* buildContent();
   void askClear();
 
   std::unique_ptr<TypingStatsTabModel> model_;
   StatsAppInfoLookup& apps_;
-  QScrollArea* scroll_ = nullptr;
-  QWidget* content_ = nullptr;
+  StatsScrollView* scroll_ = nullptr;
   QMessageBox* confirmation_ = nullptr;
   QTimer* timer_ = nullptr;
-  bool rebuildPending_ = false;
 };
 
 }  // namespace norvanta::views

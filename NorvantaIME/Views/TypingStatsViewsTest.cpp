@@ -24,25 +24,12 @@
 #include "NorvantaIME/Views/StatsWidgets.h"
 #include "NorvantaIME/Views/TypingStatsPage.h"
 #include "NorvantaIME/Views/TypingStatsWindow.h"
+#include "NorvantaIME/Views/testdata/QtTestSupport.h"
 
 namespace norvanta::views {
 namespace {
 
-void startStatsQt() {
-  if (QApplication::instance() != nullptr) return;
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static int argc = 1;
-  static char name[] = "NorvantaViewsTests";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);
-  QApplication::setFont(QFont("IPAGothic", 10));
-}
-
-void settleStats() {
-  QApplication::processEvents();
-  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  QApplication::processEvents();
-}
+using testing::settleQt;
 
 void savePicture(QWidget* widget, const std::string& name) {
   const std::filesystem::path folder = NORVANTA_STATS_TEST_OUTPUT_DIR;
@@ -103,7 +90,7 @@ struct NoApps final : ApplicationDirectory {
 class TypingStatsViewsTest : public ::testing::Test, public testing::StatsServiceBench {
  protected:
   void SetUp() override {
-    startStatsQt();
+    testing::startOffscreenQt();
     loadFixture();
   }
   NoApps directory;
@@ -135,7 +122,7 @@ class StatisticsTabTest : public TypingStatsViewsTest, public testing::SettingsB
     window = std::make_unique<SettingsWindow>(std::move(parts));
     controller->showStatistics();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    settleStats();
+    settleQt();
   }
   void TearDown() override { window.reset(); }
 
@@ -170,7 +157,7 @@ TEST_F(StatisticsTabTest, TheTabShowsTheFixtureAndItsPictures) {
   savePicture(content, "tab-week-whole-page.png");
 
   QTest::mouseClick(withText<QPushButton>(content, "30 日"), Qt::LeftButton);
-  settleStats();
+  settleQt();
   EXPECT_EQ(page->model().range(), TypingStatsChartRange::month);
   const auto month = barTotals(page->content());
   ASSERT_EQ(month.size(), 30u);
@@ -189,29 +176,29 @@ TEST_F(StatisticsTabTest, TheSwitchesAndTheClearingThroughTheWidgets) {
     return static_cast<QCheckBox*>(nullptr);
   };
   find(TypingStatsTabModel::kPerAppToggle)->click();
-  settleStats();
+  settleQt();
   EXPECT_FALSE(stats->isPerAppEnabled());
   EXPECT_EQ(page->content()->findChild<QWidget*>("topApps"), nullptr);
   find(TypingStatsTabModel::kRecordToggle)->click();
-  settleStats();
+  settleQt();
   EXPECT_FALSE(stats->isEnabled());
   EXPECT_NE(page->content()->findChild<QWidget*>("pausedNotice"), nullptr);
   EXPECT_FALSE(find(TypingStatsTabModel::kPerAppToggle)->isEnabled());
   savePicture(page->content(), "tab-paused-whole-page.png");
 
   QTest::mouseClick(withText<QPushButton>(page->content(), TypingStatsTabModel::kClearButton), Qt::LeftButton);
-  settleStats();
+  settleQt();
   QMessageBox* box = page->clearConfirmation();
   ASSERT_NE(box, nullptr);
   EXPECT_TRUE(box->isVisible());
   EXPECT_EQ(box->text(), QString::fromUtf8(TypingStatsTabModel::kClearMessage));
   QTest::mouseClick(withText<QAbstractButton>(box, TypingStatsTabModel::kClearCancel), Qt::LeftButton);
-  settleStats();
+  settleQt();
   EXPECT_TRUE(showsText(page->content(), "2,345"));
   QTest::mouseClick(withText<QPushButton>(page->content(), TypingStatsTabModel::kClearButton), Qt::LeftButton);
-  settleStats();
+  settleQt();
   QTest::mouseClick(withText<QAbstractButton>(box, TypingStatsTabModel::kClearConfirm), Qt::LeftButton);
-  settleStats();
+  settleQt();
   EXPECT_EQ(page->model().summary().totalCharacters, 0);
   EXPECT_TRUE(showsText(page->content(), kStatsEmptyChartText) ||
               page->content()->findChildren<QChartView*>().size() == 1);
@@ -219,7 +206,7 @@ TEST_F(StatisticsTabTest, TheSwitchesAndTheClearingThroughTheWidgets) {
 
   // Another tab hides the page: its ticks stop refreshing.
   controller->showTab("一般");
-  settleStats();
+  settleQt();
   EXPECT_FALSE(page->model().visible());
 }
 
@@ -239,7 +226,7 @@ class StatisticsWindowTest : public TypingStatsViewsTest {
   void open() {
     controller->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    settleStats();
+    settleQt();
   }
 
   platform::ProcessWindowList windows;
@@ -279,9 +266,9 @@ TEST_F(StatisticsWindowTest, TheWindowShowsTheFixtureAndItsPictures) {
 
   // The range is the content's own: a refresh keeps it.
   QTest::mouseClick(withText<QPushButton>(content, "30 日"), Qt::LeftButton);
-  settleStats();
+  settleQt();
   controller->model().refresh();
-  settleStats();
+  settleQt();
   EXPECT_EQ(window->range(), TypingStatsChartRange::month);
   EXPECT_EQ(barTotals(window->content(), 0).size(), 30u);
   savePicture(window->content(), "window-month-whole-content.png");
@@ -296,7 +283,7 @@ TEST_F(StatisticsWindowTest, ReturnClosesTheWindowAndStopsTheRefresh) {
   }
   EXPECT_EQ(settingsOpened, 1);
   QTest::keyClick(window.get(), Qt::Key_Return);
-  settleStats();
+  settleQt();
   EXPECT_FALSE(window->isVisible());
   EXPECT_FALSE(controller->model().timerRunning());
   EXPECT_EQ(windows.activationPolicy(), platform::ActivationPolicy::prohibited);

@@ -10,8 +10,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -52,10 +50,7 @@ QLabel* appIconLabel() {
   p.setPen(Qt::NoPen);
   p.setBrush(g);
   p.drawRoundedRect(QRectF(2, 2, 56, 56), 13, 13);
-  QFont f = QApplication::font();
-  f.setPixelSize(30);
-  f.setWeight(QFont::Bold);
-  p.setFont(f);
+  p.setFont(statsFigureFont(30));
   p.setPen(Qt::white);
   p.drawText(QRectF(2, 2, 56, 56), Qt::AlignCenter, windowText("あ"));
   p.end();
@@ -92,10 +87,7 @@ QWidget* statsHero(const TypingStatsSummary& summary, double now) {
   auto* figure = new QHBoxLayout;
   figure->setSpacing(6);
   auto* count = new QLabel(windowString(model.todayCount));
-  QFont big = statsFont(StatsFont::title2, true);
-  big.setPixelSize(60);
-  big.setWeight(QFont::Bold);
-  count->setFont(big);
+  count->setFont(statsFigureFont(60));
   count->setObjectName("todayCount");
   figure->addStretch();
   figure->addWidget(count, 0, Qt::AlignBaseline);
@@ -128,10 +120,7 @@ TypingStatsWindow::TypingStatsWindow(TypingStatsWindowController& controller, St
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  scroll_ = new QScrollArea;
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setWidgetResizable(true);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_ = new StatsScrollView([this] { return buildContent(); });
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   column->addWidget(scroll_, 1);
   auto* line = new QFrame;
@@ -140,10 +129,12 @@ TypingStatsWindow::TypingStatsWindow(TypingStatsWindowController& controller, St
   column->addWidget(line);
   column->addWidget(buildBar());
   if (windows_ != nullptr) windowId_ = windows_->add(true, false);
-  controller_.model().onChange([this] { scheduleRebuild(); });
+  controller_.model().onChange([this] { scroll_->scheduleRebuild(); });
   controller_.attach(this);
-  rebuild();
+  scroll_->rebuild();
 }
+
+QWidget* TypingStatsWindow::content() const { return scroll_->widget(); }
 
 TypingStatsWindow::~TypingStatsWindow() {
   controller_.model().onChange({});
@@ -180,22 +171,6 @@ QWidget* TypingStatsWindow::buildBar() {
   return bar;
 }
 
-void TypingStatsWindow::scheduleRebuild() {
-  if (rebuildPending_) return;
-  rebuildPending_ = true;
-  QTimer::singleShot(0, this, [this] { rebuild(); });
-}
-
-void TypingStatsWindow::rebuild() {
-  rebuildPending_ = false;
-  const int position = scroll_->verticalScrollBar()->value();
-  QWidget* old = scroll_->takeWidget();
-  content_ = buildContent();
-  scroll_->setWidget(content_);
-  scroll_->verticalScrollBar()->setValue(position);
-  if (old != nullptr) old->deleteLater();
-}
-
 QWidget* TypingStatsWindow::buildContent() {
   const TypingStatsWindowModel& model = controller_.model();
   const TypingStatsSummary& s = model.summary();
@@ -224,7 +199,7 @@ QWidget* TypingStatsWindow::buildContent() {
         card->column()->addWidget(new DailyChartWidget(DailyChartModel::make(s, range_, true), Texts::kChartHeight,
                                                        [this](TypingStatsChartRange r) {
                                                          range_ = r;
-                                                         scheduleRebuild();
+                                                         scroll_->scheduleRebuild();
                                                        }));
         if (auto week = weekComparisonLine(s)) {
           card->column()->addWidget(statsLabel(statsSymbol("calendar") + " " + windowString(*week), StatsFont::caption, true));
@@ -259,10 +234,7 @@ QWidget* TypingStatsWindow::buildContent() {
         auto* progress = new QHBoxLayout;
         progress->setSpacing(4);
         auto* total = new QLabel(windowString(m.total));
-        QFont f = statsFont(StatsFont::title2, true);
-        f.setPixelSize(30);
-        f.setWeight(QFont::Bold);
-        total->setFont(f);
+        total->setFont(statsFigureFont(30));
         progress->addWidget(total, 0, Qt::AlignBaseline);
         progress->addWidget(statsLabel(windowText(MilestoneCardModel::kUnit), StatsFont::callout, true), 0, Qt::AlignBaseline);
         progress->addStretch();

@@ -9,9 +9,9 @@
 #include "NorvantaIME/Statistics/TypingStatsWindowController.h"
 #include "platform/WindowList.h"
 
-class QScrollArea;
-
 namespace norvanta::views {
+
+class StatsScrollView;
 
 class TypingStatsWindow final : public QWidget, public TypingStatsWindowSurface {
  public:
@@ -27,8 +27,7 @@ class TypingStatsWindow final : public QWidget, public TypingStatsWindowSurface 
   void close() override { QWidget::close(); }
   uint64_t windowId() const override { return windowId_; }
 
-  QWidget* content() const { return content_; }
-  QScrollArea* scrollArea() const { return scroll_; }
+  QWidget* content() const;
   // The content's own view state: the daily chart's range survives every refresh.
   TypingStatsChartRange range() const { return range_; }
 
@@ -38,18 +37,14 @@ class TypingStatsWindow final : public QWidget, public TypingStatsWindowSurface 
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void scheduleRebuild();
-  void rebuild();
   QWidget* buildContent();
   QWidget* buildBar();
 
   TypingStatsWindowController& controller_;
   StatsAppInfoLookup& apps_;
   platform::ProcessWindowList* windows_;
-  QScrollArea* scroll_ = nullptr;
-  QWidget* content_ = nullptr;
+  StatsScrollView* scroll_ = nullptr;
   TypingStatsChartRange range_ = TypingStatsChartRange::week;
-  bool rebuildPending_ = false;
   uint64_t windowId_ = 0;
 };
 
