@@ -408,7 +408,10 @@ QWidget* statCardWidget(const StatCardModel& card) {
   if (card.share) {
     frame->column()->addWidget(new StatsMeter(*card.share, statsColor(card.tint), statsColor(StatsTint::blue, 0.5), 5));
   }
-  frame->column()->addWidget(footnote(card.footnote, StatsFont::caption2));
+  QLabel* note = footnote(card.footnote, StatsFont::caption2);
+  // At most two lines, always whole.
+  note->setMaximumHeight(note->fontMetrics().lineSpacing() * 2 + 1);
+  frame->column()->addWidget(note);
   frame->column()->addStretch();
   return frame;
 }

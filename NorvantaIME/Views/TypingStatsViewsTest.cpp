@@ -52,6 +52,9 @@ bool showsText(QWidget* root, const std::string& text) {
   for (QLabel* label : root->findChildren<QLabel*>()) {
     if (label->isVisibleTo(root) && label->text().contains(QString::fromStdString(text))) return true;
   }
+  for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
+    if (button->isVisibleTo(root) && button->text().contains(QString::fromStdString(text))) return true;
+  }
   return false;
 }
 
@@ -168,6 +171,36 @@ TEST_F(StatisticsTabTest, TheTabShowsTheFixtureAndItsPictures) {
   EXPECT_EQ(windowOpened, 1);
 }
 
+TEST_F(StatisticsTabTest, EveryFixedTextOfThePageAsWritten) {
+  // Copied from the page's description, not from the code: a changed word shows here.
+  for (const char* text : {"タイピングの記録", "くわしく見る…", "文字数の移り変わり", "7 日", "30 日",
+                           "よく使うアプリ (この 30 日)", "タイピングの記録を残す",
+                           "打った文字・単語は残しません。残すのは文字数・時間・回数などの数だけで、このコンピューターの中 "
+                           "(データフォルダの stats.json) にだけ保存し、どこにも送りません。パスワードの欄と、アプリ別設定で"
+                           "「無効」にしたアプリでは数えません。",
+                           "アプリごとに数える",
+                           "どのアプリで何文字打ったかを数えます (アプリの bundle ID と文字数だけ)。OFF "
+                           "にすると、これからはアプリを残しません。",
+                           "1 年分 (366 日) の記録を残し、それより古い日は自動で消します。", "記録を消す…"}) {
+    EXPECT_TRUE(showsText(page->content(), text)) << text;
+  }
+  page->model().setEnabled(false);
+  settleQt();
+  EXPECT_TRUE(showsText(page->content(),
+                        "記録は止まっています。下の「タイピングの記録を残す」を ON にすると、また数え始めます。"));
+  page->model().askClear();
+  settleQt();
+  ASSERT_NE(page->clearConfirmation(), nullptr);
+  EXPECT_EQ(page->clearConfirmation()->windowTitle(), QString::fromUtf8("タイピングの記録を消しますか?"));
+  EXPECT_EQ(page->clearConfirmation()->text(),
+            QString::fromUtf8("今日までの文字数・スピード・自己ベスト・アプリごとの数をすべて消します。元に戻せません。"));
+  EXPECT_TRUE(showsText(page->clearConfirmation(), "消す"));
+  EXPECT_TRUE(showsText(page->clearConfirmation(), "キャンセル"));
+  page->clearConfirmation()->reject();
+  settleQt();
+  EXPECT_FALSE(page->model().confirmClear());
+}
+
 TEST_F(StatisticsTabTest, TheSwitchesAndTheClearingThroughTheWidgets) {
   auto find = [this](const char* name) {
     for (auto* box : page->content()->findChildren<QCheckBox*>()) {
@@ -272,6 +305,21 @@ TEST_F(StatisticsWindowTest, TheWindowShowsTheFixtureAndItsPictures) {
   EXPECT_EQ(window->range(), TypingStatsChartRange::month);
   EXPECT_EQ(barTotals(window->content(), 0).size(), 30u);
   savePicture(window->content(), "window-month-whole-content.png");
+}
+
+TEST_F(StatisticsWindowTest, EveryFixedTextOfTheWindowAsWritten) {
+  open();
+  for (const char* text : {"記録の設定…", "打った文字は残さず、数だけをこのコンピューターに記録しています", "閉じる", "文字数の移り変わり",
+                           "時間帯", "今日", "いつも (30 日の平均)", "よく使うアプリ (この 30 日)", "これまで", "1 日の最高",
+                           "打っていた時間", "全期間の平均", "続けて使った日", "スピード (今日の平均)", "切り替えを省略",
+                           "日本語 : 英語", "自己ベスト", "省けた時間", "英字", "混ぜて打っても切り替えはいりません"}) {
+    EXPECT_TRUE(showsText(window.get(), text)) << text;
+  }
+  stats->setEnabled(false);
+  controller->model().refresh();
+  settleQt();
+  EXPECT_TRUE(showsText(window->content(), "記録は止まっています。「記録の設定…」で「タイピングの記録を残す」を ON "
+                                           "にすると、また数え始めます。"));
 }
 
 TEST_F(StatisticsWindowTest, ReturnClosesTheWindowAndStopsTheRefresh) {
