@@ -35,11 +35,7 @@ void SettingsWindowController::showSettings() {
   // Every tab shows what the files hold now, also what the core or a registration changed
   // while the window was hidden.
   if (services_.model != nullptr) services_.model->load();
-  if (services_.noteOwnWindowShown) services_.noteOwnWindowShown();
-  if (services_.windows != nullptr &&
-      services_.windows->activationPolicy() == platform::ActivationPolicy::prohibited) {
-    services_.windows->setActivationPolicy(platform::ActivationPolicy::accessory);
-  }
+  platform::allowOwnWindowToFront(services_.windows, services_.noteOwnWindowShown);
   if (surface_ == nullptr) return;
   // A visible window keeps its place.
   if (!surface_->isVisible()) surface_->center();

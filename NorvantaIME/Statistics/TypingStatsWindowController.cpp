@@ -47,11 +47,7 @@ TypingStatsWindowController::TypingStatsWindowController(Services services)
 
 void TypingStatsWindowController::show() {
   model_.start();
-  if (services_.noteOwnWindowShown) services_.noteOwnWindowShown();
-  if (services_.windows != nullptr &&
-      services_.windows->activationPolicy() == platform::ActivationPolicy::prohibited) {
-    services_.windows->setActivationPolicy(platform::ActivationPolicy::accessory);
-  }
+  platform::allowOwnWindowToFront(services_.windows, services_.noteOwnWindowShown);
   if (surface_ == nullptr) return;
   if (!surface_->isVisible()) surface_->center();
   if (services_.windows != nullptr) services_.windows->activateIgnoringOtherApps();
