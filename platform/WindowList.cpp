@@ -23,6 +23,21 @@ void ProcessWindowList::remove(uint64_t id) {
   std::erase_if(windows_, [id](const WindowState& w) { return w.id == id; });
 }
 
+void allowOwnWindowToFront(WindowList* windows, const std::function<void()>& noteOwnWindowShown) {
+  if (noteOwnWindowShown) noteOwnWindowShown();
+  if (windows != nullptr && windows->activationPolicy() == ActivationPolicy::prohibited) {
+    windows->setActivationPolicy(ActivationPolicy::accessory);
+  }
+}
+
+void returnToBackgroundUnlessTitledWindowShows(WindowList& windows, uint64_t closing) {
+  for (const auto& window : windows.windows()) {
+    if (window.id == closing || !window.visible || window.panel) continue;
+    if (window.titled) return;
+  }
+  windows.setActivationPolicy(ActivationPolicy::prohibited);
+}
+
 ProcessWindowList& processWindowList() {
   static ProcessWindowList list;
   return list;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,14 @@ class ProcessWindowList final : public WindowList {
 };
 
 ProcessWindowList& processWindowList();
+
+// What showing one of our windows does first: whoever keeps track of our own windows is told, and
+// a prohibited application becomes an accessory one, so it may come to the front.
+void allowOwnWindowToFront(WindowList* windows, const std::function<void()>& noteOwnWindowShown);
+
+// What closing one of our windows does: unless another visible titled window that is not a panel
+// remains (besides `closing`), the application returns to the prohibited policy.
+void returnToBackgroundUnlessTitledWindowShows(WindowList& windows, uint64_t closing);
 
 // A list a test fills by hand.
 class FakeWindowList final : public WindowList {

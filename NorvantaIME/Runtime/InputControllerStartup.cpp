@@ -140,7 +140,10 @@ int runInputMethodServer(const NativeCore& core, WindowSystem* windows) {
   static auto* steps = new SetupLaunchSteps(
       *new NoLaunchSteps(actions, []() -> TypingStatistics* { return &TypingStats::shared(); }),
       &SetupContext::forProcess);
-  if (windows != nullptr) actions->setSettingsOpener([windows] { windows->showSettings(); });
+  if (windows != nullptr) {
+    actions->setSettingsOpener([windows] { windows->showSettings(); });
+    actions->setStatisticsOpener([windows] { windows->showStatistics(); });
+  }
 
   StartupEnvironment environment;
   environment.bundle = &platform::mainBundle();

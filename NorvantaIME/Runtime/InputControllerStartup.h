@@ -115,6 +115,8 @@ class WindowSystem {
   virtual ~WindowSystem() = default;
   // The input menu's settings item; runs on the main queue.
   virtual void showSettings() = 0;
+  // The input menu's statistics lines: the statistics window; runs on the main queue.
+  virtual void showStatistics() = 0;
   // After the main queue's own loop returned: whether it returned for the windows' loop.
   virtual bool takeOverRequested() = 0;
   // The windows' event loop, which pumps `queue` too, until the queue is stopped.

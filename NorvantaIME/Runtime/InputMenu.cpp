@@ -90,7 +90,13 @@ void DesktopMenuActions::showSettings() {
 }
 void DesktopMenuActions::showOnboarding() { log_.write("ようこそウィンドウはこの環境では開けません"); }
 void DesktopMenuActions::showWhatsNewTutorial() { log_.write("新しい機能のウィンドウはこの環境では開けません"); }
-void DesktopMenuActions::showStatistics() { log_.write("入力の記録ウィンドウはこの環境では開けません"); }
+void DesktopMenuActions::showStatistics() {
+  if (statisticsOpener_) {
+    statisticsOpener_();
+    return;
+  }
+  log_.write("入力の記録ウィンドウはこの環境では開けません");
+}
 void DesktopMenuActions::checkForUpdates() { Updater::shared().checkForUpdates(); }
 
 void DesktopMenuActions::openFolder(const std::string& path) {

@@ -27,12 +27,14 @@ platform::Menu buildInputMenu(const InputControllerServices& services);
 void performInputMenuAction(const InputControllerServices& services, std::string_view action);
 
 // Opens folders and web pages with xdg-open (an argument vector, never a shell), and the settings
-// window through the opener the program installs; the other windows only log.
+// and statistics windows through the openers the program installs; the other windows only log.
 class DesktopMenuActions final : public InputMenuActions {
  public:
   explicit DesktopMenuActions(platform::SystemLog& log) : log_(log) {}
   // What the settings item does; without one it only logs (a build without windows).
   void setSettingsOpener(std::function<void()> opener) { settingsOpener_ = std::move(opener); }
+  // What the statistics lines do; without one they only log.
+  void setStatisticsOpener(std::function<void()> opener) { statisticsOpener_ = std::move(opener); }
   void showSettings() override;
   void showOnboarding() override;
   void showWhatsNewTutorial() override;
@@ -45,6 +47,7 @@ class DesktopMenuActions final : public InputMenuActions {
   void open(const std::string& target);
   platform::SystemLog& log_;
   std::function<void()> settingsOpener_;
+  std::function<void()> statisticsOpener_;
 };
 
 // Only absolute paths and web addresses are handed to the desktop.

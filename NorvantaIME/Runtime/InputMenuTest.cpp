@@ -103,5 +103,21 @@ TEST(InputMenuTest, TheSettingsItemOpensTheWindowWhereTheProgramHasOneAndOnlyLog
   EXPECT_EQ(log.lines().size(), 1u);
 }
 
+TEST(InputMenuTest, TheStatisticsLinesOpenTheStatisticsWindowWhereTheProgramHasOne) {
+  platform::FakeSystemLog log;
+  DesktopMenuActions actions(log);
+  InputControllerServices services;
+  services.menuActions = &actions;
+  performInputMenuAction(services, menu_action::kOpenStats);
+  ASSERT_EQ(log.lines().size(), 1u);
+  int statistics = 0, settings = 0;
+  actions.setStatisticsOpener([&statistics] { ++statistics; });
+  actions.setSettingsOpener([&settings] { ++settings; });
+  performInputMenuAction(services, menu_action::kOpenStats);
+  EXPECT_EQ(statistics, 1);
+  EXPECT_EQ(settings, 0);
+  EXPECT_EQ(log.lines().size(), 1u);
+}
+
 }  // namespace
 }  // namespace norvanta

@@ -16,8 +16,7 @@ const std::array<SettingsTab, 8>& settingsTabs() {
       {"定型文", "text.bubble", "insert-text", false,
        "Tab で呼び出す定型文を登録し、組み込みの定型文を見られるようになります。"},
       {"アプリ", "square.grid.2x2", "applications-other", true, nullptr},
-      {"記録", "chart.bar", "x-office-spreadsheet", false,
-       "入力した文字数や変換の回数を、日ごとのグラフで見られるようになります。"},
+      {"記録", "chart.bar", "x-office-spreadsheet", true, nullptr},
       {"このアプリについて", "info.circle", "help-about", false,
        "版数・クレジットと、新しい機能のお知らせの設定がここに入ります。"},
   }};
@@ -36,11 +35,7 @@ void SettingsWindowController::showSettings() {
   // Every tab shows what the files hold now, also what the core or a registration changed
   // while the window was hidden.
   if (services_.model != nullptr) services_.model->load();
-  if (services_.noteOwnWindowShown) services_.noteOwnWindowShown();
-  if (services_.windows != nullptr &&
-      services_.windows->activationPolicy() == platform::ActivationPolicy::prohibited) {
-    services_.windows->setActivationPolicy(platform::ActivationPolicy::accessory);
-  }
+  platform::allowOwnWindowToFront(services_.windows, services_.noteOwnWindowShown);
   if (surface_ == nullptr) return;
   // A visible window keeps its place.
   if (!surface_->isVisible()) surface_->center();
@@ -64,13 +59,8 @@ void SettingsWindowController::tabSelected(int index) {
 
 void SettingsWindowController::windowWillClose() {
   if (services_.windows == nullptr) return;
-  const uint64_t own = surface_ != nullptr ? surface_->windowId() : 0;
-  for (const auto& window : services_.windows->windows()) {
-    if (window.id == own || !window.visible || window.panel) continue;
-    // Another own window (a guide, the statistics) is still open: it keeps the policy.
-    if (window.titled) return;
-  }
-  services_.windows->setActivationPolicy(platform::ActivationPolicy::prohibited);
+  // Another own window (a guide, the statistics) still open keeps the policy.
+  platform::returnToBackgroundUnlessTitledWindowShows(*services_.windows, surface_ != nullptr ? surface_->windowId() : 0);
 }
 
 bool SettingsWindowController::whatsNewPromptInitially(const platform::UserDefaults& defaults) {

@@ -4,10 +4,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <QApplication>
-#include <QFont>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QApplication>
+#include <QFont>
 #include <QTimer>
 
 #include <atomic>
@@ -21,9 +21,14 @@
 #include "NorvantaIME/Settings/AppProfilesForm.h"
 #include "NorvantaIME/Settings/SettingsModel.h"
 #include "NorvantaIME/Settings/SettingsWindowController.h"
-#include "NorvantaIME/Setup/ImportCoordinator.h"
 #include "NorvantaIME/Setup/InputSourceKeeper.h"
+#include "NorvantaIME/Setup/ImportCoordinator.h"
+#include "NorvantaIME/Statistics/StatsAppInfo.h"
+#include "NorvantaIME/Statistics/TypingStats.h"
+#include "NorvantaIME/Statistics/TypingStatsWindowController.h"
 #include "NorvantaIME/Views/SettingsWindow.h"
+#include "NorvantaIME/Views/TypingStatsPage.h"
+#include "NorvantaIME/Views/TypingStatsWindow.h"
 #include "platform/Bundle.h"
 #include "platform/WindowList.h"
 
@@ -124,7 +129,9 @@ void runQtEventLoop(platform::MainQueue& queue) {
 
 namespace {
 
-// The settings window, made once, with the controller that shows it.
+void ensureSettingsWindow();
+void ensureStatisticsWindow();
+
 SettingsWindowController& settingsController() {
   static SettingsWindowController controller([] {
     SettingsWindowController::Services services;
@@ -134,23 +141,60 @@ SettingsWindowController& settingsController() {
     services.noteOwnWindowShown = [] { InputSourceKeeper::shared().markOwnWindow(); };
     return services;
   }());
+  return controller;
+}
+
+TypingStatsWindowController& statisticsController() {
+  static TypingStatsWindowController controller([] {
+    TypingStatsWindowController::Services services;
+    services.stats = &TypingStats::shared();
+    services.queue = &platform::mainQueue();
+    services.windows = &platform::processWindowList();
+    services.noteOwnWindowShown = [] { InputSourceKeeper::shared().markOwnWindow(); };
+    // The bar's settings button: the settings window at its statistics tab.
+    services.showSettingsStatistics = [] {
+      ensureSettingsWindow();
+      settingsController().showStatistics();
+    };
+    return services;
+  }());
+  return controller;
+}
+
+// Made on first use and kept for the life of the process, as the window is.
+void ensureSettingsWindow() {
   static DesktopRunningApplications* running = [] {
     static XdgApplicationDirectory directory;
     return new DesktopRunningApplications(directory);
   }();
   static SettingsWindow* window = [] {
     SettingsWindow::Parts parts;
-    parts.controller = &controller;
+    parts.controller = &settingsController();
     parts.model = &SettingsModel::shared();
     parts.resetLearning = [] { NorvantaConverter::shared().resetLearning(); };
     parts.appInfo = &AppInfoLookup::shared();
     parts.running = running;
     parts.ownIdentifier = platform::mainBundle().identifier().value_or("");
     parts.windows = &platform::processWindowList();
+    parts.statisticsPage = [] {
+      TypingStatsTabModel::Services services;
+      services.stats = &TypingStats::shared();
+      services.openStatisticsWindow = [] {
+        ensureStatisticsWindow();
+        statisticsController().show();
+      };
+      return new TypingStatsPage(std::move(services), StatsAppInfoLookup::shared());
+    };
     return new SettingsWindow(std::move(parts));
   }();
   (void)window;
-  return controller;
+}
+
+void ensureStatisticsWindow() {
+  static TypingStatsWindow* window = [] {
+    return new TypingStatsWindow(statisticsController(), StatsAppInfoLookup::shared(), &platform::processWindowList());
+  }();
+  (void)window;
 }
 
 }  // namespace
@@ -159,28 +203,38 @@ QtWindowSystem::QtWindowSystem(platform::SystemLog& log, platform::MainQueue& qu
   ImportCoordinator::setSharedNoticePresenter(this, [this] { showUserDictionary(); });
 }
 
+bool QtWindowSystem::windowsAvailable(const char* window) {
+  if (ensureApplication()) return true;
+  log_.write(std::string(window) + "を開けません: 画面 (DISPLAY または WAYLAND_DISPLAY) がありません");
+  return false;
+}
+
+void QtWindowSystem::takeOverRunLoop() {
+  if (inQtLoop_) return;
+  inQtLoop_ = true;
+  takeOver_ = true;
+  queue_.stop();
+}
+
 void QtWindowSystem::showSettings() {
-  if (!ensureApplication()) {
-    log_.write("設定ウィンドウを開けません: 画面 (DISPLAY または WAYLAND_DISPLAY) がありません");
-    return;
-  }
+  if (!windowsAvailable("設定ウィンドウ")) return;
+  ensureSettingsWindow();
   settingsController().showSettings();
-  takeOverLoop();
+  takeOverRunLoop();
 }
 
 void QtWindowSystem::showUserDictionary() {
   if (!ensureApplication()) return;
+  ensureSettingsWindow();
   settingsController().showUserDictionary();
-  takeOverLoop();
+  takeOverRunLoop();
 }
 
-void QtWindowSystem::takeOverLoop() {
-  // Shown from the queue's own loop: hand the thread to Qt's loop, which pumps the queue.
-  if (!inQtLoop_) {
-    inQtLoop_ = true;
-    takeOver_ = true;
-    queue_.stop();
-  }
+void QtWindowSystem::showStatistics() {
+  if (!windowsAvailable("入力の記録ウィンドウ")) return;
+  ensureStatisticsWindow();
+  statisticsController().show();
+  takeOverRunLoop();
 }
 
 bool QtWindowSystem::present(const std::u16string& title, const std::u16string& text,
@@ -206,7 +260,7 @@ bool QtWindowSystem::present(const std::u16string& title, const std::u16string& 
   box->show();
   box->raise();
   box->activateWindow();
-  takeOverLoop();
+  takeOverRunLoop();
   return true;
 }
 

@@ -28,6 +28,7 @@ class QtWindowSystem final : public WindowSystem, public ImportNoticePresenter {
  public:
   QtWindowSystem(platform::SystemLog& log, platform::MainQueue& queue);
   void showSettings() override;
+  void showStatistics() override;
   // The settings window on its user-dictionary tab.
   void showUserDictionary();
   bool takeOverRequested() override;
@@ -36,7 +37,11 @@ class QtWindowSystem final : public WindowSystem, public ImportNoticePresenter {
                const std::function<void()>& openUserDictionary) override;
 
  private:
-  void takeOverLoop();
+  // Whether windows can open; logs what could not open when not.
+  bool windowsAvailable(const char* window);
+  // The first window hands the thread from the queue's own loop to Qt's, which pumps the queue.
+  void takeOverRunLoop();
+
   platform::SystemLog& log_;
   platform::MainQueue& queue_;
   bool inQtLoop_ = false;

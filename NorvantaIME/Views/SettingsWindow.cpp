@@ -147,6 +147,8 @@ SettingsWindow::SettingsWindow(Parts parts) : parts_(std::move(parts)) {
       page = new QWidget;
       appsLayout_ = new QVBoxLayout(page);
       appsLayout_->setContentsMargins(0, 0, 0, 0);
+    } else if (i == 6 && parts_.statisticsPage) {
+      page = parts_.statisticsPage();
     } else {
       page = placeholderPage(tab);
     }

@@ -33,6 +33,8 @@ class SettingsWindow final : public QWidget, public SettingsWindowSurface {
     RunningApplications* running = nullptr;
     std::string ownIdentifier;
     platform::ProcessWindowList* windows = nullptr;
+    // The statistics tab's page, made once with the window; none: the tab says what it holds.
+    std::function<QWidget*()> statisticsPage;
   };
   explicit SettingsWindow(Parts parts);
   ~SettingsWindow() override;

@@ -22,25 +22,13 @@
 
 #include "NorvantaIME/Settings/SettingsModel.h"
 #include "NorvantaIME/Settings/testdata/SettingsTestSupport.h"
+#include "NorvantaIME/Views/testdata/QtTestSupport.h"
 
 namespace norvanta::views {
 namespace {
 
-void startQt() {
-  if (QApplication::instance() != nullptr) return;
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static int argc = 1;
-  static char name[] = "NorvantaViewsTests";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);
-  QApplication::setFont(QFont("IPAGothic", 10));
-}
-
-// Queued redraws done and replaced widgets gone.
-void settle() {
-  QApplication::processEvents();
-  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+void startQt() { testing::startOffscreenQt(); }
+void settle() { testing::settleQt(); }
 
 struct NoApplications final : ApplicationDirectory {
   std::optional<DesktopApplication> find(const std::string&) override { return std::nullopt; }
