@@ -236,6 +236,9 @@ TEST_F(ConverterSystemTest, CompletionsAndNextWordsOfTheSystemDictionary) {
   EXPECT_NE(std::find(completions.begin(), completions.end(), u"東京"), completions.end());
   const auto main = firstFive(result.mainResults);
   EXPECT_NE(std::find(main.begin(), main.end(), u"東京"), main.end());
+  std::string listed;
+  for (const auto& t : completions) listed += " " + toUtf8(t);
+  std::printf("completions of とうきょ:%s\n", listed.c_str());
 
   converter.stopComposition();
   const auto tokyo = converter.requestCandidates(directText(u"とうきょう"), requestOptions(dir.path(), false));

@@ -18,12 +18,6 @@ ComposingText typedText(std::u16string_view keys, InputStyle style) {
   return t;
 }
 
-std::vector<std::u16string> textsOfCandidates(const std::vector<Candidate>& list) {
-  std::vector<std::u16string> out;
-  for (const auto& c : list) out.push_back(c.text);
-  return out;
-}
-
 class InputPredictionTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -49,14 +43,14 @@ class InputPredictionTest : public ::testing::Test {
 TEST_F(InputPredictionTest, ScoresWithoutPrefixAndEqualScoresKeepOrder) {
   // Reading ア, no prefix: P, Q are 0 and X is 0; the score is C + value − (length − 1) − B.
   const auto result = complete(typedText(u"あ", InputStyle::direct()), {LatticeRange::surface(0, 1)});
-  ASSERT_EQ(textsOfCandidates(result), (std::vector<std::u16string>{u"藍鵜", u"愛", u"哀"}));
+  ASSERT_EQ(testing::candidateTexts(result), (std::vector<std::u16string>{u"藍鵜", u"愛", u"哀"}));
   EXPECT_FLOAT_EQ(result[0].value, -1 - 3 - 2 + 1);
   EXPECT_FLOAT_EQ(result[1].value, -1 - 5 - 1 + 1);
   EXPECT_EQ(result[1].composingCount, ComposingCount::composite(ComposingCount::inputCount(0), ComposingCount::surfaceCount(1)));
   EXPECT_EQ(result[1].rubyCount(), 2);
   EXPECT_EQ(result[1].lastMid, 500);  // a word outside the meaning score keeps the empty prefix's class
   // The limit keeps the best; an equal score does not push out the one found first.
-  EXPECT_EQ(textsOfCandidates(complete(typedText(u"あ", InputStyle::direct()), {LatticeRange::surface(0, 1)}, 2)),
+  EXPECT_EQ(testing::candidateTexts(complete(typedText(u"あ", InputStyle::direct()), {LatticeRange::surface(0, 1)}, 2)),
             (std::vector<std::u16string>{u"藍鵜", u"愛"}));
   EXPECT_TRUE(complete(typedText(u"あ", InputStyle::direct()), {}, 5).empty());
 }
@@ -78,7 +72,7 @@ TEST_F(InputPredictionTest, PendingRomajiSearchesEachNextKana) {
   for (const auto& c : cases) {
     const auto text = typedText(c.keys, c.style);
     const int n = static_cast<int>(characterCount(text.convertTarget()));
-    EXPECT_EQ(textsOfCandidates(complete(text, {LatticeRange::surface(0, n)})), c.texts)
+    EXPECT_EQ(testing::candidateTexts(complete(text, {LatticeRange::surface(0, n)})), c.texts)
         << std::string(c.keys.begin(), c.keys.end());
   }
 }
@@ -133,10 +127,10 @@ TEST(StablePredictionCacheTest, ReuseFollowsTheTypedKana) {
                                                              cached(u"感", u"カン"), Candidate(u"", 0, ComposingCount::inputCount(0), 500, {}, {}, true, true)}};
   // か + n → かな: the whole reading カナ itself is left out, カナダ continues it.
   auto kept = entry.reusableCandidates(u"かな", u"かな", {});
-  ASSERT_EQ(textsOfCandidates(kept), std::vector<std::u16string>{u"カナダ"});
+  ASSERT_EQ(testing::candidateTexts(kept), std::vector<std::u16string>{u"カナダ"});
   EXPECT_EQ(kept[0].composingCount, ComposingCount::surfaceCount(2));
   // Still pending: every kana n may become is a key.
-  EXPECT_EQ(textsOfCandidates(entry.reusableCandidates(u"かn", u"か", {u"ナ", u"ン"})),
+  EXPECT_EQ(testing::candidateTexts(entry.reusableCandidates(u"かn", u"か", {u"ナ", u"ン"})),
             (std::vector<std::u16string>{u"仮名", u"カナダ", u"感"}));
   // The base か was left.
   EXPECT_TRUE(entry.reusableCandidates(u"きな", u"きな", {}).empty());

@@ -12,7 +12,7 @@ namespace {
 
 using testing::TempDir;
 using testing::word;
-using Type = PostCompositionPredictionCandidate::PredictionType;
+using PredictionType = PostCompositionPredictionCandidate::PredictionType;
 
 DicdataElement postWord(std::u16string w, std::u16string ruby, int cid, float value, int mid = 501) {
   return word(std::move(w), std::move(ruby), cid, value, mid);
@@ -28,20 +28,20 @@ TEST(PostCompositionJoinTest, Cases) {
   const Candidate base = committed({postWord(u"東", u"ヒガシ", 1285, -3, 10), postWord(u"京", u"キョウ", 1285, -3, 20)}, -6);
   struct Case {
     const char* name;
-    Type type;
+    PredictionType type;
     std::u16string text;
     size_t dataCount;
     int lastMid;
   };
   const Case cases[] = {
-      {"additional", Type::additional({postWord(u"駅", u"エキ", 1285, -1, 30)}), u"東京駅", 3, 30},
+      {"additional", PredictionType::additional({postWord(u"駅", u"エキ", 1285, -1, 30)}), u"東京駅", 3, 30},
       // A particle takes no part in the meaning score: the committed candidate's class stays.
-      {"additional particle", Type::additional({postWord(u"に", u"ニ", 200, -1, 30)}), u"東京に", 3, 501},
+      {"additional particle", PredictionType::additional({postWord(u"に", u"ニ", 200, -1, 30)}), u"東京に", 3, 501},
       // Nothing to append: only the value and the count change.
-      {"empty additional", Type::additional({}), u"東京", 2, 501},
-      {"replacement", Type::replacement({base.data[1]}, {postWord(u"京都", u"キョウト", 1293, -4, 40)}), u"東京都", 2, 40},
+      {"empty additional", PredictionType::additional({}), u"東京", 2, 501},
+      {"replacement", PredictionType::replacement({base.data[1]}, {postWord(u"京都", u"キョウト", 1293, -4, 40)}), u"東京都", 2, 40},
       // No remaining element takes part in the meaning score.
-      {"replacement without meaning", Type::replacement(base.data, {postWord(u"に", u"ニ", 200, -1, 30)}), u"に", 1, 500},
+      {"replacement without meaning", PredictionType::replacement(base.data, {postWord(u"に", u"ニ", 200, -1, 30)}), u"に", 1, 500},
   };
   for (const auto& c : cases) {
     const auto joined = PostCompositionPredictionCandidate(u"x", -9, c.type).join(base);
@@ -59,23 +59,23 @@ TEST(PostCompositionJoinTest, Cases) {
 TEST(PostCompositionJoinTest, TerminalTextsAndLastData) {
   for (const auto& [text, terminal] : std::vector<std::pair<std::u16string, bool>>{
            {u"。", true}, {u".", true}, {u"．", true}, {u"。。", false}, {u"", false}, {u"です。", false}}) {
-    EXPECT_EQ(PostCompositionPredictionCandidate(text, 0, Type::additional({})).isTerminal, terminal);
+    EXPECT_EQ(PostCompositionPredictionCandidate(text, 0, PredictionType::additional({})).isTerminal, terminal);
   }
-  EXPECT_FALSE(Type::replacement({postWord(u"a", u"a", 1, 0)}, {}).lastData().has_value());
-  EXPECT_EQ(Type::additional({postWord(u"a", u"a", 1, 0), postWord(u"b", u"b", 1, 0)}).lastData()->word, u"b");
-  EXPECT_NE(Type::additional({}), Type::replacement({}, {}));
-  EXPECT_NE(Type::additional({}).hash(), Type::replacement({}, {}).hash());
+  EXPECT_FALSE(PredictionType::replacement({postWord(u"a", u"a", 1, 0)}, {}).lastData().has_value());
+  EXPECT_EQ(PredictionType::additional({postWord(u"a", u"a", 1, 0), postWord(u"b", u"b", 1, 0)}).lastData()->word, u"b");
+  EXPECT_NE(PredictionType::additional({}), PredictionType::replacement({}, {}));
+  EXPECT_NE(PredictionType::additional({}).hash(), PredictionType::replacement({}, {}).hash());
 }
 
 TEST(PostCompositionUniqueTest, LaterEntryWinsOnlyWithAHigherValue) {
   const std::vector<PostCompositionPredictionCandidate> list{
-      {u"a", -3, Type::additional({})}, {u"b", -2, Type::additional({})}, {u"a", -3, Type::replacement({}, {})},
-      {u"a", -1, Type::replacement({}, {})}, {u"", 0, Type::additional({})}, {u"seen", 0, Type::additional({})}};
+      {u"a", -3, PredictionType::additional({})}, {u"b", -2, PredictionType::additional({})}, {u"a", -3, PredictionType::replacement({}, {})},
+      {u"a", -1, PredictionType::replacement({}, {})}, {u"", 0, PredictionType::additional({})}, {u"seen", 0, PredictionType::additional({})}};
   const auto unique = uniquePostCompositionPredictions(list, {u"seen"});
   ASSERT_EQ(unique.size(), 2u);
   EXPECT_EQ(unique[0].text, u"a");
   EXPECT_FLOAT_EQ(unique[0].value, -1);
-  EXPECT_EQ(unique[0].type.kind, Type::Kind::replacement);
+  EXPECT_EQ(unique[0].type.kind, PredictionType::Kind::replacement);
   EXPECT_EQ(unique[1].text, u"b");
 }
 
@@ -92,11 +92,6 @@ class ReplacementPredictionTest : public ::testing::Test {
     store = std::make_unique<DicdataStore>(dir.path());
     state = store->prepareState();
   }
-  std::vector<std::u16string> textsOf(const std::vector<PostCompositionPredictionCandidate>& list) {
-    std::vector<std::u16string> out;
-    for (const auto& p : list) out.push_back(p.text);
-    return out;
-  }
   TempDir dir;
   std::unique_ptr<DicdataStore> store;
   std::unique_ptr<DicdataStoreState> state;
@@ -107,7 +102,7 @@ TEST_F(ReplacementPredictionTest, OneWordRunsOneStepFromTheSentenceStart) {
   const auto result = converter.postCompositionPredictionCandidates(committed({postWord(u"名", u"ナ", 10, -8)}, -8), 15, *state);
   // 名前 and 名前! tie; the one the search found first stays ahead. な does not begin with 名, and
   // the unusable class is left out.
-  ASSERT_EQ(textsOf(result), (std::vector<std::u16string>{u"木田町", u"前", u"前!"}));
+  ASSERT_EQ(testing::candidateTexts(result), (std::vector<std::u16string>{u"木田町", u"前", u"前!"}));
   // -8 less the word (-8) and its connection from the start (-1), plus the start's connection to
   // the new word (-1) and its value (-6).
   EXPECT_FLOAT_EQ(result[1].value, -6);
@@ -117,7 +112,7 @@ TEST_F(ReplacementPredictionTest, OneWordRunsOneStepFromTheSentenceStart) {
   const auto first = std::find_if(order.begin(), order.end(), [](const DicdataElement& e) { return e.word.starts_with(u"名前"); });
   EXPECT_EQ(first->word, u"名前");
   // Limit 2: the tie does not push the first of the two out.
-  EXPECT_EQ(textsOf(converter.postCompositionPredictionCandidates(committed({postWord(u"名", u"ナ", 10, -8)}, -8), 2, *state)),
+  EXPECT_EQ(testing::candidateTexts(converter.postCompositionPredictionCandidates(committed({postWord(u"名", u"ナ", 10, -8)}, -8), 2, *state)),
             (std::vector<std::u16string>{u"木田町", u"前"}));
   EXPECT_TRUE(converter.postCompositionPredictionCandidates(committed({}, -8), 15, *state).empty());
 }
@@ -127,7 +122,7 @@ TEST_F(ReplacementPredictionTest, FiveWordsRunThreeSteps) {
   const Candidate five = committed({postWord(u"蚊", u"カ", 10, -7), postWord(u"蚊", u"カ", 10, -7), postWord(u"名", u"ナ", 10, -8),
                                     postWord(u"木", u"キ", 10, -7), postWord(u"田", u"タ", 10, -7)},
                                    -30);
-  const auto texts = textsOf(converter.postCompositionPredictionCandidates(five, 15, *state));
+  const auto texts = testing::candidateTexts(converter.postCompositionPredictionCandidates(five, 15, *state));
   for (const auto* t : {u"圃", u"川", u"町"}) EXPECT_NE(std::find(texts.begin(), texts.end(), t), texts.end());
   EXPECT_EQ(std::find(texts.begin(), texts.end(), u"村"), texts.end());  // would need the last four words
   // A higher score pushes the last one out of a full list.

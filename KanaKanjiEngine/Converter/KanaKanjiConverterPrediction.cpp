@@ -137,8 +137,13 @@ std::vector<Candidate> KanaKanjiConverter::predictionCandidates(const CandidateD
     return makePredictionCandidates(composingText.input(), composingText.convertTarget(), prefixClauses, data, ranges,
                                     kPerSearch, *dicdataStoreState_, converter_);
   };
-  while (passes < kPasses && !clauses.empty()) {
+  int lastPartLength = 0;
+  // A pass that finds nothing takes one more clause; past the longest reading the dictionary looks
+  // words up by, no word can begin with the part, so a long reading that completes nowhere costs a
+  // bounded number of passes rather than one per clause.
+  while (passes < kPasses && !clauses.empty() && lastPartLength <= DicdataStore::maxlength) {
     const auto& ranges = clauses.back().clause.ranges;
+    for (const auto& r : ranges) lastPartLength += r.count();
     lastPart.insert(lastPart.begin(), ranges.begin(), ranges.end());
     clauses.pop_back();
     auto found = search(clauses, prepart.data, lastPart);

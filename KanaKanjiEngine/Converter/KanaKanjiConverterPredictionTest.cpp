@@ -25,13 +25,6 @@ Options predictionOptions(const std::filesystem::path& folder, Options::Predicti
                  Options::TulmaiMode::off(), false, false, Options::TypoCorrectionMode::automatic, std::nullopt);
 }
 
-template <class List>
-std::vector<std::u16string> listTexts(const List& list) {
-  std::vector<std::u16string> out;
-  for (const auto& c : list) out.push_back(c.text);
-  return out;
-}
-
 class ConverterPredictionTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -60,7 +53,7 @@ TEST_F(ConverterPredictionTest, NextWordRowsRankedAfterTheCandidate) {
   const Candidate neko = committedWord(u"猫", u"ネコ", 1285, -5);
   const auto rows = converter->nextWordCandidates({neko}, 4, converter->dicdataStore());
   // Candidate value + connection from 1285 (-2) + the row's value, best first, at most 4.
-  ASSERT_EQ(listTexts(rows), (std::vector<std::u16string>{u"が", u"を", u"に", u"は"}));
+  ASSERT_EQ(testing::candidateTexts(rows), (std::vector<std::u16string>{u"が", u"を", u"に", u"は"}));
   EXPECT_FLOAT_EQ(rows[0].value, -5 - 2 - 1);
   EXPECT_EQ(rows[0].type.kind, PostCompositionPredictionCandidate::PredictionType::Kind::additional);
   // Equal scores keep the file's order; a candidate without data has no rows.
@@ -76,7 +69,7 @@ TEST_F(ConverterPredictionTest, RequestMixesEmojiCompletionsAndAtMostThreePartic
   const auto replacer = TextReplacer::fromText("🐈\t猫\t\n🐱\t猫,ねこ\t\n😺\t猫\t\n😸\t猫\t\n", "test");
   const auto result = converter->requestPostCompositionPredictionCandidates(
       committedWord(u"猫", u"ネコ", 1285, -5), predictionOptions(dir.path(), Options::PredictionMode::autoMix, replacer));
-  const auto texts = listTexts(result);
+  const auto texts = testing::candidateTexts(result);
   // The last three emoji first, then the completion of 猫 into 猫舌, then the rows with three particles.
   EXPECT_EQ(texts, (std::vector<std::u16string>{u"🐱", u"😺", u"😸", u"舌", u"が", u"を", u"に", u"好き", u"科学", u"学校"}));
   EXPECT_LE(result.size(), 10u);
@@ -116,7 +109,7 @@ TEST_F(ConverterPredictionTest, CompletionsAreCachedWhileTheyStillFit) {
   ASSERT_FALSE(first.predictionResults.empty());
   EXPECT_EQ(first.predictionResults.front().text, u"仮名遣い");
   // autoMix: the completion is also in the first block of the main list.
-  const auto main = listTexts(first.mainResults);
+  const auto main = testing::candidateTexts(first.mainResults);
   EXPECT_NE(std::find(main.begin(), main.begin() + std::min<size_t>(5, main.size()), u"仮名遣い"), main.end());
   ASSERT_TRUE(converter->stablePredictionCandidateCache().has_value());
   // One more kana it continues: offered again, re-counted to the new reading.
@@ -135,6 +128,15 @@ TEST_F(ConverterPredictionTest, CompletionsAreCachedWhileTheyStillFit) {
   converter->requestCandidates(composed(u"かな"), o);
   converter->resetStablePredictionCandidateCache();
   EXPECT_FALSE(converter->stablePredictionCandidateCache().has_value());
+}
+
+TEST_F(ConverterPredictionTest, LongReadingStillCompletesItsEnd) {
+  // Many clauses that complete nowhere before the last: the passes stop early, and the end completes.
+  const auto result =
+      converter->requestCandidates(composed(std::u16string(300, u'き') + u"かな"), predictionOptions(dir.path(), Options::PredictionMode::autoMix));
+  const auto texts = testing::candidateTexts(result.predictionResults);
+  ASSERT_FALSE(texts.empty());
+  EXPECT_TRUE(texts.front().ends_with(u"仮名遣い"));
 }
 
 TEST_F(ConverterPredictionTest, LearningAnAcceptedNextWordMovesTheContext) {

@@ -58,6 +58,19 @@ void timed(benchmark::State& state, F&& call) {
   reportPercentiles(state, micros);
 }
 
+// A data folder of the run's own (nothing is learned in it), removed with the value.
+struct RunFolder {
+  fs::path path;
+  RunFolder() {
+    std::string pattern = (fs::temp_directory_path() / "norvanta-prediction-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) path = pattern;
+  }
+  ~RunFolder() {
+    std::error_code ec;
+    if (!path.empty()) fs::remove_all(path, ec);
+  }
+};
+
 // The best path of each reading, converted once before timing.
 struct Prepared {
   ComposingText input;
@@ -121,13 +134,12 @@ BENCHMARK(BM_CompletionsOfOneKana)->Unit(benchmark::kMicrosecond)->Repetitions(5
 
 void BM_NextWordCandidatesAfterACommittedWord(benchmark::State& state) {
   KanaKanjiConverter converter(store());
-  // Nothing is learned; the data folder is one of its own, removed afterwards.
-  std::string pattern = (fs::temp_directory_path() / "norvanta-prediction-bench-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
+  const RunFolder run;
+  if (run.path.empty()) {
     state.SkipWithError("cannot make the bench's data folder");
     return;
   }
-  const fs::path folder = pattern;
+  const fs::path& folder = run.path;
   auto o = Options::application(folder, u"bench");
   o.requireJapanesePrediction = Options::PredictionMode::autoMix;
   std::vector<Candidate> committed;
@@ -138,10 +150,30 @@ void BM_NextWordCandidatesAfterACommittedWord(benchmark::State& state) {
   timed(state, [&](size_t i) {
     benchmark::DoNotOptimize(converter.requestPostCompositionPredictionCandidates(committed[i % committed.size()], o));
   });
-  std::error_code ec;
-  fs::remove_all(folder, ec);
 }
 BENCHMARK(BM_NextWordCandidatesAfterACommittedWord)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+
+// A whole request with completion on for a long reading (10 × the 10-kana readings): the passes stop
+// once the part to complete is longer than any word's reading.
+void BM_RequestWithCompletionsOfALongReading(benchmark::State& state) {
+  KanaKanjiConverter converter(store());
+  const RunFolder run;
+  if (run.path.empty()) {
+    state.SkipWithError("cannot make the bench's data folder");
+    return;
+  }
+  const fs::path& folder = run.path;
+  auto o = Options::application(folder, u"bench");
+  o.requireJapanesePrediction = Options::PredictionMode::autoMix;
+  std::u16string reading;
+  for (int k = 0; k < 10; ++k) reading += kReadings[k % std::size(kReadings)];
+  const auto input = text(reading);
+  timed(state, [&](size_t) {
+    converter.stopComposition();
+    benchmark::DoNotOptimize(converter.requestCandidates(input, o));
+  });
+}
+BENCHMARK(BM_RequestWithCompletionsOfALongReading)->Unit(benchmark::kMicrosecond)->Repetitions(3);
 
 }  // namespace
 
