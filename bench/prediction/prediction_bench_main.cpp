@@ -1,6 +1,7 @@
-// Completions of a 10-kana reading (the search over the whole reading, and over its last clause
-// after the best conversion of the rest, as a completion pass makes it), of a one-kana reading (the
-// widest search), and the next-word list after a committed word. Each case also reports the median
+// Completions of a 10-kana reading (the search over the whole reading, over its last clause after
+// the best conversion of the rest, as a completion pass makes it, and a whole request with and
+// without completion), of a one-kana reading (the widest search), of a long reading, and the
+// next-word list after a committed word. Each case also reports the median
 // and the 99th percentile of single calls ("p50_us", "p99_us").
 #include <benchmark/benchmark.h>
 
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,17 @@ struct RunFolder {
     if (!path.empty()) fs::remove_all(path, ec);
   }
 };
+
+// The application's options with Japanese completion switched on, over the run's own folder.
+std::optional<Options> predictingOptions(benchmark::State& state, const RunFolder& run) {
+  if (run.path.empty()) {
+    state.SkipWithError("cannot make the bench's data folder");
+    return std::nullopt;
+  }
+  auto o = Options::application(run.path, u"bench");
+  o.requireJapanesePrediction = Options::PredictionMode::autoMix;
+  return o;
+}
 
 // The best path of each reading, converted once before timing.
 struct Prepared {
@@ -135,13 +148,9 @@ BENCHMARK(BM_CompletionsOfOneKana)->Unit(benchmark::kMicrosecond)->Repetitions(5
 void BM_NextWordCandidatesAfterACommittedWord(benchmark::State& state) {
   KanaKanjiConverter converter(store());
   const RunFolder run;
-  if (run.path.empty()) {
-    state.SkipWithError("cannot make the bench's data folder");
-    return;
-  }
-  const fs::path& folder = run.path;
-  auto o = Options::application(folder, u"bench");
-  o.requireJapanesePrediction = Options::PredictionMode::autoMix;
+  const auto predicting = predictingOptions(state, run);
+  if (!predicting) return;
+  const Options& o = *predicting;
   std::vector<Candidate> committed;
   for (const auto* r : {u"とうきょう", u"かいぎ", u"わたし", u"あした"}) {
     converter.stopComposition();
@@ -153,18 +162,33 @@ void BM_NextWordCandidatesAfterACommittedWord(benchmark::State& state) {
 }
 BENCHMARK(BM_NextWordCandidatesAfterACommittedWord)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
+// A whole request for a 10-kana reading with completion on (conversion and completion passes), and
+// the same request with completion off: the difference is what completion costs a request.
+void requestTenKana(benchmark::State& state, Options::PredictionMode mode) {
+  KanaKanjiConverter converter(store());
+  const RunFolder run;
+  const auto predicting = predictingOptions(state, run);
+  if (!predicting) return;
+  Options o = *predicting;
+  o.requireJapanesePrediction = mode;
+  timed(state, [&](size_t i) {
+    converter.stopComposition();
+    benchmark::DoNotOptimize(converter.requestCandidates(text(kReadings[i % std::size(kReadings)]), o));
+  });
+}
+void BM_RequestWithCompletionsOfTenKana(benchmark::State& state) { requestTenKana(state, Options::PredictionMode::autoMix); }
+BENCHMARK(BM_RequestWithCompletionsOfTenKana)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+void BM_RequestWithoutCompletionsOfTenKana(benchmark::State& state) { requestTenKana(state, Options::PredictionMode::disabled); }
+BENCHMARK(BM_RequestWithoutCompletionsOfTenKana)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+
 // A whole request with completion on for a long reading (10 × the 10-kana readings): the passes stop
 // once the part to complete is longer than any word's reading.
 void BM_RequestWithCompletionsOfALongReading(benchmark::State& state) {
   KanaKanjiConverter converter(store());
   const RunFolder run;
-  if (run.path.empty()) {
-    state.SkipWithError("cannot make the bench's data folder");
-    return;
-  }
-  const fs::path& folder = run.path;
-  auto o = Options::application(folder, u"bench");
-  o.requireJapanesePrediction = Options::PredictionMode::autoMix;
+  const auto predicting = predictingOptions(state, run);
+  if (!predicting) return;
+  const Options& o = *predicting;
   std::u16string reading;
   for (int k = 0; k < 10; ++k) reading += kReadings[k % std::size(kReadings)];
   const auto input = text(reading);
