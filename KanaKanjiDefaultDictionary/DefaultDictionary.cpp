@@ -81,4 +81,15 @@ TextReplacer DefaultDictionary::emojiTextReplacer() {
   });
 }
 
+// The engine's own names for the same factories.
+std::shared_ptr<DicdataStore> DicdataStore::withDefaultDictionary(bool preloadDictionary) {
+  return DefaultDictionary::dicdataStore(preloadDictionary);
+}
+
+std::unique_ptr<KanaKanjiConverter> KanaKanjiConverter::withDefaultDictionary(bool preloadDictionary) {
+  return DefaultDictionary::converter(preloadDictionary);
+}
+
+TextReplacer TextReplacer::withDefaultEmojiDictionary() { return DefaultDictionary::emojiTextReplacer(); }
+
 }  // namespace kanakanji

@@ -1,4 +1,5 @@
 #include "KanaKanjiDefaultDictionary/IpadicImporter.h"
+#include "KanaKanjiDefaultDictionary/NextWordRows.h"
 
 #include <unicode/normalizer2.h>
 #include <unicode/ucnv.h>
@@ -1466,6 +1467,11 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
     for (const auto& entry : fs::directory_iterator(tmp / "louds")) {
       if (entry.path().extension() == ".louds") ++report.tries;
     }
+    // The words offered after a committed word, from the same counts, with the entries' final values.
+    if (!countsFile.empty() && corpusParameters.connectionCounts) {
+      report.nextWordFiles =
+          writeNextWordRows(tmp, nextWordRows(kept, readCorpusCounts(countsFile), *corpusParameters.connectionCounts));
+    }
 
     // Classes a phrase typed on its own may start with, opened at their cost after the class they
     // follow (see openPhraseStarts). For the auxiliaries and て only ます, たい, です, なさる and て themselves:
@@ -1579,7 +1585,8 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
                                     : std::string()) +
                   moreSources +
                   (cleanup.meaningClasses ? fmt::format("entries with a meaning class: {}\n", report.meaningClassesSet)
-                                          : std::string()));
+                                          : std::string()) +
+                  fmt::format("next-word row files: {}\n", report.nextWordFiles));
   } catch (...) {
     std::error_code ec;
     fs::remove_all(tmp, ec);

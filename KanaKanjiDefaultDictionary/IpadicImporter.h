@@ -28,6 +28,7 @@ struct ImportReport {
   size_t entries = 0;           // written
   size_t tries = 0;
   size_t connectionRows = 0;
+  size_t nextWordFiles = 0;    // "p/pc_<right id>.csv" files written (NextWordRows.h)
   size_t corpusSeen = 0;       // entries whose cost the corpus counts re-estimated
   size_t kanaVerbsBorrowed = 0;  // kana verbs that took the count of their dependent twin
   size_t corpusPenalised = 0;  // entries made dearer: the corpus shows their reading only with other words

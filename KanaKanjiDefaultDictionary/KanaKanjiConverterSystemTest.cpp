@@ -207,6 +207,60 @@ TEST(ResourceBundleTest, BuildTreeBundleGivesIndependentStores) {
   const auto converter = DefaultDictionary::converter(false);
   EXPECT_FALSE(converter->requestCandidates(directText(u"かんじ"), requestOptions(fs::temp_directory_path(), false))
                    .mainResults.empty());
+  // The engine's own names for the factories give the same.
+  const auto c = DicdataStore::withDefaultDictionary(false);
+  EXPECT_EQ(fs::canonical(c->dictionaryURL()), fs::canonical(kDictionary));
+  EXPECT_NE(c.get(), a.get());
+  EXPECT_FALSE(KanaKanjiConverter::withDefaultDictionary(false)
+                   ->requestCandidates(directText(u"かんじ"), requestOptions(fs::temp_directory_path(), false))
+                   .mainResults.empty());
+  const auto emoji = TextReplacer::withDefaultEmojiDictionary();
+  if (fs::exists(defaultResourceFolder() / "EmojiDictionary" / DefaultDictionary::emojiFileName(99, 0))) {
+    EXPECT_FALSE(emoji.getSearchResult(u"ねこ", {ConverterBehaviorSemantics::ReplacementTarget::emoji}, true).empty());
+  }
+}
+
+// With completion switched on over the system dictionary: a reading completes to the word it begins,
+// and the words offered after a committed word are dictionary words.
+TEST_F(ConverterSystemTest, CompletionsAndNextWordsOfTheSystemDictionary) {
+  KanaKanjiConverter converter(store);
+  auto options = requestOptions(dir.path(), false);
+  options.requireJapanesePrediction = Options::PredictionMode::autoMix;
+  const auto result = converter.requestCandidates(directText(u"とうきょ"), options);
+  auto firstFive = [](const std::vector<Candidate>& list) {
+    std::vector<std::u16string> out;
+    for (size_t i = 0; i < std::min<size_t>(5, list.size()); ++i) out.push_back(list[i].text);
+    return out;
+  };
+  const auto completions = firstFive(result.predictionResults);
+  EXPECT_NE(std::find(completions.begin(), completions.end(), u"東京"), completions.end());
+  const auto main = firstFive(result.mainResults);
+  EXPECT_NE(std::find(main.begin(), main.end(), u"東京"), main.end());
+  std::string listed;
+  for (const auto& t : completions) listed += " " + toUtf8(t);
+  std::printf("completions of とうきょ:%s\n", listed.c_str());
+
+  converter.stopComposition();
+  const auto tokyo = converter.requestCandidates(directText(u"とうきょう"), requestOptions(dir.path(), false));
+  ASSERT_FALSE(tokyo.mainResults.empty());
+  ASSERT_EQ(tokyo.mainResults.front().text, u"東京");
+  const auto next = converter.requestPostCompositionPredictionCandidates(tokyo.mainResults.front(), options);
+  ASSERT_GE(next.size(), 5u);
+  auto state = store->prepareState();
+  std::string shown;
+  for (const auto& p : next) {
+    shown += " " + toUtf8(p.text);
+    // Each is a word of the dictionary, under its own reading (or the rest of one that begins with 東京).
+    const auto last = p.type.lastData();
+    ASSERT_TRUE(last.has_value());
+    std::vector<uint8_t> ids;
+    for (const auto& ch : characters(last->ruby)) ids.push_back(store->charsID().at(ch.text()));
+    const std::u16string first = characters(last->ruby).front().text();
+    const auto entries = store->getDicdataFromLoudstxt3(first, store->exactMatchNodeIndices(first, ids, *state), *state);
+    EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [&](const DicdataElement& e) { return e.word == last->word; }))
+        << toUtf8(last->word);
+  }
+  std::printf("next words after 東京:%s\n", shown.c_str());
 }
 
 }  // namespace

@@ -61,6 +61,8 @@ class TextReplacer {
   // warning sink.
   explicit TextReplacer(const EmojiDataProvider& emojiDataProvider);
   static TextReplacer empty() { return TextReplacer(); }
+  // The emoji file packaged with the engine (the default-dictionary module defines it).
+  static TextReplacer withDefaultEmojiDictionary();
   // Parses a file's text, as the constructor does (`source` names it in warnings).
   static TextReplacer fromText(std::string_view utf8, std::string_view source);
 

@@ -78,6 +78,8 @@ class Candidate {
   int rubyCount() const { return rubyCount_; }
 
   void withActions(std::vector<CompleteAction> newActions) { actions = std::move(newActions); }
+  // A next word joined onto a committed candidate keeps the reading count of what was typed.
+  void keepRubyCount(int count) { rubyCount_ = count; }
 
   // Replaces date tags, then random tags, leftmost first, each expansion searching the text again
   // from its start so a preview that holds a tag is expanded in turn. The number of expansions is

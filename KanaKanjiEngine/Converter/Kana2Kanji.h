@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "KanaKanjiEngine/CandidateSources/PostCompositionPrediction.h"
 #include "KanaKanjiEngine/Composition/ComposingText.h"
 #include "KanaKanjiEngine/Converter/Candidate.h"
 #include "KanaKanjiEngine/Converter/Lattice.h"
@@ -33,6 +34,14 @@ struct Kana2Kanji {
   float candidateValue(const RegisteredNode& link) const;
   // The candidate of the first path of highest value among the end node's paths; none without paths.
   std::optional<Candidate> bestCandidate(const LatticeNode& eos) const;
+
+  // The committed candidate's last one, two and three words completed into longer words that begin
+  // with them (replacement predictions), best first, at most `limit`.
+  std::vector<PostCompositionPredictionCandidate> postCompositionPredictionCandidates(
+      const Candidate& leftSideCandidate, int limit, DicdataStoreState& state) const;
+
+  // The two candidates as one, connected at the seam like neighbouring words of a path.
+  Candidate mergeCandidates(const Candidate& left, const Candidate& right) const;
 
   // The end-of-sentence node: ids 1316, mid 500, empty word.
   static LatticeNodePtr makeEOSNode();

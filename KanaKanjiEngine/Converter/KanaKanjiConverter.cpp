@@ -49,6 +49,15 @@ std::u16string upperCased(std::u16string_view text) {
   return std::u16string(s.getBuffer(), static_cast<size_t>(s.length()));
 }
 
+// The start of the paths that continue a committed candidate: its last word's right id and its
+// meaning class, as an empty word.
+RegisteredNodePtr makeBOSNodeAfter(const Candidate& committed) {
+  const int rcid = committed.data.empty() ? 0 : committed.data.back().rcid;
+  auto payload = std::make_shared<const RegisteredNodePayload>(RegisteredNodePayload{
+      DicdataElement(u"", u"", 0, rcid, committed.lastMid, 0, 0, DicdataElementMetadata::empty), LatticeRange::input(0, 0)});
+  return std::make_shared<const RegisteredNode>(RegisteredNode{std::move(payload), nullptr, 0, 0, 0});
+}
+
 Candidate singleElementCandidate(std::u16string text, std::u16string ruby, float elementValue, float value, int count) {
   DicdataElement e(text, std::move(ruby), 1288, 1288, 501, elementValue, 0, DicdataElementMetadata::empty);
   return Candidate(std::move(text), value, ComposingCount::inputCount(count), 501, {std::move(e)}, {}, true, true);
@@ -185,7 +194,6 @@ KanaKanjiConverter::KanaKanjiConverter(std::shared_ptr<DicdataStore> dicdataStor
       converter_{*store_},
       dicdataStoreState_(store_->prepareState()),
       checker_(std::make_shared<SystemSpellChecker>()),
-      prediction_(std::make_unique<ConversionPredictionSource>()),
       checkerInitialized_{{KeyboardLanguage::none, true}, {KeyboardLanguage::ja_JP, true}},
       activeSessionID_(kDefaultSession) {
   sessions_[kDefaultSession] = SessionState{};
@@ -287,18 +295,26 @@ std::optional<Kana2Kanji::LatticeResult> KanaKanjiConverter::convertToLattice(
   const auto positions = map.indices(inputCount, surfaceCount);
 
   const ComposingText* previous = session.previousInputData ? &*session.previousInputData : nullptr;
-  const bool sameLookupMode = previous && session.rawTypoCorrection == needTypoCorrection;
-  // The committed part, when held, only marks the next request; its continuation from the committed
-  // words is the console's and is served here by a conversion of what remains.
-  if (previous && session.completedData && previous->input().size() >= inputData.input().size() &&
+  bool sameLookupMode = previous && session.rawTypoCorrection == needTypoCorrection;
+  const bool unchanged = sameLookupMode && previous->input() == inputData.input() &&
+                         previous->convertTarget() == inputData.convertTarget();
+  // What remains after a committed part continues from the committed words: its first word is
+  // connected to the last committed word, and the first clause starts from its meaning class.
+  // Every word then needs a new search.
+  bool fromCommit = false;
+  if (!unchanged && previous && session.completedData && previous->input().size() >= inputData.input().size() &&
       std::equal(inputData.input().begin(), inputData.input().end(),
                  previous->input().end() - static_cast<std::ptrdiff_t>(inputData.input().size()))) {
+    session.bos = makeBOSNodeAfter(*session.completedData);
     session.completedData.reset();
+    sameLookupMode = false;
+    fromCommit = true;
   }
+  if (!session.bos) session.bos = RegisteredNode::makeBOSNode();
 
   std::vector<PositionNodes> raw;
   raw.reserve(positions.size());
-  if (sameLookupMode && previous->input() == inputData.input() && previous->convertTarget() == inputData.convertTarget()) {
+  if (unchanged) {
     // Same words: search them again.
     raw = std::move(session.rawNodes);
     lastStatistics_.path = LatticeStatistics::Path::unchanged;
@@ -363,8 +379,8 @@ std::optional<Kana2Kanji::LatticeResult> KanaKanjiConverter::convertToLattice(
   Lattice lattice(inputCount, surfaceCount, std::move(lists));
   // Reused words keep the search of the previous request: their predecessors come from words that
   // end inside the kept prefix, which are all kept too. The rest start afresh.
-  const bool keepSearch = session.rawNBest == N_best;
-  const RegisteredNodePtr bos = RegisteredNode::makeBOSNode();  // read only: one serves every first word
+  const bool keepSearch = session.rawNBest == N_best && !fromCommit;
+  const RegisteredNodePtr bos = session.bos;  // read only: one serves every first word
   for (auto& p : raw) {
     for (auto& node : p.nodes) {
       if (keepSearch && node->searched) {
@@ -612,9 +628,9 @@ ConversionResult KanaKanjiConverter::assembleConversionResult(const ComposingTex
 
   std::vector<Candidate> Q, C, Cm;
   if (options.requireJapanesePrediction != PM::disabled) {
-    const auto P = topK(uniqueCandidates(prediction_->predictionCandidates(paths[*bestPath].link->getCandidateData(), inputData, std::nullopt, options)),
+    const auto P = topK(uniqueCandidates(predictionCandidates(paths[*bestPath].link->getCandidateData(), inputData, std::nullopt, options)),
                         3, CandidateOrder::value);
-    Q = prediction_->reusableStablePredictions(inputData.convertTarget(), inputStyle);
+    Q = uniqueCandidates(reusableStablePredictions(inputData.convertTarget(), inputStyle));
     auto fill = [&](const std::vector<Candidate>& preferred, const std::vector<Candidate>& others, int n) {
       std::vector<Candidate> u = uniqueCandidates(preferred);
       if (static_cast<int>(u.size()) >= n) {
@@ -702,7 +718,8 @@ ConversionResult KanaKanjiConverter::assembleConversionResult(const ComposingTex
   words.insert(words.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(5, words.size())), Sp.begin(), Sp.end());
 
   if (!C.empty()) {
-    session.stablePredictionCandidateCache = StablePredictionCandidateCacheEntry{inputData.convertTarget(), 0, C};
+    session.stablePredictionCandidateCache = StablePredictionCandidateCacheEntry{
+        inputData.convertTarget(), splitPendingRomaji(inputData.convertTarget(), inputStyle).suffixCount, C};
   } else {
     session.stablePredictionCandidateCache.reset();
   }

@@ -13,6 +13,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "KanaKanjiEngine/CandidateSources/InputPrediction.h"
+#include "KanaKanjiEngine/CandidateSources/PostCompositionPrediction.h"
 #include "KanaKanjiEngine/CandidateSources/SpellChecker.h"
 #include "KanaKanjiEngine/Composition/ComposingText.h"
 #include "KanaKanjiEngine/Converter/Candidate.h"
@@ -23,24 +25,6 @@
 #include "KanaKanjiEngine/DictionaryStore/DicdataStoreState.h"
 
 namespace kanakanji {
-
-// Japanese completions and their per-session cache. The default gives none; it is only asked when a
-// request turns Japanese prediction on, which the application never does.
-class ConversionPredictionSource {
- public:
-  virtual ~ConversionPredictionSource() = default;
-  virtual std::vector<Candidate> predictionCandidates(const CandidateData& prepart, const ComposingText& composingText,
-                                                      const std::optional<std::u16string>& requiredPrefix,
-                                                      const ConvertRequestOptions& options) {
-    (void)prepart, (void)composingText, (void)requiredPrefix, (void)options;
-    return {};
-  }
-  virtual std::vector<Candidate> reusableStablePredictions(std::u16string_view convertTarget,
-                                                           const InputStyle& inputStyle) {
-    (void)convertTarget, (void)inputStyle;
-    return {};
-  }
-};
 
 struct ConversionSessionID {
   std::u16string rawValue;
@@ -53,12 +37,6 @@ class ConversionSessionError : public std::runtime_error {
   explicit ConversionSessionError(ConversionSessionID id)
       : std::runtime_error("unknown conversion session"), unknownSession(std::move(id)) {}
   ConversionSessionID unknownSession;
-};
-
-struct StablePredictionCandidateCacheEntry {
-  std::u16string originalConvertTarget;
-  int suffixCount = 0;
-  std::vector<Candidate> candidates;
 };
 
 class KanaKanjiConverter {
@@ -90,6 +68,9 @@ class KanaKanjiConverter {
   void stopComposition();
   void setCompletedData(const Candidate& candidate);
   void updateLearningData(const Candidate& candidate);
+  // Learns an accepted next-word prediction after the candidate; its last word becomes the left
+  // context of the next learning call.
+  void updateLearningData(const Candidate& candidate, const PostCompositionPredictionCandidate& prediction);
   void commitUpdateLearningData();
   void forgetMemory(const Candidate& candidate);
   void resetMemory();
@@ -98,6 +79,29 @@ class KanaKanjiConverter {
   void updateUserDictionaryURL(const std::filesystem::path& url, bool forceReload);
   void setKeyboardLanguage(KeyboardLanguage language);
   static std::vector<CompleteAction> getAppropriateActions(const Candidate& candidate);
+  Candidate mergeCandidates(const Candidate& left, const Candidate& right) const {
+    return converter_.mergeCandidates(left, right);
+  }
+  void resetStablePredictionCandidateCache() { activeSession().stablePredictionCandidateCache.reset(); }
+
+  // A converter over the dictionary packaged with the engine (the default-dictionary module defines it).
+  static std::unique_ptr<KanaKanjiConverter> withDefaultDictionary(bool preloadDictionary);
+
+  // What may follow a committed candidate, best first, at most 10: emoji of its words, its last
+  // words completed into longer ones, and the next-word rows of the dictionary (at most three
+  // particles among those). Changes nothing.
+  std::vector<PostCompositionPredictionCandidate> requestPostCompositionPredictionCandidates(
+      const Candidate& leftSideCandidate, const ConvertRequestOptions& options);
+  // Types the rest of an accepted completion's reading into the composing text (whose cursor must
+  // be at its end, and whose reading the completion must continue); false changes nothing.
+  bool acceptPredictionCandidate(const Candidate& candidate, ComposingText& composingText);
+  // The next-word rows after the last word of each candidate, scored after it, best first, at most `limit`.
+  std::vector<PostCompositionPredictionCandidate> nextWordCandidates(const std::vector<Candidate>& after, int limit,
+                                                                     DicdataStore& dicdataStore) const;
+  static PendingRomajiSplit splitPendingRomaji(std::u16string_view text, const InputStyle& inputStyle) {
+    return kanakanji::splitPendingRomaji(text, inputStyle);
+  }
+  const std::optional<StablePredictionCandidateCacheEntry>& stablePredictionCandidateCache() const;
 
   // The searched lattice for the text, reusing the active session's lattice where the text allows;
   // none for an empty convert target. Always equal to a conversion from scratch.
@@ -132,7 +136,6 @@ class KanaKanjiConverter {
   // The system checker behind English completions (the default knows no words); its answers go
   // through the process-wide completion cache.
   void setSpellChecker(std::shared_ptr<SystemSpellChecker> checker) { checker_.checker = std::move(checker); }
-  void setPredictionSource(std::unique_ptr<ConversionPredictionSource> source) { prediction_ = std::move(source); }
 
  private:
   struct PositionNodes {
@@ -147,6 +150,10 @@ class KanaKanjiConverter {
     int rawNBest = 0;  // the search depth the words' kept search was made with
     std::optional<Candidate> completedData;
     std::optional<StablePredictionCandidateCacheEntry> stablePredictionCandidateCache;
+    std::optional<PredictiveInputCacheEntry> predictiveInputCache;
+    // The start every path of this composition continues: the committed part's last word once the
+    // caller committed one (setCompletedData), else the sentence start.
+    RegisteredNodePtr bos;
     std::optional<DicdataElement> lastData;
   };
   SessionState& activeSession();
@@ -154,13 +161,26 @@ class KanaKanjiConverter {
                                             const ConvertRequestOptions& options);
   std::vector<Candidate> specialCandidates(const ComposingText& inputData, const ConvertRequestOptions& options) const;
   static Candidate firstClauseCandidate(const CandidateData& data);
+  // Completions of the best path's last clauses, the cached ones that still fit, and the cached
+  // model continuation (KanaKanjiConverterPrediction.cpp).
+  std::vector<Candidate> predictionCandidates(const CandidateData& prepart, const ComposingText& composingText,
+                                              const std::optional<std::u16string>& requiredPrefix,
+                                              const ConvertRequestOptions& options);
+  std::vector<Candidate> reusableStablePredictions(std::u16string_view convertTarget, const InputStyle& inputStyle);
+  std::optional<std::pair<std::u16string, int>> cachedPredictiveInput(const PredictiveInputCacheContext& context,
+                                                                      std::u16string_view convertTarget, int maxCount);
+  // The neural assist's next-input prediction (predicted text, suffix count). Without a model it
+  // answers an empty text, which ends the model continuation of the completions.
+  std::pair<std::u16string, int> nextInputTextWithoutModel(std::u16string_view leftSideContext,
+                                                           const ComposingText& composingText, int count,
+                                                           const ConvertRequestOptions& options,
+                                                           const InputStyle& inputStyle);
   static bool readingMatchesInput(const Candidate& candidate, std::u16string_view convertTarget);
 
   std::shared_ptr<DicdataStore> store_;
   Kana2Kanji converter_;
   std::unique_ptr<DicdataStoreState> dicdataStoreState_;
   SpellChecker checker_;
-  std::unique_ptr<ConversionPredictionSource> prediction_;
   std::map<KeyboardLanguage, bool> checkerInitialized_;
   std::map<ConversionSessionID, SessionState> sessions_;
   ConversionSessionID activeSessionID_;

@@ -206,31 +206,26 @@ TEST(ConverterActionsTest, BracketTable) {
   EXPECT_TRUE(KanaKanjiConverter::getAppropriateActions(c(u"「」a")).empty());
 }
 
-// The application's requests never reach Japanese completion.
+// The application's requests never reach Japanese completion: no completions and no cache, while
+// the same readings with completion switched on get both.
 TEST_F(ConverterFixture, ApplicationRequestsNeverAskForCompletions) {
-  struct Counting : ConversionPredictionSource {
-    int* calls;
-    explicit Counting(int* c) : calls(c) {}
-    std::vector<Candidate> predictionCandidates(const CandidateData&, const ComposingText&,
-                                                const std::optional<std::u16string>&, const Options&) override {
-      ++*calls;
-      return {};
-    }
-    std::vector<Candidate> reusableStablePredictions(std::u16string_view, const InputStyle&) override {
-      ++*calls;
-      return {};
-    }
-  };
-  int calls = 0;
-  converter->setPredictionSource(std::make_unique<Counting>(&calls));
   auto app = Options::application(dir.path(), u"1");
   app.specialCandidateProviders.clear();
-  for (const auto* r : {u"か", u"かな", u"かなき", u"きた"}) converter->requestCandidates(directText(r), app);
-  EXPECT_EQ(calls, 0);
+  for (const auto* r : {u"か", u"かな", u"かなき", u"きた"}) {
+    EXPECT_TRUE(converter->requestCandidates(directText(r), app).predictionResults.empty());
+    EXPECT_FALSE(converter->stablePredictionCandidateCache().has_value());
+  }
   auto predicting = app;
   predicting.requireJapanesePrediction = Options::PredictionMode::manualMix;
-  converter->requestCandidates(directText(u"かな"), predicting);
-  EXPECT_EQ(calls, 2);
+  const auto result = converter->requestCandidates(directText(u"か"), predicting);
+  EXPECT_FALSE(result.predictionResults.empty());
+  EXPECT_TRUE(converter->stablePredictionCandidateCache().has_value());
+  // manualMix keeps them out of the main list.
+  for (const auto& c : result.predictionResults) {
+    if (c.text == u"蚊") continue;  // the exact reading is also a conversion
+    EXPECT_TRUE(std::none_of(result.mainResults.begin(), result.mainResults.end(),
+                             [&](const Candidate& m) { return m.text == c.text && m.rubyCount() == c.rubyCount(); }));
+  }
 }
 
 TEST(EnglishCandidatesTest, CompletionsFollowTheTypedText) {

@@ -45,6 +45,9 @@ class DicdataStore {
   DicdataStore(const DicdataStore&) = delete;
   DicdataStore& operator=(const DicdataStore&) = delete;
 
+  // A store over the dictionary packaged with the engine (the default-dictionary module defines it).
+  static std::shared_ptr<DicdataStore> withDefaultDictionary(bool preloadDictionary);
+
   const std::filesystem::path& dictionaryURL() const { return dictionaryURL_; }
   const CharIDMap& charsID() const { return charsID_; }
 
@@ -69,6 +72,8 @@ class DicdataStore {
   static const std::array<uint8_t, wordClassCount>& wordTypes();
   static const std::array<float, wordClassCount>& typoPenaltyWeights();
   static const std::array<bool, wordClassCount>& predictionEligible();
+  // The right ids a completion may end with (the same table: what may start a prediction may end one).
+  static const std::array<bool, wordClassCount>& predictionUsable() { return predictionEligible(); }
 
   // The katakana reading of a spelled-out Japanese number as its kanji and digit forms; empty when
   // the reading is not a well-formed number.
@@ -120,6 +125,15 @@ class DicdataStore {
   // Entries whose reading starts with a typed English prefix (a lower-case letter also matches its
   // capital); system entries only when their right id may start a prediction. Not de-duplicated.
   std::vector<DicdataElement> lookupEnglishPrefix(std::u16string_view prefix, DicdataStoreState& state);
+  // Every entry whose katakana reading starts with `reading`, from the system trie of its first
+  // character (entries of a usable right id only), the user dictionary and the learning memory
+  // (files, then in memory; unless the memory is collapsed or learning is off), in that order, not
+  // scored or de-duplicated. Entries of the reading itself come only with `includeExactMatch`. At
+  // most predictionNodeLimit trie nodes per source, and a one- or two-character reading looks at
+  // most 3 or 5 levels below it in the system trie, so a short reading stays cheap.
+  std::vector<DicdataElement> getPredictionDicdata(std::u16string_view reading, DicdataStoreState& state,
+                                                   bool includeExactMatch);
+  static constexpr int predictionNodeLimit = 700;
   // The prediction rows after a word of right id `rcid` ("p/pc_<rcid>.csv"); empty when the file is
   // missing or not UTF-8. Rows with fewer than six fields are skipped.
   std::vector<DicdataElement> loadPostCompositionPredictionCSV(int rcid) const;

@@ -7,16 +7,22 @@
 // --verbose also prints the value and the words (text/reading) of the best path after a tab;
 // --path prints, after the conversion, one tab-separated field per word of the best path: its
 // surface, reading (katakana), left id and right id separated by spaces (for cost training);
-// --candidates K prints the K best distinct whole-reading candidates, one per line, then an empty line.
+// --candidates K prints the K best distinct whole-reading candidates, one per line, then an empty line;
+// --requests runs every reading through the converter with the application's request options, one
+// converter for all lines as the application keeps it, and prints each of the four result lists
+// (text and value of every candidate), then an empty line: a change that must leave the
+// application's candidates alone is checked by comparing this output before and after.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <unistd.h>
 
 #include "ConverterUtils/Character.h"
 #include "KanaKanjiEngine/Composition/ComposingText.h"
 #include "KanaKanjiEngine/Converter/Kana2Kanji.h"
+#include "KanaKanjiEngine/Converter/KanaKanjiConverter.h"
 #include "KanaKanjiEngine/DictionaryStore/DicdataStore.h"
 #include "KanaKanjiEngine/DictionaryStore/TextHelpers.h"
 
@@ -26,8 +32,38 @@ using namespace kanakanji;
 namespace {
 
 int usage() {
-  std::cerr << "usage: kanakanji-convert [--dictionary DIR] [--nbest N] [--verbose] [--path] [--candidates K] < readings\n";
+  std::cerr << "usage: kanakanji-convert [--dictionary DIR] [--nbest N] [--verbose] [--path] [--candidates K] [--requests] < readings\n";
   return 2;
+}
+
+int printRequests(const fs::path& dictionary) {
+  // The learning memory is never written (nothing is learned), but its folder must not be the user's.
+  const fs::path memory = fs::temp_directory_path() / ("kanakanji-convert-" + std::to_string(::getpid()));
+  fs::create_directories(memory);
+  const auto options = ConvertRequestOptions::application(memory, u"check");
+  KanaKanjiConverter converter(std::make_shared<DicdataStore>(dictionary));
+  auto print = [](const char* name, const std::vector<Candidate>& list) {
+    std::cout << name;
+    for (const auto& c : list) std::cout << '\t' << detail::toUtf8(c.text) << ' ' << c.value;
+    std::cout << '\n';
+  };
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::u16string reading = nfc(detail::toUtf16(line.substr(0, line.find('\t'))));
+    ComposingText text;
+    text.insertAtCursorPosition(reading, InputStyle::direct());
+    const auto result = converter.requestCandidates(text, options);
+    std::cout << detail::toUtf8(reading) << '\n';
+    print("main", result.mainResults);
+    print("prediction", result.predictionResults);
+    print("english", result.englishPredictionResults);
+    print("firstClause", result.firstClauseResults);
+    std::cout << '\n' << std::flush;
+  }
+  std::error_code ec;
+  fs::remove_all(memory, ec);
+  return 0;
 }
 
 }  // namespace
@@ -38,6 +74,7 @@ int main(int argc, char** argv) {
   bool verbose = false;
   bool path = false;
   int candidates = 0;
+  bool requests = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--dictionary" && i + 1 < argc) {
@@ -56,6 +93,8 @@ int main(int argc, char** argv) {
       verbose = true;
     } else if (arg == "--path") {
       path = true;
+    } else if (arg == "--requests") {
+      requests = true;
     } else {
       return usage();
     }
@@ -65,6 +104,8 @@ int main(int argc, char** argv) {
     std::cerr << "kanakanji-convert: no system dictionary in " << dictionary << "\n";
     return 1;
   }
+
+  if (requests) return printRequests(dictionary);
 
   DicdataStore store(dictionary);
   auto state = store.prepareState();

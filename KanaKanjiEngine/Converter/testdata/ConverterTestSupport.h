@@ -32,6 +32,14 @@ inline DicdataElement word(std::u16string w, std::u16string ruby, int cid, float
   return DicdataElement(std::move(w), std::move(ruby), cid, cid, mid, value, 0, DicdataElementMetadata::empty);
 }
 
+// The texts of a candidate list (candidates, completions or next-word predictions), in order.
+template <class List>
+std::vector<std::u16string> candidateTexts(const List& list) {
+  std::vector<std::u16string> out;
+  for (const auto& c : list) out.push_back(c.text);
+  return out;
+}
+
 // Writes louds/charID.chid, the system tries of `entries` and one connection row per left id:
 // costs[left] = (default, {right: cost}).
 inline void writeFixtureDictionary(const std::filesystem::path& folder, const std::vector<DicdataElement>& entries,
