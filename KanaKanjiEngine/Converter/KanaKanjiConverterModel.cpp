@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "CompactNGram/NGramLog.h"
+#include "ConverterUtils/CharacterUtils.h"
 #include "ConverterUtils/TextEncoding.h"
 #include "KanaKanjiEngine/Composition/InputStyleManager.h"
 #include "KanaKanjiEngine/Converter/ConverterModelState.h"
@@ -174,10 +175,13 @@ NextInputPredictionResult KanaKanjiConverter::predictNextInputText(
         if (!n.empty()) nexts.push_back(n);
       }
       const std::vector<int32_t> tokens = ctx->tokenize(normalizeTulmPrompt(*prompt), true);
+      // The model writes on in katakana after the katakana input (the possible nexts are katakana
+      // too); the prediction extends the convert target, so it is answered in hiragana.
       if (auto continuation = model->continueInput(tokens, count, minLength, maxEntropy, nexts)) {
         const int suffix = continuation->consumedPending ? split.pendingCount : 0;
-        live.predictiveInputCache = NextInputCacheEntry{context, target, suffix, continuation->text};
-        return {continuation->text, suffix};
+        const std::u16string text = toHiragana(continuation->text);
+        live.predictiveInputCache = NextInputCacheEntry{context, target, suffix, text};
+        return {text, suffix};
       }
     }
   }

@@ -48,6 +48,8 @@ class FakeModelRuntime final : public ModelRuntime {
     script = [this](const std::vector<int32_t>& seq) { return byRules(seq); };
   }
 
+  void forgetRules() { rules_.clear(); }
+
   std::vector<std::string> loadCalls;
   int backendInits = 0;
   int decodeCalls = 0;
