@@ -18,36 +18,16 @@ fs::path applicationResourcesOfProcess() {
   return exe.parent_path().parent_path() / "Resources";
 }
 
-void appendUtf8(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-// Scalars of UTF-16 text; a lone surrogate reads as U+FFFD.
+// Each scalar of UTF-16 text as its code units (a lone surrogate stands alone; it encodes as U+FFFD).
 template <class F>
 void forEachScalar(std::u16string_view text, F&& f) {
   for (size_t i = 0; i < text.size(); ++i) {
     const char16_t u = text[i];
     if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      f(0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+      f(text.substr(i, 2), 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
       ++i;
-    } else if (u >= 0xD800 && u <= 0xDFFF) {
-      f(U'\uFFFD');
     } else {
-      f(static_cast<char32_t>(u));
+      f(text.substr(i, 1), (u >= 0xD800 && u <= 0xDFFF) ? U'\uFFFD' : static_cast<char32_t>(u));
     }
   }
 }
@@ -103,9 +83,8 @@ std::optional<TulmTokenizer> TulmTokenizer::load(bool enableFastTokenizerPath, s
   return loadFrom(*folder, enableFastTokenizerPath, errorMessage);
 }
 
-void TulmTokenizer::appendScalar(char32_t scalar, std::vector<int>& out) const {
-  std::string piece;
-  appendUtf8(scalar, piece);
+void TulmTokenizer::appendScalar(std::u16string_view scalar, std::vector<int>& out) const {
+  const std::string piece = toUtf8(scalar);
   const auto it = definition_->idByPiece.find(piece);
   if (it != definition_->idByPiece.end() && !definition_->specialById[static_cast<size_t>(it->second)]) {
     out.push_back(it->second);
@@ -119,7 +98,7 @@ void TulmTokenizer::appendScalar(char32_t scalar, std::vector<int>& out) const {
 std::vector<int> TulmTokenizer::encodeSlow(std::u16string_view text) const {
   std::vector<int> out;
   out.reserve(text.size());
-  forEachScalar(text, [&](char32_t c) { appendScalar(c, out); });
+  forEachScalar(text, [&](std::u16string_view units, char32_t) { appendScalar(units, out); });
   return out;
 }
 
@@ -128,18 +107,9 @@ std::vector<int> TulmTokenizer::encode(std::u16string_view text) const {
   std::vector<int> out;
   out.reserve(text.size());
   auto& cache = fastPathState_->scalarTokenCache;
-  forEachScalar(text, [&](char32_t c) {
+  forEachScalar(text, [&](std::u16string_view units, char32_t c) {
     auto it = cache.find(c);
-    if (it == cache.end()) {
-      std::u16string one;
-      if (c >= 0x10000) {
-        one += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-        one += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-      } else {
-        one += static_cast<char16_t>(c);
-      }
-      it = cache.emplace(c, encodeSlow(one)).first;
-    }
+    if (it == cache.end()) it = cache.emplace(c, encodeSlow(units)).first;
     out.insert(out.end(), it->second.begin(), it->second.end());
   });
   return out;

@@ -51,7 +51,7 @@ class TulmTokenizer {
     std::unordered_map<char32_t, std::vector<int>> scalarTokenCache;
     bool isEnabled = true;
   };
-  void appendScalar(char32_t scalar, std::vector<int>& out) const;
+  void appendScalar(std::u16string_view scalar, std::vector<int>& out) const;
 
   std::shared_ptr<const TokenizerDefinition> definition_;
   std::shared_ptr<FastTokenizerPathState> fastPathState_;

@@ -17,25 +17,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One loaded file at a time (later requests for another file replace it); a model still used by a
-// handle stays alive with that handle.
-struct SharedTulmModelCache {
+// The two process-wide caches keep one entry each (a request for another key replaces it); an
+// entry still used elsewhere stays alive with its user.
+template <class Value>
+struct SingleEntryCache {
   std::mutex lock;
-  std::optional<std::pair<std::string, std::shared_ptr<SharedTulmModel>>> entry;
-  static SharedTulmModelCache& instance() {
-    static SharedTulmModelCache cache;
-    return cache;
-  }
+  std::optional<std::pair<std::string, std::shared_ptr<Value>>> entry;
 };
 
-struct SharedTulmCacheState {
-  std::mutex lock;
-  std::optional<std::pair<std::string, std::shared_ptr<Tulm>>> entry;
-  static SharedTulmCacheState& instance() {
-    static SharedTulmCacheState cache;
-    return cache;
-  }
-};
+SingleEntryCache<SharedTulmModel>& sharedModelCache() {
+  static SingleEntryCache<SharedTulmModel> cache;
+  return cache;
+}
+
+SingleEntryCache<Tulm>& sharedHandleCache() {
+  static SingleEntryCache<Tulm> cache;
+  return cache;
+}
 
 // The backend is initialised once per process for each runtime in use.
 void initialiseBackendOnce(const std::shared_ptr<ModelRuntime>& runtime) {
@@ -48,7 +46,7 @@ void initialiseBackendOnce(const std::shared_ptr<ModelRuntime>& runtime) {
 }
 
 std::shared_ptr<SharedTulmModel> sharedModelFor(const std::string& path) {
-  auto& cache = SharedTulmModelCache::instance();
+  auto& cache = sharedModelCache();
   std::lock_guard lock(cache.lock);
   if (cache.entry && cache.entry->first == path) return cache.entry->second;
   auto runtime = currentModelRuntime();
@@ -226,7 +224,7 @@ Tulm::Tulm(const fs::path& resourceURL) : resourceURL_(resourceURL) {
 std::shared_ptr<Tulm> Tulm::shared(const fs::path& resourceURL) { return SharedTulmCache::instance(resourceURL); }
 
 std::shared_ptr<Tulm> SharedTulmCache::instance(const fs::path& resourceURL) {
-  auto& cache = SharedTulmCacheState::instance();
+  auto& cache = sharedHandleCache();
   const std::string key = tulmURLAbsoluteString(resourceURL);
   std::lock_guard lock(cache.lock);
   if (cache.entry && cache.entry->first == key) return cache.entry->second;
@@ -237,11 +235,11 @@ std::shared_ptr<Tulm> SharedTulmCache::instance(const fs::path& resourceURL) {
 
 void SharedTulmCache::resetForTesting() {
   {
-    auto& cache = SharedTulmCacheState::instance();
+    auto& cache = sharedHandleCache();
     std::lock_guard lock(cache.lock);
     cache.entry.reset();
   }
-  auto& models = SharedTulmModelCache::instance();
+  auto& models = sharedModelCache();
   std::lock_guard lock(models.lock);
   models.entry.reset();
 }
