@@ -12,6 +12,7 @@
 #include "ConverterUtils/TextEncoding.h"
 
 namespace kanakanji {
+namespace ngram_cache_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -138,4 +139,5 @@ TEST(CompactNGramStub, TrainingReportsItIsUnsupported) {
 }
 
 }  // namespace
+}  // namespace ngram_cache_test
 }  // namespace kanakanji

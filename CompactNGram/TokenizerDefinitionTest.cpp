@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace kanakanji {
+namespace tokenizer_definition_test {
 namespace {
 
 const char* kConfig = R"({"bos_token": "<s>", "eos_token": {"content": "</s>"}})";
@@ -54,4 +55,5 @@ TEST(TokenizerDefinitionReader, RejectsWhatItDoesNotReadWithTheFieldNamed) {
 }
 
 }  // namespace
+}  // namespace tokenizer_definition_test
 }  // namespace kanakanji

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 namespace kanakanji {
+namespace tulm_tokenizer_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -113,4 +114,5 @@ TEST(TulmTokenizerResources, AMissingBundleOrFileAnswersNoneWithTheReason) {
 }
 
 }  // namespace
+}  // namespace tulm_tokenizer_test
 }  // namespace kanakanji

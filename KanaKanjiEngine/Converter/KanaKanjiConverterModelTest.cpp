@@ -14,6 +14,7 @@
 #include "ConverterUtils/TextEncoding.h"
 
 namespace kanakanji {
+namespace converter_model_test {
 namespace {
 
 using Options = ConvertRequestOptions;
@@ -288,4 +289,5 @@ TEST_F(ConverterWithFakeModel, TypoCorrectionReachesItsSearchesOnlyWithAModelOrM
 }
 
 }  // namespace
+}  // namespace converter_model_test
 }  // namespace kanakanji

@@ -6,6 +6,7 @@
 #include "KanaKanjiEngine/Neural/testdata/FakeRuntimeFixture.h"
 
 namespace kanakanji {
+namespace tulm_evaluation_test {
 namespace {
 
 using Mode = ConvertRequestOptions::TulmaiVersionDependentMode;
@@ -186,4 +187,5 @@ TEST(CandidateEvaluationResultValue, EqualityHashingAndRebasing) {
 }
 
 }  // namespace
+}  // namespace tulm_evaluation_test
 }  // namespace kanakanji

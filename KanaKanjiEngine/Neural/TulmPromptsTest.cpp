@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace kanakanji {
+namespace tulm_prompts_test {
 namespace {
 
 using Mode = ConvertRequestOptions::TulmaiVersionDependentMode;
@@ -87,4 +88,5 @@ TEST(TulmPromptsNormalisation, SpacesBecomeIdeographicAndLineFeedsGo) {
 }
 
 }  // namespace
+}  // namespace tulm_prompts_test
 }  // namespace kanakanji

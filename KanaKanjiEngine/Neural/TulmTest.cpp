@@ -6,6 +6,7 @@
 #include "KanaKanjiEngine/Neural/testdata/FakeRuntimeFixture.h"
 
 namespace kanakanji {
+namespace tulm_handle_test {
 namespace {
 
 using TulmSharing = FakeRuntimeTest;
@@ -101,4 +102,5 @@ TEST(TulmURL, AbsoluteStringOfAModelFile) {
 }
 
 }  // namespace
+}  // namespace tulm_handle_test
 }  // namespace kanakanji

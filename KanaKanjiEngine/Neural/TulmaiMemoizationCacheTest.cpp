@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace kanakanji {
+namespace tulm_memoization_test {
 namespace {
 
 TulmDraftConversionCacheKey draftKey(int i) {
@@ -110,4 +111,5 @@ TEST(TulmMemoizationKeys, EveryFieldTakesPartInEquality) {
 }
 
 }  // namespace
+}  // namespace tulm_memoization_test
 }  // namespace kanakanji
