@@ -55,7 +55,7 @@ std::optional<NGramContext> NGramCache::resolveContext(const NGramModelRequest& 
   for (const std::u16string& p : candidates) {
     if (!hasAllModelFiles(p)) continue;
     std::string why;
-    auto tokenizer = TulmTokenizer::load(true, &why);
+    auto tokenizer = loadTokenizer(&why);
     if (!tokenizer) {
       // The model files are there but the tokenizer is not: no scoring, and the log says why.
       ngramLog("n-gram model " + toUtf8(p) + " unavailable: " + why);

@@ -2,6 +2,7 @@
 // scoring context, and keeps the model it built for the next request naming the same one.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -33,6 +34,10 @@ class NGramCache {
   bool loadAttempted = false;
   // How many models the cache has built (a rebuild is observable only through it).
   int buildCount = 0;
+  // Where the tokenizer comes from: the packaged one unless a test gives another.
+  std::function<std::optional<TulmTokenizer>(std::string* errorMessage)> loadTokenizer = [](std::string* why) {
+    return TulmTokenizer::load(true, why);
+  };
 };
 
 // prefix + "|n=" + n + "|d=" + the 64-bit pattern of d as an unsigned decimal.

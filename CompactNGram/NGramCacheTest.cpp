@@ -102,6 +102,23 @@ TEST_F(NGramCacheFiles, MissingFilesOrABlankPrefixGiveNothingAndKeepTheEarlierMo
   EXPECT_EQ(cache.resolvedPrefix, path("good"));
 }
 
+TEST_F(NGramCacheFiles, AMissingTokenizerGivesNothingAndSaysWhyInsteadOfStopping) {
+  makeModel((root_ / "lm").string());
+  NGramCache cache;
+  cache.loadTokenizer = [](std::string* why) {
+    *why = "could not load resource bundle: from /a or /b";
+    return std::optional<TulmTokenizer>();
+  };
+  std::vector<std::string> lines;
+  auto previous = setNGramLogSink([&](std::string_view l) { lines.emplace_back(l); });
+  EXPECT_FALSE(cache.resolveContext({path("lm"), 5, 0.75}));
+  setNGramLogSink(previous);
+  EXPECT_FALSE(cache.model.has_value());
+  EXPECT_TRUE(cache.loadAttempted);
+  EXPECT_EQ(lines, std::vector<std::string>{"n-gram model " + (root_ / "lm").string() +
+                                            " unavailable: could not load resource bundle: from /a or /b"});
+}
+
 TEST(NGramContextScores, TheStubModelGivesUniformNormalisedLogProbabilities) {
   std::string why;
   auto tokenizer = TulmTokenizer::load(true, &why);
