@@ -211,17 +211,17 @@ ConversionSessionID KanaKanjiConverter::createSession() {
 void KanaKanjiConverter::removeSession(const ConversionSessionID& id) {
   if (id == kDefaultSession) {
     sessions_[kDefaultSession] = SessionState{};
-    resetModelSession(id);
+    resetModelSession(id, false);
     return;
   }
   if (!sessions_.erase(id)) return;
-  resetModelSession(id);
+  resetModelSession(id, false);
   if (activeSessionID_ == id) activeSessionID_ = kDefaultSession;
 }
 
 void KanaKanjiConverter::stopComposition() {
   activeSession() = SessionState{};
-  resetModelSession(activeSessionID_);
+  resetModelSession(activeSessionID_, true);
 }
 
 void KanaKanjiConverter::setCompletedData(const Candidate& candidate) { activeSession().completedData = candidate; }

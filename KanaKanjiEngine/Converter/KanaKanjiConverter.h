@@ -182,7 +182,7 @@ class KanaKanjiConverter {
   SessionState& activeSession();
   ConverterModelState& modelState();
   ModelSessionState& activeModelSession();
-  void resetModelSession(const ConversionSessionID& id);
+  void resetModelSession(const ConversionSessionID& id, bool dropPersonalization);
   // The model-assisted conversion, when the request asks for it and a model loads; false when the
   // plain search is to answer.
   bool convertWithModel(const ConvertRequestOptions::TulmaiMode& tulmaiMode);

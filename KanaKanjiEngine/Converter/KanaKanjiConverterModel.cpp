@@ -60,10 +60,10 @@ ModelSessionState& KanaKanjiConverter::activeModelSession() {
   return s;
 }
 
-void KanaKanjiConverter::resetModelSession(const ConversionSessionID& id) {
+void KanaKanjiConverter::resetModelSession(const ConversionSessionID& id, bool dropPersonalization) {
   if (!modelState_) return;
   modelState_->sessions.erase(id);
-  modelState_->tulmaiPersonalization.reset();
+  if (dropPersonalization) modelState_->tulmaiPersonalization.reset();
 }
 
 const std::string& KanaKanjiConverter::tulmStatus() const {
@@ -158,9 +158,7 @@ NextInputPredictionResult KanaKanjiConverter::predictNextInputText(
   session.predictiveInputCache.reset();
 
   const std::shared_ptr<Tulm> model = getModel(mode.weightURL);
-  ModelSessionState& live = activeModelSession();  // getModel may have touched the sessions' caches
   if (!model) {
-    live.predictiveInputCache.reset();
     ngramLog("tulm-v3 model unavailable");
     return {};
   }
@@ -180,12 +178,12 @@ NextInputPredictionResult KanaKanjiConverter::predictNextInputText(
       if (auto continuation = model->continueInput(tokens, count, minLength, maxEntropy, nexts)) {
         const int suffix = continuation->consumedPending ? split.pendingCount : 0;
         const std::u16string text = toHiragana(continuation->text);
-        live.predictiveInputCache = NextInputCacheEntry{context, target, suffix, text};
+        session.predictiveInputCache = NextInputCacheEntry{context, target, suffix, text};
         return {text, suffix};
       }
     }
   }
-  live.predictiveInputCache.reset();
+  session.predictiveInputCache.reset();
   return {u"", split.pendingCount};
 }
 

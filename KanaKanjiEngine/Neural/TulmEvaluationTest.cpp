@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "ConverterUtils/TextEncoding.h"
 #include "KanaKanjiEngine/Neural/Tulm.h"
 #include "KanaKanjiEngine/Neural/TulmPrompts.h"
@@ -165,6 +167,27 @@ TEST_F(TulmEvaluation, TheCachedPromptIsNotDecodedAgain) {
   evaluate(other, {});
   // The candidate's 9 bytes, and the prompt's last token again for the row that predicts them.
   EXPECT_EQ(fake->decodedTokens - before, 10);
+  EXPECT_EQ(fake->positionMismatches, 0);
+}
+
+TEST_F(TulmEvaluation, CallersOnTwoThreadsAreSerialisedByTheInferenceLock) {
+  std::vector<Candidate> candidates;
+  for (const char16_t* text : {u"東京か", u"東京可", u"東京課", u"東京化"}) {
+    candidates.emplace_back(text, -10, ComposingCount::inputCount(6), 501,
+                            std::vector<DicdataElement>{element(u"東京", u"トウキョウ"), element(text + 2, u"カ")},
+                            std::vector<CompleteAction>{}, true, true);
+  }
+  std::vector<int> passes(2, 0);
+  const auto work = [&](int t) {
+    for (int i = 0; i < 40; ++i) {
+      passes[static_cast<size_t>(t)] +=
+          evaluate(candidates[static_cast<size_t>((i + t) % 4)], {}).kind == CandidateEvaluationResult::Kind::pass;
+    }
+  };
+  std::thread a(work, 0), b(work, 1);
+  a.join();
+  b.join();
+  EXPECT_EQ(passes, (std::vector<int>{40, 40}));
   EXPECT_EQ(fake->positionMismatches, 0);
 }
 
