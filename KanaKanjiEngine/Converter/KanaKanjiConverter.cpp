@@ -219,13 +219,18 @@ ConversionSessionID KanaKanjiConverter::createSession() {
 void KanaKanjiConverter::removeSession(const ConversionSessionID& id) {
   if (id == kDefaultSession) {
     sessions_[kDefaultSession] = SessionState{};
+    resetModelSession(id, false);
     return;
   }
   if (!sessions_.erase(id)) return;
+  resetModelSession(id, false);
   if (activeSessionID_ == id) activeSessionID_ = kDefaultSession;
 }
 
-void KanaKanjiConverter::stopComposition() { activeSession() = SessionState{}; }
+void KanaKanjiConverter::stopComposition() {
+  activeSession() = SessionState{};
+  resetModelSession(activeSessionID_, true);
+}
 
 void KanaKanjiConverter::setCompletedData(const Candidate& candidate) { activeSession().completedData = candidate; }
 
@@ -283,8 +288,8 @@ std::vector<CompleteAction> KanaKanjiConverter::getAppropriateActions(const Cand
 std::optional<Kana2Kanji::LatticeResult> KanaKanjiConverter::convertToLattice(
     const ComposingText& inputData, int N_best, const ConvertRequestOptions::TulmaiMode& tulmaiMode,
     bool needTypoCorrection) {
-  (void)tulmaiMode;  // the neural assist has no model in this build: the lattice search answers
   if (inputData.convertTarget().empty()) return std::nullopt;
+  convertWithModel(tulmaiMode);
   SessionState& session = activeSession();
   lastStatistics_ = {};
 

@@ -26,6 +26,16 @@
 
 namespace kanakanji {
 
+class Tulm;
+class TulmaiMemoizationCache;
+class TypoCorrectionSearches;
+struct ConverterModelState;
+struct ExperimentalTypoCorrectionConfig;
+struct ModelSessionState;
+struct NextInputPredictionResult;
+struct TulmaiPersonalization;
+struct TulmaiTypoCandidate;
+
 struct ConversionSessionID {
   std::u16string rawValue;
   friend bool operator==(const ConversionSessionID&, const ConversionSessionID&) = default;
@@ -137,6 +147,26 @@ class KanaKanjiConverter {
   // through the process-wide completion cache.
   void setSpellChecker(std::shared_ptr<SystemSpellChecker> checker) { checker_.checker = std::move(checker); }
 
+  // The neural assist's entry points: the model handle of a model file (none when it cannot be
+  // loaded, with the reason in the status text), the memoisation of its answers, the personalisation
+  // models, next-input prediction and the language-model typo correction.
+  std::shared_ptr<Tulm> getModel(const std::filesystem::path& modelURL);
+  const std::string& tulmStatus() const;
+  void purgeTulmaiMemoizationCache();
+  std::shared_ptr<TulmaiMemoizationCache> tulmaiMemoizationCache();
+  NextInputPredictionResult predictNextInputText(std::u16string_view leftSideContext, const ComposingText& composingText,
+                                                 int count, int minLength, std::optional<float> maxEntropy,
+                                                 const ConvertRequestOptions& options, const InputStyle& inputStyle,
+                                                 bool debugPossibleNexts = false);
+  std::vector<TulmaiTypoCandidate> experimentalRequestTypoCorrection(std::u16string_view leftSideContext,
+                                                                     const ComposingText& composingText,
+                                                                     const ConvertRequestOptions& options,
+                                                                     const InputStyle& inputStyle,
+                                                                     const ExperimentalTypoCorrectionConfig& config);
+  const TulmaiPersonalization* personalizationModels(
+      const std::optional<ConvertRequestOptions::TulmaiMode::PersonalizationMode>& mode);
+  void setTypoCorrectionSearches(std::unique_ptr<TypoCorrectionSearches> searches);
+
  private:
   struct PositionNodes {
     LatticeDualIndexMap::DualIndex index;
@@ -157,6 +187,12 @@ class KanaKanjiConverter {
     std::optional<DicdataElement> lastData;
   };
   SessionState& activeSession();
+  ConverterModelState& modelState();
+  ModelSessionState& activeModelSession();
+  void resetModelSession(const ConversionSessionID& id, bool dropPersonalization);
+  // The model-assisted conversion, when the request asks for it and a model loads; false when the
+  // plain search is to answer.
+  bool convertWithModel(const ConvertRequestOptions::TulmaiMode& tulmaiMode);
   ConversionResult assembleConversionResult(const ComposingText& inputData, Kana2Kanji::LatticeResult latticeResult,
                                             const ConvertRequestOptions& options);
   std::vector<Candidate> specialCandidates(const ComposingText& inputData, const ConvertRequestOptions& options) const;
@@ -171,10 +207,10 @@ class KanaKanjiConverter {
                                                                       std::u16string_view convertTarget, int maxCount);
   // The neural assist's next-input prediction (predicted text, suffix count). Without a model it
   // answers an empty text, which ends the model continuation of the completions.
-  std::pair<std::u16string, int> nextInputTextWithoutModel(std::u16string_view leftSideContext,
-                                                           const ComposingText& composingText, int count,
-                                                           const ConvertRequestOptions& options,
-                                                           const InputStyle& inputStyle);
+  std::pair<std::u16string, int> nextInputText(std::u16string_view leftSideContext,
+                                               const ComposingText& composingText, int count,
+                                               const ConvertRequestOptions& options,
+                                               const InputStyle& inputStyle);
   static bool readingMatchesInput(const Candidate& candidate, std::u16string_view convertTarget);
 
   std::shared_ptr<DicdataStore> store_;
@@ -185,6 +221,7 @@ class KanaKanjiConverter {
   std::map<ConversionSessionID, SessionState> sessions_;
   ConversionSessionID activeSessionID_;
   LatticeStatistics lastStatistics_;
+  std::shared_ptr<ConverterModelState> modelState_;  // made on first use
 };
 
 }  // namespace kanakanji

@@ -6,6 +6,8 @@
 #include "ConverterUtils/CharacterUtils.h"
 #include "KanaKanjiEngine/Converter/KanaKanjiConverter.h"
 
+#include "KanaKanjiEngine/Neural/NextInputPrediction.h"
+
 namespace kanakanji {
 
 namespace {
@@ -170,7 +172,7 @@ std::vector<Candidate> KanaKanjiConverter::predictionCandidates(const CandidateD
                                                                                 : mode.v2.leftSideContext)
           .value_or(u"");
   const InputStyle style = composingText.input().empty() ? InputStyle::direct() : composingText.input().back().inputStyle;
-  auto [predicted, suffixCount] = nextInputTextWithoutModel(context, composingText, 10, options, style);
+  auto [predicted, suffixCount] = nextInputText(context, composingText, 10, options, style);
   if (predicted.empty()) return {};
   if (style.kind() == InputStyle::Kind::roman2kana) predicted = toHiragana(predicted);
   ComposingText extended = composingText;
@@ -209,12 +211,12 @@ std::vector<Candidate> KanaKanjiConverter::predictionCandidates(const CandidateD
   return {first};
 }
 
-std::pair<std::u16string, int> KanaKanjiConverter::nextInputTextWithoutModel(std::u16string_view leftSideContext,
-                                                                            const ComposingText& composingText, int count,
-                                                                            const ConvertRequestOptions& options,
-                                                                            const InputStyle& inputStyle) {
-  (void)leftSideContext, (void)composingText, (void)count, (void)options, (void)inputStyle;
-  return {u"", 0};
+std::pair<std::u16string, int> KanaKanjiConverter::nextInputText(std::u16string_view leftSideContext,
+                                                                 const ComposingText& composingText, int count,
+                                                                 const ConvertRequestOptions& options,
+                                                                 const InputStyle& inputStyle) {
+  auto result = predictNextInputText(leftSideContext, composingText, count, 1, std::nullopt, options, inputStyle);
+  return {std::move(result.predictedText), result.suffixCount};
 }
 
 std::vector<Candidate> KanaKanjiConverter::reusableStablePredictions(std::u16string_view convertTarget,

@@ -1,0 +1,211 @@
+// The converter's entry points of the neural assist. With the product's placeholder runtime no
+// model loads: each entry reports that and gives its empty answer.
+#include <algorithm>
+
+#include "CompactNGram/NGramLog.h"
+#include "ConverterUtils/CharacterUtils.h"
+#include "ConverterUtils/TextEncoding.h"
+#include "KanaKanjiEngine/Composition/InputStyleManager.h"
+#include "KanaKanjiEngine/Converter/ConverterModelState.h"
+#include "KanaKanjiEngine/Converter/KanaKanjiConverter.h"
+#include "KanaKanjiEngine/Neural/TulmPrompts.h"
+
+namespace kanakanji {
+
+namespace {
+
+// The convert target without its trailing pending romaji, the kana those letters can still become,
+// and how many letters they are; the whole text for direct input.
+struct PendingInputSplit {
+  std::u16string settled;
+  std::vector<std::u16string> possibleNexts;
+  int pendingCount = 0;
+};
+
+PendingInputSplit splitPendingInput(std::u16string_view text, const InputStyle& style) {
+  if (style.kind() == InputStyle::Kind::direct) return {std::u16string(text), {}, 0};
+  const InputTable table = InputStyleManager::shared().table(
+      style.kind() == InputStyle::Kind::roman2kana ? InputTableID::defaultRomanToKana() : style.id());
+  size_t start = text.size();
+  while (start > 0 && ((text[start - 1] >= u'a' && text[start - 1] <= u'z') ||
+                       (text[start - 1] >= u'A' && text[start - 1] <= u'Z'))) {
+    --start;
+  }
+  const std::u16string pending(text.substr(start));
+  if (!pending.empty()) {
+    if (const auto* nexts = table.possibleNexts().find(pending); nexts && !nexts->empty()) {
+      return {std::u16string(text.substr(0, start)), *nexts, static_cast<int>(pending.size())};
+    }
+  }
+  return {std::u16string(text), {}, 0};
+}
+
+std::string listText(const std::vector<std::u16string>& items) {
+  std::string out = "[";
+  for (size_t i = 0; i < items.size(); ++i) out += (i ? ", \"" : "\"") + toUtf8(items[i]) + "\"";
+  return out + "]";
+}
+
+}  // namespace
+
+ConverterModelState& KanaKanjiConverter::modelState() {
+  if (!modelState_) modelState_ = std::make_shared<ConverterModelState>();
+  return *modelState_;
+}
+
+ModelSessionState& KanaKanjiConverter::activeModelSession() {
+  ConverterModelState& m = modelState();
+  ModelSessionState& s = m.sessions[activeSessionID_];
+  if (!s.tulmaiTypoCache) s.tulmaiTypoCache = m.typoSearches->makeSessionCache();
+  return s;
+}
+
+void KanaKanjiConverter::resetModelSession(const ConversionSessionID& id, bool dropPersonalization) {
+  if (!modelState_) return;
+  modelState_->sessions.erase(id);
+  if (dropPersonalization) modelState_->tulmaiPersonalization.reset();
+}
+
+const std::string& KanaKanjiConverter::tulmStatus() const {
+  static const std::string none;
+  return modelState_ ? modelState_->tulmStatus : none;
+}
+
+std::shared_ptr<TulmaiMemoizationCache> KanaKanjiConverter::tulmaiMemoizationCache() {
+  return modelState().tulmaiMemoizationCache;
+}
+
+void KanaKanjiConverter::purgeTulmaiMemoizationCache() {
+  modelState().tulmaiMemoizationCache = std::make_shared<TulmaiMemoizationCache>();
+}
+
+void KanaKanjiConverter::setTypoCorrectionSearches(std::unique_ptr<TypoCorrectionSearches> searches) {
+  ConverterModelState& m = modelState();
+  m.typoSearches = searches ? std::move(searches) : std::make_unique<TypoCorrectionSearches>();
+  for (auto& [id, session] : m.sessions) session.tulmaiTypoCache = m.typoSearches->makeSessionCache();
+}
+
+std::shared_ptr<Tulm> KanaKanjiConverter::getModel(const std::filesystem::path& modelURL) {
+  ConverterModelState& m = modelState();
+  const std::string url = tulmURLAbsoluteString(modelURL);
+  if (m.tulm && tulmURLAbsoluteString(m.tulm->resourceURL()) == url) {
+    m.tulmStatus = "load " + url;
+    return m.tulm;
+  }
+  std::shared_ptr<Tulm> handle;
+  try {
+    handle = SharedTulmCache::instance(modelURL);
+  } catch (const std::exception& e) {
+    m.tulmStatus = "load " + url + "    " + e.what();
+    return nullptr;
+  }
+  m.tulm = handle;
+  purgeTulmaiMemoizationCache();
+  for (auto& [id, session] : m.sessions) {
+    if (session.tulmaiTypoCache) session.tulmaiTypoCache->resetLanguageModelCaches();
+  }
+  m.tulmStatus = "load " + url;
+  return handle;
+}
+
+const TulmaiPersonalization* KanaKanjiConverter::personalizationModels(
+    const std::optional<ConvertRequestOptions::TulmaiMode::PersonalizationMode>& mode) {
+  if (!mode) return nullptr;
+  ConverterModelState& m = modelState();
+  if (m.tulmaiPersonalization && m.tulmaiPersonalization->mode == *mode) return &*m.tulmaiPersonalization;
+  std::string why;
+  auto tokenizer = TulmTokenizer::load(true, &why);
+  if (!tokenizer) {
+    // Without the tokenizer there is nothing to personalise with; the conversion goes on without it.
+    ngramLog("personalization unavailable: " + why);
+    return nullptr;
+  }
+  m.tulmaiPersonalization.emplace(TulmaiPersonalization{
+      *mode, CompactNGram(mode->baseNgramLanguageModel, mode->n, mode->d, *tokenizer),
+      CompactNGram(mode->personalNgramLanguageModel, mode->n, mode->d, *tokenizer)});
+  return &*m.tulmaiPersonalization;
+}
+
+bool KanaKanjiConverter::convertWithModel(const ConvertRequestOptions::TulmaiMode& tulmaiMode) {
+  if (!tulmaiMode.enabled) return false;
+  if (!getModel(tulmaiMode.weightURL)) return false;  // the status says why; the plain search answers
+  personalizationModels(tulmaiMode.personalizationMode);
+  // The model-constrained conversion loop is not part of this engine yet: the plain search answers.
+  return false;
+}
+
+NextInputPredictionResult KanaKanjiConverter::predictNextInputText(
+    std::u16string_view leftSideContext, const ComposingText& composingText, int count, int minLength,
+    std::optional<float> maxEntropy, const ConvertRequestOptions& options, const InputStyle& inputStyle,
+    bool debugPossibleNexts) {
+  ModelSessionState& session = activeModelSession();
+  const auto& mode = options.tulmaiMode;
+  if (!mode.enabled) {
+    session.predictiveInputCache.reset();
+    ngramLog("tulm mode is disabled");
+    return {};
+  }
+  if (mode.versionDependentMode.kind != ConvertRequestOptions::TulmaiVersionDependentMode::Kind::v3) {
+    session.predictiveInputCache.reset();
+    ngramLog("input prediction requires tulm-v3 models");
+    return {};
+  }
+  const std::u16string& target = composingText.convertTarget();
+  NextInputCacheContext context{std::u16string(leftSideContext), inputStyle, mode.weightURL, mode.versionDependentMode};
+  if (session.predictiveInputCache && session.predictiveInputCache->context == context) {
+    if (auto cached = session.predictiveInputCache->continuation(target, count)) return {*cached, 0};
+  }
+  session.predictiveInputCache.reset();
+
+  const std::shared_ptr<Tulm> model = getModel(mode.weightURL);
+  if (!model) {
+    ngramLog("tulm-v3 model unavailable");
+    return {};
+  }
+  const PendingInputSplit split = splitPendingInput(target, inputStyle);
+  if (debugPossibleNexts) ngramLog("possibleNexts: " + listText(split.possibleNexts));
+
+  std::lock_guard lock(model->inferenceLock());
+  if (TulmContext* ctx = model->tulmContext(); ctx && count > 0) {
+    if (auto prompt = makeTulmInputPredictionPrompt(leftSideContext, split.settled, mode.versionDependentMode)) {
+      std::vector<std::u16string> nexts;
+      for (const auto& n : split.possibleNexts) {
+        if (!n.empty()) nexts.push_back(n);
+      }
+      const std::vector<int32_t> tokens = ctx->tokenize(normalizeTulmPrompt(*prompt), true);
+      // The model writes on in katakana after the katakana input (the possible nexts are katakana
+      // too); the prediction extends the convert target, so it is answered in hiragana.
+      if (auto continuation = model->continueInput(tokens, count, minLength, maxEntropy, nexts)) {
+        const int suffix = continuation->consumedPending ? split.pendingCount : 0;
+        const std::u16string text = toHiragana(continuation->text);
+        session.predictiveInputCache = NextInputCacheEntry{context, target, suffix, text};
+        return {text, suffix};
+      }
+    }
+  }
+  session.predictiveInputCache.reset();
+  return {u"", split.pendingCount};
+}
+
+std::vector<TulmaiTypoCandidate> KanaKanjiConverter::experimentalRequestTypoCorrection(
+    std::u16string_view leftSideContext, const ComposingText& composingText, const ConvertRequestOptions& options,
+    const InputStyle& inputStyle, const ExperimentalTypoCorrectionConfig& config) {
+  ConverterModelState& m = modelState();
+  if (const auto* ngram = std::get_if<ExperimentalTypoCorrectionConfig::NGramLanguageModel>(&config.languageModel)) {
+    ModelSessionState& session = activeModelSession();
+    auto context = session.ngramCache.resolveContext({ngram->prefix, ngram->n, ngram->d});
+    if (!context) return {};
+    return m.typoSearches->ngramTypoCandidates(*context, leftSideContext, composingText, inputStyle, config,
+                                               *session.tulmaiTypoCache);
+  }
+  if (!options.tulmaiMode.enabled) return {};
+  const std::shared_ptr<Tulm> model = getModel(options.tulmaiMode.weightURL);
+  if (!model) return {};
+  ModelSessionState& session = activeModelSession();
+  std::lock_guard lock(model->inferenceLock());
+  if (!model->tulmContext()) return {};
+  return m.typoSearches->modelTypoCandidates(*model, leftSideContext, composingText, inputStyle, config,
+                                             *session.tulmaiTypoCache);
+}
+
+}  // namespace kanakanji
