@@ -2,6 +2,7 @@
 
 #include <ibus.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <future>
@@ -37,6 +38,8 @@ struct IBusEngineState {
   IBusEngineState& operator=(const IBusEngineState&) = delete;
 
   IBusEngine* const engine;
+  // IBus took the engine off the bus; nothing more can reach its application.
+  std::atomic<bool> destroyed{false};
   std::optional<std::string> program;
   // The input context served now (IBus's id for it) and the contexts that said they take a
   // password or PIN: their keys go to the application untouched and nothing is learned.
@@ -164,6 +167,7 @@ class IBusTextClient final : public TextInputClient {
     return document.substr(static_cast<size_t>(range.location), static_cast<size_t>(range.length));
   }
   void insertText(const std::u16string& text, std::optional<TextRange> replacement) override {
+    if (state_.destroyed) return;
     deleteOutsideMarked(replacement);
     const bool hadPreedit = !state_.preedit.empty();
     state_.preedit.clear();
@@ -177,6 +181,7 @@ class IBusTextClient final : public TextInputClient {
     }
   }
   void setMarkedText(const MarkedText& text, TextRange selection, std::optional<TextRange> replacement) override {
+    if (state_.destroyed) return;
     deleteOutsideMarked(replacement);
     state_.preedit = text.text;
     state_.preeditSelection = selection.found() ? selection : TextRange{static_cast<int64_t>(text.text.size()), 0};
@@ -266,7 +271,8 @@ class IBusCandidatePanel final : public CandidatePanel {
   bool shownIn(const IBusEngineState& state) { return visible_ && client_.lock().get() == &state; }
   std::shared_ptr<IBusEngineState> target() {
     if (auto now = server_->current.lock()) client_ = now;
-    return client_.lock();
+    auto state = client_.lock();
+    return state && !state->destroyed ? state : nullptr;
   }
   void publish() {
     auto state = target();
@@ -294,7 +300,7 @@ class IBusSuggestionPanel final : public SuggestionPanel {
   void setFrameOrigin(double, double) override {}
   void orderFront() override {
     visible_ = true;
-    if (auto state = server_.current.lock()) {
+    if (auto state = server_.current.lock(); state && !state->destroyed) {
       shownIn_ = state;
       ibus_engine_update_auxiliary_text(state->engine, ibusText(label_), TRUE);
     }
@@ -302,7 +308,7 @@ class IBusSuggestionPanel final : public SuggestionPanel {
   void orderOut() override {
     if (!visible_) return;
     visible_ = false;
-    if (auto state = shownIn_.lock()) ibus_engine_hide_auxiliary_text(state->engine);
+    if (auto state = shownIn_.lock(); state && !state->destroyed) ibus_engine_hide_auxiliary_text(state->engine);
   }
   bool isVisible() const override { return visible_; }
 
@@ -311,25 +317,6 @@ class IBusSuggestionPanel final : public SuggestionPanel {
   std::weak_ptr<IBusEngineState> shownIn_;
   std::u16string label_;
   bool visible_ = false;
-};
-
-// IBus places its panels itself next to the caret; one nominal screen keeps the controller's
-// placement arithmetic meaningful.
-class IBusWindowSystem final : public WindowSystem {
- public:
-  explicit IBusWindowSystem(IBusInputMethodServer::Impl& server) : server_(server) {}
-  Size labelSize(const std::u16string& text, double points) const override {
-    return {7.0 * static_cast<double>(text.size()) * points / 13.0, 16.0 * points / 13.0};
-  }
-  std::vector<Screen> screens() const override { return {screen()}; }
-  std::optional<Screen> mainScreen() const override { return screen(); }
-  std::unique_ptr<SuggestionPanel> makeSuggestionPanel(Size) override {
-    return std::make_unique<IBusSuggestionPanel>(server_);
-  }
-
- private:
-  static Screen screen() { return {{0, 0, 1 << 16, 1 << 16}, {0, 0, 1 << 16, 1 << 16}}; }
-  IBusInputMethodServer::Impl& server_;
 };
 
 }  // namespace
@@ -364,7 +351,7 @@ bool IBusInputMethodServer::Impl::runAndWait(const std::shared_ptr<IBusEngineSta
 }
 
 void IBusInputMethodServer::Impl::registerMenu(IBusEngineState& state) {
-  if (!state.controller) return;
+  if (!state.controller || state.destroyed) return;
   IBusPropList* items = ibus_prop_list_new();
   int separators = 0;
   for (const MenuItem& item : state.controller->menu().items) {
@@ -568,6 +555,7 @@ void propertyActivate(IBusEngine* engine, const gchar* name, guint) {
 void destroyEngine(IBusObject* object) {
   auto* self = reinterpret_cast<NorvantaIBusEngine*>(object);
   if (self->state != nullptr) {
+    (*self->state)->destroyed = true;
     auto s = served(IBUS_ENGINE(object));
     if (s) {
       // The controller goes on the main queue, after what the engine asked before.
@@ -660,7 +648,10 @@ std::unique_ptr<IBusInputMethodServer> IBusInputMethodServer::start(const std::s
   impl->self = impl;
   impl->factory = std::move(factory);
   impl->options = std::move(options);
-  impl->windows = std::make_unique<IBusWindowSystem>(*impl);
+  // IBus places its panels itself next to the caret; a nominal screen as large as any keeps the
+  // controller's placement arithmetic from moving them.
+  impl->windows = std::make_unique<NominalWindowSystem>(
+      Size{1 << 16, 1 << 16}, [raw = impl.get()] { return std::make_unique<IBusSuggestionPanel>(*raw); });
   server->impl_ = impl;
   ibusServer() = impl;
 
