@@ -462,23 +462,28 @@ void focusInId(IBusEngine* engine, const gchar* path, const gchar* client) {
   activate(engine, ibus::programNameFromClient(client ? client : ""), std::string(path ? path : ""));
 }
 
-void deactivate(IBusEngine* engine) {
+// A controller call for the field `engine` serves, on the main queue after what came before.
+void callController(IBusEngine* engine, EventType type,
+                    std::function<void(Impl&, IBusEngineState&, InputMethodController&)> call) {
   auto s = served(engine);
   if (!s) return;
-  s.impl->post(s.state, [impl = s.impl.get()](IBusEngineState& st) {
+  s.impl->post(s.state, [impl = s.impl.get(), type, call = std::move(call)](IBusEngineState& st) {
     if (!st.controller) return;
-    impl->serve(st, EventType::none, [&] { st.controller->deactivateServer(st.client.get()); });
+    impl->serve(st, type, [&] { call(*impl, st, *st.controller); });
+  });
+}
+
+void deactivate(IBusEngine* engine) {
+  callController(engine, EventType::none, [](Impl&, IBusEngineState& st, InputMethodController& controller) {
+    controller.deactivateServer(st.client.get());
   });
 }
 void focusOutId(IBusEngine* engine, const gchar*) { deactivate(engine); }
 
 void reset(IBusEngine* engine) {
-  auto s = served(engine);
-  if (!s) return;
   // The application moved the caret or changed its text: what is composed is kept, not lost.
-  s.impl->post(s.state, [impl = s.impl.get()](IBusEngineState& st) {
-    if (!st.controller) return;
-    impl->serve(st, EventType::none, [&] { st.controller->commitComposition(st.client.get()); });
+  callController(engine, EventType::none, [](Impl&, IBusEngineState& st, InputMethodController& controller) {
+    controller.commitComposition(st.client.get());
   });
 }
 
@@ -520,36 +525,29 @@ void setSurroundingText(IBusEngine* engine, IBusText* text, guint cursor, guint 
 }
 
 void pageOrClick(IBusEngine* engine, std::optional<bool> down, guint row) {
-  auto s = served(engine);
-  if (!s) return;
-  s.impl->post(s.state, [impl = s.impl.get(), down, row](IBusEngineState& st) {
-    if (!st.controller) return;
-    impl->serve(st, down ? EventType::keyDown : EventType::leftMouseUp, [&] {
-      for (IBusCandidatePanel* panel : impl->panels) {
-        if (down) {
-          if (auto moved = panel->page(st, *down)) st.controller->candidateSelectionChanged(*moved);
-        } else if (auto chosen = panel->click(st, row)) {
-          st.controller->candidateSelected(chosen->first, chosen->second);
-        }
-      }
-    });
-  });
+  callController(engine, down ? EventType::keyDown : EventType::leftMouseUp,
+                 [down, row](Impl& impl, IBusEngineState& st, InputMethodController& controller) {
+                   for (IBusCandidatePanel* panel : impl.panels) {
+                     if (down) {
+                       if (auto moved = panel->page(st, *down)) controller.candidateSelectionChanged(*moved);
+                     } else if (auto chosen = panel->click(st, row)) {
+                       controller.candidateSelected(chosen->first, chosen->second);
+                     }
+                   }
+                 });
 }
 void pageUp(IBusEngine* engine) { pageOrClick(engine, false, 0); }
 void pageDown(IBusEngine* engine) { pageOrClick(engine, true, 0); }
 void candidateClicked(IBusEngine* engine, guint index, guint, guint) { pageOrClick(engine, std::nullopt, index); }
 
 void propertyActivate(IBusEngine* engine, const gchar* name, guint) {
-  auto s = served(engine);
-  if (!s || name == nullptr) return;
-  s.impl->post(s.state, [impl = s.impl.get(), action = std::string(name)](IBusEngineState& st) {
-    if (!st.controller) return;
-    impl->serve(st, EventType::none, [&] {
-      for (const MenuItem& item : st.controller->menu().items) {
-        if (!item.separator && item.action == action) st.controller->performMenuAction(action);
-      }
-    });
-  });
+  if (name == nullptr) return;
+  callController(engine, EventType::none,
+                 [action = std::string(name)](Impl&, IBusEngineState&, InputMethodController& controller) {
+                   for (const MenuItem& item : controller.menu().items) {
+                     if (!item.separator && item.action == action) controller.performMenuAction(action);
+                   }
+                 });
 }
 
 void destroyEngine(IBusObject* object) {
