@@ -6,7 +6,8 @@
 # password entry gets every key as typed and nothing typed there is learned. Saves a screenshot
 # of the entry with its preedit and candidate list. Exit 77: skipped (a tool is missing; the
 # reason on standard output).
-# Usage: ibus_e2e_test.sh NORVANTA OUTPUT_DIR
+# Usage: ibus_e2e_test.sh NORVANTA OUTPUT_DIR (NORVANTA_IBUS_TRACE=1 traces every step and shows
+# the daemon's and the engine's log; NORVANTA_IBUS_TIMEOUT bounds the whole run, 60 s by default).
 set -uo pipefail
 norvanta="$1"
 output="$2"
@@ -30,18 +31,21 @@ if [ -z "${NORVANTA_IBUS_INSIDE:-}" ]; then
   work="$(mktemp -d)"
   trap 'rm -rf "$work"' EXIT
   # Everything lives in the temporary folder: home, configuration, runtime, data, the session bus.
-  mkdir -m 700 -p "$work/home" "$work/config" "$work/data" "$work/run" "$work/cache" "$work/share/component"
+  mkdir -p "$work/home" "$work/config" "$work/data" "$work/run" "$work/cache" "$work/share/component"
+  chmod 700 "$work/run"
   NORVANTA_IBUS_INSIDE=1 WORK="$work" HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" \
     XDG_DATA_HOME="$work/share" XDG_RUNTIME_DIR="$work/run" VASTREL_DATA_DIR="$work/data" \
     timeout "${NORVANTA_IBUS_TIMEOUT:-60}" dbus-run-session -- "$0" "$norvanta" "$output"
-  exit $?
+  status=$?
+  [ "$status" -eq 124 ] && echo "FAIL: the run took longer than ${NORVANTA_IBUS_TIMEOUT:-60} s"
+  exit "$status"
 fi
 
 # Inside the private session from here on.
 [ -n "${NORVANTA_IBUS_TRACE:-}" ] && set -x
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 unset WAYLAND_DISPLAY
-work="$WORK"
+work="${WORK:?}"
 pids=()
 cleanup() {
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[$i]}" 2>/dev/null; done
@@ -55,7 +59,7 @@ fail() {
   { echo "get text" >&3 && echo "get password" >&3; } 2>/dev/null && sleep 0.5
   [ -e "$work/answers" ] && { echo "--- the window's answers"; tail -n 8 "$work/answers"; }
   for log in "$work"/*.log; do echo "--- $log"; tail -n 30 "$log"; done
-  [ -n "${NORVANTA_IBUS_TRACE:-}" ] && cat "$work/ibus.log"
+  if [ -n "${NORVANTA_IBUS_TRACE:-}" ]; then cat "$work/ibus.log"; fi
   exit 1
 }
 
@@ -74,7 +78,8 @@ Xvfb -displayfd 5 -screen 0 800x400x24 -nolisten tcp 5>"$work/display" >"$work/x
 pids+=($!)
 display_written() { [ -s "$work/display" ]; }
 wait_for display_written || fail "Xvfb did not start"
-export DISPLAY=":$(head -n 1 "$work/display")"
+DISPLAY=":$(head -n 1 "$work/display")"
+export DISPLAY
 
 "$norvanta" --ibus-component >"$work/share/component/norvanta.xml" || fail "no component file"
 export IBUS_COMPONENT_PATH="$work/share/component:/usr/share/ibus/component"
@@ -173,7 +178,8 @@ got=$(wait_text text "hello world") || fail "the text entry holds \"$got\", not 
 # engine stops, holds what the text entry committed and nothing of the password entry's keys.
 echo quit >&3
 ibus exit >/dev/null 2>&1
-wait_for sh -c '! pgrep -f -- "$0 --ibus" >/dev/null' "$norvanta" || fail "the engine did not stop with IBus"
+engine_stopped() { ! pgrep -f -- "$norvanta --ibus" >/dev/null; }
+wait_for engine_stopped || fail "the engine did not stop with IBus"
 [ -n "${NORVANTA_IBUS_TRACE:-}" ] && cat "$work/ibus.log"
 [ -n "${NORVANTA_IBUS_TRACE:-}" ] && { find "$work/data" -type f -printf "%p %s %TT\n"; grep -rl "今日" "$work/data"; grep -rl "きょう" "$work/data"; }
 echo "PASS: 今日はいい天気, hello world, the password entry as typed; screenshot $output/entry-preedit-candidates.png"
