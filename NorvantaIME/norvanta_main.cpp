@@ -64,12 +64,14 @@ int main(int argc, char** argv) {
   const auto warmedUp = norvanta::NorvantaConverter::prepareShared(platform::backgroundQueue());
 
   // The input-method server; from here on the run loop drives everything.
+  const auto transport = command.mode == norvanta::CommandLine::Mode::ibusServer ? norvanta::ServerTransport::ibus
+                                                                                 : norvanta::ServerTransport::socket;
 #ifdef NORVANTA_HAS_WINDOWS
   // The windows' toolkit starts with the first window, and only on a desktop.
   static norvanta::views::QtWindowSystem windows(platform::systemLog(), platform::mainQueue());
-  const int status = norvanta::runInputMethodServer(core, &windows);
+  const int status = norvanta::runInputMethodServer(core, &windows, transport);
 #else
-  const int status = norvanta::runInputMethodServer(core);
+  const int status = norvanta::runInputMethodServer(core, nullptr, transport);
 #endif
   warmedUp.wait();
   // A stop (SIGTERM) ends the run loop with the learning of the last commits still queued on the

@@ -1,6 +1,7 @@
 // The candidate panel every input controller shares and the floating suggestion panel.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -99,6 +100,27 @@ class WindowSystem {
   virtual std::vector<Screen> screens() const = 0;
   virtual std::optional<Screen> mainScreen() const = 0;
   virtual std::unique_ptr<SuggestionPanel> makeSuggestionPanel(Size contentSize) = 0;
+};
+
+// The window system of a front end whose panels are drawn elsewhere (by the client, or by the
+// framework next to the caret): one nominal screen, labels 7 points wide per UTF-16 unit and 16
+// high at 13 points, and suggestion panels from the front end's maker.
+class NominalWindowSystem final : public WindowSystem {
+ public:
+  using PanelMaker = std::function<std::unique_ptr<SuggestionPanel>()>;
+  NominalWindowSystem(Size screenSize, PanelMaker makePanel)
+      : screen_{{0, 0, screenSize.width, screenSize.height}, {0, 0, screenSize.width, screenSize.height}},
+        makePanel_(std::move(makePanel)) {}
+  Size labelSize(const std::u16string& text, double points) const override {
+    return {7.0 * static_cast<double>(text.size()) * points / 13.0, 16.0 * points / 13.0};
+  }
+  std::vector<Screen> screens() const override { return {screen_}; }
+  std::optional<Screen> mainScreen() const override { return screen_; }
+  std::unique_ptr<SuggestionPanel> makeSuggestionPanel(Size) override { return makePanel_(); }
+
+ private:
+  Screen screen_;
+  PanelMaker makePanel_;
 };
 
 class FakeSuggestionPanel final : public SuggestionPanel {

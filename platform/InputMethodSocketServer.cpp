@@ -307,24 +307,6 @@ class RemoteSuggestionPanel final : public SuggestionPanel {
   bool visible_ = false;
 };
 
-// Clients draw in a terminal; they report caret rectangles on one nominal screen.
-class RemoteWindowSystem final : public WindowSystem {
- public:
-  explicit RemoteWindowSystem(SocketInputMethodServer::Impl& server) : server_(server) {}
-  Size labelSize(const std::u16string& text, double points) const override {
-    return {7.0 * static_cast<double>(text.size()) * points / 13.0, 16.0 * points / 13.0};
-  }
-  std::vector<Screen> screens() const override { return {screen()}; }
-  std::optional<Screen> mainScreen() const override { return screen(); }
-  std::unique_ptr<SuggestionPanel> makeSuggestionPanel(Size) override {
-    return std::make_unique<RemoteSuggestionPanel>(server_);
-  }
-
- private:
-  static Screen screen() { return {{0, 0, 1440, 900}, {0, 0, 1440, 900}}; }
-  SocketInputMethodServer::Impl& server_;
-};
-
 KeyEvent keyFrom(const std::vector<std::string>& m) {
   KeyEvent key;
   key.keyCode = static_cast<uint16_t>(protocolInteger(m.size() > 1 ? m[1] : "").value_or(0));
@@ -797,7 +779,9 @@ std::unique_ptr<SocketInputMethodServer> SocketInputMethodServer::start(const st
   impl->timeout = options.replyTimeout;
   impl->path = *path;
   impl->lockPath = *path + ".lock";
-  impl->windows = std::make_unique<RemoteWindowSystem>(*impl);
+  // Clients draw in a terminal; they report caret rectangles on one nominal screen.
+  impl->windows = std::make_unique<NominalWindowSystem>(
+      Size{1440, 900}, [raw = impl.get()] { return std::make_unique<RemoteSuggestionPanel>(*raw); });
   server->impl_ = impl;
 
   // The lock says who serves the name: a second server finds it held and stops here, while

@@ -2,12 +2,17 @@
 
 #include <algorithm>
 
+#include "NorvantaIME/Runtime/IBusComponent.h"
+
 namespace norvanta {
 
 const std::string_view kUsageText =
     "usage: norvanta [MODE]\n"
     "  (no mode)             run the input-method server in the foreground; it listens on\n"
     "                        $XDG_RUNTIME_DIR/Norvanta_Connection (type into it with norvanta-type)\n"
+    "  --ibus                run the input-method server as an IBus engine (IBus starts it\n"
+    "                        from the component file; the socket is not served then)\n"
+    "  --ibus-component      print the IBus component file for this bundle\n"
     "  --check-inputs FILE   type each line of FILE (typed text, a tab, the expected text)\n"
     "                        and report what it became; exit 0 when every line passed\n"
     "  --self-test           run the built-in end-to-end checks; exit 0 when all pass\n"
@@ -29,7 +34,8 @@ CommandLine usageError(std::string error) { return {Mode::usageError, {}, std::m
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   static const std::vector<std::string_view> kFlags = {"--version",  "--uninstall-agent", "--register",
-                                                       "--self-test", "--help",           "-h"};
+                                                       "--self-test", "--help",           "-h",
+                                                       "--ibus",      "--ibus-component"};
   std::string installPath, checkPath;
   bool install = false, checkInputs = false;
   auto has = [&arguments](std::string_view flag) {
@@ -63,6 +69,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   // The check of a file wins over the built-in test when both are asked for.
   if (checkInputs) return {Mode::checkInputs, checkPath, {}};
   if (has("--self-test")) return {Mode::selfTest, {}, {}};
+  if (has("--ibus-component")) return {Mode::ibusComponent, {}, {}};
+  if (has("--ibus")) return {Mode::ibusServer, {}, {}};
   return {Mode::server, {}, {}};
 }
 
@@ -81,7 +89,13 @@ std::optional<int> answerWithoutCore(const CommandLine& command, const platform:
       std::fprintf(out, "Norvanta %s\n", version ? version->c_str() : "?");
       return 0;
     }
+    case Mode::ibusComponent: {
+      const std::string xml = ibusComponentXml(bundle);
+      std::fwrite(xml.data(), 1, xml.size(), out);
+      return 0;
+    }
     case Mode::install:
+    case Mode::ibusServer:
     case Mode::uninstallAgent:
     case Mode::registerSource:
     case Mode::server:

@@ -22,6 +22,8 @@ struct CommandLine {
     registerSource,  // "--register"
     selfTest,        // "--self-test"
     checkInputs,     // "--check-inputs FILE"
+    ibusServer,      // "--ibus": the input-method server as an IBus engine
+    ibusComponent,   // "--ibus-component": print the component file IBus reads
   };
   Mode mode = Mode::server;
   // The path after "--install" or "--check-inputs".
@@ -32,7 +34,8 @@ struct CommandLine {
 
 // The modes of the arguments after the program's own path. Every argument must be one the
 // program knows, else nothing runs; among the known ones the first match in the order version,
-// install, uninstall-agent, register, self-test/check-inputs decides, wherever it stands.
+// install, uninstall-agent, register, self-test/check-inputs, ibus-component, ibus decides,
+// wherever it stands.
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
 // What "--help" prints and a usage error prints after its reason.
@@ -44,7 +47,7 @@ inline bool isSelfCheck(CommandLine::Mode mode) {
 }
 
 // Answers the modes that need neither the core nor the server nor the setup: help and usage
-// errors (status 2) and the version. Nothing for the others.
+// errors (status 2), the version and the IBus component file. Nothing for the others.
 std::optional<int> answerWithoutCore(const CommandLine& command, const platform::Bundle& bundle, std::FILE* out,
                                      std::FILE* err);
 

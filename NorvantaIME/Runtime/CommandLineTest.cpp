@@ -36,6 +36,10 @@ TEST(CommandLineTest, ModesAndTheirOrder) {
       {{"--check-inputs", "--self-test"}, Mode::checkInputs, "--self-test", ""},
       {{"--help"}, Mode::help, "", ""},
       {{"--version", "-h"}, Mode::help, "", ""},
+      {{"--ibus"}, Mode::ibusServer, "", ""},
+      {{"--ibus-component"}, Mode::ibusComponent, "", ""},
+      {{"--ibus", "--ibus-component"}, Mode::ibusComponent, "", ""},
+      {{"--ibus", "--self-test"}, Mode::selfTest, "", ""},
   };
   for (const auto& c : cases) {
     const CommandLine command = parseCommandLine(c.arguments);

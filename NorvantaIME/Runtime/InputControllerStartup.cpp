@@ -68,7 +68,9 @@ std::unique_ptr<RunningInputMethod> startInputMethod(StartupEnvironment environm
 #include "NorvantaIME/Runtime/NorvantaConverter.h"
 #define NORVANTA_HAS_ENGINE_ADAPTER 1
 #endif
+#include "NorvantaIME/Runtime/IBusComponent.h"
 #include "platform/BackgroundQueue.h"
+#include "platform/IBusInputMethodServer.h"
 #include "platform/InputMethodSocketServer.h"
 #include "platform/MainQueue.h"
 #include "platform/NotificationBus.h"
@@ -125,7 +127,7 @@ class StopOnSignal final {
 
 }  // namespace
 
-int runInputMethodServer(const NativeCore& core, WindowSystem* windows) {
+int runInputMethodServer(const NativeCore& core, WindowSystem* windows, ServerTransport transport) {
   platform::MainQueue& queue = platform::mainQueue();
   platform::SystemLog& log = platform::systemLog();
   // Stopping is wired before the server starts: a SIGTERM while it starts up still ends the run
@@ -153,8 +155,18 @@ int runInputMethodServer(const NativeCore& core, WindowSystem* windows) {
   environment.backgroundQueue = &platform::backgroundQueue();
   environment.steps = steps;
   std::string socketPath;
-  environment.makeServer = [&queue, &log, &socketPath](const std::string& name, const std::string& identifier,
-                                                       platform::ControllerFactory factory) {
+  environment.makeServer = [&queue, &log, &socketPath, transport](
+                               const std::string& name, const std::string& identifier,
+                               platform::ControllerFactory factory) -> std::unique_ptr<platform::InputMethodServer> {
+    if (transport == ServerTransport::ibus) {
+      platform::IBusInputMethodServer::Options options;
+      options.componentName = kIBusComponentName;
+      options.engineName = kIBusEngineName;
+      // The session's IBus went away: nothing can reach this engine any more.
+      options.onDisconnected = [&queue] { queue.stop(); };
+      return platform::IBusInputMethodServer::start(name, identifier, std::move(factory), queue, log,
+                                                    std::move(options));
+    }
     auto server = platform::SocketInputMethodServer::start(name, identifier, std::move(factory), queue, log, {});
     if (server) socketPath = server->socketPath();
     return server;
@@ -178,7 +190,9 @@ int runInputMethodServer(const NativeCore& core, WindowSystem* windows) {
   // and the logs are, and a settings file the core could not read.
   const std::string data = core.dataDirectory().value_or("?");
   const auto settingsNotice = loadSettingsNoticingSetAside(core);
-  log.write("入力サーバーを開始しました: " + socketPath + " (norvanta-type で入力できます)");
+  log.write(transport == ServerTransport::ibus
+                ? std::string("入力サーバーを開始しました: IBus エンジン ") + kIBusEngineName
+                : "入力サーバーを開始しました: " + socketPath + " (norvanta-type で入力できます)");
   if (settingsNotice) log.write(*settingsNotice);
   log.write("データフォルダ: " + data + "; このログは標準エラーとシステムログ (journalctl -t norvanta) へ, " +
             "コアのログは設定 FileLog が有効なとき " + data + "/vastrel.log へ");

@@ -123,8 +123,13 @@ class WindowSystem {
   virtual void run(platform::MainQueue& queue) = 0;
 };
 
-// The normal start with the process's own objects: the socket server in the user's runtime
-// folder, the main queue's run loop. Returns the exit status (1 when the server cannot start).
-int runInputMethodServer(const NativeCore& core, WindowSystem* windows = nullptr);
+// Which transport serves the controllers: the socket in the user's runtime folder (the terminal
+// client, tests, machines without a desktop) or IBus (the desktop's applications).
+enum class ServerTransport { socket, ibus };
+
+// The normal start with the process's own objects: the server, the main queue's run loop.
+// Returns the exit status (1 when the server cannot start).
+int runInputMethodServer(const NativeCore& core, WindowSystem* windows = nullptr,
+                         ServerTransport transport = ServerTransport::socket);
 
 }  // namespace norvanta

@@ -5,6 +5,7 @@
 #include <map>
 #include <string_view>
 
+#include "platform/KeyCaps.h"
 #include "platform/Utf.h"
 
 namespace norvanta_type {
@@ -12,23 +13,8 @@ namespace norvanta_type {
 namespace {
 
 using platform::KeyEvent;
-
-// The ANSI keyboard's key codes by the character the key types without and with Shift.
-struct KeyCap {
-  uint16_t code;
-  char plain;
-  char shifted;
-};
-constexpr std::array<KeyCap, 47> kKeyCaps = {{
-    {0, 'a', 'A'},   {1, 's', 'S'},   {2, 'd', 'D'},   {3, 'f', 'F'},   {4, 'h', 'H'},   {5, 'g', 'G'},
-    {6, 'z', 'Z'},   {7, 'x', 'X'},   {8, 'c', 'C'},   {9, 'v', 'V'},   {11, 'b', 'B'},  {12, 'q', 'Q'},
-    {13, 'w', 'W'},  {14, 'e', 'E'},  {15, 'r', 'R'},  {16, 'y', 'Y'},  {17, 't', 'T'},  {18, '1', '!'},
-    {19, '2', '@'},  {20, '3', '#'},  {21, '4', '$'},  {22, '6', '^'},  {23, '5', '%'},  {24, '=', '+'},
-    {25, '9', '('},  {26, '7', '&'},  {27, '-', '_'},  {28, '8', '*'},  {29, '0', ')'},  {30, ']', '}'},
-    {31, 'o', 'O'},  {32, 'u', 'U'},  {33, '[', '{'},  {34, 'i', 'I'},  {35, 'p', 'P'},  {37, 'l', 'L'},
-    {38, 'j', 'J'},  {39, '\'', '"'}, {40, 'k', 'K'},  {41, ';', ':'},  {42, '\\', '|'}, {43, ',', '<'},
-    {44, '/', '?'},  {45, 'n', 'N'},  {46, 'm', 'M'},  {47, '.', '>'},  {50, '`', '~'},
-}};
+using platform::kKeyCaps;
+using platform::KeyCap;
 
 KeyEvent key(uint16_t code, std::u16string characters, std::u16string ignoring, uint32_t flags = 0) {
   return KeyEvent{code, std::move(characters), std::move(ignoring), flags};
