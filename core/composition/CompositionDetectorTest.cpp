@@ -610,5 +610,28 @@ TEST(WordTests, JapaneseOriginSections) {
   EXPECT_EQ(words, (U16Set{u"sushi", u"tofu", u"ramen"}));
 }
 
+TEST(CompositionDetectorTest, LiteralWordsNoRomajiReadingFits) {
+  auto d = Fixture();
+  const struct {
+    const char16_t* Word;
+    size_t Length;
+  } cases[] = {
+      // options, with values
+      {u"-v", 2}, {u"--verbose", 9}, {u"-o=value", 8}, {u"--log-file=/tmp/x.log", 21},
+      // calls and manual references, with the punctuation after them left out
+      {u"open()", 6}, {u"getValue()", 10}, {u"mkdir(2)", 8}, {u"lsblk(8),", 8}, {u"foo-bar(1).", 10},
+      // quoted, whole or at one end
+      {u"'-R'", 4}, {u"\"kore\"", 6}, {u"\":wq", 4}, {u"Wombat'", 7}, {u"\"", 1},
+      // shell variables and keys
+      {u"$HOME", 5}, {u"${PATH}", 7}, {u"C-x", 3}, {u"M-x,", 3}, {u"Ctrl+Alt+F2", 11},
+      // letters and digits whose letters are no romaji
+      {u"ext4", 4}, {u"x86", 3}, {u"e2label", 7}, {u"W42:", 3}, {u"md5sum", 6},
+      // romaji around digits, plain words and marks: no literal
+      {u"dai4", 0}, {u"ni2", 0}, {u"kore", 0}, {u"kore.", 0}, {u"-", 0}, {u"--", 0}, {u"ka-", 0},
+      {u"e.g.", 0}, {u"ko(re)", 0}, {u"これ", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(d->LiteralWordLength(c.Word), c.Length) << ToUtf8(c.Word);
+}
+
 }  // namespace
 }  // namespace vastrel

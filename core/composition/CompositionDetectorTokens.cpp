@@ -3,6 +3,7 @@
 // hyphenated words, numeronyms, digit-letter tails and English-particle-English.
 #include "core/composition/AiDevVocabulary.h"
 #include "core/composition/CompositionDetector.h"
+#include "core/support/Regex.h"
 #include "core/support/Utf.h"
 
 namespace vastrel {
@@ -411,6 +412,41 @@ int CompositionDetector::EnglishBeforeParticleAndEnglishTail(const Units& units,
     }
   }
   return -1;
+}
+
+size_t CompositionDetector::LiteralWordLength(std::u16string_view word) const {
+  static const Regex option(u"^--?[A-Za-z][A-Za-z0-9_=.,:/+-]*$");
+  static const Regex call(u"^[A-Za-z_][A-Za-z0-9_.+-]*\\(([0-9][A-Za-z]*)?\\)$");
+  static const Regex quoted(u"^[\"'][!-~]+$|^[!-~]*[A-Za-z0-9)][\"']$");
+  static const Regex variable(u"^\\$[A-Za-z_{(][!-~]*$");
+  static const Regex key(u"^(?:(?:Ctrl|Alt|Shift|Meta|Super|Esc|ESC|[CMS])[-+])+[!-~]+$");
+  static const Regex alphanumeric(u"^[A-Za-z][A-Za-z0-9]*[0-9][A-Za-z0-9]*$");
+  // A quote alone is the quote typed, not its full-width form.
+  if (word == u"\"" || word == u"'") return 1;
+  size_t n = word.size();
+  while (n > 0 && In(word[n - 1], u".,:;!?")) --n;
+  if (n < 2) return 0;
+  const std::u16string_view core = word.substr(0, n);
+  for (char16_t c : core)
+    if (c <= u' ' || c > u'~') return 0;
+  if (option.IsMatch(core) || call.IsMatch(core) || quoted.IsMatch(core) || variable.IsMatch(core) ||
+      key.IsMatch(core))
+    return n;
+  if (!alphanumeric.IsMatch(core)) return 0;
+  // Letters and digits are literal unless every run of letters is lower-case romaji
+  // ("dai4" for だい4).
+  for (size_t i = 0; i < n;) {
+    if (!IsAsciiLetter(core[i])) {
+      ++i;
+      continue;
+    }
+    size_t j = i;
+    while (j < n && IsAsciiLetter(core[j])) ++j;
+    const std::u16string_view run = core.substr(i, j - i);
+    if (!AllLowerAscii(run) || !WordUpToN(run)) return n;
+    i = j;
+  }
+  return 0;
 }
 
 }  // namespace vastrel

@@ -378,7 +378,17 @@ TEST_F(CompositionTextTest, AutoDisplayOfMixedTyping) {
       // a straight quote or bracket beside English stays half-width, with its closer
       {u"\"hello\"", u"\"hello\""},
       {u"(hello)", u"(hello)"},
-      {u"\"kore\"", u"”これ”"},
+      // a quoted word is a literal, whatever its letters read as
+      {u"\"kore\"", u"\"kore\""},
+      // options, calls, keys and letters with digits are shown as typed; so is the
+      // punctuation that ends the word after them, or after a literal
+      {u"-v", u"-v"},
+      {u"--output=FILE", u"--output=FILE"},
+      {u"mount(8).", u"mount(8)."},
+      {u"C-x", u"C-x"},
+      {u"ext4,", u"ext4,"},
+      {u"dai4", u"だい4"},
+      {u"index.ts.", u"index.ts."},
       // a slash command followed by romaji is not a path; an unknown word after "/" is
       {u"/reviewshite", u"/reviewして"},
       {u"/foobar", u"/foobar"},

@@ -58,8 +58,10 @@ bool IsShortContraction(std::u16string_view word) {
          std::all_of(tail.begin(), tail.end(), IsAsciiLetter);
 }
 
+// Words of English prose: letters with their punctuation, and the numbers, brackets and
+// quotes that technical prose puts around them ("(see", "lsblk(8)", "\"name\"", "and/or").
 bool IsSentenceWord(std::u16string_view word) {
-  constexpr std::u16string_view Allowed = u"!',-.:;?";
+  constexpr std::u16string_view Allowed = u"!',-.:;?()\"/";
   bool letter = false;
   for (char16_t c : word) {
     if (IsAsciiLetter(c)) {
