@@ -118,6 +118,7 @@ class CompositionDetector final {
   // and digits whose letters are no romaji ("ext4", "E785"). What follows the literal is
   // sentence punctuation only. 0 when the word has no such shape.
   size_t LiteralWordLength(std::u16string_view word) const;
+  bool HyphenatedLiteral(std::u16string_view word) const;
   std::optional<Segments> WordThenPunctuation(const Units& units, std::u16string_view pending,
                                               std::optional<bool> precedingEnglish,
                                               std::optional<bool> followingEnglish, DetectionLevel level,

@@ -420,7 +420,9 @@ size_t CompositionDetector::LiteralWordLength(std::u16string_view word) const {
   static const Regex quoted(u"^[\"'][!-~]+$|^[!-~]*[A-Za-z0-9)][\"']$");
   static const Regex variable(u"^\\$[A-Za-z_{(][!-~]*$");
   static const Regex key(u"^(?:(?:Ctrl|Alt|Shift|Meta|Super|Esc|ESC|[CMS])[-+])+[!-~]+$");
+  static const Regex excommand(u"^:[A-Za-z][!-~]*$");
   static const Regex alphanumeric(u"^[A-Za-z][A-Za-z0-9]*[0-9][A-Za-z0-9]*$");
+  static const Regex hyphenated(u"^[a-z0-9]+(?:-[a-z0-9]+)+$");
   // A quote alone is the quote typed, not its full-width form.
   if (word == u"\"" || word == u"'") return 1;
   size_t n = word.size();
@@ -430,11 +432,20 @@ size_t CompositionDetector::LiteralWordLength(std::u16string_view word) const {
   for (char16_t c : core)
     if (c <= u' ' || c > u'~') return 0;
   if (option.IsMatch(core) || call.IsMatch(core) || quoted.IsMatch(core) || variable.IsMatch(core) ||
-      key.IsMatch(core))
+      key.IsMatch(core) || excommand.IsMatch(core))
     return n;
+  // In brackets: what is literal, or letters no romaji reads ("(--all)", "(hex").
+  if (core[0] == u'(') {
+    std::u16string_view inner = core.substr(1);
+    if (!inner.empty() && inner.back() == u')') inner.remove_suffix(1);
+    if (inner.empty() || inner.find_first_of(u"()") != std::u16string_view::npos) return 0;
+    if (LiteralWordLength(inner) == inner.size()) return n;
+    return AllLowerAscii(inner) && !WordUpToN(inner) && !FragmentUpToN(inner) ? n : 0;
+  }
+  if (hyphenated.IsMatch(core)) return HyphenatedLiteral(core) ? n : 0;
   if (!alphanumeric.IsMatch(core)) return 0;
-  // Letters and digits are literal unless every run of letters is lower-case romaji
-  // ("dai4" for だい4).
+  // Letters with digits are literal unless every run of letters is lower-case romaji ("dai4"
+  // for だい4).
   for (size_t i = 0; i < n;) {
     if (!IsAsciiLetter(core[i])) {
       ++i;
@@ -447,6 +458,31 @@ size_t CompositionDetector::LiteralWordLength(std::u16string_view word) const {
     i = j;
   }
   return 0;
+}
+
+// Lower-case parts joined by hyphens are a literal ("max-args", "64-bit", "man-db") when each
+// part reads as romaji, is a number, or is an English word or a vowelless abbreviation that
+// romaji does not read, and some part is not romaji. A part that is none of these ("toolwo…")
+// leaves the word to the other rules; parts that all read are long vowels ("de-ta").
+bool CompositionDetector::HyphenatedLiteral(std::u16string_view word) const {
+  bool literal = false, letters = false;
+  size_t i = 0;
+  while (i <= word.size()) {
+    size_t j = word.find(u'-', i);
+    if (j == std::u16string_view::npos) j = word.size();
+    const std::u16string_view part = word.substr(i, j - i);
+    i = j + 1;
+    if (AllOf(part, IsAsciiDigit)) {
+      literal = true;
+      continue;
+    }
+    letters = true;
+    if (WordUpToN(part) || FragmentUpToN(part)) continue;
+    const bool vowel = part.find_first_of(u"aeiouy") != std::u16string_view::npos;
+    if (!IsKnownEnglishWord(part) && vowel) return false;
+    literal = true;
+  }
+  return literal && letters;
 }
 
 }  // namespace vastrel
