@@ -117,8 +117,9 @@ class CompositionDetector final {
   // ("stat()", "lsblk(8)"), a quoted literal ("'-R'"), a shell variable ("$HOME"), or letters
   // and digits whose letters are no romaji ("ext4", "E785"). What follows the literal is
   // sentence punctuation only. 0 when the word has no such shape.
-  size_t LiteralWordLength(std::u16string_view word) const;
-  bool HyphenatedLiteral(std::u16string_view word) const;
+  // In an English sentence, hyphen-joined words are literal on weaker evidence.
+  size_t LiteralWordLength(std::u16string_view word, bool inEnglishSentence = false) const;
+  bool HyphenatedLiteral(std::u16string_view word, bool inEnglishSentence) const;
   std::optional<Segments> WordThenPunctuation(const Units& units, std::u16string_view pending,
                                               std::optional<bool> precedingEnglish,
                                               std::optional<bool> followingEnglish, DetectionLevel level,

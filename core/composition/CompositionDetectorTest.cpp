@@ -628,12 +628,28 @@ TEST(CompositionDetectorTest, LiteralWordsNoRomajiReadingFits) {
       {u"ext4", 4}, {u"x86", 3}, {u"e2label", 7}, {u"W42:", 3}, {u"md5sum", 6},
       // parts joined by hyphens, one of which is no romaji; ex commands; bracketed literals
       {u"carpet-index", 12}, {u"push-pkg.", 8}, {u"64-push", 7}, {u"pkg-kore", 8}, {u":wqall", 6},
-      {u"(--dry-run)", 11}, {u"(hex", 4}, {u"(ls),", 4},
+      {u"(--dry-run)", 11}, {u"(hex", 4}, {u"(ls),", 4}, {u"NTFS).", 5}, {u"(UTF8)", 6},
       // romaji around digits and long-vowel marks, plain words and marks: no literal
       {u"dai4", 0}, {u"ni2", 0}, {u"de-ta", 0}, {u"insuto-ru", 0}, {u"o-dhio", 0}, {u"gpg-toolwo", 0}, {u"kore", 0}, {u"kore.", 0}, {u"-", 0},
       {u"--", 0}, {u"ka-", 0}, {u"e.g.", 0}, {u"ko(re)", 0}, {u"(kore)", 0}, {u"これ", 0}, {u"1024-768", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(d->LiteralWordLength(c.Word), c.Length) << ToUtf8(c.Word);
+}
+
+TEST(CompositionDetectorTest, InAnEnglishSentenceHyphensJoinWords) {
+  auto d = Fixture();
+  const struct {
+    const char16_t* Word;
+    size_t Alone, InSentence;
+  } cases[] = {
+      {u"out-of-memory", 0, 13}, {u"non-Latin.", 0, 9}, {u"Wi-Fi", 0, 5},
+      // parts that all read as romaji stay long vowels either way
+      {u"de-ta", 0, 0}, {u"ko-do,", 0, 0}, {u"NAMEhaLIST-de", 0, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(d->LiteralWordLength(c.Word), c.Alone) << ToUtf8(c.Word);
+    EXPECT_EQ(d->LiteralWordLength(c.Word, true), c.InSentence) << ToUtf8(c.Word);
+  }
 }
 
 }  // namespace

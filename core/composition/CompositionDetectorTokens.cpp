@@ -414,7 +414,7 @@ int CompositionDetector::EnglishBeforeParticleAndEnglishTail(const Units& units,
   return -1;
 }
 
-size_t CompositionDetector::LiteralWordLength(std::u16string_view word) const {
+size_t CompositionDetector::LiteralWordLength(std::u16string_view word, bool inEnglishSentence) const {
   static const Regex option(u"^--?[A-Za-z][A-Za-z0-9_=.,:/+-]*$");
   static const Regex call(u"^[A-Za-z_][A-Za-z0-9_.+-]*\\(([0-9][A-Za-z]*)?\\)$");
   static const Regex quoted(u"^[\"'][!-~]+$|^[!-~]*[A-Za-z0-9)][\"']$");
@@ -423,6 +423,7 @@ size_t CompositionDetector::LiteralWordLength(std::u16string_view word) const {
   static const Regex excommand(u"^:[A-Za-z][!-~]*$");
   static const Regex alphanumeric(u"^[A-Za-z][A-Za-z0-9]*[0-9][A-Za-z0-9]*$");
   static const Regex hyphenated(u"^[a-z0-9]+(?:-[a-z0-9]+)+$");
+  static const Regex sentenceHyphenated(u"^[A-Za-z0-9]+(?:-[A-Za-z0-9]+)+$");
   // A quote alone is the quote typed, not its full-width form.
   if (word == u"\"" || word == u"'") return 1;
   size_t n = word.size();
@@ -434,15 +435,22 @@ size_t CompositionDetector::LiteralWordLength(std::u16string_view word) const {
   if (option.IsMatch(core) || call.IsMatch(core) || quoted.IsMatch(core) || variable.IsMatch(core) ||
       key.IsMatch(core) || excommand.IsMatch(core))
     return n;
-  // In brackets: what is literal, or letters no romaji reads ("(--all)", "(hex").
-  if (core[0] == u'(') {
-    std::u16string_view inner = core.substr(1);
+  // In brackets: what is literal, capitals, or letters no romaji reads ("(--all)", "(hex",
+  // "OOM)").
+  if (core[0] == u'(' || core[n - 1] == u')') {
+    std::u16string_view inner = core;
+    if (inner[0] == u'(') inner.remove_prefix(1);
     if (!inner.empty() && inner.back() == u')') inner.remove_suffix(1);
     if (inner.empty() || inner.find_first_of(u"()") != std::u16string_view::npos) return 0;
-    if (LiteralWordLength(inner) == inner.size()) return n;
-    return AllLowerAscii(inner) && !WordUpToN(inner) && !FragmentUpToN(inner) ? n : 0;
+    if (LiteralWordLength(inner, inEnglishSentence) == inner.size()) return n;
+    if (!AllAsciiLetters(inner)) return 0;
+    if (!AllLowerAscii(inner)) return n;
+    return !WordUpToN(inner) && !FragmentUpToN(inner) ? n : 0;
   }
-  if (hyphenated.IsMatch(core)) return HyphenatedLiteral(core) ? n : 0;
+  if (hyphenated.IsMatch(core)) return HyphenatedLiteral(core, inEnglishSentence) ? n : 0;
+  // In English prose a hyphen joins words, not long vowels: any part that is no romaji, or a
+  // capital, makes the word literal ("inactive-or-failed", "non-English").
+  if (inEnglishSentence && sentenceHyphenated.IsMatch(core)) return HyphenatedLiteral(core, true) ? n : 0;
   if (!alphanumeric.IsMatch(core)) return 0;
   // Letters with digits are literal unless every run of letters is lower-case romaji ("dai4"
   // for だい4).
@@ -464,7 +472,7 @@ size_t CompositionDetector::LiteralWordLength(std::u16string_view word) const {
 // part reads as romaji, is a number, or is an English word or a vowelless abbreviation that
 // romaji does not read, and some part is not romaji. A part that is none of these ("toolwo…")
 // leaves the word to the other rules; parts that all read are long vowels ("de-ta").
-bool CompositionDetector::HyphenatedLiteral(std::u16string_view word) const {
+bool CompositionDetector::HyphenatedLiteral(std::u16string_view word, bool inEnglishSentence) const {
   bool literal = false, letters = false;
   size_t i = 0;
   while (i <= word.size()) {
@@ -477,7 +485,14 @@ bool CompositionDetector::HyphenatedLiteral(std::u16string_view word) const {
       continue;
     }
     letters = true;
-    if (WordUpToN(part) || FragmentUpToN(part)) continue;
+    if (AllLowerAscii(part) && (WordUpToN(part) || FragmentUpToN(part))) continue;
+    if (inEnglishSentence) {
+      // A capital after a small letter is romaji glued to a name, not one word.
+      for (size_t k = 1; k < part.size(); ++k)
+        if (IsAsciiUpper(part[k]) && IsAsciiLower(part[k - 1])) return false;
+      literal = true;
+      continue;
+    }
     const bool vowel = part.find_first_of(u"aeiouy") != std::u16string_view::npos;
     if (!IsKnownEnglishWord(part) && vowel) return false;
     literal = true;

@@ -70,7 +70,8 @@ std::vector<CompositionSegment> CompositionText::ComputeSegments(bool final) {
       detector_.IsPromptEnglishWord(raw))
     return {CompositionSegment(true, u"", raw)};
   if (!KanaInput && level != DetectionLevel::Manual) {
-    if (const size_t n = detector_.LiteralWordLength(raw); n > 0) {
+    if (const size_t n = detector_.LiteralWordLength(raw, PrecedingEnglishSentence && PrecedingEnglish == true);
+        n > 0) {
       std::vector<CompositionSegment> literal{CompositionSegment(true, u"", raw.substr(0, n))};
       literal.front().IsProtected = true;
       if (n < raw.size()) AppendPunctuationAfterLiteral(std::u16string_view(raw).substr(n), literal);
