@@ -57,6 +57,18 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
 
   if (kanaInput) return segments;
   if (auto unknown = UnknownWordThenJapanese(units, pending, segments, level, whole)) return *unknown;
+  // A finished word whose romaji reading stops at a consonant no vowel follows ("seek" as
+  // せえk, "shadow" as しゃどw) was no romaji: it stays as typed.
+  if (final && level != DetectionLevel::Manual && !segments.front().IsEnglish && whole.size() >= 2 &&
+      AllAsciiLetters(whole) && AllLowerAscii(whole.substr(1))) {
+    const std::u16string lower = AsciiLower(whole);
+    const auto a = Word(lower);
+    // Unless the letters before it are a Japanese word ("watashik" is わたし and a key more).
+    const std::u16string_view head = std::u16string_view(lower).substr(0, lower.size() - 1);
+    if (a->IsValid && a->Partial.size() == 1 && a->Partial != u"n" && Learned(lower) != false &&
+        !InJapaneseList(head) && !(IsCommonJapanese && IsCommonJapanese(head)))
+      return {English(whole)};
+  }
   if (level == DetectionLevel::Manual || segments.front().IsEnglish) return segments;
   const std::u16string lowerWhole = AsciiLower(whole);
   if (auto v = Learned(lowerWhole); v && !*v) return segments;

@@ -630,8 +630,9 @@ TEST(CompositionDetectorTest, LiteralWordsNoRomajiReadingFits) {
       {u"carpet-index", 12}, {u"push-pkg.", 8}, {u"64-push", 7}, {u"pkg-kore", 8}, {u":wqall", 6},
       {u"(--dry-run)", 11}, {u"(hex", 4}, {u"(ls),", 4}, {u"NTFS).", 5}, {u"(UTF8)", 6},
       // romaji around digits and long-vowel marks, plain words and marks: no literal
-      {u"dai4", 0}, {u"ni2", 0}, {u"de-ta", 0}, {u"insuto-ru", 0}, {u"o-dhio", 0}, {u"gpg-toolwo", 0}, {u"kore", 0}, {u"kore.", 0}, {u"-", 0},
-      {u"--", 0}, {u"ka-", 0}, {u"e.g.", 0}, {u"ko(re)", 0}, {u"(kore)", 0}, {u"これ", 0}, {u"1024-768", 0},
+      {u"-", 1}, {u"--", 2}, {u"+", 1}, {u"-,", 1},
+      {u"dai4", 0}, {u"ni2", 0}, {u"kara16bit", 0}, {u"de-ta", 0}, {u"insuto-ru", 0}, {u"o-dhio", 0}, {u"gpg-toolwo", 0}, {u"kore", 0}, {u"kore.", 0},
+      {u"ka-", 0}, {u"e.g.", 0}, {u"ko(re)", 0}, {u"(kore)", 0}, {u"これ", 0}, {u"1024-768", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(d->LiteralWordLength(c.Word), c.Length) << ToUtf8(c.Word);
 }

@@ -424,12 +424,14 @@ size_t CompositionDetector::LiteralWordLength(std::u16string_view word, bool inE
   static const Regex alphanumeric(u"^[A-Za-z][A-Za-z0-9]*[0-9][A-Za-z0-9]*$");
   static const Regex hyphenated(u"^[a-z0-9]+(?:-[a-z0-9]+)+$");
   static const Regex sentenceHyphenated(u"^[A-Za-z0-9]+(?:-[A-Za-z0-9]+)+$");
-  // A quote alone is the quote typed, not its full-width form.
+  // A quote alone is the quote typed, not its full-width form; so are dashes and operators
+  // typed as a word of their own ("-", "--", "+").
   if (word == u"\"" || word == u"'") return 1;
   size_t n = word.size();
   while (n > 0 && In(word[n - 1], u".,:;!?")) --n;
-  if (n < 2) return 0;
   const std::u16string_view core = word.substr(0, n);
+  if (n > 0 && AllOf(core, [](char16_t c) { return In(c, u"-+*/=<>|&%#~^"); })) return n;
+  if (n < 2) return 0;
   for (char16_t c : core)
     if (c <= u' ' || c > u'~') return 0;
   if (option.IsMatch(core) || call.IsMatch(core) || quoted.IsMatch(core) || variable.IsMatch(core) ||
@@ -453,7 +455,7 @@ size_t CompositionDetector::LiteralWordLength(std::u16string_view word, bool inE
   if (inEnglishSentence && sentenceHyphenated.IsMatch(core)) return HyphenatedLiteral(core, true) ? n : 0;
   if (!alphanumeric.IsMatch(core)) return 0;
   // Letters with digits are literal unless every run of letters is lower-case romaji ("dai4"
-  // for だい4).
+  // for だい4), or a romaji word comes first and a number after it ("kara16bit" is から16bit).
   for (size_t i = 0; i < n;) {
     if (!IsAsciiLetter(core[i])) {
       ++i;
@@ -463,6 +465,7 @@ size_t CompositionDetector::LiteralWordLength(std::u16string_view word, bool inE
     while (j < n && IsAsciiLetter(core[j])) ++j;
     const std::u16string_view run = core.substr(i, j - i);
     if (!AllLowerAscii(run) || !WordUpToN(run)) return n;
+    if (i == 0 && run.size() >= 2) return 0;
     i = j;
   }
   return 0;

@@ -389,6 +389,12 @@ TEST_F(CompositionTextTest, AutoDisplayOfMixedTyping) {
       {u"ext4,", u"ext4,"},
       {u"dai4", u"だい4"},
       {u"index.ts.", u"index.ts."},
+      // a dash or operator typed as a word of its own is that character
+      {u"-", u"-"},
+      {u"+", u"+"},
+      // a finished word whose reading stops at a consonant no vowel can follow is no romaji
+      {u"seek", u"seek"},
+      {u"shadow", u"shadow"},
       // a slash command followed by romaji is not a path; an unknown word after "/" is
       {u"/reviewshite", u"/reviewして"},
       {u"/foobar", u"/foobar"},
