@@ -33,7 +33,6 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
     if (auto word = WordThenPunctuation(units, pending, precedingEnglish, followingEnglish, level, englishSentence,
                                         final, precedingWord))
       return *word;
-    Prepare(units);
   }
 
   // A word of an English sentence whose letters do not read as romaji is English as a whole:
@@ -100,6 +99,8 @@ std::optional<Segments> CompositionDetector::WordThenPunctuation(const Units& un
   const Units word(units.begin(), units.begin() + k);
   Segments segments = Segment(word, u"", precedingEnglish, followingEnglish, level, englishSentence, false, final,
                               precedingWord);
+  // The tables go back to the whole input, for the caller's own search.
+  Prepare(units);
   if (segments.empty() || !segments.back().IsEnglish) return std::nullopt;
   for (int j = k; j < n; ++j) {
     if (KeepsPunctuationAfterEnglish(units, j, u"", precedingEnglish))

@@ -431,7 +431,8 @@ size_t CompositionDetector::LiteralWordLength(std::u16string_view word, bool inE
   while (n > 0 && In(word[n - 1], u".,:;!?")) --n;
   const std::u16string_view core = word.substr(0, n);
   if (n > 0 && AllOf(core, [](char16_t c) { return In(c, u"-+*/=<>|&%#~^"); })) return n;
-  if (n < 2) return 0;
+  // Every shape holds a mark or a digit: words of letters, most of what is typed, leave at once.
+  if (n < 2 || AllLetters(core)) return 0;
   for (char16_t c : core)
     if (c <= u' ' || c > u'~') return 0;
   if (option.IsMatch(core) || call.IsMatch(core) || quoted.IsMatch(core) || variable.IsMatch(core) ||

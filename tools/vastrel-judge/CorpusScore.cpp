@@ -111,6 +111,15 @@ bool CorpusScore::Add(const CorpusRow& row, std::u16string_view got, std::u16str
   return !same;
 }
 
+double CorpusScore::DetectionShare() const {
+  size_t lines = 0, right = 0;
+  for (const auto& [name, k] : kinds_) {
+    lines += k.Lines;
+    right += k.Detection;
+  }
+  return lines ? 100.0 * static_cast<double>(right) / static_cast<double>(lines) : 0.0;
+}
+
 std::string CorpusScore::Report() const {
   std::string out = "kind      lines   exact  lenient detection converter-alone\n";
   for (const auto& [name, k] : kinds_) {

@@ -37,6 +37,8 @@ class CorpusScore {
   // ASCII tokens of the rendering differ from the expected ones.
   bool Add(const CorpusRow& row, std::u16string_view got, std::u16string_view converterAlone);
   std::string Report() const;
+  // The share of all lines, in percent, whose ASCII tokens came out as expected.
+  double DetectionShare() const;
 
  private:
   struct Kind {

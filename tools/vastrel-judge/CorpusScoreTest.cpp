@@ -49,6 +49,7 @@ TEST(CorpusScoreTest, DetectionComparesTokensAsAMultiset) {
   };
   CorpusScore score;
   for (const auto& c : cases) EXPECT_EQ(score.Add(row, c.Got, u""), c.Differ) << ToUtf8(c.Got);
+  EXPECT_DOUBLE_EQ(score.DetectionShare(), 50.0);
   const std::string report = score.Report();
   EXPECT_NE(report.find("mixed         4   25.0%   50.0%   50.0%"), std::string::npos) << report;
   EXPECT_NE(report.find("option            4   75.0%"), std::string::npos) << report;

@@ -34,7 +34,8 @@ int Usage() {
                "  --check  lines \"typed<TAB>expected\"; prints misses and the share rendered as expected\n"
                "  --min PERCENT  with --check: exit with status 1 when fewer are right\n"
                "  --score  lines \"typed<TAB>expected<TAB>kind\"; exact, lenient and detection figures per kind\n"
-               "           and per ASCII token class (--misses: print the lines whose tokens differ)\n";
+               "           and per ASCII token class (--misses: print the lines whose tokens differ;\n"
+               "           --min: exit with status 1 when fewer lines have their tokens right)\n";
   return 2;
 }
 
@@ -134,6 +135,10 @@ int main(int argc, char** argv) {
                   << vastrel::ToUtf8(row->Expected) << "\n  got\t" << vastrel::ToUtf8(got) << "\n";
     }
     std::cout << scores.Report();
+    if (minimum && scores.DetectionShare() < *minimum) {
+      std::cerr << "vastrel-judge: below the minimum of " << *minimum << "%\n";
+      return 1;
+    }
     return 0;
   }
   size_t total = 0, right = 0;
