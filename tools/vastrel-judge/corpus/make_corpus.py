@@ -4,7 +4,8 @@ commands, options, paths, host names, identifiers and keys as their writers wrot
 English program messages and manual sentences, and Japanese-only lines, each typed as a
 user of one mode on a US keyboard would type it.
 
-Sources (Debian packages; the packages named in DEVELOPERS.md as reserved are never read):
+Sources (Debian packages; the packages of RESERVED, on which detection is measured held out,
+are never read):
   Japanese  message catalogues of SOURCE_CATALOGUES (installed, or unpacked from the .deb
             that "apt-get download" fetches for DOWNLOADED) and the Japanese manual pages
             of JA_MANUAL_PACKAGES;
@@ -38,6 +39,13 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "devset"))
 from make_devset import messages, to_romaji  # noqa: E402  (one romaji spelling for both sets)
 
+RESERVED = {
+    "manpages-ja", "manpages-ja-dev", "gimp-help-ja", "firefox-esr-l10n-ja", "debian-reference-ja",
+    "aptitude-doc-ja", "developers-reference-ja", "debian-faq-ja", "debian-edu-doc-ja", "maint-guide-ja",
+    "debian-policy-ja", "emacs-common", "postgresql-15", "postgresql-client-15", "gnupg-l10n", "libc-l10n",
+    "libglib2.0-data", "coreutils", "binutils-common", "dpkg", "apt", "tar", "bash", "wget", "make", "gettext",
+    "login", "shared-mime-info",
+}
 # Catalogue name -> Debian package; only these are read.
 SOURCE_CATALOGUES = {
     "systemd": "systemd", "findutils": "findutils", "grep": "grep", "sed": "sed",
@@ -72,6 +80,7 @@ def runs(line):
 
 
 def catalogue_paths(debs):
+    assert not RESERVED & (set(SOURCE_CATALOGUES.values()) | set(JA_MANUAL_PACKAGES) | set(EN_MANUAL_PACKAGES))
     paths = []
     for name, package in SOURCE_CATALOGUES.items():
         if package in DOWNLOADED:
