@@ -37,7 +37,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "devset"))
-from make_devset import messages, to_romaji  # noqa: E402  (one romaji spelling for both sets)
+from make_devset import messages, runs, to_romaji  # noqa: E402  (one romaji spelling for both sets)
 
 RESERVED = {
     "manpages-ja", "manpages-ja-dev", "gimp-help-ja", "firefox-esr-l10n-ja", "debian-reference-ja",
@@ -73,10 +73,6 @@ JAPANESE = re.compile(rf"[{JA_CHARS}]")
 # ASCII a user types as it stands: no format directives, escapes or placeholders.
 ASCII_RUN = re.compile(r"^[A-Za-z0-9 ._/:@+~=,'\"()!?#$-]+$")
 ENGLISH_LINE = re.compile(r"^[A-Z][A-Za-z0-9 ,.'()-]+$")
-
-
-def runs(line):
-    return [m.group(0) for m in re.finditer(r"[\x00-\x7f]+|[^\x00-\x7f]+", line)]
 
 
 def catalogue_paths(debs):
