@@ -128,7 +128,15 @@ int main(int argc, char** argv) {
       auto row = vastrel::judge::ParseRow(l);
       if (!row) continue;
       const std::u16string got = vastrel::WordJudge::JudgeLine(*detector, row->Typed, context);
-      const std::u16string alone = row->Kind == u"japanese" ? romaji->ConvertLenient(row->Typed, true) : std::u16string();
+      // The converter alone: every key through the romaji table, as kana, no detection.
+      std::u16string alone;
+      if (row->Kind == u"japanese") {
+        std::vector<vastrel::CompositionUnit> units;
+        std::u16string pending;
+        detector->TypeText(row->Typed, units, pending);
+        for (const auto& u : units) alone += u.Kana;
+        alone += romaji->ConvertLenient(pending, true);
+      }
       const bool tokensDiffer = scores.Add(*row, got, alone);
       if (misses && (tokensDiffer || got != row->Expected))
         std::cout << (tokensDiffer ? "TOKENS\t" : "OTHER\t") << vastrel::ToUtf8(row->Typed) << "\n  want\t"
