@@ -112,6 +112,20 @@ class CompositionDetector final {
   Segments ToSegments(const Units& units, const ScoredPath& path);
   bool CoveredByJapaneseWord(const Units& units, int unit) const;
 
+  // The length of the literal a whole typed word begins with, when the word is one that no
+  // romaji reading fits: an option ("-v", "--output=FILE"), a call or manual reference
+  // ("stat()", "lsblk(8)"), a quoted literal ("'-R'"), a shell variable ("$HOME"), or letters
+  // and digits whose letters are no romaji ("ext4", "E785"). What follows the literal is
+  // sentence punctuation only. 0 when the word has no such shape.
+  // In an English sentence, hyphen-joined words are literal on weaker evidence.
+  size_t LiteralWordLength(std::u16string_view word, bool inEnglishSentence = false) const;
+  bool HyphenatedLiteral(std::u16string_view word, bool inEnglishSentence) const;
+  std::optional<Segments> WordThenPunctuation(const Units& units, std::u16string_view pending,
+                                              std::optional<bool> precedingEnglish,
+                                              std::optional<bool> followingEnglish, DetectionLevel level,
+                                              bool englishSentence, bool final,
+                                              const std::optional<std::u16string>& precedingWord);
+
   static int Score(std::optional<bool> english) { return english ? (*english ? 1 : -1) : 0; }
   static bool IsAsciiSymbol(const CompositionUnit& unit);
   bool KeepsPunctuationAfterEnglish(const Units& units, int i, std::u16string_view pending,

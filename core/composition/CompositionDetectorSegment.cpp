@@ -30,6 +30,17 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
 
   if (!kanaInput) {
     if (auto shaped = WholeInputShapes(c, whole)) return *shaped;
+    if (auto word = WordThenPunctuation(units, pending, precedingEnglish, followingEnglish, level, englishSentence,
+                                        final, precedingWord))
+      return *word;
+  }
+
+  // A word of an English sentence whose letters do not read as romaji is English as a whole:
+  // no reading of its readable part ("uploading" as う + "ploading") is what was typed.
+  if (!kanaInput && level != DetectionLevel::Manual && englishSentence && precedingEnglish == true &&
+      whole.size() >= 3 && AllAsciiLetters(whole) && AllLowerAscii(whole.substr(1))) {
+    const std::u16string lower = AsciiLower(whole);
+    if (!WordUpToN(lower) && !FragmentUpToN(lower) && Learned(lower) != false) return {English(whole)};
   }
 
   Context spans = c;
@@ -45,6 +56,18 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
 
   if (kanaInput) return segments;
   if (auto unknown = UnknownWordThenJapanese(units, pending, segments, level, whole)) return *unknown;
+  // A finished word whose romaji reading stops at a consonant no vowel follows ("seek" as
+  // せえk, "shadow" as しゃどw) was no romaji: it stays as typed.
+  if (final && level != DetectionLevel::Manual && !segments.front().IsEnglish && whole.size() >= 2 &&
+      AllAsciiLetters(whole) && AllLowerAscii(whole.substr(1))) {
+    const std::u16string lower = AsciiLower(whole);
+    const auto a = Word(lower);
+    // Unless the letters before it are a Japanese word ("watashik" is わたし and a key more).
+    const std::u16string_view head = std::u16string_view(lower).substr(0, lower.size() - 1);
+    if (a->IsValid && a->Partial.size() == 1 && a->Partial != u"n" && Learned(lower) != false &&
+        !InJapaneseList(head) && !(IsCommonJapanese && IsCommonJapanese(head)))
+      return {English(whole)};
+  }
   if (level == DetectionLevel::Manual || segments.front().IsEnglish) return segments;
   const std::u16string lowerWhole = AsciiLower(whole);
   if (auto v = Learned(lowerWhole); v && !*v) return segments;
@@ -54,6 +77,36 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
       if (after.size() >= 3 && IsKnownEnglishWord(after)) return segments;
     }
     return {English(whole)};
+  }
+  return segments;
+}
+
+// A word of letters ended by sentence punctuation ("namespace.", "CMake,") is judged as the
+// word alone; when that is English, the punctuation follows it as it follows any English.
+std::optional<Segments> CompositionDetector::WordThenPunctuation(const Units& units, std::u16string_view pending,
+                                                                 std::optional<bool> precedingEnglish,
+                                                                 std::optional<bool> followingEnglish,
+                                                                 DetectionLevel level, bool englishSentence,
+                                                                 bool final,
+                                                                 const std::optional<std::u16string>& precedingWord) {
+  if (level == DetectionLevel::Manual || !pending.empty()) return std::nullopt;
+  const int n = static_cast<int>(units.size());
+  int k = n;
+  while (k > 0 && IsAsciiSymbol(units[k - 1]) && std::u16string_view(u".,:;!?").find(units[k - 1].Raw[0]) !=
+                                                      std::u16string_view::npos)
+    --k;
+  if (k == n || k == 0 || !AllAsciiLetters(Raw(units, 0, k))) return std::nullopt;
+  const Units word(units.begin(), units.begin() + k);
+  Segments segments = Segment(word, u"", precedingEnglish, followingEnglish, level, englishSentence, false, final,
+                              precedingWord);
+  // The tables go back to the whole input, for the caller's own search.
+  Prepare(units);
+  if (segments.empty() || !segments.back().IsEnglish) return std::nullopt;
+  for (int j = k; j < n; ++j) {
+    if (KeepsPunctuationAfterEnglish(units, j, u"", precedingEnglish))
+      segments.push_back(English(units[j].Raw));
+    else
+      segments.emplace_back(false, units[j].Kana, units[j].Raw);
   }
   return segments;
 }

@@ -54,7 +54,8 @@ bool CompositionDetector::IsEnglishSpan(std::u16string_view span, bool atEnd, in
   const std::u16string_view l = lower;
   const size_t L = l.size();
   const bool open = atEnd && !final;
-  const bool whole = startOfInput && atEnd;
+  // Sentence punctuation after the span ends the word: "cache." is the whole word "cache".
+  const bool whole = startOfInput && (atEnd || endsWord);
   const bool firstUpper = IsAsciiUpper(span[0]);
   const std::u16string nextLower = next ? AsciiLower(*next) : std::u16string();
   // 3. Mixed case only as a proper noun's own spelling.

@@ -610,5 +610,48 @@ TEST(WordTests, JapaneseOriginSections) {
   EXPECT_EQ(words, (U16Set{u"sushi", u"tofu", u"ramen"}));
 }
 
+TEST(CompositionDetectorTest, LiteralWordsNoRomajiReadingFits) {
+  auto d = Fixture();
+  const struct {
+    const char16_t* Word;
+    size_t Length;
+  } cases[] = {
+      // options, with values
+      {u"-v", 2}, {u"--verbose", 9}, {u"-o=value", 8}, {u"--log-file=/tmp/x.log", 21},
+      // calls and manual references, with the punctuation after them left out
+      {u"open()", 6}, {u"getValue()", 10}, {u"mkdir(2)", 8}, {u"lsblk(8),", 8}, {u"foo-bar(1).", 10},
+      // quoted, whole or at one end
+      {u"'-R'", 4}, {u"\"kore\"", 6}, {u"\":wq", 4}, {u"Wombat'", 7}, {u"\"", 1},
+      // shell variables and keys
+      {u"$HOME", 5}, {u"${PATH}", 7}, {u"C-x", 3}, {u"M-x,", 3}, {u"Ctrl+Alt+F2", 11},
+      // letters and digits whose letters are no romaji
+      {u"ext4", 4}, {u"x86", 3}, {u"e2label", 7}, {u"W42:", 3}, {u"md5sum", 6},
+      // parts joined by hyphens, one of which is no romaji; ex commands; bracketed literals
+      {u"carpet-index", 12}, {u"push-pkg.", 8}, {u"64-push", 7}, {u"pkg-kore", 8}, {u":wqall", 6},
+      {u"(--dry-run)", 11}, {u"(hex", 4}, {u"(ls),", 4}, {u"NTFS).", 5}, {u"(UTF8)", 6},
+      // romaji around digits and long-vowel marks, plain words and marks: no literal
+      {u"-", 1}, {u"--", 2}, {u"+", 1}, {u"-,", 1},
+      {u"dai4", 0}, {u"ni2", 0}, {u"kara16bit", 0}, {u"de-ta", 0}, {u"insuto-ru", 0}, {u"o-dhio", 0}, {u"gpg-toolwo", 0}, {u"kore", 0}, {u"kore.", 0},
+      {u"ka-", 0}, {u"e.g.", 0}, {u"ko(re)", 0}, {u"(kore)", 0}, {u"これ", 0}, {u"1024-768", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(d->LiteralWordLength(c.Word), c.Length) << ToUtf8(c.Word);
+}
+
+TEST(CompositionDetectorTest, InAnEnglishSentenceHyphensJoinWords) {
+  auto d = Fixture();
+  const struct {
+    const char16_t* Word;
+    size_t Alone, InSentence;
+  } cases[] = {
+      {u"out-of-memory", 0, 13}, {u"non-Latin.", 0, 9}, {u"Wi-Fi", 0, 5},
+      // parts that all read as romaji stay long vowels either way
+      {u"de-ta", 0, 0}, {u"ko-do,", 0, 0}, {u"NAMEhaLIST-de", 0, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(d->LiteralWordLength(c.Word), c.Alone) << ToUtf8(c.Word);
+    EXPECT_EQ(d->LiteralWordLength(c.Word, true), c.InSentence) << ToUtf8(c.Word);
+  }
+}
+
 }  // namespace
 }  // namespace vastrel

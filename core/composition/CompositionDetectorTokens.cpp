@@ -3,6 +3,7 @@
 // hyphenated words, numeronyms, digit-letter tails and English-particle-English.
 #include "core/composition/AiDevVocabulary.h"
 #include "core/composition/CompositionDetector.h"
+#include "core/support/Regex.h"
 #include "core/support/Utf.h"
 
 namespace vastrel {
@@ -411,6 +412,96 @@ int CompositionDetector::EnglishBeforeParticleAndEnglishTail(const Units& units,
     }
   }
   return -1;
+}
+
+size_t CompositionDetector::LiteralWordLength(std::u16string_view word, bool inEnglishSentence) const {
+  static const Regex option(u"^--?[A-Za-z][A-Za-z0-9_=.,:/+-]*$");
+  static const Regex call(u"^[A-Za-z_][A-Za-z0-9_.+-]*\\(([0-9][A-Za-z]*)?\\)$");
+  static const Regex quoted(u"^[\"'][!-~]+$|^[!-~]*[A-Za-z0-9)][\"']$");
+  static const Regex variable(u"^\\$[A-Za-z_{(][!-~]*$");
+  static const Regex key(u"^(?:(?:Ctrl|Alt|Shift|Meta|Super|Esc|ESC|[CMS])[-+])+[!-~]+$");
+  static const Regex excommand(u"^:[A-Za-z][!-~]*$");
+  static const Regex alphanumeric(u"^[A-Za-z][A-Za-z0-9]*[0-9][A-Za-z0-9]*$");
+  static const Regex hyphenated(u"^[a-z0-9]+(?:-[a-z0-9]+)+$");
+  static const Regex sentenceHyphenated(u"^[A-Za-z0-9]+(?:-[A-Za-z0-9]+)+$");
+  // A quote alone is the quote typed, not its full-width form; so are dashes and operators
+  // typed as a word of their own ("-", "--", "+").
+  if (word == u"\"" || word == u"'") return 1;
+  size_t n = word.size();
+  while (n > 0 && In(word[n - 1], u".,:;!?")) --n;
+  const std::u16string_view core = word.substr(0, n);
+  if (n > 0 && AllOf(core, [](char16_t c) { return In(c, u"-+*/=<>|&%#~^"); })) return n;
+  // Every shape holds a mark or a digit: words of letters, most of what is typed, leave at once.
+  if (n < 2 || AllLetters(core)) return 0;
+  for (char16_t c : core)
+    if (c <= u' ' || c > u'~') return 0;
+  if (option.IsMatch(core) || call.IsMatch(core) || quoted.IsMatch(core) || variable.IsMatch(core) ||
+      key.IsMatch(core) || excommand.IsMatch(core))
+    return n;
+  // In brackets: what is literal, capitals, or letters no romaji reads ("(--all)", "(hex",
+  // "OOM)").
+  if (core[0] == u'(' || core[n - 1] == u')') {
+    std::u16string_view inner = core;
+    if (inner[0] == u'(') inner.remove_prefix(1);
+    if (!inner.empty() && inner.back() == u')') inner.remove_suffix(1);
+    if (inner.empty() || inner.find_first_of(u"()") != std::u16string_view::npos) return 0;
+    if (LiteralWordLength(inner, inEnglishSentence) == inner.size()) return n;
+    if (!AllAsciiLetters(inner)) return 0;
+    if (!AllLowerAscii(inner)) return n;
+    return !WordUpToN(inner) && !FragmentUpToN(inner) ? n : 0;
+  }
+  if (hyphenated.IsMatch(core)) return HyphenatedLiteral(core, inEnglishSentence) ? n : 0;
+  // In English prose a hyphen joins words, not long vowels: any part that is no romaji, or a
+  // capital, makes the word literal ("inactive-or-failed", "non-English").
+  if (inEnglishSentence && sentenceHyphenated.IsMatch(core)) return HyphenatedLiteral(core, true) ? n : 0;
+  if (!alphanumeric.IsMatch(core)) return 0;
+  // Letters with digits are literal unless every run of letters is lower-case romaji ("dai4"
+  // for だい4), or a romaji word comes first and a number after it ("kara16bit" is から16bit).
+  for (size_t i = 0; i < n;) {
+    if (!IsAsciiLetter(core[i])) {
+      ++i;
+      continue;
+    }
+    size_t j = i;
+    while (j < n && IsAsciiLetter(core[j])) ++j;
+    const std::u16string_view run = core.substr(i, j - i);
+    if (!AllLowerAscii(run) || !WordUpToN(run)) return n;
+    if (i == 0 && run.size() >= 2) return 0;
+    i = j;
+  }
+  return 0;
+}
+
+// Lower-case parts joined by hyphens are a literal ("max-args", "64-bit", "man-db") when each
+// part reads as romaji, is a number, or is an English word or a vowelless abbreviation that
+// romaji does not read, and some part is not romaji. A part that is none of these ("toolwo…")
+// leaves the word to the other rules; parts that all read are long vowels ("de-ta").
+bool CompositionDetector::HyphenatedLiteral(std::u16string_view word, bool inEnglishSentence) const {
+  bool literal = false, letters = false;
+  size_t i = 0;
+  while (i <= word.size()) {
+    size_t j = word.find(u'-', i);
+    if (j == std::u16string_view::npos) j = word.size();
+    const std::u16string_view part = word.substr(i, j - i);
+    i = j + 1;
+    if (AllOf(part, IsAsciiDigit)) {
+      literal = true;
+      continue;
+    }
+    letters = true;
+    if (AllLowerAscii(part) && (WordUpToN(part) || FragmentUpToN(part))) continue;
+    if (inEnglishSentence) {
+      // A capital after a small letter is romaji glued to a name, not one word.
+      for (size_t k = 1; k < part.size(); ++k)
+        if (IsAsciiUpper(part[k]) && IsAsciiLower(part[k - 1])) return false;
+      literal = true;
+      continue;
+    }
+    const bool vowel = part.find_first_of(u"aeiouy") != std::u16string_view::npos;
+    if (!IsKnownEnglishWord(part) && vowel) return false;
+    literal = true;
+  }
+  return literal && letters;
 }
 
 }  // namespace vastrel

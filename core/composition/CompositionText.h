@@ -162,6 +162,8 @@ class CompositionText final {
   std::vector<CompositionSegment> ComputeSegments(bool final);
   std::vector<CompositionSegment> SegmentWithProtection(const std::vector<CompositionUnit>& units, bool final);
   bool ApplyHalfWidthOpeners(const std::vector<CompositionSegment>& segments, std::vector<CompositionUnit>& units);
+  bool PunctuationAfterLiteral(const std::vector<CompositionUnit>& units) const;
+  void AppendPunctuationAfterLiteral(std::u16string_view tail, std::vector<CompositionSegment>& segments) const;
   void UnitsInRawRange(const std::vector<CompositionUnit>& units, int from, int to,
                        std::vector<CompositionUnit>& taken, std::u16string& pending) const;
   std::u16string RenderSegments(bool final, const std::function<std::u16string(std::u16string_view)>& convert);

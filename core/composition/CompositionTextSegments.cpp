@@ -69,6 +69,15 @@ std::vector<CompositionSegment> CompositionText::ComputeSegments(bool final) {
   if (technicalTokens_ && !KanaInput && level != DetectionLevel::Manual && IsLetters(raw) &&
       detector_.IsPromptEnglishWord(raw))
     return {CompositionSegment(true, u"", raw)};
+  if (!KanaInput && level != DetectionLevel::Manual) {
+    if (const size_t n = detector_.LiteralWordLength(raw, PrecedingEnglishSentence && PrecedingEnglish == true);
+        n > 0) {
+      std::vector<CompositionSegment> literal{CompositionSegment(true, u"", raw.substr(0, n))};
+      literal.front().IsProtected = true;
+      if (n < raw.size()) AppendPunctuationAfterLiteral(std::u16string_view(raw).substr(n), literal);
+      return literal;
+    }
+  }
   auto segments = SegmentWithProtection(units_, final);
   std::vector<CompositionUnit> changed = units_;
   if (ApplyHalfWidthOpeners(segments, changed)) segments = SegmentWithProtection(changed, final);
@@ -91,6 +100,10 @@ std::vector<CompositionSegment> CompositionText::SegmentWithProtection(const std
     std::u16string pending;
     UnitsInRawRange(units, from, to, taken, pending);
     const bool atStart = from == 0;
+    if (!atStart && to == end && pending.empty() && PunctuationAfterLiteral(taken)) {
+      result.emplace_back(true, u"", raw.substr(from, to - from));
+      return;
+    }
     auto segments = detector_.Segment(taken, pending, atStart ? PrecedingEnglish : std::optional<bool>(false),
                                       to == end ? FollowingEnglish : std::optional<bool>(false), level,
                                       atStart && PrecedingEnglishSentence, KanaInput, final,
@@ -111,6 +124,31 @@ std::vector<CompositionSegment> CompositionText::SegmentWithProtection(const std
   }
   gap(position, end);
   return result;
+}
+
+// Symbols that end the word after a literal ("LogLevel.", "lsblk(8),") follow it as they
+// would follow an English word.
+bool CompositionText::PunctuationAfterLiteral(const std::vector<CompositionUnit>& units) const {
+  if (units.empty()) return false;
+  for (int k = 0; k < static_cast<int>(units.size()); ++k)
+    if (!CompositionDetector::IsAsciiSymbol(units[k]) ||
+        !detector_.KeepsPunctuationAfterEnglish(units, k, u"", PrecedingEnglish))
+      return false;
+  return true;
+}
+
+void CompositionText::AppendPunctuationAfterLiteral(std::u16string_view tail,
+                                                    std::vector<CompositionSegment>& segments) const {
+  std::vector<CompositionUnit> units;
+  std::u16string pending;
+  detector_.TypeText(tail, units, pending);
+  if (pending.empty() && PunctuationAfterLiteral(units)) {
+    segments.emplace_back(true, u"", std::u16string(tail));
+    return;
+  }
+  std::u16string kana;
+  for (const auto& u : units) kana += u.Kana;
+  segments.emplace_back(false, kana + pending, std::u16string(tail));
 }
 
 void CompositionText::UnitsInRawRange(const std::vector<CompositionUnit>& units, int from, int to,

@@ -378,7 +378,23 @@ TEST_F(CompositionTextTest, AutoDisplayOfMixedTyping) {
       // a straight quote or bracket beside English stays half-width, with its closer
       {u"\"hello\"", u"\"hello\""},
       {u"(hello)", u"(hello)"},
-      {u"\"kore\"", u"”これ”"},
+      // a quoted word is a literal, whatever its letters read as
+      {u"\"kore\"", u"\"kore\""},
+      // options, calls, keys and letters with digits are shown as typed; so is the
+      // punctuation that ends the word after them, or after a literal
+      {u"-v", u"-v"},
+      {u"--output=FILE", u"--output=FILE"},
+      {u"mount(8).", u"mount(8)."},
+      {u"C-x", u"C-x"},
+      {u"ext4,", u"ext4,"},
+      {u"dai4", u"だい4"},
+      {u"index.ts.", u"index.ts."},
+      // a dash or operator typed as a word of its own is that character
+      {u"-", u"-"},
+      {u"+", u"+"},
+      // a finished word whose reading stops at a consonant no vowel can follow is no romaji
+      {u"seek", u"seek"},
+      {u"shadow", u"shadow"},
       // a slash command followed by romaji is not a path; an unknown word after "/" is
       {u"/reviewshite", u"/reviewして"},
       {u"/foobar", u"/foobar"},

@@ -67,6 +67,19 @@ TEST(PackagedListBehaviour, LinesArePrimedAndCorrectedAsTheControllerDoes) {
   EXPECT_EQ(ToUtf8(WordJudge::JudgeLine(Packaged(), u"Palette to determine", uncorrected)), "Palette と determine");
 }
 
+TEST(PackagedListBehaviour, WordsOfAnEnglishSentenceThatDoNotReadAsRomajiStayWhole) {
+  // Letters that no romaji reading covers ("daemons", "uploads") are English inside an
+  // English sentence, and a word's closing punctuation does not change what the word is.
+  ExpectRenderings({
+      {u"Restart the daemons now", u"Restart the daemons now"},
+      {u"It keeps the uploads.", u"It keeps the uploads."},
+      {u"Clear the cache.", u"Clear the cache."},
+      {u"Run it with CMake, then test", u"Run it with CMake, then test"},
+      {u"See mount(8) for more", u"See mount(8) for more"},
+      {u"kore ha cache. desu", u"これ は cache. です"},
+  });
+}
+
 TEST(PackagedListBehaviour, ToAfterAVerbOrAdjectiveIsEnglish) {
   // Words that take "to" keep it English from the start; the words after it ("open",
   // "read") read as romaji too, so nothing later turns "と" back.

@@ -13,6 +13,16 @@ namespace {
 constexpr std::u16string_view SentenceOpeners[] = {
     u"hey",    u"hi",    u"hello", u"oh",     u"wow",   u"yeah", u"yes", u"well", u"so",   u"hmm", u"ah",
     u"ooh",    u"oops",  u"thanks", u"sorry", u"please", u"dear", u"yay", u"whoa", u"nope", u"yep"};
+// Capitalised at the start of a line, these open an English sentence: function words and the
+// verbs that begin instructions. Names ("Linux") are not among them: "Linux to Windows" keeps
+// its particle.
+constexpr std::u16string_view SentenceStarters[] = {
+    u"the",  u"this",  u"these", u"those", u"that", u"it",    u"its",   u"if",    u"when",  u"while",
+    u"with", u"without", u"must", u"should", u"can", u"may",  u"will",  u"would", u"could", u"do",
+    u"does", u"is",    u"are",   u"was",   u"were", u"only",  u"all",   u"each",  u"every", u"some",
+    u"any",  u"for",   u"in",    u"on",    u"at",   u"by",    u"from",  u"an",    u"you",   u"we",
+    u"they", u"there", u"here",  u"also",  u"then", u"otherwise", u"use", u"see", u"set",   u"show",
+    u"run",  u"try",   u"make",  u"let",   u"note", u"print", u"what",  u"how",   u"why",   u"where"};
 constexpr std::u16string_view Interjections[] = {u"oh",  u"wow",  u"yeah", u"ooh", u"oops",
                                                  u"whoa", u"woah", u"yay", u"hmm", u"hey"};
 
@@ -58,8 +68,10 @@ bool IsShortContraction(std::u16string_view word) {
          std::all_of(tail.begin(), tail.end(), IsAsciiLetter);
 }
 
+// Words of English prose: letters with their punctuation, and the numbers, brackets and
+// quotes that technical prose puts around them ("(see", "lsblk(8)", "\"name\"", "and/or").
 bool IsSentenceWord(std::u16string_view word) {
-  constexpr std::u16string_view Allowed = u"!',-.:;?";
+  constexpr std::u16string_view Allowed = u"!',-.:;?()\"/";
   bool letter = false;
   for (char16_t c : word) {
     if (IsAsciiLetter(c)) {
@@ -116,6 +128,9 @@ bool IsEnglishSentence(std::u16string_view text) {
   if (words.size() == 1) {
     const std::u16string word = Normalize(words[0]);
     if (lineStart && IsSentenceOpener(word)) return true;
+    if (lineStart && IsAsciiUpper(words[0][0]) && InTable(word, SentenceStarters) &&
+        std::all_of(words[0].begin() + 1, words[0].end(), [](char16_t c) { return !IsAsciiUpper(c); }))
+      return true;
     if (IsInterjection(word)) return true;
     return lineStart && IsShortContraction(words[0]);
   }

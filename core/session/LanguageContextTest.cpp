@@ -68,6 +68,14 @@ TEST(LanguageContextTest, EnglishSentenceBeforeTheCaret) {
       {u"I am", false},
       {u"a_b c ", false},         // "_" is not a sentence character
       {u"version 2 ", false},     // every word needs a letter
+      {u"With ", true},           // a capitalised function word or instruction opens a line
+      {u"Try ", true},
+      {u"try ", false},
+      {u"TRY ", false},
+      {u"Linux ", false},         // a name does not
+      {u"日本With ", false},
+      {u"see mount(8) or ", true},  // brackets, quotes and slashes of technical prose
+      {u"(as \"root\" and/or ", true},
       {u"it works! ", true},
       {u" ", false},
       {u"", false},

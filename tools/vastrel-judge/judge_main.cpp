@@ -18,7 +18,9 @@
 #include "core/composition/RomajiTypoCorrector.h"
 #include "core/composition/WordJudge.h"
 #include "core/dictionaries/EnglishPhraseSpacing.h"
+#include "core/support/Unicode.h"
 #include "core/support/Utf.h"
+#include "CorpusScore.h"
 
 namespace {
 
@@ -30,7 +32,10 @@ int Usage() {
                "  --words  one word per line, report \"word<TAB>rendering\" (single words of letters only)\n"
                "  --segments  print the units and segments of each line\n"
                "  --check  lines \"typed<TAB>expected\"; prints misses and the share rendered as expected\n"
-               "  --min PERCENT  with --check: exit with status 1 when fewer are right\n";
+               "  --min PERCENT  with --check: exit with status 1 when fewer are right\n"
+               "  --score  lines \"typed<TAB>expected<TAB>kind\"; exact, lenient and detection figures per kind\n"
+               "           and per ASCII token class (--misses: print the lines whose tokens differ;\n"
+               "           --min: exit with status 1 when fewer lines have their tokens right)\n";
   return 2;
 }
 
@@ -47,7 +52,7 @@ bool ReadLines(std::istream& in, std::vector<std::string>& lines) {
 
 int main(int argc, char** argv) {
   vastrel::JudgeContext context;
-  bool words = false, check = false, segmentsOut = false;
+  bool words = false, check = false, segmentsOut = false, score = false, misses = false;
   std::optional<double> minimum;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
@@ -60,6 +65,10 @@ int main(int argc, char** argv) {
       words = true;
     } else if (a == "--segments") {
       segmentsOut = true;
+    } else if (a == "--score") {
+      score = true;
+    } else if (a == "--misses") {
+      misses = true;
     } else if (a == "--check") {
       check = true;
     } else if (a == "--min" && i + 1 < argc) {
@@ -110,6 +119,34 @@ int main(int argc, char** argv) {
     std::vector<std::u16string> list;
     for (const auto& l : lines) list.push_back(vastrel::ToUtf16(l));
     std::cout << vastrel::ToUtf8(vastrel::WordJudge::JudgeAll(*detector, list));
+    return 0;
+  }
+  if (score) {
+    vastrel::judge::CorpusScore scores;
+    const auto romaji = detector->SharedRomaji();
+    for (const auto& l : lines) {
+      auto row = vastrel::judge::ParseRow(l);
+      if (!row) continue;
+      const std::u16string got = vastrel::WordJudge::JudgeLine(*detector, row->Typed, context);
+      // The converter alone: every key through the romaji table, as kana, no detection.
+      std::u16string alone;
+      if (row->Kind == u"japanese") {
+        std::vector<vastrel::CompositionUnit> units;
+        std::u16string pending;
+        detector->TypeText(row->Typed, units, pending);
+        for (const auto& u : units) alone += u.Kana;
+        alone += romaji->ConvertLenient(pending, true);
+      }
+      const bool tokensDiffer = scores.Add(*row, got, alone);
+      if (misses && (tokensDiffer || got != row->Expected))
+        std::cout << (tokensDiffer ? "TOKENS\t" : "OTHER\t") << vastrel::ToUtf8(row->Typed) << "\n  want\t"
+                  << vastrel::ToUtf8(row->Expected) << "\n  got\t" << vastrel::ToUtf8(got) << "\n";
+    }
+    std::cout << scores.Report();
+    if (minimum && scores.DetectionShare() < *minimum) {
+      std::cerr << "vastrel-judge: below the minimum of " << *minimum << "%\n";
+      return 1;
+    }
     return 0;
   }
   size_t total = 0, right = 0;
