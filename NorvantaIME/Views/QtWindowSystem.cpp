@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QFont>
 #include <QTimer>
 
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "NorvantaIME/Runtime/NativeCore.h"
 #include "NorvantaIME/Runtime/NorvantaConverter.h"
 #include "NorvantaIME/Settings/AppInformation.h"
 #include "NorvantaIME/Settings/AppProfilesForm.h"
@@ -21,7 +23,9 @@
 #include "NorvantaIME/Settings/SettingsWindowController.h"
 #include "NorvantaIME/Setup/InputSourceKeeper.h"
 #include "NorvantaIME/Views/SettingsWindow.h"
+#include "NorvantaIME/Setup/WhatsNew.h"
 #include "platform/Bundle.h"
+#include "platform/UserDefaults.h"
 #include "platform/WindowList.h"
 
 namespace norvanta::views {
@@ -61,6 +65,16 @@ bool waylandAnswers(const char* name) {
 }
 
 std::atomic<bool> wakePending{false};
+
+// The open panel of the user dictionary's file import.
+std::optional<std::filesystem::path> chooseImportFile() {
+  QFileDialog dialog(nullptr, QString::fromUtf8(UserDictionaryForm::kPanelMessage));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setLabelText(QFileDialog::Accept, QString::fromUtf8(UserDictionaryForm::kPanelPrompt));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return std::filesystem::path(dialog.selectedFiles().front().toStdString());
+}
 
 }  // namespace
 
@@ -119,7 +133,7 @@ void runQtEventLoop(platform::MainQueue& queue) {
   wakePending = false;
 }
 
-void QtWindowSystem::showSettings() {
+void QtWindowSystem::showSettingsTab(std::string_view label) {
   if (!ensureApplication()) {
     log_.write("設定ウィンドウを開けません: 画面 (DISPLAY または WAYLAND_DISPLAY) がありません");
     return;
@@ -145,10 +159,28 @@ void QtWindowSystem::showSettings() {
     parts.running = running;
     parts.ownIdentifier = platform::mainBundle().identifier().value_or("");
     parts.windows = &platform::processWindowList();
+    // Until the import of other input methods is part of the program, its menu says so plainly.
+    static UnavailableUserDictionaryImport import;
+    parts.userDictionary.import = &import;
+    parts.userDictionary.mainQueue = &platform::mainQueue();
+    parts.userDictionary.forget = [](const AutoWord& word) { return NativeCore::shared().autoDictionaryForget(word); };
+    parts.userDictionary.chooseFile = [] { return chooseImportFile(); };
+    parts.builtInPhrases = NativeCore::shared().builtInPhrases();
+    parts.about.bundle = &platform::mainBundle();
+    parts.about.defaults = &platform::standardUserDefaults();
+    parts.about.packagedEntries = [] { return whatsnew::packagedEntries(); };
+    parts.about.showWhatsNew = [](const std::vector<WhatsNewEntry>& entries) {
+      platform::systemLog().write("新しい機能のウィンドウはこの版にはありません (" + std::to_string(entries.size()) +
+                                  " 件のお知らせ)");
+    };
     return new SettingsWindow(std::move(parts));
   }();
   (void)window;
-  controller.showSettings();
+  if (label.empty()) {
+    controller.showSettings();
+  } else {
+    controller.showTab(label);
+  }
   // Shown from the queue's own loop: hand the thread to Qt's loop, which pumps the queue.
   if (!inQtLoop_) {
     inQtLoop_ = true;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "NorvantaIME/Runtime/AutoDictionaryNotifier.h"
 #include "NorvantaIME/Runtime/InputControllerStartup.h"
 #include "platform/MainQueue.h"
 #include "platform/SystemLog.h"
@@ -22,10 +23,15 @@ bool ensureApplication();
 // Runs Qt's event loop with `queue` pumped inside it until the queue is stopped.
 void runQtEventLoop(platform::MainQueue& queue);
 
-class QtWindowSystem final : public WindowSystem {
+class QtWindowSystem final : public WindowSystem, public SettingsTabs {
  public:
   explicit QtWindowSystem(platform::SystemLog& log, platform::MainQueue& queue) : log_(log), queue_(queue) {}
-  void showSettings() override;
+  void showSettings() override { showSettingsTab({}); }
+  // A registration notice's click.
+  void showEnglishWords() override { showSettingsTab("英単語"); }
+  void showUserDictionary() override { showSettingsTab("ユーザー辞書"); }
+  // The window on the tab with this label; none keeps the tab selected last.
+  void showSettingsTab(std::string_view label);
   bool takeOverRequested() override;
   void run(platform::MainQueue& queue) override { runQtEventLoop(queue); }
 

@@ -28,6 +28,10 @@
 #include <filesystem>
 
 #include "NorvantaIME/Settings/SettingsModel.h"
+#include "NorvantaIME/Views/AboutPage.h"
+#include "NorvantaIME/Views/EnglishWordsPage.h"
+#include "NorvantaIME/Views/PhrasesPage.h"
+#include "NorvantaIME/Views/UserDictionaryPage.h"
 
 namespace norvanta::views {
 
@@ -113,6 +117,10 @@ SettingsWindow::SettingsWindow(Parts parts) : parts_(std::move(parts)) {
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
   conversion_ = std::make_unique<ConversionSettingsForm>(*parts_.model, parts_.resetLearning);
   apps_ = std::make_unique<AppProfilesForm>(*parts_.model, *parts_.appInfo, parts_.running, parts_.ownIdentifier);
+  userDictionary_ = std::make_unique<UserDictionaryForm>(*parts_.model, parts_.userDictionary);
+  englishWords_ = std::make_unique<EnglishWordsForm>(*parts_.model);
+  phrases_ = std::make_unique<PhrasesForm>(*parts_.model, parts_.builtInPhrases);
+  about_ = std::make_unique<AboutForm>(parts_.about);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -147,6 +155,15 @@ SettingsWindow::SettingsWindow(Parts parts) : parts_(std::move(parts)) {
       page = new QWidget;
       appsLayout_ = new QVBoxLayout(page);
       appsLayout_->setContentsMargins(0, 0, 0, 0);
+    } else if (std::string_view(tab.label) == "英単語") {
+      page = englishWordsPage_ = new EnglishWordsPage(*parts_.model, *englishWords_);
+    } else if (std::string_view(tab.label) == "ユーザー辞書") {
+      page = userDictionaryPage_ = new UserDictionaryPage(*parts_.model, *userDictionary_);
+    } else if (std::string_view(tab.label) == "定型文") {
+      page = phrasesPage_ = new PhrasesPage(*parts_.model, *phrases_);
+      phrasesPage_->heightChanged = [this] { fitToTab(); };
+    } else if (std::string_view(tab.label) == "このアプリについて") {
+      page = aboutPage_ = new AboutPage(*about_);
     } else {
       page = placeholderPage(tab);
     }
@@ -198,6 +215,9 @@ SettingsWindow::SettingsWindow(Parts parts) : parts_(std::move(parts)) {
 
 SettingsWindow::~SettingsWindow() {
   for (auto& stop : unobserve_) stop();
+  // The pages go before the forms they draw, which are members.
+  QObject::disconnect(tabs_, nullptr, this, nullptr);
+  delete tabs_;
   if (parts_.controller->surface() == this) parts_.controller->attach(nullptr);
   if (parts_.windows != nullptr) parts_.windows->remove(windowId_);
 }
