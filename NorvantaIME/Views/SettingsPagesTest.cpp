@@ -23,6 +23,7 @@
 #include <deque>
 #include <filesystem>
 
+#include "NorvantaIME/Runtime/AutoDictionaryNotifier.h"
 #include "NorvantaIME/Settings/SettingsModel.h"
 #include "NorvantaIME/Settings/testdata/PrivateCore.h"
 #include "NorvantaIME/Settings/testdata/SettingsTestSupport.h"
@@ -34,6 +35,7 @@
 #include "platform/Bundle.h"
 #include "platform/MainQueue.h"
 #include "platform/UserDefaults.h"
+#include "platform/UserNotificationCenter.h"
 
 namespace norvanta::views {
 namespace settings_pages_test {
@@ -322,6 +324,42 @@ TEST_F(SettingsPagesTest, TheAboutPageShowsTheVersionAndStoresTheWhatsNewSwitch)
   QTest::mouseClick(page->whatsNewButton(), Qt::LeftButton);
   EXPECT_EQ(pages.whatsNewShown.size(), 1u);
   pages.photograph("about.png");
+}
+
+TEST_F(SettingsPagesTest, ClickingARegistrationNoticeOpensTheWindowAtTheTabThatListsTheWords) {
+  SettingsModel& m = model();
+  PagesWindow pages(m);
+  platform::FakeUserNotificationCenter center;
+  center.status = platform::NotificationAuthorization::authorized;
+  platform::FakeSystemLog log;
+  AutoDictionaryNotifier::Setup setup;
+  setup.mainQueue = &pages.queue;
+  setup.center = &center;
+  setup.log = &log;
+  setup.tabs = pages.controller.get();
+  AutoDictionaryNotifier notifier(setup);
+  center.setDelegate(&notifier);
+  struct Case {
+    AutoWord word;
+    const char* tab;
+  };
+  const Case cases[] = {{{AutoWordKind::english, u"git", u"git"}, "英単語"},
+                        {{AutoWordKind::word, u"すし", u"寿司"}, "ユーザー辞書"},
+                        {{AutoWordKind::japanese, u"sake", u"sake"}, "英単語"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tab);
+    pages.show("一般");
+    pages.window->hide();
+    const size_t before = center.added.size();
+    notifier.enqueue(c.word);
+    pages.queue.runFor(AutoDictionaryNotifier::kBatchWindow);
+    ASSERT_EQ(center.added.size(), before + 1);
+    center.click(before);
+    pages.queue.runDue();
+    processQt();
+    EXPECT_TRUE(pages.window->isVisible());
+    EXPECT_EQ(pages.window->tabs()->currentIndex(), settingsTabIndex(c.tab));
+  }
 }
 
 }  // namespace settings_pages_test

@@ -31,6 +31,7 @@
 #include "NorvantaIME/Views/AboutPage.h"
 #include "NorvantaIME/Views/EnglishWordsPage.h"
 #include "NorvantaIME/Views/PhrasesPage.h"
+#include "NorvantaIME/Views/SettingsPageParts.h"
 #include "NorvantaIME/Views/UserDictionaryPage.h"
 
 namespace norvanta::views {
@@ -61,27 +62,9 @@ QPixmap fadedPixmap(const QIcon& icon, int size, bool faded) {
   return out;
 }
 
-QLabel* note(const QString& text) {
-  auto* label = new QLabel(text);
-  label->setWordWrap(true);
-  label->setStyleSheet("color: #6e6e73;");
-  QFont f = label->font();
-  f.setPointSizeF(f.pointSizeF() * 0.92);
-  label->setFont(f);
-  return label;
-}
-
-QLabel* banner() {
-  auto* label = new QLabel;
-  label->setWordWrap(true);
-  label->setStyleSheet("color: #e07000; padding: 0 20px 12px 20px;");
-  return label;
-}
-
-void setBanner(QLabel* label, const std::optional<std::string>& message) {
-  label->setVisible(message.has_value());
-  if (message) label->setText(QString::fromUtf8("⚠ ") + q(*message));
-}
+QLabel* note(const QString& text) { return noteLabel(text); }
+QLabel* banner() { return bannerLabel(); }
+void setBanner(QLabel* label, const std::optional<std::string>& message) { showBanner(label, message); }
 
 QWidget* appLabel(const AppLabelModel& model) {
   auto* box = new QWidget;
