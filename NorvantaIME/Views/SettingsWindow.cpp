@@ -214,22 +214,7 @@ QWidget* SettingsWindow::formPage(const std::vector<FormSection>& sections) {
     auto* rows = new QVBoxLayout(group);
     for (const auto& item : section.items) {
       if (const auto* toggle = std::get_if<SettingToggle>(&item)) {
-        auto* box = new QCheckBox(q(toggle->title));
-        rows->addWidget(box);
-        QLabel* detail = nullptr;
-        if (toggle->detail) {
-          detail = note(q(*toggle->detail));
-          detail->setContentsMargins(24, 0, 0, 4);
-          rows->addWidget(detail);
-        }
-        const SettingToggle t = *toggle;
-        QObject::connect(box, &QCheckBox::toggled, box, [t](bool on) { t.setOn(on); });
-        refreshers_.push_back([box, detail, t] {
-          QSignalBlocker block(box);
-          box->setChecked(t.isOn());
-          box->setEnabled(t.isEnabled());
-          if (detail != nullptr) detail->setEnabled(t.isEnabled());
-        });
+        addToggleRow(rows, *toggle, refreshers_);
       } else if (const auto* picker = std::get_if<FlipKeyPicker>(&item)) {
         auto* line = new QHBoxLayout;
         auto* combo = new QComboBox;
