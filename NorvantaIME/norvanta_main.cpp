@@ -69,6 +69,8 @@ int main(int argc, char** argv) {
 #ifdef NORVANTA_HAS_WINDOWS
   // The windows' toolkit starts with the first window, and only on a desktop.
   static norvanta::views::QtWindowSystem windows(platform::systemLog(), platform::mainQueue());
+  // A click on a registration notice opens the settings at the tab that lists the words.
+  norvanta::AutoDictionaryNotifier::shared().setSettingsTabs(&windows);
   const int status = norvanta::runInputMethodServer(core, &windows, transport);
 #else
   const int status = norvanta::runInputMethodServer(core, nullptr, transport);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "platform/DesktopNotificationCenter.h"
 #include "platform/SystemLog.h"
 
 namespace platform {
@@ -11,7 +12,12 @@ void LogUserNotificationCenter::requestAuthorization(AuthorizationHandler done) 
 }
 
 void LogUserNotificationCenter::add(const NotificationRequest& request) {
-  systemLog().write(request.title + ": " + request.body);
+  // The log's prefix already names the application, which is what the title says.
+  if (std::string(kLogPrefix) == request.title + ": ") {
+    systemLog().write(request.body);
+  } else {
+    systemLog().write(request.title + ": " + request.body);
+  }
 }
 
 void LogUserNotificationCenter::setDelegate(UserNotificationDelegate* delegate) {
@@ -25,8 +31,12 @@ std::atomic<UserNotificationCenter*> testCenter{nullptr};
 
 UserNotificationCenter& userNotificationCenter() {
   if (auto* c = testCenter.load()) return *c;
-  static LogUserNotificationCenter center;
-  return center;
+  // Chosen once: without a session bus there is no desktop to show a notice.
+  static UserNotificationCenter* center = []() -> UserNotificationCenter* {
+    if (sessionBusAvailable()) return new DesktopNotificationCenter("Norvanta", systemLog());
+    return new LogUserNotificationCenter;
+  }();
+  return *center;
 }
 
 void setUserNotificationCenterForTesting(UserNotificationCenter* center) { testCenter.store(center); }

@@ -36,8 +36,7 @@ class UserNotificationCenter {
   virtual void setDelegate(UserNotificationDelegate* delegate) = 0;
 };
 
-// There is no desktop notification service to rely on here: notices go to the system log,
-// and leave is always given.
+// Without a desktop session: notices go to the system log, and leave is always given.
 class LogUserNotificationCenter final : public UserNotificationCenter {
  public:
   NotificationAuthorization authorizationStatus() const override { return NotificationAuthorization::authorized; }

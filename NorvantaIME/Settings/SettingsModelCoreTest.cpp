@@ -3,13 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "NorvantaIME/Runtime/NativeCore.h"
-#include "NorvantaIME/Runtime/testdata/TestFolder.h"
 #include "NorvantaIME/Settings/SettingsModel.h"
+#include "NorvantaIME/Settings/testdata/PrivateCore.h"
 #include "platform/NotificationBus.h"
-#include "platform/SystemLog.h"
 #include "platform/Workspace.h"
 
 namespace norvanta {
@@ -17,45 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A private copy of the bundle's core on a data folder of its own: the core fixes its folder
-// the first time it looks, so a copy another test already loaded would use that test's folder.
-class PrivateCore {
- public:
-  PrivateCore() {
-    if (const char* previous = std::getenv("VASTREL_DATA_DIR")) previous_ = previous;
-    fs::create_directories(data());
-    setenv("VASTREL_DATA_DIR", data().c_str(), 1);
-    const fs::path copy = folder_.path() / "libVastrelNative.so";
-    fs::copy_file(std::string(NORVANTA_BUNDLE_DIR) + "/Frameworks/libVastrelNative.so", copy);
-    core_ = std::make_unique<NativeCore>(copy.string(), log_);
-  }
-  ~PrivateCore() {
-    core_.reset();
-    if (previous_) {
-      setenv("VASTREL_DATA_DIR", previous_->c_str(), 1);
-    } else {
-      unsetenv("VASTREL_DATA_DIR");
-    }
-  }
-  fs::path data() const { return folder_.path() / "data"; }
-  const NativeCore& core() const { return *core_; }
-
- private:
-  std::optional<std::string> previous_;
-  testing::TestFolder folder_;
-  platform::FakeSystemLog log_;
-  std::unique_ptr<NativeCore> core_;
-};
-
-// Types ASCII letters into a session; the reply to the last key.
-std::optional<SessionResult> typeLetters(const NativeCore& core, SessionHandle session, std::string_view letters) {
-  std::optional<SessionResult> last;
-  for (char c : letters) {
-    const int vk = c == ' ' ? 0x20 : (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
-    last = core.handleKey(session, vk, c, 0, std::nullopt, std::nullopt);
-  }
-  return last;
-}
+using testing::PrivateCore;
+using testing::typeLetters;
 
 class SettingsModelCoreTest : public ::testing::Test {
  protected:

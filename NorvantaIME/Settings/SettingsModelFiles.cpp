@@ -201,12 +201,17 @@ bool SettingsModel::saveUserWords() {
     }
   };
   const auto& entries = userWords.get();
+  size_t broken = 0;
   for (size_t i = 0; i < entries.size(); ++i) {
     keepLinesUpTo(i);
     const std::u16string reading = trimmedOfBlanks(entries[i].reading);
     const std::u16string word = trimmedOfBlanks(entries[i].word);
     if (kanakanji::characterCount(reading) < 2 || word.empty()) continue;
-    if (breaksUserDictionaryLine(reading) || breaksUserDictionaryLine(word)) continue;
+    // Written, it would split its line: left out, and the banner says so.
+    if (breaksUserDictionaryLine(reading) || breaksUserDictionaryLine(word)) {
+      ++broken;
+      continue;
+    }
     text += reading;
     text += u'\t';
     text += word;
@@ -214,6 +219,10 @@ bool SettingsModel::saveUserWords() {
   }
   keepLinesUpTo(SIZE_MAX);
   if (!writeListFile(text, path)) return false;
+  if (broken > 0) {
+    errorMessage = "userdict.txt に書けない語 (読みか単語にタブや改行があるもの) を " + std::to_string(broken) +
+                   " 件飛ばしました。";
+  }
   announceChange();
   return true;
 }

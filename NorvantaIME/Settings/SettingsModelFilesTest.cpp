@@ -76,6 +76,9 @@ TEST_F(SettingsModelFilesTest, TabsAndLineBreaksAreRefusedWhenAWordIsAdded) {
   m.userWords = entries;
   ASSERT_TRUE(m.saveUserWords());
   EXPECT_EQ(read("userdict.txt"), std::string(kBom) + kHeader + "\nとうきょう\t東京\n");
+  // ... and the banner says what was left out.
+  ASSERT_TRUE(m.errorMessage.get());
+  EXPECT_EQ(*m.errorMessage.get(), "userdict.txt に書けない語 (読みか単語にタブや改行があるもの) を 2 件飛ばしました。");
 }
 
 TEST_F(SettingsModelFilesTest, AFileThatIsThereButUnreadableIsShownAndNeverSavedOver) {

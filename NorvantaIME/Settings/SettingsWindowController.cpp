@@ -9,16 +9,12 @@ const std::array<SettingsTab, 8>& settingsTabs() {
   static const std::array<SettingsTab, 8> tabs = {{
       {"一般", "gearshape", "preferences-system", true, nullptr},
       {"変換", "character.book.closed", "accessories-dictionary", true, nullptr},
-      {"英単語", "textformat.abc", "format-text-bold", false,
-       "英語として扱う語と日本語として扱う語の一覧を、ここで見て直せるようになります。"},
-      {"ユーザー辞書", "book", "x-office-address-book", false,
-       "読みと単語の組を登録・削除し、ほかの入力方式の辞書を読み込めるようになります。"},
-      {"定型文", "text.bubble", "insert-text", false,
-       "Tab で呼び出す定型文を登録し、組み込みの定型文を見られるようになります。"},
+      {"英単語", "textformat.abc", "format-text-bold", true, nullptr},
+      {"ユーザー辞書", "book", "x-office-address-book", true, nullptr},
+      {"定型文", "text.bubble", "insert-text", true, nullptr},
       {"アプリ", "square.grid.2x2", "applications-other", true, nullptr},
       {"記録", "chart.bar", "x-office-spreadsheet", true, nullptr},
-      {"このアプリについて", "info.circle", "help-about", false,
-       "版数・クレジットと、新しい機能のお知らせの設定がここに入ります。"},
+      {"このアプリについて", "info.circle", "help-about", true, nullptr},
   }};
   return tabs;
 }

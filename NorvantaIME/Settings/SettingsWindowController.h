@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "NorvantaIME/Runtime/AutoDictionaryNotifier.h"
 #include "platform/WindowList.h"
 
 namespace platform {
@@ -47,7 +48,8 @@ class SettingsWindowSurface {
   virtual uint64_t windowId() const = 0;
 };
 
-class SettingsWindowController final {
+// Also where a registration notice's click leads.
+class SettingsWindowController final : public SettingsTabs {
  public:
   struct Services {
     SettingsModel* model = nullptr;
@@ -66,8 +68,8 @@ class SettingsWindowController final {
 
   // Re-reads the settings and brings the window to the front on the tab selected last.
   void showSettings();
-  void showEnglishWords() { showTab("英単語"); }
-  void showUserDictionary() { showTab("ユーザー辞書"); }
+  void showEnglishWords() override { showTab("英単語"); }
+  void showUserDictionary() override { showTab("ユーザー辞書"); }
   void showStatistics() { showTab("記録"); }
   // showSettings(), then the first tab with exactly this label; an unknown label keeps the tab.
   void showTab(std::string_view label);

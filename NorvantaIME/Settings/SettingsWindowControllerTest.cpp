@@ -59,8 +59,8 @@ TEST(SettingsTabsTest, TheEightTabsInTheirOrderWithTheirSymbols) {
     EXPECT_EQ(tabs[i].label, expected[i].first);
     EXPECT_EQ(tabs[i].symbol, expected[i].second);
     EXPECT_NE(std::string(tabs[i].iconName), "");
-    // The general, conversion, application and statistics tabs are built; the others say what they will hold.
-    EXPECT_EQ(tabs[i].built, i == 0 || i == 1 || i == 5 || i == 6) << i;
+    // Every tab is built.
+    EXPECT_TRUE(tabs[i].built) << i;
     EXPECT_EQ(tabs[i].placeholder == nullptr, tabs[i].built) << i;
   }
   EXPECT_EQ(settingsTabIndex("ユーザー辞書"), 3);

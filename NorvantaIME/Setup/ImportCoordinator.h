@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "NorvantaIME/Settings/UserDictionaryImport.h"
 #include "NorvantaIME/Setup/ImportFileReader.h"
 
 namespace platform {
@@ -24,29 +25,6 @@ namespace norvanta {
 
 class NativeCore;
 class SettingsModel;
-
-enum class ImportSource { vastrel, macOS, google, file };
-inline constexpr ImportSource kAllImportSources[] = {ImportSource::vastrel, ImportSource::macOS,
-                                                     ImportSource::google, ImportSource::file};
-std::string_view rawValue(ImportSource source);
-std::optional<ImportSource> importSourceFromRawValue(std::string_view raw);
-std::u16string_view displayName(ImportSource source);
-
-struct ImportPreview {
-  ImportSource source = ImportSource::file;
-  std::u16string message;
-  int newCount = 0;
-  int duplicates = 0;
-  std::vector<ImportedWord> words;  // what an import adds; empty for the predecessor
-};
-
-struct ImportFailure {
-  std::u16string message;
-  bool offerFile = false;  // the message tells the user to import an exported file instead
-  bool operator==(const ImportFailure&) const = default;
-};
-
-using ImportPreviewResult = std::variant<ImportPreview, ImportFailure>;
 
 // The counts the core reports for the predecessor's data; every key is required.
 struct VastrelImportSummary {
@@ -82,7 +60,7 @@ inline constexpr const char* kAutoImportedOtherIMEsKey = "AutoImportedOtherIMEs"
 inline constexpr const char* kAutoImportNoticeShownKey = "AutoImportNoticeShown";
 inline constexpr const char16_t* kImportNoticeTitle = u"辞書と学習データを引き継ぎました";
 
-class ImportCoordinator final {
+class ImportCoordinator final : public UserDictionaryImport {
  public:
   struct Services {
     SettingsModel* model = nullptr;
@@ -107,8 +85,9 @@ class ImportCoordinator final {
   // The notice's window for the shared coordinator; set by the window layer when it exists.
   static void setSharedNoticePresenter(ImportNoticePresenter* presenter, std::function<void()> openUserDictionary);
 
-  ImportPreviewResult preview(ImportSource source, const std::optional<std::filesystem::path>& url = std::nullopt);
-  std::u16string performImport(const ImportPreview& preview);
+  ImportPreviewResult preview(ImportSource source,
+                              const std::optional<std::filesystem::path>& url = std::nullopt) override;
+  std::u16string performImport(const ImportPreview& preview) override;
   // (added, duplicates)
   std::pair<int, int> addWords(const std::vector<ImportedWord>& words);
 

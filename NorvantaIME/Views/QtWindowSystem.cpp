@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QApplication>
+#include <QFileDialog>
 #include <QFont>
 #include <QTimer>
 
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "NorvantaIME/Runtime/NativeCore.h"
 #include "NorvantaIME/Runtime/NorvantaConverter.h"
 #include "NorvantaIME/Settings/AppInformation.h"
 #include "NorvantaIME/Settings/AppProfilesForm.h"
@@ -29,7 +31,9 @@
 #include "NorvantaIME/Views/SettingsWindow.h"
 #include "NorvantaIME/Views/TypingStatsPage.h"
 #include "NorvantaIME/Views/TypingStatsWindow.h"
+#include "NorvantaIME/Setup/WhatsNew.h"
 #include "platform/Bundle.h"
+#include "platform/UserDefaults.h"
 #include "platform/WindowList.h"
 
 namespace norvanta::views {
@@ -69,6 +73,16 @@ bool waylandAnswers(const char* name) {
 }
 
 std::atomic<bool> wakePending{false};
+
+// The open panel of the user dictionary's file import.
+std::optional<std::filesystem::path> chooseImportFile() {
+  QFileDialog dialog(nullptr, QString::fromUtf8(UserDictionaryForm::kPanelMessage));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setLabelText(QFileDialog::Accept, QString::fromUtf8(UserDictionaryForm::kPanelPrompt));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return std::filesystem::path(dialog.selectedFiles().front().toStdString());
+}
 
 }  // namespace
 
@@ -185,6 +199,18 @@ void ensureSettingsWindow() {
       };
       return new TypingStatsPage(std::move(services), StatsAppInfoLookup::shared());
     };
+    parts.userDictionary.import = &ImportCoordinator::shared();
+    parts.userDictionary.mainQueue = &platform::mainQueue();
+    parts.userDictionary.forget = [](const AutoWord& word) { return NativeCore::shared().autoDictionaryForget(word); };
+    parts.userDictionary.chooseFile = [] { return chooseImportFile(); };
+    parts.builtInPhrases = NativeCore::shared().builtInPhrases();
+    parts.about.bundle = &platform::mainBundle();
+    parts.about.defaults = &platform::standardUserDefaults();
+    parts.about.packagedEntries = [] { return whatsnew::packagedEntries(); };
+    parts.about.showWhatsNew = [](const std::vector<WhatsNewEntry>& entries) {
+      platform::systemLog().write("新しい機能のウィンドウはこの版にはありません (" + std::to_string(entries.size()) +
+                                  " 件のお知らせ)");
+    };
     return new SettingsWindow(std::move(parts));
   }();
   (void)window;
@@ -216,17 +242,14 @@ void QtWindowSystem::takeOverRunLoop() {
   queue_.stop();
 }
 
-void QtWindowSystem::showSettings() {
+void QtWindowSystem::showSettingsTab(std::string_view label) {
   if (!windowsAvailable("設定ウィンドウ")) return;
   ensureSettingsWindow();
-  settingsController().showSettings();
-  takeOverRunLoop();
-}
-
-void QtWindowSystem::showUserDictionary() {
-  if (!ensureApplication()) return;
-  ensureSettingsWindow();
-  settingsController().showUserDictionary();
+  if (label.empty()) {
+    settingsController().showSettings();
+  } else {
+    settingsController().showTab(label);
+  }
   takeOverRunLoop();
 }
 

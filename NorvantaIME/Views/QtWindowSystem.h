@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "NorvantaIME/Runtime/AutoDictionaryNotifier.h"
 #include "NorvantaIME/Runtime/InputControllerStartup.h"
 #include "NorvantaIME/Setup/ImportCoordinator.h"
 #include "platform/MainQueue.h"
@@ -23,14 +24,18 @@ bool ensureApplication();
 // Runs Qt's event loop with `queue` pumped inside it until the queue is stopped.
 void runQtEventLoop(platform::MainQueue& queue);
 
-// Also shows the import notice after the automatic import, as a message box.
-class QtWindowSystem final : public WindowSystem, public ImportNoticePresenter {
+// Also shows the import notice after the automatic import, as a message box, and opens the tab a
+// registration notice's click names.
+class QtWindowSystem final : public WindowSystem, public ImportNoticePresenter, public SettingsTabs {
  public:
   QtWindowSystem(platform::SystemLog& log, platform::MainQueue& queue);
-  void showSettings() override;
+  void showSettings() override { showSettingsTab({}); }
   void showStatistics() override;
-  // The settings window on its user-dictionary tab.
-  void showUserDictionary();
+  // A registration notice's click; the import notice's second button.
+  void showEnglishWords() override { showSettingsTab("英単語"); }
+  void showUserDictionary() override { showSettingsTab("ユーザー辞書"); }
+  // The window on the tab with this label; none keeps the tab selected last.
+  void showSettingsTab(std::string_view label);
   bool takeOverRequested() override;
   void run(platform::MainQueue& queue) override { runQtEventLoop(queue); }
   bool present(const std::u16string& title, const std::u16string& text,

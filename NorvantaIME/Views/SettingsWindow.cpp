@@ -28,6 +28,11 @@
 #include <filesystem>
 
 #include "NorvantaIME/Settings/SettingsModel.h"
+#include "NorvantaIME/Views/AboutPage.h"
+#include "NorvantaIME/Views/EnglishWordsPage.h"
+#include "NorvantaIME/Views/PhrasesPage.h"
+#include "NorvantaIME/Views/SettingsPageParts.h"
+#include "NorvantaIME/Views/UserDictionaryPage.h"
 
 namespace norvanta::views {
 
@@ -57,27 +62,9 @@ QPixmap fadedPixmap(const QIcon& icon, int size, bool faded) {
   return out;
 }
 
-QLabel* note(const QString& text) {
-  auto* label = new QLabel(text);
-  label->setWordWrap(true);
-  label->setStyleSheet("color: #6e6e73;");
-  QFont f = label->font();
-  f.setPointSizeF(f.pointSizeF() * 0.92);
-  label->setFont(f);
-  return label;
-}
-
-QLabel* banner() {
-  auto* label = new QLabel;
-  label->setWordWrap(true);
-  label->setStyleSheet("color: #e07000; padding: 0 20px 12px 20px;");
-  return label;
-}
-
-void setBanner(QLabel* label, const std::optional<std::string>& message) {
-  label->setVisible(message.has_value());
-  if (message) label->setText(QString::fromUtf8("⚠ ") + q(*message));
-}
+QLabel* note(const QString& text) { return noteLabel(text); }
+QLabel* banner() { return bannerLabel(); }
+void setBanner(QLabel* label, const std::optional<std::string>& message) { showBanner(label, message); }
 
 QWidget* appLabel(const AppLabelModel& model) {
   auto* box = new QWidget;
@@ -113,6 +100,10 @@ SettingsWindow::SettingsWindow(Parts parts) : parts_(std::move(parts)) {
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
   conversion_ = std::make_unique<ConversionSettingsForm>(*parts_.model, parts_.resetLearning);
   apps_ = std::make_unique<AppProfilesForm>(*parts_.model, *parts_.appInfo, parts_.running, parts_.ownIdentifier);
+  userDictionary_ = std::make_unique<UserDictionaryForm>(*parts_.model, parts_.userDictionary);
+  englishWords_ = std::make_unique<EnglishWordsForm>(*parts_.model);
+  phrases_ = std::make_unique<PhrasesForm>(*parts_.model, parts_.builtInPhrases);
+  about_ = std::make_unique<AboutForm>(parts_.about);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -149,6 +140,15 @@ SettingsWindow::SettingsWindow(Parts parts) : parts_(std::move(parts)) {
       appsLayout_->setContentsMargins(0, 0, 0, 0);
     } else if (i == 6 && parts_.statisticsPage) {
       page = parts_.statisticsPage();
+    } else if (std::string_view(tab.label) == "英単語") {
+      page = englishWordsPage_ = new EnglishWordsPage(*parts_.model, *englishWords_);
+    } else if (std::string_view(tab.label) == "ユーザー辞書") {
+      page = userDictionaryPage_ = new UserDictionaryPage(*parts_.model, *userDictionary_);
+    } else if (std::string_view(tab.label) == "定型文") {
+      page = phrasesPage_ = new PhrasesPage(*parts_.model, *phrases_);
+      phrasesPage_->heightChanged = [this] { fitToTab(); };
+    } else if (std::string_view(tab.label) == "このアプリについて") {
+      page = aboutPage_ = new AboutPage(*about_);
     } else {
       page = placeholderPage(tab);
     }
@@ -200,6 +200,9 @@ SettingsWindow::SettingsWindow(Parts parts) : parts_(std::move(parts)) {
 
 SettingsWindow::~SettingsWindow() {
   for (auto& stop : unobserve_) stop();
+  // The pages go before the forms they draw, which are members.
+  QObject::disconnect(tabs_, nullptr, this, nullptr);
+  delete tabs_;
   if (parts_.controller->surface() == this) parts_.controller->attach(nullptr);
   if (parts_.windows != nullptr) parts_.windows->remove(windowId_);
 }
@@ -213,22 +216,7 @@ QWidget* SettingsWindow::formPage(const std::vector<FormSection>& sections) {
     auto* rows = new QVBoxLayout(group);
     for (const auto& item : section.items) {
       if (const auto* toggle = std::get_if<SettingToggle>(&item)) {
-        auto* box = new QCheckBox(q(toggle->title));
-        rows->addWidget(box);
-        QLabel* detail = nullptr;
-        if (toggle->detail) {
-          detail = note(q(*toggle->detail));
-          detail->setContentsMargins(24, 0, 0, 4);
-          rows->addWidget(detail);
-        }
-        const SettingToggle t = *toggle;
-        QObject::connect(box, &QCheckBox::toggled, box, [t](bool on) { t.setOn(on); });
-        refreshers_.push_back([box, detail, t] {
-          QSignalBlocker block(box);
-          box->setChecked(t.isOn());
-          box->setEnabled(t.isEnabled());
-          if (detail != nullptr) detail->setEnabled(t.isEnabled());
-        });
+        addToggleRow(rows, *toggle, refreshers_);
       } else if (const auto* picker = std::get_if<FlipKeyPicker>(&item)) {
         auto* line = new QHBoxLayout;
         auto* combo = new QComboBox;

@@ -1,5 +1,5 @@
-// The settings window in Qt Widgets: the eight tabs, the general, conversion and per-application
-// tabs drawn from their view-models, pages that say what the other tabs will hold. The window is
+// The settings window in Qt Widgets: the eight tabs, each drawn from its view-model (a page that
+// says what it will hold where a tab has none yet). The window is
 // made once and only hidden when closed.
 #pragma once
 
@@ -10,8 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "NorvantaIME/Settings/AboutForm.h"
 #include "NorvantaIME/Settings/AppProfilesForm.h"
+#include "NorvantaIME/Settings/EnglishWordsForm.h"
+#include "NorvantaIME/Settings/PhrasesForm.h"
 #include "NorvantaIME/Settings/SettingsForms.h"
+#include "NorvantaIME/Settings/UserDictionaryForm.h"
 #include "NorvantaIME/Settings/SettingsWindowController.h"
 #include "platform/WindowList.h"
 
@@ -22,6 +26,11 @@ class QVBoxLayout;
 class QMessageBox;
 
 namespace norvanta::views {
+
+class AboutPage;
+class EnglishWordsPage;
+class PhrasesPage;
+class UserDictionaryPage;
 
 class SettingsWindow final : public QWidget, public SettingsWindowSurface {
  public:
@@ -35,6 +44,10 @@ class SettingsWindow final : public QWidget, public SettingsWindowSurface {
     platform::ProcessWindowList* windows = nullptr;
     // The statistics tab's page, made once with the window; none: the tab says what it holds.
     std::function<QWidget*()> statisticsPage;
+    // The word, phrase and about tabs.
+    UserDictionaryForm::Services userDictionary;
+    std::vector<PhrasesForm::BuiltIn> builtInPhrases;
+    AboutForm::Services about;
   };
   explicit SettingsWindow(Parts parts);
   ~SettingsWindow() override;
@@ -52,6 +65,10 @@ class SettingsWindow final : public QWidget, public SettingsWindowSurface {
   QToolBar* toolbar() const { return toolbar_; }
   // The learning reset's confirmation while it shows.
   QMessageBox* resetConfirmation() const { return confirmation_; }
+  UserDictionaryPage* userDictionaryPage() const { return userDictionaryPage_; }
+  EnglishWordsPage* englishWordsPage() const { return englishWordsPage_; }
+  PhrasesPage* phrasesPage() const { return phrasesPage_; }
+  AboutPage* aboutPage() const { return aboutPage_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -72,6 +89,14 @@ class SettingsWindow final : public QWidget, public SettingsWindowSurface {
   QActionGroup* tabActions_ = nullptr;
   std::unique_ptr<ConversionSettingsForm> conversion_;
   std::unique_ptr<AppProfilesForm> apps_;
+  std::unique_ptr<UserDictionaryForm> userDictionary_;
+  std::unique_ptr<EnglishWordsForm> englishWords_;
+  std::unique_ptr<PhrasesForm> phrases_;
+  std::unique_ptr<AboutForm> about_;
+  UserDictionaryPage* userDictionaryPage_ = nullptr;
+  EnglishWordsPage* englishWordsPage_ = nullptr;
+  PhrasesPage* phrasesPage_ = nullptr;
+  AboutPage* aboutPage_ = nullptr;
   QVBoxLayout* appsLayout_ = nullptr;
   QWidget* appsContent_ = nullptr;
   QMessageBox* confirmation_ = nullptr;
