@@ -15,6 +15,7 @@ counts at most N times in its text (see without_repeats).
 import argparse
 import collections
 import hashlib
+import os
 import re
 import subprocess
 import sys
@@ -30,6 +31,13 @@ VERB_IDS = range(561, 868)
 VERB_STEM_IDS = {570, 580, 610, 616, 625, 635, 643, 649, 655, 661, 667, 674, 689, 690, 705, 706, 719, 720, 728, 735, 743,
                  751, 759, 767, 788, 789, 799, 812, 813, 832, 833, 834, 839, 844, 849, 854, 861, 867}
 FORMAT = ["-F", "%m\t%phl\t%phr\t%f[7]\n", "-U", "%m\t%phl\t%phr\t*\n", "-E", "EOS\n"]
+# mecab-ipadic-utf8's folder, named whenever it is there: MeCab's default dictionary is whichever the
+# system's alternatives choose, UniDic once unidic-mecab is installed, whose ids and readings are not ipadic's.
+IPADIC_UTF8 = "/var/lib/mecab/dic/ipadic-utf8"
+
+
+def mecab_command():
+    return ["mecab"] + (["-d", IPADIC_UTF8] if os.path.isdir(IPADIC_UTF8) else [])
 
 
 def side(line):
@@ -40,7 +48,7 @@ def side(line):
 def analyse(lines, node_format=None):
     """MeCab's rows of each line, split at tabs: four fields per word (the last one by `node_format`,
 the reading by default)."""
-    out = subprocess.run(["mecab"] + (node_format or FORMAT), input="\n".join(lines) + "\n", capture_output=True,
+    out = subprocess.run(mecab_command() + (node_format or FORMAT), input="\n".join(lines) + "\n", capture_output=True,
                          text=True, check=True).stdout
     sentence = []
     for row in out.split("\n"):

@@ -209,6 +209,32 @@ class TrainingSetTest(unittest.TestCase):
         self.assertEqual([(s[1], s[3], s[4]) for s in sentences],
                          [("ファイルを保存します", 1.0, "software"), ("東京駅で待ち合わせ", 2.0, "general")])
 
+    def test_development_pairs_join_while_held_out_halves_stay_out(self):
+        with tempfile.TemporaryDirectory() as work:
+            os.makedirs(os.path.join(work, "broad"))
+            for name in ("text.txt", os.path.join("broad", "text.txt")):
+                with open(os.path.join(work, name), "w", encoding="utf-8") as f:
+                    f.write("ファイルを保存します\n")
+            development, held = os.path.join(work, "dev.tsv"), os.path.join(work, "held.tsv")
+            with open(development, "w", encoding="utf-8") as f:
+                # Kept; its analysis reading otherwise; the held-out half's reading; the software text's.
+                f.write("かわ\t川|河\nはし\t箸\nいし\t石\nふぁいるをほぞんします\tファイルを保存します\n")
+            with open(held, "w", encoding="utf-8") as f:
+                f.write("いし\t意志\n")
+            readings = {"川": "カワ", "箸": "ハシラ", "石": "イシ", "ファイルを保存します": "ファイルヲホゾンシマス"}
+
+            def analyse(phrases):
+                return [[[p, "1285", "1285", readings[p]]] for p in phrases]
+
+            with mock.patch.object(train_costs, "HELD_SETS", [development, held]), \
+                    mock.patch.object(train_costs.count_words, "side", lambda line: "train"), \
+                    mock.patch.object(train_costs.count_words, "analyse", analyse):
+                sentences = train_costs.load_training_set(work, 0, 1.0, 1, [development], 3.0)
+        self.assertEqual([(s[0], s[1], s[2], s[3], s[4]) for s in sentences],
+                         [("ふぁいるをほぞんします", "ファイルを保存します", [("ファイルを保存します", "ファイルヲホゾンシマス", 1285, 1285)],
+                           1.0, "software"),
+                          ("かわ", "川", [("川", "カワ", 1285, 1285)], 3.0, "development")])
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -37,8 +37,11 @@ import count_words  # noqa: E402
 SOURCE = os.path.dirname(os.path.dirname(HERE))
 SPLIT = re.compile(r"[、。，．！？「」『』（）()・：:；;\s]+")
 KANA_READING = re.compile(r"[\u3041-\u3096\u30fc]+")
-# The sets measured on, never trained on.
-HELD_SETS = [os.path.join(HERE, name) for name in ("dev.tsv", "heldout.tsv", "general-dev.tsv", "general-heldout.tsv")]
+# The sets measured on, never trained on; a whole development half given with --development joins the
+# training, less the phrases of the smaller development set drawn from it, which stay to measure on.
+HELD_SETS = [os.path.join(HERE, name) for name in (
+    "dev.tsv", "heldout.tsv", "general-dev.tsv", "general-heldout.tsv", "general-dev-all.tsv", "strategy-dev.tsv",
+    "strategy-dev-all.tsv", "strategy-heldout.tsv", "contracted-dev.tsv", "contracted-heldout.tsv", "domain-heldout.tsv")]
 REGRESSION_SET = "/work/shared/data/conversion-regression/mozc-regression.tsv"
 # The converter's ids of the sentence start (as a right id) and end (as a left id).
 SENTENCE_START, SENTENCE_END = 0, 1316
@@ -302,14 +305,43 @@ def evaluate(converter, dictionary, paths):
     return " | ".join(line.split(": ", 1)[1] for line in out.strip().split("\n"))
 
 
-def load_training_set(work, software_sample, general_weight, seed):
+def development_pairs(paths, weight):
+    """The (reading, text) pairs of development sets as training sentences, each text's gold words from
+    MeCab; a pair whose analysis reads otherwise than the set is left out."""
+    rows = [r for path in paths for r in read_set(path)]
+    if not rows:
+        return []
+    out = []
+    for (reading, text), (gold_reading, gold_text, words) in zip(rows, gold_analyses([t for _, t in rows])):
+        if gold_reading == reading and gold_text == text:
+            out.append((reading, text, words, weight, "development"))
+    return out
+
+
+def read_set(path):
+    with open(path, encoding="utf-8") as f:
+        rows = [line.rstrip("\n").split("\t") for line in f if line.strip() and not line.startswith("#")]
+    # An expected text may list alternatives; the first is the one the set's reading comes from.
+    return [(r[0], r[1].split("|")[0]) for r in rows if len(r) == 2]
+
+
+def gold_analyses(texts):
+    """(reading, text, words) of each text as gold_sentences gives it, (None, None, None) where it gives none."""
+    out = []
+    for sentence in count_words.analyse(texts):
+        got = gold_sentences([sentence])
+        out.append(got[0] if got else (None, None, None))
+    return out
+
+
+def load_training_set(work, software_sample, general_weight, seed, development=(), development_weight=1.0):
     with open(os.path.join(work, "text.txt"), encoding="utf-8") as f:
         lines = sorted(set(l.strip() for l in f if l.strip()))
     software = phrases_of(l for l in lines if count_words.side(l) == "train")
     with open(os.path.join(work, "broad", "text.txt"), encoding="utf-8") as f:
         general_lines = sorted(set(l.strip() for l in f if l.strip()) - set(lines))
     general = phrases_of(general_lines)
-    held = held_out_texts(HELD_SETS + [REGRESSION_SET])
+    held = held_out_texts([p for p in HELD_SETS if p not in development] + [REGRESSION_SET])
     software = [p for p in software if p not in held]
     software_set = set(software)
     general = [p for p in general if p not in held and p not in software_set]
@@ -321,6 +353,8 @@ def load_training_set(work, software_sample, general_weight, seed):
         for reading, text, words in gold_sentences(count_words.analyse(phrases)):
             if reading not in held:
                 sentences.append((reading, text, words, weight, kind))
+    seen = {s[0] for s in sentences}
+    sentences += [s for s in development_pairs(development, development_weight) if s[0] not in held and s[0] not in seen]
     return sentences
 
 
@@ -348,6 +382,9 @@ def main():
     options.add_argument("--min-touched", type=int, default=2, help="fewest phrases that must move an entry")
     options.add_argument("--software-sample", type=int, default=0, help="software phrases drawn (0: all)")
     options.add_argument("--general-weight", type=float, default=1.0, help="what one general phrase's moves count")
+    options.add_argument("--development", action="append", default=[],
+                         help="a development set (reading, text) whose pairs join the training; its held-out half never does")
+    options.add_argument("--development-weight", type=float, default=1.0, help="what one development pair's moves count")
     options.add_argument("--processes", type=int, default=3)
     options.add_argument("--seed", type=int, default=1)
     options = options.parse_args()
@@ -357,9 +394,12 @@ def main():
     options.pair_min_touched = options.pair_min_touched or options.min_touched
     options.dictbuilder = os.path.join(options.build, "tools", "dictbuilder", "dictbuilder")
     converter = os.path.join(options.build, "tools", "kanakanji-convert", "kanakanji-convert")
-    sentences = load_training_set(options.work, options.software_sample, options.general_weight, options.seed)
-    general = sum(1 for s in sentences if s[4] == "general")
-    print(f"train_costs: {len(sentences)} phrases ({len(sentences) - general} software, {general} general)", flush=True)
+    development = [os.path.abspath(p) for p in options.development]
+    sentences = load_training_set(options.work, options.software_sample, options.general_weight, options.seed,
+                                  development, options.development_weight)
+    kinds = collections.Counter(s[4] for s in sentences)
+    print(f"train_costs: {len(sentences)} phrases ({kinds['software']} software, {kinds['general']} general, "
+          f"{kinds['development']} of development sets)", flush=True)
     trainer = Trainer(options.step, options.clip, options.decay, options.pair_step, options.pair_clip)
     measured = [os.path.join(HERE, "dev.tsv"), os.path.join(HERE, "general-dev.tsv")]
     with tempfile.TemporaryDirectory(prefix="train-costs-") as tmp:
@@ -398,6 +438,9 @@ def main():
                       flush=True)
                 rebuild(trainer.current(), trainer.current_pairs())
     final = trainer.averaged(options.min_touched)
+    if development:
+        names = ", ".join(os.path.basename(p) for p in development)
+        print(f"train_costs: trained on {names} too: measure on their held-out halves", flush=True)
     note = (f"{len(sentences)} phrases, {options.rounds} rounds of {options.batches} batches, step {options.step:g}, "
             f"decay {options.decay:g}, clip {options.clip:g}, general weight {options.general_weight:g}")
     if options.pair_step:
