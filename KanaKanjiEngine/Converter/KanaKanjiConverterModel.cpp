@@ -5,7 +5,7 @@
 #include "CompactNGram/NGramLog.h"
 #include "ConverterUtils/CharacterUtils.h"
 #include "ConverterUtils/TextEncoding.h"
-#include "KanaKanjiEngine/Composition/InputStyleManager.h"
+#include "KanaKanjiEngine/CandidateSources/InputPrediction.h"
 #include "KanaKanjiEngine/Converter/ConverterModelState.h"
 #include "KanaKanjiEngine/Converter/KanaKanjiConverter.h"
 #include "KanaKanjiEngine/Neural/TulmPrompts.h"
@@ -13,32 +13,6 @@
 namespace kanakanji {
 
 namespace {
-
-// The convert target without its trailing pending romaji, the kana those letters can still become,
-// and how many letters they are; the whole text for direct input.
-struct PendingInputSplit {
-  std::u16string settled;
-  std::vector<std::u16string> possibleNexts;
-  int pendingCount = 0;
-};
-
-PendingInputSplit splitPendingInput(std::u16string_view text, const InputStyle& style) {
-  if (style.kind() == InputStyle::Kind::direct) return {std::u16string(text), {}, 0};
-  const InputTable table = InputStyleManager::shared().table(
-      style.kind() == InputStyle::Kind::roman2kana ? InputTableID::defaultRomanToKana() : style.id());
-  size_t start = text.size();
-  while (start > 0 && ((text[start - 1] >= u'a' && text[start - 1] <= u'z') ||
-                       (text[start - 1] >= u'A' && text[start - 1] <= u'Z'))) {
-    --start;
-  }
-  const std::u16string pending(text.substr(start));
-  if (!pending.empty()) {
-    if (const auto* nexts = table.possibleNexts().find(pending); nexts && !nexts->empty()) {
-      return {std::u16string(text.substr(0, start)), *nexts, static_cast<int>(pending.size())};
-    }
-  }
-  return {std::u16string(text), {}, 0};
-}
 
 std::string listText(const std::vector<std::u16string>& items) {
   std::string out = "[";
@@ -162,12 +136,12 @@ NextInputPredictionResult KanaKanjiConverter::predictNextInputText(
     ngramLog("tulm-v3 model unavailable");
     return {};
   }
-  const PendingInputSplit split = splitPendingInput(target, inputStyle);
+  const PendingRomajiSplit split = splitPendingRomaji(target, inputStyle);
   if (debugPossibleNexts) ngramLog("possibleNexts: " + listText(split.possibleNexts));
 
   std::lock_guard lock(model->inferenceLock());
   if (TulmContext* ctx = model->tulmContext(); ctx && count > 0) {
-    if (auto prompt = makeTulmInputPredictionPrompt(leftSideContext, split.settled, mode.versionDependentMode)) {
+    if (auto prompt = makeTulmInputPredictionPrompt(leftSideContext, split.stableText, mode.versionDependentMode)) {
       std::vector<std::u16string> nexts;
       for (const auto& n : split.possibleNexts) {
         if (!n.empty()) nexts.push_back(n);
@@ -176,7 +150,7 @@ NextInputPredictionResult KanaKanjiConverter::predictNextInputText(
       // The model writes on in katakana after the katakana input (the possible nexts are katakana
       // too); the prediction extends the convert target, so it is answered in hiragana.
       if (auto continuation = model->continueInput(tokens, count, minLength, maxEntropy, nexts)) {
-        const int suffix = continuation->consumedPending ? split.pendingCount : 0;
+        const int suffix = continuation->consumedPending ? split.suffixCount : 0;
         const std::u16string text = toHiragana(continuation->text);
         session.predictiveInputCache = NextInputCacheEntry{context, target, suffix, text};
         return {text, suffix};
@@ -184,7 +158,7 @@ NextInputPredictionResult KanaKanjiConverter::predictNextInputText(
     }
   }
   session.predictiveInputCache.reset();
-  return {u"", split.pendingCount};
+  return {u"", split.suffixCount};
 }
 
 std::vector<TulmaiTypoCandidate> KanaKanjiConverter::experimentalRequestTypoCorrection(
