@@ -55,11 +55,11 @@ std::vector<PostCompositionPredictionCandidate> KanaKanjiConverter::nextWordCand
   for (const auto& candidate : after) {
     if (candidate.data.empty()) continue;
     const DicdataElement& last = candidate.data.back();
-    for (auto& row : dicdataStore.loadPostCompositionPredictionCSV(last.rcid)) {
+    for (const auto& row : dicdataStore.loadPostCompositionPredictionCSV(last.rcid)) {
       const float mm = DicdataStore::includeMMValueCalculation(row) ? dicdataStore.getMMValue(candidate.lastMid, row.mid) : 0.0f;
       const float score = candidate.value + dicdataStore.getCCValue(last.rcid, row.lcid) + mm + std::min(row.value(), 0.0f);
       std::u16string text = row.word;
-      insertRanked(result, Prediction(std::move(text), score, Prediction::PredictionType::additional({std::move(row)})),
+      insertRanked(result, Prediction(std::move(text), score, Prediction::PredictionType::additional({row})),
                    static_cast<size_t>(limit), [](const Prediction& p) { return p.value; });
     }
   }

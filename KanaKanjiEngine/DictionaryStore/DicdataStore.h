@@ -134,9 +134,9 @@ class DicdataStore {
   std::vector<DicdataElement> getPredictionDicdata(std::u16string_view reading, DicdataStoreState& state,
                                                    bool includeExactMatch);
   static constexpr int predictionNodeLimit = 700;
-  // The prediction rows after a word of right id `rcid` ("p/pc_<rcid>.csv"); empty when the file is
-  // missing or not UTF-8. Rows with fewer than six fields are skipped.
-  std::vector<DicdataElement> loadPostCompositionPredictionCSV(int rcid) const;
+  // The prediction rows after a word of right id `rcid` ("p/pc_<rcid>.csv"), read once per id; empty
+  // when the file is missing or not UTF-8. Rows with fewer than six fields are skipped.
+  const std::vector<DicdataElement>& loadPostCompositionPredictionCSV(int rcid);
   static DicdataElement parseCSVRow(const std::vector<std::string>& fields);
 
  private:
@@ -153,6 +153,8 @@ class DicdataStore {
   std::unordered_map<std::u16string, std::shared_ptr<const LOUDS>> loudses_;
   std::unordered_set<std::u16string> importedLoudses_;
   ShardFileCache shardFiles_;
+  // Every commit asks for the rows of its last word, so each file is read only the first time.
+  std::unordered_map<int, std::vector<DicdataElement>> postCompositionRows_;
 };
 
 }  // namespace kanakanji

@@ -110,14 +110,16 @@ std::vector<DicdataElement> DicdataStore::lookupEnglishPrefix(std::u16string_vie
   return result;
 }
 
-std::vector<DicdataElement> DicdataStore::loadPostCompositionPredictionCSV(int rcid) const {
+const std::vector<DicdataElement>& DicdataStore::loadPostCompositionPredictionCSV(int rcid) {
+  const auto [it, added] = postCompositionRows_.try_emplace(rcid);
+  if (!added) return it->second;
   std::ifstream in(dictionaryURL_ / "p" / ("pc_" + std::to_string(rcid) + ".csv"), std::ios::binary);
-  if (!in) return {};
+  if (!in) return it->second;
   std::stringstream buffer;
   buffer << in.rdbuf();
   const std::string bytes = buffer.str();
-  if (!isValidUtf8(bytes)) return {};
-  std::vector<DicdataElement> result;
+  if (!isValidUtf8(bytes)) return it->second;
+  std::vector<DicdataElement>& result = it->second;
   size_t start = 0;
   while (start <= bytes.size()) {
     // Rows end in a line feed or in a carriage return and a line feed (a file saved on Windows).
