@@ -180,7 +180,6 @@ class KanaKanjiConverter {
     int rawNBest = 0;  // the search depth the words' kept search was made with
     std::optional<Candidate> completedData;
     std::optional<StablePredictionCandidateCacheEntry> stablePredictionCandidateCache;
-    std::optional<PredictiveInputCacheEntry> predictiveInputCache;
     // The start every path of this composition continues: the committed part's last word once the
     // caller committed one (setCompletedData), else the sentence start.
     RegisteredNodePtr bos;
@@ -203,8 +202,6 @@ class KanaKanjiConverter {
                                               const std::optional<std::u16string>& requiredPrefix,
                                               const ConvertRequestOptions& options);
   std::vector<Candidate> reusableStablePredictions(std::u16string_view convertTarget, const InputStyle& inputStyle);
-  std::optional<std::pair<std::u16string, int>> cachedPredictiveInput(const PredictiveInputCacheContext& context,
-                                                                      std::u16string_view convertTarget, int maxCount);
   // The neural assist's next-input prediction (predicted text, suffix count). Without a model it
   // answers an empty text, which ends the model continuation of the completions.
   std::pair<std::u16string, int> nextInputText(std::u16string_view leftSideContext,

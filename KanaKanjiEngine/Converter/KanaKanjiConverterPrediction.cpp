@@ -229,15 +229,4 @@ std::vector<Candidate> KanaKanjiConverter::reusableStablePredictions(std::u16str
   return kept;
 }
 
-std::optional<std::pair<std::u16string, int>> KanaKanjiConverter::cachedPredictiveInput(
-    const PredictiveInputCacheContext& context, std::u16string_view convertTarget, int maxCount) {
-  SessionState& session = activeSession();
-  if (!session.predictiveInputCache) return std::nullopt;
-  if (session.predictiveInputCache->context == context) {
-    if (auto rest = session.predictiveInputCache->continuation(convertTarget, maxCount)) return std::pair{*rest, 0};
-  }
-  session.predictiveInputCache.reset();
-  return std::nullopt;
-}
-
 }  // namespace kanakanji
