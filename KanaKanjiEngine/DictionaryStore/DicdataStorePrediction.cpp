@@ -29,10 +29,8 @@ std::vector<DicdataElement> DicdataStore::getPredictionDicdata(std::u16string_vi
     std::vector<int> indices = trie->prefixNodeIndices(node, 0, maxDepth, predictionNodeLimit);
     // The walk adds a node's children together and may pass the cap by a few; the cap holds.
     if (indices.size() > limit) indices.resize(limit);
-    if (includeExactMatch && indices.size() < limit) {
-      const auto exact = exactMatchNodeIndices(identifier, ids, state);
-      indices.insert(indices.end(), exact.begin(), exact.end());
-    }
+    // The node the walk reached holds the entries of the reading itself.
+    if (includeExactMatch && indices.size() < limit) indices.push_back(node);
     std::sort(indices.begin(), indices.end());
     indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
     return getDicdataFromLoudstxt3(identifier, indices, state);
