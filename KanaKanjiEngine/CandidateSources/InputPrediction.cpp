@@ -116,7 +116,7 @@ std::vector<Candidate> makePredictionCandidates(const std::vector<ComposingText:
                                                 DicdataStoreState& state, const Kana2Kanji& converter) {
   if (limit <= 0) return {};
   DicdataStore& store = converter.dicdataStore;
-  // 1. The reading to complete.
+  // The reading to complete.
   const auto targetChars = characters(convertTarget);
   std::u16string reading;
   for (const auto& r : targetRanges) {
@@ -135,31 +135,28 @@ std::vector<Candidate> makePredictionCandidates(const std::vector<ComposingText:
   const int n = static_cast<int>(characterCount(reading));
   if (n == 0) return {};
 
-  // 2. The leading elements that spell the prefix clauses.
+  // The leading elements that spell the prefix clauses.
   std::u16string prefixText;
   for (const auto& c : prefixClauses) prefixText += c.clause.text;
+  std::u16string spelled;
   size_t w = 0;
-  for (std::u16string joined; w < data.size() && joined.size() < prefixText.size(); ++w) joined += data[w].word;
-  {
-    std::u16string joined;
-    for (size_t i = 0; i < w; ++i) joined += data[i].word;
-    if (joined != prefixText) return {};  // clauses of another path: nothing sound to complete after
-  }
+  for (; w < data.size() && spelled.size() < prefixText.size(); ++w) spelled += data[w].word;
+  if (spelled != prefixText) return {};  // clauses of another path: nothing sound to complete after
   const std::vector<DicdataElement> prefixData(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(w));
 
-  // 3, 4. The prefix as a candidate, and the count every completion covers.
+  // The prefix as a candidate, and the count every completion covers.
   Candidate prefix(u"", 0, ComposingCount::inputCount(0), 500, {}, {}, true, true);
   if (!prefixClauses.empty()) prefix = converter.makeCandidate(CandidateData{prefixClauses, prefixData});
   const ComposingCount count = prefix.composingCount.kind() == ComposingCount::Kind::surfaceCount
                                    ? ComposingCount::surfaceCount(prefix.composingCount.value() + n)
                                    : ComposingCount::composite(prefix.composingCount, ComposingCount::surfaceCount(n));
 
-  // 5. The connection is counted from the last prefix word; the one into the next clause is backed out.
+  // The connection is counted from the last prefix word; the one into the next clause is backed out.
   const int p = prefixData.empty() ? 0 : prefixData.back().rcid;
   const int q = prefixClauses.empty() ? 0 : prefixClauses.back().clause.nextLcid;
   const float b = store.getCCValue(p, q);
 
-  // 6, 7. The entries.
+  // The entries.
   std::vector<DicdataElement> entries;
   const InputStyle style = input.empty() ? InputStyle::direct() : input.back().inputStyle;
   const auto table = tableOf(style);
@@ -179,7 +176,7 @@ std::vector<Candidate> makePredictionCandidates(const std::vector<ComposingText:
     if (e.ruby.starts_with(reading)) entries.push_back(e);
   }
 
-  // 8, 9. Scored and ranked.
+  // Scored and ranked.
   std::vector<Candidate> result;
   for (auto& e : entries) {
     const bool meaning = DicdataStore::includeMMValueCalculation(e);
