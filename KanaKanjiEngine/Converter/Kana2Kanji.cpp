@@ -42,6 +42,19 @@ std::pair<std::optional<int>, std::optional<int>> wordEnd(const LatticeDualIndex
   return {map.inputIndex(e), e};
 }
 
+// The value of each path through the word: its predecessor's plus its own cost, and at the very
+// start the connection from the sentence start too.
+void setPathValues(LatticeNode& w, bool isHead, DicdataStore& store) {
+  const float own = ownCost(w.data);
+  w.values.resize(w.prevs.size());
+  for (size_t i = 0; i < w.prevs.size(); ++i) {
+    const RegisteredNode& prev = *w.prevs[i];
+    float v = prev.totalValue + own;
+    if (isHead) v = v + costRow(store, prev.payload->data.rcid).at(w.data.lcid);
+    w.values[i] = v;
+  }
+}
+
 // `live`: the successors that the removal rule keeps (null: test each one here).
 void registerInto(LatticeNode& node, const std::vector<LatticeNodePtr>& successors, const std::vector<char>* live,
                   size_t n, const CostRow& costs, DicdataStore& store) {
@@ -309,16 +322,7 @@ Kana2Kanji::LatticeResult Kana2Kanji::buildLattice(const ComposingText& composin
       LatticeNode& w = *nodePtr;
       if (w.prevs.empty()) return;
       if (!live) return;
-      if (!w.searched) {
-        const float own = ownCost(w.data);
-        w.values.resize(w.prevs.size());
-        for (size_t i = 0; i < w.prevs.size(); ++i) {
-          const RegisteredNode& prev = *w.prevs[i];
-          float v = prev.totalValue + own;
-          if (isHead) v = v + costRow(dicdataStore, prev.payload->data.rcid).at(w.data.lcid);
-          w.values[i] = v;
-        }
-      }
+      if (!w.searched) setPathValues(w, isHead, dicdataStore);
       const auto [inputEnd, surfaceEnd] = wordEnd(map, w.range);
       if (!surfaceEnd) {
         if (*inputEnd < inputCount) pend(w, *inputEnd, std::nullopt);
@@ -476,13 +480,13 @@ bool usesRelaxedRule(const PrefixConstraint& constraint, const DicdataElement& d
   return constraint.ignoreMemoryAndUserDictionary || isOwnWord(data);
 }
 
-int fixedBytes(const PrefixConstraint& constraint) {
+int fixedPrefixBytes(const PrefixConstraint& constraint) {
   return constraint.fixedPrefix ? constraint.fixedPrefix->byteCount : 0;
 }
 
 bool admitsEnd(const PrefixConstraint& constraint, const DicdataElement& data, ConstraintCounters k) {
   const int size = static_cast<int>(constraint.constraint.size());
-  if (usesRelaxedRule(constraint, data)) return k.matched >= std::min(fixedBytes(constraint), k.total);
+  if (usesRelaxedRule(constraint, data)) return k.matched >= std::min(fixedPrefixBytes(constraint), k.total);
   return k.matched == size && (!constraint.hasEOS || k.total == size);
 }
 
@@ -492,7 +496,7 @@ bool admitsSuccessor(const PrefixConstraint& constraint, const DicdataElement& n
   const int size = static_cast<int>(c.size());
   const int total = k.total + static_cast<int>(word.size());
   if (usesRelaxedRule(constraint, next)) {
-    return matchConstraint(k.matched, word, c).first >= std::min(fixedBytes(constraint), total);
+    return matchConstraint(k.matched, word, c).first >= std::min(fixedPrefixBytes(constraint), total);
   }
   if (k.matched != std::min(size, k.total)) return false;
   const auto [matched, mismatch] = matchConstraint(k.matched, word, c);
@@ -527,15 +531,10 @@ Kana2Kanji::LatticeResult Kana2Kanji::buildLatticeWithPrefixConstraint(const Com
   auto visit = [&](LatticeNode& w, bool isHead) {
     if (w.prevs.empty() || dicdataStore.shouldBeRemoved(w.data)) return;
     const std::string& word = utf8Of(w);
-    const float own = ownCost(w.data);
+    setPathValues(w, isHead, dicdataStore);
     std::vector<ConstraintCounters> counters(w.prevs.size());
-    w.values.resize(w.prevs.size());
     for (size_t i = 0; i < w.prevs.size(); ++i) {
-      const RegisteredNode& prev = *w.prevs[i];
-      float v = prev.totalValue + own;
-      if (isHead) v = v + costRow(dicdataStore, prev.payload->data.rcid).at(w.data.lcid);
-      w.values[i] = v;
-      counters[i] = advanceConstraintCounters(prev, word, constraint.constraint);
+      counters[i] = advanceConstraintCounters(*w.prevs[i], word, constraint.constraint);
     }
     const auto [inputEnd, surfaceEnd] = wordEnd(map, w.range);
     if (surfaceEnd && *surfaceEnd == surfaceCount) {
