@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ConverterUtils/CharacterUtils.h"
+#include "ConverterUtils/TextEncoding.h"
 
 namespace kanakanji {
 
@@ -31,6 +32,27 @@ CostRow costRow(DicdataStore& store, int rcid) {
   if (rcid < 0 || rcid >= DicdataStore::cidCount) return {&none};
   store.loadCCRow(rcid);
   return {&store.ccLines()[static_cast<size_t>(rcid)]};
+}
+
+// Where a word ends in both index spaces, where the map knows the other one.
+std::pair<std::optional<int>, std::optional<int>> wordEnd(const LatticeDualIndexMap& map, const LatticeRange& range) {
+  const int e = range.to;
+  if (map.isIdentity()) return {e, e};
+  if (range.isInput()) return {e, map.surfaceIndex(e)};
+  return {map.inputIndex(e), e};
+}
+
+// The value of each path through the word: its predecessor's plus its own cost, and at the very
+// start the connection from the sentence start too.
+void setPathValues(LatticeNode& w, bool isHead, DicdataStore& store) {
+  const float own = ownCost(w.data);
+  w.values.resize(w.prevs.size());
+  for (size_t i = 0; i < w.prevs.size(); ++i) {
+    const RegisteredNode& prev = *w.prevs[i];
+    float v = prev.totalValue + own;
+    if (isHead) v = v + costRow(store, prev.payload->data.rcid).at(w.data.lcid);
+    w.values[i] = v;
+  }
 }
 
 // `live`: the successors that the removal rule keeps (null: test each one here).
@@ -194,6 +216,25 @@ LatticeNodePtr Kana2Kanji::makeEOSNode() {
                                        LatticeRange::input(0, 0));
 }
 
+Lattice Kana2Kanji::lookupLattice(const ComposingText& composingText, bool needTypoCorrection,
+                                  DicdataStoreState& state) const {
+  using Kind = LatticeDualIndexMap::DualIndex::Kind;
+  const int inputCount = static_cast<int>(composingText.input().size());
+  const std::vector<Character> chars = characters(toKatakana(composingText.convertTarget()));
+  const int surfaceCount = static_cast<int>(chars.size());
+  const auto positions = LatticeDualIndexMap(composingText).indices(inputCount, surfaceCount);
+  std::vector<std::vector<LatticeNodePtr>> raw;
+  raw.reserve(positions.size());
+  for (const auto& p : positions) {
+    std::optional<DicdataStore::LookupRange> input;
+    std::optional<DicdataStore::LookupRange> surface;
+    if (p.kind != Kind::surfaceIndex) input = DicdataStore::LookupRange{p.inputIndex, std::nullopt};
+    if (p.kind != Kind::inputIndex) surface = DicdataStore::LookupRange{p.surfaceIndex, std::nullopt};
+    raw.push_back(dicdataStore.lookupDicdata(composingText, input, surface, needTypoCorrection, state, &chars));
+  }
+  return Lattice(inputCount, surfaceCount, std::move(raw));
+}
+
 Kana2Kanji::LatticeResult Kana2Kanji::buildLattice(const ComposingText& composingText, int N_best,
                                                    bool needTypoCorrection, DicdataStoreState& state,
                                                    std::optional<Lattice> preparedLattice) const {
@@ -205,21 +246,7 @@ Kana2Kanji::LatticeResult Kana2Kanji::buildLattice(const ComposingText& composin
   const auto positions = map.indices(inputCount, surfaceCount);
 
   using Kind = LatticeDualIndexMap::DualIndex::Kind;
-  Lattice lattice;
-  if (preparedLattice) {
-    lattice = std::move(*preparedLattice);
-  } else {
-    std::vector<std::vector<LatticeNodePtr>> raw;
-    raw.reserve(positions.size());
-    for (const auto& p : positions) {
-      std::optional<DicdataStore::LookupRange> input;
-      std::optional<DicdataStore::LookupRange> surface;
-      if (p.kind != Kind::surfaceIndex) input = DicdataStore::LookupRange{p.inputIndex, std::nullopt};
-      if (p.kind != Kind::inputIndex) surface = DicdataStore::LookupRange{p.surfaceIndex, std::nullopt};
-      raw.push_back(dicdataStore.lookupDicdata(composingText, input, surface, needTypoCorrection, state, &chars));
-    }
-    lattice = Lattice(inputCount, surfaceCount, std::move(raw));
-  }
+  Lattice lattice = preparedLattice ? std::move(*preparedLattice) : lookupLattice(composingText, needTypoCorrection, state);
 
   // The removal rule per node, decided once: every node is tested as often as it has predecessors.
   auto liveFlags = [&](const std::vector<std::vector<LatticeNodePtr>>& slots) {
@@ -295,32 +322,11 @@ Kana2Kanji::LatticeResult Kana2Kanji::buildLattice(const ComposingText& composin
       LatticeNode& w = *nodePtr;
       if (w.prevs.empty()) return;
       if (!live) return;
-      if (!w.searched) {
-        const float own = ownCost(w.data);
-        w.values.resize(w.prevs.size());
-        for (size_t i = 0; i < w.prevs.size(); ++i) {
-          const RegisteredNode& prev = *w.prevs[i];
-          float v = prev.totalValue + own;
-          if (isHead) v = v + costRow(dicdataStore, prev.payload->data.rcid).at(w.data.lcid);
-          w.values[i] = v;
-        }
-      }
-      const int e = w.range.to;
-      std::optional<int> inputEnd;
-      std::optional<int> surfaceEnd;
-      if (map.isIdentity()) {
-        inputEnd = e;
-        surfaceEnd = e;
-      } else if (w.range.isInput()) {
-        inputEnd = e;
-        surfaceEnd = map.surfaceIndex(e);
-        if (!surfaceEnd) {
-          if (e < inputCount) pend(w, e, std::nullopt);
-          return;
-        }
-      } else {
-        surfaceEnd = e;
-        inputEnd = map.inputIndex(e);
+      if (!w.searched) setPathValues(w, isHead, dicdataStore);
+      const auto [inputEnd, surfaceEnd] = wordEnd(map, w.range);
+      if (!surfaceEnd) {
+        if (*inputEnd < inputCount) pend(w, *inputEnd, std::nullopt);
+        return;
       }
       if (*surfaceEnd == surfaceCount) {
         for (size_t i = 0; i < w.prevs.size(); ++i) eos->prevs.push_back(w.getRegisteredNode(i, w.values[i]));
@@ -428,6 +434,154 @@ std::optional<Candidate> Kana2Kanji::bestCandidate(const LatticeNode& eos) const
   }
   if (!best) return std::nullopt;
   return makeCandidate(best->getCandidateData());
+}
+
+}  // namespace kanakanji
+
+namespace kanakanji {
+
+namespace {
+
+struct ConstraintCounters {
+  int total = 0;    // UTF-8 bytes of the path's text
+  int matched = 0;  // leading bytes of it that agree with the constraint
+};
+
+// The bytes of the word from `from` on that agree with the constraint: where the agreement ends, and
+// whether it ended on a differing byte (not by reaching the constraint's end).
+std::pair<int, bool> matchConstraint(int from, std::string_view word, const std::vector<uint8_t>& c) {
+  int p = from;
+  for (const char ch : word) {
+    if (p >= static_cast<int>(c.size())) return {p, false};
+    if (static_cast<uint8_t>(ch) != c[static_cast<size_t>(p)]) return {p, true};
+    ++p;
+  }
+  return {p, false};
+}
+
+ConstraintCounters advanceConstraintCounters(const RegisteredNode& prev, std::string_view word,
+                                             const std::vector<uint8_t>& c) {
+  const int t = prev.candidateUTF8Count;
+  const int m = prev.constraintMatchedUTF8Count;
+  ConstraintCounters out{t + static_cast<int>(word.size()), m};
+  // Only a path that agrees over its whole length (or all of the constraint) can go on agreeing.
+  if (m == std::min(static_cast<int>(c.size()), t)) out.matched = matchConstraint(m, word, c).first;
+  return out;
+}
+
+bool isOwnWord(const DicdataElement& data) {
+  return data.metadata.contains(DicdataElementMetadata::isLearned) ||
+         data.metadata.contains(DicdataElementMetadata::isFromUserDictionary);
+}
+
+// Learned and user words (or every word, once the model asked for it) only have to keep the part
+// the user already accepted; all others must agree with the constraint byte for byte.
+bool usesRelaxedRule(const PrefixConstraint& constraint, const DicdataElement& data) {
+  return constraint.ignoreMemoryAndUserDictionary || isOwnWord(data);
+}
+
+int fixedPrefixBytes(const PrefixConstraint& constraint) {
+  return constraint.fixedPrefix ? constraint.fixedPrefix->byteCount : 0;
+}
+
+bool admitsEnd(const PrefixConstraint& constraint, const DicdataElement& data, ConstraintCounters k) {
+  const int size = static_cast<int>(constraint.constraint.size());
+  if (usesRelaxedRule(constraint, data)) return k.matched >= std::min(fixedPrefixBytes(constraint), k.total);
+  return k.matched == size && (!constraint.hasEOS || k.total == size);
+}
+
+bool admitsSuccessor(const PrefixConstraint& constraint, const DicdataElement& next, std::string_view word,
+                     ConstraintCounters k) {
+  const std::vector<uint8_t>& c = constraint.constraint;
+  const int size = static_cast<int>(c.size());
+  const int total = k.total + static_cast<int>(word.size());
+  if (usesRelaxedRule(constraint, next)) {
+    return matchConstraint(k.matched, word, c).first >= std::min(fixedPrefixBytes(constraint), total);
+  }
+  if (k.matched != std::min(size, k.total)) return false;
+  const auto [matched, mismatch] = matchConstraint(k.matched, word, c);
+  if (mismatch) return false;
+  if (constraint.hasEOS) return matched == total && total <= size;
+  return matched == size || (total <= size && matched == total);
+}
+
+}  // namespace
+
+Kana2Kanji::LatticeResult Kana2Kanji::buildLatticeWithPrefixConstraint(const ComposingText& composingText,
+                                                                       int N_best,
+                                                                       const PrefixConstraint& constraint,
+                                                                       DicdataStoreState& state,
+                                                                       std::optional<Lattice> reused) const {
+  using Kind = LatticeDualIndexMap::DualIndex::Kind;
+  LatticeNodePtr eos = makeEOSNode();
+  const int inputCount = static_cast<int>(composingText.input().size());
+  const int surfaceCount = static_cast<int>(characters(toKatakana(composingText.convertTarget())).size());
+  const LatticeDualIndexMap map(composingText);
+  const auto positions = map.indices(inputCount, surfaceCount);
+  Lattice lattice = reused ? std::move(*reused) : lookupLattice(composingText, false, state);
+  const size_t n = static_cast<size_t>(std::max(N_best, 1));
+
+  std::unordered_map<const LatticeNode*, std::string> words;
+  auto utf8Of = [&](const LatticeNode& node) -> const std::string& {
+    auto [it, added] = words.try_emplace(&node);
+    if (added) it->second = toUtf8(node.data.word);
+    return it->second;
+  };
+
+  auto visit = [&](LatticeNode& w, bool isHead) {
+    if (w.prevs.empty() || dicdataStore.shouldBeRemoved(w.data)) return;
+    const std::string& word = utf8Of(w);
+    setPathValues(w, isHead, dicdataStore);
+    std::vector<ConstraintCounters> counters(w.prevs.size());
+    for (size_t i = 0; i < w.prevs.size(); ++i) {
+      counters[i] = advanceConstraintCounters(*w.prevs[i], word, constraint.constraint);
+    }
+    const auto [inputEnd, surfaceEnd] = wordEnd(map, w.range);
+    if (surfaceEnd && *surfaceEnd == surfaceCount) {
+      for (size_t i = 0; i < w.prevs.size(); ++i) {
+        if (!admitsEnd(constraint, w.data, counters[i])) continue;
+        if (n == 1 && !eos->prevs.empty() && !(w.values[i] > eos->prevs.front()->totalValue)) continue;
+        auto link = w.getRegisteredNode(i, w.values[i], counters[i].matched, counters[i].total);
+        if (n == 1) eos->prevs.clear();
+        eos->prevs.push_back(std::move(link));
+      }
+      return;
+    }
+    const CostRow costs = costRow(dicdataStore, w.data.rcid);
+    auto registerInto = [&](const std::vector<LatticeNodePtr>& successors) {
+      for (const auto& next : successors) {
+        LatticeNode& x = *next;
+        if (dicdataStore.shouldBeRemoved(x.data)) continue;
+        const float c = costs.at(x.data.lcid);
+        const std::string& nextWord = utf8Of(x);
+        for (size_t i = 0; i < w.values.size(); ++i) {
+          const float v = w.values[i] + c;
+          size_t k = x.prevs.size();
+          while (k > 0 && x.prevs[k - 1]->totalValue < v) --k;
+          if (k >= n) continue;
+          if (!admitsSuccessor(constraint, x.data, nextWord, counters[i])) continue;
+          if (x.prevs.size() >= n) x.prevs.pop_back();
+          x.prevs.insert(x.prevs.begin() + static_cast<std::ptrdiff_t>(k),
+                         w.getRegisteredNode(i, v, counters[i].matched, counters[i].total));
+        }
+      }
+    };
+    if (inputEnd && *inputEnd < inputCount) registerInto(lattice.inputIndexedNodes[static_cast<size_t>(*inputEnd)]);
+    if (surfaceEnd && *surfaceEnd < surfaceCount) {
+      registerInto(lattice.surfaceIndexedNodes[static_cast<size_t>(*surfaceEnd)]);
+    }
+  };
+
+  for (const auto& p : positions) {
+    const bool isHead = p.kind == Kind::bothIndex && p.inputIndex == 0 && p.surfaceIndex == 0;
+    if (p.kind != Kind::surfaceIndex) {
+      for (const auto& node : lattice.inputIndexedNodes[static_cast<size_t>(p.inputIndex)]) visit(*node, isHead);
+    }
+    if (p.kind != Kind::inputIndex) {
+      for (const auto& node : lattice.surfaceIndexedNodes[static_cast<size_t>(p.surfaceIndex)]) visit(*node, isHead);
+    }
+  }
+  return {std::move(eos), std::move(lattice)};
 }
 
 }  // namespace kanakanji

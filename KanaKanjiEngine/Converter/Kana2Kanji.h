@@ -11,6 +11,7 @@
 #include "KanaKanjiEngine/Converter/Lattice.h"
 #include "KanaKanjiEngine/DictionaryStore/DicdataStore.h"
 #include "KanaKanjiEngine/DictionaryStore/DicdataStoreState.h"
+#include "KanaKanjiEngine/Neural/PrefixConstraint.h"
 
 namespace kanakanji {
 
@@ -26,6 +27,15 @@ struct Kana2Kanji {
   // it stands (its nodes must carry fresh search state).
   LatticeResult buildLattice(const ComposingText& composingText, int N_best, bool needTypoCorrection,
                              DicdataStoreState& state, std::optional<Lattice> preparedLattice = std::nullopt) const;
+
+  // Every word of the composing text, looked up at every search position.
+  Lattice lookupLattice(const ComposingText& composingText, bool needTypoCorrection, DicdataStoreState& state) const;
+
+  // The conversion whose paths must agree with the constraint's bytes; a lattice to search again
+  // must have been reset. With N_best 1 the end node keeps its single best admitted path.
+  LatticeResult buildLatticeWithPrefixConstraint(const ComposingText& composingText, int N_best,
+                                                 const PrefixConstraint& constraint, DicdataStoreState& state,
+                                                 std::optional<Lattice> lattice = std::nullopt) const;
 
   // Turns one path into a candidate; the path must have at least one clause.
   Candidate makeCandidate(const CandidateData& data) const;

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <functional>
 #include <random>
+#include <set>
 
+#include "ConverterUtils/TextEncoding.h"
 #include "KanaKanjiEngine/Converter/testdata/ConverterTestSupport.h"
 
 namespace kanakanji {
@@ -258,30 +260,41 @@ std::vector<std::pair<std::u16string, float>> describe(const std::vector<Registe
   return out;
 }
 
+// Forty words of one to three of the four letters, with random ids, costs and connection costs.
+const std::u16string kRandomAlphabet = u"アイウカ";
+void writeRandomDictionary(const std::filesystem::path& folder, std::mt19937& rng, std::u16string_view wordPrefix) {
+  std::vector<DicdataElement> entries;
+  std::uniform_int_distribution<int> len(1, 3), letter(0, 3), cid(1285, 1288), cost(-12, -1);
+  for (int i = 0; i < 40; ++i) {
+    std::u16string ruby;
+    for (int k = len(rng); k > 0; --k) ruby.push_back(kRandomAlphabet[static_cast<size_t>(letter(rng))]);
+    entries.push_back(word(std::u16string(wordPrefix) + std::u16string(1, static_cast<char16_t>(u'A' + i)), ruby,
+                           cid(rng), static_cast<float>(cost(rng))));
+  }
+  std::map<int, std::pair<float, std::map<int, float>>> costs;
+  for (int left : {0, 1285, 1286, 1287, 1288}) {
+    std::map<int, float> row;
+    for (int right = 1285; right <= 1288; ++right) row[right] = static_cast<float>(cost(rng)) / 2;
+    costs[left] = {-20, row};
+  }
+  writeFixtureDictionary(folder, entries, costs);
+}
+
+std::u16string randomReading(std::mt19937& rng, int length) {
+  std::uniform_int_distribution<int> letter(0, 3);
+  std::u16string reading;
+  for (int k = 0; k < length; ++k) reading.push_back(static_cast<char16_t>(kRandomAlphabet[static_cast<size_t>(letter(rng))] - 0x60));
+  return reading;
+}
+
 TEST(Kana2KanjiTest, SearchFindsTheBestPathsOfEveryLattice) {
   std::mt19937 rng(7);
-  const std::u16string alphabet = u"アイウカ";
   for (int round = 0; round < 12; ++round) {
     TempDir dir;
-    std::vector<DicdataElement> entries;
-    std::uniform_int_distribution<int> len(1, 3), letter(0, 3), cid(1285, 1288), cost(-12, -1);
-    for (int i = 0; i < 40; ++i) {
-      std::u16string ruby;
-      for (int k = len(rng); k > 0; --k) ruby.push_back(alphabet[static_cast<size_t>(letter(rng))]);
-      entries.push_back(word(u"w" + std::u16string(1, static_cast<char16_t>(u'A' + i)), ruby, cid(rng),
-                             static_cast<float>(cost(rng))));
-    }
-    std::map<int, std::pair<float, std::map<int, float>>> costs;
-    for (int left : {0, 1285, 1286, 1287, 1288}) {
-      std::map<int, float> row;
-      for (int right = 1285; right <= 1288; ++right) row[right] = static_cast<float>(cost(rng)) / 2;
-      costs[left] = {-20, row};
-    }
-    writeFixtureDictionary(dir.path(), entries, costs);
+    writeRandomDictionary(dir.path(), rng, u"w");
     DicdataStore store(dir.path());
     auto state = store.prepareState();
-    std::u16string reading;
-    for (int k = 0; k < 7; ++k) reading.push_back(static_cast<char16_t>(alphabet[static_cast<size_t>(letter(rng))] - 0x60));
+    const std::u16string reading = randomReading(rng, 7);
     for (int nBest : {1, 3}) {
       const auto result = Kana2Kanji{store}.buildLattice(directText(reading), nBest, false, *state);
       std::vector<float> found = totals(result.result->prevs);
@@ -305,6 +318,119 @@ TEST(Kana2KanjiTest, SearchFindsTheBestPathsOfEveryLattice) {
         EXPECT_FLOAT_EQ(found[static_cast<size_t>(i)], all[static_cast<size_t>(i)]) << "round " << round << " rank " << i;
       }
     }
+  }
+}
+
+std::vector<uint8_t> bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
+
+// The words of a path joined by "|", the start of the sentence left out.
+std::string pathWords(const RegisteredNode& last) {
+  std::string out;
+  for (const RegisteredNode* l = &last; l && l->prev; l = l->prev.get()) {
+    out = toUtf8(l->payload->data.word) + (out.empty() ? "" : "|" + out);
+  }
+  return out;
+}
+
+std::set<std::string> endPaths(const LatticeNode& eos) {
+  std::set<std::string> out;
+  for (const auto& p : eos.prevs) out.insert(pathWords(*p));
+  return out;
+}
+
+TEST(Kana2KanjiTest, AdmissionFollowsTheConstraintAndRelaxesOnlyForOwnWords) {
+  TempDir dir;
+  writeFixtureDictionary(dir.path(), {}, {{10, {-1, {}}}, {0, {-1, {}}}});
+  DicdataStore store(dir.path());
+  auto state = store.prepareState();
+  const Kana2Kanji converter{store};
+  // Three characters of reading: abc | ab+c | ab+cd, and the learned word zz over the whole.
+  auto makeLattice = [] {
+    auto atStart = [](DicdataElement e, LatticeRange r) {
+      auto n = std::make_shared<LatticeNode>(std::move(e), r);
+      n->prevs.push_back(RegisteredNode::makeBOSNode());
+      return n;
+    };
+    auto later = [](DicdataElement e, LatticeRange r) { return std::make_shared<LatticeNode>(std::move(e), r); };
+    DicdataElement learned(u"zz", u"アイウ", 10, 10, 501, -3, 0, DicdataElementMetadata::isLearned);
+    return Lattice(3, 3,
+                   {{atStart(word(u"abc", u"アイウ", 10, -3), LatticeRange::surface(0, 3)),
+                     atStart(word(u"ab", u"アイ", 10, -3), LatticeRange::surface(0, 2)),
+                     atStart(learned, LatticeRange::surface(0, 3))},
+                    {},
+                    {later(word(u"c", u"ウ", 10, -3), LatticeRange::surface(2, 3)),
+                     later(word(u"cd", u"ウ", 10, -3), LatticeRange::surface(2, 3))}});
+  };
+  using FP = PrefixConstraint::FixedPrefix;
+  struct Case {
+    const char* name;
+    PrefixConstraint constraint;
+    std::set<std::string> expected;
+  };
+  const Case cases[] = {
+      {"empty admits every path", {}, {"abc", "ab|c", "ab|cd", "zz"}},
+      {"complete constraint lets words run past it", {bytesOf("ab"), false, false, {}}, {"abc", "ab|c", "ab|cd", "zz"}},
+      {"ending constraint needs the exact text", {bytesOf("ab"), true, false, {}}, {"zz"}},
+      {"ending constraint over two words", {bytesOf("abc"), true, false, {}}, {"abc", "ab|c", "zz"}},
+      {"longer constraint than one word", {bytesOf("abc"), false, false, {}}, {"abc", "ab|c", "ab|cd", "zz"}},
+      {"diverging bytes reject all but the learned word", {bytesOf("abd"), false, false, {}}, {"zz"}},
+      {"ending and diverging in the last word", {bytesOf("abcd"), true, false, {}}, {"ab|cd", "zz"}},
+      {"learned word must keep the fixed part", {bytesOf("ab"), false, false, FP{2, 2}}, {"abc", "ab|c", "ab|cd"}},
+      {"relaxed for all: the fixed part alone counts", {bytesOf("abX"), false, true, FP{2, 2}},
+       {"abc", "ab|c", "ab|cd"}},
+      {"relaxed for all without a fixed part admits everything", {bytesOf("x"), true, true, {}},
+       {"abc", "ab|c", "ab|cd", "zz"}},
+  };
+  for (const Case& c : cases) {
+    const auto result = converter.buildLatticeWithPrefixConstraint(directText(u"あいう"), 10, c.constraint, *state,
+                                                                   makeLattice());
+    EXPECT_EQ(endPaths(*result.result), c.expected) << c.name;
+    for (const auto& p : result.result->prevs) {
+      const std::string text = pathWords(*p);
+      EXPECT_EQ(p->candidateUTF8Count, std::count_if(text.begin(), text.end(), [](char ch) { return ch != '|'; }))
+          << c.name;
+    }
+  }
+}
+
+TEST(Kana2KanjiTest, UserDictionaryWordsAreRelaxedToo) {
+  TempDir dir;
+  writeFixtureDictionary(dir.path(), {}, {{10, {-1, {}}}, {0, {-1, {}}}});
+  DicdataStore store(dir.path());
+  auto state = store.prepareState();
+  auto own = std::make_shared<LatticeNode>(
+      DicdataElement(u"yy", u"アイ", 10, 10, 501, -3, 0, DicdataElementMetadata::isFromUserDictionary),
+      LatticeRange::surface(0, 2));
+  own->prevs.push_back(RegisteredNode::makeBOSNode());
+  const auto result = Kana2Kanji{store}.buildLatticeWithPrefixConstraint(
+      directText(u"あい"), 1, {bytesOf("ab"), true, false, {}}, *state, Lattice(2, 2, {{own}}));
+  EXPECT_EQ(endPaths(*result.result), std::set<std::string>{"yy"});
+}
+
+// Without bytes and without an end the constrained search is the plain one: the same best path
+// with one path kept, and the same paths in the same order with several.
+TEST(Kana2KanjiTest, EmptyConstraintGivesThePlainResultOverRandomReadings) {
+  std::mt19937 rng(11);
+  for (int round = 0; round < 12; ++round) {
+    TempDir dir;
+    writeRandomDictionary(dir.path(), rng, u"語");
+    DicdataStore store(dir.path());
+    auto state = store.prepareState();
+    const Kana2Kanji converter{store};
+    const ComposingText text = directText(randomReading(rng, 1 + round % 7));
+
+    const auto plain3 = converter.buildLattice(text, 3, false, *state);
+    const auto constrained3 = converter.buildLatticeWithPrefixConstraint(text, 3, {}, *state);
+    EXPECT_EQ(describe(constrained3.result->prevs), describe(plain3.result->prevs)) << "round " << round;
+
+    const auto plain1 = converter.buildLattice(text, 1, false, *state);
+    const auto constrained1 = converter.buildLatticeWithPrefixConstraint(text, 1, {}, *state);
+    // The plain search hands every path on; the first of the highest total is the one kept.
+    std::vector<RegisteredNodePtr> best;
+    for (const auto& p : plain1.result->prevs) {
+      if (best.empty() || p->totalValue > best[0]->totalValue) best = {p};
+    }
+    EXPECT_EQ(describe(constrained1.result->prevs), describe(best)) << "round " << round;
   }
 }
 
