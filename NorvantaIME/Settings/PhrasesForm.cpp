@@ -4,7 +4,6 @@
 
 #include "NorvantaIME/Settings/ReadingNormalization.h"
 #include "NorvantaIME/Settings/SettingsModel.h"
-#include "NorvantaIME/Settings/UserDictionaryForm.h"
 
 namespace norvanta {
 namespace {
@@ -117,7 +116,7 @@ void PhrasesForm::clear() {
   text.clear();
 }
 
-void PhrasesForm::openInEditor() { openDataFile(model_, "snippets.json"); }
+void PhrasesForm::openInEditor() { model_.openInEditor(model_.phrasesPath()); }
 
 void PhrasesForm::select(std::optional<std::string> id) {
   selection = std::move(id);

@@ -173,7 +173,7 @@ FormSection UserDictionaryForm::fileSection() {
   SettingsModel* m = &model_;
   ButtonRow row;
   row.buttons.push_back({"userdict.txt をエディターで開く…", FormButton::Role::normal, false,
-                         [m] { openDataFile(*m, "userdict.txt"); }});
+                         [m] { m->openInEditor(m->userDictionaryPath()); }});
   row.buttons.push_back({"読み直す", FormButton::Role::normal, false, [m] { m->load(); }});
   section.items.push_back(std::move(row));
   return section;
@@ -254,7 +254,5 @@ void UserDictionaryForm::presentAfterDelay(std::optional<ImportAlert> alert, std
     if (then) then();
   });
 }
-
-void openDataFile(SettingsModel& model, const std::string& name) { model.openInEditor(model.dataDirectory() / name); }
 
 }  // namespace norvanta

@@ -91,12 +91,10 @@ class UserDictionaryForm final {
   Services services_;
 };
 
-// The mark beside an automatically registered word, and the file opener the word pages share.
+// The mark beside an automatically registered word, which the word pages share.
 struct AutoBadge {
   static constexpr const char* kText = "自動";
   static constexpr const char* kTooltip = "よく使う言葉として自動で登録した語";
 };
-// Opens `name` in the data directory with the desktop's editor, creating it empty when missing.
-void openDataFile(SettingsModel& model, const std::string& name);
 
 }  // namespace norvanta

@@ -2,19 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include "NorvantaIME/Setup/testdata/ImportFixtures.h"
 
 namespace norvanta {
 namespace {
-
-std::vector<uint8_t> googleFixture(const std::string& name) {
-  std::ifstream in(std::filesystem::path(NORVANTA_SOURCE_DIR) / "NorvantaIME/Setup/testdata/import" / name,
-                   std::ios::binary);
-  EXPECT_TRUE(in) << name;
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // A tiny writer for the cases a real encoder cannot make (damage, repeated fields).
 struct Wire {
@@ -47,9 +38,9 @@ struct Wire {
 Wire dictionaryOf(const Wire& entry) { return Wire().message(2, Wire().message(4, entry)); }
 
 TEST(GoogleUserDictionaryTest, EncodedFixturesGiveTheEntriesInUse) {
-  EXPECT_EQ(parseGoogleUserDictionary(googleFixture("google_dictionaries.pb")),
+  EXPECT_EQ(parseGoogleUserDictionary(importFixtureBytes("google_dictionaries.pb")),
             (ReadingWordPairs{{u"よみ", u"読み"}, {u"にほん", u"日本"}, {u"てすと", u"テスト"}}));
-  EXPECT_EQ(parseGoogleUserDictionary(googleFixture("google_only_other_fields.pb")), ReadingWordPairs{});
+  EXPECT_EQ(parseGoogleUserDictionary(importFixtureBytes("google_only_other_fields.pb")), ReadingWordPairs{});
   EXPECT_EQ(parseGoogleUserDictionary({}), ReadingWordPairs{});
 }
 
@@ -74,7 +65,7 @@ TEST(GoogleUserDictionaryTest, TenByteVarintKeepsBitSixtyThree) {
 }
 
 TEST(GoogleUserDictionaryTest, DamagedDataFailsTheWholeRead) {
-  const auto fixture = googleFixture("google_dictionaries.pb");
+  const auto fixture = importFixtureBytes("google_dictionaries.pb");
   const std::vector<uint8_t> cases[] = {
       {0x12, 0x05, 0x01},                                   // a length past the end
       {0x12, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01},  // a huge length

@@ -222,7 +222,7 @@ ImportCoordinator::ReadWords ImportCoordinator::readWords(ImportSource source, c
           case ImportError::Kind::invalidFormat: throw failure(error.message() + lf + std::u16string(kMacHint), true);
         }
       }
-      NormalizedWords normalized = normalizeWords(pairs);
+      NormalizedWords normalized = normalizeImportedPairs(pairs);
       return ReadWords{std::move(normalized.words), normalized.rejected, {}};
     }
     case ImportSource::google: {
@@ -240,7 +240,7 @@ ImportCoordinator::ReadWords ImportCoordinator::readWords(ImportSource source, c
         throw failure(u"Google 日本語入力のユーザー辞書の形式を読み取れませんでした。" + lf + std::u16string(kGoogleHint),
                       true);
       }
-      NormalizedWords normalized = normalizeWords(pairs);
+      NormalizedWords normalized = normalizeImportedPairs(pairs);
       return ReadWords{std::move(normalized.words), normalized.rejected, {}};
     }
     case ImportSource::file: {

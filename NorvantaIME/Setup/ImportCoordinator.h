@@ -103,8 +103,6 @@ class ImportCoordinator final : public UserDictionaryImport {
   void showAutomaticImportNoticeIfNeeded();
   void showImportNotice(const std::vector<std::u16string>& lines);
 
-  static NormalizedWords normalizeWords(const ReadingWordPairs& pairs) { return normalizeImportedPairs(pairs); }
-
   // The lines of this start's automatic import (what the first-run guide shows).
   const std::vector<std::u16string>& automaticSummary() const { return automaticSummary_; }
   bool automaticImportAddedSomething() const { return automaticImportAddedSomething_; }

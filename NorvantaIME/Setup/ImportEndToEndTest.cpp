@@ -4,6 +4,7 @@
 
 #include "NorvantaIME/Runtime/BundledCoreTestSupport.h"
 #include "NorvantaIME/Runtime/InputControllerTestSupport.h"
+#include "NorvantaIME/Runtime/testdata/TestFolder.h"
 #include "NorvantaIME/Settings/SettingsModel.h"
 #include "NorvantaIME/Setup/ImportCoordinator.h"
 #include "platform/UserDefaults.h"
@@ -61,13 +62,12 @@ TEST_F(ImportEndToEndTest, ImportedWordIsOfferedAfterTheChangeNotification) {
   services.home = dataDir;
   ImportCoordinator coordinator(std::move(services));
 
-  std::ofstream(dataDir / "export.txt") << "!Microsoft IME Dictionary Tool\nのるばんたわ\t野留晩多輪\t名詞\n";
+  testing::writeFile(dataDir / "export.txt", "!Microsoft IME Dictionary Tool\nのるばんたわ\t野留晩多輪\t名詞\n");
   auto preview = coordinator.preview(ImportSource::file, dataDir / "export.txt");
   ASSERT_TRUE(std::holds_alternative<ImportPreview>(preview));
   EXPECT_EQ(std::get<ImportPreview>(preview).newCount, 1);
   coordinator.performImport(std::get<ImportPreview>(preview));
-  std::ifstream in(userdict);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string text = testing::readFile(userdict);
   EXPECT_NE(text.find("のるばんたわ\t野留晩多輪\n"), std::string::npos) << text;
 
   queue.runDue();  // the notification reaches the controller on the main queue

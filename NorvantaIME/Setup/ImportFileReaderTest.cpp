@@ -2,21 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-
+#include "NorvantaIME/Setup/testdata/ImportFixtures.h"
 #include "platform/Utf.h"
 
 namespace norvanta {
 namespace {
-
-std::vector<uint8_t> fixtureBytes(const std::string& name) {
-  std::ifstream in(std::filesystem::path(NORVANTA_SOURCE_DIR) / "NorvantaIME/Setup/testdata/import" / name,
-                   std::ios::binary);
-  EXPECT_TRUE(in) << name;
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::vector<uint8_t> bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
 
@@ -51,7 +41,7 @@ TEST(ImportFileReaderTest, FixturesGiveTheirWordsSkipsFormatAndEncoding) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
-    const ParsedImportFile parsed = parseImportFile(fixtureBytes(c.file));
+    const ParsedImportFile parsed = parseImportFile(importFixtureBytes(c.file));
     EXPECT_EQ(parsed.words, c.words);
     EXPECT_EQ(parsed.skipped, c.skipped);
     EXPECT_EQ(parsed.format, c.format);
@@ -61,13 +51,13 @@ TEST(ImportFileReaderTest, FixturesGiveTheirWordsSkipsFormatAndEncoding) {
 
 TEST(ImportFileReaderTest, DamagedFilesFailWithTheirMessage) {
   const std::pair<std::vector<uint8_t>, std::u16string> cases[] = {
-      {fixtureBytes("plist_root_dict.plist"), u"macOS のユーザ辞書を書き出した plist ではありません。"},
-      {fixtureBytes("plist_truncated.plist"), u"plist のファイルを読み取れませんでした。"},
+      {importFixtureBytes("plist_root_dict.plist"), u"macOS のユーザ辞書を書き出した plist ではありません。"},
+      {importFixtureBytes("plist_truncated.plist"), u"plist のファイルを読み取れませんでした。"},
       {bytesOf("bplist00\x01\x02"), u"plist のファイルを読み取れませんでした。"},
       // A dictionary whose key is a number: the system parser accepts it and aborts when it is read.
-      {fixtureBytes("bplist_number_key.bplist"), u"plist のファイルを読み取れませんでした。"},
-      {fixtureBytes("bplist_key_with_zero.bplist"), u"plist のファイルを読み取れませんでした。"},
-      {fixtureBytes("undecodable.txt"),
+      {importFixtureBytes("bplist_number_key.bplist"), u"plist のファイルを読み取れませんでした。"},
+      {importFixtureBytes("bplist_key_with_zero.bplist"), u"plist のファイルを読み取れませんでした。"},
+      {importFixtureBytes("undecodable.txt"),
        u"文字コードを読み取れませんでした。UTF-8・UTF-16・Shift_JIS のどれかで保存したファイルを選んでください。"},
   };
   for (const auto& [bytes, message] : cases) {

@@ -6,19 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 #include <map>
+
+#include "NorvantaIME/Runtime/testdata/TestFolder.h"
 
 namespace norvanta {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string wholeFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class TextReplacementsReaderTest : public ::testing::Test {
  protected:
@@ -59,8 +54,7 @@ class TextReplacementsReaderTest : public ::testing::Test {
     std::map<std::string, std::string> files;
     std::error_code refused;
     for (const auto& entry : fs::directory_iterator(folder, refused)) {
-      std::ifstream in(entry.path(), std::ios::binary);
-      files[entry.path().filename().string()] = {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+      files[entry.path().filename().string()] = testing::readFile(entry.path());
     }
     return files;
   }
@@ -129,7 +123,7 @@ TEST_F(TextReplacementsReaderTest, WriteAheadLogIsCopiedAndUncommittedRowsStayUn
 
 TEST_F(TextReplacementsReaderTest, DamagedDatabasesFailWithTheirMessage) {
   {
-    std::ofstream(database(), std::ios::binary) << "this is not an SQLite database, only some text";
+    testing::writeFile(database(), "this is not an SQLite database, only some text");
     expectFailure(ImportError::invalidFormat(u"macOS のユーザ辞書の形式が想定と違いました。"));
   }
   fs::remove(database());
@@ -157,9 +151,9 @@ TEST_F(TextReplacementsReaderTest, DamagedDatabasesFailWithTheirMessage) {
     makeTable(db);
     for (int i = 0; i < 50; ++i) run(db, "INSERT INTO ZTEXTREPLACEMENTENTRY (ZSHORTCUT, ZPHRASE) VALUES ('ながい', hex(randomblob(200)))");
     sqlite3_close(db);
-    std::string bytes = wholeFile(database());
+    std::string bytes = testing::readFile(database());
     for (size_t i = 3 * 4096; i < bytes.size(); ++i) bytes[i] = static_cast<char>(0xA5);
-    std::ofstream(database(), std::ios::binary | std::ios::trunc) << bytes;
+    testing::writeFile(database(), bytes);
     expectFailure(ImportError::invalidFormat(u"macOS のユーザ辞書を読み取れませんでした。"));
   }
 }

@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 
 #include "NorvantaIME/Statistics/StatsCharts.h"
@@ -413,18 +412,17 @@ TEST_F(StatsViewModelsTest, TheTopAppsRowsAndTheirLookUp) {
 
 TEST_F(StatsViewModelsTest, TheLookUpThroughTheDesktopsApplicationFolders) {
   // The real directory over a folder of desktop entries, as the running program reads them.
-  std::string pattern = (std::filesystem::temp_directory_path() / "stats-apps-XXXXXX").string();
-  const std::filesystem::path folder = mkdtemp(pattern.data());
-  std::ofstream(folder / "org.example.Notes.desktop")
-      << "[Desktop Entry]\nType=Application\nName=Notes.app\nName[ja]=メモ.app\nIcon=notes\nExec=notes %F\n";
+  const testing::TestFolder temporary;
+  const std::filesystem::path& folder = temporary.path();
+  testing::writeFile(folder / "org.example.Notes.desktop",
+                     "[Desktop Entry]\nType=Application\nName=Notes.app\nName[ja]=メモ.app\nIcon=notes\nExec=notes %F\n");
   XdgApplicationDirectory directory({folder});
   StatsAppInfoLookup lookup(directory);
   EXPECT_EQ(lookup.appInfo("org.example.Notes"), (StatsAppInfo{"メモ", "notes", true}));
   EXPECT_EQ(lookup.appInfo("org.example.Absent"), (StatsAppInfo{"org.example.Absent", "", false}));
   // Installed after the first look-up: the miss stays until the process restarts.
-  std::ofstream(folder / "org.example.Absent.desktop") << "[Desktop Entry]\nType=Application\nName=Late\nExec=late\n";
+  testing::writeFile(folder / "org.example.Absent.desktop", "[Desktop Entry]\nType=Application\nName=Late\nExec=late\n");
   EXPECT_FALSE(lookup.appInfo("org.example.Absent").found);
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -7,11 +7,11 @@
 #include <QApplication>
 #include <QMessageBox>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "NorvantaIME/Setup/ImportCoordinator.h"
 #include "NorvantaIME/Views/QtWindowSystem.h"
+#include "NorvantaIME/Views/testdata/QtTestSupport.h"
 #include "platform/Clock.h"
 #include "platform/MainQueue.h"
 #include "platform/SystemLog.h"
@@ -27,14 +27,7 @@ QMessageBox* shownNotice() {
 }
 
 TEST(ImportNoticeTest, CoordinatorNoticeIsAMessageBoxWhoseSecondButtonOpensTheUserDictionary) {
-  if (QApplication::instance() == nullptr) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "NorvantaViewsTests";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-    QApplication::setFont(QFont("IPAGothic", 10));
-  }
+  testing::startOffscreenQt();
   platform::FakeClock clock;
   platform::MainQueue queue(clock);
   platform::FakeSystemLog log;

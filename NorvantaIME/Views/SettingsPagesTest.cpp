@@ -32,6 +32,7 @@
 #include "NorvantaIME/Views/PhrasesPage.h"
 #include "NorvantaIME/Views/SettingsWindow.h"
 #include "NorvantaIME/Views/UserDictionaryPage.h"
+#include "NorvantaIME/Views/testdata/QtTestSupport.h"
 #include "platform/Bundle.h"
 #include "platform/MainQueue.h"
 #include "platform/UserDefaults.h"
@@ -39,16 +40,6 @@
 
 namespace norvanta::views {
 namespace settings_pages_test {
-
-void startQtOffscreen() {
-  if (QApplication::instance() != nullptr) return;
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static int argc = 1;
-  static char name[] = "NorvantaViewsTests";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);
-  QApplication::setFont(QFont("IPAGothic", 10));
-}
 
 void processQt() {
   QApplication::processEvents();
@@ -97,7 +88,7 @@ struct ScriptedImporter final : UserDictionaryImport {
 class PagesWindow {
  public:
   explicit PagesWindow(SettingsModel& model, UserDictionaryImport* import = nullptr) {
-    startQtOffscreen();
+    testing::startOffscreenQt();
     SettingsWindowController::Services services;
     services.model = &model;
     services.windows = &windows;

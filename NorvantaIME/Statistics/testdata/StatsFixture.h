@@ -3,14 +3,13 @@
 // afternoons busiest, and today half done (15:30) in the middle of a fast burst.
 #pragma once
 
-#include <stdlib.h>
-
 #include <array>
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "NorvantaIME/Runtime/testdata/TestFolder.h"
 #include "NorvantaIME/Statistics/StatsCalendar.h"
 #include "NorvantaIME/Statistics/StatsTestSupport.h"
 #include "NorvantaIME/Statistics/TypingStats.h"
@@ -88,8 +87,6 @@ inline TypingStatsRecorder fixtureRecorder() {
 class StatsServiceBench {
  public:
   StatsServiceBench() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "stats-views-XXXXXX").string();
-    folder_ = mkdtemp(pattern.data());
     TypingStats::Environment environment;
     environment.defaults = &defaults;
     environment.secureInput = &secure;
@@ -97,19 +94,17 @@ class StatsServiceBench {
     environment.fileQueue = &files;
     environment.log = &log;
     environment.now = [this] { return start + std::chrono::duration<double>(clock.now() - clockStart).count(); };
-    environment.folder = folder_;
+    environment.folder = folder_.path().string();
     stats = std::make_unique<TypingStats>(std::move(environment));
   }
   ~StatsServiceBench() {
     stats.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
   }
   StatsServiceBench(const StatsServiceBench&) = delete;
   StatsServiceBench& operator=(const StatsServiceBench&) = delete;
 
   void loadFixture() { stats->recorder = fixtureRecorder(); }
-  std::string statsFile() const { return folder_ + "/stats.json"; }
+  std::string statsFile() const { return folder_.path().string() + "/stats.json"; }
 
   ScopedTimeZone zone{"Asia/Tokyo"};
   platform::FakeUserDefaults defaults;
@@ -123,7 +118,7 @@ class StatsServiceBench {
   std::unique_ptr<TypingStats> stats;
 
  private:
-  std::string folder_;
+  TestFolder folder_;
 };
 
 }  // namespace norvanta::testing
