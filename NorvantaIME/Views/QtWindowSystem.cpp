@@ -23,6 +23,7 @@
 #include "NorvantaIME/Settings/SettingsWindowController.h"
 #include "NorvantaIME/Setup/ImportCoordinator.h"
 #include "NorvantaIME/Setup/InputSourceKeeper.h"
+#include "NorvantaIME/Views/GuidanceWindows.h"
 #include "NorvantaIME/Views/SettingsWindow.h"
 #include "platform/Bundle.h"
 #include "platform/WindowList.h"
@@ -157,6 +158,13 @@ SettingsWindowController& settingsController() {
 
 QtWindowSystem::QtWindowSystem(platform::SystemLog& log, platform::MainQueue& queue) : log_(log), queue_(queue) {
   ImportCoordinator::setSharedNoticePresenter(this, [this] { showUserDictionary(); });
+  installGuidanceWindows({[this] { takeOverLoop(); }, [this] { showUserDictionary(); },
+                          [this] {
+                            if (!ensureApplication()) return;
+                            settingsController().showTab("アプリ");
+                            takeOverLoop();
+                          },
+                          [this] { showSettings(); }});
 }
 
 void QtWindowSystem::showSettings() {
