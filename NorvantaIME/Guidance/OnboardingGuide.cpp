@@ -1,6 +1,5 @@
 #include "NorvantaIME/Guidance/OnboardingGuide.h"
 
-#include "NorvantaIME/Setup/InputSourceKeeper.h"
 #include "platform/MainQueue.h"
 #include "platform/SystemLog.h"
 #include "platform/TaskQueue.h"
@@ -63,8 +62,7 @@ OnboardingGuide& OnboardingGuide::shared() {
     services.defaults = &platform::standardUserDefaults();
     services.mainQueue = &platform::mainQueue();
     services.log = &platform::systemLog();
-    services.own.windows = &platform::processWindowList();
-    services.own.noteOwnWindowShown = [] { InputSourceKeeper::shared().markOwnWindow(); };
+    services.own = OwnWindowServices::forProcess();
     return services;
   }());
   return guide;

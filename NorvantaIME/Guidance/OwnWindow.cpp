@@ -1,6 +1,12 @@
 #include "NorvantaIME/Guidance/OwnWindow.h"
 
+#include "NorvantaIME/Setup/InputSourceKeeper.h"
+
 namespace norvanta {
+
+OwnWindowServices OwnWindowServices::forProcess() {
+  return {&platform::processWindowList(), [] { InputSourceKeeper::shared().markOwnWindow(); }};
+}
 
 void bringGuideToFront(const OwnWindowServices& services, GuideSurface& surface) {
   if (services.noteOwnWindowShown) services.noteOwnWindowShown();

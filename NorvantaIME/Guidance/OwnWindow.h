@@ -26,6 +26,8 @@ class GuideSurface {
 struct OwnWindowServices {
   platform::WindowList* windows = nullptr;
   std::function<void()> noteOwnWindowShown;
+  // The process's window list and input-source keeper.
+  static OwnWindowServices forProcess();
 };
 
 // A hidden window is centred; a visible one keeps its place.

@@ -2,7 +2,6 @@
 
 #include <ctime>
 
-#include "NorvantaIME/Setup/InputSourceKeeper.h"
 #include "platform/MainQueue.h"
 #include "platform/SystemLog.h"
 #include "platform/TaskQueue.h"
@@ -108,8 +107,7 @@ WhatsNewGuide& WhatsNewGuide::shared() {
     services.defaults = &platform::standardUserDefaults();
     services.mainQueue = &platform::mainQueue();
     services.log = &platform::systemLog();
-    services.own.windows = &platform::processWindowList();
-    services.own.noteOwnWindowShown = [] { InputSourceKeeper::shared().markOwnWindow(); };
+    services.own = OwnWindowServices::forProcess();
     services.packagedEntries = [] { return whatsnew::packagedEntries(); };
     services.appVersion = [] { return whatsnew::appVersion(); };
     services.today = [] { return whatsnew::todayKey(); };

@@ -268,6 +268,53 @@ QWidget* keyCapsRow(const std::string& keys, bool small) {
   return row;
 }
 
+// The fixed-size frame of the guide and the tutorial: the page area, a divider and the navigation
+// bar with "戻る" at its leading edge.
+struct PagedFrame {
+  QVBoxLayout* pageArea;
+  QHBoxLayout* bar;
+  QPushButton* back;
+};
+
+PagedFrame pagedFrame(QWidget* window) {
+  window->setFixedSize(kGuideWidth, kGuideHeight);
+  auto* root = new QVBoxLayout(window);
+  root->setContentsMargins(0, 0, 0, 0);
+  root->setSpacing(0);
+  auto* area = new QWidget;
+  auto* pageArea = new QVBoxLayout(area);
+  pageArea->setContentsMargins(0, 0, 0, 0);
+  root->addWidget(area, 1);
+  root->addWidget(divider());
+  auto* bar = new QWidget;
+  bar->setObjectName(QStringLiteral("guideBar"));
+  bar->setStyleSheet(QStringLiteral("QWidget#guideBar { background: rgba(0,0,0,0.04); }"));
+  auto* barLayout = new QHBoxLayout(bar);
+  barLayout->setContentsMargins(16, 10, 16, 10);
+  barLayout->setSpacing(12);
+  auto* back = new QPushButton(QString::fromUtf8("戻る"));
+  back->setMinimumWidth(80);
+  barLayout->addWidget(back);
+  barLayout->addStretch();
+  root->addWidget(bar);
+  return {pageArea, barLayout, back};
+}
+
+// A numbered step: the number on an accent circle, then the text.
+QWidget* numberedStep(int number, const QString& text) {
+  auto* row = new QWidget;
+  auto* rowLayout = new QHBoxLayout(row);
+  rowLayout->setContentsMargins(0, 0, 0, 0);
+  auto* circle = textLabel(QString::number(number), "", false);
+  circle->setFixedSize(20, 20);
+  circle->setAlignment(Qt::AlignCenter);
+  circle->setStyleSheet(QStringLiteral("background: rgb(48, 120, 220); color: white; border-radius: 10px;"
+                                       " font-size: 11px; font-weight: bold;"));
+  rowLayout->addWidget(circle, 0, Qt::AlignTop);
+  rowLayout->addWidget(textLabel(text, "font-size: 13px;"), 1);
+  return row;
+}
+
 }  // namespace
 
 void QtTimerQueue::postAfter(std::chrono::milliseconds delay, Task task) {
@@ -321,28 +368,14 @@ void GuideWindowBase::closeEvent(QCloseEvent* event) {
 
 OnboardingWindow::OnboardingWindow(OnboardingGuide& guide, const GuideWindowParts& parts, Actions actions)
     : GuideWindowBase(parts, kOnboardingWindowTitle), guide_(guide), actions_(std::move(actions)) {
-  setFixedSize(kGuideWidth, kGuideHeight);
-  auto* root = new QVBoxLayout(this);
-  root->setContentsMargins(0, 0, 0, 0);
-  root->setSpacing(0);
-  auto* area = new QWidget;
-  pageArea_ = new QVBoxLayout(area);
-  pageArea_->setContentsMargins(0, 0, 0, 0);
-  root->addWidget(area, 1);
-  root->addWidget(divider());
-  auto* bar = new QWidget;
-  bar->setObjectName(QStringLiteral("guideBar"));
-  bar->setStyleSheet(QStringLiteral("QWidget#guideBar { background: rgba(0,0,0,0.04); }"));
-  auto* barLayout = new QHBoxLayout(bar);
-  barLayout->setContentsMargins(16, 10, 16, 10);
-  back_ = new QPushButton(QString::fromUtf8("戻る"));
-  back_->setMinimumWidth(80);
+  const PagedFrame frame = pagedFrame(this);
+  pageArea_ = frame.pageArea;
+  back_ = frame.back;
+  QHBoxLayout* barLayout = frame.bar;
   connect(back_, &QPushButton::clicked, this, [this] {
     guide_.navigator().move(-1);
     render();
   });
-  barLayout->addWidget(back_);
-  barLayout->addStretch();
   auto* dots = new QHBoxLayout;
   dots->setSpacing(7);
   for (OnboardingStep step : visibleOnboardingSteps()) {
@@ -366,7 +399,6 @@ OnboardingWindow::OnboardingWindow(OnboardingGuide& guide, const GuideWindowPart
     render();
   });
   barLayout->addWidget(primary_);
-  root->addWidget(bar);
   // Control here stands where the design has Command.
   auto* backKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Left), this);
   connect(backKey, &QShortcut::activated, this, [this] {
@@ -486,19 +518,7 @@ QWidget* OnboardingWindow::buildPage(OnboardingStep step) {
       auto* stepsLayout = new QVBoxLayout(stepsCard);
       stepsLayout->setContentsMargins(16, 12, 16, 12);
       int number = 0;
-      for (const char* text : page::inputSourceSteps()) {
-        auto* row = new QWidget;
-        auto* rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(0, 0, 0, 0);
-        auto* badge = textLabel(QString::number(++number), "", false);
-        badge->setFixedSize(20, 20);
-        badge->setAlignment(Qt::AlignCenter);
-        badge->setStyleSheet(QStringLiteral("background: rgb(48, 120, 220); color: white; border-radius: 10px;"
-                                            " font-size: 11px; font-weight: bold;"));
-        rowLayout->addWidget(badge, 0, Qt::AlignTop);
-        rowLayout->addWidget(textLabel(guideText(text), "font-size: 13px;"), 1);
-        stepsLayout->addWidget(row);
-      }
+      for (const char* text : page::inputSourceSteps()) stepsLayout->addWidget(numberedStep(++number, guideText(text)));
       column->addWidget(inset(stepsCard, 64));
       auto* action = new QWidget;
       auto* actionLayout = new QHBoxLayout(action);
@@ -680,29 +700,14 @@ void WhatsNewPromptWindow::render() {
 
 WhatsNewTutorialWindow::WhatsNewTutorialWindow(WhatsNewGuide& guide, const GuideWindowParts& parts)
     : GuideWindowBase(parts, kWhatsNewWindowTitle), guide_(guide) {
-  setFixedSize(kGuideWidth, kGuideHeight);
-  auto* root = new QVBoxLayout(this);
-  root->setContentsMargins(0, 0, 0, 0);
-  root->setSpacing(0);
-  auto* area = new QWidget;
-  pageArea_ = new QVBoxLayout(area);
-  pageArea_->setContentsMargins(0, 0, 0, 0);
-  root->addWidget(area, 1);
-  root->addWidget(divider());
-  auto* bar = new QWidget;
-  bar->setObjectName(QStringLiteral("tutorialBar"));
-  bar->setStyleSheet(QStringLiteral("QWidget#tutorialBar { background: rgba(0,0,0,0.04); }"));
-  auto* barLayout = new QHBoxLayout(bar);
-  barLayout->setContentsMargins(16, 10, 16, 10);
-  barLayout->setSpacing(12);
-  back_ = new QPushButton(QString::fromUtf8("戻る"));
-  back_->setMinimumWidth(80);
+  const PagedFrame frame = pagedFrame(this);
+  pageArea_ = frame.pageArea;
+  back_ = frame.back;
+  QHBoxLayout* barLayout = frame.bar;
   connect(back_, &QPushButton::clicked, this, [this] {
     guide_.tutorial().go(guide_.tutorial().page() - 1);
     render();
   });
-  barLayout->addWidget(back_);
-  barLayout->addStretch();
   auto* indicator = new QWidget;
   indicator_ = new QHBoxLayout(indicator);
   indicator_->setContentsMargins(0, 0, 0, 0);
@@ -720,7 +725,6 @@ WhatsNewTutorialWindow::WhatsNewTutorialWindow(WhatsNewGuide& guide, const Guide
     render();
   });
   barLayout->addWidget(primary_);
-  root->addWidget(bar);
   auto* backKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Left), this);
   connect(backKey, &QShortcut::activated, this, [this] {
     guide_.tutorialKey(GuideKey::back);
@@ -767,19 +771,7 @@ void WhatsNewTutorialWindow::render() {
     stepsLayout->setContentsMargins(16, 16, 16, 16);
     stepsLayout->setSpacing(9);
     int number = 0;
-    for (const auto& step : entry->steps) {
-      auto* row = new QWidget;
-      auto* rowLayout = new QHBoxLayout(row);
-      rowLayout->setContentsMargins(0, 0, 0, 0);
-      auto* circle = textLabel(QString::number(++number), "", false);
-      circle->setFixedSize(20, 20);
-      circle->setAlignment(Qt::AlignCenter);
-      circle->setStyleSheet(QStringLiteral("background: rgb(48, 120, 220); color: white; border-radius: 10px;"
-                                           " font-size: 11px; font-weight: bold;"));
-      rowLayout->addWidget(circle, 0, Qt::AlignTop);
-      rowLayout->addWidget(textLabel(guideText(step), "font-size: 13px;"), 1);
-      stepsLayout->addWidget(row);
-    }
+    for (const auto& step : entry->steps) stepsLayout->addWidget(numberedStep(++number, guideText(step)));
     column->addWidget(inset(steps, 64));
     if (entry->example) {
       auto* tryLine = new QWidget;

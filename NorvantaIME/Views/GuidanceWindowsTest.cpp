@@ -71,6 +71,16 @@ class GuidanceWindowsTest : public ::testing::Test {
   GuidanceWindowsTest() : queue(clock) {}
   void SetUp() override { startGuideQt(); }
   OwnWindowServices own() { return {&windows, {}}; }
+  WhatsNewGuide::Services newsServices() {
+    WhatsNewGuide::Services services;
+    services.defaults = &defaults;
+    services.mainQueue = &queue;
+    services.own = own();
+    services.appVersion = [] { return std::string("0.2.0"); };
+    services.today = [] { return std::string("2026-12-19"); };
+    services.packagedEntries = [] { return std::vector<WhatsNewEntry>{}; };
+    return services;
+  }
 
   platform::FakeClock clock;
   platform::MainQueue queue;
@@ -212,14 +222,7 @@ WhatsNewEntry tutorialEntry(const std::string& id, const std::string& version) {
 }
 
 TEST_F(GuidanceWindowsTest, ThePromptListsFourEntriesAndAnswers) {
-  WhatsNewGuide::Services services;
-  services.defaults = &defaults;
-  services.mainQueue = &queue;
-  services.own = own();
-  services.appVersion = [] { return std::string("0.2.0"); };
-  services.today = [] { return std::string("2026-12-19"); };
-  services.packagedEntries = [] { return std::vector<WhatsNewEntry>{}; };
-  WhatsNewGuide guide(std::move(services));
+  WhatsNewGuide guide(newsServices());
   WhatsNewPromptWindow prompt(guide, {&windows});
   WhatsNewTutorialWindow tutorial(guide, {&windows});
   guide.setPromptSurfaceMaker([&](WhatsNewGuide&) -> GuideSurface* { return &prompt; });
@@ -263,14 +266,7 @@ TEST_F(GuidanceWindowsTest, ThePromptListsFourEntriesAndAnswers) {
 }
 
 TEST_F(GuidanceWindowsTest, TheTutorialPagesIndicatorAndTryLine) {
-  WhatsNewGuide::Services services;
-  services.defaults = &defaults;
-  services.mainQueue = &queue;
-  services.own = own();
-  services.appVersion = [] { return std::string("0.2.0"); };
-  services.today = [] { return std::string("2026-12-19"); };
-  services.packagedEntries = [] { return std::vector<WhatsNewEntry>{}; };
-  WhatsNewGuide guide(std::move(services));
+  WhatsNewGuide guide(newsServices());
   WhatsNewTutorialWindow tutorial(guide, {&windows});
   guide.setTutorialSurfaceMaker([&](WhatsNewGuide&) -> GuideSurface* { return &tutorial; });
 
