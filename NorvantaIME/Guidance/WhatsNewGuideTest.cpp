@@ -12,7 +12,7 @@
 namespace norvanta {
 namespace {
 
-WhatsNewEntry entry(const std::string& id, const std::string& version) {
+WhatsNewEntry newsItem(const std::string& id, const std::string& version) {
   WhatsNewEntry e;
   e.id = id;
   e.version = version;
@@ -22,7 +22,7 @@ WhatsNewEntry entry(const std::string& id, const std::string& version) {
   return e;
 }
 
-std::vector<std::string> ids(const std::vector<WhatsNewEntry>& entries) {
+std::vector<std::string> entryIds(const std::vector<WhatsNewEntry>& entries) {
   std::vector<std::string> out;
   for (const auto& e : entries) out.push_back(e.id);
   return out;
@@ -105,8 +105,8 @@ class WhatsNewGuideTest : public ::testing::Test {
   platform::FakeUserDefaults defaults;
   platform::FakeSystemLog log;
   platform::FakeWindowList windows;
-  std::vector<WhatsNewEntry> packaged = {entry("a", "0.1.5"), entry("n", "next"), entry("b", "0.1.6"),
-                                         entry("c", "0.1.7")};
+  std::vector<WhatsNewEntry> packaged = {newsItem("a", "0.1.5"), newsItem("n", "next"), newsItem("b", "0.1.6"),
+                                         newsItem("c", "0.1.7")};
   std::string version = "0.1.7";
   std::string today = "2026-12-19";
   bool promptBefore6s = false;
@@ -155,7 +155,7 @@ TEST_F(WhatsNewGuideTest, TheLaunchOutcomes) {
     EXPECT_FALSE(promptBefore6s);
     EXPECT_EQ(prompted(), !row.prompt.empty());
     if (prompted()) {
-      EXPECT_EQ(ids(guide_->prompt().entries), row.prompt);
+      EXPECT_EQ(entryIds(guide_->prompt().entries), row.prompt);
       EXPECT_EQ(guide_->prompt().version, row.running);
     }
   }
@@ -173,7 +173,7 @@ TEST_F(WhatsNewGuideTest, ASnoozedDayHoldsTheSameNewsUntilTheNextDay) {
   today = "2026-12-20";
   start(true);
   ASSERT_TRUE(prompted());
-  EXPECT_EQ(ids(guide_->prompt().entries), (std::vector<std::string>{"c", "b"}));
+  EXPECT_EQ(entryIds(guide_->prompt().entries), (std::vector<std::string>{"c", "b"}));
 }
 
 TEST_F(WhatsNewGuideTest, TheAnswersAndTheirDefaults) {
@@ -221,11 +221,11 @@ TEST_F(WhatsNewGuideTest, TheAnswersAndTheirDefaults) {
 
 TEST(WhatsNewPromptModelTest, HeadingLineAndAtMostFourEntries) {
   WhatsNewPromptModel model{"0.2.0", {}};
-  for (int i = 0; i < 5; ++i) model.entries.push_back(entry(std::to_string(i), "0.2.0"));
+  for (int i = 0; i < 5; ++i) model.entries.push_back(newsItem(std::to_string(i), "0.2.0"));
   model.entries[1].symbol = "keyboard";
   EXPECT_EQ(model.heading(), "Norvanta が 0.2.0 になりました");
   EXPECT_EQ(model.line(), "新しい使い方が 5 つあります。チュートリアルを見ますか？");
-  EXPECT_EQ(ids(model.listed()), (std::vector<std::string>{"0", "1", "2", "3"}));
+  EXPECT_EQ(entryIds(model.listed()), (std::vector<std::string>{"0", "1", "2", "3"}));
   EXPECT_EQ(model.more(), "ほか 1 つ");
   EXPECT_EQ(whatsNewSymbol(model.entries[0]), "sparkles");
   EXPECT_EQ(whatsNewSymbol(model.entries[1]), "keyboard");
@@ -251,7 +251,7 @@ TEST(WhatsNewTutorialNavigatorTest, TheBarByNumberOfEntries) {
     SCOPED_TRACE(row.entries);
     WhatsNewTutorialNavigator nav;
     std::vector<WhatsNewEntry> list;
-    for (int i = 0; i < row.entries; ++i) list.push_back(entry(std::to_string(i), "0.1.5"));
+    for (int i = 0; i < row.entries; ++i) list.push_back(newsItem(std::to_string(i), "0.1.5"));
     nav.reset(list);
     EXPECT_EQ(nav.indicator(), row.indicator);
     EXPECT_EQ(nav.counterText(), row.counter);
@@ -263,7 +263,7 @@ TEST(WhatsNewTutorialNavigatorTest, TheBarByNumberOfEntries) {
 
 TEST(WhatsNewTutorialNavigatorTest, PagesKeysAndTheirEnds) {
   WhatsNewTutorialNavigator nav;
-  nav.reset({entry("x", "0.1.6"), entry("y", "0.1.5")});
+  nav.reset({newsItem("x", "0.1.6"), newsItem("y", "0.1.5")});
   // Command+Left on the first page does nothing; so do the current page and pages outside.
   for (int target : {0, -1, 2}) nav.go(target);
   EXPECT_FALSE(nav.key(GuideKey::back));
@@ -283,7 +283,7 @@ TEST(WhatsNewTutorialNavigatorTest, PagesKeysAndTheirEnds) {
   EXPECT_EQ(nav.changes(), changes + 2);
   // A new list starts again on its first page.
   nav.go(1);
-  nav.reset({entry("z", "0.1.7")});
+  nav.reset({newsItem("z", "0.1.7")});
   EXPECT_EQ(nav.page(), 0);
   EXPECT_TRUE(nav.forward());
 }
@@ -295,7 +295,7 @@ TEST(WhatsNewTutorialPageTest, KeyCapsBadgeAndTryLine) {
       {"Tab", {"Tab"}},
   };
   for (const auto& [keys, expected] : caps) EXPECT_EQ(keyCaps(keys), expected) << keys;
-  EXPECT_EQ(whatsnew_page::badge(entry("a", "0.1.6")), "0.1.6 の新機能");
+  EXPECT_EQ(whatsnew_page::badge(newsItem("a", "0.1.6")), "0.1.6 の新機能");
   EXPECT_STREQ(whatsnew_page::kEmpty, "新しい機能の案内はありません");
   EXPECT_STREQ(whatsnew_page::kTryLead, "試してみる: メモなどのアプリで");
   EXPECT_STREQ(whatsnew_page::kTryAlone, "と打ってみてください");
@@ -307,7 +307,7 @@ TEST_F(WhatsNewGuideTest, TheMenuItemShowsEveryEntryUpToTheRunningVersionAndWrit
   WhatsNewGuide& g = guide();
   g.showAllEntries();
   ASSERT_TRUE(tutorial_);
-  EXPECT_EQ(ids(g.tutorial().entries()), (std::vector<std::string>{"b", "a"}));
+  EXPECT_EQ(entryIds(g.tutorial().entries()), (std::vector<std::string>{"b", "a"}));
   EXPECT_TRUE(defaults.values.empty());
   EXPECT_EQ(tutorial_->centred, 1);
   // Opening it again while it shows restarts on the first page and leaves the window in place.

@@ -149,7 +149,7 @@ QFrame* card(const char* background = "palette(base)") {
   return frame;
 }
 
-QLabel* capsule(const QString& text, bool monospace) {
+QLabel* guideCapsule(const QString& text, bool monospace) {
   auto* label = new QLabel(text);
   label->setTextInteractionFlags(Qt::TextSelectableByMouse);
   label->setStyleSheet(QStringLiteral("background: %1; border-radius: 9px; padding: 2px 8px; font-size: 12px; %2")
@@ -211,7 +211,7 @@ QPushButton* dotButton(bool current, const QString& tooltip) {
   return dot;
 }
 
-QFrame* divider() {
+QFrame* guideDivider() {
   auto* line = new QFrame;
   line->setFrameShape(QFrame::HLine);
   line->setStyleSheet(QStringLiteral("color: rgba(0,0,0,0.12);"));
@@ -285,7 +285,7 @@ PagedFrame pagedFrame(QWidget* window) {
   auto* pageArea = new QVBoxLayout(area);
   pageArea->setContentsMargins(0, 0, 0, 0);
   root->addWidget(area, 1);
-  root->addWidget(divider());
+  root->addWidget(guideDivider());
   auto* bar = new QWidget;
   bar->setObjectName(QStringLiteral("guideBar"));
   bar->setStyleSheet(QStringLiteral("QWidget#guideBar { background: rgba(0,0,0,0.04); }"));
@@ -576,7 +576,7 @@ QWidget* OnboardingWindow::buildPage(OnboardingStep step) {
       auto* exampleLayout = new QHBoxLayout(examples);
       exampleLayout->setContentsMargins(0, 0, 0, 0);
       exampleLayout->addStretch();
-      for (const char* example : page::tryItExamples()) exampleLayout->addWidget(capsule(guideText(example), true));
+      for (const char* example : page::tryItExamples()) exampleLayout->addWidget(guideCapsule(guideText(example), true));
       exampleLayout->addStretch();
       column->addWidget(examples);
       auto* hint = textLabel(guideText(page::kTryItHint), kCaptionTertiary);
@@ -676,7 +676,7 @@ void WhatsNewPromptWindow::render() {
   }
   topLayout->addLayout(texts, 1);
   layout->addWidget(top);
-  layout->addWidget(divider());
+  layout->addWidget(guideDivider());
   auto* bar = new QWidget;
   bar->setObjectName(QStringLiteral("promptBar"));
   bar->setStyleSheet(QStringLiteral("QWidget#promptBar { background: rgba(0,0,0,0.04); }"));
@@ -780,7 +780,7 @@ void WhatsNewTutorialWindow::render() {
       tryLayout->setSpacing(6);
       tryLayout->addStretch();
       tryLayout->addWidget(textLabel(guideText(whatsnew_page::kTryLead), "font-size: 13px;", false));
-      tryLayout->addWidget(capsule(guideText(*entry->example), true));
+      tryLayout->addWidget(guideCapsule(guideText(*entry->example), true));
       if (entry->keys) {
         tryLayout->addWidget(textLabel(guideText(whatsnew_page::kTryThenKeys), "font-size: 13px;", false));
         tryLayout->addWidget(keyCapsRow(*entry->keys, true));
