@@ -210,6 +210,30 @@ TEST_F(GuidanceWindowsTest, TheInputSourcePageFollowsThePollAndTheWelcomeDemoRun
   window.hide();
 }
 
+TEST_F(GuidanceWindowsTest, TheGuidesKeysReturnAndControlLeft) {
+  OnboardingGuide guide({&defaults, &queue, &log, own()});
+  OnboardingWindow window(guide, {&windows}, {});
+  guide.setSurfaceMaker([&](OnboardingGuide&) -> GuideSurface* { return &window; });
+  guide.show();
+  window.activateWindow();
+  settleGuide();
+  // Control+Left on the first page does nothing; Return moves on; Control+Left comes back.
+  QTest::keyClick(&window, Qt::Key_Left, Qt::ControlModifier);
+  EXPECT_EQ(guide.navigator().step(), OnboardingStep::welcome);
+  QTest::keyClick(&window, Qt::Key_Return);
+  EXPECT_EQ(guide.navigator().step(), OnboardingStep::imported);
+  QTest::keyClick(&window, Qt::Key_Left, Qt::ControlModifier);
+  EXPECT_EQ(guide.navigator().step(), OnboardingStep::welcome);
+  // On the last page Return neither moves nor closes the guide.
+  guide.navigator().go(OnboardingStep::tryIt);
+  window.render();
+  window.setFocus();
+  QTest::keyClick(&window, Qt::Key_Return);
+  EXPECT_EQ(guide.navigator().step(), OnboardingStep::tryIt);
+  EXPECT_TRUE(window.isVisible());
+  window.close();
+}
+
 WhatsNewEntry tutorialEntry(const std::string& id, const std::string& version) {
   WhatsNewEntry e;
   e.id = id;
@@ -323,6 +347,19 @@ TEST_F(GuidanceWindowsTest, TheTutorialPagesIndicatorAndTryLine) {
   EXPECT_EQ(tutorial.primaryButton()->text().toStdString(), "完了");
   photograph(&tutorial, "whats-new", "tutorial-empty");
   QTest::mouseClick(tutorial.primaryButton(), Qt::LeftButton);
+  settleGuide();
+  EXPECT_FALSE(tutorial.isVisible());
+
+  // Two entries by keys: Return to the second page, Control+Left back, Return twice closes.
+  guide.showTutorial({first, second});
+  tutorial.activateWindow();
+  settleGuide();
+  QTest::keyClick(&tutorial, Qt::Key_Return);
+  EXPECT_EQ(guide.tutorial().page(), 1);
+  QTest::keyClick(&tutorial, Qt::Key_Left, Qt::ControlModifier);
+  EXPECT_EQ(guide.tutorial().page(), 0);
+  QTest::keyClick(&tutorial, Qt::Key_Return);
+  QTest::keyClick(&tutorial, Qt::Key_Return);
   settleGuide();
   EXPECT_FALSE(tutorial.isVisible());
 }
