@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "NorvantaIME/Guidance/OnboardingGuide.h"
+#include "NorvantaIME/Guidance/WhatsNewGuide.h"
 #include "NorvantaIME/Runtime/InputController.h"
 #include "NorvantaIME/Setup/Updater.h"
 
@@ -88,8 +90,9 @@ void DesktopMenuActions::showSettings() {
   }
   log_.write("設定ウィンドウはこの環境では開けません");
 }
-void DesktopMenuActions::showOnboarding() { log_.write("ようこそウィンドウはこの環境では開けません"); }
-void DesktopMenuActions::showWhatsNewTutorial() { log_.write("新しい機能のウィンドウはこの環境では開けません"); }
+// Without a display the guides log why they did not open.
+void DesktopMenuActions::showOnboarding() { OnboardingGuide::shared().show(); }
+void DesktopMenuActions::showWhatsNewTutorial() { WhatsNewGuide::shared().showAllEntries(); }
 void DesktopMenuActions::showStatistics() {
   if (statisticsOpener_) {
     statisticsOpener_();

@@ -26,8 +26,8 @@ platform::Menu buildInputMenu(const InputControllerServices& services);
 // Runs a menu action; unknown names do nothing.
 void performInputMenuAction(const InputControllerServices& services, std::string_view action);
 
-// Opens folders and web pages with xdg-open (an argument vector, never a shell), and the settings
-// and statistics windows through the openers the program installs; the other windows only log.
+// Opens folders and web pages with xdg-open (an argument vector, never a shell), the settings and
+// statistics windows through the openers the program installs, and the guides.
 class DesktopMenuActions final : public InputMenuActions {
  public:
   explicit DesktopMenuActions(platform::SystemLog& log) : log_(log) {}

@@ -28,6 +28,8 @@
 #include "NorvantaIME/Statistics/StatsAppInfo.h"
 #include "NorvantaIME/Statistics/TypingStats.h"
 #include "NorvantaIME/Statistics/TypingStatsWindowController.h"
+#include "NorvantaIME/Guidance/WhatsNewGuide.h"
+#include "NorvantaIME/Views/GuidanceWindows.h"
 #include "NorvantaIME/Views/SettingsWindow.h"
 #include "NorvantaIME/Views/TypingStatsPage.h"
 #include "NorvantaIME/Views/TypingStatsWindow.h"
@@ -208,8 +210,7 @@ void ensureSettingsWindow() {
     parts.about.defaults = &platform::standardUserDefaults();
     parts.about.packagedEntries = [] { return whatsnew::packagedEntries(); };
     parts.about.showWhatsNew = [](const std::vector<WhatsNewEntry>& entries) {
-      platform::systemLog().write("新しい機能のウィンドウはこの版にはありません (" + std::to_string(entries.size()) +
-                                  " 件のお知らせ)");
+      WhatsNewGuide::shared().showTutorial(entries);
     };
     return new SettingsWindow(std::move(parts));
   }();
@@ -227,6 +228,8 @@ void ensureStatisticsWindow() {
 
 QtWindowSystem::QtWindowSystem(platform::SystemLog& log, platform::MainQueue& queue) : log_(log), queue_(queue) {
   ImportCoordinator::setSharedNoticePresenter(this, [this] { showUserDictionary(); });
+  installGuidanceWindows({[this] { takeOverRunLoop(); }, [this] { showUserDictionary(); },
+                          [this] { showSettingsTab("アプリ"); }, [this] { showSettings(); }});
 }
 
 bool QtWindowSystem::windowsAvailable(const char* window) {

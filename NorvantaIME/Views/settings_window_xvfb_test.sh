@@ -29,6 +29,9 @@ export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/conf
 export VASTREL_DATA_DIR="$work/data" LANG=C.UTF-8 LC_ALL=C.UTF-8
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 mkdir -p "$output"
+# Not a first start: the first-run guide would open a window of its own 1.5 s in.
+mkdir -p "$work/config/Norvanta"
+printf '{"OnboardingShown": true}\n' >"$work/config/Norvanta/defaults.json"
 
 # Bounded waits on conditions, never a fixed delay (30 s: a loaded machine starts slowly).
 wait_for() {
