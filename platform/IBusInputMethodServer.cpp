@@ -697,7 +697,8 @@ std::unique_ptr<IBusInputMethodServer> IBusInputMethodServer::start(const std::s
 IBusInputMethodServer::~IBusInputMethodServer() {
   if (!impl_) return;
   // Each field's composition is committed and its learning saved, as when it loses focus.
-  for (auto& [raw, state] : impl_->engines) {
+  for (auto& entry : impl_->engines) {
+    auto& state = entry.second;  // a named reference: lambdas cannot capture structured bindings everywhere
     if (state->controller) {
       impl_->serve(*state, EventType::none, [&] { state->controller->deactivateServer(state->client.get()); });
     }
