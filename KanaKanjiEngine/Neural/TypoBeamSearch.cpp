@@ -15,11 +15,11 @@ void typoCount(TulmaiTypoMetricsRecorder* m, int TulmaiTypoGenerationMetrics::*c
   m->value.*counter = static_cast<int>(std::min<long long>(next, std::numeric_limits<int>::max()));
 }
 
-void sortByDescendingScore(std::vector<TulmaiTypoHypothesis>& hs) {
+void typoSortByDescendingScore(std::vector<TulmaiTypoHypothesis>& hs) {
   std::stable_sort(hs.begin(), hs.end(), [](const auto& a, const auto& b) { return a.score > b.score; });
 }
 
-std::optional<Character> lastCharacter(std::u16string_view text) {
+std::optional<Character> typoLastCharacter(std::u16string_view text) {
   auto cs = characters(text);
   if (cs.empty()) return std::nullopt;
   return cs.back();
@@ -70,7 +70,7 @@ void extendTypoHypothesis(const TypoExtension& x, const TulmaiTypoHypothesis& h,
     if (!advanced) return;
     state = std::move(advanced->first);
     logp = advanced->second;
-    prevEmitted = lastCharacter(emitted);
+    prevEmitted = typoLastCharacter(emitted);
   }
   const float proxy = scorer.proxyLogProbability(pending, *state);
   if (!std::isfinite(proxy)) return;
@@ -99,7 +99,7 @@ std::optional<TulmaiTypoHypothesis> resolveTypoRequest(const TulmaiTypoDeferredR
   n.emittedText = parent.emittedText + r.emitted;
   n.emittedLMState = std::move(advanced->first);
   n.j = parent.j + r.observedCount;
-  n.prevEmittedChar = lastCharacter(r.emitted);
+  n.prevEmittedChar = typoLastCharacter(r.emitted);
   n.lmScore = parent.lmScore - parent.generatorState->proxyLogp + advanced->second + proxy;
   n.channelCost = parent.channelCost + r.channelAdd;
   n.score = n.lmScore - n.channelCost;
@@ -125,7 +125,7 @@ class TypoBeamSelection {
   float lowestScore() { return lowestIt()->score; }
   long long offers() const { return offers_; }
   std::vector<TulmaiTypoHypothesis> take() {
-    sortByDescendingScore(held_);
+    typoSortByDescendingScore(held_);
     return std::move(held_);
   }
 
@@ -297,7 +297,7 @@ std::optional<TulmaiTypoHypothesis> completeTypoHypothesisWithObservedInput(
     c.emittedLMState = std::move(advanced->first);
     logp = advanced->second;
     c.emittedText += emitted;
-    c.prevEmittedChar = lastCharacter(emitted);
+    c.prevEmittedChar = typoLastCharacter(emitted);
   }
   const float proxy = scorer.proxyLogProbability(pending, *c.emittedLMState);
   if (!std::isfinite(proxy)) return std::nullopt;
@@ -392,7 +392,7 @@ std::vector<TulmaiTypoCandidate> generateTypoCandidates(const TypoLanguageModelC
     cache.recordMetrics(metrics);
     return {};
   }
-  sortByDescendingScore(finals);
+  typoSortByDescendingScore(finals);
   const float best = finals.front().score;
   std::vector<TulmaiTypoCandidate> kept;
   std::unordered_map<std::u16string, size_t> byInput;

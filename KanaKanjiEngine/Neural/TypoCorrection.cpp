@@ -20,7 +20,7 @@ struct TypoRecordHasher {
   void feedDouble(double v) { feed(v == 0.0 ? 0u : std::bit_cast<std::uint64_t>(v)); }
 };
 
-void feedModel(TypoRecordHasher& h, const ExperimentalTypoCorrectionConfig::LanguageModel& model) {
+void typoFeedModel(TypoRecordHasher& h, const ExperimentalTypoCorrectionConfig::LanguageModel& model) {
   if (const auto* ngram = std::get_if<ExperimentalTypoCorrectionConfig::NGramLanguageModel>(&model)) {
     h.feedInt(1);
     h.feed(ngram->prefix);
@@ -35,13 +35,13 @@ void feedModel(TypoRecordHasher& h, const ExperimentalTypoCorrectionConfig::Lang
 
 std::size_t typoHashValue(const ExperimentalTypoCorrectionConfig::LanguageModel& model) {
   TypoRecordHasher h;
-  feedModel(h, model);
+  typoFeedModel(h, model);
   return h.state;
 }
 
 std::size_t typoHashValue(const ExperimentalTypoCorrectionConfig& c) {
   TypoRecordHasher h;
-  feedModel(h, c.languageModel);
+  typoFeedModel(h, c.languageModel);
   h.feedInt(c.beamSize);
   h.feedInt(c.topK);
   h.feedInt(c.nBest);
