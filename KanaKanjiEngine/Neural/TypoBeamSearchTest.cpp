@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
+#include <set>
 
 #include "ConverterUtils/TextEncoding.h"
 
@@ -99,6 +101,19 @@ TEST(TypoBeamSearch, TheLanguageModelPullsAMistypedKeyBackToTheLikelySpelling) {
     ASSERT_FALSE(plain.empty());
     EXPECT_NE(plain[0].correctedInput, c.corrected);
   }
+}
+
+TEST(TypoBeamSearch, ANarrowBeamKeepsTheBestAndTheReadingAsTypedIsAlwaysConsidered) {
+  SpellingContext context;
+  context.prefer(u"コンニチハ");
+  TulmaiTypoGenerationCache cache;
+  const auto candidates =
+      generateTypoCandidates(context, u"", romaji(u"kpnnnichiha"), InputStyle::roman2kana(), config(1, 64, 5), cache);
+  ASSERT_EQ(candidates.size(), 2u);
+  EXPECT_EQ(candidates[0].correctedInput, u"konnnichiha");
+  EXPECT_EQ(candidates[1].correctedInput, u"kpnnnichiha");  // lost by the beam of one, still offered
+  EXPECT_EQ(candidates[1].channelCost, 0.0f);
+  EXPECT_NEAR(candidates[1].prominence, std::exp(candidates[1].score - candidates[0].score), 1e-6f);
 }
 
 TEST(TypoBeamSearch, ZeroStepsOnlyCompletesTheReadingAsTypedAndStoresNoCheckpoint) {
