@@ -16,12 +16,6 @@ std::vector<std::u16string> texts(const std::vector<Character>& cs) {
   return out;
 }
 
-ComposingText typedWith(std::u16string_view text, const InputStyle& style) {
-  ComposingText t;
-  t.insertAtCursorPosition(text, style);
-  return t;
-}
-
 TEST(TypoObservedInput, StylesPickTableTopologyAndSource) {
   const auto direct = makeTypoGenerationConfig(InputStyle::direct());
   EXPECT_EQ(direct.keyTopology->id(), KeyTopology::ID::iOSStandardFlickTenkey);
