@@ -16,6 +16,7 @@
 #include "KanaKanjiEngine/Neural/NextInputPrediction.h"
 #include "KanaKanjiEngine/Neural/Tulm.h"
 #include "KanaKanjiEngine/Neural/TulmaiMemoizationCache.h"
+#include "KanaKanjiEngine/Neural/TypoBeamSearch.h"
 #include "KanaKanjiEngine/Neural/TypoCorrection.h"
 
 namespace kanakanji {
@@ -37,7 +38,7 @@ struct ConverterModelState {
   std::string tulmStatus;
   std::shared_ptr<TulmaiMemoizationCache> tulmaiMemoizationCache = std::make_shared<TulmaiMemoizationCache>();
   std::optional<TulmaiPersonalization> tulmaiPersonalization;
-  std::unique_ptr<TypoCorrectionSearches> typoSearches = std::make_unique<TypoCorrectionSearches>();
+  std::unique_ptr<TypoCorrectionSearches> typoSearches = std::make_unique<LanguageModelTypoCorrectionSearches>();
   std::map<ConversionSessionID, ModelSessionState> sessions;
 };
 

@@ -55,7 +55,7 @@ void KanaKanjiConverter::purgeTulmaiMemoizationCache() {
 
 void KanaKanjiConverter::setTypoCorrectionSearches(std::unique_ptr<TypoCorrectionSearches> searches) {
   ConverterModelState& m = modelState();
-  m.typoSearches = searches ? std::move(searches) : std::make_unique<TypoCorrectionSearches>();
+  m.typoSearches = searches ? std::move(searches) : std::make_unique<LanguageModelTypoCorrectionSearches>();
   for (auto& [id, session] : m.sessions) session.tulmaiTypoCache = m.typoSearches->makeSessionCache();
 }
 
