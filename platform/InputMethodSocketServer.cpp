@@ -796,19 +796,31 @@ std::unique_ptr<SocketInputMethodServer> SocketInputMethodServer::start(const st
     log.write("接続名 " + connectionName + " はすでに別の入力サーバーが使っています");
     return nullptr;
   }
-  unlink(impl->path.c_str());
+  // The socket gets its name only once it listens: a client that finds the name is never
+  // refused. It is bound under a name no connection name can have (a leading dot), then renamed
+  // over the name, which also replaces a socket a crashed server left. Only when that name
+  // would not fit is the socket bound under its own name.
+  std::string bindPath = folder + "/." + connectionName;
+  if (bindPath.size() >= sizeof(sockaddr_un::sun_path)) {
+    bindPath = impl->path;
+    unlink(impl->path.c_str());
+  }
+  unlink(bindPath.c_str());  // left by a server that crashed while starting
   impl->listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, impl->path.c_str(), sizeof address.sun_path - 1);
+  std::strncpy(address.sun_path, bindPath.c_str(), sizeof address.sun_path - 1);
   const mode_t mask = umask(0177);  // the socket is born owner-only
   const bool bound =
       impl->listenFd >= 0 && bind(impl->listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   umask(mask);
-  if (!bound || chmod(impl->path.c_str(), 0600) != 0 || listen(impl->listenFd, 16) != 0 ||
-      pipe2(impl->wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+  if (pipe2(impl->wakePipe, O_CLOEXEC | O_NONBLOCK) != 0 || !bound || chmod(bindPath.c_str(), 0600) != 0 ||
+      listen(impl->listenFd, 16) != 0 ||
+      (bindPath != impl->path && rename(bindPath.c_str(), impl->path.c_str()) != 0)) {
     log.write("入力サーバーのソケットを作れません: " + impl->path + ": " + std::strerror(errno));
-    if (!bound && impl->listenFd >= 0) {
+    // Nothing is left under either name: the name may still be another server's to take.
+    if (bound) unlink(bindPath.c_str());
+    if (impl->listenFd >= 0) {
       close(impl->listenFd);
       impl->listenFd = -1;
     }

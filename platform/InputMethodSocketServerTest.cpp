@@ -1,5 +1,7 @@
 #include "platform/InputMethodSocketServer.h"
 
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -16,6 +18,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <sys/resource.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -277,6 +280,56 @@ TEST_F(SocketServerTest, ASocketLeftByAStoppedServerIsReplaced) {
   bool connected = false;
   drive([&] { connected = InputMethodSocketClient::connect(path, "") != nullptr; });
   EXPECT_TRUE(connected);
+}
+
+// A client may connect the instant the name appears (the terminal client and the session
+// start-up watch for it): the server already listens then, every time.
+TEST_F(SocketServerTest, AClientConnectingTheMomentTheNameAppearsIsNeverRefused) {
+  const std::string name = "Test_Connection";
+  int refused = 0;
+  for (int round = 0; round < 200; ++round) {
+    const int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, folder_.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+    int started[2];
+    ASSERT_EQ(pipe2(started, O_CLOEXEC), 0);
+    std::optional<int> connectError;
+    std::thread watcher([&] {
+      alignas(inotify_event) char events[4096];
+      for (;;) {
+        pollfd ready[2] = {{watch, POLLIN, 0}, {started[0], POLLIN, 0}};
+        poll(ready, 2, -1);
+        // The name's events come first: they were queued before start() returned.
+        if (ready[0].revents & POLLIN) {
+          const ssize_t n = read(watch, events, sizeof events);
+          for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            if (event->len == 0 || event->name != name) continue;
+            const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, (folder_ + "/" + name).c_str(), sizeof address.sun_path - 1);
+            connectError = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 ? 0 : errno;
+            close(fd);
+            return;
+          }
+        } else if (ready[1].revents & POLLIN) {
+          return;  // the server did not come up; the assertion below says so
+        }
+      }
+    });
+    auto server = start();
+    const char one = 1;
+    EXPECT_EQ(write(started[1], &one, 1), 1);
+    watcher.join();
+    for (int fd : {watch, started[0], started[1]}) close(fd);
+    ASSERT_TRUE(server) << "round " << round;
+    ASSERT_TRUE(connectError) << "the name never appeared, round " << round;
+    if (*connectError != 0) ++refused;
+    EXPECT_TRUE(*connectError == 0 || *connectError == ECONNREFUSED) << std::strerror(*connectError);
+  }
+  EXPECT_EQ(refused, 0) << "connections refused out of 200 starts";
 }
 
 TEST_F(SocketServerTest, EachConnectionIsAClientOfItsOwn) {

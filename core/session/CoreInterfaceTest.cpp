@@ -431,12 +431,29 @@ bool Released(char* p, size_t size) {
 
 // What the host releases with vastrel_free goes back to the C allocator; NULL is ignored.
 TEST(CoreInterfaceFixedTest, FreeReleasesTheCoresStringsAndIgnoresNull) {
-  char* text = CoreInterface::BuiltinPhrases();
-  ASSERT_NE(text, nullptr);
-  const size_t size = std::strlen(text) + 1;
-  CoreInterface::Free(text);
-  EXPECT_TRUE(Released(text, size));
+  // Whether a freed block is handed out again depends on what the allocator still caches from
+  // earlier tests of this process: with its cache for that size full (filled here on purpose),
+  // the block goes elsewhere. So the check runs in a fresh process of this test alone.
+  const size_t phrasesSize = [] {
+    char* text = CoreInterface::BuiltinPhrases();
+    const size_t size = text == nullptr ? 0 : std::strlen(text) + 1;
+    CoreInterface::Free(text);
+    return size;
+  }();
+  ASSERT_GT(phrasesSize, 0u);
+  std::vector<void*> cached;
+  for (int i = 0; i < 16; ++i) cached.push_back(std::malloc(phrasesSize));
+  for (void* p : cached) std::free(p);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        char* text = CoreInterface::BuiltinPhrases();
+        if (text == nullptr) std::exit(2);
+        const size_t size = std::strlen(text) + 1;
+        CoreInterface::Free(text);
+        std::exit(Released(text, size) ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
   EXPECT_EXIT(
       {
         CoreInterface::Free(nullptr);
