@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "NorvantaIME/Setup/ImportCoordinator.h"
+#include "NorvantaIME/Views/testdata/QtTestSupport.h"
 #include "platform/Clock.h"
 #include "platform/MainQueue.h"
 #include "platform/SystemLog.h"
@@ -21,22 +22,6 @@
 
 namespace norvanta::views {
 namespace {
-
-void startGuideQt() {
-  if (QApplication::instance() != nullptr) return;
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static int argc = 1;
-  static char name[] = "NorvantaViewsTests";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);
-  QApplication::setFont(QFont("IPAGothic", 10));
-}
-
-void settleGuide() {
-  QApplication::processEvents();
-  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  QApplication::processEvents();
-}
 
 // Every text the widget shows, labels and buttons.
 std::vector<std::string> shownTexts(QWidget* root) {
@@ -69,7 +54,7 @@ void photograph(QWidget* window, const std::string& folder, const std::string& n
 class GuidanceWindowsTest : public ::testing::Test {
  protected:
   GuidanceWindowsTest() : queue(clock) {}
-  void SetUp() override { startGuideQt(); }
+  void SetUp() override { testing::startOffscreenQt(); }
   OwnWindowServices own() { return {&windows, {}}; }
   WhatsNewGuide::Services newsServices() {
     WhatsNewGuide::Services services;
@@ -104,7 +89,7 @@ TEST_F(GuidanceWindowsTest, TheGuideWalksItsFivePagesWithButtonsAndKeys) {
   OnboardingWindow window(guide, {&windows}, std::move(actions));
   guide.setSurfaceMaker([&](OnboardingGuide&) -> GuideSurface* { return &window; });
   guide.show();
-  settleGuide();
+  testing::settleQt();
   ASSERT_TRUE(window.isVisible());
   EXPECT_EQ(window.size(), QSize(640, 500));
 
@@ -142,7 +127,7 @@ TEST_F(GuidanceWindowsTest, TheGuideWalksItsFivePagesWithButtonsAndKeys) {
     photograph(&window, "guide", pages[i].name);
     if (i + 1 < pages.size()) {
       QTest::mouseClick(window.primaryButton(), Qt::LeftButton);
-      settleGuide();
+      testing::settleQt();
     }
   }
   EXPECT_TRUE(defaults.boolValue(kAutoImportNoticeShownKey));
@@ -150,7 +135,7 @@ TEST_F(GuidanceWindowsTest, TheGuideWalksItsFivePagesWithButtonsAndKeys) {
 
   // The dot of the first page, then back through the keys.
   QTest::mouseClick(window.dots()[0], Qt::LeftButton);
-  settleGuide();
+  testing::settleQt();
   EXPECT_EQ(guide.navigator().step(), OnboardingStep::welcome);
   EXPECT_FALSE(guide.navigator().forward());
   guide.navigator().go(OnboardingStep::codeApps);
@@ -161,7 +146,7 @@ TEST_F(GuidanceWindowsTest, TheGuideWalksItsFivePagesWithButtonsAndKeys) {
   // The links reach the settings window.
   guide.navigator().go(OnboardingStep::imported);
   window.render();
-  settleGuide();
+  testing::settleQt();
   for (auto* b : window.page()->findChildren<QPushButton*>()) {
     if (b->text() == QString::fromUtf8("ユーザー辞書の設定を開く…")) QTest::mouseClick(b, Qt::LeftButton);
   }
@@ -173,7 +158,7 @@ TEST_F(GuidanceWindowsTest, TheGuideWalksItsFivePagesWithButtonsAndKeys) {
   window.render();
   guide.navigator().go(OnboardingStep::imported);
   window.render();
-  settleGuide();
+  testing::settleQt();
   EXPECT_TRUE(shows(window.page(), "ほかの日本語入力から引き継ぐデータは見つかりませんでした。"));
   EXPECT_FALSE(shows(window.page(), "Google 日本語入力: ユーザー辞書に 1 語"));
   photograph(&window, "guide", "2-imported-nothing-found");
@@ -182,7 +167,7 @@ TEST_F(GuidanceWindowsTest, TheGuideWalksItsFivePagesWithButtonsAndKeys) {
   guide.navigator().go(OnboardingStep::tryIt);
   window.render();
   QTest::mouseClick(window.primaryButton(), Qt::LeftButton);
-  settleGuide();
+  testing::settleQt();
   EXPECT_FALSE(window.isVisible());
   EXPECT_EQ(windows.activationPolicy(), platform::ActivationPolicy::prohibited);
 }
@@ -205,7 +190,7 @@ TEST_F(GuidanceWindowsTest, TheInputSourcePageFollowsThePollAndTheWelcomeDemoRun
   queue.runFor(std::chrono::milliseconds(1500));
   EXPECT_TRUE(shows(window.page(), "Norvanta は追加済みです"));
   window.show();
-  settleGuide();
+  testing::settleQt();
   photograph(&window, "guide", "3-input-source-added");
   window.hide();
 }
@@ -216,7 +201,7 @@ TEST_F(GuidanceWindowsTest, TheGuidesKeysReturnAndControlLeft) {
   guide.setSurfaceMaker([&](OnboardingGuide&) -> GuideSurface* { return &window; });
   guide.show();
   window.activateWindow();
-  settleGuide();
+  testing::settleQt();
   // Control+Left on the first page does nothing; Return moves on; Control+Left comes back.
   QTest::keyClick(&window, Qt::Key_Left, Qt::ControlModifier);
   EXPECT_EQ(guide.navigator().step(), OnboardingStep::welcome);
@@ -260,7 +245,7 @@ TEST_F(GuidanceWindowsTest, ThePromptListsFourEntriesAndAnswers) {
   }
   entries[1].symbol = "keyboard";
   guide.showPrompt("0.2.0", entries);
-  settleGuide();
+  testing::settleQt();
   ASSERT_TRUE(prompt.isVisible());
   EXPECT_EQ(prompt.width(), 460);
   for (const char* text : {"Norvanta が 0.2.0 になりました", "新しい使い方が 5 つあります。チュートリアルを見ますか？",
@@ -272,15 +257,15 @@ TEST_F(GuidanceWindowsTest, ThePromptListsFourEntriesAndAnswers) {
 
   // The close button postpones to tomorrow.
   prompt.close();
-  settleGuide();
+  testing::settleQt();
   EXPECT_EQ(defaults.values[kWhatsNewSnoozedDayKey], "2026-12-19");
   EXPECT_EQ(windows.activationPolicy(), platform::ActivationPolicy::prohibited);
 
   // "見る": the tutorial on the newest entry, the prompt gone.
   guide.showPrompt("0.2.0", entries);
-  settleGuide();
+  testing::settleQt();
   QTest::mouseClick(prompt.button("見る"), Qt::LeftButton);
-  settleGuide();
+  testing::settleQt();
   EXPECT_FALSE(prompt.isVisible());
   EXPECT_TRUE(tutorial.isVisible());
   EXPECT_EQ(defaults.values[kWhatsNewLastSeenVersionKey], "0.2.0");
@@ -306,7 +291,7 @@ TEST_F(GuidanceWindowsTest, TheTutorialPagesIndicatorAndTryLine) {
   auto third = tutorialEntry("plain", "0.1.5");
   third.example = "kyouha";
   guide.showTutorial({first, second, third});
-  settleGuide();
+  testing::settleQt();
   ASSERT_TRUE(tutorial.isVisible());
   EXPECT_EQ(tutorial.size(), QSize(640, 500));
   EXPECT_TRUE(shows(tutorial.page(), "0.2.0 の新機能"));
@@ -318,14 +303,14 @@ TEST_F(GuidanceWindowsTest, TheTutorialPagesIndicatorAndTryLine) {
   photograph(&tutorial, "whats-new", "tutorial-1");
 
   QTest::mouseClick(tutorial.primaryButton(), Qt::LeftButton);
-  settleGuide();
+  testing::settleQt();
   EXPECT_EQ(guide.tutorial().page(), 1);
   for (const char* cap : {"Control", "Shift", "Space"}) EXPECT_TRUE(shows(tutorial.page(), cap)) << cap;
   EXPECT_TRUE(tutorial.backButton()->isVisibleTo(&tutorial));
   photograph(&tutorial, "whats-new", "tutorial-2");
 
   QTest::mouseClick(tutorial.dots()[2], Qt::LeftButton);
-  settleGuide();
+  testing::settleQt();
   EXPECT_EQ(guide.tutorial().page(), 2);
   EXPECT_TRUE(shows(tutorial.page(), "と打ってみてください"));
   EXPECT_EQ(tutorial.primaryButton()->text().toStdString(), "完了");
@@ -334,7 +319,7 @@ TEST_F(GuidanceWindowsTest, TheTutorialPagesIndicatorAndTryLine) {
   // Thirteen entries: the counter instead of dots.
   std::vector<WhatsNewEntry> many(13, tutorialEntry("x", "0.1.5"));
   guide.showTutorial(many);
-  settleGuide();
+  testing::settleQt();
   ASSERT_NE(tutorial.counter(), nullptr);
   EXPECT_EQ(tutorial.counter()->text().toStdString(), "1 / 13");
   EXPECT_TRUE(tutorial.dots().empty());
@@ -342,25 +327,25 @@ TEST_F(GuidanceWindowsTest, TheTutorialPagesIndicatorAndTryLine) {
 
   // No entries: the message and only "完了", which closes the window.
   guide.showTutorial({});
-  settleGuide();
+  testing::settleQt();
   EXPECT_TRUE(shows(tutorial.page(), "新しい機能の案内はありません"));
   EXPECT_EQ(tutorial.primaryButton()->text().toStdString(), "完了");
   photograph(&tutorial, "whats-new", "tutorial-empty");
   QTest::mouseClick(tutorial.primaryButton(), Qt::LeftButton);
-  settleGuide();
+  testing::settleQt();
   EXPECT_FALSE(tutorial.isVisible());
 
   // Two entries by keys: Return to the second page, Control+Left back, Return twice closes.
   guide.showTutorial({first, second});
   tutorial.activateWindow();
-  settleGuide();
+  testing::settleQt();
   QTest::keyClick(&tutorial, Qt::Key_Return);
   EXPECT_EQ(guide.tutorial().page(), 1);
   QTest::keyClick(&tutorial, Qt::Key_Left, Qt::ControlModifier);
   EXPECT_EQ(guide.tutorial().page(), 0);
   QTest::keyClick(&tutorial, Qt::Key_Return);
   QTest::keyClick(&tutorial, Qt::Key_Return);
-  settleGuide();
+  testing::settleQt();
   EXPECT_FALSE(tutorial.isVisible());
 }
 
