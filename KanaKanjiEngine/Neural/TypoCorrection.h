@@ -103,7 +103,7 @@ struct TulmaiTypoLMDistribution {
 struct TulmaiTypoLMState {
   TulmaiTypoLMState() = default;
   explicit TulmaiTypoLMState(std::vector<int> emittedTokenIDs) : emittedTokenIDs(std::move(emittedTokenIDs)) {}
-  const std::vector<int> emittedTokenIDs;
+  const std::vector<int> emittedTokenIDs{};
   std::shared_ptr<TulmaiTypoLMDistribution> distribution;
   std::unordered_map<int, std::shared_ptr<TulmaiTypoLMState>> children;
 };

@@ -23,7 +23,7 @@ TEST_F(SettingsBindingsTest, EachBindingWritesItsKeyWithItsEncodingAndHasTheCore
     const nlohmann::json before = b.encoded(m);
     b.change(m);
     EXPECT_NE(b.encoded(m), before);
-    EXPECT_EQ(config()[b.key], b.encoded(m));
+    EXPECT_EQ(config()[b.key].dump(), b.encoded(m).dump());  // an ordered and a plain document compare by text
     EXPECT_EQ(core.reloads, reloads + 1);
   }
   // The general, conversion, English words and user dictionary tabs' controls, each once.
