@@ -1,15 +1,18 @@
 #include "KanaKanjiEngine/Neural/TulmaiConversionLoop.h"
 
+#include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "ConverterUtils/TextEncoding.h"
 #include "KanaKanjiEngine/CandidateSources/InputPrediction.h"
 #include "KanaKanjiEngine/Neural/TulmaiLatticeReuse.h"
 #include "KanaKanjiEngine/Neural/TulmaiNextAction.h"
 
 namespace kanakanji {
 
-namespace {
+namespace tulmai_conversion_loop {
 
 using JudgedPath = std::pair<RegisteredNodePtr, Candidate>;
 
@@ -21,6 +24,12 @@ bool endsInPendingRomaji(const ComposingText& text) {
   return splitPendingRomaji(text.convertTarget(), style).suffixCount > 0;
 }
 
+std::vector<Candidate> candidatesOf(const Kana2Kanji& converter, const LatticeNode& eos) {
+  std::vector<Candidate> out;
+  for (const auto& data : eos.getCandidateData()) out.push_back(converter.makeCandidate(data));
+  return out;
+}
+
 size_t bestIndex(const std::vector<Candidate>& candidates) {
   size_t best = 0;
   for (size_t i = 1; i < candidates.size(); ++i) {
@@ -29,7 +38,47 @@ size_t bestIndex(const std::vector<Candidate>& candidates) {
   return best;
 }
 
-}  // namespace
+std::optional<JudgedPath> bestMatch(const std::vector<JudgedPath>& paths, const std::vector<uint8_t>& bytes,
+                                    bool whole) {
+  const std::string wanted(bytes.begin(), bytes.end());
+  std::optional<JudgedPath> best;
+  for (const auto& path : paths) {
+    const std::string text = toUtf8(path.second.text);
+    const bool matches = whole ? text == wanted : text.starts_with(wanted);
+    if (matches && (!best || path.second.value > best->second.value)) best = path;
+  }
+  return best;
+}
+
+// The model's other likely continuations, placed right after the accepted candidate in the model's
+// order: a path already found when one fits, a search of its own when the model is confident enough.
+void addAlternatives(const Kana2Kanji& converter, const ComposingText& inputData,
+                     const std::vector<CandidateEvaluationResult::AlternativeConstraint>& alternatives,
+                     const std::vector<JudgedPath>& seen, Lattice& working, std::vector<JudgedPath>& judged,
+                     DicdataStoreState& state) {
+  for (auto it = alternatives.rbegin(); it != alternatives.rend(); ++it) {
+    if (!(it->probabilityRatio > 0.25f)) continue;
+    const std::optional<std::vector<uint8_t>> cut = textBeforeAlignmentSeparator(it->prefixConstraint);
+    PrefixConstraint constraint;
+    constraint.constraint = cut ? *cut : it->prefixConstraint;
+    constraint.hasEOS = cut.has_value();
+    std::optional<JudgedPath> pick = bestMatch(seen, constraint.constraint, constraint.hasEOS);
+    if (!pick && it->probabilityRatio > 0.5f) {
+      working.resetForReuse();
+      const auto searched = converter.buildLatticeWithPrefixConstraint(inputData, 3, constraint, state, working);
+      const std::vector<Candidate> candidates = candidatesOf(converter, *searched.result);
+      if (!candidates.empty()) {
+        const size_t b = bestIndex(candidates);
+        pick = JudgedPath{searched.result->prevs[b], candidates[b]};
+      }
+    }
+    if (pick) judged.insert(judged.begin() + 1, *pick);
+  }
+}
+
+}  // namespace tulmai_conversion_loop
+
+using namespace tulmai_conversion_loop;
 
 TulmaiConversionResult convertWithModelConstraint(const Kana2Kanji& converter, const ComposingText& composingText,
                                                   TulmaiCandidateEvaluator& evaluator,
@@ -52,6 +101,7 @@ TulmaiConversionResult convertWithModelConstraint(const Kana2Kanji& converter, c
   int budget = request.inferenceLimit;
   std::optional<Lattice> working;
   std::vector<JudgedPath> judged;  // newest first
+  std::vector<JudgedPath> seen;    // every path of every conversion, in order
   const LatticeNodePtr eos = Kana2Kanji::makeEOSNode();
 
   auto finish = [&](PrefixConstraint kept, std::optional<Candidate> satisfying, std::optional<Candidate> evaluated) {
@@ -88,8 +138,8 @@ TulmaiConversionResult convertWithModelConstraint(const Kana2Kanji& converter, c
             : converter.buildLattice(inputData, 2, false, state, std::move(toSearch));
     if (!working) working = converted.lattice;
 
-    std::vector<Candidate> candidates;
-    for (const auto& data : converted.result->getCandidateData()) candidates.push_back(converter.makeCandidate(data));
+    const std::vector<Candidate> candidates = candidatesOf(converter, *converted.result);
+    for (size_t k = 0; k < candidates.size(); ++k) seen.emplace_back(converted.result->prevs[k], candidates[k]);
     if (candidates.empty()) return finish(PrefixConstraint{}, std::nullopt, std::nullopt);
 
     int g = static_cast<int>(bestIndex(candidates));
@@ -110,7 +160,12 @@ TulmaiConversionResult convertWithModelConstraint(const Kana2Kanji& converter, c
         g = action.candidateIndex;
         continue;
       }
-      if (action.kind == TulmaiNextAction::Kind::returnResult) return finish(action.constraint, current, current);
+      if (action.kind == TulmaiNextAction::Kind::returnResult) {
+        if (request.requestRichCandidates) {
+          addAlternatives(converter, inputData, action.alternativeConstraints, seen, *working, judged, state);
+        }
+        return finish(action.constraint, current, current);
+      }
       break;  // convert again under the tightened constraint
     }
   }

@@ -117,6 +117,9 @@ TEST_F(TulmaiConversionLoopTest, VerdictsDecideTheResultListAndTheSessionCache) 
       {"whole result ends the text there",
        {Verdict::wholeResult(u"藍"), Verdict::pass(0, {})},
        5, {u"藍", u"愛"}, {u"愛", u"藍"}, u"藍", true, u"藍", u"藍"},
+      {"a fix no path meets drops the constraint",
+       {Verdict::fixRequired(bytesOf(u"犬"))},
+       5, {u"愛"}, {u"愛"}, u"", false, std::nullopt, std::nullopt},
       {"no judgement keeps the judged candidate", {Verdict::error()}, 5, {u"愛"}, {u"愛"}, u"", false, u"愛", u"愛"},
   };
   for (const auto& c : cases) {
@@ -134,6 +137,40 @@ TEST_F(TulmaiConversionLoopTest, VerdictsDecideTheResultListAndTheSessionCache) 
     EXPECT_EQ(r.cache.inputData.convertTarget(), u"あい");
     ASSERT_TRUE(r.cache.cachedLattice.has_value());
     EXPECT_FALSE(r.cache.cachedLattice->inputIndexedNodes.empty());
+  }
+}
+
+// The model's other likely starts follow the accepted candidate: a path already found when one fits
+// (any confidence above a quarter), a search of its own only when the model is fairly sure. On あいう
+// the first search reaches 鵜 only from 愛 and 相, so 藍鵜 needs a search of its own.
+TEST_F(TulmaiConversionLoopTest, RichCandidatesAddTheModelsAlternativesAfterTheAcceptedOne) {
+  using Alternative = CandidateEvaluationResult::AlternativeConstraint;
+  const auto untilEnd = [](std::u16string_view text) {
+    std::vector<uint8_t> b = bytesOf(text);
+    const std::vector<uint8_t> separator = bytesOf(u"\uEE08");
+    b.insert(b.end(), separator.begin(), separator.end());
+    return b;
+  };
+  const struct {
+    const char* name;
+    std::vector<Alternative> alternatives;
+    std::vector<std::u16string> results;
+  } cases[] = {
+      {"a found path starts with it", {{0.3f, bytesOf(u"相")}}, {u"愛鵜", u"相鵜"}},
+      {"too unlikely", {{0.25f, bytesOf(u"相")}}, {u"愛鵜"}},
+      {"nothing found and not sure enough", {{0.3f, bytesOf(u"藍")}}, {u"愛鵜"}},
+      {"nothing found but sure: searched", {{0.6f, bytesOf(u"藍")}}, {u"愛鵜", u"藍鵜"}},
+      {"the separator asks for the whole text", {{0.3f, untilEnd(u"相鵜")}}, {u"愛鵜", u"相鵜"}},
+      {"a found path only starting with a whole text", {{0.3f, untilEnd(u"相")}}, {u"愛鵜"}},
+      {"kept in the model's order", {{0.6f, bytesOf(u"藍")}, {0.3f, bytesOf(u"相")}}, {u"愛鵜", u"藍鵜", u"相鵜"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedEvaluator evaluator({Verdict::pass(0, c.alternatives)});
+    const auto r = convertWithModelConstraint(Kana2Kanji{*store_}, typedReading(u"あいう"), evaluator, std::nullopt,
+                                              {5, true, false}, *state_);
+    EXPECT_EQ(resultTexts(r), c.results);
+    EXPECT_EQ(textOf(r.cache.satisfyingCandidate), std::optional<std::u16string>(u"愛鵜"));
   }
 }
 
