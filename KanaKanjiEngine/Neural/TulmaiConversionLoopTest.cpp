@@ -215,6 +215,21 @@ TEST_F(TulmaiConversionLoopTest, TheNextConversionStartsFromTheSettledConstraint
   EXPECT_EQ(resultTexts(r), std::vector<std::u16string>{u"藍鵜"});
 }
 
+// A candidate the user accepted stays the start of the conversions that follow while the input
+// still begins with its reading.
+TEST_F(TulmaiConversionLoopTest, AnAcceptedCandidateStartsTheNextConversion) {
+  ScriptedEvaluator chooser({Verdict::fixRequired(bytesOf(u"相")), Verdict::pass(0, {})});
+  const std::optional<Candidate> taken = convert(typedReading(u"あい"), chooser, 5).cache.satisfyingCandidate;
+  ASSERT_TRUE(taken.has_value());
+  const TulmaiCache accepted = TulmaiCache::afterFirstAcceptance(*taken, typedReading(u"あい"));
+  ScriptedEvaluator evaluator({Verdict::pass(0, {})});
+  const auto r = convert(typedReading(u"あいう"), evaluator, 5, accepted);
+  ASSERT_EQ(evaluator.calls.size(), 1u);
+  EXPECT_EQ(evaluator.calls[0].constraint, bytesOf(u"相"));
+  EXPECT_EQ(resultTexts(r), std::vector<std::u16string>{u"相鵜"});
+  EXPECT_EQ(textOf(r.cache.prefixCandidate), std::optional<std::u16string>(u"相"));
+}
+
 }  // namespace
 }  // namespace tulmai_conversion_loop_test
 }  // namespace kanakanji
