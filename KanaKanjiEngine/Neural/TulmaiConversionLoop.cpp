@@ -12,25 +12,25 @@
 
 namespace kanakanji {
 
-namespace tulmai_conversion_loop {
+namespace {
 
-using JudgedPath = std::pair<RegisteredNodePtr, Candidate>;
+using LoopJudgedPath = std::pair<RegisteredNodePtr, Candidate>;
 
-bool constrains(const PrefixConstraint& c) { return !c.constraint.empty() || c.hasEOS; }
+bool loopConstrains(const PrefixConstraint& c) { return !c.constraint.empty() || c.hasEOS; }
 
 // Romaji still being typed would be judged as letters; such input is answered without the model.
-bool endsInPendingRomaji(const ComposingText& text) {
+bool loopEndsInPendingRomaji(const ComposingText& text) {
   const InputStyle style = text.input().empty() ? InputStyle::direct() : text.input().back().inputStyle;
   return splitPendingRomaji(text.convertTarget(), style).suffixCount > 0;
 }
 
-std::vector<Candidate> candidatesOf(const Kana2Kanji& converter, const LatticeNode& eos) {
+std::vector<Candidate> loopCandidatesOf(const Kana2Kanji& converter, const LatticeNode& eos) {
   std::vector<Candidate> out;
   for (const auto& data : eos.getCandidateData()) out.push_back(converter.makeCandidate(data));
   return out;
 }
 
-size_t bestIndex(const std::vector<Candidate>& candidates) {
+size_t loopBestIndex(const std::vector<Candidate>& candidates) {
   size_t best = 0;
   for (size_t i = 1; i < candidates.size(); ++i) {
     if (candidates[i].value > candidates[best].value) best = i;
@@ -38,10 +38,10 @@ size_t bestIndex(const std::vector<Candidate>& candidates) {
   return best;
 }
 
-std::optional<JudgedPath> bestMatch(const std::vector<JudgedPath>& paths, const std::vector<uint8_t>& bytes,
+std::optional<LoopJudgedPath> loopBestMatch(const std::vector<LoopJudgedPath>& paths, const std::vector<uint8_t>& bytes,
                                     bool whole) {
   const std::string wanted(bytes.begin(), bytes.end());
-  std::optional<JudgedPath> best;
+  std::optional<LoopJudgedPath> best;
   for (const auto& path : paths) {
     const std::string text = toUtf8(path.second.text);
     const bool matches = whole ? text == wanted : text.starts_with(wanted);
@@ -52,9 +52,9 @@ std::optional<JudgedPath> bestMatch(const std::vector<JudgedPath>& paths, const 
 
 // The model's other likely continuations, placed right after the accepted candidate in the model's
 // order: a path already found when one fits, a search of its own when the model is confident enough.
-void addAlternatives(const Kana2Kanji& converter, const ComposingText& inputData,
+void addLoopAlternatives(const Kana2Kanji& converter, const ComposingText& inputData,
                      const std::vector<CandidateEvaluationResult::AlternativeConstraint>& alternatives,
-                     const std::vector<JudgedPath>& seen, Lattice& working, std::vector<JudgedPath>& judged,
+                     const std::vector<LoopJudgedPath>& seen, Lattice& working, std::vector<LoopJudgedPath>& judged,
                      DicdataStoreState& state) {
   for (auto it = alternatives.rbegin(); it != alternatives.rend(); ++it) {
     if (!(it->probabilityRatio > 0.25f)) continue;
@@ -62,23 +62,21 @@ void addAlternatives(const Kana2Kanji& converter, const ComposingText& inputData
     PrefixConstraint constraint;
     constraint.constraint = cut ? *cut : it->prefixConstraint;
     constraint.hasEOS = cut.has_value();
-    std::optional<JudgedPath> pick = bestMatch(seen, constraint.constraint, constraint.hasEOS);
+    std::optional<LoopJudgedPath> pick = loopBestMatch(seen, constraint.constraint, constraint.hasEOS);
     if (!pick && it->probabilityRatio > 0.5f) {
       working.resetForReuse();
       const auto searched = converter.buildLatticeWithPrefixConstraint(inputData, 3, constraint, state, working);
-      const std::vector<Candidate> candidates = candidatesOf(converter, *searched.result);
+      const std::vector<Candidate> candidates = loopCandidatesOf(converter, *searched.result);
       if (!candidates.empty()) {
-        const size_t b = bestIndex(candidates);
-        pick = JudgedPath{searched.result->prevs[b], candidates[b]};
+        const size_t b = loopBestIndex(candidates);
+        pick = LoopJudgedPath{searched.result->prevs[b], candidates[b]};
       }
     }
     if (pick) judged.insert(judged.begin() + 1, *pick);
   }
 }
 
-}  // namespace tulmai_conversion_loop
-
-using namespace tulmai_conversion_loop;
+}  // namespace
 
 TulmaiConversionResult convertWithModelConstraint(const Kana2Kanji& converter, const ComposingText& composingText,
                                                   TulmaiCandidateEvaluator& evaluator,
@@ -89,7 +87,7 @@ TulmaiConversionResult convertWithModelConstraint(const Kana2Kanji& converter, c
   const std::optional<int> alignment =
       cursorAtEnd ? std::nullopt : std::optional<int>(composingText.convertTargetCursorPosition());
   const bool pending =
-      !request.requestRichCandidates && !request.hasPersonalization && endsInPendingRomaji(composingText);
+      !request.requestRichCandidates && !request.hasPersonalization && loopEndsInPendingRomaji(composingText);
 
   PrefixConstraint constraint;
   std::optional<Candidate> prefixCandidate;
@@ -100,8 +98,8 @@ TulmaiConversionResult convertWithModelConstraint(const Kana2Kanji& converter, c
 
   int budget = request.inferenceLimit;
   std::optional<Lattice> working;
-  std::vector<JudgedPath> judged;  // newest first
-  std::vector<JudgedPath> seen;    // every path of every conversion, in order
+  std::vector<LoopJudgedPath> judged;  // newest first
+  std::vector<LoopJudgedPath> seen;    // every path of every conversion, in order
   const LatticeNodePtr eos = Kana2Kanji::makeEOSNode();
 
   auto finish = [&](PrefixConstraint kept, std::optional<Candidate> satisfying, std::optional<Candidate> evaluated) {
@@ -132,24 +130,24 @@ TulmaiConversionResult convertWithModelConstraint(const Kana2Kanji& converter, c
       toSearch = reusableCachedLattice(inputData, *sessionCache, converter.dicdataStore, state);
     }
     Kana2Kanji::LatticeResult converted =
-        constrains(constraint)
+        loopConstrains(constraint)
             ? converter.buildLatticeWithPrefixConstraint(inputData, request.requestRichCandidates ? 3 : 1, constraint,
                                                          state, std::move(toSearch))
             : converter.buildLattice(inputData, 2, false, state, std::move(toSearch));
     if (!working) working = converted.lattice;
 
-    const std::vector<Candidate> candidates = candidatesOf(converter, *converted.result);
+    const std::vector<Candidate> candidates = loopCandidatesOf(converter, *converted.result);
     for (size_t k = 0; k < candidates.size(); ++k) seen.emplace_back(converted.result->prevs[k], candidates[k]);
     if (candidates.empty()) return finish(PrefixConstraint{}, std::nullopt, std::nullopt);
 
-    int g = static_cast<int>(bestIndex(candidates));
+    int g = static_cast<int>(loopBestIndex(candidates));
     while (true) {
       judged.insert(judged.begin(), {converted.result->prevs[static_cast<size_t>(g)], candidates[static_cast<size_t>(g)]});
       const Candidate& current = candidates[static_cast<size_t>(g)];
       if (budget == 0) return finish(constraint, current, std::nullopt);
       if (pending) {
         std::optional<Candidate> evaluated;
-        if (constrains(constraint) && sessionCache) evaluated = sessionCache->evaluatedSatisfyingCandidate;
+        if (loopConstrains(constraint) && sessionCache) evaluated = sessionCache->evaluatedSatisfyingCandidate;
         return finish(constraint, evaluated, evaluated);
       }
       --budget;
@@ -162,7 +160,7 @@ TulmaiConversionResult convertWithModelConstraint(const Kana2Kanji& converter, c
       }
       if (action.kind == TulmaiNextAction::Kind::returnResult) {
         if (request.requestRichCandidates) {
-          addAlternatives(converter, inputData, action.alternativeConstraints, seen, *working, judged, state);
+          addLoopAlternatives(converter, inputData, action.alternativeConstraints, seen, *working, judged, state);
         }
         return finish(action.constraint, current, current);
       }
