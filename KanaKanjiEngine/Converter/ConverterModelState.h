@@ -15,6 +15,7 @@
 #include "KanaKanjiEngine/Converter/KanaKanjiConverter.h"
 #include "KanaKanjiEngine/Neural/NextInputPrediction.h"
 #include "KanaKanjiEngine/Neural/Tulm.h"
+#include "KanaKanjiEngine/Neural/TulmaiCache.h"
 #include "KanaKanjiEngine/Neural/TulmaiMemoizationCache.h"
 #include "KanaKanjiEngine/Neural/TypoBeamSearch.h"
 #include "KanaKanjiEngine/Neural/TypoCorrection.h"
@@ -31,6 +32,8 @@ struct ModelSessionState {
   NGramCache ngramCache;
   std::unique_ptr<TulmaiTypoGenerationCache> tulmaiTypoCache;
   std::optional<NextInputCacheEntry> predictiveInputCache;
+  // What the model-assisted conversion settled on for this composition; absent in a fresh session.
+  std::optional<TulmaiCache> tulmaiCache;
 };
 
 struct ConverterModelState {

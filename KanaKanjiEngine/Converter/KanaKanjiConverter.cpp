@@ -232,7 +232,10 @@ void KanaKanjiConverter::stopComposition() {
   resetModelSession(activeSessionID_, true);
 }
 
-void KanaKanjiConverter::setCompletedData(const Candidate& candidate) { activeSession().completedData = candidate; }
+void KanaKanjiConverter::setCompletedData(const Candidate& candidate) {
+  activeSession().completedData = candidate;
+  acceptTulmaiCandidate(candidate);
+}
 
 void KanaKanjiConverter::updateLearningData(const Candidate& candidate) {
   SessionState& s = activeSession();
@@ -289,7 +292,7 @@ std::optional<Kana2Kanji::LatticeResult> KanaKanjiConverter::convertToLattice(
     const ComposingText& inputData, int N_best, const ConvertRequestOptions::TulmaiMode& tulmaiMode,
     bool needTypoCorrection) {
   if (inputData.convertTarget().empty()) return std::nullopt;
-  convertWithModel(tulmaiMode);
+  if (auto judged = convertWithModel(inputData, tulmaiMode)) return judged;
   SessionState& session = activeSession();
   lastStatistics_ = {};
 

@@ -189,9 +189,12 @@ class KanaKanjiConverter {
   ConverterModelState& modelState();
   ModelSessionState& activeModelSession();
   void resetModelSession(const ConversionSessionID& id, bool dropPersonalization);
-  // The model-assisted conversion, when the request asks for it and a model loads; false when the
+  // The model-assisted conversion, when the request asks for it and a model loads; none when the
   // plain search is to answer.
-  bool convertWithModel(const ConvertRequestOptions::TulmaiMode& tulmaiMode);
+  // An accepted candidate becomes the fixed start of the session's next model-assisted conversion.
+  void acceptTulmaiCandidate(const Candidate& candidate);
+  std::optional<Kana2Kanji::LatticeResult> convertWithModel(const ComposingText& inputData,
+                                                            const ConvertRequestOptions::TulmaiMode& tulmaiMode);
   ConversionResult assembleConversionResult(const ComposingText& inputData, Kana2Kanji::LatticeResult latticeResult,
                                             const ConvertRequestOptions& options);
   std::vector<Candidate> specialCandidates(const ComposingText& inputData, const ConvertRequestOptions& options) const;

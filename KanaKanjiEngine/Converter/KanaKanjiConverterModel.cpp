@@ -9,6 +9,7 @@
 #include "KanaKanjiEngine/Converter/ConverterModelState.h"
 #include "KanaKanjiEngine/Converter/KanaKanjiConverter.h"
 #include "KanaKanjiEngine/Neural/TulmPrompts.h"
+#include "KanaKanjiEngine/Neural/TulmaiConversionLoop.h"
 
 namespace kanakanji {
 
@@ -19,6 +20,24 @@ std::string listText(const std::vector<std::u16string>& items) {
   for (size_t i = 0; i < items.size(); ++i) out += (i ? ", \"" : "\"") + toUtf8(items[i]) + "\"";
   return out + "]";
 }
+
+// The model's judgement behind the conversion loop's seam.
+class TulmCandidateEvaluator : public TulmaiCandidateEvaluator {
+ public:
+  TulmCandidateEvaluator(Tulm& model, const ConvertRequestOptions::TulmaiMode& mode, TulmaiMemoizationCache& caches)
+      : model_(model), mode_(mode), caches_(caches) {}
+  CandidateEvaluationResult evaluate(std::u16string_view input, std::optional<int> alignmentPosition,
+                                     const Candidate& candidate, const PrefixConstraint& constraint) override {
+    return model_.evaluateCandidateWithModel(input, alignmentPosition, {candidate}, mode_.requestRichCandidates,
+                                             constraint, mode_.personalizationMode, mode_.versionDependentMode,
+                                             caches_);
+  }
+
+ private:
+  Tulm& model_;
+  const ConvertRequestOptions::TulmaiMode& mode_;
+  TulmaiMemoizationCache& caches_;
+};
 
 }  // namespace
 
@@ -100,12 +119,30 @@ const TulmaiPersonalization* KanaKanjiConverter::personalizationModels(
   return &*m.tulmaiPersonalization;
 }
 
-bool KanaKanjiConverter::convertWithModel(const ConvertRequestOptions::TulmaiMode& tulmaiMode) {
-  if (!tulmaiMode.enabled) return false;
-  if (!getModel(tulmaiMode.weightURL)) return false;  // the status says why; the plain search answers
-  personalizationModels(tulmaiMode.personalizationMode);
-  // The model-constrained conversion loop is not part of this engine yet: the plain search answers.
-  return false;
+std::optional<Kana2Kanji::LatticeResult> KanaKanjiConverter::convertWithModel(
+    const ComposingText& inputData, const ConvertRequestOptions::TulmaiMode& tulmaiMode) {
+  if (!tulmaiMode.enabled) return std::nullopt;
+  const std::shared_ptr<Tulm> model = getModel(tulmaiMode.weightURL);
+  if (!model) return std::nullopt;  // the status says why; the plain search answers
+  const bool personalized = personalizationModels(tulmaiMode.personalizationMode) != nullptr;
+  const std::shared_ptr<TulmaiMemoizationCache> caches = modelState().tulmaiMemoizationCache;
+  TulmCandidateEvaluator evaluator(*model, tulmaiMode, *caches);
+  ModelSessionState& session = activeModelSession();
+  TulmaiConversionResult judged = convertWithModelConstraint(
+      converter_, inputData, evaluator, session.tulmaiCache,
+      {std::max(tulmaiMode.inferenceLimit, 0), tulmaiMode.requestRichCandidates, personalized}, *dicdataStoreState_);
+  session.tulmaiCache = std::move(judged.cache);
+  return Kana2Kanji::LatticeResult{std::move(judged.result), std::move(judged.lattice)};
+}
+
+void KanaKanjiConverter::acceptTulmaiCandidate(const Candidate& candidate) {
+  ModelSessionState& session = activeModelSession();
+  if (session.tulmaiCache) {
+    session.tulmaiCache = session.tulmaiCache->acceptingCandidate(candidate);
+  } else {
+    const auto& previous = activeSession().previousInputData;
+    session.tulmaiCache = TulmaiCache::afterFirstAcceptance(candidate, previous ? *previous : ComposingText{});
+  }
 }
 
 NextInputPredictionResult KanaKanjiConverter::predictNextInputText(

@@ -257,11 +257,18 @@ TEST_F(ConverterWithFakeModel, AnUnloadableModelIsReportedAndTheCacheIsCleared) 
   EXPECT_GT(fake->decodeCalls, decodes);
 }
 
-TEST_F(ConverterWithFakeModel, TheNeuralModeWithAModelStillGivesThePlainList) {
+// With a model loaded the conversion goes through the model's judgement: only judged paths come
+// from the lattice. The fake answers no judgement, so the plain search's best leads unchanged.
+TEST_F(ConverterWithFakeModel, TheNeuralModeWithAModelAnswersTheJudgedConversion) {
   const auto off = converter->requestCandidates(typed(u"かな"), modelOptions(dir.path(), Options::TulmaiMode::off()));
   converter->stopComposition();
+  const int decodes = fake->decodeCalls;
   const auto on = converter->requestCandidates(typed(u"かな"), modelOptions(dir.path(), neuralOn("/models/a.gguf")));
-  EXPECT_EQ(candidateTexts(on.mainResults), candidateTexts(off.mainResults));
+  ASSERT_FALSE(on.mainResults.empty());
+  ASSERT_FALSE(off.mainResults.empty());
+  EXPECT_EQ(on.mainResults[0].text, off.mainResults[0].text);
+  EXPECT_NE(candidateTexts(on.mainResults), candidateTexts(off.mainResults));
+  EXPECT_GT(fake->decodeCalls, decodes);  // the model was asked
   EXPECT_EQ(converter->tulmStatus(), "load file:///models/a.gguf");
 }
 
