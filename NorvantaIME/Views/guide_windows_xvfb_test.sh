@@ -9,17 +9,9 @@ norvanta="$1"
 output="$2"
 here="$(cd "$(dirname "$0")" && pwd)"
 
-work="$(mktemp -d)"
-xvfb="" server=""
-cleanup() {
-  [[ -n "$server" ]] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
-  [[ -n "$xvfb" ]] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM XDG_CURRENT_DESKTOP
-mkdir -p "$output"
+# shellcheck source=xvfb_test_support.sh
+source "$here/xvfb_test_support.sh"
+unset XDG_CURRENT_DESKTOP
 
 # A user who never started Norvanta: every folder new.
 fresh_user() {
@@ -29,15 +21,6 @@ fresh_user() {
   export XDG_DATA_HOME="$work/user/share" VASTREL_DATA_DIR="$work/user/data"
   socket="$XDG_RUNTIME_DIR/Norvanta_Connection"
 }
-wait_for() {
-  local tries=0
-  until "$@"; do
-    tries=$((tries + 1))
-    [[ "$tries" -gt 600 ]] && return 1
-    sleep 0.05
-  done
-}
-fail() { echo "FAIL: $*"; echo "-- server log:"; cat "$work/server.log"; exit 1; }
 start_server() {
   "$norvanta" 2>"$work/server.log" &
   server=$!
@@ -60,13 +43,8 @@ wait_for grep -q "新しい機能のウィンドウを開けません" "$work/se
 python3 "$here/menu_client.py" "$socket" || fail "the server stopped answering without a display"
 stop_server
 
-for tool in Xvfb xwininfo xwd; do
-  if ! command -v "$tool" >/dev/null 2>&1; then echo "SKIP: $tool is not installed; the checks without a display passed"; exit 77; fi
-done
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-wait_for test -s "$work/display" || { cat "$work/xvfb.log"; fail "Xvfb did not start"; }
-export DISPLAY=":$(head -n1 "$work/display")"
+require_xvfb_tools
+start_xvfb
 
 listed() { xwininfo -root -tree | grep '("norvanta" "norvanta")' | grep -v ' 1x1+' | grep -q "\"$1\""; }
 # The window itself: without a window manager the root picture may miss a window on top.

@@ -16,33 +16,14 @@ picture="${5:-xvfb-settings-window.png}"
 no_display="${6:-設定ウィンドウを開けません}"
 here="$(cd "$(dirname "$0")" && pwd)"
 
-work="$(mktemp -d)"
-xvfb="" server=""
-cleanup() {
-  [[ -n "$server" ]] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
-  [[ -n "$xvfb" ]] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=xvfb_test_support.sh
+source "$here/xvfb_test_support.sh"
 mkdir -m 700 "$work/run" "$work/data" "$work/config" "$work/home" "$work/share"
 export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/share"
-export VASTREL_DATA_DIR="$work/data" LANG=C.UTF-8 LC_ALL=C.UTF-8
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
-mkdir -p "$output"
+export VASTREL_DATA_DIR="$work/data"
 # Not a first start: the first-run guide would open a window of its own 1.5 s in.
 mkdir -p "$work/config/Norvanta"
 printf '{"OnboardingShown": true}\n' >"$work/config/Norvanta/defaults.json"
-
-# Bounded waits on conditions, never a fixed delay (30 s: a loaded machine starts slowly).
-wait_for() {
-  local tries=0
-  until "$@"; do
-    tries=$((tries + 1))
-    [[ "$tries" -gt 600 ]] && return 1
-    sleep 0.05
-  done
-}
-fail() { echo "FAIL: $*"; echo "-- server log:"; cat "$work/server.log"; exit 1; }
 
 socket="$XDG_RUNTIME_DIR/Norvanta_Connection"
 # Without a display the settings item only says why, and typing goes on.
@@ -57,15 +38,8 @@ kill -TERM "$server"
 wait "$server" || fail "the server without a display ended $?"
 server=""
 
-for tool in Xvfb xwininfo xwd; do
-  if ! command -v "$tool" >/dev/null 2>&1; then echo "SKIP: $tool is not installed (scripts/bootstrap installs it); the checks without a display passed"; exit 77; fi
-done
-
-# Xvfb picks a free display and writes its number.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-wait_for test -s "$work/display" || { cat "$work/xvfb.log"; fail "Xvfb did not start"; }
-export DISPLAY=":$(head -n1 "$work/display")"
+require_xvfb_tools
+start_xvfb
 
 "$norvanta" 2>"$work/server.log" &
 server=$!
