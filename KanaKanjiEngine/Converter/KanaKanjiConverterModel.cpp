@@ -211,10 +211,18 @@ std::vector<TulmaiTypoCandidate> KanaKanjiConverter::experimentalRequestTypoCorr
   }
   if (!options.tulmaiMode.enabled) return {};
   const std::shared_ptr<Tulm> model = getModel(options.tulmaiMode.weightURL);
-  if (!model) return {};
+  if (!model) {
+    ngramLog("typo correction: no model: " + m.tulmStatus);
+    return {};
+  }
   ModelSessionState& session = activeModelSession();
   std::lock_guard lock(model->inferenceLock());
-  if (!model->tulmContext()) return {};
+  if (!model->tulmContext()) {
+    ngramLog("typo correction: the model has no inference context");
+    return {};
+  }
+  // The counts of an earlier request never pass for this one's.
+  session.tulmaiTypoCache->lastMetrics = {};
   return m.typoSearches->modelTypoCandidates(*model, leftSideContext, composingText, inputStyle, config,
                                              *session.tulmaiTypoCache);
 }

@@ -114,9 +114,16 @@ TEST_F(ConverterWithoutModelRuntime, NextInputPredictionRefusesWithItsThreeMessa
 TEST_F(ConverterWithoutModelRuntime, TypoCorrectionAnswersNothingWithoutAModelOrModelFiles) {
   const ExperimentalTypoCorrectionConfig tulm({ExperimentalTypoCorrectionConfig::TulmLanguageModel{}}, 32, 64, 5,
                                               std::nullopt, 1, 1, 1);
-  EXPECT_TRUE(converter->experimentalRequestTypoCorrection(u"", typed(u"かな"), modelOptions(dir.path(), neuralOn("/no/m")),
-                                                           InputStyle::direct(), tulm)
-                  .empty());
+  {
+    ModelLogCapture log;
+    EXPECT_TRUE(converter
+                    ->experimentalRequestTypoCorrection(u"", typed(u"かな"), modelOptions(dir.path(), neuralOn("/no/m")),
+                                                        InputStyle::direct(), tulm)
+                    .empty());
+    // The placeholder's reason reaches the log.
+    EXPECT_EQ(log.lines, std::vector<std::string>{"typo correction: no model: load file:///no/m    cannot load the "
+                                                  "model file /no/m: this build has no model runtime"});
+  }
   const ExperimentalTypoCorrectionConfig ngram(
       {ExperimentalTypoCorrectionConfig::NGramLanguageModel{(dir.path() / "lm").u16string(), 5, 0.75}}, 0, -3, 1,
       std::nullopt, 1, 1, 1);
@@ -293,6 +300,65 @@ TEST_F(ConverterWithFakeModel, TypoCorrectionReachesItsSearchesOnlyWithAModelOrM
       u"", typed(u"かな"), modelOptions(dir.path(), Options::TulmaiMode::off()), InputStyle::direct(), ngram);
   ASSERT_EQ(byNgram.size(), 1u);
   EXPECT_EQ(byNgram[0].convertedText, toUtf16(prefix) + u"|n=3|d=0");
+}
+
+// Sees the session cache's last metrics at the moment its model search is asked.
+struct MetricsSeeingSearches : TypoCorrectionSearches {
+  std::unique_ptr<TulmaiTypoGenerationCache> makeSessionCache() override {
+    auto cache = std::make_unique<TulmaiTypoGenerationCache>();
+    made = cache.get();
+    return cache;
+  }
+  std::vector<TulmaiTypoCandidate> modelTypoCandidates(Tulm&, std::u16string_view, const ComposingText&,
+                                                       const InputStyle&, const ExperimentalTypoCorrectionConfig&,
+                                                       TulmaiTypoGenerationCache& cache) override {
+    seen = cache.lastMetrics;
+    return {};
+  }
+  TulmaiTypoGenerationCache* made = nullptr;
+  std::optional<TulmaiTypoGenerationMetrics> seen;
+};
+
+TEST_F(ConverterWithFakeModel, AModelTypoRequestStartsWithZeroMetrics) {
+  auto searches = std::make_unique<MetricsSeeingSearches>();
+  MetricsSeeingSearches* seeing = searches.get();
+  converter->setTypoCorrectionSearches(std::move(searches));
+  const ExperimentalTypoCorrectionConfig tulm({ExperimentalTypoCorrectionConfig::TulmLanguageModel{}}, 32, 64, 5,
+                                              std::nullopt, 1, 1, 1);
+  const auto request = [&](const char* model) {
+    return converter->experimentalRequestTypoCorrection(u"", typed(u"かな"), modelOptions(dir.path(), neuralOn(model)),
+                                                        InputStyle::direct(), tulm);
+  };
+  request("/models/a.gguf");
+  ASSERT_NE(seeing->made, nullptr);
+  TulmaiTypoGenerationMetrics earlier;
+  earlier.stepCount = 7;
+  earlier.lmEvaluationCount = 3;
+
+  // A model that cannot be loaded answers before anything is touched.
+  seeing->made->lastMetrics = earlier;
+  seeing->seen.reset();
+  request("/models/none.gguf");
+  EXPECT_FALSE(seeing->seen.has_value());
+  EXPECT_EQ(seeing->made->lastMetrics, earlier);
+
+  request("/models/a.gguf");
+  ASSERT_TRUE(seeing->seen.has_value());
+  EXPECT_EQ(*seeing->seen, TulmaiTypoGenerationMetrics{});
+}
+
+TEST_F(ConverterWithFakeModel, TypoCorrectionWithTheModelRanksByTheModel) {
+  fake->expect(toUtf8(normalizeTulmPrompt(makeTulmTypoCorrectionPrompt(u"きょうは"))), toUtf8(u"コンニチハ"));
+  ExperimentalTypoCorrectionConfig tulm({ExperimentalTypoCorrectionConfig::TulmLanguageModel{}}, 32, 64, 5,
+                                        std::nullopt, 1, 1.5f, 1);
+  tulm.collectsPerformanceMetrics = true;
+  const auto candidates = converter->experimentalRequestTypoCorrection(
+      u"きょうは", typed(u"kpnnnichiha", InputStyle::roman2kana()), modelOptions(dir.path(), neuralOn("/models/a.gguf")),
+      InputStyle::roman2kana(), tulm);
+  ASSERT_FALSE(candidates.empty());
+  EXPECT_EQ(candidates[0].correctedInput, u"konnnichiha");
+  EXPECT_EQ(candidates[0].convertedText, u"コンニチハ");
+  EXPECT_GT(fake->decodeCalls, 0);
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include <limits>
 #include <unordered_map>
 
+#include "ConverterUtils/TextEncoding.h"
+#include "KanaKanjiEngine/Neural/TulmTypoContext.h"
+
 namespace kanakanji {
 
 namespace {
@@ -307,31 +310,45 @@ std::optional<TulmaiTypoHypothesis> completeTypoHypothesisWithObservedInput(
   return c;
 }
 
-std::vector<TulmaiTypoCandidate> generateTypoCandidates(const TypoLanguageModelContext& context,
-                                                        std::u16string_view leftSideContext,
-                                                        const ComposingText& composingText,
-                                                        const InputStyle& inputStyle,
-                                                        const ExperimentalTypoCorrectionConfig& config,
-                                                        TulmaiTypoGenerationCache& cache) {
+namespace {
+
+// A request's recorder, its generation configuration and its observed elements: what the searches
+// of both language models set up before they touch the cache's language-model side.
+struct TypoRequestStart {
   std::optional<TulmaiTypoMetricsRecorder> recorder;
-  if (config.collectsPerformanceMetrics) recorder.emplace();
-  TulmaiTypoMetricsRecorder* metrics = recorder ? &*recorder : nullptr;
+  TypoGenerationConfig generation;
+  std::vector<TypoObservedElement> observed;
+  TulmaiTypoMetricsRecorder* metrics() { return recorder ? &*recorder : nullptr; }
+};
+
+TypoRequestStart startTypoRequest(const ComposingText& composingText, const InputStyle& inputStyle,
+                                  const ExperimentalTypoCorrectionConfig& config, TulmaiTypoGenerationCache& cache) {
+  TypoRequestStart start{std::nullopt, makeTypoGenerationConfig(inputStyle), {}};
+  if (config.collectsPerformanceMetrics) start.recorder.emplace();
   cache.lastMetrics = {};
-  const auto generation = makeTypoGenerationConfig(inputStyle);
-  const auto observed = makeTypoObservedElements(composingText, generation);
-  if (observed.empty()) return {};
+  start.observed = makeTypoObservedElements(composingText, start.generation);
+  return start;
+}
+
+// The beam search proper, once the cache's language-model side belongs to the context.
+std::vector<TulmaiTypoCandidate> searchTypoCandidates(const TypoLanguageModelContext& context,
+                                                      std::u16string_view leftSideContext, TypoRequestStart& start,
+                                                      const InputStyle& inputStyle,
+                                                      const ExperimentalTypoCorrectionConfig& requested,
+                                                      TulmaiTypoGenerationCache& cache) {
+  // Sizes a caller may have set below one after construction count as one.
+  ExperimentalTypoCorrectionConfig config = requested;
+  config.beamSize = std::max(config.beamSize, 1);
+  config.topK = std::max(config.topK, 1);
+  config.nBest = std::max(config.nBest, 1);
+  const auto& generation = start.generation;
+  const auto& observed = start.observed;
+  TulmaiTypoMetricsRecorder* metrics = start.metrics();
   const int n = static_cast<int>(observed.size());
   if (metrics) metrics->value.inputElementCount = n;
-  // 2n + 8 saturates for inputs near the integer limit.
-  const int stepLimit = config.maxSteps ? *config.maxSteps
-                                        : static_cast<int>(std::min<long long>(2LL * n + 8, std::numeric_limits<int>::max()));
+  const int stepLimit = typoStepLimit(n, config.maxSteps);
 
   TypoLMScorer scorer(context, cache, metrics, generation);
-  const auto ns = context.cacheNamespace();
-  if (cache.finiteHistoryCacheNamespace != ns) {
-    cache.resetLanguageModelCaches();
-    cache.finiteHistoryCacheNamespace = ns;
-  }
   scorer.updateInputStyle(inputStyle);
   scorer.preparePrompt(leftSideContext);
 
@@ -345,7 +362,7 @@ std::vector<TulmaiTypoCandidate> generateTypoCandidates(const TypoLanguageModelC
   int s = 0;
   if (const auto& cp = cache.incrementalCheckpoint;
       cp && config.usesIncrementalCheckpoint && cp->prompt == cache.prompt && cp->inputStyle == inputStyle &&
-      cp->config == config && cp->observedInputPieces.size() + 1 == pieces.size() &&
+      cp->config == requested && cp->observedInputPieces.size() + 1 == pieces.size() &&
       std::equal(cp->observedInputPieces.begin(), cp->observedInputPieces.end(), pieces.begin()) &&
       cp->observedCharacters.size() + 1 == chars.size() &&
       std::equal(cp->observedCharacters.begin(), cp->observedCharacters.end(), chars.begin())) {
@@ -356,12 +373,13 @@ std::vector<TulmaiTypoCandidate> generateTypoCandidates(const TypoLanguageModelC
   }
   if (metrics) metrics->value.peakBeamSize = static_cast<int>(beam.size());
 
-  const bool restricts = generation.observedSource == TypoObservedSource::convertTarget;
+  const bool restricts =
+      generation.observedSource == TypoObservedSource::convertTarget && !context.splitsCharactersIntoTokens();
   std::optional<TulmaiTypoIncrementalCheckpoint> checkpoint;
   while (s < stepLimit) {
     if (config.usesIncrementalCheckpoint && n >= 3 &&
         std::all_of(beam.begin(), beam.end(), [&](const auto& h) { return h.j <= n - 3; })) {
-      checkpoint = TulmaiTypoIncrementalCheckpoint{cache.prompt, inputStyle, config, pieces, chars, beam, s};
+      checkpoint = TulmaiTypoIncrementalCheckpoint{cache.prompt, inputStyle, requested, pieces, chars, beam, s};
     }
     typoCount(metrics, &TulmaiTypoGenerationMetrics::stepCount);
     auto step = advanceTypoBeam(beam, observed, generation, restricts, scorer, cache, config, metrics);
@@ -396,7 +414,7 @@ std::vector<TulmaiTypoCandidate> generateTypoCandidates(const TypoLanguageModelC
   const float best = finals.front().score;
   std::vector<TulmaiTypoCandidate> kept;
   std::unordered_map<std::u16string, size_t> byInput;
-  const size_t walkLimit = static_cast<size_t>(std::min<long long>(3LL * config.nBest, std::numeric_limits<int>::max()));
+  const size_t walkLimit = typoCandidateWalkLimit(config.nBest);
   for (const auto& h : finals) {
     TulmaiTypoCandidate c{h.correctedInput, h.emittedText + (h.generatorState ? h.generatorState->pending : u""),
                           h.score,           h.lmScore,
@@ -414,6 +432,59 @@ std::vector<TulmaiTypoCandidate> generateTypoCandidates(const TypoLanguageModelC
   if (kept.size() > static_cast<size_t>(config.nBest)) kept.resize(static_cast<size_t>(config.nBest));
   cache.recordMetrics(metrics);
   return kept;
+}
+
+}  // namespace
+
+int typoStepLimit(int observedCount, std::optional<int> maxSteps) {
+  if (maxSteps) return *maxSteps;
+  const long long limit = 2LL * std::max(observedCount, 0) + 8;
+  return static_cast<int>(std::min<long long>(limit, std::numeric_limits<int>::max()));
+}
+
+size_t typoCandidateWalkLimit(int nBest) {
+  return static_cast<size_t>(std::min<long long>(3LL * std::max(nBest, 1), std::numeric_limits<int>::max()));
+}
+
+std::vector<TulmaiTypoCandidate> generateTypoCandidates(const TypoLanguageModelContext& context,
+                                                        std::u16string_view leftSideContext,
+                                                        const ComposingText& composingText,
+                                                        const InputStyle& inputStyle,
+                                                        const ExperimentalTypoCorrectionConfig& config,
+                                                        TulmaiTypoGenerationCache& cache) {
+  auto start = startTypoRequest(composingText, inputStyle, config, cache);
+  if (start.observed.empty()) return {};
+  const auto ns = context.cacheNamespace();
+  if (cache.finiteHistoryCacheNamespace != ns) {
+    cache.resetLanguageModelCaches();
+    cache.finiteHistoryCacheNamespace = ns;
+  }
+  return searchTypoCandidates(context, leftSideContext, start, inputStyle, config, cache);
+}
+
+std::vector<TulmaiTypoCandidate> generateModelTypoCandidates(const TypoLanguageModelContext& context,
+                                                             std::u16string_view leftSideContext,
+                                                             const ComposingText& composingText,
+                                                             const InputStyle& inputStyle,
+                                                             const ExperimentalTypoCorrectionConfig& config,
+                                                             TulmaiTypoGenerationCache& cache) {
+  auto start = startTypoRequest(composingText, inputStyle, config, cache);
+  if (start.observed.empty()) return {};
+  // What an n-gram request left was computed by another model.
+  if (cache.finiteHistoryCacheNamespace) {
+    cache.resetLanguageModelCaches();
+    cache.finiteHistoryCacheNamespace.reset();
+  }
+  return searchTypoCandidates(context, leftSideContext, start, inputStyle, config, cache);
+}
+
+std::vector<TulmaiTypoCandidate> LanguageModelTypoCorrectionSearches::modelTypoCandidates(
+    Tulm& model, std::u16string_view leftSideContext, const ComposingText& composingText, const InputStyle& inputStyle,
+    const ExperimentalTypoCorrectionConfig& config, TulmaiTypoGenerationCache& cache) {
+  TulmContext* context = model.tulmContext();
+  if (!context) return {};
+  const TulmTypoLanguageModelContext lm(*context, u"tulm|" + toUtf16(tulmURLAbsoluteString(model.resourceURL())));
+  return generateModelTypoCandidates(lm, leftSideContext, composingText, inputStyle, config, cache);
 }
 
 }  // namespace kanakanji

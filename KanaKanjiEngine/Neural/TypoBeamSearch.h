@@ -28,15 +28,29 @@ std::optional<TulmaiTypoHypothesis> completeTypoHypothesisWithObservedInput(
     const TulmaiTypoHypothesis& h, const std::vector<TypoObservedElement>& observed,
     const TypoGenerationConfig& generation, TypoLMScorer& scorer, TulmaiTypoGenerationCache& cache);
 
-// Best first, at most nBest; empty for empty input or a model that cannot answer.
+// The number of search steps: maxSteps when given, else 2n + 8 for n observed elements, saturated.
+int typoStepLimit(int observedCount, std::optional<int> maxSteps);
+// How many distinct corrected inputs the candidate walk takes: 3 x nBest, saturated.
+size_t typoCandidateWalkLimit(int nBest);
+
+// Best first, at most nBest; empty for empty input or a model that cannot answer. Over a context
+// with a finite history (the n-gram model): its distributions are shared by that history.
 std::vector<TulmaiTypoCandidate> generateTypoCandidates(const TypoLanguageModelContext& context,
                                                         std::u16string_view leftSideContext,
                                                         const ComposingText& composingText,
                                                         const InputStyle& inputStyle,
                                                         const ExperimentalTypoCorrectionConfig& config,
                                                         TulmaiTypoGenerationCache& cache);
+// The same search over the neural model, whose answers depend on the whole text: what an n-gram
+// request left in the cache is dropped first. The caller holds the model's inference lock.
+std::vector<TulmaiTypoCandidate> generateModelTypoCandidates(const TypoLanguageModelContext& context,
+                                                             std::u16string_view leftSideContext,
+                                                             const ComposingText& composingText,
+                                                             const InputStyle& inputStyle,
+                                                             const ExperimentalTypoCorrectionConfig& config,
+                                                             TulmaiTypoGenerationCache& cache);
 
-// The searches the converter uses: the n-gram search above; the neural model has no search yet.
+// The searches the converter uses: the beam search over the n-gram model or over the neural model.
 class LanguageModelTypoCorrectionSearches final : public TypoCorrectionSearches {
  public:
   std::vector<TulmaiTypoCandidate> ngramTypoCandidates(const NGramContext& context, std::u16string_view leftSideContext,
@@ -46,6 +60,10 @@ class LanguageModelTypoCorrectionSearches final : public TypoCorrectionSearches 
     return generateTypoCandidates(NGramTypoLanguageModelContext(context), leftSideContext, composingText, inputStyle,
                                   config, cache);
   }
+  std::vector<TulmaiTypoCandidate> modelTypoCandidates(Tulm& model, std::u16string_view leftSideContext,
+                                                       const ComposingText& composingText, const InputStyle& inputStyle,
+                                                       const ExperimentalTypoCorrectionConfig& config,
+                                                       TulmaiTypoGenerationCache& cache) override;
 };
 
 }  // namespace kanakanji

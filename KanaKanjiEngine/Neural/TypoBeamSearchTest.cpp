@@ -103,6 +103,20 @@ TEST(TypoBeamSearch, TheLanguageModelPullsAMistypedKeyBackToTheLikelySpelling) {
   }
 }
 
+// Under the romaji table ン before ニ takes nnn (n then n is always the rule nn), so コンニチハ needs at
+// least ten keys with an n fifth; no substitution, dropped key or swap turns the fifth key i of
+// kpnnichiha into n, and no edit inserts a key.
+TEST(TypoBeamSearch, TenKeysKpnnichihaCannotSpellKonnichihaUnderTheRomajiTable) {
+  SpellingContext context;
+  context.prefer(u"コンニチハ");
+  TulmaiTypoGenerationCache cache;
+  const auto candidates =
+      generateTypoCandidates(context, u"", romaji(u"kpnnichiha"), InputStyle::roman2kana(), config(512, 64, 200), cache);
+  ASSERT_FALSE(candidates.empty());
+  for (const auto& c : candidates) EXPECT_NE(c.convertedText, u"コンニチハ") << toUtf8(c.correctedInput);
+  EXPECT_EQ(candidates[0].convertedText, u"コンイチハ");
+}
+
 TEST(TypoBeamSearch, ANarrowBeamKeepsTheBestAndTheReadingAsTypedIsAlwaysConsidered) {
   SpellingContext context;
   context.prefer(u"コンニチハ");
@@ -193,7 +207,7 @@ TEST(TypoBeamSearch, DirectKanaIsCorrectedAmongFlickNeighboursTheModelFindsLikel
 
 // Through the real, uniform n-gram model: every token costs log(1/6000), so readings that emit the
 // same number of tokens are ordered by their channel cost, and fewer tokens score higher.
-TEST(TypoBeamSearchOverTheNGramModel, UniformModelRanksEqualLengthsByChannelCost) {
+TEST(TypoBeamSearchOverTheNGramModel, UniformModelRanksByTokenCountThenChannelCost) {
   std::string why;
   auto tokenizer = TulmTokenizer::load(true, &why);
   ASSERT_TRUE(tokenizer) << why;
@@ -211,6 +225,17 @@ TEST(TypoBeamSearchOverTheNGramModel, UniformModelRanksEqualLengthsByChannelCost
     }
   }
   EXPECT_GT(cache.lastMetrics.lmEvaluationCount, 0);
+  // Fewer tokens first: four kana, with one key dropped as an extra press next to the one before
+  // (beta 1.5) and two neighbours (alpha 1 each), beat the five of コンイチハ; equal costs keep the
+  // order in which the neighbours were tried.
+  const std::vector<std::u16string> expected = {u"kobichiha", u"komichiha", u"kojichiha", u"kohichiha", u"kobichiga"};
+  std::vector<std::u16string> inputs;
+  for (const auto& x : candidates) {
+    inputs.push_back(x.correctedInput);
+    EXPECT_NEAR(x.lmScore, 4 * std::log(1.0f / 6000), 1e-3f);
+  }
+  EXPECT_EQ(inputs, expected);
+  EXPECT_NEAR(candidates[0].channelCost, 3.5f, 1e-4f);
 }
 
 }  // namespace

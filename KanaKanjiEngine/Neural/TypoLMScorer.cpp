@@ -10,11 +10,12 @@
 namespace kanakanji {
 
 void TypoLMScorer::preparePrompt(std::u16string_view leftSideContext) {
-  if (cache_.vocabSize != 0 && cache_.vocabSize != vocabSize) cache_.reset();
-  cache_.vocabSize = vocabSize;
+  const int size = context_.vocabularySize();
+  if (cache_.vocabSize != 0 && cache_.vocabSize != size) cache_.reset();
+  cache_.vocabSize = size;
   std::u16string prompt = makeTulmTypoCorrectionPrompt(leftSideContext);
   if (prompt == cache_.prompt && !cache_.promptTokenIDs.empty()) return;
-  cache_.promptTokenIDs = context_.encode(prompt);
+  cache_.promptTokenIDs = context_.encodePrompt(prompt);
   cache_.prompt = std::move(prompt);
   cache_.lmRootState = std::make_shared<TulmaiTypoLMState>();
   cache_.lmCachedDistributionCount = 0;
@@ -42,22 +43,26 @@ const std::vector<float>* TypoLMScorer::distribution(TulmaiTypoLMState& state) {
     count(&TulmaiTypoGenerationMetrics::lmCacheHitCount);
     return &state.distribution->nextLogProbs;
   }
+  const bool finite = context_.hasFiniteHistory();
   std::vector<int> history;
-  if (const int h = context_.historyTokenLimit(); h > 0) {
+  if (const int h = context_.historyTokenLimit(); finite && h > 0) {
     history = cache_.promptTokenIDs;
     history.insert(history.end(), state.emittedTokenIDs.begin(), state.emittedTokenIDs.end());
     if (history.size() > static_cast<size_t>(h)) history.erase(history.begin(), history.end() - h);
   }
-  if (const auto hit = cache_.finiteHistoryDistributions.find(history); hit != cache_.finiteHistoryDistributions.end()) {
-    state.distribution = hit->second;
-    count(&TulmaiTypoGenerationMetrics::lmCacheHitCount);
-    return &state.distribution->nextLogProbs;
+  if (finite) {
+    if (const auto hit = cache_.finiteHistoryDistributions.find(history);
+        hit != cache_.finiteHistoryDistributions.end()) {
+      state.distribution = hit->second;
+      count(&TulmaiTypoGenerationMetrics::lmCacheHitCount);
+      return &state.distribution->nextLogProbs;
+    }
   }
   count(&TulmaiTypoGenerationMetrics::lmEvaluationCount);
   auto answer = context_.nextTokenLogProbabilities(cache_.promptTokenIDs, state.emittedTokenIDs);
   if (!answer) return nullptr;  // nothing cached: the next call asks again
   state.distribution = std::make_shared<TulmaiTypoLMDistribution>(std::move(*answer));
-  cache_.finiteHistoryDistributions[std::move(history)] = state.distribution;
+  if (finite) cache_.finiteHistoryDistributions[std::move(history)] = state.distribution;
   if (cache_.lmCachedDistributionCount < std::numeric_limits<int>::max()) ++cache_.lmCachedDistributionCount;
   return &state.distribution->nextLogProbs;
 }
@@ -138,7 +143,7 @@ const std::vector<int>& TypoLMScorer::pendingFirstTokenIDs(std::u16string_view p
     const auto first = characters(output);
     if (first.empty()) continue;
     const auto& tokens = encode(first[0].text());
-    if (tokens.size() == 1) ids.insert(tokens[0]);
+    if (tokens.size() == 1 || (!tokens.empty() && context_.splitsCharactersIntoTokens())) ids.insert(tokens[0]);
   }
   return cache_.pendingFirstTokenIDsCache.emplace(std::move(key), std::vector<int>(ids.begin(), ids.end())).first->second;
 }

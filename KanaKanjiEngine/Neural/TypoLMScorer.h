@@ -30,6 +30,17 @@ class TypoLanguageModelContext {
                                                                       std::span<const int> emitted) const = 0;
   virtual std::u16string cacheNamespace() const = 0;
   virtual int historyTokenLimit() const = 0;
+  // The prompt's tokens; a model that expects a start token adds it here.
+  virtual std::vector<int> encodePrompt(std::u16string_view prompt) const { return encode(prompt); }
+  // The length of every answered distribution.
+  virtual int vocabularySize() const { return 6000; }
+  // False for a model that reads the whole text: its answers are shared only through the state trie,
+  // never by a finite history.
+  virtual bool hasFiniteHistory() const { return true; }
+  // True for a vocabulary that splits a kana into several tokens (bytes). The proxy of pending keys
+  // then counts the first token of each reachable kana instead of dropping every such kana, and
+  // direct kana are not restricted to the model's most likely characters, which no token is.
+  virtual bool splitsCharactersIntoTokens() const { return false; }
 };
 
 class NGramTypoLanguageModelContext final : public TypoLanguageModelContext {
@@ -50,6 +61,7 @@ class NGramTypoLanguageModelContext final : public TypoLanguageModelContext {
 
 class TypoLMScorer {
  public:
+  // The n-gram model's vocabulary; a context may answer another size.
   static constexpr int vocabSize = 6000;
 
   TypoLMScorer(const TypoLanguageModelContext& context, TulmaiTypoGenerationCache& cache,
