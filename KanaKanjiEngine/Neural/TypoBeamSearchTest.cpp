@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -190,8 +191,70 @@ TEST(TypoBeamSearch, CandidatesAreDistinctPrunedByTheBeamAndCountedInTheMetrics)
   EXPECT_GT(m.expandedHypothesisCount, 0);
   EXPECT_EQ(m.lmRequestCount, m.lmCacheHitCount + m.lmEvaluationCount);
   EXPECT_EQ(m.lmCacheEntryCount, static_cast<int>(cache.finiteHistoryDistributions.size()));
+  // Deferred guesses whose bound cannot beat a full beam are never scored.
+  EXPECT_GT(m.upperBoundPrunedHypothesisCount, 0);
   // An empty input touches nothing and answers nothing.
   EXPECT_TRUE(generateTypoCandidates(context, u"", ComposingText(), InputStyle::roman2kana(), c, cache).empty());
+}
+
+TEST(TypoBeamSearch, ACorrectedInputReachedTwiceIsKeptOnceWithItsBetterScore) {
+  // u and i are neighbours: イウ comes from the swap (gamma 1) and from two substitutions (alpha 1 each).
+  SpellingContext context;
+  TulmaiTypoGenerationCache cache;
+  const auto candidates =
+      generateTypoCandidates(context, u"", romaji(u"ui"), InputStyle::roman2kana(), config(64, 64, 50), cache);
+  int swapped = 0;
+  for (const auto& c : candidates) {
+    if (c.correctedInput != u"iu") continue;
+    ++swapped;
+    EXPECT_NEAR(c.channelCost, 1.0f, 1e-6f);
+  }
+  EXPECT_EQ(swapped, 1);
+}
+
+TEST(TypoBeamSearch, ExtremeConfigurationValuesNeitherOverflowNorRunAway) {
+  constexpr int most = std::numeric_limits<int>::max();
+  constexpr int least = std::numeric_limits<int>::min();
+  EXPECT_EQ(typoStepLimit(10, std::nullopt), 28);
+  EXPECT_EQ(typoStepLimit(most, std::nullopt), most);
+  EXPECT_EQ(typoStepLimit(10, least), least);
+  EXPECT_EQ(typoCandidateWalkLimit(5), 15u);
+  EXPECT_EQ(typoCandidateWalkLimit(most), static_cast<size_t>(most));
+  EXPECT_EQ(typoCandidateWalkLimit(least), 3u);
+
+  SpellingContext context;
+  context.prefer(u"コン");
+  const struct {
+    int beam, topK, nBest;
+    std::optional<int> maxSteps;
+    float weight;
+  } cases[] = {
+      {most, most, most, most, std::numeric_limits<float>::max()},
+      {most, most, most, std::nullopt, -std::numeric_limits<float>::max()},
+      {least, least, least, least, 1.0f},  // set below one after construction: count as one, and no step runs
+      {0, 0, 0, 0, 1.0f},
+  };
+  for (const auto& c : cases) {
+    for (const auto& [keys, style] : {std::pair<std::u16string, InputStyle>{u"kpn", InputStyle::roman2kana()},
+                                      std::pair<std::u16string, InputStyle>{u"かん", InputStyle::direct()}}) {
+      auto x = config();
+      x.beamSize = c.beam;
+      x.topK = c.topK;
+      x.nBest = c.nBest;
+      x.maxSteps = c.maxSteps;
+      x.alpha = x.beta = x.gamma = c.weight;
+      x.collectsPerformanceMetrics = true;
+      ComposingText text;
+      text.insertAtCursorPosition(keys, style);
+      TulmaiTypoGenerationCache cache;
+      const auto candidates = generateTypoCandidates(context, u"", text, style, x, cache);
+      ASSERT_FALSE(candidates.empty()) << c.beam << " " << toUtf8(keys);
+      if (c.nBest < 1) EXPECT_EQ(candidates.size(), 1u);
+      EXPECT_LE(cache.lastMetrics.stepCount, 3 * 2 + 8);
+      if (c.maxSteps && *c.maxSteps <= 0) EXPECT_EQ(cache.lastMetrics.stepCount, 0);
+      for (const auto& candidate : candidates) EXPECT_FALSE(std::isnan(candidate.score));
+    }
+  }
 }
 
 TEST(TypoBeamSearch, DirectKanaIsCorrectedAmongFlickNeighboursTheModelFindsLikely) {
