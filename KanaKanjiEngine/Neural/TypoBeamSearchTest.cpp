@@ -73,6 +73,27 @@ std::vector<std::u16string> converted(const std::vector<TulmaiTypoCandidate>& cs
   return out;
 }
 
+TEST(TypoBeamSearch, TransitionsSplitTheTablesOutputAtTheKeysStillPendingAndAreMemoised) {
+  const struct {
+    InputStyle style;
+    std::u16string pending, next, emitted, stillPending;
+  } cases[] = {
+      {InputStyle::roman2kana(), u"", u"k", u"", u"k"},      {InputStyle::roman2kana(), u"k", u"a", u"カ", u""},
+      {InputStyle::roman2kana(), u"n", u"k", u"ン", u"k"},    {InputStyle::roman2kana(), u"n", u"n", u"ン", u""},
+      {InputStyle::roman2kana(), u"k", u"k", u"ッ", u"k"},    {InputStyle::roman2kana(), u"ky", u"o", u"キョ", u""},
+      {InputStyle::roman2kana(), u"n", u"y", u"", u"ny"},     {InputStyle::direct(), u"", u"カ", u"カ", u""},
+  };
+  for (const auto& c : cases) {
+    const auto generation = makeTypoGenerationConfig(c.style);
+    TulmaiTypoGenerationCache cache;
+    const auto t = typoTransition(c.pending, characters(c.next)[0], generation, cache);
+    EXPECT_EQ(t.emitted, c.emitted) << toUtf8(c.pending + c.next);
+    EXPECT_EQ(t.pending, c.stillPending) << toUtf8(c.pending + c.next);
+    ASSERT_EQ(cache.inputTransitionCache.size(), 1u);
+    EXPECT_EQ(cache.inputTransitionCache.begin()->second, t);
+  }
+}
+
 TEST(TypoBeamSearch, TheLanguageModelPullsAMistypedKeyBackToTheLikelySpelling) {
   // Under the romaji table "nn" is ン, so コンニチハ takes the keys konnnichiha; p is typed for its neighbour o.
   const struct {
@@ -164,6 +185,11 @@ TEST(TypoBeamSearch, CheckpointResumesAfterOneMoreKeyOnly) {
   EXPECT_EQ(converted(once), converted(fresh));  // resuming changes the work, not the answer
   EXPECT_LT(resumedSteps, scratch.lastMetrics.stepCount);
   EXPECT_GT(stepsFromScratch, 0);
+
+  // Fewer than three elements never leave a checkpoint.
+  TulmaiTypoGenerationCache shortInput;
+  generateTypoCandidates(context, u"", romaji(u"ko"), InputStyle::roman2kana(), c, shortInput);
+  EXPECT_FALSE(shortInput.incrementalCheckpoint.has_value());
 
   // Two more keys (or a changed last key) start over.
   generateTypoCandidates(context, u"", romaji(u"konnichiha"), InputStyle::roman2kana(), c, cache);
