@@ -454,24 +454,14 @@ std::vector<TulmaiTypoCandidate> generateTypoCandidates(const TypoLanguageModelC
                                                         TulmaiTypoGenerationCache& cache) {
   auto start = startTypoRequest(composingText, inputStyle, config, cache);
   if (start.observed.empty()) return {};
-  const auto ns = context.cacheNamespace();
-  if (cache.finiteHistoryCacheNamespace != ns) {
-    cache.resetLanguageModelCaches();
-    cache.finiteHistoryCacheNamespace = ns;
-  }
-  return searchTypoCandidates(context, leftSideContext, start, inputStyle, config, cache);
-}
-
-std::vector<TulmaiTypoCandidate> generateModelTypoCandidates(const TypoLanguageModelContext& context,
-                                                             std::u16string_view leftSideContext,
-                                                             const ComposingText& composingText,
-                                                             const InputStyle& inputStyle,
-                                                             const ExperimentalTypoCorrectionConfig& config,
-                                                             TulmaiTypoGenerationCache& cache) {
-  auto start = startTypoRequest(composingText, inputStyle, config, cache);
-  if (start.observed.empty()) return {};
-  // What an n-gram request left was computed by another model.
-  if (cache.finiteHistoryCacheNamespace) {
+  if (context.hasFiniteHistory()) {
+    const auto ns = context.cacheNamespace();
+    if (cache.finiteHistoryCacheNamespace != ns) {
+      cache.resetLanguageModelCaches();
+      cache.finiteHistoryCacheNamespace = ns;
+    }
+  } else if (cache.finiteHistoryCacheNamespace) {
+    // What an n-gram request left was computed by another model.
     cache.resetLanguageModelCaches();
     cache.finiteHistoryCacheNamespace.reset();
   }
@@ -484,7 +474,7 @@ std::vector<TulmaiTypoCandidate> LanguageModelTypoCorrectionSearches::modelTypoC
   TulmContext* context = model.tulmContext();
   if (!context) return {};
   const TulmTypoLanguageModelContext lm(*context, u"tulm|" + toUtf16(tulmURLAbsoluteString(model.resourceURL())));
-  return generateModelTypoCandidates(lm, leftSideContext, composingText, inputStyle, config, cache);
+  return generateTypoCandidates(lm, leftSideContext, composingText, inputStyle, config, cache);
 }
 
 }  // namespace kanakanji

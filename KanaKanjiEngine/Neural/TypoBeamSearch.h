@@ -34,21 +34,15 @@ int typoStepLimit(int observedCount, std::optional<int> maxSteps);
 size_t typoCandidateWalkLimit(int nBest);
 
 // Best first, at most nBest; empty for empty input or a model that cannot answer. Over a context
-// with a finite history (the n-gram model): its distributions are shared by that history.
+// with a finite history (the n-gram model) answers are shared by that history under the context's
+// namespace; over one that reads the whole text (the neural model, whose inference lock the caller
+// holds) only through the state trie, and what an n-gram request left is dropped first.
 std::vector<TulmaiTypoCandidate> generateTypoCandidates(const TypoLanguageModelContext& context,
                                                         std::u16string_view leftSideContext,
                                                         const ComposingText& composingText,
                                                         const InputStyle& inputStyle,
                                                         const ExperimentalTypoCorrectionConfig& config,
                                                         TulmaiTypoGenerationCache& cache);
-// The same search over the neural model, whose answers depend on the whole text: what an n-gram
-// request left in the cache is dropped first. The caller holds the model's inference lock.
-std::vector<TulmaiTypoCandidate> generateModelTypoCandidates(const TypoLanguageModelContext& context,
-                                                             std::u16string_view leftSideContext,
-                                                             const ComposingText& composingText,
-                                                             const InputStyle& inputStyle,
-                                                             const ExperimentalTypoCorrectionConfig& config,
-                                                             TulmaiTypoGenerationCache& cache);
 
 // The searches the converter uses: the beam search over the n-gram model or over the neural model.
 class LanguageModelTypoCorrectionSearches final : public TypoCorrectionSearches {
