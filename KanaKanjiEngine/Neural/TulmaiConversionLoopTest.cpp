@@ -109,7 +109,7 @@ TEST_F(TulmaiConversionLoopTest, VerdictsDecideTheResultListAndTheSessionCache) 
       {"fix met by another candidate retries it",
        {Verdict::fixRequired(bytesOf(u"相")), Verdict::pass(0, {})},
        5, {u"相", u"愛"}, {u"愛", u"相"}, u"相", false, u"相", u"相"},
-      {"fix no candidate meets converts again under it",
+      {"a fix met far down the list retries that candidate",
        {Verdict::fixRequired(bytesOf(u"藍")), Verdict::pass(0, {})},
        5, {u"藍", u"愛"}, {u"愛", u"藍"}, u"藍", false, u"藍", u"藍"},
       {"budget spent: the unjudged best is answered",
@@ -139,6 +139,34 @@ TEST_F(TulmaiConversionLoopTest, VerdictsDecideTheResultListAndTheSessionCache) 
     EXPECT_EQ(r.cache.inputData.convertTarget(), u"あい");
     ASSERT_TRUE(r.cache.cachedLattice.has_value());
     EXPECT_FALSE(r.cache.cachedLattice->inputIndexedNodes.empty());
+  }
+}
+
+// Each candidate judged goes in front of those judged before, whether it came from the same search
+// (a retry) or from a search under the fix. On あいう the first search finds 愛鵜 相鵜 愛う 相う 愛ウ
+// 相ウ, but nothing starting with 藍.
+TEST_F(TulmaiConversionLoopTest, EveryJudgedCandidateStaysInTheResultNewestFirst) {
+  const struct {
+    const char* name;
+    std::vector<Verdict> script;
+    std::vector<std::u16string> results;
+  } cases[] = {
+      {"two retries", {Verdict::fixRequired(bytesOf(u"相")), Verdict::fixRequired(bytesOf(u"相う")), Verdict::pass(0, {})},
+       {u"相う", u"相鵜", u"愛鵜"}},
+      {"a search under the fix", {Verdict::fixRequired(bytesOf(u"藍")), Verdict::pass(0, {})}, {u"藍鵜", u"愛鵜"}},
+      {"a retry, then a search under a fix replacing the constraint",
+       {Verdict::fixRequired(bytesOf(u"相")), Verdict::fixRequired(bytesOf(u"藍")), Verdict::pass(0, {})},
+       {u"藍鵜", u"相鵜", u"愛鵜"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedEvaluator evaluator(c.script);
+    const auto r = convert(typedReading(u"あいう"), evaluator, 5);
+    EXPECT_EQ(resultTexts(r), c.results);
+    std::vector<std::u16string> judged;
+    for (const auto& call : evaluator.calls) judged.push_back(call.candidate);
+    EXPECT_EQ(judged, std::vector<std::u16string>(c.results.rbegin(), c.results.rend()));
+    EXPECT_EQ(textOf(r.cache.satisfyingCandidate), std::optional<std::u16string>(c.results.front()));
   }
 }
 
