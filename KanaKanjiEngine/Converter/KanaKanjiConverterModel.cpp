@@ -130,7 +130,9 @@ std::optional<Kana2Kanji::LatticeResult> KanaKanjiConverter::convertWithModel(
   ModelSessionState& session = activeModelSession();
   TulmaiConversionResult judged = convertWithModelConstraint(
       converter_, inputData, evaluator, session.tulmaiCache,
-      {std::max(tulmaiMode.inferenceLimit, 0), tulmaiMode.requestRichCandidates, personalized}, *dicdataStoreState_);
+      {std::max(tulmaiMode.inferenceLimit, 0), tulmaiMode.requestRichCandidates, personalized, caches.get(),
+       tulmaiMode.versionDependentMode},
+      *dicdataStoreState_);
   session.tulmaiCache = std::move(judged.cache);
   return Kana2Kanji::LatticeResult{std::move(judged.result), std::move(judged.lattice)};
 }

@@ -279,6 +279,17 @@ TEST_F(ConverterWithFakeModel, TheNeuralModeWithAModelAnswersTheJudgedConversion
   EXPECT_EQ(converter->tulmStatus(), "load file:///models/a.gguf");
 }
 
+// The converter's answers outlive a composition: the same text typed again is answered from them.
+TEST_F(ConverterWithFakeModel, TheSameTextAgainIsAnsweredWithoutTheModel) {
+  const auto options = modelOptions(dir.path(), neuralOn("/models/a.gguf"));
+  const auto first = converter->requestCandidates(typed(u"かな"), options);
+  converter->stopComposition();
+  const int decodes = fake->decodeCalls;
+  const auto again = converter->requestCandidates(typed(u"かな"), options);
+  EXPECT_EQ(fake->decodeCalls, decodes);
+  EXPECT_EQ(candidateTexts(again.mainResults), candidateTexts(first.mainResults));
+}
+
 TEST_F(ConverterWithFakeModel, TypoCorrectionReachesItsSearchesOnlyWithAModelOrModelFiles) {
   auto searches = std::make_unique<RecordingSearches>();
   converter->setTypoCorrectionSearches(std::move(searches));

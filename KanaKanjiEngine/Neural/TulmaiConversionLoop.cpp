@@ -1,10 +1,13 @@
 #include "KanaKanjiEngine/Neural/TulmaiConversionLoop.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "ConverterUtils/Character.h"
+#include "ConverterUtils/CharacterUtils.h"
 #include "ConverterUtils/TextEncoding.h"
 #include "KanaKanjiEngine/CandidateSources/InputPrediction.h"
 #include "KanaKanjiEngine/Neural/TulmaiLatticeReuse.h"
@@ -76,6 +79,42 @@ void addLoopAlternatives(const Kana2Kanji& converter, const ComposingText& input
   }
 }
 
+// The words at the start of a lattice (input-indexed, then surface-indexed): what a cached answer
+// keeps of its lattice so the candidates built from the start of the text can be made again.
+std::shared_ptr<const TulmResolvedLatticeHead> loopLatticeHead(const Lattice& lattice) {
+  std::vector<TulmResolvedLatticeNode> nodes;
+  for (const auto* slots : {&lattice.inputIndexedNodes, &lattice.surfaceIndexedNodes}) {
+    if (slots->empty()) continue;
+    for (const auto& n : slots->front()) nodes.push_back({n->data, n->range});
+  }
+  return std::make_shared<const TulmResolvedLatticeHead>(std::move(nodes));
+}
+
+// A lattice holding only a cached head's words, unsearched.
+Lattice loopLatticeFromHead(const TulmResolvedLatticeHead& head, const ComposingText& inputData) {
+  std::vector<LatticeNodePtr> nodes;
+  for (const auto& n : head.nodes()) nodes.push_back(std::make_shared<LatticeNode>(n.data, n.range));
+  return Lattice(static_cast<int>(inputData.input().size()),
+                 static_cast<int>(characters(toKatakana(inputData.convertTarget())).size()), {std::move(nodes)});
+}
+
+LatticeNodePtr loopEndNodeOf(const std::vector<RegisteredNodePtr>& paths) {
+  LatticeNodePtr eos = Kana2Kanji::makeEOSNode();
+  for (const auto& node : paths) {
+    eos->prevs.push_back(node);
+    eos->values.push_back(node->totalValue);
+  }
+  return eos;
+}
+
+// Learned and user words belong to one user's dictionaries; an answer holding them is not shared.
+bool loopHoldsOwnWords(const Candidate& candidate) {
+  return std::any_of(candidate.data.begin(), candidate.data.end(), [](const DicdataElement& e) {
+    return e.metadata.contains(DicdataElementMetadata::isLearned) ||
+           e.metadata.contains(DicdataElementMetadata::isFromUserDictionary);
+  });
+}
+
 }  // namespace
 
 TulmaiConversionResult convertWithModelConstraint(const Kana2Kanji& converter, const ComposingText& composingText,
@@ -96,47 +135,89 @@ TulmaiConversionResult convertWithModelConstraint(const Kana2Kanji& converter, c
     prefixCandidate = sessionCache->validPrefixCandidate(inputData.convertTarget());
   }
 
+  // The question a cached answer must match. The model reads the whole text, also past the cursor,
+  // so the whole text is part of it.
+  TulmaiMemoizationCache* const memo =
+      !request.requestRichCandidates && !request.hasPersonalization && state.isStaticConversionCacheEligible()
+          ? request.memoization
+          : nullptr;
+  std::optional<TulmResolvedConversionCacheKey> resolvedKey;
+  if (memo) {
+    resolvedKey = TulmResolvedConversionCacheKey{{composingText.input(), composingText.convertTarget(), alignment,
+                                                  state.keyboardLanguage, request.versionDependentMode, constraint},
+                                                 request.inferenceLimit};
+    if (std::optional<TulmResolvedConversion> hit = memo->resolvedConversionCache.lookup(*resolvedKey);
+        hit && hit->satisfyingCandidate && hit->resultLatticeHead) {
+      TulmaiConversionResult out{loopEndNodeOf(hit->resultPrevs),
+                                 loopLatticeFromHead(*hit->resultLatticeHead, inputData), {}};
+      if (sessionCache) {
+        out.cache = sessionCache->replacingResult(inputData, hit->prefixConstraint, *hit->satisfyingCandidate);
+      } else {
+        out.cache.prefixConstraint = hit->prefixConstraint;
+        out.cache.satisfyingCandidate = hit->satisfyingCandidate;
+        out.cache.evaluatedSatisfyingCandidate = hit->satisfyingCandidate;
+        out.cache.inputData = inputData;
+      }
+      return out;
+    }
+  }
+
   int budget = request.inferenceLimit;
   std::optional<Lattice> working;
+  bool cacheable = true;  // a lattice made from a cached head alone is never kept for the session
   std::vector<LoopJudgedPath> judged;  // newest first
   std::vector<LoopJudgedPath> seen;    // every path of every conversion, in order
-  const LatticeNodePtr eos = Kana2Kanji::makeEOSNode();
 
   auto finish = [&](PrefixConstraint kept, std::optional<Candidate> satisfying, std::optional<Candidate> evaluated) {
-    for (const auto& [node, candidate] : judged) {
-      eos->prevs.push_back(node);
-      eos->values.push_back(node->totalValue);
-    }
-    TulmaiConversionResult out{eos, working ? *working : Lattice{}, {}};
+    std::vector<RegisteredNodePtr> paths;
+    for (const auto& [node, candidate] : judged) paths.push_back(node);
+    TulmaiConversionResult out{loopEndNodeOf(paths), working ? *working : Lattice{}, {}};
     out.cache.prefixConstraint = std::move(kept);
     out.cache.satisfyingCandidate = std::move(satisfying);
     out.cache.evaluatedSatisfyingCandidate = std::move(evaluated);
     out.cache.prefixCandidate = prefixCandidate;
     out.cache.inputData = inputData;
-    if (working) {
+    if (working && cacheable) {
       out.cache.cachedLattice = *working;
       out.cache.cachedLatticeInputData = inputData;
     }
     return out;
   };
 
-  while (true) {
-    // Every conversion after the first searches the same words again under the new constraint.
-    std::optional<Lattice> toSearch;
-    if (working) {
-      working->resetForReuse();
-      toSearch = *working;
-    } else if (sessionCache) {
-      toSearch = reusableCachedLattice(inputData, *sessionCache, converter.dicdataStore, state);
+  for (int iteration = 0;; ++iteration) {
+    Kana2Kanji::LatticeResult converted;
+    std::optional<TulmDraftConversionCacheKey> draftKey;
+    bool fromDraft = false;
+    if (iteration == 0 && memo) {
+      draftKey = resolvedKey->question;
+      draftKey->prefixConstraint = constraint;
+      if (std::optional<TulmDraftConversion> hit = memo->draftConversionCache.lookup(*draftKey);
+          hit && hit->resultLatticeHead) {
+        converted = {loopEndNodeOf(hit->resultPrevs), loopLatticeFromHead(*hit->resultLatticeHead, inputData)};
+        fromDraft = true;
+        cacheable = false;
+      }
     }
-    Kana2Kanji::LatticeResult converted =
-        loopConstrains(constraint)
-            ? converter.buildLatticeWithPrefixConstraint(inputData, request.requestRichCandidates ? 3 : 1, constraint,
-                                                         state, std::move(toSearch))
-            : converter.buildLattice(inputData, 2, false, state, std::move(toSearch));
+    if (!fromDraft) {
+      // Every conversion after the first searches the same words again under the new constraint.
+      std::optional<Lattice> toSearch;
+      if (working) {
+        working->resetForReuse();
+        toSearch = *working;
+      } else if (sessionCache) {
+        toSearch = reusableCachedLattice(inputData, *sessionCache, converter.dicdataStore, state);
+      }
+      converted = loopConstrains(constraint)
+                      ? converter.buildLatticeWithPrefixConstraint(inputData, request.requestRichCandidates ? 3 : 1,
+                                                                   constraint, state, std::move(toSearch))
+                      : converter.buildLattice(inputData, 2, false, state, std::move(toSearch));
+    }
     if (!working) working = converted.lattice;
 
     const std::vector<Candidate> candidates = loopCandidatesOf(converter, *converted.result);
+    if (draftKey && !fromDraft && std::none_of(candidates.begin(), candidates.end(), loopHoldsOwnWords)) {
+      memo->draftConversionCache.insert(*draftKey, {converted.result->prevs, loopLatticeHead(converted.lattice)});
+    }
     for (size_t k = 0; k < candidates.size(); ++k) seen.emplace_back(converted.result->prevs[k], candidates[k]);
     if (candidates.empty()) return finish(PrefixConstraint{}, std::nullopt, std::nullopt);
 
@@ -162,9 +243,22 @@ TulmaiConversionResult convertWithModelConstraint(const Kana2Kanji& converter, c
         if (request.requestRichCandidates) {
           addLoopAlternatives(converter, inputData, action.alternativeConstraints, seen, *working, judged, state);
         }
+        if (action.satisfied && resolvedKey &&
+            std::none_of(judged.begin(), judged.end(), [](const auto& p) { return loopHoldsOwnWords(p.second); })) {
+          std::vector<RegisteredNodePtr> paths;
+          for (const auto& [node, candidate] : judged) paths.push_back(node);
+          memo->resolvedConversionCache.insert(
+              *resolvedKey, {std::move(paths), loopLatticeHead(*working), action.constraint, current});
+        }
         return finish(action.constraint, current, current);
       }
       break;  // convert again under the tightened constraint
+    }
+    // The head of a cached draft holds too few words to search again: the next conversion looks
+    // the words up.
+    if (fromDraft) {
+      working.reset();
+      cacheable = true;
     }
   }
 }

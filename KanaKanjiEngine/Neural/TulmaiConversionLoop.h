@@ -14,6 +14,7 @@
 #include "KanaKanjiEngine/Neural/CandidateEvaluationResult.h"
 #include "KanaKanjiEngine/Neural/PrefixConstraint.h"
 #include "KanaKanjiEngine/Neural/TulmaiCache.h"
+#include "KanaKanjiEngine/Neural/TulmaiMemoizationCache.h"
 
 namespace kanakanji {
 
@@ -30,6 +31,11 @@ struct TulmaiConversionRequest {
   int inferenceLimit = 0;  // the most judgements the call makes
   bool requestRichCandidates = false;
   bool hasPersonalization = false;
+  // The converter's answers of earlier calls (none: every call converts and judges afresh). They
+  // are consulted only when nothing personal can change an answer: no rich candidates, no
+  // personalisation, and a dictionary state without learning or user words.
+  TulmaiMemoizationCache* memoization = nullptr;
+  ConvertRequestOptions::TulmaiVersionDependentMode versionDependentMode;
 };
 
 struct TulmaiConversionResult {

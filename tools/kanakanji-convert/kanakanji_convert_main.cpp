@@ -3,6 +3,7 @@
 // side by side with other engines this way).
 //
 //   kanakanji-convert [--dictionary DIR] [--nbest N] [--verbose] [--path] [--candidates K]
+//                     [--requests [--neural-model FILE]]
 //
 // --verbose also prints the value and the words (text/reading) of the best path after a tab;
 // --path prints, after the conversion, one tab-separated field per word of the best path: its
@@ -11,11 +12,15 @@
 // --requests runs every reading through the converter with the application's request options, one
 // converter for all lines as the application keeps it, and prints each of the four result lists
 // (text and value of every candidate), then an empty line: a change that must leave the
-// application's candidates alone is checked by comparing this output before and after.
+// application's candidates alone is checked by comparing this output before and after;
+// --neural-model FILE (with --requests) turns the model-assisted conversion on with that model file
+// and reports on standard error what became of the model; a build without the model runtime loads
+// none, so the lists must be those without the option.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -32,15 +37,19 @@ using namespace kanakanji;
 namespace {
 
 int usage() {
-  std::cerr << "usage: kanakanji-convert [--dictionary DIR] [--nbest N] [--verbose] [--path] [--candidates K] [--requests] < readings\n";
+  std::cerr << "usage: kanakanji-convert [--dictionary DIR] [--nbest N] [--verbose] [--path] [--candidates K] [--requests [--neural-model FILE]] < readings\n";
   return 2;
 }
 
-int printRequests(const fs::path& dictionary) {
+int printRequests(const fs::path& dictionary, const std::optional<fs::path>& neuralModel) {
   // The learning memory is never written (nothing is learned), but its folder must not be the user's.
   const fs::path memory = fs::temp_directory_path() / ("kanakanji-convert-" + std::to_string(::getpid()));
   fs::create_directories(memory);
-  const auto options = ConvertRequestOptions::application(memory, u"check");
+  auto options = ConvertRequestOptions::application(memory, u"check");
+  if (neuralModel) {
+    options.tulmaiMode = ConvertRequestOptions::TulmaiMode::on(*neuralModel, 10, false, std::nullopt,
+                                                               ConvertRequestOptions::TulmaiVersionDependentMode::makeV3({}));
+  }
   KanaKanjiConverter converter(std::make_shared<DicdataStore>(dictionary));
   auto print = [](const char* name, const std::vector<Candidate>& list) {
     std::cout << name;
@@ -61,6 +70,7 @@ int printRequests(const fs::path& dictionary) {
     print("firstClause", result.firstClauseResults);
     std::cout << '\n' << std::flush;
   }
+  if (neuralModel) std::cerr << "neural mode: " << converter.tulmStatus() << '\n';
   std::error_code ec;
   fs::remove_all(memory, ec);
   return 0;
@@ -75,6 +85,7 @@ int main(int argc, char** argv) {
   bool path = false;
   int candidates = 0;
   bool requests = false;
+  std::optional<fs::path> neuralModel;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--dictionary" && i + 1 < argc) {
@@ -95,6 +106,8 @@ int main(int argc, char** argv) {
       path = true;
     } else if (arg == "--requests") {
       requests = true;
+    } else if (arg == "--neural-model" && i + 1 < argc) {
+      neuralModel = argv[++i];
     } else {
       return usage();
     }
@@ -105,7 +118,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  if (requests) return printRequests(dictionary);
+  if (neuralModel && !requests) return usage();
+  if (requests) return printRequests(dictionary, neuralModel);
 
   DicdataStore store(dictionary);
   auto state = store.prepareState();
