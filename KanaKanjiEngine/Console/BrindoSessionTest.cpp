@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "CompactNGram/NGramCache.h"
 #include "KanaKanjiEngine/Console/testdata/ConsoleTestSupport.h"
 #include "KanaKanjiEngine/DictionaryStore/LearningManager.h"
 
@@ -318,6 +319,19 @@ TEST(BrindoSession, PredictionAndTypoCorrectionReachTheEngineAndAnswerNothingWit
     EXPECT_GE(typo.elapsedTime, 0.0);
     EXPECT_EQ(s.histories().size(), history);
   }
+  // With n-gram model files the search runs over the whole composing text, the input as typed first.
+  const std::string prefix = (fixture.folder() / "lm").string();
+  for (const char* suffix : NGramCache::fileSuffixes) testing::writeBytes(prefix + suffix, "x");
+  auto s = fixture.session();
+  s.execute(SessionReq::Input{"かな"});
+  s.execute(SessionReq::MoveCursor{-1});
+  const ExperimentalTypoCorrectionConfig ngram({ExperimentalTypoCorrectionConfig::NGramLanguageModel{toUtf16(prefix)}},
+                                               8, 8, 3, std::nullopt, 2, 3, 2);
+  const auto corrections = s.experimentalRequestTypoCorrection(ngram);
+  ASSERT_FALSE(corrections.candidates.empty());
+  EXPECT_EQ(toUtf8(corrections.candidates.front().correctedInput), "カナ");
+  EXPECT_EQ(s.composingText().convertTargetCursorPosition(), 1);
+
   const auto config = BrindoSession::defaultTypoCorrectionConfig();
   EXPECT_EQ(config.beamSize, 32);
   EXPECT_EQ(config.topK, 64);
