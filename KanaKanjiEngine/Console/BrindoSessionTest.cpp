@@ -8,6 +8,8 @@
 #include "CompactNGram/NGramCache.h"
 #include "KanaKanjiEngine/Console/testdata/ConsoleTestSupport.h"
 #include "KanaKanjiEngine/DictionaryStore/LearningManager.h"
+#include "KanaKanjiEngine/Neural/TulmPrompts.h"
+#include "KanaKanjiEngine/Neural/testdata/FakeRuntimeFixture.h"
 
 namespace kanakanji {
 namespace {
@@ -366,6 +368,62 @@ TEST(BrindoSession, SaveAnswersByLearningTypeAndReportsAFailedWrite) {
   EXPECT_EQ(saved.message, "saved");
   EXPECT_EQ(composedText(learning), "");
   EXPECT_FALSE(std::filesystem::is_empty(fixture.folder() / "memory"));
+}
+
+}  // namespace
+}  // namespace kanakanji
+
+namespace kanakanji {
+namespace {
+
+using ModelSessionReq = BrindoSessionRequest;
+
+// A session whose options switch the neural assist on, over the fake model runtime.
+class BrindoSessionWithModel : public FakeRuntimeTest {
+ protected:
+  BrindoSession session(const InputStyle& style = InputStyle::direct()) {
+    auto options = testing::consoleFixtureOptions(fixture.folder());
+    options.tulmaiMode = ConvertRequestOptions::TulmaiMode::on(
+        "/models/a.gguf", 10, false, std::nullopt, ConvertRequestOptions::TulmaiVersionDependentMode::makeV3({}));
+    return BrindoSession(fixture.converter(), options, style, 5);
+  }
+  // The model goes on with `continuation` after the session's left context and `settled`.
+  void modelContinues(const BrindoSession& s, std::u16string_view settled, std::u16string_view continuation) {
+    const auto prompt = makeTulmInputPredictionPrompt(s.leftSideContext(), settled,
+                                                      s.makeRequestOptions().tulmaiMode.versionDependentMode);
+    ASSERT_TRUE(prompt.has_value());
+    fake->expect(toUtf8(normalizeTulmPrompt(*prompt)), toUtf8(continuation));
+  }
+  testing::ConsoleFixtureDictionary fixture;
+};
+
+TEST_F(BrindoSessionWithModel, PredictionTypesTheContinuationWithItsCountBetweenOneAndFifty) {
+  auto one = session();
+  one.execute(ModelSessionReq::Input{"いい"});
+  modelContinues(one, u"いい", u"テンキデスネ");
+  const auto r = one.execute(ModelSessionReq::PredictInput{0, std::nullopt, 1});
+  EXPECT_EQ(r.action, BrindoSession::Action::candidatesUpdated);
+  EXPECT_EQ(r.executedCommand, ModelSessionReq(ModelSessionReq::Input{"て"}));
+  EXPECT_EQ(toUtf8(one.composingText().convertTarget()), "いいて");
+  EXPECT_TRUE(r.predictiveInputTime.has_value());
+
+  // A count above the limit still asks for a continuation (the engine's own generation limit, well
+  // under 50 characters, then decides its length).
+  auto many = session();
+  many.execute(ModelSessionReq::Input{"かな"});
+  modelContinues(many, u"かな", u"アイウエオカキク");
+  many.execute(ModelSessionReq::PredictInput{INT64_MAX, std::nullopt, 1});
+  EXPECT_EQ(toUtf8(many.composingText().convertTarget()), "かなあいうえおかきく");
+}
+
+TEST_F(BrindoSessionWithModel, APendingRomajiLetterIsReplacedByThePredictedKana) {
+  auto s = session(InputStyle::roman2kana());
+  s.execute(ModelSessionReq::Input{"iit"});
+  ASSERT_EQ(toUtf8(s.composingText().convertTarget()), "いいt");
+  modelContinues(s, u"いい", u"テンキ");
+  const auto r = s.execute(ModelSessionReq::PredictInput{3, std::nullopt, 1});
+  EXPECT_EQ(r.executedCommand, ModelSessionReq(ModelSessionReq::Input{"てんき"}));
+  EXPECT_EQ(toUtf8(s.composingText().convertTarget()), "いいてんき");
 }
 
 }  // namespace
