@@ -96,8 +96,8 @@ std::optional<std::string> parseArguments(int argc, char** argv, ConsoleArgument
 
 // The console's own learning memory, apart from the input method's.
 fs::path defaultMemoryFolder() {
-  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data) return fs::path(data) / "norvanta" / "console";
-  if (const char* home = std::getenv("HOME"); home && *home) {
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/') return fs::path(data) / "norvanta" / "console";
+  if (const char* home = std::getenv("HOME"); home && *home == '/') {
     return fs::path(home) / ".local" / "share" / "norvanta" / "console";
   }
   return fs::temp_directory_path() / ("kanakanji-console-" + std::to_string(::getuid()));

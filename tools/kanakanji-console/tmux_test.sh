@@ -30,7 +30,7 @@ shows() {
 fail() { echo "FAIL: $1"; screen; exit 1; }
 
 tmux -L "$socket" new-session -d -s console -x 100 -y 40 \
-  "cd '$work' && HOME='$work/home' XDG_DATA_HOME='$work/data' XDG_CONFIG_HOME='$work/config' XDG_RUNTIME_DIR='$work/run' VASTREL_DATA_DIR='$work/data' LANG=C.UTF-8 '$console' --input-style roman2kana --page-size 5 --memory '$work/memory'; echo \"console ended \$?\"; read -r"
+  "cd '$work' && HOME='$work/home' XDG_DATA_HOME='$work/data' XDG_CONFIG_HOME='$work/config' XDG_RUNTIME_DIR='$work/run' VASTREL_DATA_DIR='$work/data' LANG=C.UTF-8 '$console' --input-style roman2kana --page-size 5; echo \"console ended \$?\"; read -r"
 shows "type a reading" || fail "the console did not start"
 tmux -L "$socket" send-keys -t console -l "kyouhaiitenki"
 tmux -L "$socket" send-keys -t console Enter
@@ -43,4 +43,6 @@ shows "left: 今日は" || fail "the committed text is not the left context"
 tmux -L "$socket" send-keys -t console -l ":q"
 tmux -L "$socket" send-keys -t console Enter
 shows "console ended 0" || fail "the console did not end with :q"
+# Without --memory the console learns in a folder of its own under the data home.
+[ -d "$work/data/norvanta/console" ] || fail "no learning-memory folder under XDG_DATA_HOME"
 echo "PASS"
