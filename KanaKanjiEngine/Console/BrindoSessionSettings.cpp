@@ -94,6 +94,8 @@ std::string BrindoSessionError::errorDescription() const {
       return "Failed to read user dictionary file at " + file.string() + ": " + underlying;
     case Kind::userDictionaryDecodeFailed:
       return "Failed to decode user dictionary file at " + file.string() + ": " + underlying;
+    case Kind::learningMemorySaveFailed:
+      return "Failed to save the learning memory in " + file.string() + ": " + underlying;
   }
   return underlying;
 }

@@ -28,6 +28,8 @@ struct BrindoSessionError {
     historyDumpFailed,
     userDictionaryFileReadFailed,
     userDictionaryDecodeFailed,
+    // ":s" could not write the learned words to the learning memory's folder.
+    learningMemorySaveFailed,
   };
   Kind kind = Kind::invalidConfigKey;
   int64_t index = 0;

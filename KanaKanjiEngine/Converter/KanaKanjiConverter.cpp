@@ -243,8 +243,11 @@ void KanaKanjiConverter::updateLearningData(const Candidate& candidate) {
   s.lastData = candidate.data.empty() ? std::nullopt : std::optional<DicdataElement>(candidate.data.back());
 }
 
-void KanaKanjiConverter::commitUpdateLearningData() {
-  if (dicdataStoreState_->learningMemoryManager->commitToLongTermMemory()) dicdataStoreState_->resetMemoryLOUDS();
+std::optional<std::string> KanaKanjiConverter::commitUpdateLearningData() {
+  LearningManager& manager = *dicdataStoreState_->learningMemoryManager;
+  if (!manager.commitToLongTermMemory()) return std::nullopt;
+  dicdataStoreState_->resetMemoryLOUDS();
+  return manager.lastUpdateError();
 }
 
 void KanaKanjiConverter::forgetMemory(const Candidate& candidate) {

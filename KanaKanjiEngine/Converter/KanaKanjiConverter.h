@@ -81,7 +81,9 @@ class KanaKanjiConverter {
   // Learns an accepted next-word prediction after the candidate; its last word becomes the left
   // context of the next learning call.
   void updateLearningData(const Candidate& candidate, const PostCompositionPredictionCandidate& prediction);
-  void commitUpdateLearningData();
+  // Writes the learned words to the learning memory's files; the reason when they did not reach
+  // them (they are kept for the next commit). Nothing to write is no error.
+  std::optional<std::string> commitUpdateLearningData();
   void forgetMemory(const Candidate& candidate);
   void resetMemory();
   void updateLearningConfig(const LearningConfig& config);

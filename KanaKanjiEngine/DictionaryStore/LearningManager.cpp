@@ -56,9 +56,15 @@ bool LearningManager::runUpdate(const TemporalLearningMemoryTrie& trie, std::spa
   try {
     LongTermLearningMemory::updateLongTermMemory(trie, forget, *config_.memoryURL, config_.maxMemoryCount, char2UInt8_,
                                                  today(), hook);
+    lastUpdateError_.reset();
     return true;
   } catch (const std::exception& e) {
     dictionaryWarning(std::string("learning memory not saved: ") + e.what());
+    if (newFilesComplete) {
+      lastUpdateError_.reset();
+    } else {
+      lastUpdateError_ = e.what();
+    }
     return newFilesComplete;
   }
 }

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
 #include <span>
 #include <vector>
 
@@ -38,6 +40,9 @@ class LearningManager {
   // Merges the temporary memory into the files (or finishes an interrupted replacement). True when
   // an update of the files was attempted.
   bool commitToLongTermMemory();
+  // Why the last attempted update left the learned words out of the files (they stay in the
+  // temporary memory for the next one); none when it reached them.
+  const std::optional<std::string>& lastUpdateError() const { return lastUpdateError_; }
   // Removes the words from both memories.
   void forget(std::span<const DicdataElement> elements);
   // Empties the temporary memory and deletes the memory files.
@@ -68,6 +73,7 @@ class LearningManager {
   std::vector<DicdataElement> pendingForget_;
   Clock clock_;
   LongTermLearningMemory::FaultHook faultHook_;
+  std::optional<std::string> lastUpdateError_;
 };
 
 }  // namespace kanakanji
