@@ -7,6 +7,7 @@
 #include <future>
 #include <sstream>
 
+#include "NorvantaIME/Runtime/NativeCore.h"
 #include "NorvantaIME/Statistics/StatsCalendar.h"
 #include "NorvantaIME/Statistics/TypingStatsMenu.h"
 #include "platform/AtomicFile.h"
@@ -97,18 +98,7 @@ TypingStats& TypingStats::shared() {
 
 TypingStats* TypingStats::sharedIfCreated() { return sharedService.load(); }
 
-std::string TypingStats::defaultFolder(const NativeCore* core) {
-  if (core) {
-    if (auto folder = core->dataDirectory(); folder && !folder->empty()) return *folder;
-  }
-  // The core's own choice when it is not loaded: the XDG data folder.
-  namespace fs = std::filesystem;
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && fs::path(xdg).is_absolute()) {
-    return (fs::path(xdg) / "Norvanta").string();
-  }
-  const char* home = std::getenv("HOME");
-  return (fs::path(home ? home : "") / ".local" / "share" / "Norvanta").string();
-}
+std::string TypingStats::defaultFolder(const NativeCore* core) { return coreDataDirectory(core).string(); }
 
 bool TypingStats::allowsRecording(double t) {
   if (!enabled_) return false;

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "NorvantaIME/Runtime/NativeCore.h"
+#include "NorvantaIME/Runtime/testdata/ScopedEnvironment.h"
 #include "NorvantaIME/Statistics/StatsTestSupport.h"
 #include "platform/BackgroundQueue.h"
 #include "platform/MainQueue.h"
@@ -244,17 +246,30 @@ TEST_F(TypingStatsTest, AFailedWriteIsLoggedAndTheFileModeIsPrivateFromTheStart)
 
 TEST_F(TypingStatsTest, TheFileFolder) {
   EXPECT_EQ(make().filePath(), folder_ + "/stats.json");
+}
+
+// Without a loaded core the statistics file goes where the core would keep its files: a run given
+// its own folder (VASTREL_DATA_DIR) never writes into the user's.
+TEST(TypingStatsFolderTest, FollowsTheCoresFolderRuleWithoutTheCore) {
   const char* home = std::getenv("HOME");
-  const char* saved = std::getenv("XDG_DATA_HOME");
-  const std::optional<std::string> old = saved ? std::optional<std::string>(saved) : std::nullopt;
-  ::setenv("XDG_DATA_HOME", "/nowhere/data", 1);
-  EXPECT_EQ(TypingStats::defaultFolder(nullptr), "/nowhere/data/Norvanta");
-  ::setenv("XDG_DATA_HOME", "relative", 1);
-  EXPECT_EQ(TypingStats::defaultFolder(nullptr), std::string(home ? home : "") + "/.local/share/Norvanta");
-  if (old) {
-    ::setenv("XDG_DATA_HOME", old->c_str(), 1);
-  } else {
-    ::unsetenv("XDG_DATA_HOME");
+  const std::string homeFolder = std::string(home ? home : "") + "/.local/share/Norvanta";
+  const struct {
+    const char* chosen;  // VASTREL_DATA_DIR
+    const char* xdg;     // XDG_DATA_HOME
+    std::string expected;
+  } cases[] = {
+      {"/run/own", "/nowhere/data", "/run/own"},
+      {"", "/nowhere/data", "/nowhere/data/Norvanta"},
+      {nullptr, "/nowhere/data", "/nowhere/data/Norvanta"},
+      {nullptr, "relative", homeFolder},
+  };
+  platform::FakeSystemLog log;
+  NativeCore unloaded("/nonexistent/libVastrelNative.so", log);
+  for (const auto& c : cases) {
+    const testing::ScopedEnvironment chosen("VASTREL_DATA_DIR", c.chosen);
+    const testing::ScopedEnvironment xdg("XDG_DATA_HOME", c.xdg);
+    EXPECT_EQ(TypingStats::defaultFolder(nullptr), c.expected) << (c.chosen ? c.chosen : "(unset)");
+    EXPECT_EQ(TypingStats::defaultFolder(&unloaded), c.expected) << (c.chosen ? c.chosen : "(unset)");
   }
 }
 
