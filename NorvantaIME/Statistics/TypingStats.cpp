@@ -11,6 +11,7 @@
 #include "NorvantaIME/Statistics/StatsCalendar.h"
 #include "NorvantaIME/Statistics/TypingStatsMenu.h"
 #include "platform/AtomicFile.h"
+#include "platform/AtomicReplace.h"
 #include "platform/BackgroundQueue.h"
 #include "platform/MainQueue.h"
 
@@ -46,6 +47,12 @@ TypingStats::TypingStats(Environment environment)
       self_(std::make_shared<TypingStats*>(this)) {
   enabled_ = switchValue(*environment_.defaults, kTypingStatsEnabledKey);
   perAppEnabled_ = switchValue(*environment_.defaults, kTypingStatsPerAppKey);
+
+  // A save cut off between writing and renaming left its temporary; one an hour old is no running
+  // write's, and the core sweeps its own files'.
+  platform::SweepStaleTemporaries(
+      environment_.folder, [](std::string_view stem) { return stem == "stats.json"; },
+      std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
 
   std::optional<TypingStatsData> data;
   std::error_code missing;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -242,6 +243,21 @@ TEST_F(TypingStatsTest, AFailedWriteIsLoggedAndTheFileModeIsPrivateFromTheStart)
   ASSERT_FALSE(log_.lines().empty());
   EXPECT_EQ(log_.lines().back().rfind("Norvanta: タイピングの記録を保存できませんでした: ", 0), 0u);
   fs::remove(folder_);
+}
+
+// The temporary of a save cut off before its rename goes at the next start once it is an hour
+// old; a fresh one (a save of another process may be running) and other files' stay.
+TEST_F(TypingStatsTest, AStaleTemporaryOfTheStatisticsFileIsSweptAtStart) {
+  fs::create_directories(folder_);
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(2);
+  for (const char* name : {"stats.json.tmp-Ab12Cd", "stats.json.tmp-Fresh1", "config.json.tmp-Ab12Cd"}) {
+    std::ofstream(fs::path(folder_) / name) << "{";
+    if (std::string_view(name) != "stats.json.tmp-Fresh1") fs::last_write_time(fs::path(folder_) / name, old);
+  }
+  make();
+  EXPECT_FALSE(fs::exists(fs::path(folder_) / "stats.json.tmp-Ab12Cd"));
+  EXPECT_TRUE(fs::exists(fs::path(folder_) / "stats.json.tmp-Fresh1"));
+  EXPECT_TRUE(fs::exists(fs::path(folder_) / "config.json.tmp-Ab12Cd"));
 }
 
 TEST_F(TypingStatsTest, TheFileFolder) {
