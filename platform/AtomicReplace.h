@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 namespace platform {
 
@@ -53,6 +55,42 @@ inline int CreateTemporary(const std::filesystem::path& target, unsigned mode, s
   // mkostemp makes 0600; a failed change keeps that, which is never looser than asked.
   if ((mode & 07777) != 0600) (void)::fchmod(fd, mode & 07777);
   return fd;
+}
+
+// Whether `name` is a temporary CreateTemporary made for a file named `stem`: `stem`, ".tmp-" and
+// the six letters or digits mkostemp puts in place of its X's, nothing more.
+inline bool IsTemporaryOf(std::string_view name, std::string_view stem) {
+  constexpr std::string_view marker = ".tmp-";
+  if (name.size() != stem.size() + marker.size() + 6 || !name.starts_with(stem)) return false;
+  if (name.substr(stem.size(), marker.size()) != marker) return false;
+  for (const char c : name.substr(stem.size() + marker.size())) {
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+// Removes, directly in `folder` (never below it), the temporaries of writes cut off between
+// creating and renaming: names CreateTemporary makes for a file `isOwn` accepts, regular files
+// (never a link) of this user last modified before `cutoff`, so a write still running in another
+// process keeps its own. The number removed.
+template <typename IsOwn>
+int SweepStaleTemporaries(const std::filesystem::path& folder, IsOwn isOwn,
+                          std::filesystem::file_time_type cutoff) {
+  int removed = 0;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    const auto at = name.rfind(".tmp-");
+    if (at == std::string::npos || !IsTemporaryOf(name, std::string_view(name).substr(0, at))) continue;
+    if (!isOwn(std::string_view(name).substr(0, at))) continue;
+    struct stat st {};
+    if (::lstat(entry.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    std::error_code timeError;
+    const auto modified = std::filesystem::last_write_time(entry.path(), timeError);
+    if (timeError || modified >= cutoff) continue;
+    if (::unlink(entry.path().c_str()) == 0) ++removed;
+  }
+  return removed;
 }
 
 // The whole file, or nullopt with errno set; a folder in the file's place fails (EISDIR).

@@ -40,6 +40,9 @@ struct IBusEngineState {
   IBusEngine* const engine;
   // IBus took the engine off the bus; nothing more can reach its application.
   std::atomic<bool> destroyed{false};
+  // IBus itself has committed the preedit shown (commit mode): the controller finishes the
+  // composition without writing it again, twice or, after a focus change, into the next field.
+  bool committedByIBus = false;
   std::optional<std::string> program;
   // The input context served now (IBus's id for it) and the contexts that said they take a
   // password or PIN: their keys go to the application untouched and nothing is learned.
@@ -168,6 +171,11 @@ class IBusTextClient final : public TextInputClient {
   }
   void insertText(const std::u16string& text, std::optional<TextRange> replacement) override {
     if (state_.destroyed) return;
+    if (state_.committedByIBus) {
+      state_.preedit.clear();
+      state_.preeditSelection = {0, 0};
+      return;
+    }
     deleteOutsideMarked(replacement);
     const bool hadPreedit = !state_.preedit.empty();
     state_.preedit.clear();
@@ -182,16 +190,19 @@ class IBusTextClient final : public TextInputClient {
   }
   void setMarkedText(const MarkedText& text, TextRange selection, std::optional<TextRange> replacement) override {
     if (state_.destroyed) return;
-    deleteOutsideMarked(replacement);
     state_.preedit = text.text;
     state_.preeditSelection = selection.found() ? selection : TextRange{static_cast<int64_t>(text.text.size()), 0};
+    if (state_.committedByIBus) return;
+    deleteOutsideMarked(replacement);
     IBusText* shown = ibusText(text.text);
     for (const ibus::PreeditAttribute& a : ibus::preeditAttributes(text)) {
       ibus_text_append_attribute(shown, attributeType(a.kind), a.value, a.start, a.end);
     }
     const auto cursor = ibus::characterOffset(text.text, state_.preeditSelection.location);
+    // IBus hands the engine to the next field before the engine hears that this one lost focus:
+    // only IBus itself can still commit what is showing here, and in commit mode it does.
     ibus_engine_update_preedit_text_with_mode(state_.engine, shown, cursor, text.text.empty() ? FALSE : TRUE,
-                                              IBUS_ENGINE_PREEDIT_CLEAR);
+                                              IBUS_ENGINE_PREEDIT_COMMIT);
   }
   std::optional<Rect> caretRect(int64_t) const override { return state_.caret; }
 
@@ -478,14 +489,29 @@ void deactivate(IBusEngine* engine) {
     controller.deactivateServer(st.client.get());
   });
 }
-void focusOutId(IBusEngine* engine, const gchar*) { deactivate(engine); }
-
-void reset(IBusEngine* engine) {
-  // The application moved the caret or changed its text: what is composed is kept, not lost.
+// IBus hands the engine to the next field before the engine hears that this one lost focus, and
+// GTK's module commits the preedit itself before the reset a click sends: in commit mode IBus
+// commits what the field shows, and the controller ends the composition (and learns it) without
+// writing it again. A preedit still showing (a client that does not commit it) is taken down.
+void finishCommittedByIBus(IBusEngine* engine) {
   callController(engine, EventType::none, [](Impl&, IBusEngineState& st, InputMethodController& controller) {
+    const bool showing = !st.preedit.empty();
+    st.committedByIBus = true;
+    struct Back {
+      IBusEngineState& state;
+      ~Back() { state.committedByIBus = false; }
+    } back{st};
     controller.commitComposition(st.client.get());
+    if (showing && !st.destroyed) hidePreedit(st.engine);
   });
 }
+void focusOut(IBusEngine* engine) {
+  finishCommittedByIBus(engine);
+  deactivate(engine);
+}
+void focusOutId(IBusEngine* engine, const gchar*) { focusOut(engine); }
+
+void reset(IBusEngine* engine) { finishCommittedByIBus(engine); }
 
 void setContentType(IBusEngine* engine, guint purpose, guint) {
   auto s = served(engine);
@@ -607,7 +633,7 @@ static void norvanta_ibus_engine_class_init(NorvantaIBusEngineClass* klass) {
   engine->process_key_event = platform::processKeyEvent;
   engine->focus_in = platform::focusIn;
   engine->focus_in_id = platform::focusInId;
-  engine->focus_out = platform::deactivate;
+  engine->focus_out = platform::focusOut;
   engine->focus_out_id = platform::focusOutId;
   engine->disable = platform::deactivate;
   engine->reset = platform::reset;

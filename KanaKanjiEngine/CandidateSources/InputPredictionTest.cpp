@@ -143,9 +143,27 @@ TEST(PredictiveInputCacheTest, ContinuationCases) {
   for (const auto& [target, expected] : cases) EXPECT_EQ(entry.continuation(target, 1), expected);
   EXPECT_EQ(entry.continuation(u"きょう", 5), u"はれ");
   EXPECT_EQ(entry.continuation(u"きょう", 0), std::nullopt);
-  // Romaji input compares the typed kana with the prediction in hiragana.
-  const PredictiveInputCacheEntry roman{{u"", InputStyle::roman2kana(), {}, {}}, u"きょう", 0, u"ハレ"};
-  EXPECT_EQ(roman.continuation(u"きょうは", 3), u"レ");
+}
+
+// Romaji input compares the typed kana with the prediction in hiragana; other styles compare it as
+// it is. The converter's next-input prediction keeps its last answer in this same entry.
+TEST(PredictiveInputCacheTest, OnlyRomajiInputComparesInHiragana) {
+  const struct {
+    InputStyle style;
+    std::u16string predicted;
+    std::u16string target;
+    std::optional<std::u16string> expected;
+  } cases[] = {
+      {InputStyle::roman2kana(), u"ハレ", u"きょうは", u"レ"},
+      {InputStyle::roman2kana(), u"はれ", u"きょうは", u"れ"},
+      {InputStyle::roman2kana(), u"ハレ", u"きょうハ", std::nullopt},
+      {InputStyle::direct(), u"ハレ", u"きょうは", std::nullopt},
+      {InputStyle::direct(), u"ハレ", u"きょうハ", u"レ"},
+  };
+  for (const auto& c : cases) {
+    const PredictiveInputCacheEntry entry{{u"", c.style, {}, {}}, u"きょう", 0, c.predicted};
+    EXPECT_EQ(entry.continuation(c.target, 3), c.expected);
+  }
 }
 
 TEST_F(InputPredictionTest, MergeConnectsFromTheLeftWordsRightId) {

@@ -11,6 +11,7 @@
 #include "CompactNGram/CompactNGram.h"
 #include "CompactNGram/NGramCache.h"
 #include "CompactNGram/TulmTokenizer.h"
+#include "KanaKanjiEngine/CandidateSources/InputPrediction.h"
 #include "KanaKanjiEngine/Converter/ConvertRequestOptions.h"
 #include "KanaKanjiEngine/Converter/KanaKanjiConverter.h"
 #include "KanaKanjiEngine/Neural/NextInputPrediction.h"
@@ -31,7 +32,7 @@ struct TulmaiPersonalization {
 struct ModelSessionState {
   NGramCache ngramCache;
   std::unique_ptr<TulmaiTypoGenerationCache> tulmaiTypoCache;
-  std::optional<NextInputCacheEntry> predictiveInputCache;
+  std::optional<PredictiveInputCacheEntry> predictiveInputCache;
   // What the model-assisted conversion settled on for this composition; absent in a fresh session.
   std::optional<TulmaiCache> tulmaiCache;
 };

@@ -164,7 +164,7 @@ NextInputPredictionResult KanaKanjiConverter::predictNextInputText(
     return {};
   }
   const std::u16string& target = composingText.convertTarget();
-  NextInputCacheContext context{std::u16string(leftSideContext), inputStyle, mode.weightURL, mode.versionDependentMode};
+  PredictiveInputCacheContext context{std::u16string(leftSideContext), inputStyle, mode.weightURL, mode.versionDependentMode};
   if (session.predictiveInputCache && session.predictiveInputCache->context == context) {
     if (auto cached = session.predictiveInputCache->continuation(target, count)) return {*cached, 0};
   }
@@ -191,7 +191,7 @@ NextInputPredictionResult KanaKanjiConverter::predictNextInputText(
       if (auto continuation = model->continueInput(tokens, count, minLength, maxEntropy, nexts)) {
         const int suffix = continuation->consumedPending ? split.suffixCount : 0;
         const std::u16string text = toHiragana(continuation->text);
-        session.predictiveInputCache = NextInputCacheEntry{context, target, suffix, text};
+        session.predictiveInputCache = PredictiveInputCacheEntry{context, target, suffix, text};
         return {text, suffix};
       }
     }

@@ -2,8 +2,9 @@
 # Norvanta as the IBus engine of a real GTK application, on a machine without a desktop: a
 # private D-Bus session, ibus-daemon with Norvanta's component file, a virtual X server, a GTK
 # window with a text entry and a password entry (IBus input module), keys sent with xdotool.
-# Checks: "kyouhaiitenki", Space, Return leaves 今日はいい天気; "hello world" stays as typed; the
-# password entry gets every key as typed and nothing typed there is learned. Saves a screenshot
+# Checks: "kyouhaiitenki", Space, Return leaves 今日はいい天気; "hello world" stays as typed; what
+# is composed when the user clicks into the entry or moves to another field is committed there,
+# once; the password entry gets every key as typed and nothing typed there is learned. Saves a screenshot
 # of the entry with its preedit and candidate list. Exit 77: skipped (a tool is missing; the
 # reason on standard output).
 # Usage: ibus_e2e_test.sh NORVANTA OUTPUT_DIR (NORVANTA_IBUS_TRACE=1 traces every step and shows
@@ -31,8 +32,12 @@ if [ -z "${NORVANTA_IBUS_INSIDE:-}" ]; then
   work="$(mktemp -d)"
   trap 'rm -rf "$work"' EXIT
   # Everything lives in the temporary folder: home, configuration, runtime, data, the session bus.
-  mkdir -p "$work/home" "$work/config" "$work/data" "$work/run" "$work/cache" "$work/share/component"
+  mkdir -p "$work/home" "$work/config/Norvanta" "$work/data" "$work/run" "$work/cache" "$work/share/component"
   chmod 700 "$work/run"
+  # Not a first start: the engine's welcome guide (1.5 s in) and what's-new prompt would open on
+  # the test's display and take the focus from the entry being typed into, which a loaded
+  # machine reaches before the keys are done.
+  printf '{"OnboardingShown": true, "WhatsNewPromptDisabled": true}\n' >"$work/config/Norvanta/defaults.json"
   NORVANTA_IBUS_INSIDE=1 WORK="$work" HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" \
     XDG_DATA_HOME="$work/share" XDG_RUNTIME_DIR="$work/run" VASTREL_DATA_DIR="$work/data" \
     timeout "${NORVANTA_IBUS_TIMEOUT:-60}" dbus-run-session -- "$0" "$norvanta" "$output"
@@ -58,6 +63,7 @@ fail() {
   # What the window holds now, when it still answers.
   { echo "get text" >&3 && echo "get password" >&3; } 2>/dev/null && sleep 0.5
   [ -e "$work/answers" ] && { echo "--- the window's answers"; tail -n 8 "$work/answers"; }
+  echo "--- the window with the keyboard focus: $(xdotool getwindowfocus getwindowname 2>&1)"
   for log in "$work"/*.log; do echo "--- $log"; tail -n 30 "$log"; done
   if [ -n "${NORVANTA_IBUS_TRACE:-}" ]; then cat "$work/ibus.log"; fi
   exit 1
@@ -174,6 +180,23 @@ xdotool type --delay 20 "hello world"
 xdotool key Return
 got=$(wait_text text "hello world") || fail "the text entry holds \"$got\", not hello world"
 
+# A click into the entry while composing commits what shows there, once (the input module
+# commits it, then resets the engine).
+preedit_is() { [ "$(get_text preedit preedit)" = "$1" ]; }
+xdotool key ctrl+a BackSpace
+wait_text text "" >/dev/null || fail "the text entry could not be emptied"
+xdotool type --delay 20 "ashita"
+wait_for preedit_is "あした" || fail "typing ashita shows the preedit \"$(get_text preedit preedit)\", not あした"
+xdotool click 1
+got=$(wait_text text "あした") || fail "after a click while composing the text entry holds \"$got\", not あした"
+# Moving to another field while composing leaves what was composed in the field it was typed
+# in, once, and nothing of it in the next one.
+xdotool type --delay 20 "hana"
+wait_for preedit_is "はな" || fail "typing hana shows the preedit \"$(get_text preedit preedit)\", not はな"
+focus password
+got=$(wait_text text "あしたはな") || fail "after moving to another field the text entry holds \"$got\", not あしたはな"
+got=$(wait_text password "kyouhaiitenki ") || fail "the composition moved into the password entry: \"$got\""
+
 # Nothing typed in the password entry was learned: the session's learning, written when the
 # engine stops, holds what the text entry committed and nothing of the password entry's keys.
 echo quit >&3
@@ -182,4 +205,4 @@ engine_stopped() { ! pgrep -f -- "$norvanta --ibus" >/dev/null; }
 wait_for engine_stopped || fail "the engine did not stop with IBus"
 [ -n "${NORVANTA_IBUS_TRACE:-}" ] && cat "$work/ibus.log"
 [ -n "${NORVANTA_IBUS_TRACE:-}" ] && { find "$work/data" -type f -printf "%p %s %TT\n"; grep -rl "今日" "$work/data"; grep -rl "きょう" "$work/data"; }
-echo "PASS: 今日はいい天気, hello world, the password entry as typed; screenshot $output/entry-preedit-candidates.png"
+echo "PASS: 今日はいい天気, hello world, composition kept on a click and a focus change, the password entry as typed; screenshot $output/entry-preedit-candidates.png"

@@ -257,4 +257,16 @@ std::filesystem::path userDataFolder() {
   return std::filesystem::temp_directory_path() / "Norvanta";
 }
 
+std::filesystem::path coreDataDirectory(const std::optional<std::string>& fromCore) {
+  if (fromCore && !fromCore->empty()) return std::filesystem::path(*fromCore);
+  // The core's own rule for its folder.
+  const char* chosen = std::getenv("VASTREL_DATA_DIR");
+  if (chosen != nullptr && *chosen != '\0') return std::filesystem::path(chosen);
+  return userDataFolder();
+}
+
+std::filesystem::path coreDataDirectory(const NativeCore* core) {
+  return coreDataDirectory(core ? core->dataDirectory() : std::nullopt);
+}
+
 }  // namespace norvanta

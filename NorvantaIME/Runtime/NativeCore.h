@@ -106,4 +106,11 @@ std::vector<std::pair<std::u16string, std::u16string>> parseBuiltInPhraseLines(s
 // absolute, else ~/.local/share, else the temporary folder.
 std::filesystem::path userDataFolder();
 
+// The core's data folder: its own answer (`fromCore`, from NativeCore::dataDirectory) when it
+// gives one, else the folder the core would choose: VASTREL_DATA_DIR when set and non-empty, else
+// userDataFolder(). Every window and service that keeps files beside the core's uses this, so a
+// run given its own folder never reaches the user's just because the core is not loaded.
+std::filesystem::path coreDataDirectory(const std::optional<std::string>& fromCore);
+std::filesystem::path coreDataDirectory(const NativeCore* core);
+
 }  // namespace norvanta

@@ -64,14 +64,7 @@ void routeEngineWarningsToSystemLog() {
 
 }  // namespace
 
-fs::path adapterDataDirectory(const std::optional<std::string>& fromCore) {
-  if (fromCore && !fromCore->empty()) return fs::path(*fromCore);
-  // The core's own rule, so that a run given its own folder (a self-check, a test) never learns
-  // into the user's folder just because the core library is missing.
-  const char* chosen = std::getenv("VASTREL_DATA_DIR");
-  if (chosen != nullptr && *chosen != '\0') return fs::path(chosen);
-  return userDataFolder();
-}
+fs::path adapterDataDirectory(const std::optional<std::string>& fromCore) { return coreDataDirectory(fromCore); }
 
 std::vector<ClausePair> clausesOfCandidate(const Candidate& best, std::u16string_view reading) {
   std::vector<ClausePair> clauses;

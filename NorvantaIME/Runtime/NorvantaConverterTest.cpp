@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "NorvantaIME/Runtime/HostCallbacks.h"
+#include "NorvantaIME/Runtime/testdata/ScopedEnvironment.h"
 #include "NorvantaIME/Runtime/testdata/TestFolder.h"
 #include "platform/MainQueue.h"
 #include "platform/SpellChecker.h"
@@ -178,25 +179,7 @@ TEST_F(NorvantaConverterTest, EnglishCompletionsFromHunspellAreCached) {
   EXPECT_EQ(empty.calls(), 0);
 }
 
-// Sets (or with nullptr unsets) an environment variable for one scope.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value != nullptr) setenv(name, value, 1);
-    else unsetenv(name);
-  }
-  ~ScopedEnvironment() {
-    if (old_) setenv(name_, old_->c_str(), 1);
-    else unsetenv(name_);
-  }
-  ScopedEnvironment(const ScopedEnvironment&) = delete;
-  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testing::ScopedEnvironment;
 
 // Without the core's answer the adapter picks the folder the core would pick: a run given its own
 // folder (VASTREL_DATA_DIR) never reaches the user's "pembrix".

@@ -119,10 +119,7 @@ SettingsModel& SettingsModel::shared() {
   return model;
 }
 
-fs::path SettingsModel::dataDirectoryURL(const NativeCore& core) {
-  if (auto directory = core.dataDirectory(); directory && !directory->empty()) return *directory;
-  return userDataFolder();
-}
+fs::path SettingsModel::dataDirectoryURL(const NativeCore& core) { return coreDataDirectory(&core); }
 
 void SettingsModel::bindStoreSteps() {
   const std::pair<Setting<bool>*, const char*> booleans[] = {

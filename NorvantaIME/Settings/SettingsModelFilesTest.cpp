@@ -1,6 +1,8 @@
 // The word lists, userdict.txt, snippets.json and the registered words of the settings model.
 #include <gtest/gtest.h>
 
+#include "NorvantaIME/Runtime/NativeCore.h"
+#include "NorvantaIME/Runtime/testdata/ScopedEnvironment.h"
 #include "NorvantaIME/Settings/SettingsModel.h"
 #include "NorvantaIME/Settings/testdata/SettingsTestSupport.h"
 #include "platform/Utf.h"
@@ -27,6 +29,20 @@ class SettingsModelFilesTest : public ::testing::Test, public testing::SettingsB
     return out;
   }
 };
+
+// Without a loaded core the settings window reads and writes where the core would keep its files:
+// a run given its own folder (VASTREL_DATA_DIR) never reaches the user's.
+TEST(SettingsModelFolderTest, FollowsTheCoresFolderRuleWithoutTheCore) {
+  platform::FakeSystemLog log;
+  NativeCore unloaded("/nonexistent/libVastrelNative.so", log);
+  const testing::ScopedEnvironment xdg("XDG_DATA_HOME", "/nowhere/data");
+  {
+    const testing::ScopedEnvironment chosen("VASTREL_DATA_DIR", "/run/own");
+    EXPECT_EQ(SettingsModel::dataDirectoryURL(unloaded), fs::path("/run/own"));
+  }
+  const testing::ScopedEnvironment unset("VASTREL_DATA_DIR", nullptr);
+  EXPECT_EQ(SettingsModel::dataDirectoryURL(unloaded), fs::path("/nowhere/data/Norvanta"));
+}
 
 TEST_F(SettingsModelFilesTest, TheUserDictionaryLoadsItsLinesAndASaveKeepsTheUsersComments) {
   write("userdict.txt", std::string(kBom) + kHeader +

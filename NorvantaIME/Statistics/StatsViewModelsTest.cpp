@@ -3,6 +3,7 @@
 // for an empty history and for the 60-day fixture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -354,6 +355,22 @@ TEST_F(StatsViewModelsTest, TheHeadlineAndItsPills) {
   EXPECT_EQ(hero.streak->text, "🔥 13 日連続");
   ASSERT_TRUE(hero.comparison.has_value());
   EXPECT_EQ(hero.comparison->text.substr(0, std::string("昨日の同じ時刻より ").size()), "昨日の同じ時刻より ");
+}
+
+// Day counts read like every other count: 1,000 days, not 1000.
+TEST_F(StatsViewModelsTest, StreakDaysAreGroupedLikeOtherCounts) {
+  TypingStatsSummary s = empty;
+  s.streak = 1000;
+  s.recordedDays = 1200;
+  const auto cards = statCards(s);
+  const auto card = std::find_if(cards.begin(), cards.end(), [](const StatCardModel& c) { return c.title == "続けて使った日"; });
+  ASSERT_NE(card, cards.end());
+  EXPECT_EQ(card->value, "1,000");
+  EXPECT_EQ(card->footnote, "記録のある日 1,200 日");
+  EXPECT_EQ(streakBadge(s), "🔥 1,000 日連続");
+  EXPECT_EQ(StatsHeroModel::make(s, now).streak->text, "🔥 今日打つと 1,001 日連続");
+  s.today.characters = 10;
+  EXPECT_EQ(StatsHeroModel::make(s, now).streak->text, "🔥 1,000 日連続");
 }
 
 TEST_F(StatsViewModelsTest, TheWindowSectionsAndTheWeekLine) {

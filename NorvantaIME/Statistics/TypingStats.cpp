@@ -7,9 +7,11 @@
 #include <future>
 #include <sstream>
 
+#include "NorvantaIME/Runtime/NativeCore.h"
 #include "NorvantaIME/Statistics/StatsCalendar.h"
 #include "NorvantaIME/Statistics/TypingStatsMenu.h"
 #include "platform/AtomicFile.h"
+#include "platform/AtomicReplace.h"
 #include "platform/BackgroundQueue.h"
 #include "platform/MainQueue.h"
 
@@ -45,6 +47,12 @@ TypingStats::TypingStats(Environment environment)
       self_(std::make_shared<TypingStats*>(this)) {
   enabled_ = switchValue(*environment_.defaults, kTypingStatsEnabledKey);
   perAppEnabled_ = switchValue(*environment_.defaults, kTypingStatsPerAppKey);
+
+  // A save cut off between writing and renaming left its temporary; one an hour old is no running
+  // write's, and the core sweeps its own files'.
+  platform::SweepStaleTemporaries(
+      environment_.folder, [](std::string_view stem) { return stem == "stats.json"; },
+      std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
 
   std::optional<TypingStatsData> data;
   std::error_code missing;
@@ -97,18 +105,7 @@ TypingStats& TypingStats::shared() {
 
 TypingStats* TypingStats::sharedIfCreated() { return sharedService.load(); }
 
-std::string TypingStats::defaultFolder(const NativeCore* core) {
-  if (core) {
-    if (auto folder = core->dataDirectory(); folder && !folder->empty()) return *folder;
-  }
-  // The core's own choice when it is not loaded: the XDG data folder.
-  namespace fs = std::filesystem;
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && fs::path(xdg).is_absolute()) {
-    return (fs::path(xdg) / "Norvanta").string();
-  }
-  const char* home = std::getenv("HOME");
-  return (fs::path(home ? home : "") / ".local" / "share" / "Norvanta").string();
-}
+std::string TypingStats::defaultFolder(const NativeCore* core) { return coreDataDirectory(core).string(); }
 
 bool TypingStats::allowsRecording(double t) {
   if (!enabled_) return false;

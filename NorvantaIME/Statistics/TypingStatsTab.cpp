@@ -29,8 +29,8 @@ std::array<StatCardModel, 9> statCards(const TypingStatsSummary& s) {
        "日本語 " + formatCount(t.japanese) + "・英字 " + formatCount(t.english), s.japaneseShare},
       {"切り替えを省いた回数", "arrow.left.arrow.right", StatsTint::teal, formatCount(t.switchesSaved), "回",
        "英数・かなキーを押さずに済んだ回数 (合計 " + formatCount(s.totalSwitchesSaved) + ")", std::nullopt},
-      {"続けて使った日", "flame", StatsTint::orange, std::to_string(s.streak), "日",
-       "記録のある日 " + std::to_string(s.recordedDays) + " 日", std::nullopt},
+      {"続けて使った日", "flame", StatsTint::orange, formatCount(s.streak), "日",
+       "記録のある日 " + formatCount(s.recordedDays) + " 日", std::nullopt},
       {"自己ベスト", "trophy", StatsTint::yellow, s.bestSpeed > 0 ? formatRounded(s.bestSpeed) : dash, "文字/分",
        bestDay.value_or("1 分以上続けて打つと記録します"), std::nullopt},
       {"打ち直し", "delete.left", StatsTint::red, formatRate(s.backspaceRate), std::nullopt,
@@ -53,10 +53,12 @@ std::string TypingStatsTabModel::dateLine() const {
   return "今日 " + dayLabel(StatsCalendar::dayKey(now)).value_or("");
 }
 
-std::optional<std::string> TypingStatsTabModel::streakBadge() const {
-  if (summary_.streak < 1) return std::nullopt;
-  return "🔥 " + std::to_string(summary_.streak) + " 日連続";
+std::optional<std::string> streakBadge(const TypingStatsSummary& s) {
+  if (s.streak < 1) return std::nullopt;
+  return "🔥 " + formatCount(s.streak) + " 日連続";
 }
+
+std::optional<std::string> TypingStatsTabModel::streakBadge() const { return norvanta::streakBadge(summary_); }
 
 void TypingStatsTabModel::refresh() {
   // On a copy: nothing in the service changes by being looked at.

@@ -28,6 +28,8 @@ struct StatCardModel {
 
 // The grid's cards in their order, filled row by row in three columns.
 std::array<StatCardModel, 9> statCards(const TypingStatsSummary& summary);
+// "🔥 N 日連続" while a streak runs (the tab's badge, the window's pill); none without one.
+std::optional<std::string> streakBadge(const TypingStatsSummary& summary);
 
 class TypingStatsTabModel final {
  public:

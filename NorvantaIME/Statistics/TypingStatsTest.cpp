@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "NorvantaIME/Runtime/NativeCore.h"
+#include "NorvantaIME/Runtime/testdata/ScopedEnvironment.h"
 #include "NorvantaIME/Statistics/StatsTestSupport.h"
 #include "platform/BackgroundQueue.h"
 #include "platform/MainQueue.h"
@@ -242,19 +245,47 @@ TEST_F(TypingStatsTest, AFailedWriteIsLoggedAndTheFileModeIsPrivateFromTheStart)
   fs::remove(folder_);
 }
 
+// The temporary of a save cut off before its rename goes at the next start once it is an hour
+// old; a fresh one (a save of another process may be running) and other files' stay.
+TEST_F(TypingStatsTest, AStaleTemporaryOfTheStatisticsFileIsSweptAtStart) {
+  fs::create_directories(folder_);
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(2);
+  for (const char* name : {"stats.json.tmp-Ab12Cd", "stats.json.tmp-Fresh1", "config.json.tmp-Ab12Cd"}) {
+    std::ofstream(fs::path(folder_) / name) << "{";
+    if (std::string_view(name) != "stats.json.tmp-Fresh1") fs::last_write_time(fs::path(folder_) / name, old);
+  }
+  make();
+  EXPECT_FALSE(fs::exists(fs::path(folder_) / "stats.json.tmp-Ab12Cd"));
+  EXPECT_TRUE(fs::exists(fs::path(folder_) / "stats.json.tmp-Fresh1"));
+  EXPECT_TRUE(fs::exists(fs::path(folder_) / "config.json.tmp-Ab12Cd"));
+}
+
 TEST_F(TypingStatsTest, TheFileFolder) {
   EXPECT_EQ(make().filePath(), folder_ + "/stats.json");
+}
+
+// Without a loaded core the statistics file goes where the core would keep its files: a run given
+// its own folder (VASTREL_DATA_DIR) never writes into the user's.
+TEST(TypingStatsFolderTest, FollowsTheCoresFolderRuleWithoutTheCore) {
   const char* home = std::getenv("HOME");
-  const char* saved = std::getenv("XDG_DATA_HOME");
-  const std::optional<std::string> old = saved ? std::optional<std::string>(saved) : std::nullopt;
-  ::setenv("XDG_DATA_HOME", "/nowhere/data", 1);
-  EXPECT_EQ(TypingStats::defaultFolder(nullptr), "/nowhere/data/Norvanta");
-  ::setenv("XDG_DATA_HOME", "relative", 1);
-  EXPECT_EQ(TypingStats::defaultFolder(nullptr), std::string(home ? home : "") + "/.local/share/Norvanta");
-  if (old) {
-    ::setenv("XDG_DATA_HOME", old->c_str(), 1);
-  } else {
-    ::unsetenv("XDG_DATA_HOME");
+  const std::string homeFolder = std::string(home ? home : "") + "/.local/share/Norvanta";
+  const struct {
+    const char* chosen;  // VASTREL_DATA_DIR
+    const char* xdg;     // XDG_DATA_HOME
+    std::string expected;
+  } cases[] = {
+      {"/run/own", "/nowhere/data", "/run/own"},
+      {"", "/nowhere/data", "/nowhere/data/Norvanta"},
+      {nullptr, "/nowhere/data", "/nowhere/data/Norvanta"},
+      {nullptr, "relative", homeFolder},
+  };
+  platform::FakeSystemLog log;
+  NativeCore unloaded("/nonexistent/libVastrelNative.so", log);
+  for (const auto& c : cases) {
+    const testing::ScopedEnvironment chosen("VASTREL_DATA_DIR", c.chosen);
+    const testing::ScopedEnvironment xdg("XDG_DATA_HOME", c.xdg);
+    EXPECT_EQ(TypingStats::defaultFolder(nullptr), c.expected) << (c.chosen ? c.chosen : "(unset)");
+    EXPECT_EQ(TypingStats::defaultFolder(&unloaded), c.expected) << (c.chosen ? c.chosen : "(unset)");
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "NorvantaIME/Statistics/StatsCalendar.h"
 #include "NorvantaIME/Statistics/StatsFormat.h"
+#include "NorvantaIME/Statistics/TypingStatsTab.h"
 
 namespace norvanta {
 
@@ -87,8 +88,7 @@ StatsHeroModel StatsHeroModel::make(const TypingStatsSummary& s, double now) {
                                 up ? StatsTint::green : StatsTint::secondary};
   }
   if (s.streak >= 1) {
-    hero.streak = PillModel{t >= 1 ? "🔥 " + std::to_string(s.streak) + " 日連続"
-                                   : "🔥 今日打つと " + std::to_string(s.streak + 1) + " 日連続",
+    hero.streak = PillModel{t >= 1 ? *streakBadge(s) : "🔥 今日打つと " + formatCount(s.streak + 1) + " 日連続",
                             std::nullopt, StatsTint::orange};
   }
   if (s.streak == 0 && t == 0 && !c) {

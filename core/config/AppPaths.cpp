@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "core/session/Log.h"
+#include "platform/AtomicReplace.h"
 
 namespace vastrel {
 namespace fs = std::filesystem;
@@ -99,6 +100,13 @@ bool AppPaths::PrepareDataDirectory(const fs::path& dataDirectory, std::string* 
     Log::Info(fmt::format("データのフォルダー {} を本人だけが読み書きできるようにしました ({} 件)。",
                           dataDirectory.string(), changed));
   return true;
+}
+
+int AppPaths::SweepStaleTemporaries(const fs::path& dataDirectory, fs::file_time_type cutoff) {
+  const int removed = platform::SweepStaleTemporaries(dataDirectory, IsOwnFile, cutoff);
+  if (removed > 0)
+    Log::Info(fmt::format("中断された書き込みの一時ファイルを {} 件消しました ({})。", removed, dataDirectory.string()));
+  return removed;
 }
 
 fs::path AppPaths::UserDataFolder() {

@@ -45,6 +45,12 @@ class AppPaths final {
   // `error` set when the folder cannot be created.
   static bool PrepareDataDirectory(const std::filesystem::path& dataDirectory, std::string* error = nullptr);
 
+  // Removes the core's files' temporaries ("config.json.tmp-XXXXXX") that a write cut off between
+  // creating and renaming left directly in `dataDirectory`, when last modified before `cutoff`;
+  // anything else, and a temporary a running write may still own, stays. The number removed.
+  static int SweepStaleTemporaries(const std::filesystem::path& dataDirectory,
+                                   std::filesystem::file_time_type cutoff);
+
   // The one-time move of the former name's folder; never fails outward.
   static void MigrateFromOldName();
 

@@ -1,5 +1,6 @@
 #include "core/session/SessionShared.h"
 
+#include <chrono>
 #include <mutex>
 
 #include "core/config/AppPaths.h"
@@ -48,6 +49,12 @@ void SessionShared::PrepareDataDirectory() {
   if (const auto old = TakeOverSource(folders_.Old)) AppPaths::MigrateFromOldName(*old, folders_.Data);
   std::string error;
   if (!AppPaths::PrepareDataDirectory(folders_.Data, &error)) Log::Warn("データのフォルダーを作れませんでした: " + error);
+  // Once a process: what a crash between writing and renaming left is swept, an hour on, so a
+  // write of another process still running keeps its temporary.
+  if (!swept_) {
+    swept_ = true;
+    AppPaths::SweepStaleTemporaries(folders_.Data, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  }
   if (const auto source = TakeOverSource(folders_.Vastrel)) {
     UserDictionaryFiles files;
     VastrelMigration(files).RunOnce(*source, folders_.Data);

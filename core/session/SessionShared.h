@@ -81,6 +81,8 @@ class SessionShared final : public std::enable_shared_from_this<SessionShared> {
   // stores themselves are used by one thread at a time.
   std::recursive_mutex gate_;
   Folders folders_;
+  // The data folder's stale temporaries were swept (under gate_).
+  bool swept_ = false;
   std::atomic<std::shared_ptr<const Settings>> settings_;
   SharedStore<ConversionHistory> history_;
   SharedStore<LanguageMemory> languages_;

@@ -347,6 +347,40 @@ class SessionSharedTest : public ::testing::Test {
   std::shared_ptr<SessionShared> shared;
 };
 
+// A write cut off between creating its temporary and renaming it leaves "<file>.tmp-XXXXXX"; the
+// first session sweeps those of the core's own files once they are an hour old, and nothing else:
+// not a fresh one (a write of another process may be running), not a name that only looks alike,
+// not another program's file, not a link, a folder or anything below the data folder.
+TEST_F(SessionSharedTest, TheFirstSessionSweepsStaleTemporariesOfTheCoresFilesOnly) {
+  const fs::path data = root / "Norvanta";
+  fs::create_directories(data / "dictionaries");
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(2);
+  auto make = [&](const fs::path& path, bool stale) {
+    std::ofstream(path) << "x";
+    if (stale) fs::last_write_time(path, old);
+  };
+  const char* swept[] = {"config.json.tmp-Ab12Cd", "conversions.json.tmp-000000", "userdict.txt.tmp-zzzzzz"};
+  const char* kept[] = {"config.json.tmp-Ab12C", "config.json.tmp-Ab12Cd7", "config.json.tmp-Ab_2Cd",
+                        "config.json.tmp", "notes.txt.tmp-Ab12Cd", "config.jsonx.tmp-Ab12Cd"};
+  for (const char* name : swept) make(data / name, true);
+  for (const char* name : kept) make(data / name, true);
+  make(data / "model.json.tmp-Fresh1", false);
+  make(data / "dictionaries" / "config.json.tmp-Ab12Cd", true);
+  make(root / "elsewhere", true);
+  fs::create_symlink(root / "elsewhere", data / "languages.json.tmp-Link01");
+  fs::create_directories(data / "autodict.json.tmp-Fold01");
+  fs::last_write_time(data / "autodict.json.tmp-Fold01", old);
+
+  Create();
+  for (const char* name : swept) EXPECT_FALSE(fs::exists(data / name)) << name;
+  for (const char* name : kept) EXPECT_TRUE(fs::exists(data / name)) << name;
+  EXPECT_TRUE(fs::exists(data / "model.json.tmp-Fresh1"));
+  EXPECT_TRUE(fs::exists(data / "dictionaries" / "config.json.tmp-Ab12Cd"));
+  EXPECT_TRUE(fs::is_symlink(data / "languages.json.tmp-Link01"));
+  EXPECT_TRUE(fs::exists(root / "elsewhere"));
+  EXPECT_TRUE(fs::is_directory(data / "autodict.json.tmp-Fold01"));
+}
+
 TEST_F(SessionSharedTest, SessionsShareOneStoreAndMergeOutsideChanges) {
   auto first = Create();
   ASSERT_TRUE(fs::is_directory(shared->DataDirectory()));
