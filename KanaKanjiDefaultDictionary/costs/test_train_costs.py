@@ -117,6 +117,63 @@ class TrainerTest(unittest.TestCase):
         self.assertAlmostEqual(trainer.weights[TOU], -150)
 
 
+    def test_rare_entries_get_only_a_little_cheaper(self):
+        # 駅 is rare: the same request moves 東京 by the whole step and 駅 no further than the rare clip.
+        trainer = train_costs.Trainer(step=800, clip=1500, rare={EKI}, rare_clip=300)
+        for _ in range(2):
+            trainer.round([self.sentence("東京駅で", [TOKYO, EKI, DE])], [("等共益で", [TOU, KYOUEKI, DE])],
+                          {TOKYO, EKI, DE, TOU, KYOUEKI})
+        self.assertEqual((trainer.weights[TOKYO], trainer.weights[EKI], trainer.weights[TOU]), (-1500, -300, 1500))
+
+    def test_counted_entries_are_those_counted_often_enough(self):
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "counts.tsv")
+            with open(path, "w", encoding="utf-8") as f:
+                f.write("# surface\treading\tleft id\tright id\tcount\n駅\tエキ\t1285\t1285\t14.3\n益\tエキ\t1285\t1285\t0.07\n")
+            self.assertEqual(train_costs.counted_entries(path, 1.0), {EKI})
+
+
+# Left ids of the parts of speech the word groups are cut by.
+POS = {1285: "名詞,一般,*,*,*,*,*", 1293: "名詞,固有名詞,地域,一般,*,*,*", 1310: "名詞,接尾,一般,*,*,*,*", 1306: "名詞,非自立,一般,*,*,*,*",
+       560: "接頭詞,名詞接続,*,*,*,*,*", 158: "助詞,格助詞,一般,*,*,*,*", 772: "動詞,自立,*,*,五段・ワ行促音便,基本形,*",
+       779: "動詞,自立,*,*,五段・ワ行促音便,連用タ接続,*", 796: "動詞,非自立,*,*,一段,連用形,*", 435: "助動詞,*,*,*,特殊・タ,基本形,*"}
+NI, GA, WO = ("に", "ニ", 158, 158), ("が", "ガ", 158, 158), ("を", "ヲ", 158, 158)
+SENRO, SAN, O = ("線路", "センロ", 1285, 1285), ("さん", "サン", 1310, 1310), ("お", "オ", 560, 560)
+KA, KAU, TA = ("買っ", "カッ", 779, 779), ("買う", "カウ", 772, 772), ("た", "タ", 435, 435)
+CHA, KOTO = ("茶", "チャ", 1285, 1285), ("こと", "コト", 1306, 1306)
+ITE = ("い", "イ", 796, 796)
+
+
+class WordGroupTest(unittest.TestCase):
+    def test_groups_open_on_content_words_that_are_not_suffixes_nor_compound_pieces(self):
+        cases = [
+            ("particles join the word", [TOKYO, EKI, NI, SENRO, GA], [[TOKYO, EKI, NI], [SENRO, GA]]),
+            ("a suffix joins the noun", [TOKYO, SAN, NI, KA, TA], [[TOKYO, SAN, NI], [KA, TA]]),
+            ("a prefix takes its noun", [O, CHA, WO, KAU], [[O, CHA, WO], [KAU]]),
+            ("a dependent noun opens a group, a dependent verb does not", [KAU, KOTO, GA, KA, ITE],
+             [[KAU], [KOTO, GA], [KA, ITE]]),
+            ("a phrase opening on a particle", [NI, KAU], [[NI], [KAU]]),
+        ]
+        for name, words, groups in cases:
+            with self.subTest(name):
+                self.assertEqual(train_costs.word_groups(words, POS), groups)
+
+    def test_group_phrases_are_groups_words_alone_and_noun_led_pairs_by_their_commonest_text(self):
+        kau_ka = ("買", "カウ", 1285, 1285)
+        sentences = [("", "", [EKI, NI, SENRO, GA, KA, TA])] * 2 + [("", "", [EKI, NI, KAU])] * 2 + \
+                    [("", "", [kau_ka])] + [("", "", [KA, TA, EKI])]
+        phrases = train_costs.group_phrases(sentences, POS, 0)
+        # Groups and words alone, most frequent first (かう: 買う twice, 買 once), then the pairs that open
+        # on a noun; what is seen once (たえき) is left out.
+        self.assertEqual([(r, t) for r, t, _ in phrases],
+                         [("えき", "駅"), ("えきに", "駅に"), ("かう", "買う"), ("かった", "買った"), ("せんろ", "線路"),
+                          ("せんろが", "線路が"), ("えきにかう", "駅に買う"), ("えきにせんろが", "駅に線路が"),
+                          ("せんろがかった", "線路が買った")])
+        self.assertEqual(phrases[0][2], [EKI])
+        self.assertEqual([(r, t) for r, t, _ in train_costs.group_phrases(sentences, POS, 1)],
+                         [("えき", "駅"), ("えきにかう", "駅に買う")])
+
+
 class PairUpdateTest(unittest.TestCase):
     # 言っ (ワ行促音便) against 炒っ (ラ行連用タ接続) after を, before て.
     WO, TE = ("を", "ヲ", 156, 156), ("て", "テ", 307, 307)

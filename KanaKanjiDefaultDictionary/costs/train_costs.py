@@ -15,6 +15,15 @@ chosen path uses dearer, by their own step and clip; they go to a second table
 (costs/connection-adjustments.tsv, dictbuilder --connection-adjustments), which mends class-level
 errors no single entry's cost can (a verb form's class that joins its neighbours too cheaply).
 
+The corpus phrases run between punctuation, so they never show a word typed alone nor a short phrase
+that opens on a noun (駅に, 友達を誘う); with --units, the corpus phrases' own word groups (a content
+word and the particles and auxiliaries after it, 買った, 駅に) and pairs of them opening on a noun
+(駅に線路が) join the training as phrases of their own, each reading once with the text the corpus
+writes most often for it, and each word alone when it can end a phrase (誘う). So the sentence start
+and end's connections are learnt for words typed alone, and a counter or suffix stays cheap only after
+what it follows. With --rare-count, an entry the corpus counts fewer times than that moves at most
+--rare-clip cheaper: a few phrases asking for a rare spelling do not make it common.
+
 The lines count_words.py holds out (dev.tsv, heldout.tsv) are never used, nor any phrase of the
 general, held-out or regression sets.
 
@@ -143,8 +152,10 @@ class Trainer:
     either way. Making an entry dearer risks the right phrases that chose it; making it cheaper, the
     right phrases that chose another entry of its reading."""
 
-    def __init__(self, step, clip, decay=0.0, pair_step=0.0, pair_clip=0.0):
+    def __init__(self, step, clip, decay=0.0, pair_step=0.0, pair_clip=0.0, rare=(), rare_clip=None):
         self.step, self.clip, self.decay = step, clip, decay
+        # The entries the corpus writes rarely, and how much cheaper they may get at most.
+        self.rare, self.rare_clip = rare, clip if rare_clip is None else rare_clip
         self.pair_step, self.pair_clip = pair_step, pair_clip
         self.weights = collections.defaultdict(float)
         self.total = collections.defaultdict(float)  # sum of the weights after each update
@@ -196,7 +207,8 @@ class Trainer:
             own = used.get(entry, 0.0)
             risk = own if request > 0 else used_reading.get(entry[1], 0.0) - own
             move = step * request / (involved[entry] + risk)
-            self.weights[entry] = max(-self.clip, min(self.clip, self.weights[entry] + move))
+            floor = self.rare_clip if entry in self.rare else self.clip
+            self.weights[entry] = max(-floor, min(self.clip, self.weights[entry] + move))
         # A pair made dearer risks the right phrases that crossed it; made cheaper, those that crossed
         # another pair from the same right id.
         for pair, request in pair_requests.items():
@@ -232,6 +244,20 @@ class Trainer:
             if len(touched[key]) >= min_touched and abs(w) >= min_delta:
                 out[key] = round(w)
         return out
+
+
+def counted_entries(path, below):
+    """The entries (surface, reading, left id, right id) a word-counts table counts at least
+    `below` times; the rest are rare (see Trainer)."""
+    counted = set()
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("#") or not line.strip():
+                continue
+            surface, reading, lid, rid, n = line.rstrip("\n").split("\t")[:5]
+            if float(n) >= below:
+                counted.add((surface, reading, int(lid), int(rid)))
+    return counted
 
 
 def write_table(path, adjustments, note=""):
@@ -305,6 +331,71 @@ def evaluate(converter, dictionary, paths):
     return " | ".join(line.split(": ", 1)[1] for line in out.strip().split("\n"))
 
 
+# ipadic's parts of speech that open a word group (bunsetsu); their suffixes do not, nor the dependent
+# verbs and adjectives (い of している, にくい); a dependent noun does (以下を, ことが), since a phrase
+# typed after punctuation may well open on one.
+GROUP_OPENERS = ("名詞", "動詞", "形容詞", "副詞", "連体詞", "接続詞", "感動詞", "接頭詞")
+
+
+def parts_of_speech(ipadic):
+    """ipadic's part of speech (the comma-separated class name) of each left id."""
+    with open(os.path.join(ipadic, "left-id.def"), encoding="euc-jp") as f:
+        return {int(i): name for i, name in (line.split() for line in f if line.strip())}
+
+
+def word_groups(words, pos):
+    """`words` (surface, reading, left id, right id) cut into word groups: a group opens on a content
+    word (GROUP_OPENERS) that is not a noun after a noun or a prefix (compounds stay whole)."""
+    groups = []
+    for k, word in enumerate(words):
+        kind = pos.get(word[2], "").split(",")
+        before = pos.get(words[k - 1][2], "").split(",")[0] if k else ""
+        attached = kind[1:2] == ["接尾"] or (kind[0] != "名詞" and kind[1:2] == ["非自立"])
+        opens = (kind[0] in GROUP_OPENERS and not attached and before != "接頭詞"
+                 and not (kind[0] == "名詞" and before == "名詞"))
+        if opens or not groups:
+            groups.append([])
+        groups[-1].append(word)
+    return groups
+
+
+def stands_alone(word, pos):
+    """Whether a word can be typed alone: a noun, or a verb or adjective in its base form."""
+    kind = pos.get(word[2], "").split(",")
+    return kind[0] == "名詞" or (kind[0] in ("動詞", "形容詞") and kind[5:6] == ["基本形"])
+
+
+def group_phrases(sentences, pos, limit):
+    """Training phrases (reading, text, words) of the word groups of `sentences` ((reading, text, words)
+    each): each group, each group's first word alone where it stands alone, and each two groups the
+    first of which opens on a noun. A reading keeps the text the sentences give it most often; the
+    `limit` most frequent readings of each kind (0: all) are kept, those seen once left out."""
+    kinds = (collections.defaultdict(collections.Counter), collections.defaultdict(collections.Counter))
+    for _, _, words in sentences:
+        groups = word_groups(words, pos)
+        for k, group in enumerate(groups):
+            units = [tuple(group)]
+            if len(group) > 1 and stands_alone(group[0], pos):
+                units.append((group[0],))
+            for unit in units:
+                kinds[0][count_words.to_hiragana("".join(w[1] for w in unit))][unit] += 1
+            if k + 1 < len(groups) and pos.get(group[0][2], "").startswith("名詞"):
+                pair = tuple(group) + tuple(groups[k + 1])
+                kinds[1][count_words.to_hiragana("".join(w[1] for w in pair))][pair] += 1
+    out = []
+    for by_reading in kinds:
+        best = []
+        for reading, texts in by_reading.items():
+            unit, n = max(texts.items(), key=lambda kv: (kv[1], kv[0]))
+            total = sum(texts.values())
+            if total > 1 and KANA_READING.fullmatch(reading):
+                best.append((total, reading, unit))
+        best.sort(key=lambda t: (-t[0], t[1]))
+        for _, reading, unit in best[: limit or None]:
+            out.append((reading, "".join(w[0] for w in unit), list(unit)))
+    return out
+
+
 def development_pairs(paths, weight):
     """The (reading, text) pairs of development sets as training sentences, each text's gold words from
     MeCab; a pair whose analysis reads otherwise than the set is left out."""
@@ -334,7 +425,8 @@ def gold_analyses(texts):
     return out
 
 
-def load_training_set(work, software_sample, general_weight, seed, development=(), development_weight=1.0):
+def load_training_set(work, software_sample, general_weight, seed, development=(), development_weight=1.0,
+                      units=0, unit_weight=1.0, ipadic="/usr/share/mecab/dic/ipadic"):
     with open(os.path.join(work, "text.txt"), encoding="utf-8") as f:
         lines = sorted(set(l.strip() for l in f if l.strip()))
     software = phrases_of(l for l in lines if count_words.side(l) == "train")
@@ -354,6 +446,11 @@ def load_training_set(work, software_sample, general_weight, seed, development=(
             if reading not in held:
                 sentences.append((reading, text, words, weight, kind))
     seen = {s[0] for s in sentences}
+    if units:
+        for reading, text, words in group_phrases([s[:3] for s in sentences], parts_of_speech(ipadic), units):
+            if reading not in held and text not in held and reading not in seen:
+                seen.add(reading)
+                sentences.append((reading, text, words, unit_weight, "word group"))
     sentences += [s for s in development_pairs(development, development_weight) if s[0] not in held and s[0] not in seen]
     return sentences
 
@@ -385,6 +482,12 @@ def main():
     options.add_argument("--development", action="append", default=[],
                          help="a development set (reading, text) whose pairs join the training; its held-out half never does")
     options.add_argument("--development-weight", type=float, default=1.0, help="what one development pair's moves count")
+    options.add_argument("--units", type=int, default=0,
+                         help="the most frequent word groups, words alone and noun-led group pairs trained on, of each kind (0: none)")
+    options.add_argument("--unit-weight", type=float, default=1.0, help="what one word group's moves count")
+    options.add_argument("--rare-count", type=float, default=0.0,
+                         help="an entry the corpus counts fewer times gets at most --rare-clip cheaper (0: none)")
+    options.add_argument("--rare-clip", type=float, default=300.0)
     options.add_argument("--processes", type=int, default=3)
     options.add_argument("--seed", type=int, default=1)
     options = options.parse_args()
@@ -396,10 +499,12 @@ def main():
     converter = os.path.join(options.build, "tools", "kanakanji-convert", "kanakanji-convert")
     development = [os.path.abspath(p) for p in options.development]
     sentences = load_training_set(options.work, options.software_sample, options.general_weight, options.seed,
-                                  development, options.development_weight)
+                                  development, options.development_weight, options.units, options.unit_weight,
+                                  options.ipadic)
     kinds = collections.Counter(s[4] for s in sentences)
     print(f"train_costs: {len(sentences)} phrases ({kinds['software']} software, {kinds['general']} general, "
-          f"{kinds['development']} of development sets)", flush=True)
+          f"{kinds['word group']} word groups, {kinds['development']} of development sets)", flush=True)
+    common = counted_entries(os.path.join(HERE, "word-counts.tsv"), options.rare_count) if options.rare_count else None
     trainer = Trainer(options.step, options.clip, options.decay, options.pair_step, options.pair_clip)
     measured = [os.path.join(HERE, "dev.tsv"), os.path.join(HERE, "general-dev.tsv")]
     with tempfile.TemporaryDirectory(prefix="train-costs-") as tmp:
@@ -409,6 +514,8 @@ def main():
         entries = os.path.join(tmp, "entries.tsv")
         subprocess.run(dictbuilder_command(options, dictionary, None, entries), check=True, capture_output=True)
         known = read_entries(entries)
+        if common is not None:
+            trainer.rare, trainer.rare_clip = known - common, options.rare_clip
 
         def rebuild(adjustments, pairs):
             """Builds the dictionary the next conversions use with these adjustments."""
@@ -443,6 +550,10 @@ def main():
         print(f"train_costs: trained on {names} too: measure on their held-out halves", flush=True)
     note = (f"{len(sentences)} phrases, {options.rounds} rounds of {options.batches} batches, step {options.step:g}, "
             f"decay {options.decay:g}, clip {options.clip:g}, general weight {options.general_weight:g}")
+    if options.units:
+        note += f", {options.units} word groups a kind at weight {options.unit_weight:g}"
+    if options.rare_count:
+        note += f", entries counted under {options.rare_count:g} at most {options.rare_clip:g} cheaper"
     if options.pair_step:
         note += (f", pair step {options.pair_step:g}, pair clip {options.pair_clip:g}, "
                  f"pairs moved by {options.pair_min_touched}+ phrases")
