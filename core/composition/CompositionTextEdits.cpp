@@ -187,6 +187,8 @@ std::optional<Misspelling> CompositionText::FindInReading(const MisspellingDicti
                                                           std::u16string_view reading) {
   // The view asks twice per key for the same reading; the search reads the whole reading.
   // The dictionaries are immutable once shared; the count guards a new one at the same place.
+  // A detector that keeps nothing from key to key (the tests' reference) searches afresh.
+  if (!detector_.Incremental) return dictionary.Find(reading);
   for (const auto& f : misspellingFinds_)
     if (f.Dictionary == &dictionary && f.Count == dictionary.Count() && f.Reading == reading) return f.Found;
   constexpr size_t kKept = 8;

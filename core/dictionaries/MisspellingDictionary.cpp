@@ -144,13 +144,16 @@ std::optional<Misspelling> MisspellingDictionary::Find(std::u16string_view readi
   const size_t shared = static_cast<size_t>(
       std::mismatch(k.begin(), k.end(), p.Reading.begin(), p.Reading.end()).first - k.begin());
   const size_t longestWrong = wrongLengths_.empty() ? 0 : wrongLengths_.back();
-  p.WrongScanned = std::min(p.WrongScanned, shared >= longestWrong ? shared - longestWrong + 1 : 0);
-  std::erase_if(p.Wrong, [&](const auto& hit) { return hit.second >= p.WrongScanned; });
-  // A longer reading only adds occurrences of right words; a changed one may lose those
-  // that reached past the shared beginning.
-  const size_t reach = shared == p.Reading.size() ? MaxWindow - 1 : std::max(MaxWindow, longestRight_);
-  p.FuzzyClear = std::min(p.FuzzyClear, shared > reach ? shared - reach : 0);
+  // A start counts as scanned or cleared only once all its windows were seen, and a longer
+  // reading only adds occurrences of right words. A changed reading may lose the occurrences
+  // that reached past the shared beginning, and the windows that reach into the change are new.
+  if (shared < p.Reading.size()) {
+    p.WrongScanned = std::min(p.WrongScanned, shared >= longestWrong ? shared - longestWrong + 1 : 0);
+    const size_t reach = std::max(MaxWindow, longestRight_);
+    p.FuzzyClear = std::min(p.FuzzyClear, shared > reach ? shared - reach : 0);
+  }
   p.Reading = k;
+  std::erase_if(p.Wrong, [&](const auto& hit) { return hit.second >= p.WrongScanned; });
 
   // Starts are scanned in order, so a wrong spelling's first occurrence is the one kept.
   for (size_t s = p.WrongScanned; s < k.size(); ++s)
