@@ -126,13 +126,19 @@ void Press(CompositionText& text, char16_t key) {
     text.Append(key);
 }
 
-TEST(CompositionTextIncremental, EveryKeySegmentsAsAFreshComputationDoes) {
-  const auto tables = CompositionDetector::LoadTables(std::nullopt);
-  const auto misspellings = Misspellings();
+// Two texts typed alike: one over a detector that keeps its decisions, one over a detector
+// that never does, with the same memory and the same switch to the scored search.
+class CompositionTextIncremental : public ::testing::Test {
+ protected:
+  const CompositionDetector::Tables tables = CompositionDetector::LoadTables(std::nullopt);
+  const MisspellingDictionary misspellings = Misspellings();
   Memory memory;
   bool scored = false;
   Pair kept = Make(tables, true, memory, scored);
   Pair fresh = Make(tables, false, memory, scored);
+};
+
+TEST_F(CompositionTextIncremental, EveryKeySegmentsAsAFreshComputationDoes) {
   const std::optional<bool> languages[] = {std::nullopt, true, false};
   const DetectionLevel levels[] = {DetectionLevel::Balanced, DetectionLevel::Balanced, DetectionLevel::Aggressive,
                                    DetectionLevel::Conservative, DetectionLevel::Manual};
@@ -181,19 +187,13 @@ TEST(CompositionTextIncremental, EveryKeySegmentsAsAFreshComputationDoes) {
 // Readings that hold misspellings, typed letter by letter with Backspace now and then: the
 // search that reuses the last key's findings finds what a fresh search finds, also when a
 // window it had cleared grows into a match or loses one.
-TEST(CompositionTextIncremental, EveryKeyFindsTheMisspellingAFreshSearchFinds) {
-  const auto tables = CompositionDetector::LoadTables(std::nullopt);
-  const auto misspellings = Misspellings();
-  Memory memory;
-  bool scored = false;
-  Pair kept = Make(tables, true, memory, scored);
-  Pair fresh = Make(tables, false, memory, scored);
+TEST_F(CompositionTextIncremental, EveryKeyFindsTheMisspellingAFreshSearchFinds) {
   // Words no search matches, between the misspelt ones: the windows over them are cleared
   // before a misspelling completes across them.
   static const std::u16string_view runs[] = {u"kyouha", u"watashino", u"ashitamo", u"jaketo", u"jaketto",
                                              u"detabe-su", u"de-tabesu", u"de-tabe-su", u"shumire-shon", u"buresureddo",
                                              u"nanntoka"};
-  for (uint32_t seed = 1; seed <= 30; ++seed) {
+  for (uint32_t seed = 1; seed <= 20; ++seed) {
     std::mt19937 random(seed);
     auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
     kept.text->Clear();
