@@ -190,7 +190,6 @@ TulmaiConversionResult convertWithModelConstraint(const Kana2Kanji& converter, c
     bool fromDraft = false;
     if (iteration == 0 && memo) {
       draftKey = resolvedKey->question;
-      draftKey->prefixConstraint = constraint;
       if (std::optional<TulmDraftConversion> hit = memo->draftConversionCache.lookup(*draftKey);
           hit && hit->resultLatticeHead) {
         converted = {loopEndNodeOf(hit->resultPrevs), loopLatticeFromHead(*hit->resultLatticeHead, inputData)};
