@@ -98,6 +98,13 @@ Lattice loopLatticeFromHead(const TulmResolvedLatticeHead& head, const Composing
                  static_cast<int>(characters(toKatakana(inputData.convertTarget())).size()), {std::move(nodes)});
 }
 
+std::vector<RegisteredNodePtr> loopNodesOf(const std::vector<LoopJudgedPath>& paths) {
+  std::vector<RegisteredNodePtr> nodes;
+  nodes.reserve(paths.size());
+  for (const auto& [node, candidate] : paths) nodes.push_back(node);
+  return nodes;
+}
+
 LatticeNodePtr loopEndNodeOf(const std::vector<RegisteredNodePtr>& paths) {
   LatticeNodePtr eos = Kana2Kanji::makeEOSNode();
   for (const auto& node : paths) {
@@ -150,14 +157,9 @@ TulmaiConversionResult convertWithModelConstraint(const Kana2Kanji& converter, c
         hit && hit->satisfyingCandidate && hit->resultLatticeHead) {
       TulmaiConversionResult out{loopEndNodeOf(hit->resultPrevs),
                                  loopLatticeFromHead(*hit->resultLatticeHead, inputData), {}};
-      if (sessionCache) {
-        out.cache = sessionCache->replacingResult(inputData, hit->prefixConstraint, *hit->satisfyingCandidate);
-      } else {
-        out.cache.prefixConstraint = hit->prefixConstraint;
-        out.cache.satisfyingCandidate = hit->satisfyingCandidate;
-        out.cache.evaluatedSatisfyingCandidate = hit->satisfyingCandidate;
-        out.cache.inputData = inputData;
-      }
+      const TulmaiCache none;
+      out.cache = (sessionCache ? *sessionCache : none)
+                      .replacingResult(inputData, hit->prefixConstraint, *hit->satisfyingCandidate);
       return out;
     }
   }
@@ -169,9 +171,7 @@ TulmaiConversionResult convertWithModelConstraint(const Kana2Kanji& converter, c
   std::vector<LoopJudgedPath> seen;    // every path of every conversion, in order
 
   auto finish = [&](PrefixConstraint kept, std::optional<Candidate> satisfying, std::optional<Candidate> evaluated) {
-    std::vector<RegisteredNodePtr> paths;
-    for (const auto& [node, candidate] : judged) paths.push_back(node);
-    TulmaiConversionResult out{loopEndNodeOf(paths), working ? *working : Lattice{}, {}};
+    TulmaiConversionResult out{loopEndNodeOf(loopNodesOf(judged)), working ? *working : Lattice{}, {}};
     out.cache.prefixConstraint = std::move(kept);
     out.cache.satisfyingCandidate = std::move(satisfying);
     out.cache.evaluatedSatisfyingCandidate = std::move(evaluated);
@@ -190,7 +190,6 @@ TulmaiConversionResult convertWithModelConstraint(const Kana2Kanji& converter, c
     bool fromDraft = false;
     if (iteration == 0 && memo) {
       draftKey = resolvedKey->question;
-      draftKey->prefixConstraint = constraint;
       if (std::optional<TulmDraftConversion> hit = memo->draftConversionCache.lookup(*draftKey);
           hit && hit->resultLatticeHead) {
         converted = {loopEndNodeOf(hit->resultPrevs), loopLatticeFromHead(*hit->resultLatticeHead, inputData)};
@@ -245,10 +244,8 @@ TulmaiConversionResult convertWithModelConstraint(const Kana2Kanji& converter, c
         }
         if (action.satisfied && resolvedKey &&
             std::none_of(judged.begin(), judged.end(), [](const auto& p) { return loopHoldsOwnWords(p.second); })) {
-          std::vector<RegisteredNodePtr> paths;
-          for (const auto& [node, candidate] : judged) paths.push_back(node);
           memo->resolvedConversionCache.insert(
-              *resolvedKey, {std::move(paths), loopLatticeHead(*working), action.constraint, current});
+              *resolvedKey, {loopNodesOf(judged), loopLatticeHead(*working), action.constraint, current});
         }
         return finish(action.constraint, current, current);
       }

@@ -312,38 +312,53 @@ std::optional<TulmaiTypoHypothesis> completeTypoHypothesisWithObservedInput(
 
 namespace {
 
-// A request's recorder, its generation configuration and its observed elements: what the searches
-// of both language models set up before they touch the cache's language-model side.
-struct TypoRequestStart {
-  std::optional<TulmaiTypoMetricsRecorder> recorder;
-  TypoGenerationConfig generation;
-  std::vector<TypoObservedElement> observed;
-  TulmaiTypoMetricsRecorder* metrics() { return recorder ? &*recorder : nullptr; }
-};
-
-TypoRequestStart startTypoRequest(const ComposingText& composingText, const InputStyle& inputStyle,
-                                  const ExperimentalTypoCorrectionConfig& config, TulmaiTypoGenerationCache& cache) {
-  TypoRequestStart start{std::nullopt, makeTypoGenerationConfig(inputStyle), {}};
-  if (config.collectsPerformanceMetrics) start.recorder.emplace();
-  cache.lastMetrics = {};
-  start.observed = makeTypoObservedElements(composingText, start.generation);
-  return start;
+// The cache's language-model side belongs to the context from here on. Over a finite history its
+// answers are shared under the context's namespace; what an n-gram request left was computed by
+// another model than one that reads the whole text.
+void claimTypoLanguageModelCaches(const TypoLanguageModelContext& context, TulmaiTypoGenerationCache& cache) {
+  if (context.hasFiniteHistory()) {
+    const auto ns = context.cacheNamespace();
+    if (cache.finiteHistoryCacheNamespace != ns) {
+      cache.resetLanguageModelCaches();
+      cache.finiteHistoryCacheNamespace = ns;
+    }
+  } else if (cache.finiteHistoryCacheNamespace) {
+    cache.resetLanguageModelCaches();
+    cache.finiteHistoryCacheNamespace.reset();
+  }
 }
 
-// The beam search proper, once the cache's language-model side belongs to the context.
-std::vector<TulmaiTypoCandidate> searchTypoCandidates(const TypoLanguageModelContext& context,
-                                                      std::u16string_view leftSideContext, TypoRequestStart& start,
-                                                      const InputStyle& inputStyle,
-                                                      const ExperimentalTypoCorrectionConfig& requested,
-                                                      TulmaiTypoGenerationCache& cache) {
+}  // namespace
+
+int typoStepLimit(int observedCount, std::optional<int> maxSteps) {
+  if (maxSteps) return *maxSteps;
+  const long long limit = 2LL * std::max(observedCount, 0) + 8;
+  return static_cast<int>(std::min<long long>(limit, std::numeric_limits<int>::max()));
+}
+
+size_t typoCandidateWalkLimit(int nBest) {
+  return static_cast<size_t>(std::min<long long>(3LL * std::max(nBest, 1), std::numeric_limits<int>::max()));
+}
+
+std::vector<TulmaiTypoCandidate> generateTypoCandidates(const TypoLanguageModelContext& context,
+                                                        std::u16string_view leftSideContext,
+                                                        const ComposingText& composingText,
+                                                        const InputStyle& inputStyle,
+                                                        const ExperimentalTypoCorrectionConfig& requested,
+                                                        TulmaiTypoGenerationCache& cache) {
+  std::optional<TulmaiTypoMetricsRecorder> recorder;
+  if (requested.collectsPerformanceMetrics) recorder.emplace();
+  TulmaiTypoMetricsRecorder* metrics = recorder ? &*recorder : nullptr;
+  cache.lastMetrics = {};
+  const auto generation = makeTypoGenerationConfig(inputStyle);
+  const auto observed = makeTypoObservedElements(composingText, generation);
+  if (observed.empty()) return {};
+  claimTypoLanguageModelCaches(context, cache);
   // Sizes a caller may have set below one after construction count as one.
   ExperimentalTypoCorrectionConfig config = requested;
   config.beamSize = std::max(config.beamSize, 1);
   config.topK = std::max(config.topK, 1);
   config.nBest = std::max(config.nBest, 1);
-  const auto& generation = start.generation;
-  const auto& observed = start.observed;
-  TulmaiTypoMetricsRecorder* metrics = start.metrics();
   const int n = static_cast<int>(observed.size());
   if (metrics) metrics->value.inputElementCount = n;
   const int stepLimit = typoStepLimit(n, config.maxSteps);
@@ -432,40 +447,6 @@ std::vector<TulmaiTypoCandidate> searchTypoCandidates(const TypoLanguageModelCon
   if (kept.size() > static_cast<size_t>(config.nBest)) kept.resize(static_cast<size_t>(config.nBest));
   cache.recordMetrics(metrics);
   return kept;
-}
-
-}  // namespace
-
-int typoStepLimit(int observedCount, std::optional<int> maxSteps) {
-  if (maxSteps) return *maxSteps;
-  const long long limit = 2LL * std::max(observedCount, 0) + 8;
-  return static_cast<int>(std::min<long long>(limit, std::numeric_limits<int>::max()));
-}
-
-size_t typoCandidateWalkLimit(int nBest) {
-  return static_cast<size_t>(std::min<long long>(3LL * std::max(nBest, 1), std::numeric_limits<int>::max()));
-}
-
-std::vector<TulmaiTypoCandidate> generateTypoCandidates(const TypoLanguageModelContext& context,
-                                                        std::u16string_view leftSideContext,
-                                                        const ComposingText& composingText,
-                                                        const InputStyle& inputStyle,
-                                                        const ExperimentalTypoCorrectionConfig& config,
-                                                        TulmaiTypoGenerationCache& cache) {
-  auto start = startTypoRequest(composingText, inputStyle, config, cache);
-  if (start.observed.empty()) return {};
-  if (context.hasFiniteHistory()) {
-    const auto ns = context.cacheNamespace();
-    if (cache.finiteHistoryCacheNamespace != ns) {
-      cache.resetLanguageModelCaches();
-      cache.finiteHistoryCacheNamespace = ns;
-    }
-  } else if (cache.finiteHistoryCacheNamespace) {
-    // What an n-gram request left was computed by another model.
-    cache.resetLanguageModelCaches();
-    cache.finiteHistoryCacheNamespace.reset();
-  }
-  return searchTypoCandidates(context, leftSideContext, start, inputStyle, config, cache);
 }
 
 std::vector<TulmaiTypoCandidate> LanguageModelTypoCorrectionSearches::modelTypoCandidates(
