@@ -78,7 +78,11 @@ int SweepStaleTemporaries(const std::filesystem::path& folder, IsOwn isOwn,
                           std::filesystem::file_time_type cutoff) {
   int removed = 0;
   std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+  // Stepping with an error code: a folder that cannot be read to the end ends the sweep, never
+  // the start-up that asked for it.
+  for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator();
+       it.increment(ec)) {
+    const std::filesystem::directory_entry& entry = *it;
     const std::string name = entry.path().filename().string();
     const auto at = name.rfind(".tmp-");
     if (at == std::string::npos || !IsTemporaryOf(name, std::string_view(name).substr(0, at))) continue;
