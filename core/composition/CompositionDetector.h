@@ -298,6 +298,9 @@ class CompositionDetector final {
   std::optional<Segments> UnknownWordThenJapanese(const Units& units, std::u16string_view pending,
                                                   const Segments& segments, DetectionLevel level,
                                                   std::u16string_view whole) const;
+  bool ShowsUnreadLetters(const Units& units, std::u16string_view pending, const Segments& segments,
+                          DetectionLevel level, std::u16string_view whole) const;
+  bool IsParticleSplitOfEnglishWord(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
   Segments SegmentRest(const Context& c, std::u16string first, std::u16string_view rest);
   int DetectorEnd(const Context& c, int i, std::optional<bool> preceded, const Segments& segments,
                   int japaneseStart, const std::optional<std::u16string>& previous, bool scored) const;

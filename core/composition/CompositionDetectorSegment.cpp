@@ -68,6 +68,8 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
         !InJapaneseList(head) && !(IsCommonJapanese && IsCommonJapanese(head)))
       return {English(whole)};
   }
+  if (final && ShowsUnreadLetters(units, pending, segments, level, whole)) return {English(whole)};
+  if (IsParticleSplitOfEnglishWord(segments, level, whole)) return {English(whole)};
   if (level == DetectionLevel::Manual || segments.front().IsEnglish) return segments;
   const std::u16string lowerWhole = AsciiLower(whole);
   if (auto v = Learned(lowerWhole); v && !*v) return segments;
@@ -242,6 +244,47 @@ std::optional<Segments> CompositionDetector::UnknownWordThenJapanese(const Units
     return Segments{English(Raw(units, 0, k)), Japanese(units, k, n, pending)};
   }
   return std::nullopt;
+}
+
+// A finished word of letters that would show kana beside letters no romaji reads ("crypto" as
+// cry + pと, "ascii" as あsしい, "Generator" as Genera + とr) was no romaji at all; such a
+// rendering is never what was meant, so the word stays as typed. A romaji word with one key
+// too many at its end ("watashik") is left to the rule above.
+bool CompositionDetector::ShowsUnreadLetters(const Units& units, std::u16string_view pending,
+                                             const Segments& segments, DetectionLevel level,
+                                             std::u16string_view whole) const {
+  if (level == DetectionLevel::Manual || whole.size() < 3 || !AllAsciiLetters(whole) ||
+      !AllLowerAscii(whole.substr(1)))
+    return false;
+  const bool japanese = std::any_of(segments.begin(), segments.end(), [](const auto& s) { return !s.IsEnglish; });
+  if (!japanese) return false;
+  const bool english = std::any_of(segments.begin(), segments.end(), [](const auto& s) { return s.IsEnglish; });
+  bool unread = english && !segments.back().IsEnglish && !pending.empty() && AsciiLower(pending) != u"n";
+  // Letters no romaji reads inside a Japanese part; in an English part they are that word's.
+  size_t segmentEnd = 0, unitStart = 0;
+  auto segment = segments.begin();
+  for (int k = 0; k < static_cast<int>(units.size()) && !unread; ++k) {
+    while (segment != segments.end() && segmentEnd + segment->Raw.size() <= unitStart) segmentEnd += (segment++)->Raw.size();
+    if (segment != segments.end() && !segment->IsEnglish && HasUnreadable(units, k, k + 1)) unread = true;
+    unitStart += units[static_cast<size_t>(k)].Raw.size();
+  }
+  if (!unread) return false;
+  return Learned(AsciiLower(whole)) != false;
+}
+
+// A known English word is not a particle glued to the rest of it: "Defaults" is no で +
+// "faults", "Two" no "T" + を. A particle before or after an English word that is no word
+// together with it ("depush", "GitHubni") still splits.
+bool CompositionDetector::IsParticleSplitOfEnglishWord(const Segments& segments, DetectionLevel level,
+                                                       std::u16string_view whole) const {
+  if (level == DetectionLevel::Manual || segments.size() != 2 || segments[0].IsEnglish == segments[1].IsEnglish ||
+      !AllAsciiLetters(whole) || !AllLowerAscii(whole.substr(1)))
+    return false;
+  const std::u16string particle = AsciiLower((segments[0].IsEnglish ? segments[1] : segments[0]).Raw);
+  const auto& list = Particles();
+  if (std::find(list.begin(), list.end(), particle) == list.end()) return false;
+  const std::u16string lower = AsciiLower(whole);
+  return (IsKnownEnglishWord(lower) || (lower.size() == 3 && IsSpellWord(lower))) && Learned(lower) != false;
 }
 
 int CompositionDetector::DetectorEnd(const Context& c, int i, std::optional<bool> preceded, const Segments& segments,

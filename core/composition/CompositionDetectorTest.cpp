@@ -653,5 +653,37 @@ TEST(CompositionDetectorTest, InAnEnglishSentenceHyphensJoinWords) {
   }
 }
 
+// A finished word is never shown as kana beside letters no romaji reads, nor as a particle
+// split off a known English word; romaji words and real splits keep their reading.
+TEST(CompositionDetectorSegment, FinishedWordsReadWholeOrStayAsTyped) {
+  auto d = Fixture();
+  d->SpellChecker = std::make_shared<FakeChecker>(
+      std::vector<std::u16string>{u"two", u"faults", u"defaults", u"genera", u"generator", u"slat", u"kit"});
+  const struct {
+    const char16_t* Typed;
+    const char* Segments;
+  } cases[] = {
+      // kana beside letters no romaji reads
+      {u"carpto", "E:carpto"},
+      {u"filepwnam", "E:filepwnam"},
+      {u"kosre", "E:kosre"},
+      {u"asxii", "E:asxii"},
+      {u"Generator", "E:Generator"},
+      {u"slattach", "E:slattach"},
+      // a known English word is no particle plus a word
+      {u"Defaults", "E:Defaults"},
+      {u"Two", "E:Two"},
+      // what still reads or splits
+      {u"Xwo", "E:X|J:を/wo"},
+      {u"depush", "J:で/de|E:push"},
+      {u"kitnomo", "E:kit|J:のも/nomo"},
+      {u"watashik", "J:わたし/watashik"},
+      {u"kore", "J:これ/kore"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SegmentText(*d, c.Typed), c.Segments) << ToUtf8(c.Typed);
+  // Still being typed, the letters wait for the rest of the word.
+  EXPECT_EQ(SegmentText(*d, u"asxii", DetectionLevel::Balanced, std::nullopt, false).substr(0, 2), "J:");
+}
+
 }  // namespace
 }  // namespace vastrel
