@@ -306,7 +306,10 @@ int CompositionDetector::DetectorEnd(const Context& c, int i, std::optional<bool
                                                        segments.back().IsEnglish && japaneseStart == i - 1);
     if (found(e = CommandEnd(units, i, c.pending, afterEnglishWord))) return e;
   }
-  if (IsAsciiSymbol(units[i]) && preceded == true) {
+  // A comma that opens the composition after English outside an English sentence was typed
+  // after a space ("ID ,"): English puts none there, so it is the Japanese comma.
+  const bool spacedComma = i == 0 && units[0].Raw == u"," && !c.englishSentence;
+  if (IsAsciiSymbol(units[i]) && preceded == true && !spacedComma) {
     bool allEnglish = true;
     for (const auto& s : segments)
       if (!s.IsEnglish && AnyAsciiLetter(s.Raw)) allEnglish = false;

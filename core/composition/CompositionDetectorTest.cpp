@@ -218,6 +218,28 @@ TEST(CompositionDetectorSegment, PunctuationAfterEnglish) {
   EXPECT_TRUE(d->KeepsPunctuationAfterEnglish(t.units, static_cast<int>(t.units.size()) - 1, u"", true));
 }
 
+// A composition that opens with a comma after English text was typed after a space: outside
+// an English sentence that comma is Japanese; the comma ending a word stays ASCII.
+TEST(CompositionDetectorSegment, CommaOpeningACompositionAfterEnglish) {
+  auto d = Fixture();
+  const struct {
+    const char16_t* Typed;
+    bool Sentence;
+    const char* Segments;
+  } cases[] = {
+      {u",kore", false, "J:、これ/,kore"},
+      {u",", false, "J:、/,"},
+      {u",", true, "E:,"},
+      {u"push,", false, "E:push|E:,"},
+  };
+  for (const auto& c : cases) {
+    Typed t = Type(*d, c.Typed);
+    EXPECT_EQ(Show(d->Segment(t.units, t.pending, true, std::nullopt, DetectionLevel::Balanced, c.Sentence, false, true)),
+              c.Segments)
+        << ToUtf8(c.Typed) << " " << c.Sentence;
+  }
+}
+
 TEST(CompositionDetectorSegment, LongVowelMarkAfterAWord) {
   // After English a closing "-" is the long-vowel mark of a word that reads as romaji; a
   // word that does not read keeps it.
