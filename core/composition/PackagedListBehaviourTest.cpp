@@ -137,6 +137,31 @@ TEST(PackagedListBehaviour, ParticlesBetweenEnglishWordsStayJapanese) {
   });
 }
 
+TEST(PackagedListBehaviour, TermsOfManualsAndDescriptionVerbs) {
+  // Terms of manuals and messages stay English where they read as romaji, and the verbs
+  // that open option descriptions keep their "to".
+  ExpectRenderings({
+      {u"Defaults to 5 seconds.", u"Defaults to 5 seconds."},
+      {u"Points to the cache file.", u"Points to the cache file."},
+      {u"Set the domainname of the host.", u"Set the domainname of the host."},
+      {u"Shows the colorization of the tree.", u"Shows the colorization of the tree."},
+      {u"kono git gui de", u"この git gui で"},
+      {u"my_errno wosanshou", u"my_errno をさんしょう"},
+      {u"Proto ha", u"Proto は"},
+  });
+}
+
+TEST(PackagedListBehaviour, ParticleAfterTermsInsideJapanese) {
+  // One or two terms inside Japanese, a list of acronyms or options are no English
+  // sentence: the particle after them is Japanese; an English sentence keeps its words.
+  ExpectRenderings({
+      {u"korega GNU troff no bunsho", u"これが GNU troff の ぶんしょ"},
+      {u"ABCD, EFGH no settei", u"ABCD, EFGH の せってい"},
+      {u"-q --quiet SSH to VNC", u"-q --quiet SSH と VNC"},
+      {u"kore ha This is a pen", u"これ は This is a pen"},
+  });
+}
+
 TEST(PackagedListBehaviour, ListedWordsThatReadAsRomajiNeedEnglishAround) {
   // "define" is a listed English word that reads completely as romaji: after Japanese it
   // stays kana until the user flips it (and the flip teaches it); after English it is English.
