@@ -70,6 +70,7 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   }
   if (final && ShowsUnreadLetters(units, pending, segments, level, whole)) return {English(whole)};
   if (IsParticleSplitOfEnglishWord(segments, level, whole)) return {English(whole)};
+  if (final && IsTermNoJapaneseReads(segments, level, whole)) return {English(whole)};
   if (level == DetectionLevel::Manual || segments.front().IsEnglish) return segments;
   const std::u16string lowerWhole = AsciiLower(whole);
   if (auto v = Learned(lowerWhole); v && !*v) return segments;
@@ -285,6 +286,19 @@ bool CompositionDetector::IsParticleSplitOfEnglishWord(const Segments& segments,
   if (std::find(list.begin(), list.end(), particle) == list.end()) return false;
   const std::u16string lower = AsciiLower(whole);
   return (IsKnownEnglishWord(lower) || (lower.size() == 3 && IsSpellWord(lower))) && Learned(lower) != false;
+}
+
+// A finished word that is a listed English word and whose romaji reading is no Japanese word
+// ("mode" as もで, "info" as いんふぉ) is the English word, wherever it stands. A reading that
+// is a word ("nice" as にせ) or a listed Japanese spelling keeps the decision of the rules.
+bool CompositionDetector::IsTermNoJapaneseReads(const Segments& segments, DetectionLevel level,
+                                                std::u16string_view whole) const {
+  if (level == DetectionLevel::Manual || !IsJapaneseWord || whole.size() < 4 || !AllAsciiLetters(whole) ||
+      !AllLowerAscii(whole.substr(1)) ||
+      std::any_of(segments.begin(), segments.end(), [](const auto& s) { return s.IsEnglish; }))
+    return false;
+  const std::u16string lower = AsciiLower(whole);
+  return IsListedEnglishWord(lower) && !InJapaneseList(lower) && !IsJapaneseWord(lower) && Learned(lower) != false;
 }
 
 int CompositionDetector::DetectorEnd(const Context& c, int i, std::optional<bool> preceded, const Segments& segments,

@@ -218,6 +218,29 @@ TEST(CompositionDetectorSegment, PunctuationAfterEnglish) {
   EXPECT_TRUE(d->KeepsPunctuationAfterEnglish(t.units, static_cast<int>(t.units.size()) - 1, u"", true));
 }
 
+// A listed English word whose romaji reading is no Japanese word is English once finished;
+// a reading that is a word, a listed Japanese spelling or an unfinished word keeps its kana.
+TEST(CompositionDetectorSegment, ListedWordWhoseReadingIsNoJapaneseWord) {
+  auto d = Fixture();
+  d->IsJapaneseWord = [](std::u16string_view lower) { return lower == u"same" || lower == u"made"; };
+  const struct {
+    const char16_t* Typed;
+    bool Final;
+    const char* Segments;
+  } cases[] = {
+      {u"mode", true, "E:mode"},
+      {u"image", true, "E:image"},
+      {u"same", true, "J:さめ/same"},
+      {u"sake", true, "J:さけ/sake"},
+      {u"mode", false, "J:もで/mode"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(SegmentText(*d, c.Typed, DetectionLevel::Balanced, false, c.Final), c.Segments) << ToUtf8(c.Typed);
+  EXPECT_EQ(SegmentText(*d, u"mode", DetectionLevel::Manual, false), "J:もで/mode");
+  d->IsJapaneseWord = nullptr;
+  EXPECT_EQ(SegmentText(*d, u"mode", DetectionLevel::Balanced, false), "J:もで/mode");
+}
+
 // A composition that opens with a comma after English text was typed after a space: outside
 // an English sentence that comma is Japanese; the comma ending a word stays ASCII.
 TEST(CompositionDetectorSegment, CommaOpeningACompositionAfterEnglish) {

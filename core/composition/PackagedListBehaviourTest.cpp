@@ -32,6 +32,7 @@ const World& Built() {
     if (DictionarySource::EmbeddedBytes("readings.txt")) {
       w.corrector = std::make_shared<RomajiTypoCorrector>(RomajiTypoCorrector::Load(d.SharedRomaji()));
       d.IsCommonJapanese = [c = w.corrector](std::u16string_view s) { return c->IsCommonJapanese(s); };
+      d.IsJapaneseWord = [c = w.corrector](std::u16string_view s) { return c->IsOneWord(s); };
     }
     return w;
   }();
@@ -148,6 +149,11 @@ TEST(PackagedListBehaviour, TermsOfManualsAndDescriptionVerbs) {
       {u"kono git gui de", u"この git gui で"},
       {u"my_errno wosanshou", u"my_errno をさんしょう"},
       {u"Proto ha", u"Proto は"},
+      // A listed word whose reading is no word of the readings; Japanese words keep their kana.
+      {u"kono mode ni suru", u"この mode に する"},
+      {u"info wo miru", u"info を みる"},
+      {u"sake wo nomu", u"さけ を のむ"},
+      {u"mane wo suru", u"まね を する"},
   });
 }
 
