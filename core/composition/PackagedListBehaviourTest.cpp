@@ -50,6 +50,8 @@ struct Case {
 void ExpectRenderings(std::initializer_list<Case> cases) {
   JudgeContext context;
   context.TechnicalTokens = true;
+  // As the session binds it: a commit is turned back to kana only when that kana is a word.
+  context.RomajiTypos = Built().corrector;
   for (const auto& c : cases)
     EXPECT_EQ(ToUtf8(WordJudge::JudgeLine(Packaged(), c.typed, context)), ToUtf8(c.expected)) << ToUtf8(c.typed);
 }
