@@ -62,10 +62,11 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
       AllAsciiLetters(whole) && AllLowerAscii(whole.substr(1))) {
     const std::u16string lower = AsciiLower(whole);
     const auto a = Word(lower);
-    // Unless the letters before it are a Japanese word ("watashik" is わたし and a key more).
+    // Unless the letters before it are a Japanese word ("watashik" is わたし and a key more)
+    // and the whole is no English word ("setup" is not せつ and a key more).
     const std::u16string_view head = std::u16string_view(lower).substr(0, lower.size() - 1);
     if (a->IsValid && a->Partial.size() == 1 && a->Partial != u"n" && Learned(lower) != false &&
-        !InJapaneseList(head) && !(IsCommonJapanese && IsCommonJapanese(head)))
+        ((!InJapaneseList(head) && !(IsCommonJapanese && IsCommonJapanese(head))) || IsKnownEnglishWord(lower)))
       return {English(whole)};
   }
   if (final && ShowsUnreadLetters(units, pending, segments, level, whole)) return {English(whole)};

@@ -703,7 +703,8 @@ TEST(CompositionDetectorTest, InAnEnglishSentenceHyphensJoinWords) {
 TEST(CompositionDetectorSegment, FinishedWordsReadWholeOrStayAsTyped) {
   auto d = Fixture();
   d->SpellChecker = std::make_shared<FakeChecker>(
-      std::vector<std::u16string>{u"two", u"faults", u"defaults", u"genera", u"generator", u"slat", u"kit"});
+      std::vector<std::u16string>{u"two", u"faults", u"defaults", u"genera", u"generator", u"slat", u"kit", u"setup"});
+  d->IsCommonJapanese = [](std::u16string_view w) { return w == u"setu"; };
   const struct {
     const char16_t* Typed;
     const char* Segments;
@@ -723,6 +724,9 @@ TEST(CompositionDetectorSegment, FinishedWordsReadWholeOrStayAsTyped) {
       {u"depush", "J:で/de|E:push"},
       {u"kitnomo", "E:kit|J:のも/nomo"},
       {u"watashik", "J:わたし/watashik"},
+      // one key more after a Japanese word, unless the whole is an English word
+      {u"setuk", "J:せつ/setuk"},
+      {u"setup", "E:setup"},
       {u"kore", "J:これ/kore"},
   };
   for (const auto& c : cases) EXPECT_EQ(SegmentText(*d, c.Typed), c.Segments) << ToUtf8(c.Typed);

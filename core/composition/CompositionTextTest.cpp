@@ -505,6 +505,18 @@ TEST_F(CompositionTextEditTest, NoTypoFixBeforeANameJoiner) {
   }
 }
 
+TEST_F(CompositionTextEditTest, NoTypoFixInAWordOfAnEnglishSentence) {
+  text->PrecedingEnglish = true;
+  text->PrecedingEnglishSentence = true;
+  Type(u"watshi.");
+  EXPECT_EQ(text->Raw(), u"watshi.");
+  // After English that is no sentence the repair stays.
+  text->Clear();
+  text->PrecedingEnglishSentence = false;
+  Type(u"watshi.");
+  EXPECT_EQ(text->Raw(), u"watashi.");
+}
+
 TEST_F(CompositionTextEditTest, TypoFixingCanBeSwitchedOff) {
   text->CorrectTypos = [] { return false; };
   Type(u"watshi");
