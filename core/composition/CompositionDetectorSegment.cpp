@@ -294,12 +294,16 @@ bool CompositionDetector::IsParticleSplitOfEnglishWord(const Segments& segments,
 // is a word ("nice" as にせ) or a listed Japanese spelling keeps the decision of the rules.
 bool CompositionDetector::IsTermNoJapaneseReads(const Segments& segments, DetectionLevel level,
                                                 std::u16string_view whole) const {
-  if (level == DetectionLevel::Manual || !IsJapaneseWord || whole.size() < 4 || !AllAsciiLetters(whole) ||
+  if (level == DetectionLevel::Manual || whole.size() < 4 || !AllAsciiLetters(whole) ||
       !AllLowerAscii(whole.substr(1)) ||
       std::any_of(segments.begin(), segments.end(), [](const auto& s) { return s.IsEnglish; }))
     return false;
-  const std::u16string lower = AsciiLower(whole);
-  return IsListedEnglishWord(lower) && !InJapaneseList(lower) && !IsJapaneseWord(lower) && Learned(lower) != false;
+  return IsTermWithNoJapaneseReading(AsciiLower(whole));
+}
+
+bool CompositionDetector::IsTermWithNoJapaneseReading(std::u16string_view lower) const {
+  return IsJapaneseWord && lower.size() >= 4 && IsListedEnglishWord(lower) && !InJapaneseList(lower) &&
+         !IsJapaneseWord(lower) && Learned(lower) != false;
 }
 
 int CompositionDetector::DetectorEnd(const Context& c, int i, std::optional<bool> preceded, const Segments& segments,

@@ -237,6 +237,9 @@ TEST(CompositionDetectorSegment, ListedWordWhoseReadingIsNoJapaneseWord) {
   for (const auto& c : cases)
     EXPECT_EQ(SegmentText(*d, c.Typed, DetectionLevel::Balanced, false, c.Final), c.Segments) << ToUtf8(c.Typed);
   EXPECT_EQ(SegmentText(*d, u"mode", DetectionLevel::Manual, false), "J:もで/mode");
+  // The same in brackets.
+  EXPECT_EQ(d->LiteralWordLength(u"(mode)"), 6u);
+  EXPECT_EQ(d->LiteralWordLength(u"(same)."), 0u);
   d->IsJapaneseWord = nullptr;
   EXPECT_EQ(SegmentText(*d, u"mode", DetectionLevel::Balanced, false), "J:もで/mode");
 }

@@ -448,6 +448,7 @@ size_t CompositionDetector::LiteralWordLength(std::u16string_view word, bool inE
     if (LiteralWordLength(inner, inEnglishSentence) == inner.size()) return n;
     if (!AllAsciiLetters(inner)) return 0;
     if (!AllLowerAscii(inner)) return n;
+    if (IsTermWithNoJapaneseReading(inner)) return n;
     return !WordUpToN(inner) && !FragmentUpToN(inner) ? n : 0;
   }
   if (hyphenated.IsMatch(core)) return HyphenatedLiteral(core, inEnglishSentence) ? n : 0;
