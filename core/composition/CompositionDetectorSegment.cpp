@@ -265,7 +265,8 @@ bool CompositionDetector::ShowsUnreadLetters(const Units& units, std::u16string_
   // Letters no romaji reads inside a Japanese part; in an English part they are that word's.
   size_t segmentEnd = 0, unitStart = 0;
   auto segment = segments.begin();
-  for (int k = 0; k < static_cast<int>(units.size()) && !unread; ++k) {
+  const int n = static_cast<int>(units.size());
+  for (int k = 0; k < n && !unread && HasUnreadable(units, k, n); ++k) {
     while (segment != segments.end() && segmentEnd + segment->Raw.size() <= unitStart) segmentEnd += (segment++)->Raw.size();
     if (segment != segments.end() && !segment->IsEnglish && HasUnreadable(units, k, k + 1)) unread = true;
     unitStart += units[static_cast<size_t>(k)].Raw.size();
