@@ -165,6 +165,7 @@ class CompositionDetector final {
   int AlphanumericSuffixEnd(const Units& units, int start, std::u16string_view pending, const Segments& segments,
                             int japaneseStart) const;
   int EnglishBeforeParticleAndEnglishTail(const Units& units, int start, std::u16string_view pending) const;
+  bool ParticleCanStart(int k, std::u16string_view pending) const;
   static bool EndsWithAcronym(std::u16string_view head);
   bool IsAcronymWithLowerTail(std::u16string_view head) const;
 

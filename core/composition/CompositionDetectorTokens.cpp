@@ -1,6 +1,8 @@
 // Special kinds of English token recognised at one unit before the generic span search:
 // dotted suffixes, phrases, commands and options, user names, capitalised words,
 // hyphenated words, numeronyms, digit-letter tails and English-particle-English.
+#include <algorithm>
+
 #include "core/composition/AiDevVocabulary.h"
 #include "core/composition/CompositionDetector.h"
 #include "core/support/Regex.h"
@@ -400,6 +402,7 @@ int CompositionDetector::EnglishBeforeParticleAndEnglishTail(const Units& units,
       const size_t longest = std::min(joinedSize, std::max(L, WordLimit()));
       for (size_t m = L + 1; m <= longest && !longer; ++m) longer = known(m);
       if (longer) continue;
+      if (prepared && !ParticleCanStart(k, pending)) continue;
       std::u16string tail = AsciiLower(Raw(units, k, n));
       tail += AsciiLower(pending);
       for (const auto& p : Particles()) {
@@ -412,6 +415,22 @@ int CompositionDetector::EnglishBeforeParticleAndEnglishTail(const Units& units,
     }
   }
   return -1;
+}
+
+// Whether the letters from unit k of the prepared units, then `pending`, can pass the tail
+// test above without building them: they begin with a particle, and no character after it is
+// other than a letter (the English after the particle is letters only). Reads the first
+// letters and the prepared counts, so it costs the same however long the composition is.
+bool CompositionDetector::ParticleCanStart(int k, std::u16string_view pending) const {
+  const int n = static_cast<int>(preparedRawOffsets_.size()) - 1;
+  if (preparedNonLetters_[n] > preparedNonLetters_[k] || !AllLetters(pending)) return false;
+  size_t longest = 0;
+  for (const auto& p : Particles()) longest = std::max(longest, p.size());
+  const std::u16string_view rest = std::u16string_view(preparedRaw_).substr(preparedRawOffsets_[k]);
+  std::u16string head = AsciiLower(rest.substr(0, longest));
+  if (head.size() < longest) head += AsciiLower(pending.substr(0, longest - head.size()));
+  return std::any_of(Particles().begin(), Particles().end(),
+                     [&](const std::u16string& p) { return std::u16string_view(head).starts_with(p); });
 }
 
 size_t CompositionDetector::LiteralWordLength(std::u16string_view word, bool inEnglishSentence) const {

@@ -322,6 +322,7 @@ void CompositionText::Clear() {
   protectedCacheRaw_.reset();
   protectedCache_.clear();
   misspellingFinds_.clear();
+  misspellingProgress_.clear();
   Mode = DisplayMode::Auto;
   Case = LetterCase::AsTyped;
   LevelOverride.reset();

@@ -170,6 +170,7 @@ class CompositionText final {
 
   void KeepLaughter();
   std::optional<Misspelling> FindInReading(const MisspellingDictionary& dictionary, std::u16string_view reading);
+  MisspellingDictionary::Progress& ProgressFor(const MisspellingDictionary& dictionary, std::u16string_view reading);
   void KeepLaughterAt(int end, bool withPending);
   std::vector<bool> EnglishMask();
   bool ContainsEnglishWord(std::u16string_view letters, int first) const;
@@ -193,6 +194,13 @@ class CompositionText final {
     std::optional<Misspelling> Found;
   };
   std::vector<MisspellingFind> misspellingFinds_;
+  // What the searches learned about the readings of the last runs, for the next key's search.
+  struct MisspellingProgress {
+    const MisspellingDictionary* Dictionary = nullptr;
+    int Count = 0;
+    MisspellingDictionary::Progress Learned;
+  };
+  std::vector<MisspellingProgress> misspellingProgress_;
   bool technicalTokens_ = false;
   bool flipUndone_ = false;
 };

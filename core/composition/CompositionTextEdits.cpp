@@ -189,12 +189,43 @@ std::optional<Misspelling> CompositionText::FindInReading(const MisspellingDicti
                                                           std::u16string_view reading) {
   // The view asks twice per key for the same reading; the search reads the whole reading.
   // The dictionaries are immutable once shared; the count guards a new one at the same place.
+  // A detector that keeps nothing from key to key (the tests' reference) searches afresh.
+  if (!detector_.Incremental) return dictionary.Find(reading);
   for (const auto& f : misspellingFinds_)
     if (f.Dictionary == &dictionary && f.Count == dictionary.Count() && f.Reading == reading) return f.Found;
   constexpr size_t kKept = 8;
   if (misspellingFinds_.size() >= kKept) misspellingFinds_.erase(misspellingFinds_.begin());
-  misspellingFinds_.push_back({&dictionary, dictionary.Count(), std::u16string(reading), dictionary.Find(reading)});
+  misspellingFinds_.push_back(
+      {&dictionary, dictionary.Count(), std::u16string(reading), dictionary.Find(reading, &ProgressFor(dictionary, reading))});
   return misspellingFinds_.back().Found;
+}
+
+// The search over the run whose reading shares the longest beginning with this one, which is
+// the same run a key earlier; a run that shares nothing gets a slot of its own.
+MisspellingDictionary::Progress& CompositionText::ProgressFor(const MisspellingDictionary& dictionary,
+                                                              std::u16string_view reading) {
+  std::erase_if(misspellingProgress_, [&](const MisspellingProgress& p) {
+    return p.Dictionary == &dictionary && p.Count != dictionary.Count();
+  });
+  const std::u16string katakana = MisspellingDictionary::ToKatakana(reading);
+  MisspellingProgress* best = nullptr;
+  size_t bestShared = 0;
+  for (auto& p : misspellingProgress_) {
+    if (p.Dictionary != &dictionary) continue;
+    const auto& known = p.Learned.Reading;
+    const size_t shared = static_cast<size_t>(
+        std::mismatch(katakana.begin(), katakana.end(), known.begin(), known.end()).first - katakana.begin());
+    if (best == nullptr || shared > bestShared) {
+      best = &p;
+      bestShared = shared;
+    }
+  }
+  constexpr size_t kRuns = 4;
+  if (best == nullptr || (bestShared == 0 && misspellingProgress_.size() < kRuns)) {
+    misspellingProgress_.push_back({&dictionary, dictionary.Count(), {}});
+    best = &misspellingProgress_.back();
+  }
+  return best->Learned;
 }
 
 std::optional<MisspellingMatch> CompositionText::FindMisspelling(const MisspellingDictionary& dictionary) {
@@ -204,17 +235,14 @@ std::optional<MisspellingMatch> CompositionText::FindMisspelling(const Misspelli
   const int n = static_cast<int>(units_.size());
   std::vector<bool> skip(n, false);
   int offset = 0;
+  // The units' starts only grow: the segment holding each is found walking forward once.
+  size_t segment = 0;
+  int at = 0;
   for (int u = 0; u < n; ++u) {
     const int s = offset, e = offset + Len(units_[u].Raw);
     offset = e;
-    int at = 0;
-    for (const auto& seg : segments) {
-      if (s >= at && s < at + Len(seg.Raw)) {
-        skip[u] = seg.IsEnglish;
-        break;
-      }
-      at += Len(seg.Raw);
-    }
+    while (segment < segments.size() && s >= at + Len(segments[segment].Raw)) at += Len(segments[segment++].Raw);
+    if (segment < segments.size()) skip[u] = segments[segment].IsEnglish;
     for (const auto& span : spans) skip[u] = skip[u] || (span.Start < e && span.End() > s);
   }
   for (int u = 0; u < n;) {

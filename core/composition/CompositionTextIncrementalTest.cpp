@@ -1,7 +1,7 @@
 // Segmenting key by key, with what earlier keys decided kept, gives exactly what deciding
 // everything afresh gives: random compositions are typed into two texts, one over a detector
 // that keeps its decisions and one over a detector that never does, and after every key the
-// segments and the display must be the same.
+// segments, the display in the mode shown and the misspelling found must be the same.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -55,6 +55,22 @@ Pair Make(const CompositionDetector::Tables& tables, bool incremental, Memory& m
   return p;
 }
 
+std::string Describe(const std::optional<MisspellingMatch>& m) {
+  if (!m) return "none";
+  return std::to_string(m->StartUnit) + "-" + std::to_string(m->EndUnit) + " " + m->Found.ToString();
+}
+
+// The packaged misspellings, with a few that the typed runs meet: a listed wrong spelling, one
+// inside a longer right word, and a right word whose shape a typed reading has.
+MisspellingDictionary Misspellings() {
+  auto d = MisspellingDictionary::Load(std::nullopt);
+  d.Add(u"ナントカ", u"ナンドカ");
+  d.AddRight(u"ナントカナルヨ");
+  d.AddRight(u"テンギデスネ");
+  d.Add(u"ギット", u"ギッド");
+  return d;
+}
+
 std::string Describe(const std::vector<CompositionSegment>& segments) {
   std::u16string out;
   for (const auto& s : segments) {
@@ -84,8 +100,9 @@ class Keys {
     if (roll < 76) return static_cast<char16_t>(u'A' + Pick(26));
     if (roll < 84) return others[Pick(static_cast<int>(others.size()))];
     if (roll < 87) return u' ';
-    if (roll < 96) return u'\b';
-    return u'\x01';  // flip the last word
+    if (roll < 95) return u'\b';
+    if (roll < 98) return u'\x01';  // flip the last word
+    return u'\x02';                 // the next display mode
   }
   int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
   bool Coin() { return Pick(2) == 0; }
@@ -101,16 +118,27 @@ void Press(CompositionText& text, char16_t key) {
     text.RemoveLast();
   else if (key == u'\x01')
     text.FlipLastWord();
+  else if (key == u'\x02')
+    text.Mode = text.Mode == DisplayMode::Auto       ? DisplayMode::Hiragana
+                : text.Mode == DisplayMode::Hiragana ? DisplayMode::HalfWidthAlphanumeric
+                                                     : DisplayMode::Auto;
   else
     text.Append(key);
 }
 
-TEST(CompositionTextIncremental, EveryKeySegmentsAsAFreshComputationDoes) {
-  const auto tables = CompositionDetector::LoadTables(std::nullopt);
+// Two texts typed alike: one over a detector that keeps its decisions, one over a detector
+// that never does, with the same memory and the same switch to the scored search.
+class CompositionTextIncremental : public ::testing::Test {
+ protected:
+  const CompositionDetector::Tables tables = CompositionDetector::LoadTables(std::nullopt);
+  const MisspellingDictionary misspellings = Misspellings();
   Memory memory;
   bool scored = false;
   Pair kept = Make(tables, true, memory, scored);
   Pair fresh = Make(tables, false, memory, scored);
+};
+
+TEST_F(CompositionTextIncremental, EveryKeySegmentsAsAFreshComputationDoes) {
   const std::optional<bool> languages[] = {std::nullopt, true, false};
   const DetectionLevel levels[] = {DetectionLevel::Balanced, DetectionLevel::Balanced, DetectionLevel::Aggressive,
                                    DetectionLevel::Conservative, DetectionLevel::Manual};
@@ -135,7 +163,7 @@ TEST(CompositionTextIncremental, EveryKeySegmentsAsAFreshComputationDoes) {
     std::u16string typed;
     for (int k = 0; k < length; ++k) {
       const char16_t key = keys.Next();
-      typed += key == u'\b' ? u'<' : key == u'\x01' ? u'^' : key;
+      typed += key == u'\b' ? u'<' : key == u'\x01' ? u'^' : key == u'\x02' ? u'#' : key;
       Press(*kept.text, key);
       Press(*fresh.text, key);
       if (k == length / 2 && seed % 3 == 0) {
@@ -148,9 +176,47 @@ TEST(CompositionTextIncremental, EveryKeySegmentsAsAFreshComputationDoes) {
       ASSERT_EQ(Describe(kept.text->Segments(false)), Describe(fresh.text->Segments(false)));
       ASSERT_EQ(Describe(kept.text->Segments(true)), Describe(fresh.text->Segments(true)));
       ASSERT_EQ(ToUtf8(kept.text->Display(false)), ToUtf8(fresh.text->Display(false)));
+      ASSERT_EQ(ToUtf8(kept.text->Display(true)), ToUtf8(fresh.text->Display(true)));
+      ASSERT_EQ(Describe(kept.text->FindMisspelling(misspellings)), Describe(fresh.text->FindMisspelling(misspellings)));
     }
     memory.learned.clear();
     ++memory.version;
+  }
+}
+
+// Readings that hold misspellings, typed letter by letter with Backspace now and then: the
+// search that reuses the last key's findings finds what a fresh search finds, also when a
+// window it had cleared grows into a match or loses one.
+TEST_F(CompositionTextIncremental, EveryKeyFindsTheMisspellingAFreshSearchFinds) {
+  // Words no search matches, between the misspelt ones: the windows over them are cleared
+  // before a misspelling completes across them.
+  static const std::u16string_view runs[] = {u"kyouha", u"watashino", u"ashitamo", u"jaketo", u"jaketto",
+                                             u"detabe-su", u"de-tabesu", u"de-tabe-su", u"shumire-shon", u"buresureddo",
+                                             u"nanntoka"};
+  for (uint32_t seed = 1; seed <= 20; ++seed) {
+    std::mt19937 random(seed);
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    kept.text->Clear();
+    fresh.text->Clear();
+    std::u16string_view run = runs[pick(static_cast<int>(std::size(runs)))];
+    size_t at = 0;
+    std::u16string typed;
+    for (int k = 0; k < 150; ++k) {
+      const int roll = pick(100);
+      char16_t key = u'\b';
+      if (roll >= 12) {
+        if (at >= run.size()) {
+          run = runs[pick(static_cast<int>(std::size(runs)))];
+          at = 0;
+        }
+        key = run[at++];
+      }
+      typed += key == u'\b' ? u'<' : key;
+      Press(*kept.text, key);
+      Press(*fresh.text, key);
+      SCOPED_TRACE("seed " + std::to_string(seed) + ", typed \"" + ToUtf8(typed) + "\"");
+      ASSERT_EQ(Describe(kept.text->FindMisspelling(misspellings)), Describe(fresh.text->FindMisspelling(misspellings)));
+    }
   }
 }
 

@@ -27,11 +27,25 @@ int Distance(std::u16string_view a, std::u16string_view b, int max, int* prev, i
   return prev[b.size()];
 }
 
+// Within one edit, for lengths that differ by one at most: equal but for one letter, or equal
+// once the longer loses one. A scan that stops where the two part, instead of the table: most
+// words part from the letters within their first few letters, so the test costs the same
+// however long the letters are.
+int WithinOneEdit(std::u16string_view a, std::u16string_view b) {
+  if (a.size() > b.size()) std::swap(a, b);
+  size_t i = 0;
+  while (i < a.size() && a[i] == b[i]) ++i;
+  if (i == a.size()) return a.size() == b.size() ? 0 : 1;
+  const std::u16string_view rest = a.substr(i + (a.size() == b.size() ? 1 : 0));
+  return rest == b.substr(i + 1) ? 1 : 2;
+}
+
 }  // namespace
 
 int TypoDetector::Levenshtein(std::u16string_view a, std::u16string_view b, int max) {
   const long difference = std::labs(static_cast<long>(a.size()) - static_cast<long>(b.size()));
   if (difference > max) return max + 1;
+  if (max == 1) return WithinOneEdit(a, b);
   if (b.size() < kStackRow) {
     std::array<int, kStackRow> prev{}, cur{};
     return Distance(a, b, max, prev.data(), cur.data());

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "core/composition/Contribution.h"
 #include "core/composition/TypoDetector.h"
+#include "core/support/Utf.h"
 
 namespace vastrel {
 namespace {
@@ -58,6 +61,34 @@ TEST(TypoDetector, Levenshtein) {
   std::u16string longA(100, u'a'), longB(100, u'a');
   longB[50] = u'b';
   EXPECT_EQ(TypoDetector::Levenshtein(longA, longB, 1), 1);
+}
+
+// The one-edit test, which stops where the words part, answers as the full table does (asked
+// with a wider cap, then capped at two) for random words over a small alphabet.
+TEST(TypoDetector, OneEditAnswersAsTheTableDoes) {
+  std::mt19937 random(11);
+  auto word = [&] {
+    std::u16string w(std::uniform_int_distribution<int>(0, 7)(random), u'a');
+    for (auto& c : w) c = static_cast<char16_t>(u'a' + std::uniform_int_distribution<int>(0, 2)(random));
+    return w;
+  };
+  for (int k = 0; k < 20000; ++k) {
+    std::u16string a = word();
+    std::u16string b = k % 2 == 0 ? word() : a;
+    if (k % 2 == 1 && !b.empty()) {
+      // Near words: one or two random edits.
+      for (int edits = 1 + k % 3; edits > 0 && !b.empty(); --edits) {
+        const size_t at = std::uniform_int_distribution<size_t>(0, b.size() - 1)(random);
+        switch (std::uniform_int_distribution<int>(0, 2)(random)) {
+          case 0: b.erase(at, 1); break;
+          case 1: b.insert(at, 1, u'c'); break;
+          default: b[at] = b[at] == u'a' ? u'b' : u'a';
+        }
+      }
+    }
+    SCOPED_TRACE(ToUtf8(a) + " / " + ToUtf8(b));
+    ASSERT_EQ(TypoDetector::Levenshtein(a, b, 1), std::min(TypoDetector::Levenshtein(a, b, 10), 2));
+  }
 }
 
 }  // namespace

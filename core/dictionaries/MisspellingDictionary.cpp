@@ -79,6 +79,9 @@ void MisspellingDictionary::Add(std::u16string_view wrong, std::u16string_view r
   } else {
     wrongIndex_.emplace(std::u16string(wrong), wrong_.size());
     wrong_.emplace_back(std::u16string(wrong), std::u16string(right));
+    if (auto at = std::lower_bound(wrongLengths_.begin(), wrongLengths_.end(), wrong.size());
+        at == wrongLengths_.end() || *at != wrong.size())
+      wrongLengths_.insert(at, wrong.size());
   }
   AddRight(right);
 }
@@ -87,6 +90,7 @@ void MisspellingDictionary::AddRight(std::u16string_view right) {
   if (right.empty() || right_.find(right) != right_.end()) return;
   right_.emplace(right);
   rightList_.emplace_back(right);
+  longestRight_ = std::max(longestRight_, right.size());
   rightLengths_ |= LengthBit(right.size());
   if (right.size() >= FuzzyMinimumLength) {
     auto shape = Shape(right);
@@ -131,13 +135,44 @@ bool MisspellingDictionary::IsInsideRight(std::u16string_view text, size_t start
   return false;
 }
 
-std::optional<Misspelling> MisspellingDictionary::Find(std::u16string_view reading) const {
+std::optional<Misspelling> MisspellingDictionary::Find(std::u16string_view reading, Progress* progress) const {
   const std::u16string k = ToKatakana(reading);
+  Progress fresh;
+  Progress& p = progress != nullptr ? *progress : fresh;
+  // What holds for the beginning the readings share holds again: the wrong spellings that
+  // end inside it, and the windows cleared with every right word that could cover them.
+  const size_t shared = static_cast<size_t>(
+      std::mismatch(k.begin(), k.end(), p.Reading.begin(), p.Reading.end()).first - k.begin());
+  const size_t longestWrong = wrongLengths_.empty() ? 0 : wrongLengths_.back();
+  // A start counts as scanned or cleared only once all its windows were seen, and a longer
+  // reading only adds occurrences of right words. A changed reading may lose the occurrences
+  // that reached past the shared beginning, and the windows that reach into the change are new.
+  if (shared < p.Reading.size()) {
+    p.WrongScanned = std::min(p.WrongScanned, shared >= longestWrong ? shared - longestWrong + 1 : 0);
+    const size_t reach = std::max(MaxWindow, longestRight_);
+    p.FuzzyClear = std::min(p.FuzzyClear, shared > reach ? shared - reach : 0);
+  }
+  p.Reading = k;
+  std::erase_if(p.Wrong, [&](const auto& hit) { return hit.second >= p.WrongScanned; });
+
+  // Starts are scanned in order, so a wrong spelling's first occurrence is the one kept.
+  for (size_t s = p.WrongScanned; s < k.size(); ++s)
+    for (size_t length : wrongLengths_) {
+      if (s + length > k.size()) break;
+      auto it = wrongIndex_.find(std::u16string_view(k).substr(s, length));
+      if (it == wrongIndex_.end()) continue;
+      if (std::none_of(p.Wrong.begin(), p.Wrong.end(), [&](const auto& hit) { return hit.first == it->second; }))
+        p.Wrong.emplace_back(it->second, s);
+    }
+  p.WrongScanned = std::max(p.WrongScanned, k.size() >= longestWrong ? k.size() - longestWrong + 1 : 0);
+
+  // Insertion order decides ties, as the list is read.
+  std::vector<std::pair<size_t, size_t>> found = p.Wrong;
+  std::sort(found.begin(), found.end());
   const std::pair<std::u16string, std::u16string>* accepted = nullptr;
   size_t acceptedAt = 0;
-  for (const auto& pair : wrong_) {
-    size_t i = k.find(pair.first);
-    if (i == std::u16string::npos) continue;
+  for (const auto& [index, i] : found) {
+    const auto& pair = wrong_[index];
     if (accepted && pair.first.size() <= accepted->first.size()) continue;
     if (IsInsideRight(k, i, pair.first.size())) continue;
     accepted = &pair;
@@ -159,7 +194,7 @@ std::optional<Misspelling> MisspellingDictionary::Find(std::u16string_view readi
   }
   offsets.push_back(shapes.size());
   const std::u16string_view allShapes(shapes);
-  for (size_t s = 0; s < k.size(); ++s) {
+  for (size_t s = p.FuzzyClear; s < k.size(); ++s) {
     for (size_t n = std::min(MaxWindow, k.size() - s); n >= MinWindow; --n) {
       std::u16string_view w(k.data() + s, n);
       if (HasLength(rightLengths_, n) && right_.find(w) != right_.end()) break;
@@ -170,6 +205,8 @@ std::optional<Misspelling> MisspellingDictionary::Find(std::u16string_view readi
       if (IsInsideRight(k, s, n)) continue;
       return Misspelling{static_cast<int>(s), static_cast<int>(n), std::u16string(w), it->second.front()};
     }
+    // A start that had all its windows found nothing, and finds nothing in a longer reading.
+    if (p.FuzzyClear == s && s + MaxWindow <= k.size()) p.FuzzyClear = s + 1;
   }
   return std::nullopt;
 }

@@ -45,9 +45,23 @@ class MisspellingDictionary final {
   void Add(std::u16string_view wrong, std::u16string_view right);
   void AddRight(std::u16string_view right);
 
+  // What a search learned about a reading, so that the search over the next reading, which
+  // mostly shares its beginning (the composition grew or lost a key), reads only what changed.
+  // Belongs to one dictionary; a fresh one knows nothing.
+  struct Progress {
+    std::u16string Reading;  // in katakana
+    // The listed wrong spellings found, as (index, first position), for every start below
+    // WrongScanned; every start below it had all its lengths looked up.
+    std::vector<std::pair<size_t, size_t>> Wrong;
+    size_t WrongScanned = 0;
+    // No window starting below this can match, however the reading goes on.
+    size_t FuzzyClear = 0;
+  };
+
   // Listed wrong spellings first (the longest found wins), else the leftmost, longest
   // window that differs from a long correct form only in marks, small kana, ッ or ー.
-  std::optional<Misspelling> Find(std::u16string_view reading) const;
+  // With `progress`, the same answer, reusing what the last search over it learned.
+  std::optional<Misspelling> Find(std::u16string_view reading, Progress* progress = nullptr) const;
   bool IsInsideRight(std::u16string_view text, size_t start, size_t length) const;
 
   static std::u16string Shape(std::u16string_view katakana);
@@ -58,6 +72,10 @@ class MisspellingDictionary final {
   // Insertion order decides ties between equally long wrong spellings.
   std::vector<std::pair<std::u16string, std::u16string>> wrong_;
   U16Map<size_t> wrongIndex_;
+  // The distinct lengths of the wrong spellings, ascending: a reading is searched by looking
+  // up its substrings of these lengths.
+  std::vector<size_t> wrongLengths_;
+  size_t longestRight_ = 0;
   U16Set right_;
   std::vector<std::u16string> rightList_;
   U16Map<std::vector<std::u16string>> rightByShape_;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "core/dictionaries/DictionaryTestSupport.h"
 
 namespace vastrel {
@@ -100,6 +102,36 @@ TEST(MisspellingDictionaryTest, UnreadableUserFileIsAWarning) {
   auto warnings = log.Warnings();
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0].rfind("ユーザーの書き間違い辞書を読めませんでした: ", 0), 0u);
+}
+
+// A reading that grows, loses its last characters or changes its tail, as a composition's does
+// key by key: the search that reuses what it learned answers as a fresh search does.
+TEST(MisspellingDictionaryTest, SearchReusingItsProgressAnswersAsAFreshOne) {
+  auto d = MisspellingDictionary::Load(std::nullopt, FixturePackaged());
+  d.Add(u"スレッド", u"スレット");
+  d.AddRight(u"ブレスレッドマン");  // a correct word that holds a wrong one and a fuzzy match
+  d.AddRight(u"アイウエオカキクケコサシスセソタチツテトナニ");  // longer than any window
+  const std::u16string_view pieces[] = {u"ぶれすれっど", u"スレッド", u"しゅみれーしょん", u"ジャケト", u"ジャケット",
+                                        u"でーたべーす", u"デタベース", u"の", u"を", u"ん", u"ア",
+                                        u"ブレスレッドマン", u"こみにてぃー", u"コミニティ", u"ァイウエオカキクケコサシスセソタチツテトナニ"};
+  std::mt19937 random(7);
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+  for (int run = 0; run < 40; ++run) {
+    MisspellingDictionary::Progress progress;
+    std::u16string reading;
+    for (int step = 0; step < 120; ++step) {
+      const int roll = pick(10);
+      if (roll < 5) {
+        reading += pieces[pick(static_cast<int>(std::size(pieces)))];
+      } else if (roll < 8) {
+        reading.resize(reading.size() - std::min<size_t>(reading.size(), 1 + pick(3)));
+      } else if (!reading.empty()) {
+        reading.back() = u"アイシジャ"[pick(5)];
+      }
+      SCOPED_TRACE("run " + std::to_string(run) + ", step " + std::to_string(step));
+      ASSERT_EQ(d.Find(reading, &progress), d.Find(reading));
+    }
+  }
 }
 
 TEST(MisspellingDictionaryTest, RecordText) {
