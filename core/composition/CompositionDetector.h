@@ -304,6 +304,7 @@ class CompositionDetector final {
                                                   std::u16string_view whole) const;
   bool ShowsUnreadLetters(const Units& units, std::u16string_view pending, const Segments& segments,
                           DetectionLevel level, std::u16string_view whole) const;
+  bool NoRunReadsAsRomajiOnly(std::u16string_view whole) const;
   bool IsParticleSplitOfEnglishWord(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
   bool IsTermNoJapaneseReads(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
   bool IsTermWithNoJapaneseReading(std::u16string_view lower) const;

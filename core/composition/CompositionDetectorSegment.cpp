@@ -255,9 +255,14 @@ std::optional<Segments> CompositionDetector::UnknownWordThenJapanese(const Units
 bool CompositionDetector::ShowsUnreadLetters(const Units& units, std::u16string_view pending,
                                              const Segments& segments, DetectionLevel level,
                                              std::u16string_view whole) const {
-  if (level == DetectionLevel::Manual || whole.size() < 3 || !AllAsciiLetters(whole) ||
-      !AllLowerAscii(whole.substr(1)))
-    return false;
+  if (level == DetectionLevel::Manual || whole.size() < 3) return false;
+  // A word of letters, or a name of letters joined by "/", "-" or digits ("OS/2", "os-release").
+  const bool letters = AllAsciiLetters(whole) && AllLowerAscii(whole.substr(1));
+  const bool joined = AnyAsciiLetter(whole) && whole.find_first_of(u"/-0123456789") != std::u16string_view::npos &&
+                      std::all_of(whole.begin(), whole.end(), [](char16_t c) {
+                        return IsAsciiLetter(c) || IsAsciiDigit(c) || std::u16string_view(u"/-+.").find(c) != std::u16string_view::npos;
+                      });
+  if (!letters && !(joined && NoRunReadsAsRomajiOnly(whole))) return false;
   const bool japanese = std::any_of(segments.begin(), segments.end(), [](const auto& s) { return !s.IsEnglish; });
   if (!japanese) return false;
   const bool english = std::any_of(segments.begin(), segments.end(), [](const auto& s) { return s.IsEnglish; });
@@ -273,6 +278,23 @@ bool CompositionDetector::ShowsUnreadLetters(const Units& units, std::u16string_
   }
   if (!unread) return false;
   return Learned(AsciiLower(whole)) != false;
+}
+
+// Whether every run of letters of a joined name is English or no romaji ("os" and "release"
+// of "os-release"); a romaji word in it ("fairuichi0x100") makes it Japanese with a number.
+bool CompositionDetector::NoRunReadsAsRomajiOnly(std::u16string_view whole) const {
+  for (size_t i = 0; i < whole.size();) {
+    if (!IsAsciiLetter(whole[i])) {
+      ++i;
+      continue;
+    }
+    size_t j = i;
+    while (j < whole.size() && IsAsciiLetter(whole[j])) ++j;
+    const std::u16string lower = AsciiLower(whole.substr(i, j - i));
+    if (WordUpToN(lower) && !IsKnownEnglishWord(lower)) return false;
+    i = j;
+  }
+  return true;
 }
 
 // A known English word is not a particle glued to the rest of it: "Defaults" is no で +

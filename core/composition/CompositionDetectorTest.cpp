@@ -706,7 +706,7 @@ TEST(CompositionDetectorTest, InAnEnglishSentenceHyphensJoinWords) {
 TEST(CompositionDetectorSegment, FinishedWordsReadWholeOrStayAsTyped) {
   auto d = Fixture();
   d->SpellChecker = std::make_shared<FakeChecker>(
-      std::vector<std::u16string>{u"two", u"faults", u"defaults", u"genera", u"generator", u"slat", u"kit", u"setup"});
+      std::vector<std::u16string>{u"two", u"faults", u"defaults", u"genera", u"generator", u"slat", u"kit", u"setup", u"release"});
   d->IsCommonJapanese = [](std::u16string_view w) { return w == u"setu"; };
   const struct {
     const char16_t* Typed;
@@ -719,6 +719,11 @@ TEST(CompositionDetectorSegment, FinishedWordsReadWholeOrStayAsTyped) {
       {u"asxii", "E:asxii"},
       {u"Generator", "E:Generator"},
       {u"slattach", "E:slattach"},
+      // the same in a name joined by "/", "-" or digits whose parts are English or no romaji
+      {u"OS/2", "E:OS/2"},
+      {u"os-release", "E:os-release"},
+      {u"kore/sore", "J:これ/それ/kore/sore"},
+      {u"kore0x1", "J:これ0x1/kore0x1"},
       // a known English word is no particle plus a word
       {u"Defaults", "E:Defaults"},
       {u"Two", "E:Two"},
