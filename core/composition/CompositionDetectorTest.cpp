@@ -665,7 +665,7 @@ TEST(CompositionDetectorTest, LiteralWordsNoRomajiReadingFits) {
     size_t Length;
   } cases[] = {
       // options, with values
-      {u"-v", 2}, {u"--verbose", 9}, {u"-o=value", 8}, {u"--log-file=/tmp/x.log", 21},
+      {u"-v", 2}, {u"--verbose", 9}, {u"-o=value", 8}, {u"--log-file=/tmp/x.log", 21}, {u"+all", 4}, {u"+set,", 4},
       // calls and manual references, with the punctuation after them left out
       {u"open()", 6}, {u"getValue()", 10}, {u"mkdir(2)", 8}, {u"lsblk(8),", 8}, {u"foo-bar(1).", 10},
       // quoted, whole or at one end
@@ -674,6 +674,8 @@ TEST(CompositionDetectorTest, LiteralWordsNoRomajiReadingFits) {
       {u"$HOME", 5}, {u"${PATH}", 7}, {u"C-x", 3}, {u"M-x,", 3}, {u"Ctrl+Alt+F2", 11},
       // letters and digits whose letters are no romaji
       {u"ext4", 4}, {u"x86", 3}, {u"e2label", 7}, {u"W42:", 3}, {u"md5sum", 6},
+      // a listed term before its number
+      {u"image2", 6},
       // parts joined by hyphens, one of which is no romaji; ex commands; bracketed literals
       {u"carpet-index", 12}, {u"push-pkg.", 8}, {u"64-push", 7}, {u"pkg-kore", 8}, {u":wqall", 6},
       {u"(--dry-run)", 11}, {u"(hex", 4}, {u"(ls),", 4}, {u"NTFS).", 5}, {u"(UTF8)", 6},
