@@ -230,6 +230,9 @@ class CompositionDetector final {
   std::shared_ptr<const IWordChecker> SpellChecker;
   LanguageLookup Memory;
   WordTest IsCommonJapanese;
+  // Whether lower-case letters read as one Japanese word; the controller binds it to the
+  // romaji typo corrector's readings. Unset: every reading may be a word.
+  WordTest IsJapaneseWord;
   Switch UseScoredSegmentation;
   Switch UseJapanesePunctuationAfterEnglish;
   // Whether a lower-case span is a joined phrase of the English phrase table; the session
@@ -299,6 +302,12 @@ class CompositionDetector final {
   std::optional<Segments> UnknownWordThenJapanese(const Units& units, std::u16string_view pending,
                                                   const Segments& segments, DetectionLevel level,
                                                   std::u16string_view whole) const;
+  bool ShowsUnreadLetters(const Units& units, std::u16string_view pending, const Segments& segments,
+                          DetectionLevel level, std::u16string_view whole) const;
+  bool NoRunReadsAsRomajiOnly(std::u16string_view whole) const;
+  bool IsParticleSplitOfEnglishWord(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
+  bool IsTermNoJapaneseReads(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
+  bool IsTermWithNoJapaneseReading(std::u16string_view lower) const;
   Segments SegmentRest(const Context& c, std::u16string first, std::u16string_view rest);
   int DetectorEnd(const Context& c, int i, std::optional<bool> preceded, const Segments& segments,
                   int japaneseStart, const std::optional<std::u16string>& previous, bool scored) const;

@@ -62,12 +62,16 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
       AllAsciiLetters(whole) && AllLowerAscii(whole.substr(1))) {
     const std::u16string lower = AsciiLower(whole);
     const auto a = Word(lower);
-    // Unless the letters before it are a Japanese word ("watashik" is わたし and a key more).
+    // Unless the letters before it are a Japanese word ("watashik" is わたし and a key more)
+    // and the whole is no English word ("setup" is not せつ and a key more).
     const std::u16string_view head = std::u16string_view(lower).substr(0, lower.size() - 1);
     if (a->IsValid && a->Partial.size() == 1 && a->Partial != u"n" && Learned(lower) != false &&
-        !InJapaneseList(head) && !(IsCommonJapanese && IsCommonJapanese(head)))
+        ((!InJapaneseList(head) && !(IsCommonJapanese && IsCommonJapanese(head))) || IsKnownEnglishWord(lower)))
       return {English(whole)};
   }
+  if (final && ShowsUnreadLetters(units, pending, segments, level, whole)) return {English(whole)};
+  if (IsParticleSplitOfEnglishWord(segments, level, whole)) return {English(whole)};
+  if (final && IsTermNoJapaneseReads(segments, level, whole)) return {English(whole)};
   if (level == DetectionLevel::Manual || segments.front().IsEnglish) return segments;
   const std::u16string lowerWhole = AsciiLower(whole);
   if (auto v = Learned(lowerWhole); v && !*v) return segments;
@@ -244,6 +248,87 @@ std::optional<Segments> CompositionDetector::UnknownWordThenJapanese(const Units
   return std::nullopt;
 }
 
+// A finished word of letters that would show kana beside letters no romaji reads ("crypto" as
+// cry + pと, "ascii" as あsしい, "Generator" as Genera + とr) was no romaji at all; such a
+// rendering is never what was meant, so the word stays as typed. A romaji word with one key
+// too many at its end ("watashik") is left to the rule above.
+bool CompositionDetector::ShowsUnreadLetters(const Units& units, std::u16string_view pending,
+                                             const Segments& segments, DetectionLevel level,
+                                             std::u16string_view whole) const {
+  if (level == DetectionLevel::Manual || whole.size() < 3) return false;
+  // A word of letters, or a name of letters joined by "/", "-" or digits ("OS/2", "os-release").
+  const bool letters = AllAsciiLetters(whole) && AllLowerAscii(whole.substr(1));
+  const bool joined = AnyAsciiLetter(whole) && whole.find_first_of(u"/-0123456789") != std::u16string_view::npos &&
+                      std::all_of(whole.begin(), whole.end(), [](char16_t c) {
+                        return IsAsciiLetter(c) || IsAsciiDigit(c) || std::u16string_view(u"/-+.").find(c) != std::u16string_view::npos;
+                      });
+  if (!letters && !(joined && NoRunReadsAsRomajiOnly(whole))) return false;
+  const bool japanese = std::any_of(segments.begin(), segments.end(), [](const auto& s) { return !s.IsEnglish; });
+  if (!japanese) return false;
+  const bool english = std::any_of(segments.begin(), segments.end(), [](const auto& s) { return s.IsEnglish; });
+  bool unread = english && !segments.back().IsEnglish && !pending.empty() && AsciiLower(pending) != u"n";
+  // Letters no romaji reads inside a Japanese part; in an English part they are that word's.
+  size_t segmentEnd = 0, unitStart = 0;
+  auto segment = segments.begin();
+  const int n = static_cast<int>(units.size());
+  for (int k = 0; k < n && !unread && HasUnreadable(units, k, n); ++k) {
+    while (segment != segments.end() && segmentEnd + segment->Raw.size() <= unitStart) segmentEnd += (segment++)->Raw.size();
+    if (segment != segments.end() && !segment->IsEnglish && HasUnreadable(units, k, k + 1)) unread = true;
+    unitStart += units[static_cast<size_t>(k)].Raw.size();
+  }
+  if (!unread) return false;
+  return Learned(AsciiLower(whole)) != false;
+}
+
+// Whether every run of letters of a joined name is English or no romaji ("os" and "release"
+// of "os-release"); a romaji word in it ("fairuichi0x100") makes it Japanese with a number.
+bool CompositionDetector::NoRunReadsAsRomajiOnly(std::u16string_view whole) const {
+  for (size_t i = 0; i < whole.size();) {
+    if (!IsAsciiLetter(whole[i])) {
+      ++i;
+      continue;
+    }
+    size_t j = i;
+    while (j < whole.size() && IsAsciiLetter(whole[j])) ++j;
+    const std::u16string lower = AsciiLower(whole.substr(i, j - i));
+    if (WordUpToN(lower) && !IsKnownEnglishWord(lower)) return false;
+    i = j;
+  }
+  return true;
+}
+
+// A known English word is not a particle glued to the rest of it: "Defaults" is no で +
+// "faults", "Two" no "T" + を. A particle before or after an English word that is no word
+// together with it ("depush", "GitHubni") still splits.
+bool CompositionDetector::IsParticleSplitOfEnglishWord(const Segments& segments, DetectionLevel level,
+                                                       std::u16string_view whole) const {
+  if (level == DetectionLevel::Manual || segments.size() != 2 || segments[0].IsEnglish == segments[1].IsEnglish ||
+      !AllAsciiLetters(whole) || !AllLowerAscii(whole.substr(1)))
+    return false;
+  const std::u16string particle = AsciiLower((segments[0].IsEnglish ? segments[1] : segments[0]).Raw);
+  const auto& list = Particles();
+  if (std::find(list.begin(), list.end(), particle) == list.end()) return false;
+  const std::u16string lower = AsciiLower(whole);
+  return (IsKnownEnglishWord(lower) || (lower.size() == 3 && IsSpellWord(lower))) && Learned(lower) != false;
+}
+
+// A finished word that is a listed English word and whose romaji reading is no Japanese word
+// ("mode" as もで, "info" as いんふぉ) is the English word, wherever it stands. A reading that
+// is a word ("nice" as にせ) or a listed Japanese spelling keeps the decision of the rules.
+bool CompositionDetector::IsTermNoJapaneseReads(const Segments& segments, DetectionLevel level,
+                                                std::u16string_view whole) const {
+  if (level == DetectionLevel::Manual || whole.size() < 4 || !AllAsciiLetters(whole) ||
+      !AllLowerAscii(whole.substr(1)) ||
+      std::any_of(segments.begin(), segments.end(), [](const auto& s) { return s.IsEnglish; }))
+    return false;
+  return IsTermWithNoJapaneseReading(AsciiLower(whole));
+}
+
+bool CompositionDetector::IsTermWithNoJapaneseReading(std::u16string_view lower) const {
+  return IsJapaneseWord && lower.size() >= 4 && IsListedEnglishWord(lower) && !InJapaneseList(lower) &&
+         !IsJapaneseWord(lower) && Learned(lower) != false;
+}
+
 int CompositionDetector::DetectorEnd(const Context& c, int i, std::optional<bool> preceded, const Segments& segments,
                                      int japaneseStart, const std::optional<std::u16string>& previous,
                                      bool scored) const {
@@ -263,7 +348,10 @@ int CompositionDetector::DetectorEnd(const Context& c, int i, std::optional<bool
                                                        segments.back().IsEnglish && japaneseStart == i - 1);
     if (found(e = CommandEnd(units, i, c.pending, afterEnglishWord))) return e;
   }
-  if (IsAsciiSymbol(units[i]) && preceded == true) {
+  // A comma that opens the composition after English outside an English sentence was typed
+  // after a space ("ID ,"): English puts none there, so it is the Japanese comma.
+  const bool spacedComma = i == 0 && units[0].Raw == u"," && !c.englishSentence;
+  if (IsAsciiSymbol(units[i]) && preceded == true && !spacedComma) {
     bool allEnglish = true;
     for (const auto& s : segments)
       if (!s.IsEnglish && AnyAsciiLetter(s.Raw)) allEnglish = false;

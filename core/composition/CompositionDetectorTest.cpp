@@ -218,6 +218,54 @@ TEST(CompositionDetectorSegment, PunctuationAfterEnglish) {
   EXPECT_TRUE(d->KeepsPunctuationAfterEnglish(t.units, static_cast<int>(t.units.size()) - 1, u"", true));
 }
 
+// A listed English word whose romaji reading is no Japanese word is English once finished;
+// a reading that is a word, a listed Japanese spelling or an unfinished word keeps its kana.
+TEST(CompositionDetectorSegment, ListedWordWhoseReadingIsNoJapaneseWord) {
+  auto d = Fixture();
+  d->IsJapaneseWord = [](std::u16string_view lower) { return lower == u"same" || lower == u"made"; };
+  const struct {
+    const char16_t* Typed;
+    bool Final;
+    const char* Segments;
+  } cases[] = {
+      {u"mode", true, "E:mode"},
+      {u"image", true, "E:image"},
+      {u"same", true, "J:さめ/same"},
+      {u"sake", true, "J:さけ/sake"},
+      {u"mode", false, "J:もで/mode"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(SegmentText(*d, c.Typed, DetectionLevel::Balanced, false, c.Final), c.Segments) << ToUtf8(c.Typed);
+  EXPECT_EQ(SegmentText(*d, u"mode", DetectionLevel::Manual, false), "J:もで/mode");
+  // The same in brackets.
+  EXPECT_EQ(d->LiteralWordLength(u"(mode)"), 6u);
+  EXPECT_EQ(d->LiteralWordLength(u"(same)."), 0u);
+  d->IsJapaneseWord = nullptr;
+  EXPECT_EQ(SegmentText(*d, u"mode", DetectionLevel::Balanced, false), "J:もで/mode");
+}
+
+// A composition that opens with a comma after English text was typed after a space: outside
+// an English sentence that comma is Japanese; the comma ending a word stays ASCII.
+TEST(CompositionDetectorSegment, CommaOpeningACompositionAfterEnglish) {
+  auto d = Fixture();
+  const struct {
+    const char16_t* Typed;
+    bool Sentence;
+    const char* Segments;
+  } cases[] = {
+      {u",kore", false, "J:、これ/,kore"},
+      {u",", false, "J:、/,"},
+      {u",", true, "E:,"},
+      {u"push,", false, "E:push|E:,"},
+  };
+  for (const auto& c : cases) {
+    Typed t = Type(*d, c.Typed);
+    EXPECT_EQ(Show(d->Segment(t.units, t.pending, true, std::nullopt, DetectionLevel::Balanced, c.Sentence, false, true)),
+              c.Segments)
+        << ToUtf8(c.Typed) << " " << c.Sentence;
+  }
+}
+
 TEST(CompositionDetectorSegment, LongVowelMarkAfterAWord) {
   // After English a closing "-" is the long-vowel mark of a word that reads as romaji; a
   // word that does not read keeps it.
@@ -617,7 +665,7 @@ TEST(CompositionDetectorTest, LiteralWordsNoRomajiReadingFits) {
     size_t Length;
   } cases[] = {
       // options, with values
-      {u"-v", 2}, {u"--verbose", 9}, {u"-o=value", 8}, {u"--log-file=/tmp/x.log", 21},
+      {u"-v", 2}, {u"--verbose", 9}, {u"-o=value", 8}, {u"--log-file=/tmp/x.log", 21}, {u"+all", 4}, {u"+set,", 4},
       // calls and manual references, with the punctuation after them left out
       {u"open()", 6}, {u"getValue()", 10}, {u"mkdir(2)", 8}, {u"lsblk(8),", 8}, {u"foo-bar(1).", 10},
       // quoted, whole or at one end
@@ -626,6 +674,8 @@ TEST(CompositionDetectorTest, LiteralWordsNoRomajiReadingFits) {
       {u"$HOME", 5}, {u"${PATH}", 7}, {u"C-x", 3}, {u"M-x,", 3}, {u"Ctrl+Alt+F2", 11},
       // letters and digits whose letters are no romaji
       {u"ext4", 4}, {u"x86", 3}, {u"e2label", 7}, {u"W42:", 3}, {u"md5sum", 6},
+      // a listed term before its number
+      {u"image2", 6},
       // parts joined by hyphens, one of which is no romaji; ex commands; bracketed literals
       {u"carpet-index", 12}, {u"push-pkg.", 8}, {u"64-push", 7}, {u"pkg-kore", 8}, {u":wqall", 6},
       {u"(--dry-run)", 11}, {u"(hex", 4}, {u"(ls),", 4}, {u"NTFS).", 5}, {u"(UTF8)", 6},
@@ -651,6 +701,47 @@ TEST(CompositionDetectorTest, InAnEnglishSentenceHyphensJoinWords) {
     EXPECT_EQ(d->LiteralWordLength(c.Word), c.Alone) << ToUtf8(c.Word);
     EXPECT_EQ(d->LiteralWordLength(c.Word, true), c.InSentence) << ToUtf8(c.Word);
   }
+}
+
+// A finished word is never shown as kana beside letters no romaji reads, nor as a particle
+// split off a known English word; romaji words and real splits keep their reading.
+TEST(CompositionDetectorSegment, FinishedWordsReadWholeOrStayAsTyped) {
+  auto d = Fixture();
+  d->SpellChecker = std::make_shared<FakeChecker>(
+      std::vector<std::u16string>{u"two", u"faults", u"defaults", u"genera", u"generator", u"slat", u"kit", u"setup", u"release"});
+  d->IsCommonJapanese = [](std::u16string_view w) { return w == u"setu"; };
+  const struct {
+    const char16_t* Typed;
+    const char* Segments;
+  } cases[] = {
+      // kana beside letters no romaji reads
+      {u"carpto", "E:carpto"},
+      {u"filepwnam", "E:filepwnam"},
+      {u"kosre", "E:kosre"},
+      {u"asxii", "E:asxii"},
+      {u"Generator", "E:Generator"},
+      {u"slattach", "E:slattach"},
+      // the same in a name joined by "/", "-" or digits whose parts are English or no romaji
+      {u"OS/2", "E:OS/2"},
+      {u"os-release", "E:os-release"},
+      {u"kore/sore", "J:これ/それ/kore/sore"},
+      {u"kore0x1", "J:これ0x1/kore0x1"},
+      // a known English word is no particle plus a word
+      {u"Defaults", "E:Defaults"},
+      {u"Two", "E:Two"},
+      // what still reads or splits
+      {u"Xwo", "E:X|J:を/wo"},
+      {u"depush", "J:で/de|E:push"},
+      {u"kitnomo", "E:kit|J:のも/nomo"},
+      {u"watashik", "J:わたし/watashik"},
+      // one key more after a Japanese word, unless the whole is an English word
+      {u"setuk", "J:せつ/setuk"},
+      {u"setup", "E:setup"},
+      {u"kore", "J:これ/kore"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SegmentText(*d, c.Typed), c.Segments) << ToUtf8(c.Typed);
+  // Still being typed, the letters wait for the rest of the word.
+  EXPECT_EQ(SegmentText(*d, u"asxii", DetectionLevel::Balanced, std::nullopt, false).substr(0, 2), "J:");
 }
 
 }  // namespace

@@ -434,7 +434,8 @@ bool CompositionDetector::ParticleCanStart(int k, std::u16string_view pending) c
 }
 
 size_t CompositionDetector::LiteralWordLength(std::u16string_view word, bool inEnglishSentence) const {
-  static const Regex option(u"^--?[A-Za-z][A-Za-z0-9_=.,:/+-]*$");
+  // "+name" is an option too, as editors and package tools take it ("+all", "+set").
+  static const Regex option(u"^(?:--?|\\+)[A-Za-z][A-Za-z0-9_=.,:/+-]*$");
   static const Regex call(u"^[A-Za-z_][A-Za-z0-9_.+-]*\\(([0-9][A-Za-z]*)?\\)$");
   static const Regex quoted(u"^[\"'][!-~]+$|^[!-~]*[A-Za-z0-9)][\"']$");
   static const Regex variable(u"^\\$[A-Za-z_{(][!-~]*$");
@@ -467,6 +468,7 @@ size_t CompositionDetector::LiteralWordLength(std::u16string_view word, bool inE
     if (LiteralWordLength(inner, inEnglishSentence) == inner.size()) return n;
     if (!AllAsciiLetters(inner)) return 0;
     if (!AllLowerAscii(inner)) return n;
+    if (IsTermWithNoJapaneseReading(inner)) return n;
     return !WordUpToN(inner) && !FragmentUpToN(inner) ? n : 0;
   }
   if (hyphenated.IsMatch(core)) return HyphenatedLiteral(core, inEnglishSentence) ? n : 0;
@@ -485,6 +487,8 @@ size_t CompositionDetector::LiteralWordLength(std::u16string_view word, bool inE
     while (j < n && IsAsciiLetter(core[j])) ++j;
     const std::u16string_view run = core.substr(i, j - i);
     if (!AllLowerAscii(run) || !WordUpToN(run)) return n;
+    // A listed term before the number is its name ("sha256"), not a romaji word.
+    if (i == 0 && run.size() >= 3 && IsListedEnglishWord(run) && !InJapaneseList(run)) return n;
     if (i == 0 && run.size() >= 2) return 0;
     i = j;
   }

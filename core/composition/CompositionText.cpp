@@ -163,9 +163,11 @@ void CompositionText::Append(char16_t c) {
     }
   }
   Normalize(true);
+  // "_" and "@" make the letters before them part of a name or an address, not a romaji
+  // word that has ended: they are no place to repair a typo.
   if (IsAsciiDigit(c))
     SplitUnitAfterNumber(true);
-  else
+  else if (c != u'_' && c != u'@')
     FixTypos();
   // Both may hand letters back to the pending letters (a measurement unit split again);
   // they must be read before the symbol, or Raw would lose the typing order.

@@ -52,6 +52,8 @@ bool CompositionText::FixTypos() {
           if (lower.starts_with(w)) return true;
       }
       if (OverlapsFlip(from, from + Len(word))) return true;
+      // A word continuing an English sentence is English typed, not romaji mistyped.
+      if (PrecedingEnglishSentence && PrecedingEnglish == true && i == 0) return true;
       if (!IsLowerAsciiWord(word) || detector_.IsKnownEnglishWord(word)) return true;
       const int n = TypoCorrector->FirstUnreadable(word, true);
       if (n < 1 || englishAt(from + n)) return true;

@@ -495,6 +495,28 @@ TEST_F(CompositionTextEditTest, TypoIsFixedBeforeASymbol) {
   EXPECT_EQ(text->AllKana(true), u"わたし。");
 }
 
+// "_" and "@" join the letters before them into a name or an address, which is no romaji:
+// the letters are kept as typed, not repaired as if the word had ended there.
+TEST_F(CompositionTextEditTest, NoTypoFixBeforeANameJoiner) {
+  for (const char16_t* typed : {u"watshi_dir", u"watshi@example.org", u"watshi_"}) {
+    text->Clear();
+    Type(typed);
+    EXPECT_EQ(text->Raw(), typed) << ToUtf8(typed);
+  }
+}
+
+TEST_F(CompositionTextEditTest, NoTypoFixInAWordOfAnEnglishSentence) {
+  text->PrecedingEnglish = true;
+  text->PrecedingEnglishSentence = true;
+  Type(u"watshi.");
+  EXPECT_EQ(text->Raw(), u"watshi.");
+  // After English that is no sentence the repair stays.
+  text->Clear();
+  text->PrecedingEnglishSentence = false;
+  Type(u"watshi.");
+  EXPECT_EQ(text->Raw(), u"watashi.");
+}
+
 TEST_F(CompositionTextEditTest, TypoFixingCanBeSwitchedOff) {
   text->CorrectTypos = [] { return false; };
   Type(u"watshi");

@@ -32,6 +32,7 @@ const World& Built() {
     if (DictionarySource::EmbeddedBytes("readings.txt")) {
       w.corrector = std::make_shared<RomajiTypoCorrector>(RomajiTypoCorrector::Load(d.SharedRomaji()));
       d.IsCommonJapanese = [c = w.corrector](std::u16string_view s) { return c->IsCommonJapanese(s); };
+      d.IsJapaneseWord = [c = w.corrector](std::u16string_view s) { return c->IsOneWord(s); };
     }
     return w;
   }();
@@ -49,6 +50,8 @@ struct Case {
 void ExpectRenderings(std::initializer_list<Case> cases) {
   JudgeContext context;
   context.TechnicalTokens = true;
+  // As the session binds it: a commit is turned back to kana only when that kana is a word.
+  context.RomajiTypos = Built().corrector;
   for (const auto& c : cases)
     EXPECT_EQ(ToUtf8(WordJudge::JudgeLine(Packaged(), c.typed, context)), ToUtf8(c.expected)) << ToUtf8(c.typed);
 }
@@ -134,6 +137,36 @@ TEST(PackagedListBehaviour, ParticlesBetweenEnglishWordsStayJapanese) {
       {u"GitHubnipush", u"GitHubにpush"},
       // A listed command-line name before "de" and an English word.
       {u"wsldeshell", u"wslでshell"},
+  });
+}
+
+TEST(PackagedListBehaviour, TermsOfManualsAndDescriptionVerbs) {
+  // Terms of manuals and messages stay English where they read as romaji, and the verbs
+  // that open option descriptions keep their "to".
+  ExpectRenderings({
+      {u"Defaults to 5 seconds.", u"Defaults to 5 seconds."},
+      {u"Points to the cache file.", u"Points to the cache file."},
+      {u"Set the domainname of the host.", u"Set the domainname of the host."},
+      {u"Shows the colorization of the tree.", u"Shows the colorization of the tree."},
+      {u"kono git gui de", u"この git gui で"},
+      {u"my_errno wosanshou", u"my_errno をさんしょう"},
+      {u"Proto ha", u"Proto は"},
+      // A listed word whose reading is no word of the readings; Japanese words keep their kana.
+      {u"kono mode ni suru", u"この mode に する"},
+      {u"info wo miru", u"info を みる"},
+      {u"sake wo nomu", u"さけ を のむ"},
+      {u"mane wo suru", u"まね を する"},
+  });
+}
+
+TEST(PackagedListBehaviour, ParticleAfterTermsInsideJapanese) {
+  // One or two terms inside Japanese, a list of acronyms or options are no English
+  // sentence: the particle after them is Japanese; an English sentence keeps its words.
+  ExpectRenderings({
+      {u"korega GNU troff no bunsho", u"これが GNU troff の ぶんしょ"},
+      {u"ABCD, EFGH no settei", u"ABCD, EFGH の せってい"},
+      {u"-q --quiet SSH to VNC", u"-q --quiet SSH と VNC"},
+      {u"kore ha This is a pen", u"これ は This is a pen"},
   });
 }
 

@@ -198,6 +198,14 @@ bool RomajiTypoCorrector::IsCommonJapanese(std::u16string_view letters) const {
   return static_cast<double>(kana.size()) * 0.5 >= Segment(kana, -1).Cost;
 }
 
+bool RomajiTypoCorrector::IsOneWord(std::u16string_view letters) const {
+  auto a = romaji_->Analyze(ToLowerInvariant(letters), false, true);
+  if (!a->IsValid || (!a->Partial.empty() && a->Partial != u"n")) return false;
+  std::u16string kana = a->Kana();
+  if (a->Partial == u"n") kana += u"ん";
+  return IsWord(kana);
+}
+
 std::u16string RomajiTypoCorrector::KanaOf(std::u16string_view letters, bool final, size_t editAt, int* at) const {
   auto a = romaji_->Analyze(letters, false, true);
   std::u16string kana;

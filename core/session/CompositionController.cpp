@@ -84,6 +84,10 @@ CompositionController::CompositionController(CaptureGate& gate, CompositionDetec
     auto typos = _options.RomajiTypos;
     _detector.IsCommonJapanese = [typos](std::u16string_view letters) { return typos->IsCommonJapanese(letters); };
   }
+  if (_options.RomajiTypos && !_detector.IsJapaneseWord) {
+    auto typos = _options.RomajiTypos;
+    _detector.IsJapaneseWord = [typos](std::u16string_view letters) { return typos->IsOneWord(letters); };
+  }
 }
 
 KeyEvent CompositionController::Press(int vk, const KeyEvent& like) const {

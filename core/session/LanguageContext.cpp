@@ -72,6 +72,8 @@ bool IsShortContraction(std::u16string_view word) {
 // quotes that technical prose puts around them ("(see", "lsblk(8)", "\"name\"", "and/or").
 bool IsSentenceWord(std::u16string_view word) {
   constexpr std::u16string_view Allowed = u"!',-.:;?()\"/";
+  // A command-line option ("-v", "--shell") is no word of prose.
+  if (word.size() >= 2 && word[0] == u'-' && (word[1] == u'-' || IsAsciiLetter(word[1]))) return false;
   bool letter = false;
   for (char16_t c : word) {
     if (IsAsciiLetter(c)) {
@@ -81,6 +83,19 @@ bool IsSentenceWord(std::u16string_view word) {
     }
   }
   return letter;
+}
+
+// Two or more capitals and no small letter ("SSH", "RSDT,").
+bool IsAcronymWord(std::u16string_view word) {
+  while (!word.empty() && (word.back() == u',' || word.back() == u'.' || word.back() == u':')) word.remove_suffix(1);
+  size_t upper = 0;
+  for (char16_t c : word) {
+    if (IsAsciiUpper(c))
+      ++upper;
+    else if (!IsAsciiDigit(c))
+      return false;
+  }
+  return upper >= 2;
 }
 
 bool InTable(std::u16string_view word, std::span<const std::u16string_view> table) {
@@ -134,6 +149,10 @@ bool IsEnglishSentence(std::u16string_view text) {
     if (IsInterjection(word)) return true;
     return lineStart && IsShortContraction(words[0]);
   }
+  // A term or two inside Japanese text ("GNU nroff"), or a list of acronyms ("RSDP, XSDT"),
+  // is no sentence: a particle may follow it.
+  if (!lineStart && words.size() < 3) return false;
+  if (std::all_of(words.begin(), words.end(), IsAcronymWord)) return false;
   return std::all_of(words.begin(), words.end(), IsSentenceWord);
 }
 

@@ -77,6 +77,12 @@ TEST(LanguageContextTest, EnglishSentenceBeforeTheCaret) {
       {u"see mount(8) or ", true},  // brackets, quotes and slashes of technical prose
       {u"(as \"root\" and/or ", true},
       {u"it works! ", true},
+      {u"日本 GNU troff ", false},   // a term or two inside Japanese
+      {u"日本 see the file ", true},
+      {u"ABCD, EFGH ", false},       // a list of acronyms
+      {u"ABCD or EFGH ", true},
+      {u"-q --quiet SSH ", false},   // options are no words of prose
+      {u"non-Latin text ", true},
       {u" ", false},
       {u"", false},
   };

@@ -112,6 +112,7 @@ int main(int argc, char** argv) {
   if (vastrel::DictionarySource::EmbeddedBytes("readings.txt")) {
     corrector = std::make_shared<vastrel::RomajiTypoCorrector>(vastrel::RomajiTypoCorrector::Load(detector->SharedRomaji()));
     detector->IsCommonJapanese = [corrector](std::u16string_view s) { return corrector->IsCommonJapanese(s); };
+    detector->IsJapaneseWord = [corrector](std::u16string_view s) { return corrector->IsOneWord(s); };
     context.RomajiTypos = corrector;
   }
 
