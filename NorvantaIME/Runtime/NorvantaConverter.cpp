@@ -64,8 +64,6 @@ void routeEngineWarningsToSystemLog() {
 
 }  // namespace
 
-fs::path adapterDataDirectory(const std::optional<std::string>& fromCore) { return coreDataDirectory(fromCore); }
-
 std::vector<ClausePair> clausesOfCandidate(const Candidate& best, std::u16string_view reading) {
   std::vector<ClausePair> clauses;
   for (const auto& element : best.data) {
@@ -135,7 +133,7 @@ NorvantaConverter& sharedAdapter(bool warm) {
     if (!fs::is_directory(dictionary, ec)) platform::systemLog().write("辞書を開けませんでした: " + dictionary.string());
     setup.dictionary = std::make_shared<kanakanji::DicdataStore>(dictionary, false);
     const NativeCore& core = NativeCore::shared();
-    setup.dataDirectory = adapterDataDirectory(core.dataDirectory());
+    setup.dataDirectory = coreDataDirectory(core.dataDirectory());
     if (const auto version = platform::mainBundle().stringValue("CFBundleShortVersionString")) {
       setup.version = platform::utf8ToUtf16(*version);
     }

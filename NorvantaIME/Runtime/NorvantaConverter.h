@@ -110,10 +110,6 @@ class NorvantaConverter final : public ConversionService {
   std::shared_ptr<NorvantaConverter*> self_;
 };
 
-// The adapter's data folder: the core's answer; without one (no core library) the folder the core
-// would choose: VASTREL_DATA_DIR when set and non-empty, else the per-user "Norvanta" folder.
-std::filesystem::path adapterDataDirectory(const std::optional<std::string>& fromCore);
-
 // Clauses of the best candidate: each dictionary element is a clause, a short all-hiragana word
 // joins the clause before it; when the readings do not add up to `reading`, one whole clause.
 std::vector<ClausePair> clausesOfCandidate(const kanakanji::Candidate& best, std::u16string_view reading);

@@ -199,7 +199,7 @@ TEST(AdapterDataDirectoryTest, FollowsTheCoresRuleWhenTheCoreCannotSay) {
   const ScopedEnvironment xdg("XDG_DATA_HOME", "/xdg");
   for (const auto& c : cases) {
     const ScopedEnvironment chosen("VASTREL_DATA_DIR", c.chosen);
-    EXPECT_EQ(adapterDataDirectory(c.fromCore), c.expected) << (c.chosen ? c.chosen : "(unset)");
+    EXPECT_EQ(coreDataDirectory(c.fromCore), c.expected) << (c.chosen ? c.chosen : "(unset)");
   }
 }
 
