@@ -385,6 +385,26 @@ class CompositionDetector final {
   bool WordTestAt(std::vector<std::vector<int8_t>>& table, size_t offset, size_t m, std::u16string_view pending,
                   bool (CompositionDetector::*test)(std::u16string_view) const) const;
   int StableSpanEnd(const Context& c, int i, int top, std::optional<bool> preceded, int before);
+  // The rule-based search's step at a unit inside a run of lower-case letters, kept from one
+  // key to the next: the end it found (or -1) and the units it read, [0, Horizon). Steps whose
+  // rules read the last unit, the pending letters or the rest of the input are not kept. One
+  // slot per final flag and preceded-by-English value.
+  struct KeptStep {
+    int32_t Horizon = -1;  // -1: nothing kept
+    int32_t End = -1;
+  };
+  std::vector<std::array<KeptStep, 4>> keptSteps_;
+  DetectionLevel keptStepLevel_ = DetectionLevel::Balanced;
+  // Whether the step at unit i is one that can be kept: the rules before the generic search
+  // all pass over it without reading past a bounded window.
+  bool KeepableStep(const Context& c, int i) const;
+  KeptStep* KeptStepSlot(const Context& c, int i, bool preceded);
+  // The units the English-particle-English rule reads at unit i when it can be shown to find
+  // nothing there, or -1 when it may read the rest of the input.
+  int EnglishTailRuleHorizon(const Context& c, int i) const;
+  // The units the generic search and the crossing-word test read for a step at unit i that
+  // ended at `end`, or -1 when they read the last unit or the pending letters.
+  int GenericStepHorizon(const Context& c, int i, int end) const;
   bool LongerThanAnyWord(const Context& c, int i, int j) const;
 };
 

@@ -377,6 +377,7 @@ void CompositionDetector::BeginSpanMemo() {
     spanMemo_.clear();
     commonJapaneseMemo_.clear();
     summaries_.clear();
+    keptSteps_.clear();
     prefixTests_ = PrefixTests{};
     spanMemoValidity_ = now;
   }
@@ -447,6 +448,10 @@ void CompositionDetector::KeepStableSummaries(size_t stableUnits) {
   for (auto& s : summaries_)
     for (auto& top : s.Top)
       if (top >= static_cast<int32_t>(stableUnits)) top = -1;
+  if (keptSteps_.size() > stableUnits) keptSteps_.resize(stableUnits);
+  for (auto& slots : keptSteps_)
+    for (auto& step : slots)
+      if (step.Horizon > static_cast<int32_t>(stableUnits)) step.Horizon = -1;
 }
 
 int CompositionDetector::StableSpanEnd(const Context& c, int i, int top, std::optional<bool> preceded, int before) {
@@ -632,11 +637,27 @@ Segments CompositionDetector::FindSpans(const Units& units, std::u16string_view 
     const std::optional<bool> pre = preceded(i);
     const int before = beforeScore(i);
     int end = -1;
+    // A step inside a run of letters that read only units no key has changed since is taken
+    // as it was: the walk costs the same per unit however long the composition is.
+    KeptStep* kept = KeptStepSlot(c, i, pre == true);
+    if (kept && kept->Horizon >= 0) {
+      end = kept->End;
+      if (end <= i) {
+        ++i;
+        continue;
+      }
+      if (i > japaneseStart) segments.push_back(Japanese(units, japaneseStart, i, u""));
+      segments.push_back(English(std::u16string(RawView(i, end))));
+      japaneseStart = i = end;
+      continue;
+    }
     if (!kanaInput) {
       std::optional<std::u16string> previous =
           i == 0 ? precedingWord : PreviousWord(units, i, segments, japaneseStart);
       end = DetectorEnd(c, i, pre, segments, japaneseStart, previous, false);
     }
+    // Whether the step's decision stays valid while the units it read stay the same.
+    bool keepable = kept != nullptr && end < 0;
     if (end < 0) {
       // Longest first; spans longer than any word are refused unread. The ends that read
       // the last unit or the pending letters are asked afresh, the others kept by unit.
@@ -646,6 +667,7 @@ Segments CompositionDetector::FindSpans(const Units& units, std::u16string_view 
       if (top == n - 1) --top;
       if (end < 0) end = StableSpanEnd(c, i, top, pre, before);
     }
+    int horizon = keepable ? GenericStepHorizon(c, i, end) : -1;
     if (end > i && end < n && !kanaInput && !IsAsciiSymbol(units[i])) {
       // A later start that begins a longer English word crossing the end wins.
       const size_t L = RawView(i, end).size();
@@ -669,12 +691,18 @@ Segments CompositionDetector::FindSpans(const Units& units, std::u16string_view 
           int u = i;
           while (u < end && sum < p->size()) sum += units[u++].Raw.size();
           if (sum == p->size()) {
+            // Reads the rest of the input: asked afresh at every key.
+            horizon = -1;
             std::u16string rest(RawView(u, n));
             rest.append(pending);
             if (rest.size() >= 3 && IsKnownEnglishWord(rest)) end = -1;
           }
         }
       }
+    }
+    if (horizon >= 0) {
+      if (const int tail = EnglishTailRuleHorizon(c, i); tail >= 0 && tail <= n)
+        *kept = KeptStep{std::max(horizon, tail), end};
     }
     if (end <= i) {
       ++i;
@@ -688,6 +716,81 @@ Segments CompositionDetector::FindSpans(const Units& units, std::u16string_view 
     if (end == n) return segments;
   }
   return Tail(c, std::move(segments), japaneseStart, englishSentence ? 2 : Score(precedingEnglish));
+}
+
+bool CompositionDetector::KeepableStep(const Context& c, int i) const {
+  const Units& units = *c.units;
+  const int n = c.n();
+  if (!spanMemoOn_ || c.kanaInput || c.level == DetectionLevel::Manual || i < 1 || i + 2 > n) return false;
+  // After a letter, no rule that starts at a word, a space, a symbol, a dot or a digit applies.
+  if (!IsLetterUnit(units, i - 1) || !IsLowerAsciiWord(units[i].Raw)) return false;
+  // A lower-case start is a camel-case word only before a capital.
+  if (units[i].Raw.size() < 2 && IsLetterUnit(units, i + 1) && IsAsciiUpper(units[i + 1].Raw[0])) return false;
+  // The hyphenated-word and numeronym rules read to the end of the letter run, which the
+  // next key may move: what they need to find nothing is asked afresh.
+  const int e = preparedLetterRunEnd_[static_cast<size_t>(i)];
+  const bool hyphenAfter = e < n && units[e].Raw == u"-";
+  if (hyphenAfter && units[i - 1].Kana != units[i - 1].Raw) return false;
+  const bool digitAfter = e < n && units[e].Raw.size() == 1 && IsAsciiDigit(units[e].Raw[0]);
+  if (digitAfter && preparedRawOffsets_[e] - preparedRawOffsets_[i] <= 2) return false;
+  return true;
+}
+
+CompositionDetector::KeptStep* CompositionDetector::KeptStepSlot(const Context& c, int i, bool preceded) {
+  if (!KeepableStep(c, i)) return nullptr;
+  if (keptStepLevel_ != c.level) {
+    keptSteps_.clear();
+    keptStepLevel_ = c.level;
+  }
+  if (keptSteps_.size() < static_cast<size_t>(c.n())) keptSteps_.resize(static_cast<size_t>(c.n()));
+  return &keptSteps_[static_cast<size_t>(i)][(c.final ? 2 : 0) + (preceded ? 1 : 0)];
+}
+
+int CompositionDetector::EnglishTailRuleHorizon(const Context& c, int i) const {
+  const Units& units = *c.units;
+  const int n = c.n();
+  // A unit covered by a Japanese reading starts no English there; the test reads 8 units back
+  // and 9 on.
+  if (CoveredByJapaneseWord(units, i)) return i + 9 <= n ? i + 9 : -1;
+  // The rule grows a head from unit i while it begins an English word; it reads on past the
+  // head only where a listed word is followed by a particle.
+  static const size_t longestParticle = [] {
+    size_t m = 0;
+    for (const auto& p : Particles()) m = std::max(m, p.size());
+    return m;
+  }();
+  const std::u16string_view raw = preparedRaw_;
+  int horizon = i + 1;
+  std::u16string head;
+  for (int k = i + 1; k < n; ++k) {
+    head.append(AsciiLower(RawView(k - 1, k)));
+    const size_t L = head.size();
+    if (L >= 2 && !english_->Words().HasPrefix(head) && !proper_->HasPrefix(head)) return std::max(horizon, k);
+    if (L >= 3 && IsListedEnglishWord(head) && !JapanesePrefix(head) && !CommonJapanese(head)) {
+      const auto at = static_cast<size_t>(preparedRawOffsets_[k]);
+      if (at + longestParticle > raw.size()) return -1;
+      const std::u16string next = AsciiLower(raw.substr(at, longestParticle));
+      for (const auto& p : Particles())
+        if (std::u16string_view(next).starts_with(p)) return -1;
+      // The letters read for the particle end inside the unit found here.
+      const auto past = std::lower_bound(preparedRawOffsets_.begin(), preparedRawOffsets_.end(),
+                                         static_cast<int32_t>(at + longestParticle));
+      horizon = std::max(horizon, static_cast<int>(past - preparedRawOffsets_.begin()));
+    }
+  }
+  return -1;
+}
+
+int CompositionDetector::GenericStepHorizon(const Context& c, int i, int end) const {
+  const int n = c.n();
+  // The longest span from unit i is refused unread while a unit past the word-sized ones is
+  // there; the search reads the units up to that one.
+  int horizon = LastWordSizedEnd(i) + 2;
+  if (end > i && end < n) {
+    // A longer word crossing the end is looked up from every unit inside the span.
+    horizon = std::max(horizon, LastWordSizedEnd(end - 1) + 2);
+  }
+  return horizon <= n ? horizon : -1;
 }
 
 Segments CompositionDetector::MergeJapanese(const Segments& segments) {

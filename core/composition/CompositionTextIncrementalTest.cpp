@@ -184,6 +184,106 @@ TEST_F(CompositionTextIncremental, EveryKeySegmentsAsAFreshComputationDoes) {
   }
 }
 
+// Compositions longer than several words, mostly one run of letters: the steps of the span
+// search inside the run are taken from the last key, so every change that can reach them is
+// typed: bursts of Backspace that take back several units at once, a capital, a hyphen or a
+// digit right after a long run, flips, and a word taught half-way.
+TEST_F(CompositionTextIncremental, EveryKeyOfALongCompositionSegmentsAsAFreshComputationDoes) {
+  static const std::u16string_view runs[] = {
+      u"kyouhaiitenkidesunesoudesune", u"thequickbrownfoxjumpsoverthelazydog", u"githubnipushshitafilewokakunin",
+      u"ktkrwwsgbnpqzxvdrfg",          u"reviewwoonegaishimasu",               u"thecatnotablewomiru"};
+  static const std::u16string_view others = u"-0123456789A.Z ";
+  for (uint32_t seed = 1; seed <= 8; ++seed) {
+    std::mt19937 random(seed);
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    const auto level = seed % 3 == 0 ? DetectionLevel::Aggressive : DetectionLevel::Balanced;
+    for (Pair* p : {&kept, &fresh}) {
+      p->text->Clear();
+      p->text->Mode = DisplayMode::Auto;
+      p->text->Level = [level] { return level; };
+      p->text->PrecedingEnglish = std::nullopt;
+      p->text->FollowingEnglish = std::nullopt;
+      p->text->PrecedingEnglishSentence = false;
+      p->text->PrecedingWord = std::nullopt;
+    }
+    std::u16string_view run = runs[pick(static_cast<int>(std::size(runs)))];
+    size_t at = 0;
+    std::u16string typed;
+    const int length = 160 + pick(60);
+    for (int k = 0; k < length; ++k) {
+      std::u16string keys;
+      const int roll = pick(100);
+      if (roll < 88) {
+        if (at >= run.size()) {
+          run = runs[pick(static_cast<int>(std::size(runs)))];
+          at = 0;
+        }
+        keys += run[at++];
+      } else if (roll < 92) {
+        keys += others[pick(static_cast<int>(others.size()))];
+      } else if (roll < 98) {
+        keys.append(static_cast<size_t>(1 + pick(5)), u'\b');
+      } else {
+        keys += u'\x01';
+      }
+      if (k == length / 2 && seed % 2 == 0) {
+        memory.learned[u"thecat"] = true;
+        memory.learned[u"desune"] = false;
+        ++memory.version;
+      }
+      for (char16_t key : keys) {
+        typed += key == u'\b' ? u'<' : key == u'\x01' ? u'^' : key;
+        Press(*kept.text, key);
+        Press(*fresh.text, key);
+      }
+      SCOPED_TRACE("seed " + std::to_string(seed) + ", typed \"" + ToUtf8(typed) + "\"");
+      ASSERT_EQ(Describe(kept.text->Segments(false)), Describe(fresh.text->Segments(false)));
+      ASSERT_EQ(Describe(kept.text->Segments(true)), Describe(fresh.text->Segments(true)));
+    }
+    memory.learned.clear();
+    ++memory.version;
+  }
+}
+
+// The detector alone over long unit sequences changed anywhere: a letter appended or taken
+// back, a unit in the middle replaced, the first units replaced. What it kept from the last
+// call must give what a detector that keeps nothing gives.
+TEST_F(CompositionTextIncremental, ADetectorKeepingItsStepsAnswersAsAFreshOneAfterEditsAnywhere) {
+  static const std::u16string_view text =
+      u"kyouhaiitenkidesunethequickbrownfoxjumpsoverthelazydoggithubnipushshitafilewokakuninshitekara"
+      u"reviewwoonegaishimasuktkrwwsgbnpqzxthecatnotablewomirunanntokanaruyo";
+  static const std::u16string_view letters = u"aiueokstnhmrwgzdbpyAK-3 ";
+  for (uint32_t seed = 1; seed <= 6; ++seed) {
+    std::mt19937 random(seed);
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    std::u16string typed(text.substr(static_cast<size_t>(pick(20))));
+    for (int step = 0; step < 120; ++step) {
+      const int roll = pick(100);
+      if (roll < 50) {
+        typed += letters[pick(static_cast<int>(letters.size()))];
+      } else if (roll < 70) {
+        if (!typed.empty()) typed.pop_back();
+      } else if (roll < 90) {
+        typed[static_cast<size_t>(pick(static_cast<int>(typed.size())))] = letters[pick(static_cast<int>(letters.size()))];
+      } else {
+        typed.insert(0, 1, letters[pick(static_cast<int>(letters.size()))]);
+      }
+      Units units;
+      std::u16string pending;
+      kept.detector->TypeText(typed, units, pending);
+      for (const bool final : {false, true}) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", step " + std::to_string(step) + ", \"" + ToUtf8(typed) +
+                     "\", final " + std::to_string(final));
+        const auto a = kept.detector->Segment(units, pending, std::nullopt, std::nullopt, DetectionLevel::Balanced,
+                                              false, false, final);
+        const auto b = fresh.detector->Segment(units, pending, std::nullopt, std::nullopt, DetectionLevel::Balanced,
+                                               false, false, final);
+        ASSERT_EQ(Describe(a), Describe(b));
+      }
+    }
+  }
+}
+
 // Readings that hold misspellings, typed letter by letter with Backspace now and then: the
 // search that reuses the last key's findings finds what a fresh search finds, also when a
 // window it had cleared grows into a match or loses one.
