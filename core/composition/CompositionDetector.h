@@ -375,7 +375,8 @@ class CompositionDetector final {
     std::vector<std::vector<int8_t>> LongFrom;
   };
   mutable PrefixTests prefixTests_;
-  bool PrefixTest(std::vector<int8_t>& cache, size_t i, size_t stableUpTo, const std::function<bool()>& test) const;
+  template <typename Test>
+  bool PrefixTest(std::vector<int8_t>& cache, size_t i, size_t stableUpTo, const Test& test) const;
   bool KnownPrefix(std::u16string_view whole, size_t i) const;
   bool WordUpToNPrefix(std::u16string_view whole, size_t i) const;
   // IsKnownEnglishWord of the m letters from `offset` of the prepared units' letters followed
@@ -402,6 +403,7 @@ class CompositionDetector final {
   // The units the English-particle-English rule reads at unit i when it can be shown to find
   // nothing there, or -1 when it may read the rest of the input.
   int EnglishTailRuleHorizon(const Context& c, int i) const;
+  static size_t LongestParticle();
   // The units the generic search and the crossing-word test read for a step at unit i that
   // ended at `end`, or -1 when they read the last unit or the pending letters.
   int GenericStepHorizon(const Context& c, int i, int end) const;

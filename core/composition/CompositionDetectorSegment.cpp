@@ -238,11 +238,16 @@ std::optional<Segments> CompositionDetector::UnknownWordThenJapanese(const Units
     };
     if (!(prepared ? PrefixTest(prefixTests_.UnknownHead, static_cast<size_t>(k), units.size(), headFits) : headFits()))
       continue;
-    std::u16string rest = AsciiLower(Raw(units, k, n)) + AsciiLower(pending);
+    // The particle is looked for in the first letters; the whole rest is built only after one.
+    std::u16string lead;
+    for (int u = k; u < n && lead.size() < LongestParticle(); ++u) lead += AsciiLower(units[u].Raw);
+    if (lead.size() < LongestParticle()) lead += AsciiLower(pending);
     bool particle = false;
     for (const auto& p : Particles())
-      if (rest.starts_with(p)) particle = true;
-    if (!particle || !WordUpToN(rest)) continue;
+      if (lead.starts_with(p)) particle = true;
+    if (!particle) continue;
+    std::u16string rest = AsciiLower(Raw(units, k, n)) + AsciiLower(pending);
+    if (!WordUpToN(rest)) continue;
     return Segments{English(Raw(units, 0, k)), Japanese(units, k, n, pending)};
   }
   return std::nullopt;
@@ -391,8 +396,8 @@ void CompositionDetector::BeginSpanMemo() {
   }
 }
 
-bool CompositionDetector::PrefixTest(std::vector<int8_t>& cache, size_t i, size_t stableUpTo,
-                                     const std::function<bool()>& test) const {
+template <typename Test>
+bool CompositionDetector::PrefixTest(std::vector<int8_t>& cache, size_t i, size_t stableUpTo, const Test& test) const {
   // Only a prefix of the prepared units' letters can be kept: the pending letters change.
   if (!spanMemoOn_ || i > stableUpTo) return test();
   if (cache.size() <= i) cache.resize(i + 1, -1);
@@ -718,6 +723,15 @@ Segments CompositionDetector::FindSpans(const Units& units, std::u16string_view 
   return Tail(c, std::move(segments), japaneseStart, englishSentence ? 2 : Score(precedingEnglish));
 }
 
+size_t CompositionDetector::LongestParticle() {
+  static const size_t longest = [] {
+    size_t m = 0;
+    for (const auto& p : Particles()) m = std::max(m, p.size());
+    return m;
+  }();
+  return longest;
+}
+
 bool CompositionDetector::KeepableStep(const Context& c, int i) const {
   const Units& units = *c.units;
   const int n = c.n();
@@ -754,11 +768,7 @@ int CompositionDetector::EnglishTailRuleHorizon(const Context& c, int i) const {
   if (CoveredByJapaneseWord(units, i)) return i + 9 <= n ? i + 9 : -1;
   // The rule grows a head from unit i while it begins an English word; it reads on past the
   // head only where a listed word is followed by a particle.
-  static const size_t longestParticle = [] {
-    size_t m = 0;
-    for (const auto& p : Particles()) m = std::max(m, p.size());
-    return m;
-  }();
+  const size_t longestParticle = LongestParticle();
   const std::u16string_view raw = preparedRaw_;
   int horizon = i + 1;
   std::u16string head;

@@ -253,6 +253,30 @@ TEST_F(CompositionTextIncremental, ADetectorKeepingItsStepsAnswersAsAFreshOneAft
       u"kyouhaiitenkidesunethequickbrownfoxjumpsoverthelazydoggithubnipushshitafilewokakuninshitekara"
       u"reviewwoonegaishimasuktkrwwsgbnpqzxthecatnotablewomirunanntokanaruyo";
   static const std::u16string_view letters = u"aiueokstnhmrwgzdbpyAK-3 ";
+  auto same = [&](const std::u16string& typed, const std::string& where) {
+    Units units;
+    std::u16string pending;
+    kept.detector->TypeText(typed, units, pending);
+    for (const bool final : {false, true}) {
+      SCOPED_TRACE(where + ", \"" + ToUtf8(typed) + "\", final " + std::to_string(final));
+      const auto a = kept.detector->Segment(units, pending, std::nullopt, std::nullopt, DetectionLevel::Balanced,
+                                            false, false, final);
+      const auto b = fresh.detector->Segment(units, pending, std::nullopt, std::nullopt, DetectionLevel::Balanced,
+                                             false, false, final);
+      ASSERT_EQ(Describe(a), Describe(b));
+    }
+  };
+  // An English word and a particle before a long rest: whether the rest is all letters decides
+  // the word far back ("name" in "watashihanamega..." is English only then), so a symbol typed
+  // at the end and taken back again must reach it.
+  static const std::u16string_view consonants = u"ktkrwwsgbnpqzxvdrfgtcvbnmlkjhgfdsqwrtpzxcvbnmpkhjktkrwwsgbn";
+  for (const std::u16string_view head : {u"watashihanamega", u"kyouhacatno", u"korehaimagewo", u"sorehadatede"}) {
+    std::u16string typed = std::u16string(head) + std::u16string(consonants);
+    for (const std::u16string_view end : {u"-", u"", u"a", u"", u"3", u"", u" ", u""}) {
+      same(typed + std::u16string(end), "a word before a particle");
+      if (HasFatalFailure()) return;
+    }
+  }
   for (uint32_t seed = 1; seed <= 6; ++seed) {
     std::mt19937 random(seed);
     auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
@@ -268,18 +292,8 @@ TEST_F(CompositionTextIncremental, ADetectorKeepingItsStepsAnswersAsAFreshOneAft
       } else {
         typed.insert(0, 1, letters[pick(static_cast<int>(letters.size()))]);
       }
-      Units units;
-      std::u16string pending;
-      kept.detector->TypeText(typed, units, pending);
-      for (const bool final : {false, true}) {
-        SCOPED_TRACE("seed " + std::to_string(seed) + ", step " + std::to_string(step) + ", \"" + ToUtf8(typed) +
-                     "\", final " + std::to_string(final));
-        const auto a = kept.detector->Segment(units, pending, std::nullopt, std::nullopt, DetectionLevel::Balanced,
-                                              false, false, final);
-        const auto b = fresh.detector->Segment(units, pending, std::nullopt, std::nullopt, DetectionLevel::Balanced,
-                                               false, false, final);
-        ASSERT_EQ(Describe(a), Describe(b));
-      }
+      same(typed, "seed " + std::to_string(seed) + ", step " + std::to_string(step));
+      if (HasFatalFailure()) return;
     }
   }
 }
