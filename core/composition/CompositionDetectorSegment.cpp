@@ -736,6 +736,9 @@ bool CompositionDetector::KeepableStep(const Context& c, int i) const {
   const Units& units = *c.units;
   const int n = c.n();
   if (!spanMemoOn_ || c.kanaInput || c.level == DetectionLevel::Manual || i < 1 || i + 2 > n) return false;
+  // Only a step whose word-sized window ends before the last unit can be kept; in a
+  // composition shorter than a word none is, and none is asked for.
+  if (preparedRawOffsets_[i] + static_cast<int32_t>(WordLimit()) >= preparedRawOffsets_[n - 1]) return false;
   // After a letter, no rule that starts at a word, a space, a symbol, a dot or a digit applies.
   if (!IsLetterUnit(units, i - 1) || !IsLowerAsciiWord(units[i].Raw)) return false;
   // A lower-case start is a camel-case word only before a capital.
