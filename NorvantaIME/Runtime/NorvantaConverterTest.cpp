@@ -151,6 +151,37 @@ TEST_F(NorvantaConverterTest, ADamagedLearningFileIsKeptAndReportedInTheSystemLo
   })) << lines.size() << " lines";
 }
 
+// A save that fails says why in the system log, once per failure and without the learnt words, and
+// the words wait for the next flush instead of being dropped.
+TEST_F(NorvantaConverterTest, AFailedSaveIsLoggedAndTriedAgainAtTheNextFlush) {
+  platform::FakeSystemLog log;
+  platform::setSystemLogForTesting(&log);
+  const auto before = converter->topCandidates(u"つとめる");
+  ASSERT_GE(before.size(), 2u);
+  converter->learn({{u"つとめる", before[1]}});
+  const fs::path memory = converter->learningFolder();
+  fs::remove_all(memory);
+  testing::writeFile(memory, "a file where the learning folder belongs");
+  converter->flushLearning();
+  EXPECT_TRUE(converter->learningDirty());
+  converter->flushLearning();
+  fs::remove(memory);
+  fs::create_directory(memory);
+  converter->flushLearning();
+  platform::setSystemLogForTesting(nullptr);
+  EXPECT_FALSE(converter->learningDirty());
+  EXPECT_TRUE(fs::exists(memory / "memory.memorymetadata"));
+
+  const std::string lead = "Norvanta: 学習データを保存できませんでした: ";
+  int failures = 0;
+  for (const auto& line : log.lines()) {
+    if (line.starts_with(lead)) ++failures;
+    EXPECT_EQ(line.find("learning memory not saved"), std::string::npos) << line;
+    EXPECT_EQ(line.find(platform::utf16ToUtf8(before[1])), std::string::npos) << line;
+  }
+  EXPECT_EQ(failures, 2);
+}
+
 // The engine's English candidates take their completions from the platform's spell checker.
 TEST_F(NorvantaConverterTest, EnglishCandidatesCompleteThroughThePlatformSpellChecker) {
   platform::FakeSpellChecker fake({"program", "progress", "tokyo"});
