@@ -555,9 +555,7 @@ Candidate KanaKanjiConverter::firstClauseCandidate(const CandidateData& data) {
 }
 
 bool KanaKanjiConverter::readingMatchesInput(const Candidate& candidate, std::u16string_view convertTarget) {
-  std::u16string ruby;
-  for (const auto& e : candidate.data) ruby += e.ruby;
-  return ruby == toKatakana(convertTarget);
+  return joinedRubies(candidate.data) == toKatakana(convertTarget);
 }
 
 ConversionResult KanaKanjiConverter::requestCandidates(const ComposingText& inputData,
