@@ -130,8 +130,9 @@ Candidate candidateOf(std::u16string text, std::vector<std::pair<std::u16string,
 }
 
 // A damaged learning file in "pembrix" is kept aside before the next save replaces it, and the
-// engine says so in the system log.
-TEST_F(NorvantaConverterTest, ADamagedLearningFileIsKeptAndReportedInTheSystemLog) {
+// engine says so in the system log. The copy holds learnt words too: a reset takes it with them,
+// and leaves the folder's other files.
+TEST_F(NorvantaConverterTest, ADamagedLearningFileIsKeptReportedAndGoneWithAReset) {
   platform::FakeSystemLog log;
   platform::setSystemLogForTesting(&log);
   const auto before = converter->topCandidates(u"つとめる");
@@ -149,6 +150,12 @@ TEST_F(NorvantaConverterTest, ADamagedLearningFileIsKeptAndReportedInTheSystemLo
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
     return line.starts_with("Norvanta: Warning: ") && line.find("memory.memorymetadata.broken") != std::string::npos;
   })) << lines.size() << " lines";
+
+  testing::writeFile(converter->learningFolder() / "user.louds", "a user dictionary");
+  converter->resetLearning();
+  EXPECT_FALSE(fs::exists(converter->learningFolder() / "memory.memorymetadata.broken"));
+  EXPECT_FALSE(fs::exists(metadata));
+  EXPECT_EQ(testing::readFile(converter->learningFolder() / "user.louds"), "a user dictionary");
 }
 
 // A save that fails says why in the system log, once per failure and without the learnt words, and
