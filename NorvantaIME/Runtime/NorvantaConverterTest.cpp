@@ -43,6 +43,15 @@ class NorvantaConverterTest : public ::testing::Test {
     converter = std::make_unique<NorvantaConverter>(std::move(setup));
   }
 
+  // Learns the second candidate of `reading` (a choice the learning moves to the front) and answers
+  // it; none when the reading has fewer candidates.
+  std::optional<std::u16string> learnSecondCandidate(std::u16string_view reading) {
+    const auto before = converter->topCandidates(reading);
+    if (before.size() < 2) return std::nullopt;
+    converter->learn({{std::u16string(reading), before[1]}});
+    return before[1];
+  }
+
   bool contains(const std::vector<std::u16string>& list, std::u16string_view text) {
     return std::find(list.begin(), list.end(), text) != list.end();
   }
@@ -135,9 +144,7 @@ Candidate candidateOf(std::u16string text, std::vector<std::pair<std::u16string,
 TEST_F(NorvantaConverterTest, ADamagedLearningFileIsKeptReportedAndGoneWithAReset) {
   platform::FakeSystemLog log;
   platform::setSystemLogForTesting(&log);
-  const auto before = converter->topCandidates(u"つとめる");
-  ASSERT_GE(before.size(), 2u);
-  converter->learn({{u"つとめる", before[1]}});
+  ASSERT_TRUE(learnSecondCandidate(u"つとめる"));
   converter->flushLearning();
   const fs::path metadata = converter->learningFolder() / "memory.memorymetadata";
   ASSERT_TRUE(fs::exists(metadata));
@@ -163,9 +170,8 @@ TEST_F(NorvantaConverterTest, ADamagedLearningFileIsKeptReportedAndGoneWithARese
 TEST_F(NorvantaConverterTest, AFailedSaveIsLoggedAndTriedAgainAtTheNextFlush) {
   platform::FakeSystemLog log;
   platform::setSystemLogForTesting(&log);
-  const auto before = converter->topCandidates(u"つとめる");
-  ASSERT_GE(before.size(), 2u);
-  converter->learn({{u"つとめる", before[1]}});
+  const auto learnt = learnSecondCandidate(u"つとめる");
+  ASSERT_TRUE(learnt);
   const fs::path memory = converter->learningFolder();
   fs::remove_all(memory);
   testing::writeFile(memory, "a file where the learning folder belongs");
@@ -184,7 +190,7 @@ TEST_F(NorvantaConverterTest, AFailedSaveIsLoggedAndTriedAgainAtTheNextFlush) {
   for (const auto& line : log.lines()) {
     if (line.starts_with(lead)) ++failures;
     EXPECT_EQ(line.find("learning memory not saved"), std::string::npos) << line;
-    EXPECT_EQ(line.find(platform::utf16ToUtf8(before[1])), std::string::npos) << line;
+    EXPECT_EQ(line.find(platform::utf16ToUtf8(*learnt)), std::string::npos) << line;
   }
   EXPECT_EQ(failures, 2);
 }
