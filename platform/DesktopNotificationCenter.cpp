@@ -30,40 +30,27 @@ void onNoticeAction(NotifyNotification*, char*, gpointer data) {
 // The notice stays referenced until the desktop says it is gone, so its click still arrives.
 void onNoticeClosed(NotifyNotification* notice, gpointer) { g_object_unref(notice); }
 
-gboolean quitLoop(gpointer loop) {
-  g_main_loop_quit(static_cast<GMainLoop*>(loop));
-  return G_SOURCE_REMOVE;
-}
-
 }  // namespace
 
 DesktopNotificationCenter::DesktopNotificationCenter(std::string applicationName, SystemLog& log)
     : applicationName_(std::move(applicationName)), log_(log) {
-  context_ = g_main_context_new();
-  loop_ = g_main_loop_new(context_, FALSE);
-  thread_ = std::thread([this] {
-    g_main_context_push_thread_default(context_);
+  loop_ = std::make_unique<GLibLoopThread>([this](GLibLoopThread& loop) {
     if (!notify_is_initted()) notify_init(applicationName_.c_str());
-    g_main_loop_run(loop_);
+    loop.serve();
     // Lets go of the bus connection, so the process leaves nothing behind on the bus.
     if (notify_is_initted()) notify_uninit();
-    g_main_context_pop_thread_default(context_);
   });
 }
 
-DesktopNotificationCenter::~DesktopNotificationCenter() {
-  g_main_context_invoke(context_, quitLoop, loop_);
-  if (thread_.joinable()) thread_.join();
-  g_main_loop_unref(loop_);
-  g_main_context_unref(context_);
-}
+// The thread goes before the members its notices use.
+DesktopNotificationCenter::~DesktopNotificationCenter() { loop_.reset(); }
 
 void DesktopNotificationCenter::requestAuthorization(AuthorizationHandler done) {
   if (done) done(NotificationAuthorization::authorized);
 }
 
 void DesktopNotificationCenter::add(const NotificationRequest& request) {
-  g_main_context_invoke_full(context_, G_PRIORITY_DEFAULT, runShowJob, new ShowJob{this, request}, deleteShowJob);
+  g_main_context_invoke_full(loop_->context(), G_PRIORITY_DEFAULT, runShowJob, new ShowJob{this, request}, deleteShowJob);
 }
 
 void DesktopNotificationCenter::setDelegate(UserNotificationDelegate* delegate) {

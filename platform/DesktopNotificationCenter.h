@@ -4,15 +4,13 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
+#include "platform/GLibLoopThread.h"
 #include "platform/SystemLog.h"
 #include "platform/UserNotificationCenter.h"
-
-typedef struct _GMainContext GMainContext;
-typedef struct _GMainLoop GMainLoop;
 
 namespace platform {
 
@@ -38,9 +36,7 @@ class DesktopNotificationCenter final : public UserNotificationCenter {
  private:
   std::string applicationName_;
   SystemLog& log_;
-  GMainContext* context_ = nullptr;
-  GMainLoop* loop_ = nullptr;
-  std::thread thread_;
+  std::unique_ptr<GLibLoopThread> loop_;
   std::mutex mutex_;
   UserNotificationDelegate* delegate_ = nullptr;
 };

@@ -9,9 +9,9 @@
 #include <map>
 #include <mutex>
 #include <set>
-#include <thread>
 #include <vector>
 
+#include "platform/GLibLoopThread.h"
 #include "platform/IBusMapping.h"
 #include "platform/SecureInput.h"
 #include "platform/Utf.h"
@@ -93,9 +93,7 @@ struct IBusInputMethodServer::Impl {
   Options options;
   std::weak_ptr<Impl> self;
 
-  std::thread thread;
-  GMainContext* context = nullptr;
-  GMainLoop* loop = nullptr;
+  std::unique_ptr<GLibLoopThread> loop;
   IBusBus* bus = nullptr;
   IBusFactory* ibusFactory = nullptr;
   unsigned nextEngine = 1;
@@ -683,10 +681,7 @@ std::unique_ptr<IBusInputMethodServer> IBusInputMethodServer::start(const std::s
   // main queue runs in; the thread says whether the bus answered before it settles into its loop.
   std::promise<std::string> started;
   auto result = started.get_future();
-  impl->context = g_main_context_new();
-  impl->loop = g_main_loop_new(impl->context, FALSE);
-  impl->thread = std::thread([raw = impl.get(), &started] {
-    g_main_context_push_thread_default(raw->context);
+  impl->loop = std::make_unique<GLibLoopThread>([raw = impl.get(), &started](GLibLoopThread& loop) {
     ibus_init();
     raw->bus = ibus_bus_new();
     if (!ibus_bus_is_connected(raw->bus)) {
@@ -705,12 +700,11 @@ std::unique_ptr<IBusInputMethodServer> IBusInputMethodServer::start(const std::s
         started.set_value("IBus の名前 " + raw->options.componentName + " はすでに使われています");
       } else {
         started.set_value("");
-        g_main_loop_run(raw->loop);
+        loop.serve();
       }
     }
     if (raw->ibusFactory) ibus_object_destroy(IBUS_OBJECT(raw->ibusFactory));
     g_clear_object(&raw->bus);
-    g_main_context_pop_thread_default(raw->context);
   });
   const std::string failure = result.get();
   if (!failure.empty()) {
@@ -734,19 +728,7 @@ IBusInputMethodServer::~IBusInputMethodServer() {
     impl_->stopping = true;
     impl_->finished.notify_all();
   }
-  // Quitting from a source of the loop's own context: a quit before the loop runs is not lost.
-  GSource* quit = g_idle_source_new();
-  g_source_set_callback(
-      quit, +[](gpointer loop) -> gboolean {
-        g_main_loop_quit(static_cast<GMainLoop*>(loop));
-        return G_SOURCE_REMOVE;
-      },
-      impl_->loop, nullptr);
-  g_source_attach(quit, impl_->context);
-  g_source_unref(quit);
-  if (impl_->thread.joinable()) impl_->thread.join();
-  g_main_loop_unref(impl_->loop);
-  g_main_context_unref(impl_->context);
+  impl_->loop.reset();
   for (auto& [raw, state] : impl_->engines) state->controller.reset();
   impl_->engines.clear();
   ibusServer().reset();

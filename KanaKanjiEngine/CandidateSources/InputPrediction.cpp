@@ -45,9 +45,7 @@ std::u16string_view withoutLastCharacters(std::u16string_view text, int count) {
 
 std::u16string readingOf(const Candidate& c) {
   if (c.data.empty()) return toKatakana(c.text);
-  std::u16string ruby;
-  for (const auto& e : c.data) ruby += e.ruby;
-  return ruby;
+  return joinedRubies(c.data);
 }
 
 }  // namespace

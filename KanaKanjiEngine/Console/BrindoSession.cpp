@@ -51,12 +51,6 @@ std::string mapConsolePunctuation(std::string_view text) {
   return out;
 }
 
-std::u16string rubyOf(const Candidate& candidate) {
-  std::u16string ruby;
-  for (const auto& e : candidate.data) ruby += e.ruby;
-  return ruby;
-}
-
 std::vector<DicdataElement> userDictionaryEntries(const std::vector<BrindoUserDictionaryItem>& items) {
   // Proper nouns (固有名詞) of the general meaning class, a little below the dictionary's own words.
   constexpr int properNounID = 1288;
@@ -127,7 +121,7 @@ BrindoSession::ExecutionResult BrindoSession::refreshCandidates(const BrindoSess
     // Only a request that typed the whole reading can be compared with the candidates' readings.
     const std::u16string typed = toKatakana(nfc(toUtf16(input->text)));
     for (auto& c : result.mainResults) {
-      if (rubyOf(c) == typed) main.push_back(std::move(c));
+      if (joinedRubies(c.data) == typed) main.push_back(std::move(c));
     }
   }
   lastMainCandidates_ = std::move(main);

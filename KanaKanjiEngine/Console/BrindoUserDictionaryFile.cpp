@@ -1,7 +1,5 @@
 #include "KanaKanjiEngine/Console/BrindoUserDictionaryFile.h"
 
-#include <cerrno>
-#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "platform/AtomicFile.h"
@@ -34,7 +32,13 @@ std::vector<BrindoUserDictionaryItem> BrindoUserDictionaryFile::read(const std::
   if (!file) return {};
   std::string error;
   const auto bytes = platform::readFile(file->string(), &error);
-  if (!bytes) failUserWords(UserWordsKind::userDictionaryFileReadFailed, *file, std::strerror(errno));
+  if (!bytes) {
+    // The reader's own reason, taken when the read failed; its "<path>: " lead is said by the
+    // message already.
+    const std::string lead = file->string() + ": ";
+    failUserWords(UserWordsKind::userDictionaryFileReadFailed, *file,
+                  error.starts_with(lead) ? error.substr(lead.size()) : error);
+  }
 
   UserWordsJson root;
   try {

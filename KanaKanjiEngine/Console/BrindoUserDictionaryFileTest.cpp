@@ -60,13 +60,25 @@ TEST(BrindoUserDictionaryFile, BadFilesFailWholeWithTheirPathAndReasonAndStayUnt
     }
     EXPECT_EQ(readBytes(file), c.bytes);
   }
-  try {
-    BrindoUserDictionaryFile::read(dir.path() / "missing.json");
-    ADD_FAILURE() << "a missing file was read";
-  } catch (const BrindoSessionFailure& e) {
-    EXPECT_EQ(e.error.kind, WordsFileKind::userDictionaryFileReadFailed);
-    EXPECT_EQ(e.error.errorDescription(), "Failed to read user dictionary file at " +
-                                              (dir.path() / "missing.json").string() + ": No such file or directory");
+}
+
+// A file that cannot be read says why, in the reader's words, naming the file once.
+TEST(BrindoUserDictionaryFile, UnreadableFilesGiveTheReadersReason) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.path() / "folder.json");
+  const std::pair<std::string, std::string> cases[] = {
+      {"missing.json", "No such file or directory"},
+      {"folder.json", "Is a directory"},
+  };
+  for (const auto& [name, reason] : cases) {
+    const auto file = dir.path() / name;
+    try {
+      BrindoUserDictionaryFile::read(file);
+      ADD_FAILURE() << name << " was read";
+    } catch (const BrindoSessionFailure& e) {
+      EXPECT_EQ(e.error.kind, WordsFileKind::userDictionaryFileReadFailed);
+      EXPECT_EQ(e.error.errorDescription(), "Failed to read user dictionary file at " + file.string() + ": " + reason);
+    }
   }
 }
 

@@ -295,8 +295,12 @@ std::optional<Kana2Kanji::LatticeResult> KanaKanjiConverter::convertToLattice(
     const ComposingText& inputData, int N_best, const ConvertRequestOptions::TulmaiMode& tulmaiMode,
     bool needTypoCorrection) {
   if (inputData.convertTarget().empty()) return std::nullopt;
-  if (auto judged = convertWithModel(inputData, tulmaiMode)) return judged;
   SessionState& session = activeSession();
+  if (auto judged = convertWithModel(inputData, tulmaiMode)) {
+    session.rawNodes.clear();
+    session.rawNodesCurrent = false;
+    return judged;
+  }
   lastStatistics_ = {};
 
   const int inputCount = static_cast<int>(inputData.input().size());
@@ -306,7 +310,7 @@ std::optional<Kana2Kanji::LatticeResult> KanaKanjiConverter::convertToLattice(
   const auto positions = map.indices(inputCount, surfaceCount);
 
   const ComposingText* previous = session.previousInputData ? &*session.previousInputData : nullptr;
-  bool sameLookupMode = previous && session.rawTypoCorrection == needTypoCorrection;
+  bool sameLookupMode = previous && session.rawNodesCurrent && session.rawTypoCorrection == needTypoCorrection;
   const bool unchanged = sameLookupMode && previous->input() == inputData.input() &&
                          previous->convertTarget() == inputData.convertTarget();
   // What remains after a committed part continues from the committed words: its first word is
@@ -412,6 +416,7 @@ std::optional<Kana2Kanji::LatticeResult> KanaKanjiConverter::convertToLattice(
   }
   session.previousInputData = inputData;
   session.rawNodes = std::move(raw);
+  session.rawNodesCurrent = true;
   session.rawTypoCorrection = needTypoCorrection;
   session.rawNBest = N_best;
   return result;
@@ -550,9 +555,7 @@ Candidate KanaKanjiConverter::firstClauseCandidate(const CandidateData& data) {
 }
 
 bool KanaKanjiConverter::readingMatchesInput(const Candidate& candidate, std::u16string_view convertTarget) {
-  std::u16string ruby;
-  for (const auto& e : candidate.data) ruby += e.ruby;
-  return ruby == toKatakana(convertTarget);
+  return joinedRubies(candidate.data) == toKatakana(convertTarget);
 }
 
 ConversionResult KanaKanjiConverter::requestCandidates(const ComposingText& inputData,

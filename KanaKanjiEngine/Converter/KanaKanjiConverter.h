@@ -178,6 +178,9 @@ class KanaKanjiConverter {
     std::optional<ComposingText> previousInputData;
     Lattice lattice;
     std::vector<PositionNodes> rawNodes;  // the words of each start position, as looked up
+    // Whether rawNodes were looked up for previousInputData: the model-assisted conversion answers
+    // inputs with words of its own, after which the kept words belong to an older input.
+    bool rawNodesCurrent = false;
     bool rawTypoCorrection = false;
     int rawNBest = 0;  // the search depth the words' kept search was made with
     std::optional<Candidate> completedData;

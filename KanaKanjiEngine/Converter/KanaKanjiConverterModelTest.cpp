@@ -290,6 +290,27 @@ TEST_F(ConverterWithFakeModel, TheSameTextAgainIsAnsweredWithoutTheModel) {
   EXPECT_EQ(candidateTexts(again.mainResults), candidateTexts(first.mainResults));
 }
 
+// The model-assisted conversion looks its words up itself: when the neural mode is switched off
+// mid-composition, the plain search must not take the words it kept from an older input as this one's.
+TEST_F(ConverterWithFakeModel, SwitchingTheNeuralModeOffMidCompositionLooksTheWordsUpAgain) {
+  const auto off = modelOptions(dir.path(), Options::TulmaiMode::off());
+  const auto on = modelOptions(dir.path(), neuralOn("/models/a.gguf"));
+  KanaKanjiConverter fresh(std::make_shared<DicdataStore>(dir.path()));
+  const auto expected = fresh.requestCandidates(typed(u"かな"), off);
+  ASSERT_FALSE(expected.mainResults.empty());
+
+  converter->requestCandidates(typed(u"か"), off);
+  converter->requestCandidates(typed(u"かな"), on);
+  const auto after = converter->requestCandidates(typed(u"かな"), off);
+  EXPECT_EQ(candidateTexts(after.mainResults), candidateTexts(expected.mainResults));
+  EXPECT_NE(converter->lastLatticeStatistics().path, KanaKanjiConverter::LatticeStatistics::Path::unchanged);
+
+  // Typing on in the plain search keeps its own words again.
+  const auto longer = converter->requestCandidates(typed(u"かなか"), off);
+  EXPECT_EQ(candidateTexts(longer.mainResults), candidateTexts(fresh.requestCandidates(typed(u"かなか"), off).mainResults));
+  EXPECT_EQ(converter->lastLatticeStatistics().path, KanaKanjiConverter::LatticeStatistics::Path::changed);
+}
+
 TEST_F(ConverterWithFakeModel, TypoCorrectionReachesItsSearchesOnlyWithAModelOrModelFiles) {
   auto searches = std::make_unique<RecordingSearches>();
   converter->setTypoCorrectionSearches(std::move(searches));

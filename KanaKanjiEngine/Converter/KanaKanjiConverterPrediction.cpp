@@ -110,9 +110,7 @@ bool KanaKanjiConverter::acceptPredictionCandidate(const Candidate& candidate, C
   if (target.empty() || composingText.convertTargetCursorPosition() != static_cast<int>(characterCount(target))) {
     return false;
   }
-  std::u16string rubies;
-  for (const auto& e : candidate.data) rubies += e.ruby;
-  const std::u16string reading = toHiragana(rubies);
+  const std::u16string reading = toHiragana(joinedRubies(candidate.data));
   if (reading.empty()) return false;
   const InputStyle style = composingText.input().empty() ? InputStyle::direct() : composingText.input().back().inputStyle;
   const PendingRomajiSplit split = splitPendingRomaji(target, style);

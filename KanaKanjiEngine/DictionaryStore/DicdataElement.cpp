@@ -20,6 +20,12 @@ size_t hashValue(const DicdataElement& e) {
   return seed;
 }
 
+std::u16string joinedRubies(std::span<const DicdataElement> elements) {
+  std::u16string ruby;
+  for (const auto& e : elements) ruby += e.ruby;
+  return ruby;
+}
+
 std::string DicdataElement::debugDescription() const {
   return fmt::format("(ruby: {}, word: {}, cid: ({}, {}), mid: {}, value: {}+{}={}, metadata: ({}, {}))",
                      detail::toUtf8(ruby), detail::toUtf8(word), lcid, rcid, mid, baseValue, adjust, value(),

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
 namespace kanakanji {
@@ -83,6 +84,8 @@ struct DicdataElement {
 };
 
 size_t hashValue(const DicdataElement& element);
+// The readings of the elements, one after another: the reading of the text they spell.
+std::u16string joinedRubies(std::span<const DicdataElement> elements);
 
 }  // namespace kanakanji
 

@@ -59,8 +59,10 @@ bool LearningManager::runUpdate(const TemporalLearningMemoryTrie& trie, std::spa
     lastUpdateError_.reset();
     return true;
   } catch (const std::exception& e) {
-    dictionaryWarning(std::string("learning memory not saved: ") + e.what());
+    // A commit's failure is the caller's to report (it is answered by lastUpdateError); a failure
+    // after the new files were complete is answered as success, so it is said here.
     if (newFilesComplete) {
+      dictionaryWarning(std::string("learning memory not saved: ") + e.what());
       lastUpdateError_.reset();
     } else {
       lastUpdateError_ = e.what();
@@ -77,7 +79,11 @@ bool LearningManager::applyConfig(const LearningConfig& config) {
   if (!memoryCollapsed_) return folderChanged;
   // An update was cut short while the live files were being replaced: finish it and rewrite the
   // memory, which changes the files under any trie the store has loaded.
-  if (runUpdate(TemporalLearningMemoryTrie{}, pendingForget_)) pendingForget_.clear();
+  if (runUpdate(TemporalLearningMemoryTrie{}, pendingForget_)) {
+    pendingForget_.clear();
+  } else if (lastUpdateError_) {
+    dictionaryWarning("learning memory not saved: " + *lastUpdateError_);
+  }
   checkPause();
   return true;
 }

@@ -62,7 +62,8 @@ class LearningManager {
  private:
   void record(const DicdataElement& element);
   // Runs one update of the files; true when its new files were complete on disk, even if replacing
-  // the live files failed after that (the next update finishes it). Errors are dropped.
+  // the live files failed after that (the next update finishes it). An earlier failure is left in
+  // lastUpdateError for the caller to report.
   bool runUpdate(const TemporalLearningMemoryTrie& trie, std::span<const DicdataElement> forget);
   void checkPause();
 

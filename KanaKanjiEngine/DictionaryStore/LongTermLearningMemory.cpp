@@ -475,6 +475,13 @@ void LongTermLearningMemory::replaceFile(const fs::path& from, const fs::path& t
 }
 
 bool LongTermLearningMemory::isMemoryFileName(std::string_view name) {
+  // A damaged file's copy kept aside holds the same words as the file, so it goes with them.
+  if (const size_t at = name.rfind(".broken"); at != std::string_view::npos && at > 0) {
+    const std::string_view tail = name.substr(at + 7);
+    const bool numbered = tail.size() >= 2 && tail[0] == '-' &&
+                          std::all_of(tail.begin() + 1, tail.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (tail.empty() || numbered) name = name.substr(0, at);
+  }
   if (name == "learningMemory.txt") return true;
   if (endsWith(name, ".tmp")) {
     name.remove_suffix(4);

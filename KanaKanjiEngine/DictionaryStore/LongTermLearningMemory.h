@@ -102,7 +102,8 @@ struct LongTermLearningMemory {
 
   // "memory.louds", "memory.loudschars2", "memory.memorymetadata", "memory" + N + ".loudstxt3", each
   // possibly with ".2"; ".pause"; any of those with the ".tmp" or ".tmp-XXXXXX" of an interrupted write;
-  // "learningMemory.txt".
+  // "learningMemory.txt"; and the copy of any of them kept aside when it was damaged (".broken",
+  // ".broken-N").
   static bool isMemoryFileName(std::string_view name);
 };
 

@@ -471,6 +471,16 @@ TEST_F(LongTermFilesTest, DeleteTouchesOnlyTheMemoryFiles) {
       {"learningMemory.txt.2", false},
       {"memory.louds.3", false},
       {"memory.loudstxt3", false},
+      {"memory.memorymetadata.broken", true},
+      {"memory.louds.broken-2", true},
+      {"memory0.loudstxt3.broken-17", true},
+      {"learningMemory.txt.broken", true},
+      {"user.louds.broken", false},
+      {"config.json.broken", false},
+      {"memory.louds.broken-", false},
+      {"memory.louds.broken-x", false},
+      {"memory.louds.brokenx", false},
+      {".broken", false},
   };
   for (const auto& c : cases) writeBytes(folder.path() / c.name, "x");
   LTLM::deleteMemoryFiles(folder.path());

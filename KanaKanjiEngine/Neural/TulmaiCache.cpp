@@ -17,12 +17,6 @@ std::vector<uint8_t> utf8BytesOfWords(const std::vector<DicdataElement>& data) {
   return {s.begin(), s.end()};
 }
 
-std::u16string joinedRubies(const std::vector<DicdataElement>& data) {
-  std::u16string rubies;
-  for (const auto& e : data) rubies += e.ruby;
-  return rubies;
-}
-
 bool bytesStartWith(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& head) {
   return bytes.size() >= head.size() && std::equal(head.begin(), head.end(), bytes.begin());
 }

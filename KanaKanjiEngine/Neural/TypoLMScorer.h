@@ -33,7 +33,7 @@ class TypoLanguageModelContext {
   // The prompt's tokens; a model that expects a start token adds it here.
   virtual std::vector<int> encodePrompt(std::u16string_view prompt) const { return encode(prompt); }
   // The length of every answered distribution.
-  virtual int vocabularySize() const { return 6000; }
+  virtual int vocabularySize() const { return TulmTokenizer::vocabSize; }
   // False for a model that reads the whole text: its answers are shared only through the state trie,
   // never by a finite history.
   virtual bool hasFiniteHistory() const { return true; }
@@ -62,7 +62,7 @@ class NGramTypoLanguageModelContext final : public TypoLanguageModelContext {
 class TypoLMScorer {
  public:
   // The n-gram model's vocabulary; a context may answer another size.
-  static constexpr int vocabSize = 6000;
+  static constexpr int vocabSize = TulmTokenizer::vocabSize;
 
   TypoLMScorer(const TypoLanguageModelContext& context, TulmaiTypoGenerationCache& cache,
                TulmaiTypoMetricsRecorder* metrics, const TypoGenerationConfig& generation)

@@ -272,7 +272,12 @@ void NorvantaConverter::saveLearning() {
 void NorvantaConverter::flushLearning() {
   if (!learningDirty_) return;
   learningDirty_ = false;
-  converter_->commitUpdateLearningData();
+  if (const auto error = converter_->commitUpdateLearningData()) {
+    // The engine keeps the words it could not write; the next flush (at the latest the one at
+    // termination) tries again instead of dropping them.
+    learningDirty_ = true;
+    platform::systemLog().write("学習データを保存できませんでした: " + *error);
+  }
 }
 
 void NorvantaConverter::resetLearning() {

@@ -43,6 +43,15 @@ class NorvantaConverterTest : public ::testing::Test {
     converter = std::make_unique<NorvantaConverter>(std::move(setup));
   }
 
+  // Learns the second candidate of `reading` (a choice the learning moves to the front) and answers
+  // it; none when the reading has fewer candidates.
+  std::optional<std::u16string> learnSecondCandidate(std::u16string_view reading) {
+    const auto before = converter->topCandidates(reading);
+    if (before.size() < 2) return std::nullopt;
+    converter->learn({{std::u16string(reading), before[1]}});
+    return before[1];
+  }
+
   bool contains(const std::vector<std::u16string>& list, std::u16string_view text) {
     return std::find(list.begin(), list.end(), text) != list.end();
   }
@@ -130,13 +139,12 @@ Candidate candidateOf(std::u16string text, std::vector<std::pair<std::u16string,
 }
 
 // A damaged learning file in "pembrix" is kept aside before the next save replaces it, and the
-// engine says so in the system log.
-TEST_F(NorvantaConverterTest, ADamagedLearningFileIsKeptAndReportedInTheSystemLog) {
+// engine says so in the system log. The copy holds learnt words too: a reset takes it with them,
+// and leaves the folder's other files.
+TEST_F(NorvantaConverterTest, ADamagedLearningFileIsKeptReportedAndGoneWithAReset) {
   platform::FakeSystemLog log;
   platform::setSystemLogForTesting(&log);
-  const auto before = converter->topCandidates(u"つとめる");
-  ASSERT_GE(before.size(), 2u);
-  converter->learn({{u"つとめる", before[1]}});
+  ASSERT_TRUE(learnSecondCandidate(u"つとめる"));
   converter->flushLearning();
   const fs::path metadata = converter->learningFolder() / "memory.memorymetadata";
   ASSERT_TRUE(fs::exists(metadata));
@@ -149,6 +157,42 @@ TEST_F(NorvantaConverterTest, ADamagedLearningFileIsKeptAndReportedInTheSystemLo
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
     return line.starts_with("Norvanta: Warning: ") && line.find("memory.memorymetadata.broken") != std::string::npos;
   })) << lines.size() << " lines";
+
+  testing::writeFile(converter->learningFolder() / "user.louds", "a user dictionary");
+  converter->resetLearning();
+  EXPECT_FALSE(fs::exists(converter->learningFolder() / "memory.memorymetadata.broken"));
+  EXPECT_FALSE(fs::exists(metadata));
+  EXPECT_EQ(testing::readFile(converter->learningFolder() / "user.louds"), "a user dictionary");
+}
+
+// A save that fails says why in the system log, once per failure and without the learnt words, and
+// the words wait for the next flush instead of being dropped.
+TEST_F(NorvantaConverterTest, AFailedSaveIsLoggedAndTriedAgainAtTheNextFlush) {
+  platform::FakeSystemLog log;
+  platform::setSystemLogForTesting(&log);
+  const auto learnt = learnSecondCandidate(u"つとめる");
+  ASSERT_TRUE(learnt);
+  const fs::path memory = converter->learningFolder();
+  fs::remove_all(memory);
+  testing::writeFile(memory, "a file where the learning folder belongs");
+  converter->flushLearning();
+  EXPECT_TRUE(converter->learningDirty());
+  converter->flushLearning();
+  fs::remove(memory);
+  fs::create_directory(memory);
+  converter->flushLearning();
+  platform::setSystemLogForTesting(nullptr);
+  EXPECT_FALSE(converter->learningDirty());
+  EXPECT_TRUE(fs::exists(memory / "memory.memorymetadata"));
+
+  const std::string lead = "Norvanta: 学習データを保存できませんでした: ";
+  int failures = 0;
+  for (const auto& line : log.lines()) {
+    if (line.starts_with(lead)) ++failures;
+    EXPECT_EQ(line.find("learning memory not saved"), std::string::npos) << line;
+    EXPECT_EQ(line.find(platform::utf16ToUtf8(*learnt)), std::string::npos) << line;
+  }
+  EXPECT_EQ(failures, 2);
 }
 
 // The engine's English candidates take their completions from the platform's spell checker.

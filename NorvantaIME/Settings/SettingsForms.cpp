@@ -2,15 +2,17 @@
 
 #include <initializer_list>
 
+#include "NorvantaIME/Settings/SettingsBindings.h"
 #include "NorvantaIME/Settings/SettingsModel.h"
 
 namespace norvanta {
 
 namespace {
 
-// One switch of a form: its texts and the setting it is bound to.
+// One switch of a form: the config.json key whose binding holds its title, its detail text and the
+// setting it is bound to.
 struct ToggleRow {
-  const char* title;
+  const char* key;
   const char* detail;
   Setting<bool> SettingsModel::*value;
 };
@@ -21,7 +23,7 @@ void addToggles(FormSection& section, SettingsModel& model, std::initializer_lis
   size_t index = 0;
   for (const ToggleRow& row : rows) {
     SettingToggle t;
-    t.title = row.title;
+    t.title = settingBinding(row.key).label;
     if (row.detail != nullptr) t.detail = row.detail;
     t.value = &(model.*row.value);
     if (++index == rows.size()) t.enabled = lastEnabled;
@@ -60,14 +62,14 @@ std::vector<FormSection> generalSettingsSections(SettingsModel& model) {
 
   FormSection input{"入力", std::nullopt, {}};
   addToggles(input, model, {
-      {"Norvanta を有効にする",
+      {"Enabled",
        "OFF にすると、キーをすべてそのままアプリに渡します (入力メニューから Norvanta を外さずに一時停止できます)。",
        &SettingsModel::enabled},
-      {"ライブ変換", "Space を押さなくても、打ったそばから漢字に変換して表示します。", &SettingsModel::liveConversion},
-      {"英単語の前後に半角スペース",
+      {"LiveConversion", "Space を押さなくても、打ったそばから漢字に変換して表示します。", &SettingsModel::liveConversion},
+      {"SpaceAroundEnglish",
        "確定するとき、日本語と英単語の間に半角スペースを入れます (今日はGitHubにpushした → 今日は GitHub に push した)。",
        &SettingsModel::spaceAroundEnglish},
-      {"/ $ @ で始まる語はそのまま入力",
+      {"SigilWordsDirect",
        "行の先頭か空白の直後に打った /compact・$skill・@ファイル名 は、変換せずに 1 文字ずつそのままアプリに渡します (Claude Code・Codex などの補完が出ます)。空白を打つと普通の入力に戻ります。OFF にすると /compactして のように変換ボックスで判定します。",
        &SettingsModel::sigilWordsDirect},
   });
@@ -75,12 +77,12 @@ std::vector<FormSection> generalSettingsSections(SettingsModel& model) {
 
   FormSection flip{"反転", std::nullopt, {}};
   addToggles(flip, model, {
-      {"誤判定をその場で反転",
+      {"FlipLanguage",
        "英語のつもりが日本語になった (define → でふぃね)・日本語のつもりが英語になったときに下のキーを押すと、最後の語の英語と日本語を入れ替えます。確定した直後なら、その語を変換ボックスに戻して入れ替えます (Enter で確定)。入れ替えた語は覚えて、次からはその通りに判定します。",
        &SettingsModel::flipLanguage},
   });
   FlipKeyPicker picker;
-  picker.label = "反転キー";
+  picker.label = settingBinding("FlipKey").label;
   picker.value = &model.flipKey;
   picker.enabled = [m] { return m->flipLanguage.get(); };
   flip.items.push_back(std::move(picker));
@@ -88,9 +90,9 @@ std::vector<FormSection> generalSettingsSections(SettingsModel& model) {
 
   FormSection diagnosis{"診断", std::nullopt, {}};
   addToggles(diagnosis, model, {
-      {"ファイルにログを書く", "データフォルダの vastrel.log に動作の記録を書きます (うまく動かないときの調査用)。",
+      {"FileLog", "データフォルダの vastrel.log に動作の記録を書きます (うまく動かないときの調査用)。",
        &SettingsModel::fileLog},
-      {"ログに入力した文字を残す", "確定した文字列や読みもログに残します。調べ終わったら OFF にしてください。",
+      {"LogTypedText", "確定した文字列や読みもログに残します。調べ終わったら OFF にしてください。",
        &SettingsModel::logTypedText},
   }, [m] { return m->fileLog.get(); });
   sections.push_back(std::move(diagnosis));
@@ -116,10 +118,10 @@ std::vector<FormSection> ConversionSettingsForm::sections() {
 
   FormSection conversion{"変換", std::nullopt, {}};
   addToggles(conversion, model_, {
-      {"打ち間違いを直す",
+      {"CorrectTypos",
        "Space・Enter で変換・確定するとき、ローマ字の押し間違い (onegaishimsu → お願いします) や英語のよくある綴り間違い (teh → the) を直します。",
        &SettingsModel::correctTypos},
-      {"確定後も文脈に合わせて直す",
+      {"AutoCorrectAfterCommit",
        "英語とも日本語とも読める語 (i, sushi など) を確定した後、次の語で英語か日本語かがはっきりしたら確定し直します (i → 胃 の後に want と打つと I want)。",
        &SettingsModel::autoCorrectAfterCommit},
   }, [m] { return m->detectionLevel.get() != DetectionLevelSetting::manual; });
@@ -127,9 +129,9 @@ std::vector<FormSection> ConversionSettingsForm::sections() {
 
   FormSection candidates{"候補", std::nullopt, {}};
   addToggles(candidates, model_, {
-      {"英訳の候補", "変換候補の後ろに英訳も出します (複雑な → complex, complicated)。",
+      {"TranslationCandidates", "変換候補の後ろに英訳も出します (複雑な → complex, complicated)。",
        &SettingsModel::translationCandidates},
-      {"候補の意味を表示",
+      {"ShowCandidateMeanings",
        "同じ候補で少し止まると、その語の意味を候補の横に出します。同音異義語を選ぶときの手がかりに。",
        &SettingsModel::showCandidateMeanings},
   });
@@ -137,7 +139,7 @@ std::vector<FormSection> ConversionSettingsForm::sections() {
 
   FormSection learning{"学習", std::nullopt, {}};
   addToggles(learning, model_, {
-      {"変換を学習する",
+      {"LearningEnabled",
        "Space で変換して選んだ候補を覚えて、次から同じ読みで先に出します (つとめる で 勤める を選ぶと、次からは 勤める が先に)。英字に直した語も覚えます。覚えた内容はこの Mac のデータフォルダにだけ保存し、どこにも送りません。パスワードの欄では覚えません。",
        &SettingsModel::learningEnabled},
   });

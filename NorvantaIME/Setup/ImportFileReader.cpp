@@ -11,6 +11,7 @@
 #include <memory>
 #include <unordered_set>
 
+#include "KanaKanjiEngine/CandidateSources/SplitText.h"
 #include "platform/Utf.h"
 
 namespace norvanta {
@@ -223,15 +224,8 @@ std::u16string_view trimmedLine(std::u16string_view line) {
 }
 
 std::vector<std::u16string> splitAtTabs(std::u16string_view line) {
-  std::vector<std::u16string> fields;
-  size_t start = 0;
-  for (;;) {
-    const size_t tab = line.find(u'\t', start);
-    fields.emplace_back(line.substr(start, tab == std::u16string_view::npos ? std::u16string_view::npos : tab - start));
-    if (tab == std::u16string_view::npos) break;
-    start = tab + 1;
-  }
-  return fields;
+  const auto pieces = kanakanji::splitKeepingEmpty(line, u'\t');
+  return {pieces.begin(), pieces.end()};
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "core/session/SessionShared.h"
 
 #include <chrono>
+#include <filesystem>
 #include <mutex>
 
 #include "core/config/AppPaths.h"
@@ -109,6 +110,9 @@ void SessionShared::ApplyRegister() {
 
 void SessionShared::ResetConversionLearning() {
   std::lock_guard lock(gate_);
+  // The copy set aside from a damaged file holds learnt conversions too.
+  std::error_code ec;
+  std::filesystem::remove(folders_.Data / "conversions.json.broken", ec);
   if (auto* held = history_.Current()) {
     // Clearing saves the empty store; the next session creation then merges nothing back.
     held->Clear();

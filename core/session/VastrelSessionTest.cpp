@@ -397,10 +397,14 @@ TEST_F(SessionSharedTest, SessionsShareOneStoreAndMergeOutsideChanges) {
   EXPECT_FALSE(store->Get(u"きょう")) << "the reset is not undone by the next creation";
 }
 
-TEST_F(SessionSharedTest, ResetWithoutALoadedStoreClearsTheFile) {
+// The copy of a damaged file holds learnt conversions as well: the reset takes it too.
+TEST_F(SessionSharedTest, ResetWithoutALoadedStoreClearsTheFileAndItsDamagedCopy) {
   WriteElsewhere(u"あめ", u"雨");
+  const fs::path aside = shared->DataDirectory() / "conversions.json.broken";
+  std::ofstream(aside) << R"({"ふる": )";
   shared->ResetConversionLearning();
   EXPECT_FALSE(shared->History()->Get(u"あめ"));
+  EXPECT_FALSE(fs::exists(aside));
 }
 
 TEST_F(SessionSharedTest, SettingsReloadAndTheAutomaticDictionarySwitch) {
