@@ -120,6 +120,7 @@ class CompositionDetector final {
   // In an English sentence, hyphen-joined words are literal on weaker evidence.
   size_t LiteralWordLength(std::u16string_view word, bool inEnglishSentence = false) const;
   bool HyphenatedLiteral(std::u16string_view word, bool inEnglishSentence) const;
+  bool IsHyphenatedNamePiece(std::u16string_view part) const;
   std::optional<Segments> WordThenPunctuation(const Units& units, std::u16string_view pending,
                                               std::optional<bool> precedingEnglish,
                                               std::optional<bool> followingEnglish, DetectionLevel level,

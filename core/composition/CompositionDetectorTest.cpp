@@ -687,6 +687,23 @@ TEST(CompositionDetectorTest, LiteralWordsNoRomajiReadingFits) {
   for (const auto& c : cases) EXPECT_EQ(d->LiteralWordLength(c.Word), c.Length) << ToUtf8(c.Word);
 }
 
+TEST(CompositionDetectorTest, HyphenatedNamesWithPiecesNoRomajiReads) {
+  // Package and program names: a piece of letters no romaji reads ("zib", "dev", "qt") or of
+  // letters and digits literal alone ("zork3", "arm64") makes the name literal, even beside
+  // pieces that read ("kore", "sake"); a piece that ends in a particle is a word glued to
+  // Japanese, and pieces that all read are long vowels.
+  auto d = Fixture();
+  const struct {
+    const char16_t* Word;
+    size_t Length;
+  } cases[] = {
+      {u"zib-kore-dev", 12}, {u"sake-blip", 9}, {u"zork3-apt", 9}, {u"wumpus-sake-arm64", 17},
+      {u"kore-dev.", 8},     {u"qux-bar", 7},
+      {u"gpg-toolwo", 0},    {u"zib-toolwo", 0}, {u"de-ta", 0},  {u"kore-sake", 0}, {u"ko-doga32", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(d->LiteralWordLength(c.Word), c.Length) << ToUtf8(c.Word);
+}
+
 TEST(CompositionDetectorTest, InAnEnglishSentenceHyphensJoinWords) {
   auto d = Fixture();
   const struct {

@@ -521,10 +521,24 @@ bool CompositionDetector::HyphenatedLiteral(std::u16string_view word, bool inEng
       continue;
     }
     const bool vowel = part.find_first_of(u"aeiouy") != std::u16string_view::npos;
-    if (!IsKnownEnglishWord(part) && vowel) return false;
+    if (!IsKnownEnglishWord(part) && vowel && !IsHyphenatedNamePiece(part)) return false;
     literal = true;
   }
   return literal && letters;
+}
+
+// A piece of a package or program name that no romaji reads: letters and digits that are
+// literal on their own ("python3", "amd64"), or letters no romaji reads ("lib", "dev", "apt")
+// with no particle after them, which would make them English or a name glued to Japanese
+// ("toolwo").
+bool CompositionDetector::IsHyphenatedNamePiece(std::u16string_view part) const {
+  if (!AllOf(part, [](char16_t c) { return IsAsciiLower(c) || IsAsciiDigit(c); })) return false;
+  if (!AllLetters(part)) return LiteralWordLength(part) == part.size();
+  for (size_t k = 1; k < part.size(); ++k) {
+    const std::u16string_view tail = part.substr(k);
+    if (StartsWithParticleOf(tail) && FragmentValid(tail)) return false;
+  }
+  return true;
 }
 
 }  // namespace vastrel

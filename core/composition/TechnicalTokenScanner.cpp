@@ -71,6 +71,61 @@ bool IsCapitalsBeforeParticle(std::u16string_view word, const CompositionDetecto
   return IsCompleteRomaji(tail, d) && !d.IsKnownEnglishWord(tail) && !d.IsListedEnglishWord(tail);
 }
 
+// Top-level domains a host name ends in. Labels that are romaji words of their own ("de",
+// "no", "to") are left out: "kore.de" is romaji with a full stop.
+const U16Set& TopLevelDomains() {
+  static const U16Set set = [] {
+    U16Set s;
+    for (const char16_t* e : {u"com", u"org", u"net", u"edu", u"gov", u"mil", u"int", u"info", u"biz", u"arpa",
+                              u"io",  u"dev", u"app", u"jp",  u"uk",  u"us",  u"eu",  u"fr",   u"cn",  u"kr",
+                              u"tw",  u"ru",  u"br",  u"it",  u"es",  u"nl",  u"se",  u"fi",   u"dk",  u"pl",
+                              u"cz",  u"ch",  u"at",  u"ca",  u"au",  u"nz",  u"in",  u"be",   u"hu",  u"gr",
+                              u"pt",  u"sk",  u"tv",  u"cc",  u"xyz", u"lan", u"local"})
+      s.emplace(e);
+    return s;
+  }();
+  return set;
+}
+
+bool IsHostLabel(std::u16string_view label) {
+  if (label.empty() || label.front() == u'-' || label.back() == u'-') return false;
+  for (char16_t c : label)
+    if (!IsAlnum(c) && c != u'-') return false;
+  return true;
+}
+
+// A host or domain name without a scheme ("example.org", "ftp.example.net"): dot-joined
+// labels ending in a top-level domain, optionally followed by a particle ("example.orgni").
+// Labels that all read as romaji words are a sentence with full stops, not a host.
+std::optional<ProtectedSpan> HostNameSpan(std::u16string_view raw, int start, int end,
+                                          const CompositionDetector& d) {
+  // A full stop after the name ends the sentence, not the name.
+  int stop = end;
+  while (stop > start && raw[stop - 1] == u'.') --stop;
+  const size_t lastDot = Sub(raw, start, stop).rfind(u'.');
+  if (lastDot == std::u16string_view::npos || lastDot == 0) return std::nullopt;
+  const int dot = start + static_cast<int>(lastDot);
+  int runEnd = dot + 1;
+  while (runEnd < stop && IsAsciiLetter(raw[runEnd])) ++runEnd;
+  int tld = -1;
+  for (int k = std::min(runEnd, dot + 6); k > dot + 1 && tld < 0; --k)
+    if (TopLevelDomains().count(AsciiLower(Sub(raw, dot + 1, k))) &&
+        (k == stop || TechnicalTokenScanner::IsJapaneseTail(Sub(raw, k, stop), d)))
+      tld = k;
+  if (tld < 0) return std::nullopt;
+  bool allRomaji = true;
+  int from = start;
+  for (int k = start; k <= tld; ++k) {
+    if (k < tld && raw[k] != u'.') continue;
+    const std::u16string_view label = Sub(raw, from, k);
+    if (!IsHostLabel(label)) return std::nullopt;
+    if (!AllLowerAscii(label) || !ReadsAsWord(label, d) || d.IsKnownEnglishWord(label)) allRomaji = false;
+    from = k + 1;
+  }
+  if (allRomaji) return std::nullopt;
+  return TechnicalTokenScanner::Span(start, tld);
+}
+
 template <typename Pred>
 std::vector<ProtectedSpan> Walk(std::u16string_view raw, Pred match) {
   std::vector<ProtectedSpan> out;
@@ -183,6 +238,7 @@ std::optional<ProtectedSpan> TechnicalTokenScanner::Match(std::u16string_view ra
   if (auto s = Flag(raw, start, end, detector)) return s;
   if (auto s = Model(raw, start, end, detector)) return s;
   if (auto s = FileName(raw, start, end, detector)) return s;
+  if (auto s = HostNameSpan(raw, start, end, detector)) return s;
   if (auto s = Identifier(raw, start, end, detector, false)) return s;
   // A long-vowel mark in the romaji before an identifier ends the identifier's run
   // ("reko-donainoxl_info..."): while the pieces before each mark read as romaji, the
