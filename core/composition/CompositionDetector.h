@@ -180,6 +180,8 @@ class CompositionDetector final {
   bool IsUnknownEnglishWord(std::u16string_view raw) const;
   bool IsAmbiguousWord(std::u16string_view raw) const;
   bool IsDefinitelyEnglish(std::u16string_view raw) const;
+  // Whether a lone particle committed after `before` stays Japanese when an English word follows.
+  static bool KeepsParticleBeforeEnglish(std::u16string_view particle, std::u16string_view before);
   bool IsEnglishAtWordEnd(std::u16string_view raw, DetectionLevel level) const;
   std::optional<std::u16string> EnglishAutoCorrection(std::u16string_view word) const;
   static bool IsHyphenPrefix(std::u16string_view lower);

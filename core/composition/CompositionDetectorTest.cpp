@@ -704,6 +704,22 @@ TEST(CompositionDetectorTest, HyphenatedNamesWithPiecesNoRomajiReads) {
   for (const auto& c : cases) EXPECT_EQ(d->LiteralWordLength(c.Word), c.Length) << ToUtf8(c.Word);
 }
 
+TEST(CompositionDetectorTest, ParticleAfterATermOrJapaneseStaysBeforeEnglish) {
+  const struct {
+    const char16_t* Particle;
+    const char16_t* Before;
+    bool Kept;
+  } cases[] = {
+      {u"no", u"zap_fp ", true}, {u"ga", u"W12: ", true},   {u"to", u"CPU ", true}, {u"wo", u"これ ", true},
+      {u"ha", u"abc: zz9 ", true},
+      {u"no", u"I like ", false}, {u"to", u"Say ", false}, {u"no", u"", false},      {u"ore", u"zap_fp ", false},
+      {u"no", u"A ", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CompositionDetector::KeepsParticleBeforeEnglish(c.Particle, c.Before), c.Kept)
+        << ToUtf8(c.Particle) << " after " << ToUtf8(c.Before);
+}
+
 TEST(CompositionDetectorTest, InAnEnglishSentenceHyphensJoinWords) {
   auto d = Fixture();
   const struct {
