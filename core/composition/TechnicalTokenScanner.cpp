@@ -126,6 +126,24 @@ std::optional<ProtectedSpan> HostNameSpan(std::u16string_view raw, int start, in
   return TechnicalTokenScanner::Span(start, tld);
 }
 
+// A file name with a listed extension after a folder ("src/fuga.c", "doc/kore.txt") or a
+// wildcard ("*.txt"): the whole path is literal, even where the name alone reads as romaji.
+std::optional<ProtectedSpan> PathFileSpan(std::u16string_view raw, int start, int end, const CompositionDetector& d) {
+  if (start == 0 || (raw[start - 1] != u'/' && raw[start - 1] != u'*')) return std::nullopt;
+  int from = start - 1;
+  while (from > 0 && (IsTokenChar(raw[from - 1]) || raw[from - 1] == u'/' || raw[from - 1] == u'*')) --from;
+  if (from > 0 && raw[from - 1] < 0x80 && std::u16string_view(u" (\"'`<[").find(raw[from - 1]) == std::u16string_view::npos)
+    return std::nullopt;
+  const size_t lastDot = Sub(raw, start, end).rfind(u'.');
+  if (lastDot == std::u16string_view::npos || (lastDot == 0 && raw[start - 1] != u'*')) return std::nullopt;
+  const int dot = start + static_cast<int>(lastDot);
+  int runEnd = dot + 1;
+  while (runEnd < end && IsAlnum(raw[runEnd])) ++runEnd;
+  const int ext = TechnicalTokenScanner::ExtensionEnd(raw, dot + 1, runEnd, TechnicalTokenScanner::Extensions(), d);
+  if (ext < 0) return std::nullopt;
+  return TechnicalTokenScanner::Span(from, ext);
+}
+
 template <typename Pred>
 std::vector<ProtectedSpan> Walk(std::u16string_view raw, Pred match) {
   std::vector<ProtectedSpan> out;
@@ -237,6 +255,7 @@ std::optional<ProtectedSpan> TechnicalTokenScanner::Match(std::u16string_view ra
                                                           const CompositionDetector& detector) {
   if (auto s = Flag(raw, start, end, detector)) return s;
   if (auto s = Model(raw, start, end, detector)) return s;
+  if (auto s = PathFileSpan(raw, start, end, detector)) return s;
   if (auto s = FileName(raw, start, end, detector)) return s;
   if (auto s = HostNameSpan(raw, start, end, detector)) return s;
   if (auto s = Identifier(raw, start, end, detector, false)) return s;

@@ -105,6 +105,29 @@ TEST(TechnicalTokenScanner, HostNamesWithoutAScheme) {
     EXPECT_EQ(Texts(c.raw, TechnicalTokenScanner::Scan(c.raw, *d)), c.want) << ToUtf8(c.raw);
 }
 
+TEST(TechnicalTokenScanner, FileNamesInAFolderOrAfterAWildcard) {
+  // After a folder or "*" a name with a listed extension is a path even where the name
+  // reads as romaji; without an extension the slash may join two Japanese words.
+  auto d = Fixture();
+  struct Case {
+    const char16_t* raw;
+    const char* want;
+  } cases[] = {
+      {u"zorp/kore.txt", "zorp/kore.txt"},
+      {u"kore zorp/sub/desu.c wo", "zorp/sub/desu.c"},
+      {u"*.txt", "*.txt"},
+      {u"zorp/*.c", "zorp/*.c"},
+      {u"(zorp/kore.txt)", "zorp/kore.txt"},
+      {u"zorp/kore.txtwo", "zorp/kore.txt"},
+      {u"kore/desu", ""},
+      {u"kore/desu.", ""},
+      {u"*.kore", ""},
+      {u"=zorp/kore.txt", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Texts(c.raw, TechnicalTokenScanner::Scan(c.raw, *d)), c.want) << ToUtf8(c.raw);
+}
+
 TEST(TechnicalTokenScanner, CamelCaseOnlyScan) {
   auto d = Fixture();
   struct Case {
