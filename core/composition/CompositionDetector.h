@@ -180,6 +180,8 @@ class CompositionDetector final {
   bool IsUnknownEnglishWord(std::u16string_view raw) const;
   bool IsAmbiguousWord(std::u16string_view raw) const;
   bool IsDefinitelyEnglish(std::u16string_view raw) const;
+  // A known English word written with a "c" outside "ch", which romaji does not use.
+  bool IsEnglishWordSpelledWithC(std::u16string_view lower) const;
   // Whether a lone particle committed after `before` stays Japanese when an English word follows.
   static bool KeepsParticleBeforeEnglish(std::u16string_view particle, std::u16string_view before);
   bool IsEnglishAtWordEnd(std::u16string_view raw, DetectionLevel level) const;
@@ -311,6 +313,7 @@ class CompositionDetector final {
   bool IsParticleSplitOfEnglishWord(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
   bool IsTermNoJapaneseReads(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
   bool IsTermWithNoJapaneseReading(std::u16string_view lower) const;
+  bool IsEnglishSpelledWithC(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
   Segments SegmentRest(const Context& c, std::u16string first, std::u16string_view rest);
   int DetectorEnd(const Context& c, int i, std::optional<bool> preceded, const Segments& segments,
                   int japaneseStart, const std::optional<std::u16string>& previous, bool scored) const;

@@ -720,6 +720,29 @@ TEST(CompositionDetectorTest, ParticleAfterATermOrJapaneseStaysBeforeEnglish) {
         << ToUtf8(c.Particle) << " after " << ToUtf8(c.Before);
 }
 
+TEST(CompositionDetectorTest, EnglishWordsSpelledWithCStayEnglish) {
+  // Known English words with a "c" outside "ch" stay as typed even when their reading is a
+  // Japanese spelling; "cch" and "ch" are romaji, and unknown words or listed Japanese
+  // spellings keep their kana.
+  auto d = CompositionDetector::FromLists({u"koko", u"kocchi", u"coco"}, {u"nice", u"slice", u"coco", u"match"}, u"");
+  const struct {
+    const char16_t* Word;
+    bool English;
+  } cases[] = {
+      {u"nice", true},    {u"slice", true},  {u"kocchi", false},
+      {u"match", false},  {u"coco", false},  {u"nicu", false},   {u"koko", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(d->IsEnglishWordSpelledWithC(c.Word), c.English) << ToUtf8(c.Word);
+    if (!c.English) continue;
+    Units units;
+    std::u16string pending;
+    d->TypeText(c.Word, units, pending);
+    const Segments s = d->Segment(units, pending, std::nullopt, std::nullopt, DetectionLevel::Balanced, false, false, true);
+    EXPECT_TRUE(s.size() == 1 && s[0].IsEnglish) << ToUtf8(c.Word);
+  }
+}
+
 TEST(CompositionDetectorTest, InAnEnglishSentenceHyphensJoinWords) {
   auto d = Fixture();
   const struct {

@@ -133,6 +133,7 @@ std::optional<std::pair<size_t, std::u16string>> CorrectPrevious(const Compositi
   if (!english && last.English) {
     if (last.AfterEnglish && !CompositionDetector::IsJapaneseOriginWord(AsciiLower(last.Raw))) return std::nullopt;
     if (detector.IsAmbiguousWord(raw) || !HasAsciiLetter(raw)) return std::nullopt;
+    if (detector.IsEnglishWordSpelledWithC(AsciiLower(last.Raw))) return std::nullopt;
     std::u16string kana = detector.Romaji().ConvertLenient(AsciiLower(last.Raw), true);
     if (kana.empty() || (context.RomajiTypos && !context.RomajiTypos->IsWord(kana))) return std::nullopt;
     return std::pair(last.Start, kana + u' ');

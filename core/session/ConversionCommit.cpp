@@ -269,6 +269,7 @@ std::optional<std::u16string> ConversionSession::CorrectPreviousCommit(std::u16s
   } else if (!english && last.English) {
     if (last.AfterEnglish && !CompositionDetector::IsJapaneseOriginWord(AsciiLower(last.Raw))) return std::nullopt;
     if (detector.IsAmbiguousWord(raw) || !HasAsciiLetter(raw)) return std::nullopt;
+    if (detector.IsEnglishWordSpelledWithC(AsciiLower(last.Raw))) return std::nullopt;
     run = {last};
     std::u16string kana = detector.Romaji().ConvertLenient(AsciiLower(last.Raw), true);
     if (Options().RomajiTypos && !Options().RomajiTypos->IsWord(kana)) return std::nullopt;

@@ -514,6 +514,19 @@ TEST_F(ConversionSessionTest, AParticleAfterATermIsNotRewrittenByTheEnglishWordA
   }
 }
 
+TEST_F(ConversionSessionTest, AnEnglishWordSpelledWithCIsNotRewrittenAsKanaBeforeJapanese) {
+  // "nice" reads にせ, but romaji has no "c": Japanese after it does not make it kana.
+  controller.reset();
+  detector = CompositionDetector::FromLists({u"watashi"}, {u"nice", u"sake"}, u"");
+  Make(CompositionOptions{});
+  Type(u"nice");
+  Key(vk::Space, u' ');
+  ASSERT_EQ(host.document, u"nice ");
+  Type(u"watashi");
+  Key(vk::Return);
+  EXPECT_EQ(host.document, u"nice わたし");
+}
+
 TEST_F(ConversionSessionTest, TaughtLanguageBlocksTheRewrite) {
   CompositionOptions options;
   options.Languages = std::make_shared<LanguageMemory>(std::nullopt);
