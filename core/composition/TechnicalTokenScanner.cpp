@@ -99,6 +99,8 @@ bool IsHostLabel(std::u16string_view label) {
 // Labels that all read as romaji words are a sentence with full stops, not a host.
 std::optional<ProtectedSpan> HostNameSpan(std::u16string_view raw, int start, int end,
                                           const CompositionDetector& d) {
+  // Inside a URL, a path or an address the name is that token's, found by the span scanner.
+  if (start > 0 && (raw[start - 1] == u'/' || raw[start - 1] == u':' || raw[start - 1] == u'@')) return std::nullopt;
   // A full stop after the name ends the sentence, not the name.
   int stop = end;
   while (stop > start && raw[stop - 1] == u'.') --stop;
@@ -113,17 +115,25 @@ std::optional<ProtectedSpan> HostNameSpan(std::u16string_view raw, int start, in
         (k == stop || TechnicalTokenScanner::IsJapaneseTail(Sub(raw, k, stop), d)))
       tld = k;
   if (tld < 0) return std::nullopt;
-  bool allRomaji = true;
   int from = start;
   for (int k = start; k <= tld; ++k) {
     if (k < tld && raw[k] != u'.') continue;
-    const std::u16string_view label = Sub(raw, from, k);
-    if (!IsHostLabel(label)) return std::nullopt;
-    if (!AllLowerAscii(label) || !ReadsAsWord(label, d) || d.IsKnownEnglishWord(label)) allRomaji = false;
+    if (!IsHostLabel(Sub(raw, from, k))) return std::nullopt;
     from = k + 1;
   }
-  if (allRomaji) return std::nullopt;
-  return TechnicalTokenScanner::Span(start, tld);
+  // Most domains ("org", "jp") read as no romaji word, and then no label needs reading.
+  auto romajiWord = [&](std::u16string_view label) {
+    return AllLowerAscii(label) && ReadsAsWord(label, d) && !d.IsKnownEnglishWord(label);
+  };
+  if (!romajiWord(Sub(raw, dot + 1, tld))) return TechnicalTokenScanner::Span(start, tld);
+  from = start;
+  for (int k = start; k < dot; ++k) {
+    if (raw[k] != u'.' && k + 1 < dot) continue;
+    const int labelEnd = raw[k] == u'.' ? k : k + 1;
+    if (!romajiWord(Sub(raw, from, labelEnd))) return TechnicalTokenScanner::Span(start, tld);
+    from = k + 1;
+  }
+  return std::nullopt;
 }
 
 // A file name with a listed extension after a folder ("src/fuga.c", "doc/kore.txt") or a
