@@ -121,6 +121,7 @@ class CompositionDetector final {
   size_t LiteralWordLength(std::u16string_view word, bool inEnglishSentence = false) const;
   bool HyphenatedLiteral(std::u16string_view word, bool inEnglishSentence) const;
   bool IsHyphenatedNamePiece(std::u16string_view part) const;
+  static bool IsLetterBeforeNumber(std::u16string_view word);
   std::optional<Segments> WordThenPunctuation(const Units& units, std::u16string_view pending,
                                               std::optional<bool> precedingEnglish,
                                               std::optional<bool> followingEnglish, DetectionLevel level,

@@ -687,7 +687,7 @@ TEST(CompositionDetectorTest, LiteralWordsNoRomajiReadingFits) {
   for (const auto& c : cases) EXPECT_EQ(d->LiteralWordLength(c.Word), c.Length) << ToUtf8(c.Word);
 }
 
-TEST(CompositionDetectorTest, HyphenatedNamesWithPiecesNoRomajiReads) {
+TEST(CompositionDetectorTest, HyphenatedAndNumberedNamesNoRomajiReads) {
   // Package and program names: a piece of letters no romaji reads ("zib", "dev", "qt") or of
   // letters and digits literal alone ("zork3", "arm64") makes the name literal, even beside
   // pieces that read ("kore", "sake"); a piece that ends in a particle is a word glued to
@@ -699,6 +699,8 @@ TEST(CompositionDetectorTest, HyphenatedNamesWithPiecesNoRomajiReads) {
   } cases[] = {
       {u"zib-kore-dev", 12}, {u"sake-blip", 9}, {u"zork3-apt", 9}, {u"wumpus-sake-arm64", 17},
       {u"kore-dev.", 8},     {u"qux-bar", 7},
+      // one letter before a number of two or more digits
+      {u"i386", 4}, {u"a64,", 3}, {u"i3", 0}, {u"ni32", 0},
       {u"gpg-toolwo", 0},    {u"zib-toolwo", 0}, {u"de-ta", 0},  {u"kore-sake", 0}, {u"ko-doga32", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(d->LiteralWordLength(c.Word), c.Length) << ToUtf8(c.Word);

@@ -476,6 +476,7 @@ size_t CompositionDetector::LiteralWordLength(std::u16string_view word, bool inE
   // capital, makes the word literal ("inactive-or-failed", "non-English").
   if (inEnglishSentence && sentenceHyphenated.IsMatch(core)) return HyphenatedLiteral(core, true) ? n : 0;
   if (!alphanumeric.IsMatch(core)) return 0;
+  if (IsLetterBeforeNumber(core)) return n;
   // Letters with digits are literal unless every run of letters is lower-case romaji ("dai4"
   // for だい4), or a romaji word comes first and a number after it ("kara16bit" is から16bit).
   for (size_t i = 0; i < n;) {
@@ -525,6 +526,12 @@ bool CompositionDetector::HyphenatedLiteral(std::u16string_view word, bool inEng
     literal = true;
   }
   return literal && letters;
+}
+
+// One letter before a number of two or more digits names an architecture or a model
+// ("i386", "x64"); romaji puts a word, not a lone vowel, before a number.
+bool CompositionDetector::IsLetterBeforeNumber(std::u16string_view word) {
+  return word.size() >= 3 && IsAsciiLetter(word[0]) && AllOf(word.substr(1), IsAsciiDigit);
 }
 
 // A piece of a package or program name that no romaji reads: letters and digits that are
