@@ -17,6 +17,13 @@ std::u16string Join(std::u16string_view a, std::u16string_view b) {
   return s;
 }
 
+// A finished word of letters (a capital first at most) that the rules read as kana only.
+bool WholeWordReadAsKana(const Segments& segments, DetectionLevel level, std::u16string_view whole, size_t minSize) {
+  return level != DetectionLevel::Manual && whole.size() >= minSize && AllAsciiLetters(whole) &&
+         AllLowerAscii(whole.substr(1)) &&
+         std::none_of(segments.begin(), segments.end(), [](const auto& s) { return s.IsEnglish; });
+}
+
 }  // namespace
 
 Segments CompositionDetector::Segment(const Units& units, std::u16string_view pending,
@@ -318,10 +325,7 @@ bool CompositionDetector::IsParticleSplitOfEnglishWord(const Segments& segments,
 // is a word ("nice" as にせ) or a listed Japanese spelling keeps the decision of the rules.
 bool CompositionDetector::IsTermNoJapaneseReads(const Segments& segments, DetectionLevel level,
                                                 std::u16string_view whole) const {
-  if (level == DetectionLevel::Manual || whole.size() < 4 || !AllAsciiLetters(whole) ||
-      !AllLowerAscii(whole.substr(1)) ||
-      std::any_of(segments.begin(), segments.end(), [](const auto& s) { return s.IsEnglish; }))
-    return false;
+  if (!WholeWordReadAsKana(segments, level, whole, 4)) return false;
   return IsTermWithNoJapaneseReading(AsciiLower(whole));
 }
 
@@ -330,10 +334,7 @@ bool CompositionDetector::IsTermNoJapaneseReads(const Segments& segments, Detect
 // even where its reading happens to be a Japanese word.
 bool CompositionDetector::IsEnglishSpelledWithC(const Segments& segments, DetectionLevel level,
                                                 std::u16string_view whole) const {
-  if (level == DetectionLevel::Manual || whole.size() < 3 || !AllAsciiLetters(whole) ||
-      !AllLowerAscii(whole.substr(1)) ||
-      std::any_of(segments.begin(), segments.end(), [](const auto& s) { return s.IsEnglish; }))
-    return false;
+  if (!WholeWordReadAsKana(segments, level, whole, 3)) return false;
   return IsEnglishWordSpelledWithC(AsciiLower(whole));
 }
 
