@@ -388,6 +388,28 @@ bool CompositionDetector::IsDefinitelyEnglish(std::u16string_view raw) const {
   return InEnglishList(lower) || english_->IsPrefix(lower) || lower.size() >= 4;
 }
 
+// A particle right after Japanese text, or after a term no English sentence is made of (an
+// identifier, a code, an acronym: "to_fp no", "E12 ga", "RGB to"), joins that term to the
+// Japanese around it; the English word typed next ("fdopen") names another thing and says
+// nothing about the particle's language.
+bool CompositionDetector::KeepsParticleBeforeEnglish(std::u16string_view particle, std::u16string_view before) {
+  if (std::find(Particles().begin(), Particles().end(), particle) == Particles().end()) return false;
+  while (!before.empty() && before.back() == u' ') before.remove_suffix(1);
+  if (before.empty()) return false;
+  if (before.back() >= 0x80) return true;
+  const size_t space = before.find_last_of(u' ');
+  const std::u16string_view term = space == std::u16string_view::npos ? before : before.substr(space + 1);
+  size_t letters = 0, capitals = 0;
+  bool digitOrJoiner = false;
+  for (char16_t ch : term) {
+    if (ch >= 0x80) return false;
+    if (IsAsciiLetter(ch)) ++letters;
+    if (IsAsciiUpper(ch)) ++capitals;
+    if (IsAsciiDigit(ch) || ch == u'_') digitOrJoiner = true;
+  }
+  return letters > 0 && (digitOrJoiner || (letters >= 2 && capitals == letters));
+}
+
 bool CompositionDetector::IsEnglishAtWordEnd(std::u16string_view raw, DetectionLevel level) const {
   if (level == DetectionLevel::Manual || raw.size() < 2 || !AllAsciiLetters(raw)) return false;
   std::u16string lower = AsciiLower(raw);

@@ -120,6 +120,8 @@ class CompositionDetector final {
   // In an English sentence, hyphen-joined words are literal on weaker evidence.
   size_t LiteralWordLength(std::u16string_view word, bool inEnglishSentence = false) const;
   bool HyphenatedLiteral(std::u16string_view word, bool inEnglishSentence) const;
+  bool IsHyphenatedNamePiece(std::u16string_view part) const;
+  static bool IsLetterBeforeNumber(std::u16string_view word);
   std::optional<Segments> WordThenPunctuation(const Units& units, std::u16string_view pending,
                                               std::optional<bool> precedingEnglish,
                                               std::optional<bool> followingEnglish, DetectionLevel level,
@@ -179,6 +181,10 @@ class CompositionDetector final {
   bool IsUnknownEnglishWord(std::u16string_view raw) const;
   bool IsAmbiguousWord(std::u16string_view raw) const;
   bool IsDefinitelyEnglish(std::u16string_view raw) const;
+  // A known English word written with a "c" outside "ch", which romaji does not use.
+  bool IsEnglishWordSpelledWithC(std::u16string_view lower) const;
+  // Whether a lone particle committed after `before` stays Japanese when an English word follows.
+  static bool KeepsParticleBeforeEnglish(std::u16string_view particle, std::u16string_view before);
   bool IsEnglishAtWordEnd(std::u16string_view raw, DetectionLevel level) const;
   std::optional<std::u16string> EnglishAutoCorrection(std::u16string_view word) const;
   static bool IsHyphenPrefix(std::u16string_view lower);
@@ -308,6 +314,7 @@ class CompositionDetector final {
   bool IsParticleSplitOfEnglishWord(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
   bool IsTermNoJapaneseReads(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
   bool IsTermWithNoJapaneseReading(std::u16string_view lower) const;
+  bool IsEnglishSpelledWithC(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
   Segments SegmentRest(const Context& c, std::u16string first, std::u16string_view rest);
   int DetectorEnd(const Context& c, int i, std::optional<bool> preceded, const Segments& segments,
                   int japaneseStart, const std::optional<std::u16string>& previous, bool scored) const;

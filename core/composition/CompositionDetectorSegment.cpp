@@ -17,6 +17,13 @@ std::u16string Join(std::u16string_view a, std::u16string_view b) {
   return s;
 }
 
+// A finished word of letters (a capital first at most) that the rules read as kana only.
+bool WholeWordReadAsKana(const Segments& segments, DetectionLevel level, std::u16string_view whole, size_t minSize) {
+  return level != DetectionLevel::Manual && whole.size() >= minSize && AllAsciiLetters(whole) &&
+         AllLowerAscii(whole.substr(1)) &&
+         std::none_of(segments.begin(), segments.end(), [](const auto& s) { return s.IsEnglish; });
+}
+
 }  // namespace
 
 Segments CompositionDetector::Segment(const Units& units, std::u16string_view pending,
@@ -72,6 +79,7 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   if (final && ShowsUnreadLetters(units, pending, segments, level, whole)) return {English(whole)};
   if (IsParticleSplitOfEnglishWord(segments, level, whole)) return {English(whole)};
   if (final && IsTermNoJapaneseReads(segments, level, whole)) return {English(whole)};
+  if (final && IsEnglishSpelledWithC(segments, level, whole)) return {English(whole)};
   if (level == DetectionLevel::Manual || segments.front().IsEnglish) return segments;
   const std::u16string lowerWhole = AsciiLower(whole);
   if (auto v = Learned(lowerWhole); v && !*v) return segments;
@@ -322,11 +330,28 @@ bool CompositionDetector::IsParticleSplitOfEnglishWord(const Segments& segments,
 // is a word ("nice" as にせ) or a listed Japanese spelling keeps the decision of the rules.
 bool CompositionDetector::IsTermNoJapaneseReads(const Segments& segments, DetectionLevel level,
                                                 std::u16string_view whole) const {
-  if (level == DetectionLevel::Manual || whole.size() < 4 || !AllAsciiLetters(whole) ||
-      !AllLowerAscii(whole.substr(1)) ||
-      std::any_of(segments.begin(), segments.end(), [](const auto& s) { return s.IsEnglish; }))
-    return false;
+  if (!WholeWordReadAsKana(segments, level, whole, 4)) return false;
   return IsTermWithNoJapaneseReading(AsciiLower(whole));
+}
+
+// Romaji writes the k and s sounds with k and s; a "c" outside "ch" ("nice" as にせ, "ice" as
+// いせ) is how English is spelled, so a finished English word typed with one stays English
+// even where its reading happens to be a Japanese word.
+bool CompositionDetector::IsEnglishSpelledWithC(const Segments& segments, DetectionLevel level,
+                                                std::u16string_view whole) const {
+  if (!WholeWordReadAsKana(segments, level, whole, 3)) return false;
+  return IsEnglishWordSpelledWithC(AsciiLower(whole));
+}
+
+bool CompositionDetector::IsEnglishWordSpelledWithC(std::u16string_view lower) const {
+  bool lone = false;
+  for (size_t k = 0; k < lower.size(); ++k) {
+    if (lower[k] != u'c') continue;
+    const std::u16string_view rest = lower.substr(k + 1);
+    if (!rest.starts_with(u"h") && !rest.starts_with(u"ch")) lone = true;
+  }
+  if (!lone || !AllLowerAscii(lower) || InJapaneseList(lower) || Learned(lower) == false) return false;
+  return IsKnownEnglishWord(lower) || (lower.size() == 3 && IsSpellWord(lower));
 }
 
 bool CompositionDetector::IsTermWithNoJapaneseReading(std::u16string_view lower) const {

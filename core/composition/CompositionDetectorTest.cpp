@@ -687,6 +687,64 @@ TEST(CompositionDetectorTest, LiteralWordsNoRomajiReadingFits) {
   for (const auto& c : cases) EXPECT_EQ(d->LiteralWordLength(c.Word), c.Length) << ToUtf8(c.Word);
 }
 
+TEST(CompositionDetectorTest, HyphenatedAndNumberedNamesNoRomajiReads) {
+  // Package and program names: a piece of letters no romaji reads ("zib", "dev", "qt") or of
+  // letters and digits literal alone ("zork3", "arm64") makes the name literal, even beside
+  // pieces that read ("kore", "sake"); a piece that ends in a particle is a word glued to
+  // Japanese, and pieces that all read are long vowels.
+  auto d = Fixture();
+  const struct {
+    const char16_t* Word;
+    size_t Length;
+  } cases[] = {
+      {u"zib-kore-dev", 12}, {u"sake-blip", 9}, {u"zork3-apt", 9}, {u"wumpus-sake-arm64", 17},
+      {u"kore-dev.", 8},     {u"qux-bar", 7},
+      // one letter before a number of two or more digits
+      {u"i386", 4}, {u"a64,", 3}, {u"i3", 0}, {u"ni32", 0},
+      {u"gpg-toolwo", 0},    {u"zib-toolwo", 0}, {u"de-ta", 0},  {u"kore-sake", 0}, {u"ko-doga32", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(d->LiteralWordLength(c.Word), c.Length) << ToUtf8(c.Word);
+}
+
+TEST(CompositionDetectorTest, ParticleAfterATermOrJapaneseStaysBeforeEnglish) {
+  const struct {
+    const char16_t* Particle;
+    const char16_t* Before;
+    bool Kept;
+  } cases[] = {
+      {u"no", u"zap_fp ", true}, {u"ga", u"W12: ", true},   {u"to", u"CPU ", true}, {u"wo", u"これ ", true},
+      {u"ha", u"abc: zz9 ", true},
+      {u"no", u"I like ", false}, {u"to", u"Say ", false}, {u"no", u"", false},      {u"ore", u"zap_fp ", false},
+      {u"no", u"A ", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CompositionDetector::KeepsParticleBeforeEnglish(c.Particle, c.Before), c.Kept)
+        << ToUtf8(c.Particle) << " after " << ToUtf8(c.Before);
+}
+
+TEST(CompositionDetectorTest, EnglishWordsSpelledWithCStayEnglish) {
+  // Known English words with a "c" outside "ch" stay as typed even when their reading is a
+  // Japanese spelling; "cch" and "ch" are romaji, and unknown words or listed Japanese
+  // spellings keep their kana.
+  auto d = CompositionDetector::FromLists({u"koko", u"kocchi", u"coco"}, {u"nice", u"slice", u"coco", u"match"}, u"");
+  const struct {
+    const char16_t* Word;
+    bool English;
+  } cases[] = {
+      {u"nice", true},    {u"slice", true},  {u"kocchi", false},
+      {u"match", false},  {u"coco", false},  {u"nicu", false},   {u"koko", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(d->IsEnglishWordSpelledWithC(c.Word), c.English) << ToUtf8(c.Word);
+    if (!c.English) continue;
+    Units units;
+    std::u16string pending;
+    d->TypeText(c.Word, units, pending);
+    const Segments s = d->Segment(units, pending, std::nullopt, std::nullopt, DetectionLevel::Balanced, false, false, true);
+    EXPECT_TRUE(s.size() == 1 && s[0].IsEnglish) << ToUtf8(c.Word);
+  }
+}
+
 TEST(CompositionDetectorTest, InAnEnglishSentenceHyphensJoinWords) {
   auto d = Fixture();
   const struct {

@@ -476,6 +476,7 @@ size_t CompositionDetector::LiteralWordLength(std::u16string_view word, bool inE
   // capital, makes the word literal ("inactive-or-failed", "non-English").
   if (inEnglishSentence && sentenceHyphenated.IsMatch(core)) return HyphenatedLiteral(core, true) ? n : 0;
   if (!alphanumeric.IsMatch(core)) return 0;
+  if (IsLetterBeforeNumber(core)) return n;
   // Letters with digits are literal unless every run of letters is lower-case romaji ("dai4"
   // for だい4), or a romaji word comes first and a number after it ("kara16bit" is から16bit).
   for (size_t i = 0; i < n;) {
@@ -521,10 +522,30 @@ bool CompositionDetector::HyphenatedLiteral(std::u16string_view word, bool inEng
       continue;
     }
     const bool vowel = part.find_first_of(u"aeiouy") != std::u16string_view::npos;
-    if (!IsKnownEnglishWord(part) && vowel) return false;
+    if (!IsKnownEnglishWord(part) && vowel && !IsHyphenatedNamePiece(part)) return false;
     literal = true;
   }
   return literal && letters;
+}
+
+// One letter before a number of two or more digits names an architecture or a model
+// ("i386", "x64"); romaji puts a word, not a lone vowel, before a number.
+bool CompositionDetector::IsLetterBeforeNumber(std::u16string_view word) {
+  return word.size() >= 3 && IsAsciiLetter(word[0]) && AllOf(word.substr(1), IsAsciiDigit);
+}
+
+// A piece of a package or program name that no romaji reads: letters and digits that are
+// literal on their own ("python3", "amd64"), or letters no romaji reads ("lib", "dev", "apt")
+// with no particle after them, which would make them English or a name glued to Japanese
+// ("toolwo").
+bool CompositionDetector::IsHyphenatedNamePiece(std::u16string_view part) const {
+  if (!AllOf(part, [](char16_t c) { return IsAsciiLower(c) || IsAsciiDigit(c); })) return false;
+  if (!AllLetters(part)) return LiteralWordLength(part) == part.size();
+  for (size_t k = 1; k < part.size(); ++k) {
+    const std::u16string_view tail = part.substr(k);
+    if (StartsWithParticleOf(tail) && FragmentValid(tail)) return false;
+  }
+  return true;
 }
 
 }  // namespace vastrel

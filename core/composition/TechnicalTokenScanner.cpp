@@ -71,6 +71,89 @@ bool IsCapitalsBeforeParticle(std::u16string_view word, const CompositionDetecto
   return IsCompleteRomaji(tail, d) && !d.IsKnownEnglishWord(tail) && !d.IsListedEnglishWord(tail);
 }
 
+// Top-level domains a host name ends in. Labels that are romaji words of their own ("de",
+// "no", "to") are left out: "kore.de" is romaji with a full stop.
+const U16Set& TopLevelDomains() {
+  static const U16Set set = [] {
+    U16Set s;
+    for (const char16_t* e : {u"com", u"org", u"net", u"edu", u"gov", u"mil", u"int", u"info", u"biz", u"arpa",
+                              u"io",  u"dev", u"app", u"jp",  u"uk",  u"us",  u"eu",  u"fr",   u"cn",  u"kr",
+                              u"tw",  u"ru",  u"br",  u"it",  u"es",  u"nl",  u"se",  u"fi",   u"dk",  u"pl",
+                              u"cz",  u"ch",  u"at",  u"ca",  u"au",  u"nz",  u"in",  u"be",   u"hu",  u"gr",
+                              u"pt",  u"sk",  u"tv",  u"cc",  u"xyz", u"lan", u"local"})
+      s.emplace(e);
+    return s;
+  }();
+  return set;
+}
+
+bool IsHostLabel(std::u16string_view label) {
+  if (label.empty() || label.front() == u'-' || label.back() == u'-') return false;
+  for (char16_t c : label)
+    if (!IsAlnum(c) && c != u'-') return false;
+  return true;
+}
+
+// A host or domain name without a scheme ("example.org", "ftp.example.net"): dot-joined
+// labels ending in a top-level domain, optionally followed by a particle ("example.orgni").
+// Labels that all read as romaji words are a sentence with full stops, not a host.
+std::optional<ProtectedSpan> HostNameSpan(std::u16string_view raw, int start, int end,
+                                          const CompositionDetector& d) {
+  // Inside a URL, a path or an address the name is that token's, found by the span scanner.
+  if (start > 0 && (raw[start - 1] == u'/' || raw[start - 1] == u':' || raw[start - 1] == u'@')) return std::nullopt;
+  // A full stop after the name ends the sentence, not the name.
+  int stop = end;
+  while (stop > start && raw[stop - 1] == u'.') --stop;
+  const size_t lastDot = Sub(raw, start, stop).rfind(u'.');
+  if (lastDot == std::u16string_view::npos || lastDot == 0) return std::nullopt;
+  const int dot = start + static_cast<int>(lastDot);
+  int runEnd = dot + 1;
+  while (runEnd < stop && IsAsciiLetter(raw[runEnd])) ++runEnd;
+  int tld = -1;
+  for (int k = std::min(runEnd, dot + 6); k > dot + 1 && tld < 0; --k)
+    if (TopLevelDomains().count(AsciiLower(Sub(raw, dot + 1, k))) &&
+        (k == stop || TechnicalTokenScanner::IsJapaneseTail(Sub(raw, k, stop), d)))
+      tld = k;
+  if (tld < 0) return std::nullopt;
+  int from = start;
+  for (int k = start; k <= tld; ++k) {
+    if (k < tld && raw[k] != u'.') continue;
+    if (!IsHostLabel(Sub(raw, from, k))) return std::nullopt;
+    from = k + 1;
+  }
+  // Most domains ("org", "jp") read as no romaji word, and then no label needs reading.
+  auto romajiWord = [&](std::u16string_view label) {
+    return AllLowerAscii(label) && ReadsAsWord(label, d) && !d.IsKnownEnglishWord(label);
+  };
+  if (!romajiWord(Sub(raw, dot + 1, tld))) return TechnicalTokenScanner::Span(start, tld);
+  from = start;
+  for (int k = start; k < dot; ++k) {
+    if (raw[k] != u'.' && k + 1 < dot) continue;
+    const int labelEnd = raw[k] == u'.' ? k : k + 1;
+    if (!romajiWord(Sub(raw, from, labelEnd))) return TechnicalTokenScanner::Span(start, tld);
+    from = k + 1;
+  }
+  return std::nullopt;
+}
+
+// A file name with a listed extension after a folder ("src/fuga.c", "doc/kore.txt") or a
+// wildcard ("*.txt"): the whole path is literal, even where the name alone reads as romaji.
+std::optional<ProtectedSpan> PathFileSpan(std::u16string_view raw, int start, int end, const CompositionDetector& d) {
+  if (start == 0 || (raw[start - 1] != u'/' && raw[start - 1] != u'*')) return std::nullopt;
+  int from = start - 1;
+  while (from > 0 && (IsTokenChar(raw[from - 1]) || raw[from - 1] == u'/' || raw[from - 1] == u'*')) --from;
+  if (from > 0 && raw[from - 1] < 0x80 && std::u16string_view(u" (\"'`<[").find(raw[from - 1]) == std::u16string_view::npos)
+    return std::nullopt;
+  const size_t lastDot = Sub(raw, start, end).rfind(u'.');
+  if (lastDot == std::u16string_view::npos || (lastDot == 0 && raw[start - 1] != u'*')) return std::nullopt;
+  const int dot = start + static_cast<int>(lastDot);
+  int runEnd = dot + 1;
+  while (runEnd < end && IsAlnum(raw[runEnd])) ++runEnd;
+  const int ext = TechnicalTokenScanner::ExtensionEnd(raw, dot + 1, runEnd, TechnicalTokenScanner::Extensions(), d);
+  if (ext < 0) return std::nullopt;
+  return TechnicalTokenScanner::Span(from, ext);
+}
+
 template <typename Pred>
 std::vector<ProtectedSpan> Walk(std::u16string_view raw, Pred match) {
   std::vector<ProtectedSpan> out;
@@ -182,7 +265,9 @@ std::optional<ProtectedSpan> TechnicalTokenScanner::Match(std::u16string_view ra
                                                           const CompositionDetector& detector) {
   if (auto s = Flag(raw, start, end, detector)) return s;
   if (auto s = Model(raw, start, end, detector)) return s;
+  if (auto s = PathFileSpan(raw, start, end, detector)) return s;
   if (auto s = FileName(raw, start, end, detector)) return s;
+  if (auto s = HostNameSpan(raw, start, end, detector)) return s;
   if (auto s = Identifier(raw, start, end, detector, false)) return s;
   // A long-vowel mark in the romaji before an identifier ends the identifier's run
   // ("reko-donainoxl_info..."): while the pieces before each mark read as romaji, the

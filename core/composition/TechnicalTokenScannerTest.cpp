@@ -80,6 +80,54 @@ TEST(TechnicalTokenScanner, FullScanTable) {
     EXPECT_EQ(Texts(c.raw, TechnicalTokenScanner::Scan(c.raw, *d)), c.want) << ToUtf8(c.raw);
 }
 
+TEST(TechnicalTokenScanner, HostNamesWithoutAScheme) {
+  // Dot-joined labels ending in a top-level domain keep their dots; a particle after the
+  // name is cut off; labels that all read as romaji words are sentences with full stops.
+  auto d = Fixture();
+  struct Case {
+    const char16_t* raw;
+    const char* want;
+  } cases[] = {
+      {u"zorp.example.net", "zorp.example.net"},
+      {u"kore ftp.wumpus.org desu", "ftp.wumpus.org"},
+      {u"ns2.wumpus.jp", "ns2.wumpus.jp"},
+      {u"wumpus.orgni", "wumpus.org"},
+      {u"wumpus.org.", "wumpus.org"},
+      {u"mirror-3.wumpus.co.uk", "mirror-3.wumpus.co.uk"},
+      {u"kore.desu", ""},
+      {u"sore.io", ""},
+      {u"kore.de", ""},
+      {u"wumpus.orgx", ""},
+      {u"wumpus-.org", ""},
+      {u".org", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Texts(c.raw, TechnicalTokenScanner::Scan(c.raw, *d)), c.want) << ToUtf8(c.raw);
+}
+
+TEST(TechnicalTokenScanner, FileNamesInAFolderOrAfterAWildcard) {
+  // After a folder or "*" a name with a listed extension is a path even where the name
+  // reads as romaji; without an extension the slash may join two Japanese words.
+  auto d = Fixture();
+  struct Case {
+    const char16_t* raw;
+    const char* want;
+  } cases[] = {
+      {u"zorp/kore.txt", "zorp/kore.txt"},
+      {u"kore zorp/sub/desu.c wo", "zorp/sub/desu.c"},
+      {u"*.txt", "*.txt"},
+      {u"zorp/*.c", "zorp/*.c"},
+      {u"(zorp/kore.txt)", "zorp/kore.txt"},
+      {u"zorp/kore.txtwo", "zorp/kore.txt"},
+      {u"kore/desu", ""},
+      {u"kore/desu.", ""},
+      {u"*.kore", ""},
+      {u"=zorp/kore.txt", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Texts(c.raw, TechnicalTokenScanner::Scan(c.raw, *d)), c.want) << ToUtf8(c.raw);
+}
+
 TEST(TechnicalTokenScanner, CamelCaseOnlyScan) {
   auto d = Fixture();
   struct Case {

@@ -109,7 +109,7 @@ constexpr size_t MaxOpenCommits = 4;
 std::optional<std::pair<size_t, std::u16string>> CorrectPrevious(const CompositionDetector& detector,
                                                                  const std::vector<OpenCommit>& open,
                                                                  std::u16string_view raw, bool english,
-                                                                 const JudgeContext& context) {
+                                                                 const JudgeContext& context, std::u16string_view line) {
   const OpenCommit& last = open.back();
   if (english && !last.English && detector.IsDefinitelyEnglish(raw)) {
     size_t first = open.size() - 1;
@@ -117,6 +117,8 @@ std::optional<std::pair<size_t, std::u16string>> CorrectPrevious(const Compositi
     const auto letter = std::find_if(raw.begin(), raw.end(), IsAsciiLetter);
     if (first + 1 == open.size() && last.Raw.size() <= 2 && last.Raw != u"i" && letter != raw.end() &&
         IsAsciiUpper(*letter))
+      return std::nullopt;
+    if (first + 1 == open.size() && CompositionDetector::KeepsParticleBeforeEnglish(last.Raw, line.substr(0, last.Start)))
       return std::nullopt;
     const bool suru = std::any_of(open.begin() + static_cast<ptrdiff_t>(first), open.end(), [&](const OpenCommit& r) {
       return ConversionSession::IsSuruRomajiKeepJapanese(detector.Romaji(), r.Raw);
@@ -131,6 +133,7 @@ std::optional<std::pair<size_t, std::u16string>> CorrectPrevious(const Compositi
   if (!english && last.English) {
     if (last.AfterEnglish && !CompositionDetector::IsJapaneseOriginWord(AsciiLower(last.Raw))) return std::nullopt;
     if (detector.IsAmbiguousWord(raw) || !HasAsciiLetter(raw)) return std::nullopt;
+    if (detector.IsEnglishWordSpelledWithC(AsciiLower(last.Raw))) return std::nullopt;
     std::u16string kana = detector.Romaji().ConvertLenient(AsciiLower(last.Raw), true);
     if (kana.empty() || (context.RomajiTypos && !context.RomajiTypos->IsWord(kana))) return std::nullopt;
     return std::pair(last.Start, kana + u' ');
@@ -155,7 +158,7 @@ std::u16string WordJudge::JudgeLine(CompositionDetector& detector, std::u16strin
       const Typed typed = Type(detector, word, context);
       const bool english = typed.English;
       if (context.CorrectPrevious && !open.empty()) {
-        if (auto fix = CorrectPrevious(detector, open, word, english, context)) {
+        if (auto fix = CorrectPrevious(detector, open, word, english, context, out)) {
           out.replace(fix->first, out.size() - fix->first, fix->second);
           open.clear();
         }

@@ -230,6 +230,15 @@ bool ConversionSession::FlipLanguage() {
   return true;
 }
 
+namespace {
+// A lone particle stays Japanese after what the caret text shows before it.
+bool ParticleKeptAfter(const std::optional<std::u16string>& caretBefore, const ConversionSession::CommitRecord& r) {
+  if (!caretBefore || !EndsWith(*caretBefore, r.Text)) return false;
+  return CompositionDetector::KeepsParticleBeforeEnglish(
+      r.Raw, std::u16string_view(*caretBefore).substr(0, caretBefore->size() - r.Text.size()));
+}
+}  // namespace
+
 std::optional<std::u16string> ConversionSession::CorrectPreviousCommit(std::u16string_view raw, bool english) {
   CompositionController& c = Controller();
   if (_correctable.empty() || !Options().AutoCorrect() || !c.Host().CanDeleteBackward()) return std::nullopt;
@@ -245,6 +254,7 @@ std::optional<std::u16string> ConversionSession::CorrectPreviousCommit(std::u16s
     if (run.size() == 1 && run[0].Raw.size() <= 2 && run[0].Raw != u"i" && firstLetter != raw.end() &&
         IsAsciiUpper(*firstLetter))
       return std::nullopt;
+    if (run.size() == 1 && ParticleKeptAfter(c.CaretBefore(), run[0])) return std::nullopt;
     const bool suru = std::any_of(run.begin(), run.end(), [&](const CommitRecord& r) {
       return IsSuruRomajiKeepJapanese(detector.Romaji(), r.Raw);
     });
@@ -259,6 +269,7 @@ std::optional<std::u16string> ConversionSession::CorrectPreviousCommit(std::u16s
   } else if (!english && last.English) {
     if (last.AfterEnglish && !CompositionDetector::IsJapaneseOriginWord(AsciiLower(last.Raw))) return std::nullopt;
     if (detector.IsAmbiguousWord(raw) || !HasAsciiLetter(raw)) return std::nullopt;
+    if (detector.IsEnglishWordSpelledWithC(AsciiLower(last.Raw))) return std::nullopt;
     run = {last};
     std::u16string kana = detector.Romaji().ConvertLenient(AsciiLower(last.Raw), true);
     if (Options().RomajiTypos && !Options().RomajiTypos->IsWord(kana)) return std::nullopt;

@@ -489,6 +489,44 @@ TEST_F(ConversionSessionTest, AnEnglishWordOfJapaneseOriginIsRewrittenAsKanaBefo
   EXPECT_EQ(host.document, u"I like さけわたし");
 }
 
+TEST_F(ConversionSessionTest, AParticleAfterATermIsNotRewrittenByTheEnglishWordAfterIt) {
+  // "no" after an identifier joins it to Japanese; the name typed next is no reason to
+  // make the particle English. With nothing before it the rewrite stays.
+  const struct {
+    const char16_t* Before;
+    const char16_t* Want;
+  } cases[] = {
+      {u"zap_fp ", u"zap_fp のhello "},
+      {u"これ ", u"これ のhello "},
+      {u"RGB ", u"RGB のhello "},
+      {u"", u"no hello "},
+  };
+  controller.reset();
+  detector = CompositionDetector::FromLists({u"watashi"}, {u"hello", u"no"}, u"");
+  for (const auto& c : cases) {
+    Make(CompositionOptions{});
+    host.document = c.Before;
+    Type(u"no");
+    Key(vk::Space);
+    Type(u"hello");
+    Key(vk::Space, u' ');
+    EXPECT_EQ(host.document, c.Want) << ToUtf8(c.Before);
+  }
+}
+
+TEST_F(ConversionSessionTest, AnEnglishWordSpelledWithCIsNotRewrittenAsKanaBeforeJapanese) {
+  // "nice" reads にせ, but romaji has no "c": Japanese after it does not make it kana.
+  controller.reset();
+  detector = CompositionDetector::FromLists({u"watashi"}, {u"nice", u"sake"}, u"");
+  Make(CompositionOptions{});
+  Type(u"nice");
+  Key(vk::Space, u' ');
+  ASSERT_EQ(host.document, u"nice ");
+  Type(u"watashi");
+  Key(vk::Return);
+  EXPECT_EQ(host.document, u"nice わたし");
+}
+
 TEST_F(ConversionSessionTest, TaughtLanguageBlocksTheRewrite) {
   CompositionOptions options;
   options.Languages = std::make_shared<LanguageMemory>(std::nullopt);
