@@ -307,6 +307,10 @@ class CompositionDetector final {
   bool NoRunReadsAsRomajiOnly(std::u16string_view whole) const;
   bool IsParticleSplitOfEnglishWord(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
   bool IsTermNoJapaneseReads(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
+  // A lone letter finished inside an English sentence names a letter or a variable ("exactly
+  // n days", "the characters d, o, and x"): no romaji vowel or ん was typed.
+  static bool IsLetterOfAnEnglishSentence(std::u16string_view whole, bool englishSentence,
+                                          std::optional<bool> precedingEnglish, bool final, DetectionLevel level);
   bool IsTermWithNoJapaneseReading(std::u16string_view lower) const;
   Segments SegmentRest(const Context& c, std::u16string first, std::u16string_view rest);
   int DetectorEnd(const Context& c, int i, std::optional<bool> preceded, const Segments& segments,

@@ -35,6 +35,7 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
       return *word;
   }
 
+  if (IsLetterOfAnEnglishSentence(whole, englishSentence, precedingEnglish, final, level)) return {English(whole)};
   // A word of an English sentence whose letters do not read as romaji is English as a whole:
   // no reading of its readable part ("uploading" as う + "ploading") is what was typed.
   if (!kanaInput && level != DetectionLevel::Manual && englishSentence && precedingEnglish == true &&
@@ -83,6 +84,13 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
     return {English(whole)};
   }
   return segments;
+}
+
+bool CompositionDetector::IsLetterOfAnEnglishSentence(std::u16string_view whole, bool englishSentence,
+                                                      std::optional<bool> precedingEnglish, bool final,
+                                                      DetectionLevel level) {
+  return final && englishSentence && precedingEnglish == true && level != DetectionLevel::Manual &&
+         whole.size() == 1 && IsAsciiLetter(whole[0]);
 }
 
 // A word of letters ended by sentence punctuation ("namespace.", "CMake,") is judged as the

@@ -196,6 +196,33 @@ TEST(CompositionDetectorSegment, LonePendingLetter) {
             "J:/a");
 }
 
+TEST(CompositionDetectorSegment, LoneLetterFinishedInAnEnglishSentence) {
+  auto d = Fixture();
+  const struct {
+    const char16_t* Typed;
+    bool Sentence;
+    std::optional<bool> Preceding;
+    bool Final;
+    DetectionLevel Level;
+    const char* Segments;
+  } cases[] = {
+      {u"n", true, true, true, DetectionLevel::Balanced, "E:n"},  // "exactly n days"
+      {u"e", true, true, true, DetectionLevel::Balanced, "E:e"},
+      {u"o,", true, true, true, DetectionLevel::Balanced, "E:o|E:,"},  // "d, o, and x"
+      {u"n", false, true, true, DetectionLevel::Balanced, "J:/n"},  // after a term, no sentence (ん comes from the caller)
+      {u"e", true, false, true, DetectionLevel::Balanced, "J:え/e"},  // after Japanese
+      {u"e", true, true, false, DetectionLevel::Balanced, "J:え/e"},  // still being typed
+      {u"e", true, true, true, DetectionLevel::Manual, "J:え/e"},
+      {u"nn", true, true, true, DetectionLevel::Balanced, "J:ん/nn"},  // two keys are romaji
+  };
+  for (const auto& c : cases) {
+    Typed t = Type(*d, c.Typed);
+    EXPECT_EQ(Show(d->Segment(t.units, t.pending, c.Preceding, std::nullopt, c.Level, c.Sentence, false, c.Final)),
+              c.Segments)
+        << ToUtf8(c.Typed) << " sentence " << c.Sentence << " final " << c.Final;
+  }
+}
+
 TEST(CompositionDetectorSegment, DotSuffixAfterEnglish) {
   auto d = Fixture();
   EXPECT_EQ(SegmentText(*d, u"example.com"), "E:example|E:.|E:com");
