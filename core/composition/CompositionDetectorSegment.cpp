@@ -36,6 +36,7 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   }
 
   if (IsLetterOfAnEnglishSentence(whole, englishSentence, precedingEnglish, final, level)) return {English(whole)};
+  if (!kanaInput && IsContractionOrPossessive(whole, level)) return {English(whole)};
   // A word of an English sentence whose letters do not read as romaji is English as a whole:
   // no reading of its readable part ("uploading" as う + "ploading") is what was typed.
   if (!kanaInput && level != DetectionLevel::Manual && englishSentence && precedingEnglish == true &&
@@ -84,6 +85,18 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
     return {English(whole)};
   }
   return segments;
+}
+
+bool CompositionDetector::IsContractionOrPossessive(std::u16string_view whole, DetectionLevel level) {
+  if (level == DetectionLevel::Manual) return false;
+  while (!whole.empty() && std::u16string_view(u".,:;!?").find(whole.back()) != std::u16string_view::npos)
+    whole.remove_suffix(1);
+  const size_t mark = whole.find(u'\'');
+  if (mark == 0 || mark == std::u16string_view::npos || !AllAsciiLetters(whole.substr(0, mark))) return false;
+  const std::u16string tail = AsciiLower(whole.substr(mark + 1));
+  for (std::u16string_view ending : {u"s", u"ll", u"re", u"ve", u"d", u"t", u"m"})
+    if (tail == ending) return true;
+  return false;
 }
 
 bool CompositionDetector::IsLetterOfAnEnglishSentence(std::u16string_view whole, bool englishSentence,

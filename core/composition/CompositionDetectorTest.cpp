@@ -223,6 +223,22 @@ TEST(CompositionDetectorSegment, LoneLetterFinishedInAnEnglishSentence) {
   }
 }
 
+TEST(CompositionDetectorSegment, ContractionsAndPossessivesStayAsTyped) {
+  auto d = Fixture();
+  const struct {
+    const char16_t* Typed;
+    const char* Segments;
+  } cases[] = {
+      {u"it'll", "E:it'll"},      {u"PGP's", "E:PGP's"},   {u"xz's", "E:xz's"},
+      {u"widget's,", "E:widget's,"}, {u"don't", "E:don't"}, {u"They're", "E:They're"},
+      {u"I'm", "E:I'm"},          {u"we've.", "E:we've."},
+      {u"kan'i", "J:かん’い/kan'i"},  // romaji's apostrophe after n
+      {u"'s", "J:’/'s"},                // nothing before the mark
+  };
+  for (const auto& c : cases) EXPECT_EQ(SegmentText(*d, c.Typed), c.Segments) << ToUtf8(c.Typed);
+  EXPECT_EQ(SegmentText(*d, u"it'll", DetectionLevel::Manual).substr(0, 2), "J:");
+}
+
 TEST(CompositionDetectorSegment, DotSuffixAfterEnglish) {
   auto d = Fixture();
   EXPECT_EQ(SegmentText(*d, u"example.com"), "E:example|E:.|E:com");
