@@ -306,6 +306,10 @@ class CompositionDetector final {
                           DetectionLevel level, std::u16string_view whole) const;
   bool NoRunReadsAsRomajiOnly(std::u16string_view whole) const;
   bool IsParticleSplitOfEnglishWord(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
+  // A finished English word whose romaji reading leaves consonants unread ("not" as の and "t",
+  // "many" as ま and "ny"): no romaji and no English word of its own follows the kana.
+  bool IsKanaThenConsonantsOfEnglishWord(const Segments& segments, std::u16string_view pending,
+                                         DetectionLevel level, std::u16string_view whole) const;
   bool IsTermNoJapaneseReads(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
   // A lone letter finished inside an English sentence names a letter or a variable ("exactly
   // n days", "the characters d, o, and x"): no romaji vowel or ん was typed.

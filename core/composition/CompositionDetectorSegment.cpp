@@ -73,6 +73,7 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   }
   if (final && ShowsUnreadLetters(units, pending, segments, level, whole)) return {English(whole)};
   if (IsParticleSplitOfEnglishWord(segments, level, whole)) return {English(whole)};
+  if (final && IsKanaThenConsonantsOfEnglishWord(segments, pending, level, whole)) return {English(whole)};
   if (final && IsTermNoJapaneseReads(segments, level, whole)) return {English(whole)};
   if (level == DetectionLevel::Manual || segments.front().IsEnglish) return segments;
   const std::u16string lowerWhole = AsciiLower(whole);
@@ -331,6 +332,18 @@ bool CompositionDetector::IsParticleSplitOfEnglishWord(const Segments& segments,
   if (std::find(list.begin(), list.end(), particle) == list.end()) return false;
   const std::u16string lower = AsciiLower(whole);
   return (IsKnownEnglishWord(lower) || (lower.size() == 3 && IsSpellWord(lower))) && Learned(lower) != false;
+}
+
+bool CompositionDetector::IsKanaThenConsonantsOfEnglishWord(const Segments& segments, std::u16string_view pending,
+                                                            DetectionLevel level, std::u16string_view whole) const {
+  if (level == DetectionLevel::Manual || pending.empty() || !AllAsciiLetters(whole) ||
+      !AllLowerAscii(whole.substr(1)) ||
+      std::any_of(segments.begin(), segments.end(), [](const auto& s) { return s.IsEnglish; }))
+    return false;
+  const std::u16string tail = AsciiLower(pending);
+  if (tail == u"n" || tail.find_first_of(u"aeiou") != std::u16string::npos) return false;
+  const std::u16string lower = AsciiLower(whole);
+  return (IsKnownEnglishWord(lower) || IsListedEnglishWord(lower) || IsSpellWord(lower)) && Learned(lower) != false;
 }
 
 // A finished word that is a listed English word and whose romaji reading is no Japanese word
