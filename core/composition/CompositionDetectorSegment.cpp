@@ -37,6 +37,7 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
 
   if (IsLetterOfAnEnglishSentence(whole, englishSentence, precedingEnglish, final, level)) return {English(whole)};
   if (!kanaInput && IsContractionOrPossessive(whole, level)) return {English(whole)};
+  if (!kanaInput && IsLatinAbbreviation(whole, level)) return {English(whole)};
   // A word of an English sentence whose letters do not read as romaji is English as a whole:
   // no reading of its readable part ("uploading" as う + "ploading") is what was typed.
   if (!kanaInput && level != DetectionLevel::Manual && englishSentence && precedingEnglish == true &&
@@ -98,6 +99,17 @@ bool CompositionDetector::IsContractionOrPossessive(std::u16string_view whole, D
   for (std::u16string_view ending : {u"s", u"ll", u"re", u"ve", u"d", u"t", u"m"})
     if (tail == ending) return true;
   return false;
+}
+
+bool CompositionDetector::IsLatinAbbreviation(std::u16string_view whole, DetectionLevel level) {
+  if (level == DetectionLevel::Manual) return false;
+  while (!whole.empty() && std::u16string_view(u",:;)").find(whole.back()) != std::u16string_view::npos)
+    whole.remove_suffix(1);
+  if (!whole.empty() && whole.front() == u'(') whole.remove_prefix(1);
+  if (whole.size() < 4 || whole.size() % 2 != 0) return false;
+  for (size_t i = 0; i < whole.size(); i += 2)
+    if (!IsAsciiLower(whole[i]) || whole[i + 1] != u'.') return false;
+  return true;
 }
 
 bool CompositionDetector::IsLetterOfAnEnglishSentence(std::u16string_view whole, bool englishSentence,

@@ -239,6 +239,22 @@ TEST(CompositionDetectorSegment, ContractionsAndPossessivesStayAsTyped) {
   EXPECT_EQ(SegmentText(*d, u"it'll", DetectionLevel::Manual).substr(0, 2), "J:");
 }
 
+TEST(CompositionDetectorSegment, LatinAbbreviationsStayAsTyped) {
+  auto d = Fixture();
+  const struct {
+    const char16_t* Typed;
+    bool English;
+  } cases[] = {
+      {u"i.e.", true}, {u"i.e.,", true}, {u"e.g.", true}, {u"e.g.:", true}, {u"a.m.)", true}, {u"(i.e.,", true},
+      {u"e.", false},      // one letter and a dot is romaji and 。
+      {u"ka.ki.", false},  // syllables with their dots are romaji
+      {u"i.e", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(SegmentText(*d, c.Typed).substr(0, 2), c.English ? "E:" : "J:") << ToUtf8(c.Typed);
+  EXPECT_EQ(SegmentText(*d, u"i.e.", DetectionLevel::Manual).substr(0, 2), "J:");
+}
+
 TEST(CompositionDetectorSegment, DotSuffixAfterEnglish) {
   auto d = Fixture();
   EXPECT_EQ(SegmentText(*d, u"example.com"), "E:example|E:.|E:com");
