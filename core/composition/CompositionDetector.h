@@ -311,6 +311,10 @@ class CompositionDetector final {
   bool IsKanaThenConsonantsOfEnglishWord(const Segments& segments, std::u16string_view pending,
                                          DetectionLevel level, std::u16string_view whole) const;
   bool IsTermNoJapaneseReads(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
+  // A finished capitalised English word split into romaji and English ("Password" as ぱっ and
+  // "sword", "Children" as "Child" and れ): a capital opens a word, not a romaji run inside it.
+  bool IsSplitCapitalisedEnglishWord(const Segments& segments, DetectionLevel level,
+                                     std::u16string_view whole) const;
   // A lone letter finished inside an English sentence names a letter or a variable ("exactly
   // n days", "the characters d, o, and x"): no romaji vowel or ん was typed.
   // A word with an English contraction or possessive ending ("it'll", "PGP's", "don't"),

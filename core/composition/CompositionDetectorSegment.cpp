@@ -75,6 +75,7 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   if (final && ShowsUnreadLetters(units, pending, segments, level, whole)) return {English(whole)};
   if (IsParticleSplitOfEnglishWord(segments, level, whole)) return {English(whole)};
   if (final && IsKanaThenConsonantsOfEnglishWord(segments, pending, level, whole)) return {English(whole)};
+  if (final && IsSplitCapitalisedEnglishWord(segments, level, whole)) return {English(whole)};
   if (final && IsTermNoJapaneseReads(segments, level, whole)) return {English(whole)};
   if (level == DetectionLevel::Manual || segments.front().IsEnglish) return segments;
   const std::u16string lowerWhole = AsciiLower(whole);
@@ -356,6 +357,17 @@ bool CompositionDetector::IsKanaThenConsonantsOfEnglishWord(const Segments& segm
   if (tail == u"n" || tail.find_first_of(u"aeiou") != std::u16string::npos) return false;
   const std::u16string lower = AsciiLower(whole);
   return (IsKnownEnglishWord(lower) || IsListedEnglishWord(lower) || IsSpellWord(lower)) && Learned(lower) != false;
+}
+
+bool CompositionDetector::IsSplitCapitalisedEnglishWord(const Segments& segments, DetectionLevel level,
+                                                        std::u16string_view whole) const {
+  if (level == DetectionLevel::Manual || whole.size() < 4 || !IsAsciiUpper(whole[0]) || !AllAsciiLetters(whole) ||
+      !AllLowerAscii(whole.substr(1)))
+    return false;
+  const bool english = std::any_of(segments.begin(), segments.end(), [](const auto& s) { return s.IsEnglish; });
+  const bool japanese = std::any_of(segments.begin(), segments.end(), [](const auto& s) { return !s.IsEnglish; });
+  const std::u16string lower = AsciiLower(whole);
+  return english && japanese && IsKnownEnglishWord(lower) && Learned(lower) != false;
 }
 
 // A finished word that is a listed English word and whose romaji reading is no Japanese word

@@ -144,6 +144,17 @@ TEST(PackagedListBehaviour, EnglishWordsReadAsKanaAndConsonantsStayWhole) {
   });
 }
 
+TEST(PackagedListBehaviour, CapitalisedEnglishWordsAreNotSplit) {
+  // A capitalised English word is not part romaji, part English; small letters still split
+  // into a particle and an English word.
+  ExpectRenderings({
+      {u"Password", u"Password"},
+      {u"Children", u"Children"},
+      {u"Substitute the name", u"Substitute the name"},
+      {u"korede push", u"これで push"},
+  });
+}
+
 TEST(PackagedListBehaviour, ParticlesBetweenEnglishWordsStayJapanese) {
   // The lists must not take the particle "to" between two names as English.
   ExpectRenderings({
