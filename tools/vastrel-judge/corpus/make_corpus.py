@@ -10,7 +10,10 @@ are never read):
             that "apt-get download" fetches for DOWNLOADED) and the Japanese manual pages
             of JA_MANUAL_PACKAGES;
   English   the msgids of the same catalogues and the English manual pages of
-            EN_MANUAL_PACKAGES.
+            EN_MANUAL_PACKAGES; then, at most MORE_PER_SOURCE lines of every shape from each
+            catalogue of MORE_EN_CATALOGUES and each manual package of EN_MANUAL_PACKAGES and
+            MORE_EN_MANUALS (the first English set stays as it was, so its halves keep their lines).
+  sources.txt (written beside the halves) lists every package read with its version.
 
 Typing conventions: each Japanese part as one run of IME romaji (shi, chi, tsu, fu, ji, wo,
 the particles は/へ as ha/he, ん as nn before a vowel, y, n and at the end of a part, っ by
