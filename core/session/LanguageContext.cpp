@@ -98,9 +98,9 @@ bool IsAcronymWord(std::u16string_view word) {
   return upper >= 2;
 }
 
-// A number with the punctuation prose puts around it ("256", "1.5", "(1).", "64),").
+// A number with the punctuation prose puts around it ("256", "1.5", "(1).", "64),", "\"3").
 bool IsNumberWord(std::u16string_view word) {
-  constexpr std::u16string_view Allowed = u"(),.:;%";
+  constexpr std::u16string_view Allowed = u"(),.:;%\"'";
   bool digit = false;
   for (char16_t c : word) {
     if (IsAsciiDigit(c))

@@ -77,6 +77,7 @@ TEST(LanguageContextTest, EnglishSentenceBeforeTheCaret) {
       {u"Ubuntu 12.04 'Precise Pangolin' ", false},
       {u"Debian GNU/Linux 12 bookworm ", false},
       {u"it is 1.5, not 2: ", true},
+      {u"entering \"3 INV log\" should result ", true},
       {u"it runs 0 - ", false},   // a lone dash is no word
       {u"10 20 30 ", false},
       {u"With ", true},           // a capitalised function word or instruction opens a line
