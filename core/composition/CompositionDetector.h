@@ -312,7 +312,25 @@ class CompositionDetector final {
                           DetectionLevel level, std::u16string_view whole) const;
   bool NoRunReadsAsRomajiOnly(std::u16string_view whole) const;
   bool IsParticleSplitOfEnglishWord(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
+  // A finished English word whose romaji reading leaves consonants unread ("not" as の and "t",
+  // "many" as ま and "ny"): no romaji and no English word of its own follows the kana.
+  bool IsKanaThenConsonantsOfEnglishWord(const Segments& segments, std::u16string_view pending,
+                                         DetectionLevel level, std::u16string_view whole) const;
   bool IsTermNoJapaneseReads(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
+  // A finished capitalised English word split into romaji and English ("Password" as ぱっ and
+  // "sword", "Children" as "Child" and れ): a capital opens a word, not a romaji run inside it.
+  bool IsSplitCapitalisedEnglishWord(const Segments& segments, DetectionLevel level,
+                                     std::u16string_view whole) const;
+  // A lone letter finished inside an English sentence names a letter or a variable ("exactly
+  // n days", "the characters d, o, and x"): no romaji vowel or ん was typed.
+  // A word with an English contraction or possessive ending ("it'll", "PGP's", "don't"),
+  // sentence punctuation after it allowed: romaji's apostrophe only ends an ん ("kan'i").
+  static bool IsContractionOrPossessive(std::u16string_view whole, DetectionLevel level);
+  // A Latin abbreviation of English prose, small letters each with its dot ("i.e.,", "e.g."):
+  // no romaji ends a lone vowel or consonant with 。 twice over.
+  static bool IsLatinAbbreviation(std::u16string_view whole, DetectionLevel level);
+  static bool IsLetterOfAnEnglishSentence(std::u16string_view whole, bool englishSentence,
+                                          std::optional<bool> precedingEnglish, bool final, DetectionLevel level);
   bool IsTermWithNoJapaneseReading(std::u16string_view lower) const;
   bool IsEnglishSpelledWithC(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
   Segments SegmentRest(const Context& c, std::u16string first, std::u16string_view rest);

@@ -42,6 +42,9 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
       return *word;
   }
 
+  if (IsLetterOfAnEnglishSentence(whole, englishSentence, precedingEnglish, final, level)) return {English(whole)};
+  if (!kanaInput && IsContractionOrPossessive(whole, level)) return {English(whole)};
+  if (!kanaInput && IsLatinAbbreviation(whole, level)) return {English(whole)};
   // A word of an English sentence whose letters do not read as romaji is English as a whole:
   // no reading of its readable part ("uploading" as う + "ploading") is what was typed.
   if (!kanaInput && level != DetectionLevel::Manual && englishSentence && precedingEnglish == true &&
@@ -78,6 +81,8 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   }
   if (final && ShowsUnreadLetters(units, pending, segments, level, whole)) return {English(whole)};
   if (IsParticleSplitOfEnglishWord(segments, level, whole)) return {English(whole)};
+  if (final && IsKanaThenConsonantsOfEnglishWord(segments, pending, level, whole)) return {English(whole)};
+  if (final && IsSplitCapitalisedEnglishWord(segments, level, whole)) return {English(whole)};
   if (final && IsTermNoJapaneseReads(segments, level, whole)) return {English(whole)};
   if (final && IsEnglishSpelledWithC(segments, level, whole)) return {English(whole)};
   if (level == DetectionLevel::Manual || segments.front().IsEnglish) return segments;
@@ -91,6 +96,36 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
     return {English(whole)};
   }
   return segments;
+}
+
+bool CompositionDetector::IsContractionOrPossessive(std::u16string_view whole, DetectionLevel level) {
+  if (level == DetectionLevel::Manual) return false;
+  while (!whole.empty() && std::u16string_view(u".,:;!?").find(whole.back()) != std::u16string_view::npos)
+    whole.remove_suffix(1);
+  const size_t mark = whole.find(u'\'');
+  if (mark == 0 || mark == std::u16string_view::npos || !AllAsciiLetters(whole.substr(0, mark))) return false;
+  const std::u16string tail = AsciiLower(whole.substr(mark + 1));
+  for (std::u16string_view ending : {u"s", u"ll", u"re", u"ve", u"d", u"t", u"m"})
+    if (tail == ending) return true;
+  return false;
+}
+
+bool CompositionDetector::IsLatinAbbreviation(std::u16string_view whole, DetectionLevel level) {
+  if (level == DetectionLevel::Manual) return false;
+  while (!whole.empty() && std::u16string_view(u",:;)").find(whole.back()) != std::u16string_view::npos)
+    whole.remove_suffix(1);
+  if (!whole.empty() && whole.front() == u'(') whole.remove_prefix(1);
+  if (whole.size() < 4 || whole.size() % 2 != 0) return false;
+  for (size_t i = 0; i < whole.size(); i += 2)
+    if (!IsAsciiLower(whole[i]) || whole[i + 1] != u'.') return false;
+  return true;
+}
+
+bool CompositionDetector::IsLetterOfAnEnglishSentence(std::u16string_view whole, bool englishSentence,
+                                                      std::optional<bool> precedingEnglish, bool final,
+                                                      DetectionLevel level) {
+  return final && englishSentence && precedingEnglish == true && level != DetectionLevel::Manual &&
+         whole.size() == 1 && IsAsciiLetter(whole[0]);
 }
 
 // A word of letters ended by sentence punctuation ("namespace.", "CMake,") is judged as the
@@ -323,6 +358,29 @@ bool CompositionDetector::IsParticleSplitOfEnglishWord(const Segments& segments,
   if (std::find(list.begin(), list.end(), particle) == list.end()) return false;
   const std::u16string lower = AsciiLower(whole);
   return (IsKnownEnglishWord(lower) || (lower.size() == 3 && IsSpellWord(lower))) && Learned(lower) != false;
+}
+
+bool CompositionDetector::IsKanaThenConsonantsOfEnglishWord(const Segments& segments, std::u16string_view pending,
+                                                            DetectionLevel level, std::u16string_view whole) const {
+  if (level == DetectionLevel::Manual || pending.empty() || !AllAsciiLetters(whole) ||
+      !AllLowerAscii(whole.substr(1)) ||
+      std::any_of(segments.begin(), segments.end(), [](const auto& s) { return s.IsEnglish; }))
+    return false;
+  const std::u16string tail = AsciiLower(pending);
+  if (tail == u"n" || tail.find_first_of(u"aeiou") != std::u16string::npos) return false;
+  const std::u16string lower = AsciiLower(whole);
+  return (IsKnownEnglishWord(lower) || IsListedEnglishWord(lower) || IsSpellWord(lower)) && Learned(lower) != false;
+}
+
+bool CompositionDetector::IsSplitCapitalisedEnglishWord(const Segments& segments, DetectionLevel level,
+                                                        std::u16string_view whole) const {
+  if (level == DetectionLevel::Manual || whole.size() < 4 || !IsAsciiUpper(whole[0]) || !AllAsciiLetters(whole) ||
+      !AllLowerAscii(whole.substr(1)))
+    return false;
+  const bool english = std::any_of(segments.begin(), segments.end(), [](const auto& s) { return s.IsEnglish; });
+  const bool japanese = std::any_of(segments.begin(), segments.end(), [](const auto& s) { return !s.IsEnglish; });
+  const std::u16string lower = AsciiLower(whole);
+  return english && japanese && IsKnownEnglishWord(lower) && Learned(lower) != false;
 }
 
 // A finished word that is a listed English word and whose romaji reading is no Japanese word

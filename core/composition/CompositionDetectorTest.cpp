@@ -196,6 +196,65 @@ TEST(CompositionDetectorSegment, LonePendingLetter) {
             "J:/a");
 }
 
+TEST(CompositionDetectorSegment, LoneLetterFinishedInAnEnglishSentence) {
+  auto d = Fixture();
+  const struct {
+    const char16_t* Typed;
+    bool Sentence;
+    std::optional<bool> Preceding;
+    bool Final;
+    DetectionLevel Level;
+    const char* Segments;
+  } cases[] = {
+      {u"n", true, true, true, DetectionLevel::Balanced, "E:n"},  // "exactly n days"
+      {u"e", true, true, true, DetectionLevel::Balanced, "E:e"},
+      {u"o,", true, true, true, DetectionLevel::Balanced, "E:o|E:,"},  // "d, o, and x"
+      {u"n", false, true, true, DetectionLevel::Balanced, "J:/n"},  // after a term, no sentence (ん comes from the caller)
+      {u"e", true, false, true, DetectionLevel::Balanced, "J:え/e"},  // after Japanese
+      {u"e", true, true, false, DetectionLevel::Balanced, "J:え/e"},  // still being typed
+      {u"e", true, true, true, DetectionLevel::Manual, "J:え/e"},
+      {u"nn", true, true, true, DetectionLevel::Balanced, "J:ん/nn"},  // two keys are romaji
+  };
+  for (const auto& c : cases) {
+    Typed t = Type(*d, c.Typed);
+    EXPECT_EQ(Show(d->Segment(t.units, t.pending, c.Preceding, std::nullopt, c.Level, c.Sentence, false, c.Final)),
+              c.Segments)
+        << ToUtf8(c.Typed) << " sentence " << c.Sentence << " final " << c.Final;
+  }
+}
+
+TEST(CompositionDetectorSegment, ContractionsAndPossessivesStayAsTyped) {
+  auto d = Fixture();
+  const struct {
+    const char16_t* Typed;
+    const char* Segments;
+  } cases[] = {
+      {u"it'll", "E:it'll"},      {u"PGP's", "E:PGP's"},   {u"xz's", "E:xz's"},
+      {u"widget's,", "E:widget's,"}, {u"don't", "E:don't"}, {u"They're", "E:They're"},
+      {u"I'm", "E:I'm"},          {u"we've.", "E:we've."},
+      {u"kan'i", "J:かん’い/kan'i"},  // romaji's apostrophe after n
+      {u"'s", "J:’/'s"},                // nothing before the mark
+  };
+  for (const auto& c : cases) EXPECT_EQ(SegmentText(*d, c.Typed), c.Segments) << ToUtf8(c.Typed);
+  EXPECT_EQ(SegmentText(*d, u"it'll", DetectionLevel::Manual).substr(0, 2), "J:");
+}
+
+TEST(CompositionDetectorSegment, LatinAbbreviationsStayAsTyped) {
+  auto d = Fixture();
+  const struct {
+    const char16_t* Typed;
+    bool English;
+  } cases[] = {
+      {u"i.e.", true}, {u"i.e.,", true}, {u"e.g.", true}, {u"e.g.:", true}, {u"a.m.)", true}, {u"(i.e.,", true},
+      {u"e.", false},      // one letter and a dot is romaji and 。
+      {u"ka.ki.", false},  // syllables with their dots are romaji
+      {u"i.e", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(SegmentText(*d, c.Typed).substr(0, 2), c.English ? "E:" : "J:") << ToUtf8(c.Typed);
+  EXPECT_EQ(SegmentText(*d, u"i.e.", DetectionLevel::Manual).substr(0, 2), "J:");
+}
+
 TEST(CompositionDetectorSegment, DotSuffixAfterEnglish) {
   auto d = Fixture();
   EXPECT_EQ(SegmentText(*d, u"example.com"), "E:example|E:.|E:com");

@@ -398,7 +398,9 @@ TEST_F(CompositionTextTest, AutoDisplayOfMixedTyping) {
       // a slash command followed by romaji is not a path; an unknown word after "/" is
       {u"/reviewshite", u"/reviewして"},
       {u"/foobar", u"/foobar"},
-      {u"e.g.", u"え。g。"},
+      // a Latin abbreviation is English; one letter and a dot is still romaji and 。
+      {u"e.g.", u"e.g."},
+      {u"e.", u"え。"},
   };
   for (const auto& c : cases) {
     text->Clear();

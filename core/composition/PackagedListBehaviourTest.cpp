@@ -130,6 +130,31 @@ TEST(PackagedListBehaviour, EnglishLinesStayEnglish) {
   });
 }
 
+TEST(PackagedListBehaviour, EnglishWordsReadAsKanaAndConsonantsStayWhole) {
+  // A known English word whose romaji reading leaves consonants unread is the English word;
+  // a Japanese word with a key too many, or a word that is no English word, keeps its kana.
+  ExpectRenderings({
+      {u"watashi not", u"わたし not"},
+      {u"kore many", u"これ many"},
+      {u"kotoba match", u"ことば match"},
+      {u"do not copy any files", u"do not copy any files"},
+      {u"watashik", u"わたしk"},
+      {u"kore nots", u"これ のts"},
+      {u"nihongo desu", u"にほんご です"},
+  });
+}
+
+TEST(PackagedListBehaviour, CapitalisedEnglishWordsAreNotSplit) {
+  // A capitalised English word is not part romaji, part English; small letters still split
+  // into a particle and an English word.
+  ExpectRenderings({
+      {u"Password", u"Password"},
+      {u"Children", u"Children"},
+      {u"Substitute the name", u"Substitute the name"},
+      {u"korede push", u"これで push"},
+  });
+}
+
 TEST(PackagedListBehaviour, ParticlesBetweenEnglishWordsStayJapanese) {
   // The lists must not take the particle "to" between two names as English.
   ExpectRenderings({

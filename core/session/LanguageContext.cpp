@@ -98,6 +98,34 @@ bool IsAcronymWord(std::u16string_view word) {
   return upper >= 2;
 }
 
+// A number with the punctuation prose puts around it ("256", "1.5", "(1).", "64),", "\"3").
+bool IsNumberWord(std::u16string_view word) {
+  constexpr std::u16string_view Allowed = u"(),.:;%\"'";
+  bool digit = false;
+  for (char16_t c : word) {
+    if (IsAsciiDigit(c))
+      digit = true;
+    else if (Allowed.find(c) == std::u16string_view::npos)
+      return false;
+  }
+  return digit;
+}
+
+bool IsSmallProseWord(std::u16string_view word) {
+  const auto letter = std::find_if(word.begin(), word.end(), IsAsciiLetter);
+  return letter != word.end() && IsAsciiLower(*letter) && IsSentenceWord(word);
+}
+
+// Every word is prose; numbers count among them once three small words show a sentence
+// ("must be 256 bytes "), while names and their versions ("Python 3 ", "Ubuntu 12.04 'Precise
+// Pangolin' ") may still take a particle.
+bool AllProseWords(std::span<const std::u16string_view> words) {
+  if (std::all_of(words.begin(), words.end(), IsSentenceWord)) return true;
+  return std::count_if(words.begin(), words.end(), IsSmallProseWord) >= 3 && std::all_of(words.begin(), words.end(), [](std::u16string_view w) {
+           return IsSentenceWord(w) || IsNumberWord(w);
+         });
+}
+
 bool InTable(std::u16string_view word, std::span<const std::u16string_view> table) {
   return std::find(table.begin(), table.end(), word) != table.end();
 }
@@ -153,7 +181,7 @@ bool IsEnglishSentence(std::u16string_view text) {
   // is no sentence: a particle may follow it.
   if (!lineStart && words.size() < 3) return false;
   if (std::all_of(words.begin(), words.end(), IsAcronymWord)) return false;
-  return std::all_of(words.begin(), words.end(), IsSentenceWord);
+  return AllProseWords(words);
 }
 
 std::optional<std::u16string> WordBeforeSpace(std::u16string_view text) {

@@ -68,6 +68,18 @@ TEST(LanguageContextTest, EnglishSentenceBeforeTheCaret) {
       {u"I am", false},
       {u"a_b c ", false},         // "_" is not a sentence character
       {u"version 2 ", false},     // every word needs a letter
+      {u"Python 3 ", false},      // a name and its version is no sentence
+      {u"GNU Emacs 27 ", false},
+      {u"must be 256 bytes ", true},  // numbers among three words of prose
+      {u"runs from 0 ", false},
+      {u"it runs from 0 ", true},
+      {u"see the section (1). It ", true},
+      {u"Ubuntu 12.04 'Precise Pangolin' ", false},
+      {u"Debian GNU/Linux 12 bookworm ", false},
+      {u"it is 1.5, not 2: ", true},
+      {u"entering \"3 INV log\" should result ", true},
+      {u"it runs 0 - ", false},   // a lone dash is no word
+      {u"10 20 30 ", false},
       {u"With ", true},           // a capitalised function word or instruction opens a line
       {u"Try ", true},
       {u"try ", false},

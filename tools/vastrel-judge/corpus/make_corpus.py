@@ -10,7 +10,10 @@ are never read):
             that "apt-get download" fetches for DOWNLOADED) and the Japanese manual pages
             of JA_MANUAL_PACKAGES;
   English   the msgids of the same catalogues and the English manual pages of
-            EN_MANUAL_PACKAGES.
+            EN_MANUAL_PACKAGES; then, at most MORE_PER_SOURCE lines of every shape from each
+            catalogue of MORE_EN_CATALOGUES and each manual package of EN_MANUAL_PACKAGES and
+            MORE_EN_MANUALS (the first English set stays as it was, so its halves keep their lines).
+  sources.txt (written beside the halves) lists every package read with its version.
 
 Typing conventions: each Japanese part as one run of IME romaji (shi, chi, tsu, fu, ji, wo,
 the particles は/へ as ha/he, ん as nn before a vowel, y, n and at the end of a part, っ by
@@ -66,6 +69,21 @@ EN_MANUAL_PACKAGES = ["git-man", "man-db", "findutils", "grep", "sed", "systemd"
                       "procps", "iproute2", "openssh-client", "rsync", "less", "vim-common", "ninja-build",
                       "cmake-data", "curl", "xz-utils", "gzip", "kmod", "e2fsprogs"]
 WANT = {"mixed": 2000, "english": 700, "japanese": 450}
+# English of more shapes (fragments, titles, option descriptions, numbers, quotes, contractions,
+# names), drawn evenly from more packages: the msgids of these catalogues (any language's .mo
+# holds the same msgids) and the English manual pages of EN_MANUAL_PACKAGES + MORE_EN_MANUALS.
+MORE_EN_CATALOGUES = {
+    "gtk30": "libgtk-3-common", "gtk30-properties": "libgtk-3-common", "gtk20-properties": "libgtk2.0-common",
+    "at-spi2-core": "at-spi2-common", "ibus10": "ibus-data", "gsettings-desktop-schemas": "gsettings-desktop-schemas",
+    "iso_3166-1": "iso-codes", "iso_639-2": "iso-codes", "iso_4217": "iso-codes", "xkeyboard-config": "xkb-data",
+    "polkit-1": "polkitd", "xz": "xz-utils", "procps-ng": "procps", "gnutls30": "libgnutls30", "git": "git",
+    "mit-krb5": "krb5-locales",
+}
+MORE_EN_MANUALS = ["manpages", "manpages-dev", "openssl", "passwd", "perl", "x11-apps", "x11-utils", "groff-base",
+                   "ncurses-bin", "bzip2", "zstd", "valgrind", "fontconfig", "debconf", "gnupg-utils",
+                   "dictionaries-common", "psmisc", "adduser", "universal-ctags", "bsdextrautils",
+                   "libpam-modules-bin", "mount", "icu-devtools", "debianutils", "net-tools", "ibus"]
+MORE_PER_SOURCE = 60
 
 JA_CHARS = r"\u3041-\u3096\u30a1-\u30fa\u30fc\u4e00-\u9fff\u3005"
 JA_RUN = re.compile(rf"^[{JA_CHARS}、。]+$")
@@ -76,7 +94,8 @@ ENGLISH_LINE = re.compile(r"^[A-Z][A-Za-z0-9 ,.'()-]+$")
 
 
 def catalogue_paths(debs):
-    assert not RESERVED & (set(SOURCE_CATALOGUES.values()) | set(JA_MANUAL_PACKAGES) | set(EN_MANUAL_PACKAGES))
+    assert not RESERVED & (set(SOURCE_CATALOGUES.values()) | set(JA_MANUAL_PACKAGES) | set(EN_MANUAL_PACKAGES)
+                           | set(MORE_EN_CATALOGUES.values()) | set(MORE_EN_MANUALS))
     paths = []
     for name, package in SOURCE_CATALOGUES.items():
         if package in DOWNLOADED:
@@ -154,6 +173,67 @@ def english_candidate(line, english):
     if sum(1 for w in words if re.match(r"^[a-z]+[,.]?$", w)) < len(words) // 2:
         return
     english.add(line)
+
+
+# What a US keyboard types for the typographic marks groff and catalogues print.
+TYPED_MARKS = str.maketrans({"\u2018": "'", "\u2019": "'", "\u201c": '"', "\u201d": '"', "\u2010": "-",
+                             "\u2011": "-", "\u2212": "-", "\u00a0": " "})
+WIDE_LINE = re.compile(r"^[A-Za-z0-9 ,.'\"()!?:;-]+$")
+OPTION_TAG = re.compile(r"^(?:-{1,2}[A-Za-z0-9][\w-]*(?:[= ][A-Z<][\w>]*)?(?:, | or )?)+\s+(?=[A-Za-z])")
+SMALL_WORDS = {"a", "an", "the", "of", "to", "in", "on", "for", "and", "or", "by", "with", "at", "from", "as"}
+
+
+def plain_word(w):
+    core = w.strip("\"'(),.:;!?")
+    if not core:
+        return True
+    if re.match(r"^(?:[a-z]\.){2,}$", w.strip("(),:;")) or re.match(r"^\d+(?:\.\d+)*(?:st|nd|rd|th|-bit|%)?$", core):
+        return True
+    return re.match(r"^[A-Za-z]+(?:['-][A-Za-z]+)*$", core) is not None and "." not in core.strip(".")
+
+
+def english_shape(line):
+    """One English line of any everyday shape, or None: sentences and fragments, option
+    descriptions without their option, titles, numbers, quotes, parentheses, contractions."""
+    line = re.sub(r"\s+", " ", line.translate(TYPED_MARKS).strip())
+    line = re.sub(r"(?<![A-Za-z0-9])_(?=[A-Za-z])", "", line)  # a menu mnemonic is not typed
+    line = OPTION_TAG.sub("", line)
+    words = line.split(" ")
+    if not (2 <= len(words) <= 20) or len(line) > 120 or not WIDE_LINE.match(line):
+        return None
+    if "--" in line or " -" in line or line.count("(") != line.count(")") or line.count('"') % 2:
+        return None
+    if not re.match(r"^[A-Za-z\"(]", line) or re.match(r"^[A-Z]{2,}\b", line) or not all(map(plain_word, words)):
+        return None
+    lower = sum(1 for w in words if re.match(r"^[\"(]?[a-z][a-z'-]*[,.:;!?\")]*$", w))
+    title = len(words) <= 6 and all(w[0].isupper() or w in SMALL_WORDS for w in words)
+    if lower < (len(words) + 1) // 2 and not title:
+        return None
+    return line
+
+
+def more_english(debs):
+    """Source name -> set of English lines of every shape."""
+    pools = {}
+    for name, package in MORE_EN_CATALOGUES.items():
+        found = sorted(glob.glob(f"/usr/share/locale/*/LC_MESSAGES/{name}.mo"))
+        pool = pools.setdefault(package + ":" + name, set())
+        for path in found[:1]:
+            for msgid, _ in messages(path):
+                for raw in msgid.split("\n"):
+                    for s in re.split(r"(?<=[a-z][.?!]) (?=[A-Z])", raw):
+                        e = english_shape(s)
+                        if e:
+                            pool.add(e)
+    for package in EN_MANUAL_PACKAGES + MORE_EN_MANUALS:
+        pool = pools.setdefault(package, set())
+        for path in package_files(package, r"/usr/share/man/man[0-9]/"):
+            for line in render_manual(path):
+                for s in re.split(r"(?<=[a-z][.?!]) (?=[A-Z\"])", line):
+                    e = english_shape(s)
+                    if e:
+                        pool.add(e)
+    return pools
 
 
 def candidates(debs):
@@ -249,6 +329,22 @@ def render(line, kind, ipadic, unidic):
     return "".join(typed), "".join(expected)
 
 
+def record_sources(out_dir, debs):
+    """The packages read and their versions, beside the corpus."""
+    packages = sorted(set(SOURCE_CATALOGUES.values()) | set(JA_MANUAL_PACKAGES) | set(EN_MANUAL_PACKAGES)
+                      | set(MORE_EN_CATALOGUES.values()) | set(MORE_EN_MANUALS)
+                      | {"mecab-ipadic-utf8", "unidic-mecab", "mecab-utils", "groff"})
+    out = subprocess.run(["dpkg-query", "-W", "-f", "${Package} ${Version}\n"] + packages, capture_output=True,
+                         text=True).stdout
+    with open(os.path.join(out_dir, "sources.txt"), "w", encoding="utf-8") as f:
+        f.write("# package version: what make_corpus.py read (catalogues of DOWNLOADED from their .deb)\n")
+        f.write("".join(l + "\n" for l in out.split("\n") if l.strip().count(" ") == 1))  # installed ones
+        for deb in sorted(glob.glob(os.path.join(debs, "*.deb"))):
+            fields = subprocess.run(["dpkg-deb", "-f", deb, "Package", "Version"], capture_output=True,
+                                    text=True).stdout.split("\n")
+            f.write(" ".join(v.split(": ", 1)[1] for v in fields if ": " in v) + "\n")
+
+
 def digest(s):
     return hashlib.sha1(s.encode("utf-8")).hexdigest()
 
@@ -277,6 +373,13 @@ def main():
             taken += 1
             if taken == WANT[kind]:
                 break
+    taken_lines = {r[1] for r in rows}
+    for source, pool in sorted(more_english(args.debs).items()):
+        fresh = sorted((line for line in pool if line not in taken_lines), key=digest)[:MORE_PER_SOURCE]
+        for line in fresh:
+            rows.append((digest(line), line, line, "english"))
+            taken_lines.add(line)
+    record_sources(args.out_dir, args.debs)
     halves = {"dev.tsv": [], "held-out.tsv": []}
     for h, typed, expected, kind in rows:
         halves["dev.tsv" if int(h[-1], 16) % 2 == 0 else "held-out.tsv"].append((typed, expected, kind))
