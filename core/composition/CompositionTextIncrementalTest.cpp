@@ -301,12 +301,18 @@ TEST_F(CompositionTextIncremental, ADetectorKeepingItsStepsAnswersAsAFreshOneAft
     }
   }
   // Literal "w"s after kana are laughter only while no other letter follows them: a letter
-  // typed after the run, or taken back, changes what every "w" of it is.
-  for (const std::u16string_view end :
-       {u"w", u"ww", u"www", u"wwwk", u"www", u"wwwa", u"www", u"www-", u"wwww", u"wwwwt", u"wwww"}) {
-    same(std::u16string(text.substr(0, 60)) + u"tanoshikatta" + std::u16string(end), "laughter");
-    if (HasFatalFailure()) return;
+  // typed after the run, or taken back, changes what every "w" of it is (the scored search
+  // reads that).
+  for (const bool withScores : {false, true}) {
+    scored = withScores;
+    for (const std::u16string_view end :
+         {u"kusaw", u"kusawk", u"kusawka", u"kusawk", u"kusawkt", u"kusaw-", u"kusawk", u"kusawwk", u"kusawwka",
+          u"kusawwk", u"tanoshikattawww", u"tanoshikattawwwk", u"tanoshikattawwwka", u"tanoshikattawwwk"}) {
+      same(std::u16string(text.substr(0, 60)) + std::u16string(end), "laughter");
+      if (HasFatalFailure()) return;
+    }
   }
+  scored = false;
   for (uint32_t seed = 1; seed <= 6; ++seed) {
     std::mt19937 random(seed);
     auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
