@@ -589,18 +589,24 @@ void CompositionDetector::Prepare(const Units& units) {
   const size_t keptCovered = same >= 9 ? std::min(same - 9 + 1, preparedCovered_.size()) : 0;
   preparedCovered_.resize(keptCovered);
   preparedCovered_.resize(n, -1);
-  const std::vector<int32_t> unreadableBefore = std::move(preparedUnreadable_);
+  // A literal "w" reads the "w" units after it (laughter): the kept units' trailing run of
+  // them is read again; every other unit's entries depend on the units up to it alone.
+  size_t from = same;
+  while (from > 0 && (units[from - 1].Raw == u"w" || units[from - 1].Raw == u"W")) --from;
+  std::vector<int32_t> unreadableBefore;
+  if (same > 0)
+    unreadableBefore.assign(preparedUnreadable_.begin() + static_cast<std::ptrdiff_t>(from),
+                            preparedUnreadable_.begin() + static_cast<std::ptrdiff_t>(same + 1));
   preparedUnits_ = &units;
-  preparedUpper_.assign(n + 1, 0);
-  preparedNonLetters_.assign(n + 1, 0);
-  preparedApostrophes_.assign(n + 1, 0);
-  preparedUnreadable_.assign(n + 1, 0);
-  preparedSymbolSuffix_.assign(n + 1, false);
-  preparedRawOffsets_.assign(n + 1, 0);
-  preparedKanaOffsets_.assign(n + 1, 0);
-  preparedRaw_.clear();
-  preparedKana_.clear();
-  for (size_t k = 0; k < n; ++k) {
+  for (auto* counts : {&preparedUpper_, &preparedNonLetters_, &preparedApostrophes_, &preparedUnreadable_,
+                       &preparedRawOffsets_, &preparedKanaOffsets_}) {
+    counts->resize(from + 1);
+    counts->resize(n + 1, 0);
+  }
+  preparedRawOffsets_[0] = preparedKanaOffsets_[0] = 0;
+  preparedRaw_.resize(static_cast<size_t>(preparedRawOffsets_[from]));
+  preparedKana_.resize(static_cast<size_t>(preparedKanaOffsets_[from]));
+  for (size_t k = from; k < n; ++k) {
     const auto& u = units[k];
     int upper = 0, non = 0, apo = 0;
     for (char16_t c : u.Raw) {
@@ -620,6 +626,7 @@ void CompositionDetector::Prepare(const Units& units) {
   }
   preparedRawOffsets_[n] = static_cast<int32_t>(preparedRaw_.size());
   preparedKanaOffsets_[n] = static_cast<int32_t>(preparedKana_.size());
+  preparedSymbolSuffix_.assign(n + 1, false);
   preparedSymbolSuffix_[n] = true;
   for (size_t k = n; k-- > 0;) preparedSymbolSuffix_[k] = preparedSymbolSuffix_[k + 1] && IsAsciiSymbol(units[k]);
   preparedLetterRunEnd_.assign(n + 1, static_cast<int32_t>(n));
@@ -627,9 +634,9 @@ void CompositionDetector::Prepare(const Units& units) {
     preparedLetterRunEnd_[k] = IsLetterUnit(units, static_cast<int>(k)) ? preparedLetterRunEnd_[k + 1] : static_cast<int32_t>(k);
   // Whether a letter is unreadable can depend on the units after it (laughter): the stable
   // stretch also needs the same flags.
-  size_t stable = 0;
+  size_t stable = from;
   auto flag = [](const std::vector<int32_t>& counts, size_t k) { return counts[k + 1] - counts[k]; };
-  while (stable < same && flag(unreadableBefore, stable) == flag(preparedUnreadable_, stable)) ++stable;
+  while (stable < same && flag(unreadableBefore, stable - from) == flag(preparedUnreadable_, stable)) ++stable;
   KeepStableSummaries(stable);
 }
 

@@ -49,11 +49,27 @@ const std::vector<std::pair<char16_t, char16_t>>& CompositionText::Openers() {
   return openers;
 }
 
-std::u16string CompositionText::Raw() const {
-  std::u16string raw;
-  for (const auto& u : units_) raw += u.Raw;
-  raw += pending_;
-  return raw;
+std::u16string CompositionText::Raw() const { return RawText(); }
+
+const std::u16string& CompositionText::RawText() const {
+  // Units are edited in place anywhere (a reading redone, a unit split or joined), so the
+  // units kept are found by comparing, which costs far less than building the text again.
+  size_t same = 0;
+  int offset = 0;
+  for (const size_t known = std::min(rawUnitEnds_.size(), units_.size()); same < known; ++same) {
+    const auto& r = units_[same].Raw;
+    const int end = rawUnitEnds_[same];
+    if (end - offset != static_cast<int>(r.size()) || rawText_.compare(offset, r.size(), r) != 0) break;
+    offset = end;
+  }
+  rawUnitEnds_.resize(same);
+  rawText_.resize(offset);
+  for (size_t k = same; k < units_.size(); ++k) {
+    rawText_ += units_[k].Raw;
+    rawUnitEnds_.push_back(static_cast<int>(rawText_.size()));
+  }
+  rawText_ += pending_;
+  return rawText_;
 }
 
 DetectionLevel CompositionText::EffectiveLevel() const {

@@ -145,8 +145,12 @@ class CompositionText final {
     bool English = false;
     std::u16string Prefix;
   };
+  // What the segments were computed from: the units and pending letters, compared unit by
+  // unit, and the settings that change the split.
   struct CacheEntry {
-    std::u16string Key;
+    std::vector<CompositionUnit> Units;
+    std::u16string Pending;
+    std::u16string Settings;
     bool HasMemory = false;
     const IWordChecker* Checker = nullptr;
     std::vector<CompositionSegment> Segments;
@@ -158,7 +162,8 @@ class CompositionText final {
   bool FragmentComplete(std::u16string_view lower) const;
   bool WordValid(std::u16string_view lower) const;
 
-  std::u16string SegmentKey(bool final) const;
+  std::u16string SegmentSettings(bool final) const;
+  const std::u16string& RawText() const;
   std::vector<CompositionSegment> ComputeSegments(bool final);
   std::vector<CompositionSegment> SegmentWithProtection(const std::vector<CompositionUnit>& units, bool final);
   bool ApplyHalfWidthOpeners(const std::vector<CompositionSegment>& segments, std::vector<CompositionUnit>& units);
@@ -184,6 +189,10 @@ class CompositionText final {
   std::u16string pending_;
   CompositionDetector& detector_;
   std::array<std::optional<CacheEntry>, 2> segmentsCache_;
+  // The typed text as last read, with where each unit's letters end in it: a key re-reads only
+  // the units from the first one that changed.
+  mutable std::u16string rawText_;
+  mutable std::vector<int> rawUnitEnds_;
   std::optional<std::u16string> protectedCacheRaw_;
   std::vector<ProtectedSpan> protectedCache_;
   std::vector<Flip> flips_;

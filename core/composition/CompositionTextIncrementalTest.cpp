@@ -100,8 +100,10 @@ class Keys {
     if (roll < 76) return static_cast<char16_t>(u'A' + Pick(26));
     if (roll < 84) return others[Pick(static_cast<int>(others.size()))];
     if (roll < 87) return u' ';
-    if (roll < 95) return u'\b';
-    if (roll < 98) return u'\x01';  // flip the last word
+    if (roll < 94) return u'\b';
+    if (roll < 96) return u'\x01';  // flip the last word
+    if (roll < 98) return u'\x03';  // a reading in the middle replaced
+    if (roll < 99) return u'\x04';  // everything cleared
     return u'\x02';                 // the next display mode
   }
   int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
@@ -114,8 +116,13 @@ class Keys {
 };
 
 void Press(CompositionText& text, char16_t key) {
+  const int units = static_cast<int>(text.Units().size());
   if (key == u'\b')
     text.RemoveLast();
+  else if (key == u'\x03')
+    text.ReplaceReading(units / 3, units / 2, u"テスト");
+  else if (key == u'\x04')
+    text.Clear();
   else if (key == u'\x01')
     text.FlipLastWord();
   else if (key == u'\x02')
@@ -163,7 +170,12 @@ TEST_F(CompositionTextIncremental, EveryKeySegmentsAsAFreshComputationDoes) {
     std::u16string typed;
     for (int k = 0; k < length; ++k) {
       const char16_t key = keys.Next();
-      typed += key == u'\b' ? u'<' : key == u'\x01' ? u'^' : key == u'\x02' ? u'#' : key;
+      typed += key == u'\b'     ? u'<'
+               : key == u'\x01' ? u'^'
+               : key == u'\x02' ? u'#'
+               : key == u'\x03' ? u'%'
+               : key == u'\x04' ? u'&'
+                                 : key;
       Press(*kept.text, key);
       Press(*fresh.text, key);
       if (k == length / 2 && seed % 3 == 0) {
@@ -178,6 +190,17 @@ TEST_F(CompositionTextIncremental, EveryKeySegmentsAsAFreshComputationDoes) {
       ASSERT_EQ(ToUtf8(kept.text->Display(false)), ToUtf8(fresh.text->Display(false)));
       ASSERT_EQ(ToUtf8(kept.text->Display(true)), ToUtf8(fresh.text->Display(true)));
       ASSERT_EQ(Describe(kept.text->FindMisspelling(misspellings)), Describe(fresh.text->FindMisspelling(misspellings)));
+      // What a text keeps of its own typed text and its tests over it, against the units as
+      // they are now.
+      for (Pair* p : {&kept, &fresh}) {
+        std::u16string joined;
+        for (const auto& u : p->text->Units()) joined += u.Raw;
+        joined += p->text->Pending();
+        ASSERT_EQ(ToUtf8(p->text->Raw()), ToUtf8(joined));
+      }
+      ASSERT_EQ(kept.text->IsAlphanumericAt(false), fresh.text->IsAlphanumericAt(false));
+      ASSERT_EQ(kept.text->VerifyProtectedRaw(), fresh.text->VerifyProtectedRaw());
+      ASSERT_EQ(kept.text->HasProtectedTail(), fresh.text->HasProtectedTail());
     }
     memory.learned.clear();
     ++memory.version;
@@ -277,6 +300,19 @@ TEST_F(CompositionTextIncremental, ADetectorKeepingItsStepsAnswersAsAFreshOneAft
       if (HasFatalFailure()) return;
     }
   }
+  // Literal "w"s after kana are laughter only while no other letter follows them: a letter
+  // typed after the run, or taken back, changes what every "w" of it is (the scored search
+  // reads that).
+  for (const bool withScores : {false, true}) {
+    scored = withScores;
+    for (const std::u16string_view end :
+         {u"kusaw", u"kusawk", u"kusawka", u"kusawk", u"kusawkt", u"kusaw-", u"kusawk", u"kusawwk", u"kusawwka",
+          u"kusawwk", u"tanoshikattawww", u"tanoshikattawwwk", u"tanoshikattawwwka", u"tanoshikattawwwk"}) {
+      same(std::u16string(text.substr(0, 60)) + std::u16string(end), "laughter");
+      if (HasFatalFailure()) return;
+    }
+  }
+  scored = false;
   for (uint32_t seed = 1; seed <= 6; ++seed) {
     std::mt19937 random(seed);
     auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };

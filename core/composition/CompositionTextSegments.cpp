@@ -20,17 +20,8 @@ void AppendFlag(std::u16string& key, const std::optional<bool>& v) { key += !v ?
 
 }  // namespace
 
-std::u16string CompositionText::SegmentKey(bool final) const {
+std::u16string CompositionText::SegmentSettings(bool final) const {
   std::u16string key;
-  for (const auto& u : units_) {
-    key += u.Kana;
-    key += u'\x01';
-    key += u.Raw;
-    key += u'\x02';
-  }
-  key += u'\x03';
-  key += pending_;
-  key += u'\x03';
   AppendFlag(key, PrecedingEnglish);
   AppendFlag(key, FollowingEnglish);
   key += PrecedingEnglishSentence ? u'S' : u'-';
@@ -48,12 +39,19 @@ std::u16string CompositionText::SegmentKey(bool final) const {
 
 std::vector<CompositionSegment> CompositionText::Segments(bool final) {
   auto& slot = segmentsCache_[final ? 1 : 0];
-  std::u16string key = SegmentKey(final);
+  std::u16string settings = SegmentSettings(final);
   const bool hasMemory = static_cast<bool>(detector_.Memory);
   const IWordChecker* checker = detector_.SpellChecker.get();
-  if (!slot || slot->Key != key || slot->HasMemory != hasMemory || slot->Checker != checker) {
-    auto segments = ComputeSegments(final);
-    slot = CacheEntry{std::move(key), hasMemory, checker, std::move(segments)};
+  if (!slot || slot->Settings != settings || slot->Pending != pending_ || slot->HasMemory != hasMemory ||
+      slot->Checker != checker || slot->Units != units_) {
+    if (!slot) slot.emplace();
+    // Assigned in place: the units kept from the last key reuse their storage.
+    slot->Units = units_;
+    slot->Pending = pending_;
+    slot->Settings = std::move(settings);
+    slot->HasMemory = hasMemory;
+    slot->Checker = checker;
+    slot->Segments = ComputeSegments(final);
   }
   return ApplyFlips(slot->Segments, final);
 }
@@ -260,7 +258,7 @@ bool CompositionText::IsSlashCommand(const ProtectedSpan& span, std::u16string_v
 const std::vector<ProtectedSpan>& CompositionText::ProtectedSpans() {
   static const std::vector<ProtectedSpan> none;
   if (KanaInput) return none;
-  const std::u16string raw = Raw();
+  const std::u16string& raw = RawText();
   if (protectedCacheRaw_ && *protectedCacheRaw_ == raw) return protectedCache_;
   std::vector<ProtectedSpan> spans = ProtectedSpanScanner::Scan(raw);
   std::erase_if(spans, [&](const ProtectedSpan& s) { return IsSlashCommand(s, raw); });
@@ -274,12 +272,12 @@ const std::vector<ProtectedSpan>& CompositionText::ProtectedSpans() {
 bool CompositionText::VerifyProtectedRaw() {
   if (IsEmpty()) return false;
   const auto& spans = ProtectedSpans();
-  return spans.size() == 1 && spans[0].Start == 0 && spans[0].End() == Len(Raw());
+  return spans.size() == 1 && spans[0].Start == 0 && spans[0].End() == Len(RawText());
 }
 
 bool CompositionText::HasProtectedTail() {
   const auto& spans = ProtectedSpans();
-  return !spans.empty() && spans.back().End() == Len(Raw());
+  return !spans.empty() && spans.back().End() == Len(RawText());
 }
 
 bool CompositionText::IsNumeric() const {
