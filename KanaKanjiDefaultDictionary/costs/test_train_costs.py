@@ -133,6 +133,55 @@ class TrainerTest(unittest.TestCase):
             self.assertEqual(train_costs.counted_entries(path, 1.0), {EKI})
 
 
+class RivalBoundTest(unittest.TestCase):
+    # 買った typed alone: the corpus's games write 勝った more often, UniDic rates 買っ far more common.
+    KAT = ("勝っ", "カッ", 742, 742)
+    KAI = ("買っ", "カッ", 829, 829)
+    KAP = ("かっ", "カッ", 829, 829)  # UniDic lists no such spelling
+    GENERAL = {("勝っ", "カッ", 742): 6121, ("買っ", "カッ", 829): 4711}
+
+    def bound(self, margin=500, scale=0.5):
+        base = {self.KAT: 5000.0, self.KAI: 5400.0, self.KAP: 7000.0}
+        return train_costs.RivalBound(base, self.GENERAL, margin, scale)
+
+    def test_an_entry_stays_dearer_than_a_rival_rated_clearly_more_common_by_a_share_of_the_gap(self):
+        bound = self.bound()
+        # UniDic's gap 1410 is 910 past the margin: 勝っ stays 455 above 買っ's 5400, whatever its own cost.
+        self.assertEqual(bound.rivals(self.KAT), [(self.KAI, 455.0)])
+        self.assertEqual(bound.floor(self.KAT, {}), 0.0)  # already below: may stay, not go further
+        self.assertEqual(bound.floor(self.KAT, {self.KAI: -1000}), -145.0)
+        # The more common rival, and the entry UniDic lacks, are not bounded; nor is anything past a wide margin.
+        for entry in (self.KAI, self.KAP):
+            self.assertEqual(bound.floor(entry, {}), float("-inf"))
+        self.assertEqual(self.bound(margin=2000).rivals(self.KAT), [])
+
+    def test_training_and_averaging_keep_the_bound(self):
+        bound = self.bound()
+        bound.base[self.KAT] = 6500.0
+        trainer = train_costs.Trainer(step=800, clip=1500, bound=bound)
+        known = {self.KAT, self.KAI, TA}
+        for _ in range(3):
+            trainer.round([("かった", "勝った", [self.KAT, TA], 1.0, "software")], [("買った", [self.KAI, TA])], known)
+        # 勝っ comes down to 455 above 買っ and no further, nor does 買っ get dearer to let it pass.
+        self.assertEqual(trainer.weights[self.KAT], 5400 + 455 - 6500)
+        self.assertEqual(trainer.weights[self.KAI], 0)
+        self.assertEqual(trainer.averaged(min_touched=1), {self.KAT: 5400 + 455 - 6500})
+        # Unbounded, the same phrase turns them round.
+        free = train_costs.Trainer(step=800, clip=1500)
+        for _ in range(3):
+            free.round([("かった", "勝った", [self.KAT, TA], 1.0, "software")], [("買った", [self.KAI, TA])], known)
+        self.assertEqual((free.weights[self.KAT], free.weights[self.KAI]), (-1500, 1500))
+
+    def test_a_table_trained_before_is_bounded_by_its_own_moves(self):
+        bound = self.bound()
+        table = {self.KAT: -900.0, self.KAI: -100.0, self.KAP: -3000.0, TA: 40.0}
+        # 勝っ, below 買っ already, keeps no cheaper move; the others keep theirs, and a bounded move of 0 goes.
+        self.assertEqual(bound.apply(table), {self.KAI: -100.0, self.KAP: -3000.0, TA: 40.0})
+        # 買っ may get dearer only up to 455 under 勝っ's moved cost.
+        bound.base[self.KAT] = 6500.0
+        self.assertEqual(bound.apply({self.KAT: -200.0, self.KAI: 900.0}), {self.KAT: -200.0, self.KAI: 445.0})
+
+
 # Left ids of the parts of speech the word groups are cut by.
 POS = {1285: "名詞,一般,*,*,*,*,*", 1293: "名詞,固有名詞,地域,一般,*,*,*", 1310: "名詞,接尾,一般,*,*,*,*", 1306: "名詞,非自立,一般,*,*,*,*",
        560: "接頭詞,名詞接続,*,*,*,*,*", 158: "助詞,格助詞,一般,*,*,*,*", 772: "動詞,自立,*,*,五段・ワ行促音便,基本形,*",
