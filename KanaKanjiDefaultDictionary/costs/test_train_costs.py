@@ -138,11 +138,18 @@ class RivalBoundTest(unittest.TestCase):
     KAT = ("勝っ", "カッ", 742, 742)
     KAI = ("買っ", "カッ", 829, 829)
     KAP = ("かっ", "カッ", 829, 829)  # UniDic lists no such spelling
-    GENERAL = {("勝っ", "カッ", 742): 6121, ("買っ", "カッ", 829): 4711}
+    KATA = ("カッ", "カッ", 742, 742)  # a kana spelling UniDic prices lowest of all
+    HANASHI = ("話", "ハナシ", 1283, 1283)
+    HANASHI_VERB = ("放し", "ハナシ", 735, 735)
+    GENERAL = {("勝っ", "カッ", 742): 6121, ("買っ", "カッ", 829): 4711, ("カッ", "カッ", 742): 1000, ("話", "ハナシ", 1283): 4170,
+               ("放し", "ハナシ", 735): 2532}
+    KINDS = train_costs.rival_kinds({742: "動詞,自立,*,*,五段・タ行,連用タ接続,*", 829: "動詞,自立,*,*,五段・ワ行促音便,連用タ接続,*",
+                                     735: "動詞,自立,*,*,五段・サ行,連用形,*", 1283: "名詞,サ変接続,*,*,*,*,*"})
 
     def bound(self, margin=500, scale=0.5):
-        base = {self.KAT: 5000.0, self.KAI: 5400.0, self.KAP: 7000.0}
-        return train_costs.RivalBound(base, self.GENERAL, margin, scale)
+        base = {self.KAT: 5000.0, self.KAI: 5400.0, self.KAP: 7000.0, self.KATA: 6000.0, self.HANASHI: 4000.0,
+                self.HANASHI_VERB: 4500.0}
+        return train_costs.RivalBound(base, self.GENERAL, margin, scale, self.KINDS)
 
     def test_an_entry_stays_dearer_than_a_rival_rated_clearly_more_common_by_a_share_of_the_gap(self):
         bound = self.bound()
@@ -150,8 +157,9 @@ class RivalBoundTest(unittest.TestCase):
         self.assertEqual(bound.rivals(self.KAT), [(self.KAI, 455.0)])
         self.assertEqual(bound.floor(self.KAT, {}), 0.0)  # already below: may stay, not go further
         self.assertEqual(bound.floor(self.KAT, {self.KAI: -1000}), -145.0)
-        # The more common rival, and the entry UniDic lacks, are not bounded; nor is anything past a wide margin.
-        for entry in (self.KAI, self.KAP):
+        # The more common rival, and the entry UniDic lacks, are not bounded (nor by a kana spelling);
+        # nor is anything past a wide margin, nor a noun by a verb form UniDic rates far more common.
+        for entry in (self.KAI, self.KAP, self.HANASHI):
             self.assertEqual(bound.floor(entry, {}), float("-inf"))
         self.assertEqual(self.bound(margin=2000).rivals(self.KAT), [])
 

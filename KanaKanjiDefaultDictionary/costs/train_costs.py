@@ -50,6 +50,7 @@ import count_words  # noqa: E402
 SOURCE = os.path.dirname(os.path.dirname(HERE))
 SPLIT = re.compile(r"[、。，．！？「」『』（）()・：:；;\s]+")
 KANA_READING = re.compile(r"[\u3041-\u3096\u30fc]+")
+KANA_SPELLING = re.compile(r"[\u3041-\u3096\u30a1-\u30fa\u30fc]+")
 # The sets measured on, never trained on; a whole development half given with --development joins the
 # training, less the phrases of the smaller development set drawn from it, which stay to measure on.
 HELD_SETS = [os.path.join(HERE, name) for name in (
@@ -261,27 +262,30 @@ class Trainer:
 
 
 class RivalBound:
-    """How far training may move an entry past a same-reading rival UniDic rates at least `margin` more
-    common: the entry's cost (the dictionary's before any adjustment plus its move) stays at least the
-    rival's plus `scale` times the part of the gap past the margin, whether by the entry getting cheaper
-    or the rival dearer. Neither is pushed back where the dictionary already has them the other way. An
-    entry UniDic does not list is not bounded (the corpus's own technical words, which UniDic lacks, must
-    stay learnable)."""
+    """How far training may move an entry past a same-reading rival of its kind (rival_kind) that UniDic
+    rates at least `margin` more common: the entry's cost (the dictionary's before any adjustment plus
+    its move) stays at least the rival's plus `scale` times the part of the gap past the margin, whether
+    by the entry getting cheaper or the rival dearer. Neither is pushed back where the dictionary
+    already has them the other way. UniDic's costs hold only within a part of speech (its verbs and
+    particles sit far below its nouns), so only entries of one kind are compared. An entry UniDic does
+    not list under its left id is not bounded (the corpus's own technical words, which UniDic lacks,
+    must stay learnable)."""
 
-    def __init__(self, base_costs, general_costs, margin=500.0, scale=0.5):
+    def __init__(self, base_costs, general_costs, margin=500.0, scale=0.5, kinds=None):
         self.base, self.margin, self.scale = base_costs, margin, scale
-        by_spelling = {}
-        for (surface, reading, lid), cost in general_costs.items():
-            by_spelling[(surface, reading)] = min(cost, by_spelling.get((surface, reading), cost))
         self.general = {}
         self.by_reading = collections.defaultdict(list)
         for entry in base_costs:
             surface, reading, lid, _ = entry
-            cost = general_costs.get((surface, reading, lid), by_spelling.get((surface, reading)))
+            cost = general_costs.get((surface, reading, lid))
             if cost is not None:
                 self.general[entry] = cost
-                self.by_reading[reading].append(entry)
+                self.by_reading[(reading, kinds.get(lid, lid) if kinds else lid)].append(entry)
+        self.kinds = kinds or {}
         self._rivals, self._beaten = {}, {}
+
+    def _same_reading(self, entry):
+        return self.by_reading[(entry[1], self.kinds.get(entry[2], entry[2]))]
 
     def rivals(self, entry):
         """(rival, how much dearer than it the entry must stay) for each clearly more common rival."""
@@ -289,9 +293,11 @@ class RivalBound:
             own = self.general.get(entry)
             found = []
             if own is not None:
-                for rival in self.by_reading[entry[1]]:
+                for rival in self._same_reading(entry):
                     gap = own - self.general[rival]
-                    if rival[0] != entry[0] and gap >= self.margin:
+                    # Not a spelling in kana: UniDic prices those low for every word they may stand for
+                    # (かき 2176 for any カキ noun, カキ -2341), and the converter offers kana anyway.
+                    if rival[0] != entry[0] and gap >= self.margin and not KANA_SPELLING.fullmatch(rival[0]):
                         found.append((rival, self.scale * (gap - self.margin)))
             self._rivals[entry] = found
         return self._rivals[entry]
@@ -299,7 +305,7 @@ class RivalBound:
     def beaten(self, entry):
         """(entry, how much dearer than this one it must stay) for each entry this one is a rival of."""
         if entry not in self._beaten:
-            self._beaten[entry] = [(other, keep) for other in self.by_reading[entry[1]]
+            self._beaten[entry] = [(other, keep) for other in self._same_reading(entry)
                                    for rival, keep in self.rivals(other) if rival == entry]
         return self._beaten[entry]
 
@@ -334,6 +340,25 @@ class RivalBound:
             if move > 0 and entry in self.base:
                 out[entry] = round(min(move, self.ceiling(entry, out)))
         return {e: m for e, m in out.items() if abs(m) >= min_delta}
+
+
+# The common nouns' classes, whose UniDic costs compare with each other.
+COMMON_NOUNS = ("一般", "サ変接続", "形容動詞語幹", "副詞可能", "ナイ形容詞語幹")
+
+
+def rival_kinds(pos):
+    """The kind (left id → key) whose entries RivalBound compares: the common nouns together, a verb's or
+    adjective's form whatever its conjugation type (買っ and 勝っ), anything else by its own class."""
+    kinds = {}
+    for lid, name in pos.items():
+        fields = name.split(",")
+        if fields[0] == "名詞" and fields[1] in COMMON_NOUNS:
+            kinds[lid] = "名詞"
+        elif fields[0] in ("動詞", "形容詞") and len(fields) > 5:
+            kinds[lid] = ",".join(fields[:4] + fields[5:6])
+        else:
+            kinds[lid] = name
+    return kinds
 
 
 def read_general_costs(path):
@@ -577,7 +602,7 @@ def load_training_set(work, software_sample, general_weight, seed, development=(
 
 def rival_bound(options, base):
     return RivalBound(base, read_general_costs(os.path.join(HERE, "unidic-costs.tsv")), options.rival_margin,
-                      options.rival_scale)
+                      options.rival_scale, rival_kinds(parts_of_speech(options.ipadic)))
 
 
 def bound_table(options):
