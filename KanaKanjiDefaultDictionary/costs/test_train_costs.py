@@ -125,6 +125,16 @@ class TrainerTest(unittest.TestCase):
                           {TOKYO, EKI, DE, TOU, KYOUEKI})
         self.assertEqual((trainer.weights[TOKYO], trainer.weights[EKI], trainer.weights[TOU]), (-1500, -300, 1500))
 
+    def test_training_goes_on_from_a_table_keeping_what_no_phrase_moves_now(self):
+        # 駅 started far below the rare clip: a further request leaves it there, not pulled up to the clip.
+        start = {EKI: -900.0, TOU: 300.0, KYOUEKI: 50.0}
+        trainer = train_costs.Trainer(step=200, clip=1500, rare={EKI}, rare_clip=300, start=start)
+        trainer.round([self.sentence("東京駅で", [TOKYO, EKI, DE])], [("東京益で", [TOKYO, ("益", "エキ", 1285, 1285), DE])],
+                      {TOKYO, EKI, DE, TOU, KYOUEKI, ("益", "エキ", 1285, 1285)})
+        self.assertEqual(trainer.weights[EKI], -900)
+        # 等 and 共益, which no phrase moved this time, stay in the table.
+        self.assertEqual(trainer.averaged(min_touched=2), {EKI: -900, TOU: 300, KYOUEKI: 50})
+
     def test_counted_entries_are_those_counted_often_enough(self):
         with tempfile.TemporaryDirectory() as folder:
             path = os.path.join(folder, "counts.tsv")

@@ -157,14 +157,18 @@ class Trainer:
     either way. Making an entry dearer risks the right phrases that chose it; making it cheaper, the
     right phrases that chose another entry of its reading."""
 
-    def __init__(self, step, clip, decay=0.0, pair_step=0.0, pair_clip=0.0, rare=(), rare_clip=None, bound=None):
+    def __init__(self, step, clip, decay=0.0, pair_step=0.0, pair_clip=0.0, rare=(), rare_clip=None, bound=None,
+                 start=None):
         self.step, self.clip, self.decay = step, clip, decay
         # How far an entry may get cheaper given its more common rivals (a RivalBound), if at all bounded.
         self.bound = bound
         # The entries the corpus writes rarely, and how much cheaper they may get at most.
         self.rare, self.rare_clip = rare, clip if rare_clip is None else rare_clip
         self.pair_step, self.pair_clip = pair_step, pair_clip
-        self.weights = collections.defaultdict(float)
+        # Training may go on from a table trained before (`start`, entry → move), whose entries are kept
+        # however few phrases move them now.
+        self.weights = collections.defaultdict(float, start or {})
+        self.started = set(start or ())
         self.total = collections.defaultdict(float)  # sum of the weights after each update
         self.touched = collections.defaultdict(set)  # the phrases that asked to move each entry
         # The same for connection pairs, moved only with a pair step.
@@ -214,9 +218,10 @@ class Trainer:
             own = used.get(entry, 0.0)
             risk = own if request > 0 else used_reading.get(entry[1], 0.0) - own
             move = step * request / (involved[entry] + risk)
-            floor = -(self.rare_clip if entry in self.rare else self.clip)
-            ceiling = self.clip
-            # The bound stops moves; it pushes nothing back from where it already is.
+            # The clips and the bound stop moves; they push nothing back from where it already is (a
+            # table training went on from may hold a rare entry further down).
+            floor = min(-(self.rare_clip if entry in self.rare else self.clip), self.weights[entry])
+            ceiling = max(self.clip, self.weights[entry])
             if self.bound is not None and move < 0:
                 floor = max(floor, min(self.weights[entry], self.bound.floor(entry, self.weights)))
             elif self.bound is not None and move > 0:
@@ -256,7 +261,7 @@ class Trainer:
         out = {}
         for key, total in totals.items():
             w = max(-clip, min(clip, total / max(1, self.rounds)))
-            if len(touched[key]) >= min_touched and abs(w) >= min_delta:
+            if (len(touched[key]) >= min_touched or key in self.started) and abs(w) >= min_delta:
                 out[key] = round(w)
         return out
 
@@ -660,6 +665,7 @@ def main():
     options.add_argument("--rival-scale", type=float, default=0.5,
                          help="how much dearer than such a rival, per unit of UniDic's gap past the margin")
     options.add_argument("--bound-table", help="trains nothing: writes this table with the rival bound applied")
+    options.add_argument("--start", help="a table trained before that training goes on from (costs/cost-adjustments.tsv)")
     options.add_argument("--processes", type=int, default=3)
     options.add_argument("--seed", type=int, default=1)
     options = options.parse_args()
@@ -680,7 +686,8 @@ def main():
     print(f"train_costs: {len(sentences)} phrases ({kinds['software']} software, {kinds['general']} general, "
           f"{kinds['word group']} word groups, {kinds['development']} of development sets)", flush=True)
     common = counted_entries(os.path.join(HERE, "word-counts.tsv"), options.rare_count) if options.rare_count else None
-    trainer = Trainer(options.step, options.clip, options.decay, options.pair_step, options.pair_clip)
+    trainer = Trainer(options.step, options.clip, options.decay, options.pair_step, options.pair_clip,
+                      start=read_table(options.start) if options.start else None)
     measured = [os.path.join(HERE, "dev.tsv"), os.path.join(HERE, "general-dev.tsv")]
     with tempfile.TemporaryDirectory(prefix="train-costs-") as tmp:
         table = os.path.join(tmp, "adjustments.tsv")
@@ -704,6 +711,8 @@ def main():
                            capture_output=True)
 
         batches = [sentences[k::options.batches] for k in range(options.batches)]
+        if options.start:
+            rebuild(trainer.current(), trainer.current_pairs())
         for r in range(options.rounds):
             right = unknown = 0
             for batch in batches:
@@ -732,6 +741,8 @@ def main():
         note += f", {options.units} word groups a kind at weight {options.unit_weight:g}"
     if options.rare_count:
         note += f", entries counted under {options.rare_count:g} at most {options.rare_clip:g} cheaper"
+    if options.start:
+        note += f", going on from {os.path.basename(options.start)}"
     if options.rival_margin:
         note += f", none cheaper than a rival UniDic rates {options.rival_margin:g} more common (scale {options.rival_scale:g})"
     if options.pair_step:
