@@ -192,7 +192,10 @@ class RivalBoundTest(unittest.TestCase):
 
     def test_a_table_trained_before_is_bounded_by_its_own_moves(self):
         bound = self.bound()
-        table = {self.KAT: -900.0, self.KAI: -100.0, self.KAP: -3000.0, TA: 40.0}
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "adjustments.tsv")
+            train_costs.write_table(path, {self.KAT: -900, self.KAI: -100, self.KAP: -3000, TA: 40}, "trained before")
+            table = train_costs.read_table(path)
         # 勝っ, below 買っ already, keeps no cheaper move; the others keep theirs, and a bounded move of 0 goes.
         self.assertEqual(bound.apply(table), {self.KAI: -100.0, self.KAP: -3000.0, TA: 40.0})
         # 買っ may get dearer only up to 455 under 勝っ's moved cost.

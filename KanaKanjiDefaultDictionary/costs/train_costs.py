@@ -366,16 +366,17 @@ def rival_kinds(pos):
     return kinds
 
 
-def read_general_costs(path):
-    """costs/unidic-costs.tsv: (surface, reading, left id) → UniDic's word cost."""
-    costs = {}
+def table_rows(path):
+    """The tab-separated fields of each row of a table, its comments and blank lines left out."""
     with open(path, encoding="utf-8") as f:
         for line in f:
-            if line.startswith("#") or not line.strip():
-                continue
-            surface, reading, lid, cost = line.rstrip("\n").split("\t")[:4]
-            costs[(surface, reading, int(lid))] = int(cost)
-    return costs
+            if not line.startswith("#") and line.strip():
+                yield line.rstrip("\n").split("\t")
+
+
+def read_general_costs(path):
+    """costs/unidic-costs.tsv: (surface, reading, left id) → UniDic's word cost."""
+    return {(surface, reading, int(lid)): int(cost) for surface, reading, lid, cost, *_ in table_rows(path)}
 
 
 def read_entry_costs(path):
@@ -391,28 +392,14 @@ def read_entry_costs(path):
 
 def read_table(path):
     """A table write_table wrote: entry → move."""
-    out = {}
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            if line.startswith("#") or not line.strip():
-                continue
-            s, r, l, rr, delta = line.rstrip("\n").split("\t")[:5]
-            out[(s, r, int(l), int(rr))] = float(delta)
-    return out
+    return {(s, r, int(l), int(rr)): float(delta) for s, r, l, rr, delta, *_ in table_rows(path)}
 
 
 def counted_entries(path, below):
     """The entries (surface, reading, left id, right id) a word-counts table counts at least
     `below` times; the rest are rare (see Trainer)."""
-    counted = set()
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            if line.startswith("#") or not line.strip():
-                continue
-            surface, reading, lid, rid, n = line.rstrip("\n").split("\t")[:5]
-            if float(n) >= below:
-                counted.add((surface, reading, int(lid), int(rid)))
-    return counted
+    return {(surface, reading, int(lid), int(rid))
+            for surface, reading, lid, rid, n, *_ in table_rows(path) if float(n) >= below}
 
 
 def write_table(path, adjustments, note=""):
