@@ -160,7 +160,7 @@ class Trainer:
     def __init__(self, step, clip, decay=0.0, pair_step=0.0, pair_clip=0.0, rare=(), rare_clip=None, bound=None,
                  start=None):
         self.step, self.clip, self.decay = step, clip, decay
-        # How far an entry may get cheaper given its more common rivals (a RivalBound), if at all bounded.
+        # How far an entry may move past its rivals of one kind (a RivalBound), if at all bounded.
         self.bound = bound
         # The entries the corpus writes rarely, and how much cheaper they may get at most.
         self.rare, self.rare_clip = rare, clip if rare_clip is None else rare_clip
@@ -267,7 +267,7 @@ class Trainer:
 
 
 class RivalBound:
-    """How far training may move an entry past a same-reading rival of its kind (rival_kind) that UniDic
+    """How far training may move an entry past a same-reading rival of its kind (rival_kinds) that UniDic
     rates at least `margin` more common: the entry's cost (the dictionary's before any adjustment plus
     its move) stays at least the rival's plus `scale` times the part of the gap past the margin, whether
     by the entry getting cheaper or the rival dearer. Neither is pushed back where the dictionary
