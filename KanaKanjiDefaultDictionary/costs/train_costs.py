@@ -26,7 +26,8 @@ what it follows. With --rare-count, an entry the corpus counts fewer times than 
 no entry gets cheaper than a same-reading rival that general Japanese (UniDic's word costs) rates more
 common by at least that margin, and the further the more common the rival is (--rival-scale): the
 corpus writes 勝った and 発症 often enough in its own texts, but not so often that 買った and 発祥 should
-lose to them typed alone. --bound-table applies the same bound to a table trained before.
+lose to them typed alone (nor does the rival get dearer past it). --bound-table applies the same bound
+to a table trained before; --start goes on training from one.
 
 The lines count_words.py holds out (dev.tsv, heldout.tsv) are never used, nor any phrase of the
 general, held-out or regression sets.
