@@ -1,6 +1,7 @@
 // The system dictionary the build put into the bundle, read back through the engine's readers.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -33,8 +34,37 @@ const fs::path kConnectionCounts = fs::path(NORVANTA_SOURCE_DIR) / "KanaKanjiDef
 const fs::path kGeneralCosts = fs::path(NORVANTA_SOURCE_DIR) / "KanaKanjiDefaultDictionary" / "costs" / "unidic-costs.tsv";
 const fs::path kUnidicWords = fs::path(NORVANTA_SOURCE_DIR) / "KanaKanjiDefaultDictionary" / "costs" / "unidic-words.tsv";
 const fs::path kCostAdjustments = fs::path(NORVANTA_SOURCE_DIR) / "KanaKanjiDefaultDictionary" / "costs" / "cost-adjustments.tsv";
+const fs::path kConnectionAdjustments =
+    fs::path(NORVANTA_SOURCE_DIR) / "KanaKanjiDefaultDictionary" / "costs" / "connection-adjustments.tsv";
 const fs::path kCounterDigits = fs::path(NORVANTA_SOURCE_DIR) / "KanaKanjiDefaultDictionary" / "costs" / "counter-digits.tsv";
 const fs::path kMeaningClasses = fs::path(NORVANTA_SOURCE_DIR) / "KanaKanjiDefaultDictionary" / "costs" / "meaning-classes.tsv";
+
+// The connection matrix as dictbuilder weighs the word costs with it: blended with the corpus's
+// transitions and the bound forms priced when the build has them, then the committed trained pair moves.
+const ipadic::ConnectionCounts& corpusTransitions() {
+  static const ipadic::ConnectionCounts transitions =
+      fs::exists(kConnectionCounts) ? ipadic::readConnectionCounts(kConnectionCounts) : ipadic::ConnectionCounts();
+  return transitions;
+}
+
+const ipadic::Matrix& weighedConnections() {
+  static const ipadic::Matrix connections = [] {
+    ipadic::Matrix m = ipadic::readMatrix(kIpadic / "matrix.def");
+    if (fs::exists(kConnectionCounts)) {
+      const ipadic::ConnectionCounts& transitions = corpusTransitions();
+      ipadic::ConnectionBlendParameters blend;
+      blend.columnGroups = ipadic::connectionGroups(ipadic::readClassNames(kIpadic / "left-id.def"),
+                                                    static_cast<size_t>(blend.groupFields));
+      ipadic::blendConnectionCounts(m, transitions, blend);
+      ipadic::penaliseBoundFormConnections(m, transitions, ipadic::readClassNames(kIpadic / "right-id.def"));
+    }
+    if (fs::exists(kConnectionAdjustments)) {
+      ipadic::applyConnectionAdjustments(m, ipadic::readConnectionAdjustments(kConnectionAdjustments));
+    }
+    return m;
+  }();
+  return connections;
+}
 
 // mecab-ipadic's entries as the build writes them: with the committed corpus counts and general
 // costs applied and, when the manifest names kanjidic, its rare-kanji marks (and edict's words when
@@ -51,20 +81,7 @@ std::vector<DicdataElement> expectedEntries(ipadic::ImportReport& report) {
       unidic::addUnidicWords(entries, words, ids, general, {}, classes);
     };
   }
-  // As dictbuilder gives them: blended with the corpus's transitions, and the bound forms priced, when the build has them.
-  static const ipadic::ConnectionCounts transitions =
-      fs::exists(kConnectionCounts) ? ipadic::readConnectionCounts(kConnectionCounts) : ipadic::ConnectionCounts();
-  static const ipadic::Matrix connections = [] {
-    ipadic::Matrix m = ipadic::readMatrix(kIpadic / "matrix.def");
-    if (fs::exists(kConnectionCounts)) {
-      ipadic::ConnectionBlendParameters blend;
-      blend.columnGroups = ipadic::connectionGroups(ipadic::readClassNames(kIpadic / "left-id.def"),
-                                                    static_cast<size_t>(blend.groupFields));
-      ipadic::blendConnectionCounts(m, transitions, blend);
-      ipadic::penaliseBoundFormConnections(m, transitions, ipadic::readClassNames(kIpadic / "right-id.def"));
-    }
-    return m;
-  }();
+  static const ipadic::Matrix& connections = weighedConnections();
   ipadic::CleanupParameters cleanup;
   std::function<void(std::vector<DicdataElement>&)> addPhrases;
   const std::unordered_set<std::u16string>* kanaVerbs = nullptr;
@@ -155,7 +172,7 @@ std::vector<DicdataElement> expectedEntries(ipadic::ImportReport& report) {
   if (!listedCompounds.empty()) parameters.listedCompounds = &listedCompounds;
   parameters.kanaVerbReadings = kanaVerbs;
   parameters.connections = &connections;
-  if (fs::exists(kConnectionCounts)) parameters.connectionCounts = &transitions;
+  if (fs::exists(kConnectionCounts)) parameters.connectionCounts = &corpusTransitions();
   // The meaning classes, when the manifest says the build gave them: by base form, then by spelling.
   static const std::unordered_map<std::u16string, int> meaningClasses =
       fs::exists(kMeaningClasses) ? meaning::readMeaningClasses(kMeaningClasses) : std::unordered_map<std::u16string, int>();
@@ -259,8 +276,30 @@ TEST_F(SystemDictionaryTest, KanjiHasTheExpectedIds) {
 
 TEST_F(SystemDictionaryTest, ConnectionCostsAndMidMatrix) {
   DicdataStore store(kDictionary);
-  EXPECT_FLOAT_EQ(store.getCCValue(0, 1285), ipadic::engineValue(-283));   // matrix.def: 0 1285 -283
-  EXPECT_FLOAT_EQ(store.getCCValue(1285, 1285), ipadic::engineValue(62));  // 1285 1285 62
+  // The written matrix is the weighed one (with any committed pair moves) up to what the later steps
+  // move: whole rows (phrase ends, shifted dependent verbs) by one amount each, and a few columns
+  // (charged forms) by one amount each in the rows that are charged; the sentence start's row only
+  // lower (openings), the end column apart. A single cell moved otherwise, as by a pair table the
+  // build applied but the tree does not hold, shows here.
+  const ipadic::Matrix& want = weighedConnections();
+  const auto written = [&store](int r, int c) { return static_cast<int>(std::lround(-store.getCCValue(r, c) * ipadic::kCostScale)); };
+  const auto shift = [&](int r, int c) { return written(r, c) - want.cost(r, c); };
+  constexpr int kReference = kanakanji::ipadic::kGeneralNounId;
+  size_t offPattern = 0, startRaised = 0;
+  for (int r = 0; r < want.rows; ++r) {
+    for (int c = 1; c < want.columns; ++c) {
+      if (r == 0) {
+        startRaised += shift(r, c) > 0;
+      } else if (const int moved = shift(r, c) - shift(r, kReference);
+                 moved != 0 && moved != shift(kReference, c) - shift(kReference, kReference)) {
+        if (++offPattern <= 5) ADD_FAILURE() << "cell " << r << " → " << c << " moved by " << shift(r, c);
+      }
+    }
+  }
+  EXPECT_EQ(offPattern, 0u);
+  EXPECT_EQ(startRaised, 0u);
+  EXPECT_EQ(written(0, kReference), want.cost(0, kReference));                  // matrix.def: 0 1285 -283
+  EXPECT_EQ(written(kReference, kReference), want.cost(kReference, kReference));  // 1285 1285 62
   EXPECT_EQ(store.getCCValue(1316, 5), -25);  // the end of a sentence is never a left word
   EXPECT_EQ(store.getMMValue(501, 501), 0);
   // With the meaning tables the matrix is the one their class counts give.

@@ -125,12 +125,82 @@ class TrainerTest(unittest.TestCase):
                           {TOKYO, EKI, DE, TOU, KYOUEKI})
         self.assertEqual((trainer.weights[TOKYO], trainer.weights[EKI], trainer.weights[TOU]), (-1500, -300, 1500))
 
+    def test_training_goes_on_from_a_table_keeping_what_no_phrase_moves_now(self):
+        # 駅 started far below the rare clip: a further request leaves it there, not pulled up to the clip.
+        start = {EKI: -900.0, TOU: 300.0, KYOUEKI: 50.0}
+        trainer = train_costs.Trainer(step=200, clip=1500, rare={EKI}, rare_clip=300, start=start)
+        trainer.round([self.sentence("東京駅で", [TOKYO, EKI, DE])], [("東京益で", [TOKYO, ("益", "エキ", 1285, 1285), DE])],
+                      {TOKYO, EKI, DE, TOU, KYOUEKI, ("益", "エキ", 1285, 1285)})
+        self.assertEqual(trainer.weights[EKI], -900)
+        # 等 and 共益, which no phrase moved this time, stay in the table.
+        self.assertEqual(trainer.averaged(min_touched=2), {EKI: -900, TOU: 300, KYOUEKI: 50})
+
     def test_counted_entries_are_those_counted_often_enough(self):
         with tempfile.TemporaryDirectory() as folder:
             path = os.path.join(folder, "counts.tsv")
             with open(path, "w", encoding="utf-8") as f:
                 f.write("# surface\treading\tleft id\tright id\tcount\n駅\tエキ\t1285\t1285\t14.3\n益\tエキ\t1285\t1285\t0.07\n")
             self.assertEqual(train_costs.counted_entries(path, 1.0), {EKI})
+
+
+class RivalBoundTest(unittest.TestCase):
+    # 買った typed alone: the corpus's games write 勝った more often, UniDic rates 買っ far more common.
+    KAT = ("勝っ", "カッ", 742, 742)
+    KAI = ("買っ", "カッ", 829, 829)
+    KAP = ("かっ", "カッ", 829, 829)  # UniDic lists no such spelling
+    KATA = ("カッ", "カッ", 742, 742)  # a kana spelling UniDic prices lowest of all
+    HANASHI = ("話", "ハナシ", 1283, 1283)
+    HANASHI_VERB = ("放し", "ハナシ", 735, 735)
+    GENERAL = {("勝っ", "カッ", 742): 6121, ("買っ", "カッ", 829): 4711, ("カッ", "カッ", 742): 1000, ("話", "ハナシ", 1283): 4170,
+               ("放し", "ハナシ", 735): 2532}
+    KINDS = train_costs.rival_kinds({742: "動詞,自立,*,*,五段・タ行,連用タ接続,*", 829: "動詞,自立,*,*,五段・ワ行促音便,連用タ接続,*",
+                                     735: "動詞,自立,*,*,五段・サ行,連用形,*", 1283: "名詞,サ変接続,*,*,*,*,*"})
+
+    def bound(self, margin=500, scale=0.5):
+        base = {self.KAT: 5000.0, self.KAI: 5400.0, self.KAP: 7000.0, self.KATA: 6000.0, self.HANASHI: 4000.0,
+                self.HANASHI_VERB: 4500.0}
+        return train_costs.RivalBound(base, self.GENERAL, margin, scale, self.KINDS)
+
+    def test_an_entry_stays_dearer_than_a_rival_rated_clearly_more_common_by_a_share_of_the_gap(self):
+        bound = self.bound()
+        # UniDic's gap 1410 is 910 past the margin: 勝っ stays 455 above 買っ's 5400, whatever its own cost.
+        self.assertEqual(bound.rivals(self.KAT), [(self.KAI, 455.0)])
+        self.assertEqual(bound.floor(self.KAT, {}), 0.0)  # already below: may stay, not go further
+        self.assertEqual(bound.floor(self.KAT, {self.KAI: -1000}), -145.0)
+        # The more common rival, and the entry UniDic lacks, are not bounded (nor by a kana spelling);
+        # nor is anything past a wide margin, nor a noun by a verb form UniDic rates far more common.
+        for entry in (self.KAI, self.KAP, self.HANASHI):
+            self.assertEqual(bound.floor(entry, {}), float("-inf"))
+        self.assertEqual(self.bound(margin=2000).rivals(self.KAT), [])
+
+    def test_training_and_averaging_keep_the_bound(self):
+        bound = self.bound()
+        bound.base[self.KAT] = 6500.0
+        trainer = train_costs.Trainer(step=800, clip=1500, bound=bound)
+        known = {self.KAT, self.KAI, TA}
+        for _ in range(3):
+            trainer.round([("かった", "勝った", [self.KAT, TA], 1.0, "software")], [("買った", [self.KAI, TA])], known)
+        # 勝っ comes down to 455 above 買っ and no further, nor does 買っ get dearer to let it pass.
+        self.assertEqual(trainer.weights[self.KAT], 5400 + 455 - 6500)
+        self.assertEqual(trainer.weights[self.KAI], 0)
+        self.assertEqual(trainer.averaged(min_touched=1), {self.KAT: 5400 + 455 - 6500})
+        # Unbounded, the same phrase turns them round.
+        free = train_costs.Trainer(step=800, clip=1500)
+        for _ in range(3):
+            free.round([("かった", "勝った", [self.KAT, TA], 1.0, "software")], [("買った", [self.KAI, TA])], known)
+        self.assertEqual((free.weights[self.KAT], free.weights[self.KAI]), (-1500, 1500))
+
+    def test_a_table_trained_before_is_bounded_by_its_own_moves(self):
+        bound = self.bound()
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "adjustments.tsv")
+            train_costs.write_table(path, {self.KAT: -900, self.KAI: -100, self.KAP: -3000, TA: 40}, "trained before")
+            table = train_costs.read_table(path)
+        # 勝っ, below 買っ already, keeps no cheaper move; the others keep theirs, and a bounded move of 0 goes.
+        self.assertEqual(bound.apply(table), {self.KAI: -100.0, self.KAP: -3000.0, TA: 40.0})
+        # 買っ may get dearer only up to 455 under 勝っ's moved cost.
+        bound.base[self.KAT] = 6500.0
+        self.assertEqual(bound.apply({self.KAT: -200.0, self.KAI: 900.0}), {self.KAT: -200.0, self.KAI: 445.0})
 
 
 # Left ids of the parts of speech the word groups are cut by.

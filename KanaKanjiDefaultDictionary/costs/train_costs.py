@@ -22,7 +22,12 @@ word and the particles and auxiliaries after it, 買った, 駅に) and pairs of
 writes most often for it, and each word alone when it can end a phrase (誘う). So the sentence start
 and end's connections are learnt for words typed alone, and a counter or suffix stays cheap only after
 what it follows. With --rare-count, an entry the corpus counts fewer times than that moves at most
---rare-clip cheaper: a few phrases asking for a rare spelling do not make it common.
+--rare-clip cheaper: a few phrases asking for a rare spelling do not make it common. With --rival-margin,
+no entry gets cheaper than a same-reading rival that general Japanese (UniDic's word costs) rates more
+common by at least that margin, and the further the more common the rival is (--rival-scale): the
+corpus writes 勝った and 発症 often enough in its own texts, but not so often that 買った and 発祥 should
+lose to them typed alone (nor does the rival get dearer past it). --bound-table applies the same bound
+to a table trained before; --start goes on training from one.
 
 The lines count_words.py holds out (dev.tsv, heldout.tsv) are never used, nor any phrase of the
 general, held-out or regression sets.
@@ -46,6 +51,7 @@ import count_words  # noqa: E402
 SOURCE = os.path.dirname(os.path.dirname(HERE))
 SPLIT = re.compile(r"[、。，．！？「」『』（）()・：:；;\s]+")
 KANA_READING = re.compile(r"[\u3041-\u3096\u30fc]+")
+KANA_SPELLING = re.compile(r"[\u3041-\u3096\u30a1-\u30fa\u30fc]+")
 # The sets measured on, never trained on; a whole development half given with --development joins the
 # training, less the phrases of the smaller development set drawn from it, which stay to measure on.
 HELD_SETS = [os.path.join(HERE, name) for name in (
@@ -152,12 +158,18 @@ class Trainer:
     either way. Making an entry dearer risks the right phrases that chose it; making it cheaper, the
     right phrases that chose another entry of its reading."""
 
-    def __init__(self, step, clip, decay=0.0, pair_step=0.0, pair_clip=0.0, rare=(), rare_clip=None):
+    def __init__(self, step, clip, decay=0.0, pair_step=0.0, pair_clip=0.0, rare=(), rare_clip=None, bound=None,
+                 start=None):
         self.step, self.clip, self.decay = step, clip, decay
+        # How far an entry may move past its rivals of one kind (a RivalBound), if at all bounded.
+        self.bound = bound
         # The entries the corpus writes rarely, and how much cheaper they may get at most.
         self.rare, self.rare_clip = rare, clip if rare_clip is None else rare_clip
         self.pair_step, self.pair_clip = pair_step, pair_clip
-        self.weights = collections.defaultdict(float)
+        # Training may go on from a table trained before (`start`, entry → move), whose entries are kept
+        # however few phrases move them now.
+        self.weights = collections.defaultdict(float, start or {})
+        self.started = set(start or ())
         self.total = collections.defaultdict(float)  # sum of the weights after each update
         self.touched = collections.defaultdict(set)  # the phrases that asked to move each entry
         # The same for connection pairs, moved only with a pair step.
@@ -207,8 +219,15 @@ class Trainer:
             own = used.get(entry, 0.0)
             risk = own if request > 0 else used_reading.get(entry[1], 0.0) - own
             move = step * request / (involved[entry] + risk)
-            floor = self.rare_clip if entry in self.rare else self.clip
-            self.weights[entry] = max(-floor, min(self.clip, self.weights[entry] + move))
+            # The clips and the bound stop moves; they push nothing back from where it already is (a
+            # table training went on from may hold a rare entry further down).
+            floor = min(-(self.rare_clip if entry in self.rare else self.clip), self.weights[entry])
+            ceiling = max(self.clip, self.weights[entry])
+            if self.bound is not None and move < 0:
+                floor = max(floor, min(self.weights[entry], self.bound.floor(entry, self.weights)))
+            elif self.bound is not None and move > 0:
+                ceiling = min(ceiling, max(self.weights[entry], self.bound.ceiling(entry, self.weights)))
+            self.weights[entry] = max(floor, min(ceiling, self.weights[entry] + move))
         # A pair made dearer risks the right phrases that crossed it; made cheaper, those that crossed
         # another pair from the same right id.
         for pair, request in pair_requests.items():
@@ -230,8 +249,10 @@ class Trainer:
         return {p: w for p, w in self.pair_weights.items() if w}
 
     def averaged(self, min_touched=2, min_delta=1.0):
-        """The averaged moves, clipped, of entries moved by at least `min_touched` phrases."""
-        return self._averaged(self.total, self.touched, self.clip, min_touched, min_delta)
+        """The averaged moves, clipped, of entries moved by at least `min_touched` phrases (and bounded by
+        their rivals' averaged moves: an average of bounded weights may still pass a rival's average)."""
+        out = self._averaged(self.total, self.touched, self.clip, min_touched, min_delta)
+        return self.bound.apply(out, min_delta) if self.bound is not None else out
 
     def averaged_pairs(self, min_touched=2, min_delta=1.0):
         """The same for connection pairs."""
@@ -241,23 +262,145 @@ class Trainer:
         out = {}
         for key, total in totals.items():
             w = max(-clip, min(clip, total / max(1, self.rounds)))
-            if len(touched[key]) >= min_touched and abs(w) >= min_delta:
+            if (len(touched[key]) >= min_touched or key in self.started) and abs(w) >= min_delta:
                 out[key] = round(w)
         return out
+
+
+class RivalBound:
+    """How far training may move an entry past a same-reading rival of its kind (rival_kinds) that UniDic
+    rates at least `margin` more common: the entry's cost (the dictionary's before any adjustment plus
+    its move) stays at least the rival's plus `scale` times the part of the gap past the margin, whether
+    by the entry getting cheaper or the rival dearer. Neither is pushed back where the dictionary
+    already has them the other way. UniDic's costs hold only within a part of speech (its verbs and
+    particles sit far below its nouns), so only entries of one kind are compared. An entry UniDic does
+    not list under its left id is not bounded (the corpus's own technical words, which UniDic lacks,
+    must stay learnable)."""
+
+    def __init__(self, base_costs, general_costs, margin=500.0, scale=0.5, kinds=None):
+        self.base, self.margin, self.scale = base_costs, margin, scale
+        self.general = {}
+        self.by_reading = collections.defaultdict(list)
+        for entry in base_costs:
+            surface, reading, lid, _ = entry
+            cost = general_costs.get((surface, reading, lid))
+            if cost is not None:
+                self.general[entry] = cost
+                self.by_reading[(reading, kinds.get(lid, lid) if kinds else lid)].append(entry)
+        self.kinds = kinds or {}
+        self._rivals, self._beaten = {}, {}
+
+    def _same_reading(self, entry):
+        return self.by_reading[(entry[1], self.kinds.get(entry[2], entry[2]))]
+
+    def rivals(self, entry):
+        """(rival, how much dearer than it the entry must stay) for each clearly more common rival."""
+        if entry not in self._rivals:
+            own = self.general.get(entry)
+            found = []
+            if own is not None:
+                for rival in self._same_reading(entry):
+                    gap = own - self.general[rival]
+                    # Not a spelling in kana: UniDic prices those low for every word they may stand for
+                    # (かき 2176 for any カキ noun, カキ -2341), and the converter offers kana anyway.
+                    if rival[0] != entry[0] and gap >= self.margin and not KANA_SPELLING.fullmatch(rival[0]):
+                        found.append((rival, self.scale * (gap - self.margin)))
+            self._rivals[entry] = found
+        return self._rivals[entry]
+
+    def beaten(self, entry):
+        """(entry, how much dearer than this one it must stay) for each entry this one is a rival of."""
+        if entry not in self._beaten:
+            self._beaten[entry] = [(other, keep) for other in self._same_reading(entry)
+                                   for rival, keep in self.rivals(other) if rival == entry]
+        return self._beaten[entry]
+
+    def ceiling(self, entry, weights):
+        """The highest move `entry` may have, given the moves of the entries it is a rival of (0 at least)."""
+        beaten = self.beaten(entry)
+        if not beaten:
+            return float("inf")
+        highest = min(self.base[e] + weights.get(e, 0.0) - keep for e, keep in beaten)
+        return max(0.0, highest - self.base[entry])
+
+    def floor(self, entry, weights):
+        """The lowest move `entry` may have, given the rivals' moves in `weights` (0 at most: an entry
+        the dictionary already puts below a rival may stay there, only not go further)."""
+        rivals = self.rivals(entry)
+        if not rivals:
+            return float("-inf")
+        lowest = max(self.base[r] + weights.get(r, 0.0) + keep for r, keep in rivals)
+        return min(0.0, lowest - self.base[entry])
+
+    def apply(self, adjustments, min_delta=1.0):
+        """`adjustments` (entry → move) with every move bounded by the others' moves; moves left
+        smaller than `min_delta` are dropped."""
+        # The cheaper moves first, against the rivals' cheaper moves only; then the dearer ones, against
+        # what the first pass left: a rival made dearer must not free an entry that then holds it down.
+        out = dict(adjustments)
+        cheaper = {e: min(m, 0) for e, m in out.items()}
+        for entry, move in adjustments.items():
+            if move < 0 and entry in self.base:
+                out[entry] = cheaper[entry] = round(max(move, self.floor(entry, cheaper)))
+        for entry, move in adjustments.items():
+            if move > 0 and entry in self.base:
+                out[entry] = round(min(move, self.ceiling(entry, out)))
+        return {e: m for e, m in out.items() if abs(m) >= min_delta}
+
+
+# The common nouns' classes, whose UniDic costs compare with each other.
+COMMON_NOUNS = ("一般", "サ変接続", "形容動詞語幹", "副詞可能", "ナイ形容詞語幹")
+
+
+def rival_kinds(pos):
+    """The kind (left id → key) whose entries RivalBound compares: the common nouns together, a verb's or
+    adjective's form whatever its conjugation type (買っ and 勝っ), anything else by its own class."""
+    kinds = {}
+    for lid, name in pos.items():
+        fields = name.split(",")
+        if fields[0] == "名詞" and fields[1] in COMMON_NOUNS:
+            kinds[lid] = "名詞"
+        elif fields[0] in ("動詞", "形容詞") and len(fields) > 5:
+            kinds[lid] = ",".join(fields[:4] + fields[5:6])
+        else:
+            kinds[lid] = name
+    return kinds
+
+
+def table_rows(path):
+    """The tab-separated fields of each row of a table, its comments and blank lines left out."""
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            if not line.startswith("#") and line.strip():
+                yield line.rstrip("\n").split("\t")
+
+
+def read_general_costs(path):
+    """costs/unidic-costs.tsv: (surface, reading, left id) → UniDic's word cost."""
+    return {(surface, reading, int(lid)): int(cost) for surface, reading, lid, cost, *_ in table_rows(path)}
+
+
+def read_entry_costs(path):
+    """dictbuilder --entry-list: each entry's cost (the lowest where an entry is listed twice)."""
+    costs = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            s, r, l, rr, cost = line.rstrip("\n").split("\t")[:5]
+            entry = (s, r, int(l), int(rr))
+            costs[entry] = min(float(cost), costs.get(entry, float("inf")))
+    return costs
+
+
+def read_table(path):
+    """A table write_table wrote: entry → move."""
+    return {(s, r, int(l), int(rr)): float(delta) for s, r, l, rr, delta, *_ in table_rows(path)}
 
 
 def counted_entries(path, below):
     """The entries (surface, reading, left id, right id) a word-counts table counts at least
     `below` times; the rest are rare (see Trainer)."""
-    counted = set()
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            if line.startswith("#") or not line.strip():
-                continue
-            surface, reading, lid, rid, n = line.rstrip("\n").split("\t")[:5]
-            if float(n) >= below:
-                counted.add((surface, reading, int(lid), int(rid)))
-    return counted
+    return {(surface, reading, int(lid), int(rid))
+            for surface, reading, lid, rid, n, *_ in table_rows(path) if float(n) >= below}
 
 
 def write_table(path, adjustments, note=""):
@@ -274,11 +417,6 @@ def write_pair_table(path, adjustments, note=""):
                   "\tcost delta (ipadic units; made by costs/train_costs.py" + (f"; {note}" if note else "") + ")\n")
         for (rid, lid), delta in sorted(adjustments.items()):
             out.write(f"{rid}\t{lid}\t{delta:g}\n")
-
-
-def read_entries(path):
-    with open(path, encoding="utf-8") as f:
-        return {(s, r, int(l), int(rr)) for s, r, l, rr, *_ in (line.rstrip("\n").split("\t") for line in f)}
 
 
 def dictbuilder_command(options, out_folder, adjustments, entry_list=None, pairs=None):
@@ -455,6 +593,28 @@ def load_training_set(work, software_sample, general_weight, seed, development=(
     return sentences
 
 
+def rival_bound(options, base):
+    return RivalBound(base, read_general_costs(os.path.join(HERE, "unidic-costs.tsv")), options.rival_margin,
+                      options.rival_scale, rival_kinds(parts_of_speech(options.ipadic)))
+
+
+def bound_table(options):
+    """--bound-table: the table's moves bounded by the rivals of the dictionary built without it."""
+    if not options.rival_margin:
+        sys.exit("train_costs: --bound-table needs --rival-margin")
+    with tempfile.TemporaryDirectory(prefix="train-costs-") as tmp:
+        entries = os.path.join(tmp, "entries.tsv")
+        subprocess.run(dictbuilder_command(options, os.path.join(tmp, "dictionary"), None, entries), check=True,
+                       capture_output=True)
+        base = read_entry_costs(entries)
+    moves = read_table(options.bound_table)
+    bounded = rival_bound(options, base).apply(moves)
+    changed = sum(1 for e, m in moves.items() if bounded.get(e) != m)
+    write_table(options.table, bounded, f"{os.path.basename(options.bound_table)} with no entry cheaper than a rival "
+                f"UniDic rates {options.rival_margin:g} more common (scale {options.rival_scale:g})")
+    print(f"train_costs: {changed} of {len(moves)} moves bounded, written to {options.table}")
+
+
 def main():
     options = argparse.ArgumentParser(description="Learns per-entry cost adjustments from the corpus's own phrases.")
     options.add_argument("work", help="costs/generate's work folder (text.txt, broad/text.txt)")
@@ -488,6 +648,12 @@ def main():
     options.add_argument("--rare-count", type=float, default=0.0,
                          help="an entry the corpus counts fewer times gets at most --rare-clip cheaper (0: none)")
     options.add_argument("--rare-clip", type=float, default=300.0)
+    options.add_argument("--rival-margin", type=float, default=0.0,
+                         help="no entry gets cheaper than a same-reading rival UniDic rates this much more common (0: none)")
+    options.add_argument("--rival-scale", type=float, default=0.5,
+                         help="how much dearer than such a rival, per unit of UniDic's gap past the margin")
+    options.add_argument("--bound-table", help="trains nothing: writes this table with the rival bound applied")
+    options.add_argument("--start", help="a table trained before that training goes on from (costs/cost-adjustments.tsv)")
     options.add_argument("--processes", type=int, default=3)
     options.add_argument("--seed", type=int, default=1)
     options = options.parse_args()
@@ -497,6 +663,9 @@ def main():
     options.pair_min_touched = options.pair_min_touched or options.min_touched
     options.dictbuilder = os.path.join(options.build, "tools", "dictbuilder", "dictbuilder")
     converter = os.path.join(options.build, "tools", "kanakanji-convert", "kanakanji-convert")
+    if options.bound_table:
+        bound_table(options)
+        return
     development = [os.path.abspath(p) for p in options.development]
     sentences = load_training_set(options.work, options.software_sample, options.general_weight, options.seed,
                                   development, options.development_weight, options.units, options.unit_weight,
@@ -505,7 +674,8 @@ def main():
     print(f"train_costs: {len(sentences)} phrases ({kinds['software']} software, {kinds['general']} general, "
           f"{kinds['word group']} word groups, {kinds['development']} of development sets)", flush=True)
     common = counted_entries(os.path.join(HERE, "word-counts.tsv"), options.rare_count) if options.rare_count else None
-    trainer = Trainer(options.step, options.clip, options.decay, options.pair_step, options.pair_clip)
+    trainer = Trainer(options.step, options.clip, options.decay, options.pair_step, options.pair_clip,
+                      start=read_table(options.start) if options.start else None)
     measured = [os.path.join(HERE, "dev.tsv"), os.path.join(HERE, "general-dev.tsv")]
     with tempfile.TemporaryDirectory(prefix="train-costs-") as tmp:
         table = os.path.join(tmp, "adjustments.tsv")
@@ -513,9 +683,12 @@ def main():
         dictionary = os.path.join(tmp, "dictionary")
         entries = os.path.join(tmp, "entries.tsv")
         subprocess.run(dictbuilder_command(options, dictionary, None, entries), check=True, capture_output=True)
-        known = read_entries(entries)
+        base = read_entry_costs(entries)
+        known = set(base)
         if common is not None:
             trainer.rare, trainer.rare_clip = known - common, options.rare_clip
+        if options.rival_margin:
+            trainer.bound = rival_bound(options, base)
 
         def rebuild(adjustments, pairs):
             """Builds the dictionary the next conversions use with these adjustments."""
@@ -526,6 +699,8 @@ def main():
                            capture_output=True)
 
         batches = [sentences[k::options.batches] for k in range(options.batches)]
+        if options.start:
+            rebuild(trainer.current(), trainer.current_pairs())
         for r in range(options.rounds):
             right = unknown = 0
             for batch in batches:
@@ -554,6 +729,10 @@ def main():
         note += f", {options.units} word groups a kind at weight {options.unit_weight:g}"
     if options.rare_count:
         note += f", entries counted under {options.rare_count:g} at most {options.rare_clip:g} cheaper"
+    if options.start:
+        note += f", going on from {os.path.basename(options.start)}"
+    if options.rival_margin:
+        note += f", none cheaper than a rival UniDic rates {options.rival_margin:g} more common (scale {options.rival_scale:g})"
     if options.pair_step:
         note += (f", pair step {options.pair_step:g}, pair clip {options.pair_clip:g}, "
                  f"pairs moved by {options.pair_min_touched}+ phrases")
