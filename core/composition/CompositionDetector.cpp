@@ -569,6 +569,7 @@ void CompositionDetector::Prepare(const Units& units) {
   preparedCovered_.resize(n, -1);
   const std::vector<int32_t> unreadableBefore = std::move(preparedUnreadable_);
   preparedUnits_ = &units;
+  ++preparedCount_;
   preparedUpper_.assign(n + 1, 0);
   preparedNonLetters_.assign(n + 1, 0);
   preparedApostrophes_.assign(n + 1, 0);

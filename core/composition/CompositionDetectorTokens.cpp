@@ -403,6 +403,10 @@ int CompositionDetector::EnglishBeforeParticleAndEnglishTail(const Units& units,
       for (size_t m = L + 1; m <= longest && !longer; ++m) longer = known(m);
       if (longer) continue;
       if (prepared && !ParticleCanStart(k, pending)) continue;
+      if (prepared && Incremental) {
+        if (EnglishAfterParticleAt(k, pending)) return k;
+        continue;
+      }
       std::u16string tail = AsciiLower(Raw(units, k, n));
       tail += AsciiLower(pending);
       for (const auto& p : Particles()) {
@@ -431,6 +435,41 @@ bool CompositionDetector::ParticleCanStart(int k, std::u16string_view pending) c
   if (head.size() < longest) head += AsciiLower(pending.substr(0, longest - head.size()));
   return std::any_of(Particles().begin(), Particles().end(),
                      [&](const std::u16string& p) { return std::u16string_view(head).starts_with(p); });
+}
+
+// The tail test above over the prepared units, costing the same however long the rest is:
+// a rest longer than any word is no listed word, name, prefix or spelling, so it is English
+// exactly when no romaji word reads it, and the kept readings from each place say that.
+bool CompositionDetector::EnglishAfterParticleAt(int k, std::u16string_view pending) const {
+  RomajiSuffixReadings& readings = TailReadings(pending);
+  const size_t at = static_cast<size_t>(preparedRawOffsets_[k]);
+  const std::u16string_view tail = std::u16string_view(readings.Text()).substr(at);
+  const size_t wordSized = std::max<size_t>(WordLimit(), 4);
+  for (const auto& p : Particles()) {
+    if (!tail.starts_with(p)) continue;
+    const std::u16string_view after = tail.substr(p.size());
+    if (after.size() <= wordSized) {
+      if (IsDefinitelyEnglish(after) && !IsSuruTail(after) && !FragmentComplete(after)) return true;
+      continue;
+    }
+    // A suru tail is a complete fragment, so the second test covers it.
+    const size_t from = at + p.size();
+    if (readings.WordEnd(from) == RomajiSuffixReadings::End::Invalid &&
+        readings.FragmentEnd(from) != RomajiSuffixReadings::End::Complete)
+      return true;
+  }
+  return false;
+}
+
+RomajiSuffixReadings& CompositionDetector::TailReadings(std::u16string_view pending) const {
+  if (tailReadingsPrepared_ != preparedCount_ || tailReadingsPending_ != pending) {
+    std::u16string text = AsciiLower(preparedRaw_);
+    text += AsciiLower(pending);
+    tailReadings_.Reset(*romaji_, text);
+    tailReadingsPrepared_ = preparedCount_;
+    tailReadingsPending_.assign(pending);
+  }
+  return tailReadings_;
 }
 
 size_t CompositionDetector::LiteralWordLength(std::u16string_view word, bool inEnglishSentence) const {
