@@ -528,10 +528,12 @@ int CompositionDetector::EnglishCompoundEnd(std::u16string_view raw) const {
   if (IsKnownEnglishWord(lower) || CommonJapanese(lower)) return -1;
   std::u16string_view l = lower;
   const size_t len = l.size();
-  for (size_t h = 4; h + 3 <= len; ++h) {
+  // The head and the middle are listed words, so neither is longer than the longest one.
+  const size_t longest = english_->Words().Longest();
+  for (size_t h = 4; h + 3 <= len && h <= longest; ++h) {
     std::u16string_view head = l.substr(0, h);
     if (!InEnglishList(head) || CommonJapanese(head) || InJapaneseList(head) || !FragmentComplete(head)) continue;
-    for (size_t e = len; e >= h + 3; --e) {
+    for (size_t e = std::min(len, h + longest); e >= h + 3; --e) {
       if (e != len) {
         bool particle = false;
         for (const auto& p : Particles())

@@ -384,8 +384,9 @@ int CompositionDetector::EnglishBeforeParticleAndEnglishTail(const Units& units,
   const int n = Size(units);
   if (IsLetterUnit(units, start - 1) && CoveredByJapaneseWord(units, start)) return -1;
   const bool prepared = &units == preparedUnits_;
+  std::u16string head;
   for (int k = start + 1; k < n; ++k) {
-    std::u16string head = AsciiLower(Raw(units, start, k));
+    head += AsciiLower(units[k - 1].Raw);
     const size_t L = head.size();
     if (L >= 2 && !english_->Words().HasPrefix(head) && !proper_->HasPrefix(head)) return -1;
     if (L >= 3 && IsListedEnglishWord(head) && !JapanesePrefix(head) && !CommonJapanese(head)) {
