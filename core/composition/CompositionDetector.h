@@ -344,7 +344,11 @@ class CompositionDetector final {
   mutable RomajiSuffixReadings tailReadings_;
   mutable uint64_t tailReadingsPrepared_ = 0;
   mutable std::u16string tailReadingsPending_;
+  // By letter of the same text: how many letters from there begin a listed English word or
+  // name (-1 not yet asked); kept while those letters and the one after them stay.
+  mutable std::vector<int16_t> wordPrefixes_;
   RomajiSuffixReadings& TailReadings(std::u16string_view pending) const;
+  size_t WordPrefixAt(size_t offset, std::u16string_view pending) const;
 
   // Generic-search decisions by everything they depend on, valid while the spell checker and
   // the memory's version stay the same.

@@ -388,7 +388,10 @@ int CompositionDetector::EnglishBeforeParticleAndEnglishTail(const Units& units,
   for (int k = start + 1; k < n; ++k) {
     head += AsciiLower(units[k - 1].Raw);
     const size_t L = head.size();
-    if (L >= 2 && !english_->Words().HasPrefix(head) && !proper_->HasPrefix(head)) return -1;
+    if (L >= 2 && (prepared && Incremental
+                       ? L > WordPrefixAt(static_cast<size_t>(preparedRawOffsets_[start]), pending)
+                       : !english_->Words().HasPrefix(head) && !proper_->HasPrefix(head)))
+      return -1;
     if (L >= 3 && IsListedEnglishWord(head) && !JapanesePrefix(head) && !CommonJapanese(head)) {
       const size_t rest = prepared ? static_cast<size_t>(preparedRawOffsets_[n] - preparedRawOffsets_[k])
                                    : Raw(units, k, n).size();
@@ -466,11 +469,29 @@ RomajiSuffixReadings& CompositionDetector::TailReadings(std::u16string_view pend
   if (tailReadingsPrepared_ != preparedCount_ || tailReadingsPending_ != pending) {
     std::u16string text = AsciiLower(preparedRaw_);
     text += AsciiLower(pending);
-    tailReadings_.Reset(*romaji_, text);
+    const size_t same = tailReadings_.Reset(*romaji_, text);
     tailReadingsPrepared_ = preparedCount_;
     tailReadingsPending_.assign(pending);
+    // An answer read at most the longest word's letters and the one after them.
+    const size_t reach = WordLimit() + 1;
+    for (size_t i = same > reach ? same - reach : 0; i < wordPrefixes_.size(); ++i) wordPrefixes_[i] = -1;
+    wordPrefixes_.resize(text.size() + 1, -1);
   }
   return tailReadings_;
+}
+
+// The word lists hold every beginning of their words, so the beginnings at a place that are
+// listed are exactly those up to the longest one.
+size_t CompositionDetector::WordPrefixAt(size_t offset, std::u16string_view pending) const {
+  const std::u16string_view rest = std::u16string_view(TailReadings(pending).Text()).substr(offset);
+  int16_t& known = wordPrefixes_[offset];
+  if (known < 0) {
+    size_t L = 1;
+    while (L < rest.size() && (english_->Words().HasPrefix(rest.substr(0, L + 1)) || proper_->HasPrefix(rest.substr(0, L + 1))))
+      ++L;
+    known = static_cast<int16_t>(L);
+  }
+  return static_cast<size_t>(known);
 }
 
 size_t CompositionDetector::LiteralWordLength(std::u16string_view word, bool inEnglishSentence) const {

@@ -4,7 +4,7 @@
 
 namespace vastrel {
 
-void RomajiSuffixReadings::Reset(const RomajiDetector& romaji, std::u16string_view text) {
+size_t RomajiSuffixReadings::Reset(const RomajiDetector& romaji, std::u16string_view text) {
   size_t same = 0;
   if (romaji_ == &romaji && lookahead_ == romaji.TokenLookahead())
     same = static_cast<size_t>(std::mismatch(text.begin(), text.end(), text_.begin(), text_.end()).first - text.begin());
@@ -19,6 +19,7 @@ void RomajiSuffixReadings::Reset(const RomajiDetector& romaji, std::u16string_vi
     mode->Ends.assign(text_.size() + 1, -1);
   }
   wordEnds_.assign(text_.size() + 1, -1);
+  return same;
 }
 
 // Within the lookahead of the end the reading is read whole: its unfinished tail depends on

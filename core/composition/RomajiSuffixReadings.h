@@ -18,8 +18,9 @@ class RomajiSuffixReadings final {
   enum class End : int8_t { Complete, Partial, Invalid };
 
   // The text's letters, lower-case. The steps that read only letters before the first one
-  // that differs from the last text are kept.
-  void Reset(const RomajiDetector& romaji, std::u16string_view text);
+  // that differs from the last text are kept; answers how many letters from the start are
+  // the same as in the last text.
+  size_t Reset(const RomajiDetector& romaji, std::u16string_view text);
   const std::u16string& Text() const { return text_; }
 
   // How the word-mode reading (RomajiDetector::Analyze(letters)) of the text from `from`
