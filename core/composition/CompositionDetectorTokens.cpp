@@ -472,9 +472,11 @@ RomajiSuffixReadings& CompositionDetector::TailReadings(std::u16string_view pend
     const size_t same = tailReadings_.Reset(*romaji_, text);
     tailReadingsPrepared_ = preparedCount_;
     tailReadingsPending_.assign(pending);
-    // An answer read at most the longest word's letters and the one after them.
+    // An answer read its letters and the one after them (never more than the longest word's):
+    // it holds while they are the same.
     const size_t reach = WordLimit() + 1;
-    for (size_t i = same > reach ? same - reach : 0; i < wordPrefixes_.size(); ++i) wordPrefixes_[i] = -1;
+    for (size_t i = same > reach ? same - reach : 0; i < wordPrefixes_.size(); ++i)
+      if (wordPrefixes_[i] >= 0 && i + static_cast<size_t>(wordPrefixes_[i]) + 1 > same) wordPrefixes_[i] = -1;
     wordPrefixes_.resize(text.size() + 1, -1);
   }
   return tailReadings_;
