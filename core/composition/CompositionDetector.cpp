@@ -550,10 +550,12 @@ int CompositionDetector::EnglishCompoundEnd(std::u16string_view raw) const {
   if (IsKnownEnglishWord(lower) || CommonJapanese(lower)) return -1;
   std::u16string_view l = lower;
   const size_t len = l.size();
-  for (size_t h = 4; h + 3 <= len; ++h) {
+  // The head and the middle are listed words, so neither is longer than the longest one.
+  const size_t longest = english_->Words().Longest();
+  for (size_t h = 4; h + 3 <= len && h <= longest; ++h) {
     std::u16string_view head = l.substr(0, h);
     if (!InEnglishList(head) || CommonJapanese(head) || InJapaneseList(head) || !FragmentComplete(head)) continue;
-    for (size_t e = len; e >= h + 3; --e) {
+    for (size_t e = std::min(len, h + longest); e >= h + 3; --e) {
       if (e != len) {
         bool particle = false;
         for (const auto& p : Particles())
@@ -598,6 +600,7 @@ void CompositionDetector::Prepare(const Units& units) {
     unreadableBefore.assign(preparedUnreadable_.begin() + static_cast<std::ptrdiff_t>(from),
                             preparedUnreadable_.begin() + static_cast<std::ptrdiff_t>(same + 1));
   preparedUnits_ = &units;
+  ++preparedCount_;
   for (auto* counts : {&preparedUpper_, &preparedNonLetters_, &preparedApostrophes_, &preparedUnreadable_,
                        &preparedRawOffsets_, &preparedKanaOffsets_}) {
     counts->resize(from + 1);

@@ -20,6 +20,7 @@
 #include "core/composition/KanaDetector.h"
 #include "core/composition/ProperNouns.h"
 #include "core/composition/RomajiDetector.h"
+#include "core/composition/RomajiSuffixReadings.h"
 #include "core/composition/TypoDetector.h"
 #include "core/composition/WordList.h"
 #include "core/config/SettingsEnums.h"
@@ -168,6 +169,7 @@ class CompositionDetector final {
                             int japaneseStart) const;
   int EnglishBeforeParticleAndEnglishTail(const Units& units, int start, std::u16string_view pending) const;
   bool ParticleCanStart(int k, std::u16string_view pending) const;
+  bool EnglishAfterParticleAt(int k, std::u16string_view pending) const;
   static bool EndsWithAcronym(std::u16string_view head);
   bool IsAcronymWithLowerTail(std::u16string_view head) const;
 
@@ -361,6 +363,17 @@ class CompositionDetector final {
   std::u16string preparedRaw_, preparedKana_;
   std::vector<int32_t> preparedRawOffsets_, preparedKanaOffsets_;
   mutable std::vector<int8_t> preparedCovered_;  // CoveredByJapaneseWord per unit: -1 not yet asked
+  uint64_t preparedCount_ = 0;  // counts the texts prepared
+  // The romaji readings from each place of the prepared letters and the pending ones,
+  // lower-cased, for the tests that read the rest of the composition.
+  mutable RomajiSuffixReadings tailReadings_;
+  mutable uint64_t tailReadingsPrepared_ = 0;
+  mutable std::u16string tailReadingsPending_;
+  // By letter of the same text: how many letters from there begin a listed English word or
+  // name (-1 not yet asked); kept while those letters and the one after them stay.
+  mutable std::vector<int16_t> wordPrefixes_;
+  RomajiSuffixReadings& TailReadings(std::u16string_view pending) const;
+  size_t WordPrefixAt(size_t offset, std::u16string_view pending) const;
 
   // Generic-search decisions by everything they depend on, valid while the spell checker and
   // the memory's version stay the same.

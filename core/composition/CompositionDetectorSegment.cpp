@@ -24,6 +24,21 @@ bool WholeWordReadAsKana(const Segments& segments, DetectionLevel level, std::u1
          std::none_of(segments.begin(), segments.end(), [](const auto& s) { return s.IsEnglish; });
 }
 
+// The places where a capital stands between small letters, counted left to right without
+// overlap, up to `enough`.
+int CamelCasePlaces(std::u16string_view text, int enough) {
+  int places = 0;
+  for (size_t i = 0; i + 3 <= text.size() && places < enough;) {
+    if (IsAsciiLower(text[i]) && IsAsciiUpper(text[i + 1]) && IsAsciiLower(text[i + 2])) {
+      ++places;
+      i += 3;
+    } else {
+      ++i;
+    }
+  }
+  return places;
+}
+
 }  // namespace
 
 Segments CompositionDetector::Segment(const Units& units, std::u16string_view pending,
@@ -170,7 +185,6 @@ bool CompositionDetector::StartsWithRomajiWord(std::u16string_view token) const 
 }
 
 std::optional<Segments> CompositionDetector::WholeInputShapes(const Context& c, std::u16string_view whole) {
-  static const Regex camel(u"[a-z][A-Z][a-z]");
   static const Regex numeronym(u"^[A-Za-z][0-9]{1,2}[A-Za-z]$");
   const std::u16string w(whole);
   bool printable = !whole.empty();
@@ -180,7 +194,7 @@ std::optional<Segments> CompositionDetector::WholeInputShapes(const Context& c, 
     // Camel-case places are counted as non-overlapping matches, left to right.
     if ((whole.find(u'@') != std::u16string_view::npos && AnyAsciiLetter(whole)) ||
         whole.find(u'_') != std::u16string_view::npos || whole.find(u"://") != std::u16string_view::npos ||
-        (camel.FindAll(whole).size() >= 2 && !StartsWithJapaneseReading(whole) && !StartsWithRomajiWord(whole)) ||
+        (CamelCasePlaces(whole, 2) >= 2 && !StartsWithJapaneseReading(whole) && !StartsWithRomajiWord(whole)) ||
         IsStylizedName(whole))
       return Segments{English(w)};
   }

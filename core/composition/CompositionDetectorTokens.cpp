@@ -384,10 +384,14 @@ int CompositionDetector::EnglishBeforeParticleAndEnglishTail(const Units& units,
   const int n = Size(units);
   if (IsLetterUnit(units, start - 1) && CoveredByJapaneseWord(units, start)) return -1;
   const bool prepared = &units == preparedUnits_;
+  std::u16string head;
   for (int k = start + 1; k < n; ++k) {
-    std::u16string head = AsciiLower(Raw(units, start, k));
+    head += AsciiLower(units[k - 1].Raw);
     const size_t L = head.size();
-    if (L >= 2 && !english_->Words().HasPrefix(head) && !proper_->HasPrefix(head)) return -1;
+    if (L >= 2 && (prepared && Incremental
+                       ? L > WordPrefixAt(static_cast<size_t>(preparedRawOffsets_[start]), pending)
+                       : !english_->Words().HasPrefix(head) && !proper_->HasPrefix(head)))
+      return -1;
     if (L >= 3 && IsListedEnglishWord(head) && !JapanesePrefix(head) && !CommonJapanese(head)) {
       const size_t rest = prepared ? static_cast<size_t>(preparedRawOffsets_[n] - preparedRawOffsets_[k])
                                    : Raw(units, k, n).size();
@@ -403,6 +407,10 @@ int CompositionDetector::EnglishBeforeParticleAndEnglishTail(const Units& units,
       for (size_t m = L + 1; m <= longest && !longer; ++m) longer = known(m);
       if (longer) continue;
       if (prepared && !ParticleCanStart(k, pending)) continue;
+      if (prepared && Incremental) {
+        if (EnglishAfterParticleAt(k, pending)) return k;
+        continue;
+      }
       std::u16string tail = AsciiLower(Raw(units, k, n));
       tail += AsciiLower(pending);
       for (const auto& p : Particles()) {
@@ -431,6 +439,61 @@ bool CompositionDetector::ParticleCanStart(int k, std::u16string_view pending) c
   if (head.size() < longest) head += AsciiLower(pending.substr(0, longest - head.size()));
   return std::any_of(Particles().begin(), Particles().end(),
                      [&](const std::u16string& p) { return std::u16string_view(head).starts_with(p); });
+}
+
+// The tail test above over the prepared units, costing the same however long the rest is:
+// a rest longer than any word is no listed word, name, prefix or spelling, so it is English
+// exactly when no romaji word reads it, and the kept readings from each place say that.
+bool CompositionDetector::EnglishAfterParticleAt(int k, std::u16string_view pending) const {
+  RomajiSuffixReadings& readings = TailReadings(pending);
+  const size_t at = static_cast<size_t>(preparedRawOffsets_[k]);
+  const std::u16string_view tail = std::u16string_view(readings.Text()).substr(at);
+  const size_t wordSized = std::max<size_t>(WordLimit(), 4);
+  for (const auto& p : Particles()) {
+    if (!tail.starts_with(p)) continue;
+    const std::u16string_view after = tail.substr(p.size());
+    if (after.size() <= wordSized) {
+      if (IsDefinitelyEnglish(after) && !IsSuruTail(after) && !FragmentComplete(after)) return true;
+      continue;
+    }
+    // A suru tail is a complete fragment, so the second test covers it.
+    const size_t from = at + p.size();
+    if (readings.WordEnd(from) == RomajiSuffixReadings::End::Invalid &&
+        readings.FragmentEnd(from) != RomajiSuffixReadings::End::Complete)
+      return true;
+  }
+  return false;
+}
+
+RomajiSuffixReadings& CompositionDetector::TailReadings(std::u16string_view pending) const {
+  if (tailReadingsPrepared_ != preparedCount_ || tailReadingsPending_ != pending) {
+    std::u16string text = AsciiLower(preparedRaw_);
+    text += AsciiLower(pending);
+    const size_t same = tailReadings_.Reset(*romaji_, text);
+    tailReadingsPrepared_ = preparedCount_;
+    tailReadingsPending_.assign(pending);
+    // An answer read its letters and the one after them (never more than the longest word's):
+    // it holds while they are the same.
+    const size_t reach = WordLimit() + 1;
+    for (size_t i = same > reach ? same - reach : 0; i < wordPrefixes_.size(); ++i)
+      if (wordPrefixes_[i] >= 0 && i + static_cast<size_t>(wordPrefixes_[i]) + 1 > same) wordPrefixes_[i] = -1;
+    wordPrefixes_.resize(text.size() + 1, -1);
+  }
+  return tailReadings_;
+}
+
+// The word lists hold every beginning of their words, so the beginnings at a place that are
+// listed are exactly those up to the longest one.
+size_t CompositionDetector::WordPrefixAt(size_t offset, std::u16string_view pending) const {
+  const std::u16string_view rest = std::u16string_view(TailReadings(pending).Text()).substr(offset);
+  int16_t& known = wordPrefixes_[offset];
+  if (known < 0) {
+    size_t L = 1;
+    while (L < rest.size() && (english_->Words().HasPrefix(rest.substr(0, L + 1)) || proper_->HasPrefix(rest.substr(0, L + 1))))
+      ++L;
+    known = static_cast<int16_t>(L);
+  }
+  return static_cast<size_t>(known);
 }
 
 size_t CompositionDetector::LiteralWordLength(std::u16string_view word, bool inEnglishSentence) const {

@@ -370,5 +370,40 @@ TEST_F(CompositionTextIncremental, EveryKeyFindsTheMisspellingAFreshSearchFinds)
   }
 }
 
+
+// An English word, a particle and a rest longer than any word, typed letter by letter with
+// Backspace now and then: whether the rest is English reads its romaji from where the
+// particle ends, which the kept readings answer as a fresh reading does, also when the rest
+// reads as romaji to its end or stops in the middle of a syllable.
+TEST_F(CompositionTextIncremental, AWordAParticleAndALongRestSegmentAsAFreshComputationDoes) {
+  const std::u16string_view heads[] = {u"github", u"review", u"deploy", u"docker"};
+  const std::u16string_view particles[] = {u"no", u"wo", u"ni", u"ha", u"de", u"mo"};
+  const std::u16string_view rests[] = {u"kyouhaiitenkidesunesoudesuneashitamoharerutoiinaatanoshimi",
+                                       u"thequickbrownfoxjumpsoverthelazydogwhilethecatwatches",
+                                       u"kinougithubnipushshitafilewokakuninshitekarareviewwoonegai",
+                                       u"ktkrwwsgbnbnkhmtrsklptqzxvdrfgtcvbnmlkjhg"};
+  std::mt19937 random(7);
+  auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+  for (int composition = 0; composition < 24; ++composition) {
+    // Not letters alone, so the whole-input shapes leave it to the span search.
+    std::u16string keys = u"1 ";
+    keys += heads[pick(std::size(heads))];
+    keys += particles[pick(std::size(particles))];
+    const std::u16string_view rest = rests[static_cast<size_t>(composition) % std::size(rests)];
+    for (size_t k = 0, n = 50 + pick(30); k < n; ++k) keys += pick(12) == 0 ? u'\b' : rest[k % rest.size()];
+    kept.text->Clear();
+    fresh.text->Clear();
+    std::u16string typed;
+    for (char16_t key : keys) {
+      typed += key == u'\b' ? u'<' : key;
+      Press(*kept.text, key);
+      Press(*fresh.text, key);
+      SCOPED_TRACE("typed \"" + ToUtf8(typed) + "\"");
+      ASSERT_EQ(Describe(kept.text->Segments(false)), Describe(fresh.text->Segments(false)));
+      ASSERT_EQ(ToUtf8(kept.text->Display(false)), ToUtf8(fresh.text->Display(false)));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vastrel

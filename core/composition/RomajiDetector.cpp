@@ -100,6 +100,8 @@ const char16_t* const kStrongYouon[] = {
 
 // Partial tails are proper prefixes, so no tail longer than this can be one.
 constexpr size_t kMaxBuiltInPartial = 3;
+// A window of TokenLookahead() letters is longer than any built-in unfinished tail.
+static_assert(kMaxBuiltInPartial < 4);
 
 bool IsLowerLetter(char16_t c) { return c >= u'a' && c <= u'z'; }
 

@@ -2,6 +2,7 @@
 // tail, or the place and reason where reading fails.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -105,6 +106,10 @@ class RomajiDetector final {
   static const U16Map<std::vector<std::u16string>>& KanaToSpellings();
   static U16Map<std::u16string> BuildSpellingMap(const std::vector<KanaSpellings>& table);
   static U16Set BuildPartials(const U16Map<std::u16string>& spellings);
+
+  // How many letters from a token's start the reading looks at to take it: a token read from
+  // this many letters is the token of any text that starts with them.
+  size_t TokenLookahead() const { return std::max<size_t>(4, customMaxLength_ + 1); }
 
   // Entries held by the cache of one mode; for tests and diagnostics.
   size_t CachedCount(bool strictStart, bool composition) const;

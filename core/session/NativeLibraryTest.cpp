@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <atomic>
+#include <random>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -694,6 +695,77 @@ TEST_F(SessionThroughLibraryTest, TheExternalHelperConvertsUntilAMissingOneRepla
   const auto host = Key(after, ' ');
   EXPECT_NE(host.find(R"("text":"経","converting":true)"), std::string::npos) << host;
   api.Take(api.commit(after));
+}
+
+// Random compositions typed into one session key by key, and into one that decides every key
+// afresh (VASTREL_FRESH=1): after every key, letters, capitals, digits, symbols, spaces,
+// Backspace or a language flip, both answer the same (the text shown, its clauses and
+// commits); and a new session fed a composition's keys at once ends as the first did.
+TEST_F(SessionThroughLibraryTest, EveryKeyAnswersAsASessionDecidingAfresh) {
+  setenv("VASTREL_FRESH", "1", 1);
+  void* fresh = Create();
+  unsetenv("VASTREL_FRESH");
+  void* kept = Create();
+  constexpr std::string_view kRuns[] = {
+      "kyouhaiitenkidesunesoudesuneashitamoharerutoiinaa", "thequickbrownfoxjumpsoverthelazydog",
+      "kinougithubnipushshitafilewokakuninshitekara", "ktkrwwsgbnbnkhmtrsklptqzxvdrf", "reviewwoonegaishimasu"};
+  constexpr std::string_view kLeads[] = {"1 githubno", "1 reviewwo", "1 deployni", "1 dockerha"};
+  constexpr std::string_view kOthers = "0123456789.,-/'@_:()?!";
+  std::mt19937 random(52);
+  auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+  // '<' is Backspace and '^' the language flip; the same empty line before the caret for
+  // every session, whatever each committed.
+  auto send = [&](void* h, char c) {
+    char* json = nullptr;
+    if (c == '^') json = api.flip_language(h, "");
+    else if (c == '<') json = api.handle_key(h, 8, 8, 0, "", nullptr);
+    else if (c >= 'a' && c <= 'z') json = api.handle_key(h, 'A' + (c - 'a'), c, 0, "", nullptr);
+    else if (c >= 'A' && c <= 'Z') json = api.handle_key(h, c, c, 1, "", nullptr);
+    else if (c == ' ' || (c >= '0' && c <= '9')) json = api.handle_key(h, c, c, 0, "", nullptr);
+    else json = api.handle_key(h, 0xDE, c, 0, "", nullptr);
+    return api.Take(json).value_or("NULL");
+  };
+  for (int composition = 0; composition < 300; ++composition) {
+    // Every tenth composition is a word and a particle, then one kind of letters and
+    // Backspace only, long: the rest after the particle is longer than any word.
+    const bool longRest = composition % 10 == 0;
+    std::string typed = longRest ? std::string(kLeads[pick(std::size(kLeads))]) : "";
+    std::string_view run = kRuns[pick(std::size(kRuns))];
+    size_t at = pick(run.size());
+    for (size_t k = 0, length = longRest ? 60 + pick(40) : 8 + pick(40); k < length; ++k) {
+      const size_t roll = longRest ? (pick(12) == 0 ? 90 : 0) : pick(100);
+      if (roll < 74) {
+        if (longRest && at >= run.size()) at = 0;
+        if (at >= run.size() || (!longRest && pick(8) == 0)) {
+          run = kRuns[pick(std::size(kRuns))];
+          at = pick(run.size());
+        }
+        typed += run[at++];
+      } else if (roll < 79) {
+        typed += static_cast<char>('A' + pick(26));
+      } else if (roll < 87) {
+        typed += kOthers[pick(kOthers.size())];
+      } else {
+        typed += roll < 90 ? ' ' : roll < 98 ? '<' : '^';
+      }
+    }
+    std::string last;
+    for (size_t k = 0; k < typed.size(); ++k) {
+      last = send(kept, typed[k]);
+      ASSERT_EQ(last, send(fresh, typed[k])) << "composition " << composition << ", typed \"" << typed.substr(0, k + 1) << "\"";
+    }
+    // A flip teaches the process-wide language memory, which the new session would read from
+    // its first key on: only compositions without one are typed again.
+    if (typed.find('^') == std::string::npos) {
+      void* again = api.create();
+      ASSERT_NE(again, nullptr);
+      std::string end;
+      for (char c : typed) end = send(again, c);
+      EXPECT_EQ(end, last) << "composition " << composition << ", typed \"" << typed << "\" at once";
+      api.destroy(again);
+    }
+    ASSERT_EQ(api.Take(api.commit(kept)), api.Take(api.commit(fresh))) << "composition " << composition;
+  }
 }
 
 }  // namespace

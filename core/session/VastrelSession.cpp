@@ -1,6 +1,8 @@
 #include "core/session/VastrelSession.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 
 #include "core/composition/BuiltInWordChecker.h"
 #include "core/composition/RomajiDetector.h"
@@ -99,6 +101,10 @@ std::shared_ptr<VastrelSession> VastrelSession::CreateDefault(SessionParts parts
   const auto tables = shared->Tables();
   auto detector = std::make_unique<CompositionDetector>(tables->Detector);
   BuildDetectorTables();
+  // VASTREL_FRESH=1 decides every key afresh, keeping nothing from the keys before: what the
+  // kept decisions are checked against.
+  if (const char* fresh = std::getenv("VASTREL_FRESH"); fresh != nullptr && std::strcmp(fresh, "1") == 0)
+    detector->Incremental = false;
   if (parts.WordChecker && parts.WordChecker->IsAvailable()) {
     detector->SpellChecker = parts.WordChecker;
   } else {
