@@ -44,7 +44,7 @@ std::vector<CompositionSegment> CompositionText::Segments(bool final) {
   const IWordChecker* checker = detector_.SpellChecker.get();
   if (!slot || slot->Settings != settings || slot->Pending != pending_ || slot->HasMemory != hasMemory ||
       slot->Checker != checker || slot->Units != units_) {
-    if (!slot) slot.emplace();
+    if (!slot) slot = CacheEntry{};
     // Assigned in place: the units kept from the last key reuse their storage.
     slot->Units = units_;
     slot->Pending = pending_;
