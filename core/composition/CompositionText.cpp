@@ -2,6 +2,8 @@
 // the trailing units.
 #include "core/composition/CompositionText.h"
 
+#include <algorithm>
+
 #include "core/composition/KanaDetector.h"
 #include "core/support/Utf.h"
 
@@ -169,7 +171,7 @@ void CompositionText::Append(char16_t c) {
     AppendLetter(c);
     return;
   }
-  if (!pending_.empty() && (pending_.back() == u'z' || pending_.back() == u'Z')) {
+  if (!pending_.empty() && (pending_.back() == u'z' || pending_.back() == u'Z') && !ZEndsLetterWord()) {
     if (auto z = ZSymbol(c)) {
       char16_t letter = pending_.back();
       pending_.pop_back();
@@ -209,6 +211,24 @@ void CompositionText::Append(char16_t c) {
     return;
   }
   AddUnit(Symbol(c), one);
+}
+
+// A "z" after a pending consonant ("xz", "gz") or closing a capitalised word ("Mraz") ends
+// a file suffix or a name, not romaji: "z." there is a letter and a period, never "…".
+bool CompositionText::ZEndsLetterWord() const {
+  if (pending_.size() >= 2) return true;
+  if (!units_.empty() && units_.back().Raw.size() == 1 && IsAsciiLetter(units_.back().Raw[0]) &&
+      units_.back().Kana == units_.back().Raw)
+    return true;
+  std::u16string_view first;
+  int letters = 0;
+  for (int k = static_cast<int>(units_.size()) - 1; k >= 0; --k) {
+    const auto& r = units_[k].Raw;
+    if (r.empty() || !std::all_of(r.begin(), r.end(), [](char16_t ch) { return IsAsciiLetter(ch); }) || letters > static_cast<int>(kLongestWord)) break;
+    first = r;
+    letters += static_cast<int>(r.size());
+  }
+  return letters >= 2 && IsAsciiUpper(first[0]);
 }
 
 void CompositionText::AppendLetter(char16_t c) {

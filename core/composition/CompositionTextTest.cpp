@@ -76,6 +76,10 @@ TEST_F(CompositionTextTest, TypingGivesTheseUnits) {
       {u"a...", "あ/a ./. ./. ./.|"},
       {u"a,,,", "あ/a ./, ./, ./,|"},
       {u"z.", "…/z.|"},
+      {u"naz.", "な/na …/z.|"},
+      // after an unread consonant or closing a capitalised word, "z." is a letter and a period
+      {u"xz.", "x/x z/z 。/.|"},
+      {u"Kaz.", "か/Ka z/z 。/.|"},
       {u"z/", "・/z/|"},
       {u"Z[", "『/Z[|"},
       {u"PCde", "P/P C/C で/de|"},

@@ -97,6 +97,31 @@ TEST(PackagedListBehaviour, ToAfterAVerbOrAdjectiveIsEnglish) {
   EXPECT_EQ(ToUtf8(WordJudge::JudgeLine(Packaged(), u"Unable to determine", uncorrected)), "Unable to determine");
 }
 
+TEST(PackagedListBehaviour, ToAfterAVerbOfMovingOrAPurposeNounIsEnglish) {
+  ExpectRenderings({
+      {u"Go to Insert mode", u"Go to Insert mode"},
+      {u"Script to rotate logs", u"Script to rotate logs"},
+  });
+}
+
+TEST(PackagedListBehaviour, CountriesNationalitiesAndCurrenciesStayWhole) {
+  ExpectRenderings({
+      {u"Rwandan Franc", u"Rwandan Franc"},
+      {u"Zambian Kwacha", u"Zambian Kwacha"},
+      {u"Qatari Riyal", u"Qatari Riyal"},
+      {u"Mongolian (Cyrillic)", u"Mongolian (Cyrillic)"},
+  });
+}
+
+TEST(PackagedListBehaviour, ZAndAPeriodEndingAnEnglishWordStayLetters) {
+  // "z." is the ellipsis only where romaji could be typed; a file suffix or a name keeps it.
+  ExpectRenderings({
+      {u"Unpack the tgz.", u"Unpack the tgz."},
+      {u"Written by Anna Kranz.", u"Written by Anna Kranz."},
+      {u"soudesunez.", u"そうですね…"},
+  });
+}
+
 TEST(PackagedListBehaviour, ListedRomajiWordsWinOverAnEnglishStart) {
   // "win" is English, and "wi" reads only in fragment mode: without the Japanese entry the
   // loanword split into "winどう".
