@@ -636,7 +636,7 @@ bool CompositionDetector::GenericSpanAccepted(const Context& c, int i, int j, st
                              KanaView(j, std::min(j + 2, n)));
   const bool unreadable = HasUnreadable(units, i, j) || EndsWithLoneSokuon(units, j);
   if (!spanMemoOn_) return DecideGenericSpan(c, i, j, preceded, before, following, symbolSuffix, unreadable);
-  int8_t* kept = KeptSpanDecision(c, i, j, preceded, before);
+  int8_t* kept = symbolSuffix ? nullptr : KeptSpanDecision(c, i, j, preceded, before);
   if (kept && *kept >= 0) return *kept == 1;
   // Everything the decision reads: the span's letters, the next unit and the pending letters
   // where they take part, the kana where the suru test reads it, and the context flags.
@@ -675,9 +675,10 @@ bool CompositionDetector::GenericSpanAccepted(const Context& c, int i, int j, st
 
 int8_t* CompositionDetector::KeptSpanDecision(const Context& c, int i, int j, std::optional<bool> preceded,
                                               int before) const {
-  // Unit 0 reads the symbol suffix and the following text; the last unit's neighbour is the
-  // pending letters, which change with every key.
-  if (i <= 0 || j <= i || j + 1 >= c.n() || before < -1 || before > 2) return nullptr;
+  // The last unit's neighbour is the pending letters, which change with every key; the caller
+  // asks nothing here for a span from unit 0 that the symbols after it extend (that reads the
+  // rest of the input and the following text).
+  if (i < 0 || j <= i || j + 1 >= c.n() || before < -1 || before > 2) return nullptr;
   if (keptSpanLevel_ != c.level) {
     keptSpanDecisions_.clear();
     keptSpanLevel_ = c.level;
