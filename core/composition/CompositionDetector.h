@@ -402,6 +402,14 @@ class CompositionDetector final {
   std::vector<StableSummary> summaries_;
   DetectionLevel summaryLevel_ = DetectionLevel::Balanced;
   void KeepStableSummaries(size_t stableUnits);
+  // Generic-span decisions by start unit and length in units, for spans that end before the
+  // last unit and are no head before a run of symbols: they read only the units [i, j] and the
+  // context flags, so they hold while those units stay, without building and hashing a key.
+  // -1: not yet asked.
+  using SpanDecisionSlots = std::array<int8_t, kSummarySlots>;
+  mutable std::vector<std::vector<SpanDecisionSlots>> keptSpanDecisions_;
+  mutable DetectionLevel keptSpanLevel_ = DetectionLevel::Balanced;
+  int8_t* KeptSpanDecision(const Context& c, int i, int j, std::optional<bool> preceded, int before) const;
   // Tests of the whole input's leading letters (by their count) and of its leading units (by
   // their count), kept while those stay the same: -1 not yet asked.
   struct PrefixTests {

@@ -480,6 +480,7 @@ void CompositionDetector::BeginSpanMemo() {
     commonJapaneseMemo_.clear();
     summaries_.clear();
     keptSteps_.clear();
+    keptSpanDecisions_.clear();
     prefixTests_ = PrefixTests{};
     spanMemoValidity_ = now;
   }
@@ -550,6 +551,10 @@ void CompositionDetector::KeepStableSummaries(size_t stableUnits) {
   for (auto& s : summaries_)
     for (auto& top : s.Top)
       if (top >= static_cast<int32_t>(stableUnits)) top = -1;
+  // A kept span decision read the units up to and including its end.
+  if (keptSpanDecisions_.size() > stableUnits) keptSpanDecisions_.resize(stableUnits);
+  for (size_t i = 0; i < keptSpanDecisions_.size(); ++i)
+    if (keptSpanDecisions_[i].size() > stableUnits - i) keptSpanDecisions_[i].resize(stableUnits - i);
   if (keptSteps_.size() > stableUnits) keptSteps_.resize(stableUnits);
   for (auto& slots : keptSteps_)
     for (auto& step : slots)
@@ -631,6 +636,8 @@ bool CompositionDetector::GenericSpanAccepted(const Context& c, int i, int j, st
                              KanaView(j, std::min(j + 2, n)));
   const bool unreadable = HasUnreadable(units, i, j) || EndsWithLoneSokuon(units, j);
   if (!spanMemoOn_) return DecideGenericSpan(c, i, j, preceded, before, following, symbolSuffix, unreadable);
+  int8_t* kept = symbolSuffix ? nullptr : KeptSpanDecision(c, i, j, preceded, before);
+  if (kept && *kept >= 0) return *kept == 1;
   // Everything the decision reads: the span's letters, the next unit and the pending letters
   // where they take part, the kana where the suru test reads it, and the context flags.
   std::u16string& key = spanMemoKey_;
@@ -655,10 +662,39 @@ bool CompositionDetector::GenericSpanAccepted(const Context& c, int i, int j, st
     key += u'\x01';
     key += KanaView(i, j);
   }
-  if (auto it = spanMemo_.find(key); it != spanMemo_.end()) return it->second;
-  const bool accepted = DecideGenericSpan(c, i, j, preceded, before, following, symbolSuffix, unreadable);
-  spanMemo_.emplace(key, accepted);
+  bool accepted;
+  if (auto it = spanMemo_.find(key); it != spanMemo_.end()) {
+    accepted = it->second;
+  } else {
+    accepted = DecideGenericSpan(c, i, j, preceded, before, following, symbolSuffix, unreadable);
+    spanMemo_.emplace(key, accepted);
+  }
+  if (kept) *kept = accepted ? 1 : 0;
   return accepted;
+}
+
+int8_t* CompositionDetector::KeptSpanDecision(const Context& c, int i, int j, std::optional<bool> preceded,
+                                              int before) const {
+  // The last unit's neighbour is the pending letters, which change with every key; the caller
+  // asks nothing here for a span from unit 0 that the symbols after it extend (that reads the
+  // rest of the input and the following text).
+  if (i < 0 || j <= i || j + 1 >= c.n() || before < -1 || before > 2) return nullptr;
+  if (keptSpanLevel_ != c.level) {
+    keptSpanDecisions_.clear();
+    keptSpanLevel_ = c.level;
+  }
+  const auto start = static_cast<size_t>(i);
+  const auto length = static_cast<size_t>(j - i);
+  if (keptSpanDecisions_.size() <= start) keptSpanDecisions_.resize(static_cast<size_t>(c.n()));
+  auto& byLength = keptSpanDecisions_[start];
+  if (byLength.size() <= length) {
+    SpanDecisionSlots unknown;
+    unknown.fill(-1);
+    byLength.resize(length + 1, unknown);
+  }
+  const auto slot =
+      static_cast<size_t>(((c.final ? 3 : 0) + (!preceded ? 0 : (*preceded ? 1 : 2))) * 4 + (before + 1));
+  return &byLength[length][slot];
 }
 
 bool CompositionDetector::DecideGenericSpan(const Context& c, int i, int j, std::optional<bool> preceded, int before,

@@ -334,6 +334,30 @@ TEST_F(CompositionTextIncremental, ADetectorKeepingItsStepsAnswersAsAFreshOneAft
   }
 }
 
+// One composition asked at every level and both final flags in turn, the units unchanged
+// between the calls: what the detector kept under one level must not answer for another.
+TEST_F(CompositionTextIncremental, ADetectorAskedAtEveryLevelInTurnAnswersAsAFreshOne) {
+  static const std::u16string_view texts[] = {
+      u"kyouhagithubnipushshitafilewokakuninshitekarareviewwoonegaishimasu",
+      u"thequickbrownfoxjumpsoverthelazydogtoiubunwokaita",
+      u"korehaimagewotsukattatestdesuthecatnotablewomiru"};
+  const DetectionLevel levels[] = {DetectionLevel::Balanced, DetectionLevel::Aggressive, DetectionLevel::Conservative,
+                                   DetectionLevel::Manual, DetectionLevel::Aggressive, DetectionLevel::Balanced};
+  for (const std::u16string_view text : texts) {
+    Units units;
+    std::u16string pending;
+    kept.detector->TypeText(std::u16string(text), units, pending);
+    for (const auto level : levels)
+      for (const bool final : {false, true}) {
+        SCOPED_TRACE("\"" + ToUtf8(std::u16string(text)) + "\", level " + std::to_string(static_cast<int>(level)) +
+                     ", final " + std::to_string(final));
+        const auto a = kept.detector->Segment(units, pending, std::nullopt, std::nullopt, level, false, false, final);
+        const auto b = fresh.detector->Segment(units, pending, std::nullopt, std::nullopt, level, false, false, final);
+        ASSERT_EQ(Describe(a), Describe(b));
+      }
+  }
+}
+
 // Readings that hold misspellings, typed letter by letter with Backspace now and then: the
 // search that reuses the last key's findings finds what a fresh search finds, also when a
 // window it had cleared grows into a match or loses one.
