@@ -145,6 +145,7 @@ bool CompositionDetector::IsCapitalisedCommaList(std::u16string_view whole) {
 // no Japanese text writes with full-width signs.
 bool CompositionDetector::IsShellRedirection(std::u16string_view whole) {
   static const Regex redirection(u"^(?:[0-9]|&)?(?:>>?|<)(?:&[0-9-])?$");
+  if (whole.size() > 5 || whole.find_first_of(u"<>") == std::u16string_view::npos) return false;
   return whole.find_first_of(u"0123456789&") != std::u16string_view::npos && redirection.IsMatch(whole);
 }
 
