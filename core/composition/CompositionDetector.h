@@ -185,6 +185,10 @@ class CompositionDetector final {
   bool IsDefinitelyEnglish(std::u16string_view raw) const;
   // A known English word written with a "c" outside "ch", which romaji does not use.
   bool IsEnglishWordSpelledWithC(std::u16string_view lower) const;
+  // Letters joined by commas, each piece capitalised ("L,S,Ex,X"): romaji is typed in lower case.
+  static bool IsCapitalisedCommaList(std::u16string_view whole);
+  // A shell redirection of a descriptor ("2>&1", ">&2", "2>>").
+  static bool IsShellRedirection(std::u16string_view whole);
   // Whether a lone particle committed after `before` stays Japanese when an English word follows.
   static bool KeepsParticleBeforeEnglish(std::u16string_view particle, std::u16string_view before);
   bool IsEnglishAtWordEnd(std::u16string_view raw, DetectionLevel level) const;

@@ -125,6 +125,30 @@ bool CompositionDetector::IsContractionOrPossessive(std::u16string_view whole, D
   return false;
 }
 
+// A list such as "L,S,Ex,X,U" (flags, drive letters, short codes): a romaji user types the
+// reading in lower case, so capitals before every comma mean the letters as written.
+bool CompositionDetector::IsCapitalisedCommaList(std::u16string_view whole) {
+  if (whole.find(u',') == std::u16string_view::npos) return false;
+  for (size_t i = 0; i <= whole.size();) {
+    size_t comma = whole.find(u',', i);
+    if (comma == std::u16string_view::npos) comma = whole.size();
+    const std::u16string_view piece = whole.substr(i, comma - i);
+    if (piece.empty() || !IsAsciiUpper(piece.front())) return false;
+    for (char16_t ch : piece)
+      if (!IsAsciiLetter(ch) && !IsAsciiDigit(ch)) return false;
+    i = comma + 1;
+  }
+  return true;
+}
+
+// "2>&1", "1>&2", ">&2", "2>", "&>>": a descriptor or "&" around ">" or "<" is shell syntax, which
+// no Japanese text writes with full-width signs.
+bool CompositionDetector::IsShellRedirection(std::u16string_view whole) {
+  static const Regex redirection(u"^(?:[0-9]|&)?(?:>>?|<)(?:&[0-9-])?$");
+  if (whole.size() > 5 || whole.find_first_of(u"<>") == std::u16string_view::npos) return false;
+  return whole.find_first_of(u"0123456789&") != std::u16string_view::npos && redirection.IsMatch(whole);
+}
+
 bool CompositionDetector::IsLatinAbbreviation(std::u16string_view whole, DetectionLevel level) {
   if (level == DetectionLevel::Manual) return false;
   while (!whole.empty() && std::u16string_view(u",:;)").find(whole.back()) != std::u16string_view::npos)
@@ -200,6 +224,7 @@ std::optional<Segments> CompositionDetector::WholeInputShapes(const Context& c, 
   }
   if (c.level == DetectionLevel::Manual) return std::nullopt;
   if (numeronym.IsMatch(whole)) return Segments{English(w)};
+  if (IsCapitalisedCommaList(whole) || IsShellRedirection(whole)) return Segments{English(w)};
   if (int m = LeadingNumeronym(whole); m > 0) return SegmentRest(c, w.substr(0, m), whole.substr(m));
 
   const bool letters = AllAsciiLetters(whole);

@@ -98,6 +98,31 @@ TEST(CompositionDetectorSegment, WholeInputShapesAreOneEnglishSegment) {
   for (const auto& c : cases) EXPECT_EQ(SegmentText(*d, c.text, c.level), c.want) << ToUtf8(c.text);
 }
 
+TEST(CompositionDetectorSegment, CapitalisedListsAndRedirectionsStayAsTyped) {
+  // Capitals before every comma and descriptors around ">" are written as they stand; a
+  // lower-case list is romaji with its commas, and a lone ">" is left to the converter.
+  auto d = Fixture();
+  const struct {
+    const char16_t* Text;
+    bool List;
+    bool Redirection;
+  } cases[] = {
+      {u"L,S,Ex,X,U", true, false}, {u"A,B", true, false},       {u"R2,D2", true, false},
+      {u"kore,sore", false, false}, {u"A,b", false, false},      {u"A,,B", false, false},
+      {u"A,B,", false, false},      {u"ABC", false, false},      {u"2>&1", false, true},
+      {u"1>&2", false, true},       {u">&2", false, true},       {u"2>>", false, true},
+      {u"&>", false, true},         {u"2>&-", false, true},      {u">", false, false},
+      {u">>", false, false},        {u"a>b", false, false},      {u"2>&1a", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CompositionDetector::IsCapitalisedCommaList(c.Text), c.List) << ToUtf8(c.Text);
+    EXPECT_EQ(CompositionDetector::IsShellRedirection(c.Text), c.Redirection) << ToUtf8(c.Text);
+    if (c.List || c.Redirection)
+      EXPECT_EQ(SegmentText(*d, c.Text, DetectionLevel::Balanced), "E:" + ToUtf8(c.Text)) << ToUtf8(c.Text);
+  }
+  EXPECT_EQ(SegmentText(*d, u"A,B", DetectionLevel::Manual).rfind("E:", 0), std::string::npos);
+}
+
 TEST(CompositionDetectorSegment, DetectionLevels) {
   auto d = Fixture();
   using L = DetectionLevel;

@@ -209,6 +209,35 @@ TEST(PackagedListBehaviour, TermsOfManualsAndDescriptionVerbs) {
   });
 }
 
+TEST(PackagedListBehaviour, CommandsWhoseReadingLeavesLettersUnreadStayAsTyped) {
+  // Unix commands that romaji reads only in part ("umount" as うもうんt, "chown" with its "w"
+  // taken as laughter) are the command alone, after an option-taking command and before
+  // Japanese; the romaji around them keeps its kana.
+  ExpectRenderings({
+      {u"umount", u"umount"},
+      {u"chown", u"chown"},
+      {u"sudo umount /mnt", u"sudo umount /mnt"},
+      {u"chown root kore", u"chown root これ"},
+      {u"uniq -c de kazoeru", u"uniq -c で かぞえる"},
+      {u"ln -s wo tsukau", u"ln -s を つかう"},
+      {u"nm de shiraberu", u"nm で しらべる"},
+      {u"dd de kopi-suru", u"dd で こぴーする"},
+      {u"cal wo hyoujisuru", u"cal を ひょうじする"},
+      {u"watashiha lsof wo tsukau", u"わたしは lsof を つかう"},
+      {u"kore ha nihongo", u"これ は にほんご"},
+  });
+}
+
+TEST(PackagedListBehaviour, CapitalisedListsAndRedirectionsInsideJapanese) {
+  // A list of capitalised codes and a descriptor redirection keep their ASCII signs inside a
+  // Japanese line; a comma between romaji words is still the Japanese comma.
+  ExpectRenderings({
+      {u"mataha L,S,Ex,X,U noryakugou", u"または L,S,Ex,X,U のりゃくごう"},
+      {u"ls 2>&1 de kakunin", u"ls 2>&1 で かくにん"},
+      {u"watashi,kore", u"わたし、これ"},
+  });
+}
+
 TEST(PackagedListBehaviour, ParticleAfterTermsInsideJapanese) {
   // One or two terms inside Japanese, a list of acronyms or options are no English
   // sentence: the particle after them is Japanese; an English sentence keeps its words.
