@@ -53,25 +53,33 @@ const std::vector<std::pair<char16_t, char16_t>>& CompositionText::Openers() {
 
 std::u16string CompositionText::Raw() const { return RawText(); }
 
-const std::u16string& CompositionText::RawText() const {
+const std::u16string& CompositionText::JoinedUnits::Join(const std::vector<CompositionUnit>& units,
+                                                         std::u16string CompositionUnit::*field) {
   // Units are edited in place anywhere (a reading redone, a unit split or joined), so the
   // units kept are found by comparing, which costs far less than building the text again.
+  // Whatever follows the last unit's end (the pending letters) is cut off first.
   size_t same = 0;
   int offset = 0;
-  for (const size_t known = std::min(rawUnitEnds_.size(), units_.size()); same < known; ++same) {
-    const auto& r = units_[same].Raw;
-    const int end = rawUnitEnds_[same];
-    if (end - offset != static_cast<int>(r.size()) || rawText_.compare(offset, r.size(), r) != 0) break;
+  for (const size_t known = std::min(Ends.size(), units.size()); same < known; ++same) {
+    const auto& r = units[same].*field;
+    const int end = Ends[same];
+    if (end - offset != static_cast<int>(r.size()) || Text.compare(offset, r.size(), r) != 0) break;
     offset = end;
   }
-  rawUnitEnds_.resize(same);
-  rawText_.resize(offset);
-  for (size_t k = same; k < units_.size(); ++k) {
-    rawText_ += units_[k].Raw;
-    rawUnitEnds_.push_back(static_cast<int>(rawText_.size()));
+  Ends.resize(same);
+  Text.resize(offset);
+  for (size_t k = same; k < units.size(); ++k) {
+    Text += units[k].*field;
+    Ends.push_back(static_cast<int>(Text.size()));
   }
-  rawText_ += pending_;
-  return rawText_;
+  return Text;
+}
+
+const std::u16string& CompositionText::RawText() const {
+  auto& text = rawJoined_.Text;
+  rawJoined_.Join(units_, &CompositionUnit::Raw);
+  text += pending_;
+  return text;
 }
 
 DetectionLevel CompositionText::EffectiveLevel() const {
@@ -332,7 +340,7 @@ void CompositionText::RemoveLast() {
   } else if (!units_.empty()) {
     bool reread = Mode == DisplayMode::FullWidthAlphanumeric || Mode == DisplayMode::HalfWidthAlphanumeric;
     if (Mode == DisplayMode::Auto) {
-      auto segments = Segments(false);
+      const auto& segments = Segments(false);
       reread = !segments.empty() && segments.back().IsEnglish;
     }
     std::u16string raw = std::move(units_.back().Raw);

@@ -88,7 +88,8 @@ class CompositionText final {
   static std::optional<char16_t> ZSymbol(char16_t c);
 
   // ---- segmentation and display ----------------------------------------------------------
-  std::vector<CompositionSegment> Segments(bool final);
+  // Valid until the next edit or the next call with the same flag after one.
+  const std::vector<CompositionSegment>& Segments(bool final);
   std::vector<CompositionSegment> ConversionSegments();
   std::optional<std::u16string> KanaForSegment(int segmentIndex);
   std::optional<std::u16string> RawForReading(int segmentIndex, int start, int length);
@@ -144,6 +145,7 @@ class CompositionText final {
     int End = 0;
     bool English = false;
     std::u16string Prefix;
+    bool operator==(const Flip&) const = default;
   };
   // What the segments were computed from: the units and pending letters, compared unit by
   // unit, and the settings that change the split.
@@ -154,6 +156,9 @@ class CompositionText final {
     bool HasMemory = false;
     const IWordChecker* Checker = nullptr;
     std::vector<CompositionSegment> Segments;
+    // The segments with the flips laid over them, and the flips they were built from.
+    std::optional<std::vector<Flip>> FlippedFrom;
+    std::vector<CompositionSegment> Flipped;
   };
 
   void AppendLetter(char16_t c);
@@ -190,10 +195,15 @@ class CompositionText final {
   std::u16string pending_;
   CompositionDetector& detector_;
   std::array<std::optional<CacheEntry>, 2> segmentsCache_;
-  // The typed text as last read, with where each unit's letters end in it: a key re-reads only
+  // One field of every unit joined, with where each unit's part ends in it: a key re-reads only
   // the units from the first one that changed.
-  mutable std::u16string rawText_;
-  mutable std::vector<int> rawUnitEnds_;
+  struct JoinedUnits {
+    std::u16string Text;
+    std::vector<int> Ends;
+    const std::u16string& Join(const std::vector<CompositionUnit>& units, std::u16string CompositionUnit::*field);
+  };
+  mutable JoinedUnits rawJoined_;   // the typed text (with the pending letters after it)
+  mutable JoinedUnits kanaJoined_;  // the units' kana
   std::optional<std::u16string> protectedCacheRaw_;
   std::vector<ProtectedSpan> protectedCache_;
   std::vector<Flip> flips_;

@@ -87,7 +87,7 @@ bool CompositionText::FixTypos() {
 }
 
 std::vector<bool> CompositionText::EnglishMask() {
-  const auto segments = Segments(false);
+  const auto& segments = Segments(false);
   std::vector<bool> mask;
   for (size_t k = 0; k < segments.size(); ++k) {
     const auto& s = segments[k];
@@ -230,7 +230,7 @@ MisspellingDictionary::Progress& CompositionText::ProgressFor(const MisspellingD
 
 std::optional<MisspellingMatch> CompositionText::FindMisspelling(const MisspellingDictionary& dictionary) {
   if (Mode != DisplayMode::Auto || units_.empty()) return std::nullopt;
-  const auto segments = Segments(false);
+  const auto& segments = Segments(false);
   const auto& spans = ProtectedSpans();
   const int n = static_cast<int>(units_.size());
   std::vector<bool> skip(n, false);

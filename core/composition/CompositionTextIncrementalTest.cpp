@@ -197,6 +197,20 @@ TEST_F(CompositionTextIncremental, EveryKeySegmentsAsAFreshComputationDoes) {
         for (const auto& u : p->text->Units()) joined += u.Raw;
         joined += p->text->Pending();
         ASSERT_EQ(ToUtf8(p->text->Raw()), ToUtf8(joined));
+        std::u16string kana;
+        for (const auto& u : p->text->Units()) kana += u.Kana;
+        ASSERT_EQ(ToUtf8(p->text->AllKana(true)), ToUtf8(kana + p->text->PendingText(true)));
+        ASSERT_EQ(ToUtf8(p->text->AllKana(false)), ToUtf8(kana + p->text->PendingText(false)));
+      }
+      // The flipped segments kept between keys, against the flips laid afresh over the
+      // segments as detected (which a mode other than the automatic one shows unflipped).
+      if (kept.text->Mode == DisplayMode::Auto) {
+        for (const bool final : {false, true}) {
+          kept.text->Mode = DisplayMode::Hiragana;
+          const auto detected = kept.text->Segments(final);
+          kept.text->Mode = DisplayMode::Auto;
+          ASSERT_EQ(Describe(kept.text->Segments(final)), Describe(kept.text->ApplyFlips(detected, final)));
+        }
       }
       ASSERT_EQ(kept.text->IsAlphanumericAt(false), fresh.text->IsAlphanumericAt(false));
       ASSERT_EQ(kept.text->VerifyProtectedRaw(), fresh.text->VerifyProtectedRaw());

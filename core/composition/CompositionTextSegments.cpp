@@ -37,7 +37,7 @@ std::u16string CompositionText::SegmentSettings(bool final) const {
   return key;
 }
 
-std::vector<CompositionSegment> CompositionText::Segments(bool final) {
+const std::vector<CompositionSegment>& CompositionText::Segments(bool final) {
   auto& slot = segmentsCache_[final ? 1 : 0];
   std::u16string settings = SegmentSettings(final);
   const bool hasMemory = static_cast<bool>(detector_.Memory);
@@ -52,8 +52,15 @@ std::vector<CompositionSegment> CompositionText::Segments(bool final) {
     slot->HasMemory = hasMemory;
     slot->Checker = checker;
     slot->Segments = ComputeSegments(final);
+    slot->FlippedFrom.reset();
   }
-  return ApplyFlips(slot->Segments, final);
+  if (flips_.empty() || Mode != DisplayMode::Auto) return slot->Segments;
+  // Rebuilt only when the flips change, so a caller still holding the last answer keeps it.
+  if (slot->FlippedFrom != flips_) {
+    slot->Flipped = ApplyFlips(slot->Segments, final);
+    slot->FlippedFrom = flips_;
+  }
+  return slot->Flipped;
 }
 
 std::vector<CompositionSegment> CompositionText::ComputeSegments(bool final) {
@@ -297,7 +304,7 @@ bool CompositionText::IsAlphanumericAt(bool final) {
   if (Mode != DisplayMode::Auto)
     return Mode == DisplayMode::FullWidthAlphanumeric || Mode == DisplayMode::HalfWidthAlphanumeric;
   if (IsNumeric()) return true;
-  auto segments = Segments(final);
+  const auto& segments = Segments(final);
   return std::all_of(segments.begin(), segments.end(), [](const CompositionSegment& s) { return s.IsEnglish; });
 }
 
@@ -307,8 +314,7 @@ std::u16string CompositionText::PendingText(bool final) const {
 }
 
 std::u16string CompositionText::AllKana(bool final) const {
-  std::u16string kana;
-  for (const auto& u : units_) kana += u.Kana;
+  std::u16string kana = kanaJoined_.Join(units_, &CompositionUnit::Kana);
   kana += PendingText(final);
   return kana;
 }
@@ -320,7 +326,7 @@ std::vector<CompositionSegment> CompositionText::ConversionSegments() {
 }
 
 std::optional<std::u16string> CompositionText::KanaForSegment(int segmentIndex) {
-  auto segments = Segments(true);
+  const auto& segments = Segments(true);
   if (segmentIndex < 0 || segmentIndex >= static_cast<int>(segments.size())) return std::nullopt;
   // Each earlier segment consumes units until its raw length is used up.
   size_t unit = 0;
@@ -341,7 +347,7 @@ std::optional<std::u16string> CompositionText::KanaForSegment(int segmentIndex) 
 
 std::optional<std::u16string> CompositionText::RawForReading(int segmentIndex, int start, int length) {
   if (KanaInput) return std::nullopt;
-  auto segments = Segments(true);
+  const auto& segments = Segments(true);
   if (segmentIndex < 0 || segmentIndex >= static_cast<int>(segments.size())) return std::nullopt;
   int from = 0;
   for (int s = 0; s < segmentIndex; ++s) from += Len(segments[s].Raw);
@@ -393,7 +399,7 @@ std::u16string CompositionText::Display(bool final, const std::function<std::u16
 std::u16string CompositionText::RenderSegments(bool final,
                                                const std::function<std::u16string(std::u16string_view)>& convert) {
   if (VerifyProtectedRaw()) return Raw();
-  auto segments = Segments(final);
+  const auto& segments = Segments(final);
   std::u16string out;
   for (size_t k = 0; k < segments.size(); ++k) {
     const auto& s = segments[k];

@@ -677,7 +677,7 @@ std::u16string CompositionController::ConvertKana(std::u16string_view kana) {
 
 bool CompositionController::EndsWithEnglish(bool final) {
   if (_text.Mode != DisplayMode::Auto) return false;
-  const auto segments = _text.Segments(final);
+  const auto& segments = _text.Segments(final);
   return !segments.empty() && segments.back().IsEnglish;
 }
 
