@@ -135,6 +135,25 @@ class TrainerTest(unittest.TestCase):
         # 等 and 共益, which no phrase moved this time, stay in the table.
         self.assertEqual(trainer.averaged(min_touched=2), {EKI: -900, TOU: 300, KYOUEKI: 50})
 
+    def test_a_prior_pulls_moves_back_to_the_table_gone_on_from(self):
+        # 駅 keeps the hand-fixed move it started with against a phrase asking it dearer, 等 and 共益
+        # (moved only now) fade back toward no move; without a prior the phrase's request wins outright.
+        start = {EKI: -900.0}
+        known = {TOKYO, EKI, DE, TOU, KYOUEKI}
+        wrong = [("等共益で", [TOU, KYOUEKI, DE])]
+        gold = [self.sentence("東京駅で", [TOKYO, EKI, DE])]
+        free = train_costs.Trainer(step=200, clip=1500, start=start)
+        held = train_costs.Trainer(step=200, clip=1500, start=start, prior=0.5)
+        for trainer in (free, held):
+            trainer.round(gold, wrong, known)
+        self.assertEqual((free.weights[EKI], free.weights[TOU]), (-1100, 200))
+        self.assertEqual((held.weights[EKI], held.weights[TOU]), (-1000, 100))
+        # Rounds no phrase asks anything in bring every weight back toward its prior.
+        for _ in range(3):
+            held.round([], [], known)
+        self.assertAlmostEqual(held.weights[EKI], -912.5)
+        self.assertAlmostEqual(held.weights[TOU], 12.5)
+
     def test_counted_entries_are_those_counted_often_enough(self):
         with tempfile.TemporaryDirectory() as folder:
             path = os.path.join(folder, "counts.tsv")

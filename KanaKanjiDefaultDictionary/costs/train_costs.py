@@ -159,8 +159,12 @@ class Trainer:
     right phrases that chose another entry of its reading."""
 
     def __init__(self, step, clip, decay=0.0, pair_step=0.0, pair_clip=0.0, rare=(), rare_clip=None, bound=None,
-                 start=None):
+                 start=None, prior=0.0):
         self.step, self.clip, self.decay = step, clip, decay
+        # After each batch every weight goes back this fraction of the way to its prior: the move the
+        # table training went on from gives it (what the hand rules fixed there), none for the rest.
+        # Moves only the phrases keep asking for stay; a move a few phrases ask for fades.
+        self.prior = prior
         # How far an entry may move past its rivals of one kind (a RivalBound), if at all bounded.
         self.bound = bound
         # The entries the corpus writes rarely, and how much cheaper they may get at most.
@@ -170,6 +174,7 @@ class Trainer:
         # however few phrases move them now.
         self.weights = collections.defaultdict(float, start or {})
         self.started = set(start or ())
+        self.start = dict(start or {})
         self.total = collections.defaultdict(float)  # sum of the weights after each update
         self.touched = collections.defaultdict(set)  # the phrases that asked to move each entry
         # The same for connection pairs, moved only with a pair step.
@@ -235,6 +240,11 @@ class Trainer:
             risk = own if request > 0 else pair_used_left.get(pair[0], 0.0) - own
             move = self.pair_step / shrink * request / (pair_involved[pair] + risk)
             self.pair_weights[pair] = max(-self.pair_clip, min(self.pair_clip, self.pair_weights[pair] + move))
+        if self.prior:
+            for entry, w in self.weights.items():
+                self.weights[entry] = w + self.prior * (self.start.get(entry, 0.0) - w)
+            for pair, w in self.pair_weights.items():
+                self.pair_weights[pair] = w - self.prior * w
         self.rounds += 1
         for entry, w in self.weights.items():
             self.total[entry] += w
@@ -654,6 +664,9 @@ def main():
                          help="how much dearer than such a rival, per unit of UniDic's gap past the margin")
     options.add_argument("--bound-table", help="trains nothing: writes this table with the rival bound applied")
     options.add_argument("--start", help="a table trained before that training goes on from (costs/cost-adjustments.tsv)")
+    options.add_argument("--prior", type=float, default=0.0,
+                         help="the fraction of the way each weight goes back to the --start table's move (0 without one) "
+                              "after each batch")
     options.add_argument("--processes", type=int, default=3)
     options.add_argument("--seed", type=int, default=1)
     options = options.parse_args()
@@ -675,7 +688,7 @@ def main():
           f"{kinds['word group']} word groups, {kinds['development']} of development sets)", flush=True)
     common = counted_entries(os.path.join(HERE, "word-counts.tsv"), options.rare_count) if options.rare_count else None
     trainer = Trainer(options.step, options.clip, options.decay, options.pair_step, options.pair_clip,
-                      start=read_table(options.start) if options.start else None)
+                      start=read_table(options.start) if options.start else None, prior=options.prior)
     measured = [os.path.join(HERE, "dev.tsv"), os.path.join(HERE, "general-dev.tsv")]
     with tempfile.TemporaryDirectory(prefix="train-costs-") as tmp:
         table = os.path.join(tmp, "adjustments.tsv")
@@ -731,6 +744,8 @@ def main():
         note += f", entries counted under {options.rare_count:g} at most {options.rare_clip:g} cheaper"
     if options.start:
         note += f", going on from {os.path.basename(options.start)}"
+    if options.prior:
+        note += f", pulled {options.prior:g} of the way back to {'its moves' if options.start else 'none'} each batch"
     if options.rival_margin:
         note += f", none cheaper than a rival UniDic rates {options.rival_margin:g} more common (scale {options.rival_scale:g})"
     if options.pair_step:
