@@ -327,14 +327,14 @@ class CompositionDetector final {
   // "sword", "Children" as "Child" and れ): a capital opens a word, not a romaji run inside it.
   bool IsSplitCapitalisedEnglishWord(const Segments& segments, DetectionLevel level,
                                      std::u16string_view whole) const;
-  // A lone letter finished inside an English sentence names a letter or a variable ("exactly
-  // n days", "the characters d, o, and x"): no romaji vowel or ん was typed.
   // A word with an English contraction or possessive ending ("it'll", "PGP's", "don't"),
   // sentence punctuation after it allowed: romaji's apostrophe only ends an ん ("kan'i").
   static bool IsContractionOrPossessive(std::u16string_view whole, DetectionLevel level);
   // A Latin abbreviation of English prose, small letters each with its dot ("i.e.,", "e.g."):
   // no romaji ends a lone vowel or consonant with 。 twice over.
   static bool IsLatinAbbreviation(std::u16string_view whole, DetectionLevel level);
+  // A lone letter finished inside an English sentence names a letter or a variable ("exactly
+  // n days", "the characters d, o, and x"): no romaji vowel or ん was typed.
   static bool IsLetterOfAnEnglishSentence(std::u16string_view whole, bool englishSentence,
                                           std::optional<bool> precedingEnglish, bool final, DetectionLevel level);
   bool IsTermWithNoJapaneseReading(std::u16string_view lower) const;
