@@ -173,7 +173,6 @@ class Trainer:
         # Training may go on from a table trained before (`start`, entry → move), whose entries are kept
         # however few phrases move them now.
         self.weights = collections.defaultdict(float, start or {})
-        self.started = set(start or ())
         self.start = dict(start or {})
         self.total = collections.defaultdict(float)  # sum of the weights after each update
         self.touched = collections.defaultdict(set)  # the phrases that asked to move each entry
@@ -272,7 +271,7 @@ class Trainer:
         out = {}
         for key, total in totals.items():
             w = max(-clip, min(clip, total / max(1, self.rounds)))
-            if (len(touched[key]) >= min_touched or key in self.started) and abs(w) >= min_delta:
+            if (len(touched[key]) >= min_touched or key in self.start) and abs(w) >= min_delta:
                 out[key] = round(w)
         return out
 
