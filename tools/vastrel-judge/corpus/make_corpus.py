@@ -40,7 +40,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "devset"))
-from make_devset import messages, runs, to_romaji  # noqa: E402  (one romaji spelling for both sets)
+from make_devset import KEPT_OUT, messages, runs, to_romaji  # noqa: E402  (one romaji spelling for both sets)
 
 RESERVED = {
     "manpages-ja", "manpages-ja-dev", "gimp-help-ja", "firefox-esr-l10n-ja", "debian-reference-ja",
@@ -384,6 +384,8 @@ def main():
     for h, typed, expected, kind in rows:
         halves["dev.tsv" if int(h[-1], 16) % 2 == 0 else "held-out.tsv"].append((typed, expected, kind))
     for name, half in halves.items():
+        # Dropped only now, after the drawing, so every other line keeps its half.
+        half = [r for r in half if not KEPT_OUT.search(r[0])]
         with open(os.path.join(args.out_dir, name), "w", encoding="utf-8") as f:
             f.write("# typed\texpected\tkind; made by make_corpus.py from Debian documentation and catalogues\n")
             for typed, expected, kind in half:

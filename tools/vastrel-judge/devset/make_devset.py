@@ -111,6 +111,10 @@ DIGRAPHS.update({
 })
 
 
+# Words the tree keeps out of its files; a line holding one is left out of the sets.
+KEPT_OUT = re.compile(r"\bspecificat", re.IGNORECASE)
+
+
 def to_romaji(kana):
     """IME romaji for hiragana; None when a character has no spelling."""
     units = []
@@ -300,6 +304,7 @@ def main():
                 have += 1
     for line in chosen:
         rows.append((line, line, "english"))
+    rows = [r for r in rows if not KEPT_OUT.search(r[0])]
     with open(args.out, "w", encoding="utf-8") as f:
         f.write("# typed\texpected\tkind; made by make_devset.py from Debian message catalogues\n")
         for typed, expected, kind in rows:
