@@ -17,11 +17,19 @@ std::u16string Join(std::u16string_view a, std::u16string_view b) {
   return s;
 }
 
+bool AnyEnglish(const Segments& segments) {
+  return std::any_of(segments.begin(), segments.end(), [](const auto& s) { return s.IsEnglish; });
+}
+
+bool AnyJapanese(const Segments& segments) {
+  return std::any_of(segments.begin(), segments.end(), [](const auto& s) { return !s.IsEnglish; });
+}
+
 // A finished word of letters (a capital first at most) that the rules read as kana only.
 bool WholeWordReadAsKana(const Segments& segments, DetectionLevel level, std::u16string_view whole, size_t minSize) {
   return level != DetectionLevel::Manual && whole.size() >= minSize && AllAsciiLetters(whole) &&
          AllLowerAscii(whole.substr(1)) &&
-         std::none_of(segments.begin(), segments.end(), [](const auto& s) { return s.IsEnglish; });
+         !AnyEnglish(segments);
 }
 
 // The places where a capital stands between small letters, counted left to right without
@@ -350,9 +358,9 @@ bool CompositionDetector::ShowsUnreadLetters(const Units& units, std::u16string_
                         return IsAsciiLetter(c) || IsAsciiDigit(c) || std::u16string_view(u"/-+.").find(c) != std::u16string_view::npos;
                       });
   if (!letters && !(joined && NoRunReadsAsRomajiOnly(whole))) return false;
-  const bool japanese = std::any_of(segments.begin(), segments.end(), [](const auto& s) { return !s.IsEnglish; });
+  const bool japanese = AnyJapanese(segments);
   if (!japanese) return false;
-  const bool english = std::any_of(segments.begin(), segments.end(), [](const auto& s) { return s.IsEnglish; });
+  const bool english = AnyEnglish(segments);
   bool unread = english && !segments.back().IsEnglish && !pending.empty() && AsciiLower(pending) != u"n";
   // Letters no romaji reads inside a Japanese part; in an English part they are that word's.
   size_t segmentEnd = 0, unitStart = 0;
@@ -403,7 +411,7 @@ bool CompositionDetector::IsKanaThenConsonantsOfEnglishWord(const Segments& segm
                                                             DetectionLevel level, std::u16string_view whole) const {
   if (level == DetectionLevel::Manual || pending.empty() || !AllAsciiLetters(whole) ||
       !AllLowerAscii(whole.substr(1)) ||
-      std::any_of(segments.begin(), segments.end(), [](const auto& s) { return s.IsEnglish; }))
+      AnyEnglish(segments))
     return false;
   const std::u16string tail = AsciiLower(pending);
   if (tail == u"n" || tail.find_first_of(u"aeiou") != std::u16string::npos) return false;
@@ -416,8 +424,8 @@ bool CompositionDetector::IsSplitCapitalisedEnglishWord(const Segments& segments
   if (level == DetectionLevel::Manual || whole.size() < 4 || !IsAsciiUpper(whole[0]) || !AllAsciiLetters(whole) ||
       !AllLowerAscii(whole.substr(1)))
     return false;
-  const bool english = std::any_of(segments.begin(), segments.end(), [](const auto& s) { return s.IsEnglish; });
-  const bool japanese = std::any_of(segments.begin(), segments.end(), [](const auto& s) { return !s.IsEnglish; });
+  const bool english = AnyEnglish(segments);
+  const bool japanese = AnyJapanese(segments);
   const std::u16string lower = AsciiLower(whole);
   return english && japanese && IsKnownEnglishWord(lower) && Learned(lower) != false;
 }
@@ -805,67 +813,60 @@ Segments CompositionDetector::FindSpans(const Units& units, std::u16string_view 
     KeptStep* kept = KeptStepSlot(c, i, pre == true);
     if (kept && kept->Horizon >= 0) {
       end = kept->End;
-      if (end <= i) {
-        ++i;
-        continue;
+    } else {
+      if (!kanaInput) {
+        std::optional<std::u16string> previous =
+            i == 0 ? precedingWord : PreviousWord(units, i, segments, japaneseStart);
+        end = DetectorEnd(c, i, pre, segments, japaneseStart, previous, false);
       }
-      if (i > japaneseStart) segments.push_back(Japanese(units, japaneseStart, i, u""));
-      segments.push_back(English(std::u16string(RawView(i, end))));
-      japaneseStart = i = end;
-      continue;
-    }
-    if (!kanaInput) {
-      std::optional<std::u16string> previous =
-          i == 0 ? precedingWord : PreviousWord(units, i, segments, japaneseStart);
-      end = DetectorEnd(c, i, pre, segments, japaneseStart, previous, false);
-    }
-    // Whether the step's decision stays valid while the units it read stay the same.
-    bool keepable = kept != nullptr && end < 0;
-    if (end < 0) {
-      // Longest first; spans longer than any word are refused unread. The ends that read
-      // the last unit or the pending letters are asked afresh, the others kept by unit.
-      if (GenericSpanAccepted(c, i, n, pre, before)) end = n;
-      int top = std::min(n - 1, LastWordSizedEnd(i));
-      if (end < 0 && top == n - 1 && top >= i + 1 && GenericSpanAccepted(c, i, top, pre, before)) end = top;
-      if (top == n - 1) --top;
-      if (end < 0) end = StableSpanEnd(c, i, top, pre, before);
-    }
-    int horizon = keepable ? GenericStepHorizon(c, i, end) : -1;
-    if (end > i && end < n && !kanaInput && !IsAsciiSymbol(units[i])) {
-      // A later start that begins a longer English word crossing the end wins.
-      const size_t L = RawView(i, end).size();
-      // No word is longer than the longest word: the ends past it are not read, and the
-      // words are looked up by where they start, which the next key asks again.
-      for (int k = i + 1; k <= end - 1 && end >= 0; ++k)
-        for (int e2 = n; e2 >= end + 1; e2 = e2 == n ? std::min(n - 1, LastWordSizedEnd(k)) : e2 - 1) {
-          const size_t size = static_cast<size_t>(preparedRawOffsets_[e2] - preparedRawOffsets_[k]) +
-                              (e2 == n ? pending.size() : 0);
-          if (size < L || size > WordLimit()) continue;
-          if (LongWordAt(static_cast<size_t>(preparedRawOffsets_[k]), size, pending)) {
-            end = -1;
-            break;
+      // Whether the step's decision stays valid while the units it read stay the same.
+      bool keepable = kept != nullptr && end < 0;
+      if (end < 0) {
+        // Longest first; spans longer than any word are refused unread. The ends that read
+        // the last unit or the pending letters are asked afresh, the others kept by unit.
+        if (GenericSpanAccepted(c, i, n, pre, before)) end = n;
+        int top = std::min(n - 1, LastWordSizedEnd(i));
+        if (end < 0 && top == n - 1 && top >= i + 1 && GenericSpanAccepted(c, i, top, pre, before)) end = top;
+        if (top == n - 1) --top;
+        if (end < 0) end = StableSpanEnd(c, i, top, pre, before);
+      }
+      int horizon = keepable ? GenericStepHorizon(c, i, end) : -1;
+      if (end > i && end < n && !kanaInput && !IsAsciiSymbol(units[i])) {
+        // A later start that begins a longer English word crossing the end wins.
+        const size_t L = RawView(i, end).size();
+        // No word is longer than the longest word: the ends past it are not read, and the
+        // words are looked up by where they start, which the next key asks again.
+        for (int k = i + 1; k <= end - 1 && end >= 0; ++k)
+          for (int e2 = n; e2 >= end + 1; e2 = e2 == n ? std::min(n - 1, LastWordSizedEnd(k)) : e2 - 1) {
+            const size_t size = static_cast<size_t>(preparedRawOffsets_[e2] - preparedRawOffsets_[k]) +
+                                (e2 == n ? pending.size() : 0);
+            if (size < L || size > WordLimit()) continue;
+            if (LongWordAt(static_cast<size_t>(preparedRawOffsets_[k]), size, pending)) {
+              end = -1;
+              break;
+            }
           }
-        }
-      if (end >= 0) {
-        // A leading particle stays Japanese before a known English word.
-        std::u16string lowerSpan = AsciiLower(RawView(i, end));
-        if (auto p = DictionaryDetector::StartsWithParticle(lowerSpan); p && lowerSpan.size() > p->size()) {
-          size_t sum = 0;
-          int u = i;
-          while (u < end && sum < p->size()) sum += units[u++].Raw.size();
-          if (sum == p->size()) {
-            // Reads the rest of the input: asked afresh at every key.
-            horizon = -1;
-            std::u16string rest(RawView(u, n));
-            rest.append(pending);
-            if (rest.size() >= 3 && IsKnownEnglishWord(rest)) end = -1;
+        if (end >= 0) {
+          // A leading particle stays Japanese before a known English word.
+          std::u16string lowerSpan = AsciiLower(RawView(i, end));
+          if (auto p = DictionaryDetector::StartsWithParticle(lowerSpan); p && lowerSpan.size() > p->size()) {
+            size_t sum = 0;
+            int u = i;
+            while (u < end && sum < p->size()) sum += units[u++].Raw.size();
+            if (sum == p->size()) {
+              // Reads the rest of the input: asked afresh at every key.
+              horizon = -1;
+              std::u16string rest(RawView(u, n));
+              rest.append(pending);
+              if (rest.size() >= 3 && IsKnownEnglishWord(rest)) end = -1;
+            }
           }
         }
       }
-    }
-    if (horizon >= 0) {
-      if (const int tail = EnglishTailRuleHorizon(c, i); tail >= 0 && tail <= n)
-        *kept = KeptStep{std::max(horizon, tail), end};
+      if (horizon >= 0) {
+        if (const int tail = EnglishTailRuleHorizon(c, i); tail >= 0 && tail <= n)
+          *kept = KeptStep{std::max(horizon, tail), end};
+      }
     }
     if (end <= i) {
       ++i;

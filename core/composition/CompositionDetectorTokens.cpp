@@ -432,8 +432,7 @@ int CompositionDetector::EnglishBeforeParticleAndEnglishTail(const Units& units,
 bool CompositionDetector::ParticleCanStart(int k, std::u16string_view pending) const {
   const int n = static_cast<int>(preparedRawOffsets_.size()) - 1;
   if (preparedNonLetters_[n] > preparedNonLetters_[k] || !AllLetters(pending)) return false;
-  size_t longest = 0;
-  for (const auto& p : Particles()) longest = std::max(longest, p.size());
+  const size_t longest = LongestParticle();
   const std::u16string_view rest = std::u16string_view(preparedRaw_).substr(preparedRawOffsets_[k]);
   std::u16string head = AsciiLower(rest.substr(0, longest));
   if (head.size() < longest) head += AsciiLower(pending.substr(0, longest - head.size()));

@@ -232,7 +232,9 @@ bool CompositionText::ZEndsLetterWord() const {
   int letters = 0;
   for (int k = static_cast<int>(units_.size()) - 1; k >= 0; --k) {
     const auto& r = units_[k].Raw;
-    if (r.empty() || !std::all_of(r.begin(), r.end(), [](char16_t ch) { return IsAsciiLetter(ch); }) || letters > static_cast<int>(kLongestWord)) break;
+    if (r.empty() || letters > static_cast<int>(kLongestWord) ||
+        !std::all_of(r.begin(), r.end(), [](char16_t ch) { return IsAsciiLetter(ch); }))
+      break;
     first = r;
     letters += static_cast<int>(r.size());
   }

@@ -121,9 +121,9 @@ bool IsSmallProseWord(std::u16string_view word) {
 // Pangolin' ") may still take a particle.
 bool AllProseWords(std::span<const std::u16string_view> words) {
   if (std::all_of(words.begin(), words.end(), IsSentenceWord)) return true;
-  return std::count_if(words.begin(), words.end(), IsSmallProseWord) >= 3 && std::all_of(words.begin(), words.end(), [](std::u16string_view w) {
-           return IsSentenceWord(w) || IsNumberWord(w);
-         });
+  if (std::count_if(words.begin(), words.end(), IsSmallProseWord) < 3) return false;
+  return std::all_of(words.begin(), words.end(),
+                     [](std::u16string_view w) { return IsSentenceWord(w) || IsNumberWord(w); });
 }
 
 bool InTable(std::u16string_view word, std::span<const std::u16string_view> table) {
