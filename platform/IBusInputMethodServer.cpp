@@ -679,13 +679,15 @@ std::unique_ptr<IBusInputMethodServer> IBusInputMethodServer::start(const std::s
 
   // IBus lives on a thread and main context of its own, so its calls arrive whatever loop the
   // main queue runs in; the thread says whether the bus answered before it settles into its loop.
-  std::promise<std::string> started;
-  auto result = started.get_future();
-  impl->loop = std::make_unique<GLibLoopThread>([raw = impl.get(), &started](GLibLoopThread& loop) {
+  // The thread shares the promise: on a failure this function returns while the thread may still
+  // be inside set_value.
+  auto started = std::make_shared<std::promise<std::string>>();
+  auto result = started->get_future();
+  impl->loop = std::make_unique<GLibLoopThread>([raw = impl.get(), started](GLibLoopThread& loop) {
     ibus_init();
     raw->bus = ibus_bus_new();
     if (!ibus_bus_is_connected(raw->bus)) {
-      started.set_value("IBus デーモンに接続できません (ibus-daemon が動いていません)");
+      started->set_value("IBus デーモンに接続できません (ibus-daemon が動いていません)");
     } else {
       g_signal_connect(raw->bus, "disconnected", G_CALLBACK(+[](IBusBus*, gpointer data) {
                          auto* impl = static_cast<Impl*>(data);
@@ -697,9 +699,9 @@ std::unique_ptr<IBusInputMethodServer> IBusInputMethodServer::start(const std::s
                                                    ibus_bus_get_connection(raw->bus), nullptr));
       const guint reply = ibus_bus_request_name(raw->bus, raw->options.componentName.c_str(), 0);
       if (reply != IBUS_BUS_REQUEST_NAME_REPLY_PRIMARY_OWNER && reply != IBUS_BUS_REQUEST_NAME_REPLY_ALREADY_OWNER) {
-        started.set_value("IBus の名前 " + raw->options.componentName + " はすでに使われています");
+        started->set_value("IBus の名前 " + raw->options.componentName + " はすでに使われています");
       } else {
-        started.set_value("");
+        started->set_value("");
         loop.serve();
       }
     }
