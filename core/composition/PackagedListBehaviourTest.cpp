@@ -228,6 +228,16 @@ TEST(PackagedListBehaviour, CommandsWhoseReadingLeavesLettersUnreadStayAsTyped) 
   });
 }
 
+TEST(PackagedListBehaviour, AMessageCodeOpensNoEnglishSentence) {
+  // A code before a message ("E12:") labels it: a term and a particle after it are Japanese
+  // text, a hyphen in a romaji word after it a long vowel; English after it stays English.
+  ExpectRenderings({
+      {u"E12: export ha kore", u"E12: export は これ"},
+      {u"W7: ASCII ko-dohanni32-127 desu", u"W7: ASCII こーどはんい32-127 です"},
+      {u"E492: Not an editor command", u"E492: Not an editor command"},
+  });
+}
+
 TEST(PackagedListBehaviour, CapitalisedListsAndRedirectionsInsideJapanese) {
   // A list of capitalised codes and a descriptor redirection keep their ASCII signs inside a
   // Japanese line; a comma between romaji words is still the Japanese comma.
