@@ -228,6 +228,28 @@ TEST(PackagedListBehaviour, CommandsWhoseReadingLeavesLettersUnreadStayAsTyped) 
   });
 }
 
+TEST(PackagedListBehaviour, ACommandOrKeyOpeningALineBeforeJapaneseStaysAsTyped) {
+  // Commands whose names read as Japanese and lone letters whose kana is no word stand for
+  // themselves first on a line before a Japanese description; a lone particle after them, a
+  // place inside the line, or a word that is no command keeps the kana.
+  ExpectRenderings({
+      {u"man hyoujisuru", u"man ひょうじする"},
+      {u"su kengenwokaeru", u"su けんげんをかえる"},
+      {u"man dekensakusuru", u"man でけんさくする"},
+      {u"n tsuginope-ji", u"n つぎのぺーじ"},
+      {u"u ichidanmodoru", u"u いちだんもどる"},
+      {u"su wo nomu", u"す を のむ"},
+      {u"sake wo nomu", u"さけ を のむ"},
+      {u"kana wo kaku", u"かな を かく"},
+      {u"mata ashita", u"また あした"},
+      {u"hyaku man en", u"ひゃく まん えん"},
+      {u"sou nano", u"そう なの"},
+      {u"su ka", u"す か"},
+      {u"nano desu", u"なの です"},
+      {u"hai", u"はい"},
+  });
+}
+
 TEST(PackagedListBehaviour, AMessageCodeOpensNoEnglishSentence) {
   // A code before a message ("E12:") labels it: a term and a particle after it are Japanese
   // text, a hyphen in a romaji word after it a long vowel; English after it stays English.
