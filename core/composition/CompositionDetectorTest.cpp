@@ -786,6 +786,9 @@ TEST(CompositionDetectorTest, HyphenatedAndNumberedNamesNoRomajiReads) {
       // one letter before a number of two or more digits
       {u"i386", 4}, {u"a64,", 3}, {u"i3", 0}, {u"ni32", 0},
       {u"gpg-toolwo", 0},    {u"zib-toolwo", 0}, {u"de-ta", 0},  {u"kore-sake", 0}, {u"ko-doga32", 0},
+      // a dotted version is a number piece
+      {u"zorp-sake-6.1.0-18-arm64", 24}, {u"zorp-6.1.", 8}, {u"kore-1.2", 8}, {u"ko-doga32-1.2", 0},
+      {u"kore-.2", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(d->LiteralWordLength(c.Word), c.Length) << ToUtf8(c.Word);
 }
