@@ -26,6 +26,15 @@ bool IsPartUnit(const CompositionUnit& u) {
 bool IsNameUnit(const CompositionUnit& u) {
   return !u.Raw.empty() && AllOf(u.Raw, [](char16_t c) { return IsAsciiLetter(c) || IsAsciiDigit(c) || c == u'_'; });
 }
+// Notations of programs and manuals that romaji never produces: a shell's special
+// parameter ("$?", "$1"), a format directive ("%s", "%-10lu"), an escape ("\n", "\fB"),
+// and a key or placeholder in angle brackets ("<Tab>", "<C-w>", "<file>").
+bool IsCodeNotation(std::u16string_view word) {
+  static const Regex notation(
+      u"^(?:\\$(?:[0-9]+|[?!#@*$-])|%[-+ #0-9.*]*[A-Za-z]{1,3}|\\\\[A-Za-z][A-Za-z0-9]*|<[A-Za-z][A-Za-z0-9_.:+-]*>)$");
+  return notation.IsMatch(word);
+}
+
 // A number or a dotted version, as a piece of a hyphenated name ("64", "6.1.0").
 bool IsNumberOrVersionPiece(std::u16string_view part) {
   return !part.empty() && IsAsciiDigit(part.front()) && IsAsciiDigit(part.back()) &&
@@ -515,6 +524,8 @@ size_t CompositionDetector::LiteralWordLength(std::u16string_view word, bool inE
   // A quote alone is the quote typed, not its full-width form; so are dashes and operators
   // typed as a word of their own ("-", "--", "+").
   if (word == u"\"" || word == u"'") return 1;
+  // Before the marks that end a sentence are left out: "$?" ends in one.
+  if (IsCodeNotation(word)) return word.size();
   size_t n = word.size();
   while (n > 0 && In(word[n - 1], u".,:;!?")) --n;
   const std::u16string_view core = word.substr(0, n);
@@ -524,7 +535,7 @@ size_t CompositionDetector::LiteralWordLength(std::u16string_view word, bool inE
   for (char16_t c : core)
     if (c <= u' ' || c > u'~') return 0;
   if (option.IsMatch(core) || call.IsMatch(core) || quoted.IsMatch(core) || variable.IsMatch(core) ||
-      key.IsMatch(core) || excommand.IsMatch(core))
+      key.IsMatch(core) || excommand.IsMatch(core) || IsCodeNotation(core))
     return n;
   // In brackets: what is literal, capitals, or letters no romaji reads ("(--all)", "(hex",
   // "OOM)").
