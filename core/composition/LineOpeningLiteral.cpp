@@ -2,26 +2,42 @@
 
 #include <algorithm>
 #include <iterator>
+#include <span>
 #include <string>
 
 #include "core/composition/CompositionDetector.h"
 #include "core/support/Utf.h"
 
 namespace vastrel::LineOpeningLiteral {
+namespace {
+
+constexpr std::u16string_view CommandsReadAsWords[] = {u"man", u"nano", u"pico", u"su", u"uname", u"joe"};
+// Names that read as an ending ("nano" なの) open Japanese lines too ("nano desu"): only an
+// option shows them as commands.
+constexpr std::u16string_view CommandsReadAsEndings[] = {u"nano"};
+
+bool Listed(std::u16string_view raw, std::span<const std::u16string_view> list) {
+  return std::find(list.begin(), list.end(), raw) != list.end();
+}
+
+bool IsOptionWord(std::u16string_view word) {
+  return word.size() >= 2 && word[0] == u'-' && (word[1] == u'-' || IsAsciiLetter(word[1]));
+}
+
+}  // namespace
 
 bool MayBe(std::u16string_view raw) {
-  static constexpr std::u16string_view Commands[] = {u"man", u"pico", u"su", u"uname", u"joe"};
   if (raw.size() == 1) return raw == u"n" || raw == u"u";
-  return std::find(std::begin(Commands), std::end(Commands), raw) != std::end(Commands);
+  return Listed(raw, CommandsReadAsWords);
 }
 
 // Japanese typed in parts puts spaces between its words: a particle or a short ending alone
 // after the word ("su wo", "man ka") keeps it Japanese.
-bool Is(std::u16string_view raw, std::u16string_view next) {
-  if (!MayBe(raw) || std::count_if(next.begin(), next.end(), IsAsciiLetter) < 3) return false;
-  const std::u16string lower = AsciiLower(next);
-  const auto& particles = CompositionDetector::Particles();
-  return std::find(particles.begin(), particles.end(), lower) == particles.end();
+bool Is(std::u16string_view raw, std::u16string_view next, bool lineStart, bool nextEnglish) {
+  if (!MayBe(raw)) return false;
+  if (raw.size() > 1 && IsOptionWord(next)) return true;
+  if (!lineStart || nextEnglish || Listed(raw, CommandsReadAsEndings)) return false;
+  return std::count_if(next.begin(), next.end(), IsAsciiLetter) >= 3;
 }
 
 }  // namespace vastrel::LineOpeningLiteral

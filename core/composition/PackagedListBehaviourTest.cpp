@@ -230,8 +230,9 @@ TEST(PackagedListBehaviour, CommandsWhoseReadingLeavesLettersUnreadStayAsTyped) 
 
 TEST(PackagedListBehaviour, ACommandOrKeyOpeningALineBeforeJapaneseStaysAsTyped) {
   // Commands whose names read as Japanese and lone letters whose kana is no word stand for
-  // themselves first on a line before a Japanese description; a lone particle after them, a
-  // place inside the line, or a word that is no command keeps the kana.
+  // themselves first on a line before a Japanese description, and a command before its
+  // option anywhere; a lone particle after them, a place inside the line, a name that reads
+  // as an ending, or a word that is no command keeps the kana.
   ExpectRenderings({
       {u"man hyoujisuru", u"man ひょうじする"},
       {u"su kengenwokaeru", u"su けんげんをかえる"},
@@ -247,6 +248,11 @@ TEST(PackagedListBehaviour, ACommandOrKeyOpeningALineBeforeJapaneseStaysAsTyped)
       {u"su ka", u"す か"},
       {u"nano desu", u"なの です"},
       {u"hai", u"はい"},
+      // an option after a command, anywhere in the line
+      {u"man -k dekensaku", u"man -k でけんさく"},
+      {u"kanarazu nano -w wotsukau", u"かならず nano -w をつかう"},
+      {u"kore su -c ls", u"これ su -c ls"},
+      {u"nano tekisuto", u"なの てきすと"},
   });
 }
 

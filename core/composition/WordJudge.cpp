@@ -139,7 +139,7 @@ std::optional<std::pair<size_t, std::u16string>> CorrectPrevious(const Compositi
     if (kana.empty() || (context.RomajiTypos && !context.RomajiTypos->IsWord(kana))) return std::nullopt;
     return std::pair(last.Start, kana + u' ');
   }
-  if (!english && !last.English && last.Start == 0 && LineOpeningLiteral::Is(last.Raw, raw))
+  if (!last.English && LineOpeningLiteral::Is(last.Raw, raw, last.Start == 0, english))
     return std::pair(last.Start, last.Raw + u' ');
   return std::nullopt;
 }

@@ -514,10 +514,10 @@ TEST_F(ConversionSessionTest, AParticleAfterATermIsNotRewrittenByTheEnglishWordA
   }
 }
 
-TEST_F(ConversionSessionTest, ACommandOpeningTheLineBeforeJapaneseGoesBackToItsLetters) {
+TEST_F(ConversionSessionTest, ACommandOpeningTheLineOrBeforeAnOptionGoesBackToItsLetters) {
   // A command whose name reads as Japanese, or a lone letter, first on its line and followed
-  // by a Japanese description is the command or the key; after other text, or before a lone
-  // particle, it keeps its kana.
+  // by a Japanese description is the command or the key, and so is a command before its
+  // option anywhere; after other text, or before a lone particle, it keeps its kana.
   const struct {
     const char16_t* Before;
     const char16_t* First;
@@ -529,6 +529,7 @@ TEST_F(ConversionSessionTest, ACommandOpeningTheLineBeforeJapaneseGoesBackToItsL
       {u"", u"n", u"hyouji", u"n ひょうじ"},
       {u"", u"su", u"wo", u"すを"},
       {u"これ ", u"su", u"hyouji", u"これ すひょうじ"},
+      {u"これ ", u"man", u"-k", u"これ man -k"},
   };
   controller.reset();
   detector = CompositionDetector::FromLists({u"hyouji", u"wo"}, {u"man", u"hello"}, u"");
