@@ -11,7 +11,14 @@
 namespace vastrel::LineOpeningLiteral {
 namespace {
 
-constexpr std::u16string_view CommandsReadAsWords[] = {u"man", u"nano", u"pico", u"su", u"uname", u"joe"};
+// Names that read as everyday words ("make" 負け, "more" 漏れ) are left out: Japanese opens
+// lines with them.
+constexpr std::u16string_view CommandsReadAsWords[] = {u"man", u"nano", u"pico", u"su",  u"uname",
+                                                       u"joe", u"date", u"tee",  u"vi"};
+// What follows a noun as its copula or an ending, typed as a part of its own ("make desu").
+constexpr std::u16string_view Endings[] = {u"desu", u"deshita", u"desune", u"desuka", u"desuyo", u"dayo", u"dane",
+                                           u"datta", u"dearu", u"deha", u"janai", u"kamo", u"kana", u"dake",
+                                           u"nado", u"made", u"yori", u"kara", u"nara", u"sura"};
 // Names that read as an ending ("nano" なの) open Japanese lines too ("nano desu"): only an
 // option shows them as commands.
 constexpr std::u16string_view CommandsReadAsEndings[] = {u"nano"};
@@ -31,13 +38,14 @@ bool MayBe(std::u16string_view raw) {
   return Listed(raw, CommandsReadAsWords);
 }
 
-// Japanese typed in parts puts spaces between its words: a particle or a short ending alone
-// after the word ("su wo", "man ka") keeps it Japanese.
+// Japanese typed in parts puts spaces between its words: a particle, a copula or another
+// ending alone after the word ("su wo", "man ka", "make desu") keeps it Japanese.
 bool Is(std::u16string_view raw, std::u16string_view next, bool lineStart, bool nextEnglish) {
   if (!MayBe(raw)) return false;
   if (raw.size() > 1 && IsOptionWord(next)) return true;
   if (!lineStart || nextEnglish || Listed(raw, CommandsReadAsEndings)) return false;
-  return std::count_if(next.begin(), next.end(), IsAsciiLetter) >= 3;
+  const std::u16string lower = AsciiLower(next);
+  return std::count_if(lower.begin(), lower.end(), IsAsciiLetter) >= 3 && !Listed(lower, Endings);
 }
 
 }  // namespace vastrel::LineOpeningLiteral

@@ -253,6 +253,11 @@ TEST(PackagedListBehaviour, ACommandOrKeyOpeningALineBeforeJapaneseStaysAsTyped)
       {u"kanarazu nano -w wotsukau", u"かならず nano -w をつかう"},
       {u"kore su -c ls", u"これ su -c ls"},
       {u"nano tekisuto", u"なの てきすと"},
+      {u"date wojikkou", u"date をじっこう"},
+      {u"vi dehenshuu", u"vi でへんしゅう"},
+      {u"date desu", u"だて です"},
+      {u"date dake", u"だて だけ"},
+      {u"make kite", u"まけ きて"},
   });
 }
 
