@@ -771,6 +771,24 @@ TEST(CompositionDetectorTest, LiteralWordsNoRomajiReadingFits) {
   for (const auto& c : cases) EXPECT_EQ(d->LiteralWordLength(c.Word), c.Length) << ToUtf8(c.Word);
 }
 
+TEST(CompositionDetectorTest, ParametersFormatsEscapesAndBracketedKeysStayLiteral) {
+  // Notations of shells, format strings, escapes and key names keep their ASCII signs; the
+  // same signs before romaji or on their own are not such notations.
+  auto d = Fixture();
+  const struct {
+    const char16_t* Word;
+    size_t Length;
+  } cases[] = {
+      {u"$?", 2},    {u"$!", 2},     {u"$#", 2},     {u"$1", 2},      {u"$10", 3},
+      {u"%s", 2},    {u"%-10lu", 6}, {u"%d,", 2},    {u"%5.2f", 5},
+      {u"\\n", 2},   {u"\\fB", 3},   {u"\\t.", 2},
+      {u"<Tab>", 5}, {u"<C-w>", 5},  {u"<file>", 6}, {u"<CR>.", 4},
+      {u"$", 0},     {u"%", 1},      {u"%kore", 0},  {u"\\", 0},      {u"\\1000", 0}, {u"<>", 2},
+      {u"<kore", 0}, {u"kore>", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(d->LiteralWordLength(c.Word), c.Length) << ToUtf8(c.Word);
+}
+
 TEST(CompositionDetectorTest, HyphenatedAndNumberedNamesNoRomajiReads) {
   // Package and program names: a piece of letters no romaji reads ("zib", "dev", "qt") or of
   // letters and digits literal alone ("zork3", "arm64") makes the name literal, even beside
@@ -786,6 +804,9 @@ TEST(CompositionDetectorTest, HyphenatedAndNumberedNamesNoRomajiReads) {
       // one letter before a number of two or more digits
       {u"i386", 4}, {u"a64,", 3}, {u"i3", 0}, {u"ni32", 0},
       {u"gpg-toolwo", 0},    {u"zib-toolwo", 0}, {u"de-ta", 0},  {u"kore-sake", 0}, {u"ko-doga32", 0},
+      // a dotted version is a number piece
+      {u"zorp-sake-6.1.0-18-arm64", 24}, {u"zorp-6.1.", 8}, {u"kore-1.2", 8}, {u"ko-doga32-1.2", 0},
+      {u"kore-.2", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(d->LiteralWordLength(c.Word), c.Length) << ToUtf8(c.Word);
 }

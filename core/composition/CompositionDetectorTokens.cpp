@@ -26,6 +26,20 @@ bool IsPartUnit(const CompositionUnit& u) {
 bool IsNameUnit(const CompositionUnit& u) {
   return !u.Raw.empty() && AllOf(u.Raw, [](char16_t c) { return IsAsciiLetter(c) || IsAsciiDigit(c) || c == u'_'; });
 }
+// Notations of programs and manuals that romaji never produces: a shell's special
+// parameter ("$?", "$1"), a format directive ("%s", "%-10lu"), an escape ("\n", "\fB"),
+// and a key or placeholder in angle brackets ("<Tab>", "<C-w>", "<file>").
+bool IsCodeNotation(std::u16string_view word) {
+  static const Regex notation(
+      u"^(?:\\$(?:[0-9]+|[?!#@*$-])|%[-+ #0-9.*]*[A-Za-z]{1,3}|\\\\[A-Za-z][A-Za-z0-9]*|<[A-Za-z][A-Za-z0-9_.:+-]*>)$");
+  return notation.IsMatch(word);
+}
+
+// A number or a dotted version, as a piece of a hyphenated name ("64", "6.1.0").
+bool IsNumberOrVersionPiece(std::u16string_view part) {
+  return !part.empty() && IsAsciiDigit(part.front()) && IsAsciiDigit(part.back()) &&
+         AllOf(part, [](char16_t c) { return IsAsciiDigit(c) || c == u'.'; });
+}
 bool IsDigitUnit(const CompositionUnit& u) { return u.Raw.size() == 1 && IsAsciiDigit(u.Raw[0]); }
 bool RawIs(const Units& units, int i, std::u16string_view s) {
   return i >= 0 && i < Size(units) && units[i].Raw == s;
@@ -504,11 +518,14 @@ size_t CompositionDetector::LiteralWordLength(std::u16string_view word, bool inE
   static const Regex key(u"^(?:(?:Ctrl|Alt|Shift|Meta|Super|Esc|ESC|[CMS])[-+])+[!-~]+$");
   static const Regex excommand(u"^:[A-Za-z][!-~]*$");
   static const Regex alphanumeric(u"^[A-Za-z][A-Za-z0-9]*[0-9][A-Za-z0-9]*$");
-  static const Regex hyphenated(u"^[a-z0-9]+(?:-[a-z0-9]+)+$");
-  static const Regex sentenceHyphenated(u"^[A-Za-z0-9]+(?:-[A-Za-z0-9]+)+$");
+  // A piece may be a dotted version ("linux-image-6.1", "gcc-12.2").
+  static const Regex hyphenated(u"^[a-z0-9]+(?:-(?:[0-9]+(?:\\.[0-9]+)+|[a-z0-9]+))+$");
+  static const Regex sentenceHyphenated(u"^[A-Za-z0-9]+(?:-(?:[0-9]+(?:\\.[0-9]+)+|[A-Za-z0-9]+))+$");
   // A quote alone is the quote typed, not its full-width form; so are dashes and operators
   // typed as a word of their own ("-", "--", "+").
   if (word == u"\"" || word == u"'") return 1;
+  // Before the marks that end a sentence are left out: "$?" ends in one.
+  if (IsCodeNotation(word)) return word.size();
   size_t n = word.size();
   while (n > 0 && In(word[n - 1], u".,:;!?")) --n;
   const std::u16string_view core = word.substr(0, n);
@@ -518,7 +535,7 @@ size_t CompositionDetector::LiteralWordLength(std::u16string_view word, bool inE
   for (char16_t c : core)
     if (c <= u' ' || c > u'~') return 0;
   if (option.IsMatch(core) || call.IsMatch(core) || quoted.IsMatch(core) || variable.IsMatch(core) ||
-      key.IsMatch(core) || excommand.IsMatch(core))
+      key.IsMatch(core) || excommand.IsMatch(core) || IsCodeNotation(core))
     return n;
   // In brackets: what is literal, capitals, or letters no romaji reads ("(--all)", "(hex",
   // "OOM)").
@@ -570,7 +587,7 @@ bool CompositionDetector::HyphenatedLiteral(std::u16string_view word, bool inEng
     if (j == std::u16string_view::npos) j = word.size();
     const std::u16string_view part = word.substr(i, j - i);
     i = j + 1;
-    if (AllOf(part, IsAsciiDigit)) {
+    if (IsNumberOrVersionPiece(part)) {
       literal = true;
       continue;
     }

@@ -228,6 +228,49 @@ TEST(PackagedListBehaviour, CommandsWhoseReadingLeavesLettersUnreadStayAsTyped) 
   });
 }
 
+TEST(PackagedListBehaviour, ACommandOrKeyOpeningALineBeforeJapaneseStaysAsTyped) {
+  // Commands whose names read as Japanese and lone letters whose kana is no word stand for
+  // themselves first on a line before a Japanese description, and a command before its
+  // option anywhere; a lone particle after them, a place inside the line, a name that reads
+  // as an ending, or a word that is no command keeps the kana.
+  ExpectRenderings({
+      {u"man hyoujisuru", u"man ひょうじする"},
+      {u"su kengenwokaeru", u"su けんげんをかえる"},
+      {u"man dekensakusuru", u"man でけんさくする"},
+      {u"n tsuginope-ji", u"n つぎのぺーじ"},
+      {u"u ichidanmodoru", u"u いちだんもどる"},
+      {u"su wo nomu", u"す を のむ"},
+      {u"sake wo nomu", u"さけ を のむ"},
+      {u"kana wo kaku", u"かな を かく"},
+      {u"mata ashita", u"また あした"},
+      {u"hyaku man en", u"ひゃく まん えん"},
+      {u"sou nano", u"そう なの"},
+      {u"su ka", u"す か"},
+      {u"nano desu", u"なの です"},
+      {u"hai", u"はい"},
+      // an option after a command, anywhere in the line
+      {u"man -k dekensaku", u"man -k でけんさく"},
+      {u"kanarazu nano -w wotsukau", u"かならず nano -w をつかう"},
+      {u"kore su -c ls", u"これ su -c ls"},
+      {u"nano tekisuto", u"なの てきすと"},
+      {u"date wojikkou", u"date をじっこう"},
+      {u"vi dehenshuu", u"vi でへんしゅう"},
+      {u"date desu", u"だて です"},
+      {u"date dake", u"だて だけ"},
+      {u"make kite", u"まけ きて"},
+  });
+}
+
+TEST(PackagedListBehaviour, AMessageCodeOpensNoEnglishSentence) {
+  // A code before a message ("E12:") labels it: a term and a particle after it are Japanese
+  // text, a hyphen in a romaji word after it a long vowel; English after it stays English.
+  ExpectRenderings({
+      {u"E12: export ha kore", u"E12: export は これ"},
+      {u"W7: ASCII ko-dohanni32-127 desu", u"W7: ASCII こーどはんい32-127 です"},
+      {u"E492: Not an editor command", u"E492: Not an editor command"},
+  });
+}
+
 TEST(PackagedListBehaviour, CapitalisedListsAndRedirectionsInsideJapanese) {
   // A list of capitalised codes and a descriptor redirection keep their ASCII signs inside a
   // Japanese line; a comma between romaji words is still the Japanese comma.

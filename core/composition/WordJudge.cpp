@@ -4,6 +4,7 @@
 
 #include "core/composition/CompositionText.h"
 #include "core/composition/ProtectedSpanScanner.h"
+#include "core/composition/LineOpeningLiteral.h"
 #include "core/composition/RomajiTypoCorrector.h"
 #include "core/composition/TechnicalTokenScanner.h"
 #include "core/session/ConversionSession.h"
@@ -138,6 +139,8 @@ std::optional<std::pair<size_t, std::u16string>> CorrectPrevious(const Compositi
     if (kana.empty() || (context.RomajiTypos && !context.RomajiTypos->IsWord(kana))) return std::nullopt;
     return std::pair(last.Start, kana + u' ');
   }
+  if (!last.English && LineOpeningLiteral::Is(last.Raw, raw, last.Start == 0, english))
+    return std::pair(last.Start, last.Raw + u' ');
   return std::nullopt;
 }
 
@@ -165,7 +168,7 @@ std::u16string WordJudge::JudgeLine(CompositionDetector& detector, std::u16strin
       }
       const size_t start = out.size();
       out += typed.Shown;
-      if (!detector.IsAmbiguousWord(word)) {
+      if (!detector.IsAmbiguousWord(word) && !LineOpeningLiteral::MayBe(word)) {
         open.clear();
       } else {
         open.push_back({std::u16string(word), english, context.PrecedingEnglish == true, start});

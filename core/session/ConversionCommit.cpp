@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/composition/CompositionText.h"
+#include "core/composition/LineOpeningLiteral.h"
 #include "core/composition/RomajiTypoCorrector.h"
 #include "core/dictionaries/EnglishPhraseSpacing.h"
 #include "core/learning/LanguageMemory.h"
@@ -130,7 +131,7 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
     const std::u16string before = replacement ? *replacement : c.PrecedingText();
     text = AddSpacesAroundEnglish(text, std::u16string_view(before), std::u16string_view(c.FollowingText()));
   }
-  if (chosen || !c.Detector().IsAmbiguousWord(raw)) {
+  if (chosen || !(c.Detector().IsAmbiguousWord(raw) || LineOpeningLiteral::MayBe(raw))) {
     _correctable.clear();
   } else {
     if (!_correctable.empty() && !_correctable.back().SpaceIntended) _correctable.clear();
@@ -237,6 +238,18 @@ bool ParticleKeptAfter(const std::optional<std::u16string>& caretBefore, const C
   return CompositionDetector::KeepsParticleBeforeEnglish(
       r.Raw, std::u16string_view(*caretBefore).substr(0, caretBefore->size() - r.Text.size()));
 }
+
+// A command or key committed as kana before its option, or first on its line before a
+// Japanese description: it goes back to the letters typed.
+std::optional<std::u16string> LiteralOpeningTheLine(const std::optional<std::u16string>& caret,
+                                                    const ConversionSession::CommitRecord& last,
+                                                    std::u16string_view raw, bool english) {
+  if (last.English || !caret || !EndsWith(*caret, last.Text)) return std::nullopt;
+  const size_t before = caret->size() - last.Text.size();
+  const bool lineStart = before == 0 || (*caret)[before - 1] == u'\n';
+  if (!LineOpeningLiteral::Is(last.Raw, raw, lineStart, english)) return std::nullopt;
+  return last.SpaceIntended ? last.Raw + u' ' : last.Raw;
+}
 }  // namespace
 
 std::optional<std::u16string> ConversionSession::CorrectPreviousCommit(std::u16string_view raw, bool english) {
@@ -274,6 +287,9 @@ std::optional<std::u16string> ConversionSession::CorrectPreviousCommit(std::u16s
     std::u16string kana = detector.Romaji().ConvertLenient(AsciiLower(last.Raw), true);
     if (Options().RomajiTypos && !Options().RomajiTypos->IsWord(kana)) return std::nullopt;
     replacement = std::move(kana);
+  } else if (auto literal = LiteralOpeningTheLine(c.CaretBefore(), last, raw, english)) {
+    run = {last};
+    replacement = std::move(literal);
   } else {
     return std::nullopt;
   }

@@ -514,6 +514,36 @@ TEST_F(ConversionSessionTest, AParticleAfterATermIsNotRewrittenByTheEnglishWordA
   }
 }
 
+TEST_F(ConversionSessionTest, ACommandOpeningTheLineOrBeforeAnOptionGoesBackToItsLetters) {
+  // A command whose name reads as Japanese, or a lone letter, first on its line and followed
+  // by a Japanese description is the command or the key, and so is a command before its
+  // option anywhere; after other text, or before a lone particle, it keeps its kana.
+  const struct {
+    const char16_t* Before;
+    const char16_t* First;
+    const char16_t* Next;
+    const char16_t* Want;
+  } cases[] = {
+      {u"", u"man", u"hyouji", u"man ひょうじ"},
+      {u"メモ\n", u"su", u"hyouji", u"メモ\nsu ひょうじ"},
+      {u"", u"n", u"hyouji", u"n ひょうじ"},
+      {u"", u"su", u"wo", u"すを"},
+      {u"これ ", u"su", u"hyouji", u"これ すひょうじ"},
+      {u"これ ", u"man", u"-k", u"これ man -k"},
+  };
+  controller.reset();
+  detector = CompositionDetector::FromLists({u"hyouji", u"wo"}, {u"man", u"hello"}, u"");
+  for (const auto& c : cases) {
+    Make(CompositionOptions{});
+    host.document = c.Before;
+    Type(c.First);
+    Key(vk::Space);
+    Type(c.Next);
+    Key(vk::Return);
+    EXPECT_EQ(host.document, c.Want) << ToUtf8(c.First) << " after " << ToUtf8(c.Before);
+  }
+}
+
 TEST_F(ConversionSessionTest, AnEnglishWordSpelledWithCIsNotRewrittenAsKanaBeforeJapanese) {
   // "nice" reads にせ, but romaji has no "c": Japanese after it does not make it kana.
   controller.reset();

@@ -126,6 +126,21 @@ bool AllProseWords(std::span<const std::u16string_view> words) {
                      [](std::u16string_view w) { return IsSentenceWord(w) || IsNumberWord(w); });
 }
 
+// A message's code at its start ("E1042:", "W16:") labels the message and is no word of it.
+bool IsMessageCode(std::u16string_view word) {
+  if (word.size() < 3 || word.back() != u':') return false;
+  word.remove_suffix(1);
+  size_t capitals = 0;
+  while (capitals < word.size() && IsAsciiUpper(word[capitals])) ++capitals;
+  return capitals >= 1 && capitals <= 3 && capitals < word.size() &&
+         std::all_of(word.begin() + static_cast<ptrdiff_t>(capitals), word.end(), IsAsciiDigit);
+}
+
+// The words after a leading message code are the message, read as if they opened the line.
+void DropMessageCode(std::vector<std::u16string_view>& words) {
+  if (!words.empty() && IsMessageCode(words.front())) words.erase(words.begin());
+}
+
 bool InTable(std::u16string_view word, std::span<const std::u16string_view> table) {
   return std::find(table.begin(), table.end(), word) != table.end();
 }
@@ -166,7 +181,8 @@ bool IsEnglishSentence(std::u16string_view text) {
   size_t start = text.size();
   while (start > 0 && text[start - 1] < 0x80 && !IsLineBreak(text[start - 1])) --start;
   const bool lineStart = start == 0 || IsLineBreak(text[start - 1]);
-  const auto words = SplitOnSpaces(text.substr(start));
+  auto words = SplitOnSpaces(text.substr(start));
+  if (lineStart) DropMessageCode(words);
   if (words.empty()) return false;
   if (words.size() == 1) {
     const std::u16string word = Normalize(words[0]);

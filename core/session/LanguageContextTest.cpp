@@ -97,6 +97,13 @@ TEST(LanguageContextTest, EnglishSentenceBeforeTheCaret) {
       {u"non-Latin text ", true},
       {u" ", false},
       {u"", false},
+      // A message code at the line start labels the message: what follows decides alone.
+      {u"E1042: export ", false},
+      {u"W16: ASCII ", false},
+      {u"E12: ", false},
+      {u"E492: Not an ", true},
+      {u"E37: The ", true},
+      {u"E1042: it runs ", true},
   };
   for (const auto& c : cases) EXPECT_EQ(L::IsEnglishSentence(c.text), c.sentence) << ToUtf8(c.text);
 }

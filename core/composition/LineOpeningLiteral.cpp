@@ -1,0 +1,51 @@
+#include "core/composition/LineOpeningLiteral.h"
+
+#include <algorithm>
+#include <iterator>
+#include <span>
+#include <string>
+
+#include "core/composition/CompositionDetector.h"
+#include "core/support/Utf.h"
+
+namespace vastrel::LineOpeningLiteral {
+namespace {
+
+// Names that read as everyday words ("make" 負け, "more" 漏れ) are left out: Japanese opens
+// lines with them.
+constexpr std::u16string_view CommandsReadAsWords[] = {u"man", u"nano", u"pico", u"su",  u"uname",
+                                                       u"joe", u"date", u"tee",  u"vi"};
+// What follows a noun as its copula or an ending, typed as a part of its own ("make desu").
+constexpr std::u16string_view Endings[] = {u"desu", u"deshita", u"desune", u"desuka", u"desuyo", u"dayo", u"dane",
+                                           u"datta", u"dearu", u"deha", u"janai", u"kamo", u"kana", u"dake",
+                                           u"nado", u"made", u"yori", u"kara", u"nara", u"sura"};
+// Names that read as an ending ("nano" なの) open Japanese lines too ("nano desu"): only an
+// option shows them as commands.
+constexpr std::u16string_view CommandsReadAsEndings[] = {u"nano"};
+
+bool Listed(std::u16string_view raw, std::span<const std::u16string_view> list) {
+  return std::find(list.begin(), list.end(), raw) != list.end();
+}
+
+bool IsOptionWord(std::u16string_view word) {
+  return word.size() >= 2 && word[0] == u'-' && (word[1] == u'-' || IsAsciiLetter(word[1]));
+}
+
+}  // namespace
+
+bool MayBe(std::u16string_view raw) {
+  if (raw.size() == 1) return raw == u"n" || raw == u"u";
+  return Listed(raw, CommandsReadAsWords);
+}
+
+// Japanese typed in parts puts spaces between its words: a particle, a copula or another
+// ending alone after the word ("su wo", "man ka", "make desu") keeps it Japanese.
+bool Is(std::u16string_view raw, std::u16string_view next, bool lineStart, bool nextEnglish) {
+  if (!MayBe(raw)) return false;
+  if (raw.size() > 1 && IsOptionWord(next)) return true;
+  if (!lineStart || nextEnglish || Listed(raw, CommandsReadAsEndings)) return false;
+  const std::u16string lower = AsciiLower(next);
+  return std::count_if(lower.begin(), lower.end(), IsAsciiLetter) >= 3 && !Listed(lower, Endings);
+}
+
+}  // namespace vastrel::LineOpeningLiteral

@@ -1,0 +1,19 @@
+// A word typed alone that stands for itself although it reads as Japanese: a command whose
+// name reads as a Japanese word ("man" まん, "su" す, "nano" なの), or a key letter whose kana
+// is no word on its own ("n" ん, "u" う). Never English by itself; the part typed after it
+// decides.
+#pragma once
+
+#include <string_view>
+
+namespace vastrel::LineOpeningLiteral {
+
+// Whether `raw` may be such a word.
+bool MayBe(std::u16string_view raw);
+// Whether `raw`, rendered as kana, is the command or key itself given the part typed after
+// it (`next`, English or literal when `nextEnglish`): an option after a command, anywhere
+// in the line ("man -k"); or, first on its line, a Japanese description, not a lone particle
+// or a short ending ("su wo nomu" keeps す).
+bool Is(std::u16string_view raw, std::u16string_view next, bool lineStart, bool nextEnglish);
+
+}  // namespace vastrel::LineOpeningLiteral
