@@ -347,7 +347,8 @@ class CompositionDetector final {
   // English sentence or capitalised, where "-" would otherwise be the long-vowel mark.
   bool IsHyphenatedWordOfEnglishPieces(std::u16string_view whole, bool englishSentence, DetectionLevel level) const;
   // The word that ends an English sentence keeps its full stop (and any closing bracket) as
-  // typed, whatever the word is: a digit, a short term, an abbreviation ("fd.", "(default: 64).").
+  // typed, whatever the word is: a digit, a short term, an abbreviation ("fd.", "(default: 64).");
+  // a word read as kana ends a Japanese sentence.
   std::optional<Segments> WordThenSentenceStop(const Units& units, std::u16string_view pending,
                                                std::optional<bool> precedingEnglish,
                                                std::optional<bool> followingEnglish, DetectionLevel level,

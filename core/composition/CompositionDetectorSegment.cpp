@@ -239,6 +239,9 @@ std::optional<Segments> CompositionDetector::WordThenSentenceStop(
                        precedingWord);
     // The tables go back to the whole input, for the caller's own search.
     Prepare(units);
+    // A word read as kana ("kore.") turned the sentence Japanese: its stop is 。.
+    for (const auto& s : segments)
+      if (!s.IsEnglish && s.Kana != s.Raw) return std::nullopt;
   }
   for (int j = k; j < n; ++j) segments.push_back(English(units[j].Raw));
   return segments;

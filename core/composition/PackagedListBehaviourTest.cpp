@@ -346,6 +346,8 @@ TEST(PackagedListBehaviour, AnEnglishSentenceKeepsItsFullStop) {
       {u"the list (a, b, etc.).", u"the list (a, b, etc.)."},
       {u"the limit is 64.", u"the limit is 64."},
       {u"Linux de fd. desu", u"Linux で fd。 です"},
+      {u"this is the end kore.", u"this is the end これ。"},
+      {u"the disk is full shimashita.", u"the disk is full しました。"},
       {u"kore ha xz.", u"これ は xz。"},
   });
 }
