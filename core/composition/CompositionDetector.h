@@ -339,6 +339,27 @@ class CompositionDetector final {
                                           std::optional<bool> precedingEnglish, bool final, DetectionLevel level);
   bool IsTermWithNoJapaneseReading(std::u16string_view lower) const;
   bool IsEnglishSpelledWithC(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
+  // A dot-led word after English ("insert .na before .TS", "a .gz file"): a roff request or a
+  // file extension, never a Japanese full stop and romaji.
+  static bool IsDotLedWordAfterEnglish(std::u16string_view whole, std::optional<bool> precedingEnglish,
+                                       DetectionLevel level);
+  // A word of English pieces joined by hyphens ("use-case", "pkt-line", "Two-byte") inside an
+  // English sentence or capitalised, where "-" would otherwise be the long-vowel mark.
+  bool IsHyphenatedWordOfEnglishPieces(std::u16string_view whole, bool englishSentence, DetectionLevel level) const;
+  // The word that ends an English sentence keeps its full stop (and any closing bracket) as
+  // typed, whatever the word is: a digit, a short term, an abbreviation ("fd.", "(default: 64).");
+  // a word read as kana ends a Japanese sentence.
+  std::optional<Segments> WordThenSentenceStop(const Units& units, std::u16string_view pending,
+                                               std::optional<bool> precedingEnglish,
+                                               std::optional<bool> followingEnglish, DetectionLevel level,
+                                               bool englishSentence, bool final,
+                                               const std::optional<std::u16string>& precedingWord);
+  // A finished word of letters after English read as kana before English letters
+  // ("manpage" as まん and "page", "subdirectories" with と inside): the typing conventions put
+  // a space between a Japanese part and an ASCII token, so it was one English word. Elsewhere
+  // romaji glued before English ("korewopush") stays as it reads.
+  bool IsKanaBeforeEnglishInOneWord(const Segments& segments, std::u16string_view pending, DetectionLevel level,
+                                    std::u16string_view whole, std::optional<bool> precedingEnglish) const;
   Segments SegmentRest(const Context& c, std::u16string first, std::u16string_view rest);
   int DetectorEnd(const Context& c, int i, std::optional<bool> preceded, const Segments& segments,
                   int japaneseStart, const std::optional<std::u16string>& previous, bool scored) const;

@@ -59,7 +59,11 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
                                final, precedingWord);
 
   if (!kanaInput) {
-    if (auto shaped = WholeInputShapes(c, whole)) return *shaped;
+    if (auto shaped = WholeInputShapes(c, whole)) {
+      if (final && IsKanaBeforeEnglishInOneWord(*shaped, pending, level, whole, precedingEnglish))
+        return {English(whole)};
+      return *shaped;
+    }
     if (auto word = WordThenPunctuation(units, pending, precedingEnglish, followingEnglish, level, englishSentence,
                                         final, precedingWord))
       return *word;
@@ -68,6 +72,14 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   if (IsLetterOfAnEnglishSentence(whole, englishSentence, precedingEnglish, final, level)) return {English(whole)};
   if (!kanaInput && IsContractionOrPossessive(whole, level)) return {English(whole)};
   if (!kanaInput && IsLatinAbbreviation(whole, level)) return {English(whole)};
+  if (!kanaInput && IsDotLedWordAfterEnglish(whole, precedingEnglish, level)) return {English(whole)};
+  if (!kanaInput && final && IsHyphenatedWordOfEnglishPieces(whole, englishSentence && precedingEnglish == true, level))
+    return {English(whole)};
+  if (!kanaInput) {
+    if (auto stop = WordThenSentenceStop(units, pending, precedingEnglish, followingEnglish, level, englishSentence,
+                                         final, precedingWord))
+      return *stop;
+  }
   // A word of an English sentence whose letters do not read as romaji is English as a whole:
   // no reading of its readable part ("uploading" as う + "ploading") is what was typed.
   if (!kanaInput && level != DetectionLevel::Manual && englishSentence && precedingEnglish == true &&
@@ -108,6 +120,7 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   if (final && IsSplitCapitalisedEnglishWord(segments, level, whole)) return {English(whole)};
   if (final && IsTermNoJapaneseReads(segments, level, whole)) return {English(whole)};
   if (final && IsEnglishSpelledWithC(segments, level, whole)) return {English(whole)};
+  if (final && IsKanaBeforeEnglishInOneWord(segments, pending, level, whole, precedingEnglish)) return {English(whole)};
   if (level == DetectionLevel::Manual || segments.front().IsEnglish) return segments;
   const std::u16string lowerWhole = AsciiLower(whole);
   if (auto v = Learned(lowerWhole); v && !*v) return segments;
@@ -166,6 +179,72 @@ bool CompositionDetector::IsLatinAbbreviation(std::u16string_view whole, Detecti
   for (size_t i = 0; i < whole.size(); i += 2)
     if (!IsAsciiLower(whole[i]) || whole[i + 1] != u'.') return false;
   return true;
+}
+
+bool CompositionDetector::IsDotLedWordAfterEnglish(std::u16string_view whole, std::optional<bool> precedingEnglish,
+                                                   DetectionLevel level) {
+  if (level == DetectionLevel::Manual || precedingEnglish != true || whole.size() < 2 || whole[0] != u'.') return false;
+  const std::u16string_view name = whole.substr(1);
+  return AnyAsciiLetter(name) &&
+         std::all_of(name.begin(), name.end(), [](char16_t ch) { return IsAsciiLetter(ch) || IsAsciiDigit(ch); });
+}
+
+bool CompositionDetector::IsHyphenatedWordOfEnglishPieces(std::u16string_view whole, bool englishSentence,
+                                                          DetectionLevel level) const {
+  if (level == DetectionLevel::Manual || whole.find(u'-') == std::u16string_view::npos) return false;
+  while (!whole.empty() && std::u16string_view(u".,:;!?)").find(whole.back()) != std::u16string_view::npos)
+    whole.remove_suffix(1);
+  if (whole.ends_with(u"'s")) whole.remove_suffix(2);
+  if (whole.empty() || (!englishSentence && !IsAsciiUpper(whole[0]))) return false;
+  bool known = false;
+  for (size_t i = 0; i <= whole.size();) {
+    size_t hyphen = whole.find(u'-', i);
+    if (hyphen == std::u16string_view::npos) hyphen = whole.size();
+    const std::u16string_view typed = whole.substr(i, hyphen - i);
+    if (typed.empty() || !AllAsciiLetters(typed) || !AllLowerAscii(typed.substr(i == 0 ? 1 : 0))) return false;
+    const std::u16string piece = AsciiLower(typed);
+    if (IsKnownEnglishWord(piece))
+      known = true;
+    else if (WordUpToN(piece) || FragmentUpToN(piece))
+      return false;
+    i = hyphen + 1;
+  }
+  return known && Learned(AsciiLower(whole)) != false;
+}
+
+std::optional<Segments> CompositionDetector::WordThenSentenceStop(
+    const Units& units, std::u16string_view pending, std::optional<bool> precedingEnglish,
+    std::optional<bool> followingEnglish, DetectionLevel level, bool englishSentence, bool final,
+    const std::optional<std::u16string>& precedingWord) {
+  if (level == DetectionLevel::Manual || !final || !pending.empty() || !englishSentence || precedingEnglish != true)
+    return std::nullopt;
+  const int n = static_cast<int>(units.size());
+  int k = n;
+  bool stop = false;
+  while (k > 0 && IsAsciiSymbol(units[k - 1]) &&
+         std::u16string_view(u".,:;!?)]").find(units[k - 1].Raw[0]) != std::u16string_view::npos) {
+    if (units[k - 1].Raw != u")" && units[k - 1].Raw != u"]") stop = true;
+    --k;
+  }
+  if (!stop || k == 0 || k == n) return std::nullopt;
+  const std::u16string body = Raw(units, 0, k);
+  Segments segments;
+  // A number or a code with digits ("64", "5e") is written as typed in an English sentence.
+  if (std::any_of(body.begin(), body.end(), IsAsciiDigit) &&
+      std::all_of(body.begin(), body.end(), [](char16_t ch) { return IsAsciiLetter(ch) || IsAsciiDigit(ch); })) {
+    segments.push_back(English(body));
+  } else {
+    const Units word(units.begin(), units.begin() + k);
+    segments = Segment(word, u"", precedingEnglish, followingEnglish, level, englishSentence, false, final,
+                       precedingWord);
+    // The tables go back to the whole input, for the caller's own search.
+    Prepare(units);
+    // A word read as kana ("kore.") turned the sentence Japanese: its stop is 。.
+    for (const auto& s : segments)
+      if (!s.IsEnglish && s.Kana != s.Raw) return std::nullopt;
+  }
+  for (int j = k; j < n; ++j) segments.push_back(English(units[j].Raw));
+  return segments;
 }
 
 bool CompositionDetector::IsLetterOfAnEnglishSentence(std::u16string_view whole, bool englishSentence,
@@ -446,6 +525,29 @@ bool CompositionDetector::IsEnglishSpelledWithC(const Segments& segments, Detect
                                                 std::u16string_view whole) const {
   if (!WholeWordReadAsKana(segments, level, whole, 3)) return false;
   return IsEnglishWordSpelledWithC(AsciiLower(whole));
+}
+
+bool CompositionDetector::IsKanaBeforeEnglishInOneWord(const Segments& segments, std::u16string_view pending,
+                                                       DetectionLevel level,
+                                                       std::u16string_view whole,
+                                                       std::optional<bool> precedingEnglish) const {
+  if (level == DetectionLevel::Manual || precedingEnglish != true || whole.size() < 3 || !AllAsciiLetters(whole) ||
+      !AllLowerAscii(whole.substr(1)))
+    return false;
+  // After English, kana with letters left unread at its end ("genl" as げん and "l") is no
+  // romaji word still being typed ("watashik" at a line start may be).
+  if (segments.size() == 1 && !segments[0].IsEnglish && !segments[0].Kana.empty() &&
+      !IsAsciiLetter(segments[0].Kana.front()) &&
+      (IsAsciiLetter(segments[0].Kana.back()) || (!pending.empty() && AsciiLower(pending) != u"n")))
+    return Learned(AsciiLower(whole)) != false;
+  for (size_t k = 0; k + 1 < segments.size(); ++k) {
+    if (segments[k].IsEnglish || !segments[k + 1].IsEnglish) continue;
+    // Kana between two English words ("GitHubnipush", "pushtocode") joins them as typed.
+    const bool joiningParticle = k > 0 && segments[k - 1].IsEnglish &&
+                                 IsKnownEnglishWord(segments[k - 1].Raw) && IsKnownEnglishWord(segments[k + 1].Raw);
+    if (!joiningParticle) return Learned(AsciiLower(whole)) != false;
+  }
+  return false;
 }
 
 bool CompositionDetector::IsEnglishWordSpelledWithC(std::u16string_view lower) const {

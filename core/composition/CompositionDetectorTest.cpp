@@ -186,6 +186,30 @@ TEST(CompositionDetectorSegment, EnglishToEnglishNeedsAnEnglishTail) {
   for (const auto& c : cases) EXPECT_EQ(SegmentText(*d, c.text), c.want) << ToUtf8(c.text);
 }
 
+TEST(CompositionDetectorSegment, KanaBeforeEnglishLettersAfterEnglishIsOneWord) {
+  auto d = Fixture();
+  using L = DetectionLevel;
+  const struct {
+    const char16_t* text;
+    L level;
+    std::optional<bool> preceding;
+    bool final;
+    const char* want;
+  } cases[] = {
+      {u"korefile", L::Balanced, true, true, "E:korefile"},
+      {u"korefile", L::Balanced, std::nullopt, true, "J:これ/kore|E:file"},  // nothing English before
+      {u"korefile", L::Balanced, false, true, "J:これ/kore|E:file"},        // after Japanese
+      {u"korefile", L::Balanced, true, false, "J:これ/kore|E:file"},        // still being typed
+      {u"korefile", L::Manual, true, true, "J:これふぃぇ/korefile"},
+      {u"filewo", L::Balanced, true, true, "E:file|J:を/wo"},         // a particle after English
+      {u"pushtocode", L::Balanced, true, true, "E:push|J:と/to|E:code"},  // kana joining two words
+      {u"sakek", L::Balanced, true, true, "E:sakek"},                 // a letter left unread
+      {u"sushi", L::Balanced, true, true, "J:すし/sushi"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(SegmentText(*d, c.text, c.level, c.preceding, c.final), c.want) << ToUtf8(c.text);
+}
+
 TEST(CompositionDetectorSegment, LeadingNumeronymSegmentsTheRest) {
   auto d = Fixture();
   EXPECT_EQ(SegmentText(*d, u"k8sdesu"), "E:k8s|J:です/desu");

@@ -334,5 +334,65 @@ TEST(PackagedListBehaviour, JoinedGreetingsKeepEveryLetter) {
   }
 }
 
+
+TEST(PackagedListBehaviour, KanaIsNotReadBeforeEnglishLettersInOneWord) {
+  // A word after English is not romaji glued to English letters: a Japanese part and an
+  // ASCII token are typed with a space between them. English before a particle, a particle
+  // joining two English words and words after Japanese keep their kana.
+  ExpectRenderings({
+      {u"the manfile is old", u"the manfile is old"},
+      {u"open the infile first", u"open the infile first"},
+      {u"the timefile is old", u"the timefile is old"},
+      {u"we saw kanafile there", u"we saw kanafile there"},
+      {u"the code of the manpage of ls", u"the code of the manpage of ls"},
+      {u"the genl tool", u"the genl tool"},
+      {u"Linuxwo tsukau", u"Linuxを つかう"},
+      {u"filewo hiraku", u"fileを ひらく"},
+      {u"GitHubnipush", u"GitHubにpush"},
+      {u"sfdisk gokannno sukuriputo", u"sfdisk ごかんの すくりぷと"},
+      {u"watashik", u"わたしk"},
+      {u"kore nots", u"これ のts"},
+      {u"sake wo nomu", u"さけ を のむ"},
+  });
+}
+
+TEST(PackagedListBehaviour, DotLedWordsAfterEnglishStayLiterals) {
+  // A roff request or an extension after English keeps its dot; after Japanese "." is still
+  // the full stop.
+  ExpectRenderings({
+      {u"the insert .na here", u"the insert .na here"},
+      {u"edit the .bashrc file", u"edit the .bashrc file"},
+      {u"kore .na desu", u"これ 。な です"},
+      {u"tsuginobunn . kore", u"つぎのぶん 。 これ"},
+  });
+}
+
+TEST(PackagedListBehaviour, HyphenatedWordsOfEnglishPiecesStayWhole) {
+  // Inside an English sentence, or capitalised, pieces that are English words or read as no
+  // romaji are one hyphenated word; romaji with its long-vowel mark stays kana.
+  ExpectRenderings({
+      {u"Two-tone colours.", u"Two-tone colours."},
+      {u"Two-page spread.", u"Two-page spread."},
+      {u"this is a use-case here", u"this is a use-case here"},
+      {u"we saw the one-time pad", u"we saw the one-time pad"},
+      {u"korega fo-matto desu", u"これが ふぉーまっと です"},
+      {u"sore ha ma-ku desu", u"それ は まーく です"},
+  });
+}
+
+TEST(PackagedListBehaviour, AnEnglishSentenceKeepsItsFullStop) {
+  // The word ending an English sentence keeps "." and its closing bracket, whatever it is;
+  // after Japanese the stop is still 。.
+  ExpectRenderings({
+      {u"the size is fd.", u"the size is fd."},
+      {u"the value is (default: 8).", u"the value is (default: 8)."},
+      {u"the list (a, b, etc.).", u"the list (a, b, etc.)."},
+      {u"the limit is 64.", u"the limit is 64."},
+      {u"Linux de fd. desu", u"Linux で fd。 です"},
+      {u"this is the end kore.", u"this is the end これ。"},
+      {u"the disk is full shimashita.", u"the disk is full しました。"},
+      {u"kore ha xz.", u"これ は xz。"},
+  });
+}
 }  // namespace
 }  // namespace vastrel
