@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/composition/CompositionText.h"
+#include "core/composition/NextWordCorrection.h"
 #include "core/composition/RomajiTypoCorrector.h"
 #include "core/dictionaries/EnglishPhraseSpacing.h"
 #include "core/learning/LanguageMemory.h"
@@ -130,7 +131,7 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
     const std::u16string before = replacement ? *replacement : c.PrecedingText();
     text = AddSpacesAroundEnglish(text, std::u16string_view(before), std::u16string_view(c.FollowingText()));
   }
-  if (chosen || !c.Detector().IsAmbiguousWord(raw)) {
+  if (chosen || !IsCorrectableWord(c.Detector(), raw)) {
     _correctable.clear();
   } else {
     if (!_correctable.empty() && !_correctable.back().SpaceIntended) _correctable.clear();
@@ -237,6 +238,29 @@ bool ParticleKeptAfter(const std::optional<std::u16string>& caretBefore, const C
   return CompositionDetector::KeepsParticleBeforeEnglish(
       r.Raw, std::u16string_view(*caretBefore).substr(0, caretBefore->size() - r.Text.size()));
 }
+
+// The first record an English word ending the run shows was meant as English: the first kana
+// commit that opens the line or follows English, with whatever English commits came after it
+// ("a" before "usage message on standard", "try to negate it"), else the kana commits just
+// before it (each ended by Space). A particle after a term or Japanese stays.
+std::optional<size_t> FirstMeantAsEnglish(const std::vector<ConversionSession::CommitRecord>& records,
+                                          const std::optional<std::u16string>& caretBefore) {
+  std::optional<size_t> opening;
+  std::u16string texts;
+  for (size_t k = records.size(); k-- > 0;) {
+    texts.insert(0, records[k].Text);
+    if (records[k].English || !caretBefore || !EndsWith(*caretBefore, texts)) continue;
+    const std::u16string_view before = std::u16string_view(*caretBefore).substr(0, caretBefore->size() - texts.size());
+    const bool opensLine = before.empty() || before.back() == u'\n';
+    if (opensLine || (records[k].AfterEnglish && !CompositionDetector::KeepsParticleBeforeEnglish(records[k].Raw, before)))
+      opening = k;
+  }
+  if (opening || records.back().English) return opening;
+  size_t first = records.size() - 1;
+  while (first > 0 && !records[first - 1].English && records[first - 1].SpaceIntended) --first;
+  return first;
+}
+
 }  // namespace
 
 std::optional<std::u16string> ConversionSession::CorrectPreviousCommit(std::u16string_view raw, bool english) {
@@ -246,12 +270,12 @@ std::optional<std::u16string> ConversionSession::CorrectPreviousCommit(std::u16s
   const CommitRecord& last = _correctable.back();
   std::vector<CommitRecord> run;
   std::optional<std::u16string> replacement;
-  if (english && !last.English && detector.IsDefinitelyEnglish(raw)) {
-    size_t first = _correctable.size() - 1;
-    while (first > 0 && !_correctable[first - 1].English && _correctable[first - 1].SpaceIntended) --first;
-    run.assign(_correctable.begin() + static_cast<ptrdiff_t>(first), _correctable.end());
+  const std::optional<size_t> first =
+      english && ShowsEnglishLine(detector, raw) ? FirstMeantAsEnglish(_correctable, c.CaretBefore()) : std::nullopt;
+  if (first) {
+    run.assign(_correctable.begin() + static_cast<ptrdiff_t>(*first), _correctable.end());
     const auto firstLetter = std::find_if(raw.begin(), raw.end(), IsAsciiLetter);
-    if (run.size() == 1 && run[0].Raw.size() <= 2 && run[0].Raw != u"i" && firstLetter != raw.end() &&
+    if (run.size() == 1 && KeptBeforeCapitalisedWord(run[0].Raw) && firstLetter != raw.end() &&
         IsAsciiUpper(*firstLetter))
       return std::nullopt;
     if (run.size() == 1 && ParticleKeptAfter(c.CaretBefore(), run[0])) return std::nullopt;
@@ -266,7 +290,7 @@ std::optional<std::u16string> ConversionSession::CorrectPreviousCommit(std::u16s
       if (r.SpaceIntended) joined += u' ';
     }
     replacement = std::move(joined);
-  } else if (!english && last.English) {
+  } else if (!english && last.English && detector.IsAmbiguousWord(last.Raw)) {
     if (last.AfterEnglish && !CompositionDetector::IsJapaneseOriginWord(AsciiLower(last.Raw))) return std::nullopt;
     if (detector.IsAmbiguousWord(raw) || !HasAsciiLetter(raw)) return std::nullopt;
     if (detector.IsEnglishWordSpelledWithC(AsciiLower(last.Raw))) return std::nullopt;
