@@ -23,8 +23,11 @@ std::u16string_view LettersInPunctuation(std::u16string_view raw) {
   return raw;
 }
 
+// The article "a" is kept out of the English list, where a one-letter word would be a
+// candidate at every "a" of romaji; only the word after it tells which it was.
 bool IsCorrectableWord(const CompositionDetector& detector, std::u16string_view raw) {
-  return detector.IsAmbiguousWord(LettersInPunctuation(raw));
+  const std::u16string_view letters = LettersInPunctuation(raw);
+  return letters == u"a" || detector.IsAmbiguousWord(letters);
 }
 
 // A word in brackets or before a comma or full stop ("subject,", "(useful"), and a

@@ -34,7 +34,7 @@ TEST(NextWordCorrection, AmbiguousWordsAlsoInPunctuationAreCorrectable) {
     const char16_t* Word;
     bool Correctable;
   } cases[] = {
-      {u"use", true},   {u"(do", true},    {u"no,", true},   {u"\"make\"", false}, {u"kore", false},
+      {u"use", true},   {u"a", true},      {u"(do", true},    {u"no,", true},   {u"\"make\"", false}, {u"kore", false},
       {u"Use", false},  {u"(kore", false}, {u"brief", false}, {u"(", false},       {u"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsCorrectableWord(*d, c.Word), c.Correctable) << ToUtf8(c.Word);

@@ -536,7 +536,7 @@ TEST_F(ConversionSessionTest, AnEnglishWordRewritesTheShortWordsBeforeItAsTheLin
       {u"Linux ", {u"to", u"Windows"}, u"Linux とWindows "},
   };
   controller.reset();
-  detector = CompositionDetector::FromLists({u"watashi"}, {u"no", u"use", u"do", u"a", u"to", u"an", u"negate"}, u"");
+  detector = CompositionDetector::FromLists({u"watashi"}, {u"no", u"use", u"do", u"to", u"an", u"negate"}, u"");
   // The host's checker knows "negate", so it shows as English after "to" and "a".
   detector->SpellChecker = BuiltInWordChecker::SharedHandle();
   for (const auto& c : cases) {
