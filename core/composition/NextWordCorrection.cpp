@@ -51,11 +51,15 @@ bool ShowsEnglishLine(const CompositionDetector& detector, std::u16string_view r
   return english;
 }
 
-bool KeptBeforeCapitalisedWord(std::u16string_view raw) {
-  if (raw.size() > 2) return false;
+bool IsParticleWord(std::u16string_view raw) {
   const auto& a = CompositionDetector::Particles();
   const auto& b = DictionaryDetector::Particles();
   return std::find(a.begin(), a.end(), raw) != a.end() || std::find(b.begin(), b.end(), raw) != b.end();
+}
+
+bool KeptBeforeCapitalisedWord(std::u16string_view raw, bool afterEnglish) {
+  if (raw.size() > 2 || raw == u"i") return false;
+  return !afterEnglish || IsParticleWord(raw);
 }
 
 }  // namespace vastrel

@@ -16,8 +16,11 @@ std::u16string_view LettersInPunctuation(std::u16string_view raw);
 bool IsCorrectableWord(const CompositionDetector& detector, std::u16string_view raw);
 // A word that shows the line is English, so the correctable words before it were meant as English.
 bool ShowsEnglishLine(const CompositionDetector& detector, std::u16string_view raw);
-// A short particle stays kana before a capitalised word, which joins two names ("Linux to
-// Windows"); a short English word there ("an RCS", "in Ex mode") is corrected as before any word.
-bool KeptBeforeCapitalisedWord(std::u16string_view raw);
+// A particle ("to", "no", "he", ...).
+bool IsParticleWord(std::u16string_view raw);
+// A short word stays kana before a capitalised word: a particle joins two names ("Linux to
+// Windows"), and after Japanese a short word may be a Japanese one ("kono hi Ubuntu"); a
+// short English word after English ("an RCS", "in Ex mode") is corrected as before any word.
+bool KeptBeforeCapitalisedWord(std::u16string_view raw, bool afterEnglish);
 
 }  // namespace vastrel

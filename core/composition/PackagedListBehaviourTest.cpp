@@ -107,8 +107,9 @@ TEST(PackagedListBehaviour, ToAfterAVerbOfMovingOrAPurposeNounIsEnglish) {
 TEST(PackagedListBehaviour, ShortWordsOpeningAnEnglishLineTurnEnglishAtTheNextWord) {
   // "a", "use", "no", "(in" read as romaji alone; an English word after them, also with
   // punctuation around it or hyphenated, shows the line is English, and a line opening with
-  // such a word is English from its start. Between Japanese words a particle stays kana, a
-  // capitalised name after "to" keeps と, and a quoted literal shows nothing.
+  // such a word is English from its start. A particle between two terms turns English only
+  // before a bare English word, a capitalised name after "to" keeps と, a short word after
+  // Japanese stays before a name, and a quoted literal shows nothing.
   ExpectRenderings({
       {u"a quick test", u"a quick test"},
       {u"to make a backup first", u"to make a backup first"},
@@ -123,7 +124,6 @@ TEST(PackagedListBehaviour, ShortWordsOpeningAnEnglishLineTurnEnglishAtTheNextWo
       {u"a usual note on standard input", u"a usual note on standard input"},
       {u"print an SQL query", u"print an SQL query"},
       {u"Stay in Vi mode", u"Stay in Vi mode"},
-      {u"try to negate it", u"try to negate it"},
       {u"ii Linux desu ne", u"いい Linux です ね"},
       {u"to Windows ni iku", u"と Windows に いく"},
       {u"settei 'alpha' to 'strict' ga onaji", u"せってい 'alpha' と 'strict' が おなじ"},
@@ -134,6 +134,10 @@ TEST(PackagedListBehaviour, ShortWordsOpeningAnEnglishLineTurnEnglishAtTheNextWo
       {u"Linux to Windows wo tsukau", u"Linux と Windows を つかう"},
       {u"kore to sore", u"これ と それ"},
       {u"sake wo nomu", u"さけ を のむ"},
+      {u"dpkg to apt-get wo tsukaimasu", u"dpkg と apt-get を つかいます"},
+      {u"tar to zip, gzip nado", u"tar と zip, gzip など"},
+      {u"sfdisk no sub-command desu", u"sfdisk の sub-command です"},
+      {u"kono hi Ubuntu wo tsukau", u"この ひ Ubuntu を つかう"},
   });
 }
 

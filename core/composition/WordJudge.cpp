@@ -122,6 +122,22 @@ std::optional<size_t> FirstMeantAsEnglish(const CompositionDetector& detector, c
   return first;
 }
 
+// Particles inside a line turn English only on the plain evidence, a bare definitely English
+// word right after them: a hyphenated or bracketed name after "to" or "no", or English words
+// between, is as likely a second term of a Japanese line ("dpkg to apt-get wo").
+bool OnlyParticlesOnWeakEvidence(const CompositionDetector& detector, const std::vector<OpenCommit>& open,
+                                 size_t first, std::u16string_view raw) {
+  if (open[first].Start == 0) return false;
+  bool englishBetween = false;
+  for (size_t k = first; k < open.size(); ++k) {
+    if (open[k].English)
+      englishBetween = true;
+    else if (!IsParticleWord(open[k].Raw))
+      return false;
+  }
+  return englishBetween || !detector.IsDefinitelyEnglish(raw);
+}
+
 // What the controller rewrites when the word being committed shows that the open commits
 // before it were read in the wrong language: where the rewrite starts in the line, and the
 // text from there on. Words of a line are always ended by a space, so every open commit
@@ -135,9 +151,10 @@ std::optional<std::pair<size_t, std::u16string>> CorrectPrevious(const Compositi
   if (from) {
     const size_t first = *from;
     const auto letter = std::find_if(raw.begin(), raw.end(), IsAsciiLetter);
-    if (first + 1 == open.size() && KeptBeforeCapitalisedWord(last.Raw) && letter != raw.end() &&
+    if (first + 1 == open.size() && KeptBeforeCapitalisedWord(last.Raw, last.AfterEnglish) && letter != raw.end() &&
         IsAsciiUpper(*letter))
       return std::nullopt;
+    if (OnlyParticlesOnWeakEvidence(detector, open, first, raw)) return std::nullopt;
     if (first + 1 == open.size() && CompositionDetector::KeepsParticleBeforeEnglish(last.Raw, line.substr(0, last.Start)))
       return std::nullopt;
     const bool suru = std::any_of(open.begin() + static_cast<ptrdiff_t>(first), open.end(), [&](const OpenCommit& r) {

@@ -261,6 +261,27 @@ std::optional<size_t> FirstMeantAsEnglish(const std::vector<ConversionSession::C
   return first;
 }
 
+// Particles inside a line turn English only on the plain evidence, a bare definitely English
+// word right after them: a hyphenated or bracketed name after "to" or "no", or English words
+// between, is as likely a second term of a Japanese line ("dpkg to apt-get wo").
+bool OnlyParticlesOnWeakEvidence(const CompositionDetector& detector,
+                                 const std::vector<ConversionSession::CommitRecord>& run,
+                                 const std::optional<std::u16string>& caretBefore, std::u16string_view raw) {
+  std::u16string texts;
+  for (const auto& r : run) texts += r.Text;
+  if (caretBefore && EndsWith(*caretBefore, texts) &&
+      (caretBefore->size() == texts.size() || (*caretBefore)[caretBefore->size() - texts.size() - 1] == u'\n'))
+    return false;
+  bool englishBetween = false;
+  for (const auto& r : run) {
+    if (r.English)
+      englishBetween = true;
+    else if (!IsParticleWord(r.Raw))
+      return false;
+  }
+  return englishBetween || !detector.IsDefinitelyEnglish(raw);
+}
+
 }  // namespace
 
 std::optional<std::u16string> ConversionSession::CorrectPreviousCommit(std::u16string_view raw, bool english) {
@@ -275,9 +296,10 @@ std::optional<std::u16string> ConversionSession::CorrectPreviousCommit(std::u16s
   if (first) {
     run.assign(_correctable.begin() + static_cast<ptrdiff_t>(*first), _correctable.end());
     const auto firstLetter = std::find_if(raw.begin(), raw.end(), IsAsciiLetter);
-    if (run.size() == 1 && KeptBeforeCapitalisedWord(run[0].Raw) && firstLetter != raw.end() &&
+    if (run.size() == 1 && KeptBeforeCapitalisedWord(run[0].Raw, run[0].AfterEnglish) && firstLetter != raw.end() &&
         IsAsciiUpper(*firstLetter))
       return std::nullopt;
+    if (OnlyParticlesOnWeakEvidence(detector, run, c.CaretBefore(), raw)) return std::nullopt;
     if (run.size() == 1 && ParticleKeptAfter(c.CaretBefore(), run[0])) return std::nullopt;
     const bool suru = std::any_of(run.begin(), run.end(), [&](const CommitRecord& r) {
       return IsSuruRomajiKeepJapanese(detector.Romaji(), r.Raw);

@@ -520,7 +520,8 @@ TEST_F(ConversionSessionTest, AnEnglishWordRewritesTheShortWordsBeforeItAsTheLin
   // The next word shows an English line also with a comma after it, a bracket before it, or
   // joined by a hyphen; the word before it may carry a bracket too. A kana word opening the
   // line or following English turns English with the English words after it. A particle
-  // after Japanese stays, and so does one before a capitalised name.
+  // after Japanese stays, so does one before a capitalised name or a hyphenated one, and a
+  // short word after Japanese before a name.
   const struct {
     const char16_t* Before;
     std::vector<const char16_t*> Words;
@@ -534,9 +535,11 @@ TEST_F(ConversionSessionTest, AnEnglishWordRewritesTheShortWordsBeforeItAsTheLin
       {u"read ", {u"an", u"RCS"}, u"read an RCS "},
       {u"これ ", {u"no", u"brief,"}, u"これ のbrief, "},
       {u"Linux ", {u"to", u"Windows"}, u"Linux とWindows "},
+      {u"dpkg ", {u"to", u"apt-get"}, u"dpkg とapt-get "},
+      {u"この ", {u"hi", u"Ubuntu"}, u"この ひUbuntu "},
   };
   controller.reset();
-  detector = CompositionDetector::FromLists({u"watashi"}, {u"no", u"use", u"do", u"to", u"an", u"negate"}, u"");
+  detector = CompositionDetector::FromLists({u"watashi"}, {u"no", u"use", u"do", u"to", u"an", u"hi", u"negate"}, u"");
   // The host's checker knows "negate", so it shows as English after "to" and "a".
   detector->SpellChecker = BuiltInWordChecker::SharedHandle();
   for (const auto& c : cases) {
