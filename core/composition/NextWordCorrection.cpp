@@ -10,16 +10,16 @@ namespace vastrel {
 namespace {
 
 // Quotes are left on: a quoted word is a literal, which says nothing of the line's language.
-bool OpensWord(char16_t c) { return c == u'(' || c == u'['; }
-bool ClosesWord(char16_t c) {
+bool OpensLettersOfAWord(char16_t c) { return c == u'(' || c == u'['; }
+bool ClosesLettersOfAWord(char16_t c) {
   return c == u',' || c == u'.' || c == u';' || c == u':' || c == u'!' || c == u'?' || c == u')' || c == u']';
 }
 
 }  // namespace
 
 std::u16string_view LettersInPunctuation(std::u16string_view raw) {
-  while (!raw.empty() && OpensWord(raw.front())) raw.remove_prefix(1);
-  while (!raw.empty() && ClosesWord(raw.back())) raw.remove_suffix(1);
+  while (!raw.empty() && OpensLettersOfAWord(raw.front())) raw.remove_prefix(1);
+  while (!raw.empty() && ClosesLettersOfAWord(raw.back())) raw.remove_suffix(1);
   return raw;
 }
 

@@ -243,7 +243,7 @@ bool ParticleKeptAfter(const std::optional<std::u16string>& caretBefore, const C
 // commit that opens the line or follows English, with whatever English commits came after it
 // ("a" before "usage message on standard", "try to negate it"), else the kana commits just
 // before it (each ended by Space). A particle after a term or Japanese stays.
-std::optional<size_t> FirstMeantAsEnglish(const std::vector<ConversionSession::CommitRecord>& records,
+std::optional<size_t> FirstRecordMeantAsEnglish(const std::vector<ConversionSession::CommitRecord>& records,
                                           const std::optional<std::u16string>& caretBefore) {
   std::optional<size_t> opening;
   std::u16string texts;
@@ -252,7 +252,8 @@ std::optional<size_t> FirstMeantAsEnglish(const std::vector<ConversionSession::C
     if (records[k].English || !caretBefore || !EndsWith(*caretBefore, texts)) continue;
     const std::u16string_view before = std::u16string_view(*caretBefore).substr(0, caretBefore->size() - texts.size());
     const bool opensLine = before.empty() || before.back() == u'\n';
-    if (opensLine || (records[k].AfterEnglish && !CompositionDetector::KeepsParticleBeforeEnglish(records[k].Raw, before)))
+    if (opensLine ||
+        (records[k].AfterEnglish && !CompositionDetector::KeepsParticleBeforeEnglish(records[k].Raw, before)))
       opening = k;
   }
   if (opening || records.back().English) return opening;
@@ -264,7 +265,7 @@ std::optional<size_t> FirstMeantAsEnglish(const std::vector<ConversionSession::C
 // Particles inside a line turn English only on the plain evidence, a bare definitely English
 // word right after them: a hyphenated or bracketed name after "to" or "no", or English words
 // between, is as likely a second term of a Japanese line ("dpkg to apt-get wo").
-bool OnlyParticlesOnWeakEvidence(const CompositionDetector& detector,
+bool ParticleRecordsOnWeakEvidence(const CompositionDetector& detector,
                                  const std::vector<ConversionSession::CommitRecord>& run,
                                  const std::optional<std::u16string>& caretBefore, std::u16string_view raw) {
   std::u16string texts;
@@ -291,15 +292,16 @@ std::optional<std::u16string> ConversionSession::CorrectPreviousCommit(std::u16s
   const CommitRecord& last = _correctable.back();
   std::vector<CommitRecord> run;
   std::optional<std::u16string> replacement;
-  const std::optional<size_t> first =
-      english && ShowsEnglishLine(detector, raw) ? FirstMeantAsEnglish(_correctable, c.CaretBefore()) : std::nullopt;
+  const std::optional<size_t> first = english && ShowsEnglishLine(detector, raw)
+                                          ? FirstRecordMeantAsEnglish(_correctable, c.CaretBefore())
+                                          : std::nullopt;
   if (first) {
     run.assign(_correctable.begin() + static_cast<ptrdiff_t>(*first), _correctable.end());
     const auto firstLetter = std::find_if(raw.begin(), raw.end(), IsAsciiLetter);
     if (run.size() == 1 && KeptBeforeCapitalisedWord(run[0].Raw, run[0].AfterEnglish) && firstLetter != raw.end() &&
         IsAsciiUpper(*firstLetter))
       return std::nullopt;
-    if (OnlyParticlesOnWeakEvidence(detector, run, c.CaretBefore(), raw)) return std::nullopt;
+    if (ParticleRecordsOnWeakEvidence(detector, run, c.CaretBefore(), raw)) return std::nullopt;
     if (run.size() == 1 && ParticleKeptAfter(c.CaretBefore(), run[0])) return std::nullopt;
     const bool suru = std::any_of(run.begin(), run.end(), [&](const CommitRecord& r) {
       return IsSuruRomajiKeepJapanese(detector.Romaji(), r.Raw);
