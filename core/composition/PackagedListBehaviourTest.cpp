@@ -104,6 +104,43 @@ TEST(PackagedListBehaviour, ToAfterAVerbOfMovingOrAPurposeNounIsEnglish) {
   });
 }
 
+TEST(PackagedListBehaviour, ShortWordsOpeningAnEnglishLineTurnEnglishAtTheNextWord) {
+  // "a", "use", "no", "(in" read as romaji alone; an English word after them, also with
+  // punctuation around it or hyphenated, shows the line is English, and a line opening with
+  // such a word is English from its start. A particle between two terms turns English only
+  // before a bare English word, a capitalised name after "to" keeps と, a short word after
+  // Japanese stays before a name, and a quoted literal shows nothing.
+  ExpectRenderings({
+      {u"a quick test", u"a quick test"},
+      {u"to make a backup first", u"to make a backup first"},
+      {u"use well-known names", u"use well-known names"},
+      {u"no reply, then exit", u"no reply, then exit"},
+      {u"make sure (in order)", u"make sure (in order)"},
+      {u"Try (do nothing) first", u"Try (do nothing) first"},
+      {u"int value;", u"int value;"},
+      {u"kore ha int gata desu", u"これ は int がた です"},
+      {u"dev", u"dev"},
+      {u"deru", u"でる"},
+      {u"a usual note on standard input", u"a usual note on standard input"},
+      {u"print an SQL query", u"print an SQL query"},
+      {u"Stay in Vi mode", u"Stay in Vi mode"},
+      {u"ii Linux desu ne", u"いい Linux です ね"},
+      {u"to Windows ni iku", u"と Windows に いく"},
+      {u"settei 'alpha' to 'strict' ga onaji", u"せってい 'alpha' と 'strict' が おなじ"},
+      {u"kore ha test-case desu", u"これ は test-case です"},
+      {u"watashi no re-scan desu", u"わたし の re-scan です"},
+      {u"kore no (brief) desu", u"これ の (brief) です"},
+      {u"kana wo brief, desu", u"かな を brief, です"},
+      {u"Linux to Windows wo tsukau", u"Linux と Windows を つかう"},
+      {u"kore to sore", u"これ と それ"},
+      {u"sake wo nomu", u"さけ を のむ"},
+      {u"dpkg to apt-get wo tsukaimasu", u"dpkg と apt-get を つかいます"},
+      {u"tar to zip, gzip nado", u"tar と zip, gzip など"},
+      {u"sfdisk no sub-command desu", u"sfdisk の sub-command です"},
+      {u"kono hi Ubuntu wo tsukau", u"この ひ Ubuntu を つかう"},
+  });
+}
+
 TEST(PackagedListBehaviour, CountriesNationalitiesAndCurrenciesStayWhole) {
   ExpectRenderings({
       {u"Rwandan Franc", u"Rwandan Franc"},
@@ -224,6 +261,8 @@ TEST(PackagedListBehaviour, CommandsWhoseReadingLeavesLettersUnreadStayAsTyped) 
       {u"dd de kopi-suru", u"dd で こぴーする"},
       {u"cal wo hyoujisuru", u"cal を ひょうじする"},
       {u"watashiha lsof wo tsukau", u"わたしは lsof を つかう"},
+      {u"fuser -v /mnt", u"fuser -v /mnt"},
+      {u"ibus de nyuuryoku", u"ibus で にゅうりょく"},
       {u"kore ha nihongo", u"これ は にほんご"},
   });
 }

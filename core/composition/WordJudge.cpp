@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/composition/CompositionText.h"
+#include "core/composition/NextWordCorrection.h"
 #include "core/composition/ProtectedSpanScanner.h"
 #include "core/composition/LineOpeningLiteral.h"
 #include "core/composition/RomajiTypoCorrector.h"
@@ -103,6 +104,41 @@ bool HasAsciiLetter(std::u16string_view text) { return std::any_of(text.begin(),
 // The controller keeps as many commits open to correction.
 constexpr size_t MaxOpenCommits = 4;
 
+// The first open commit an English word ending the run shows was meant as English: the first
+// kana word that opens the line or follows English, with whatever English words came after it
+// ("a" before "usage message on standard", "try to negate it"), else the kana words just
+// before it. A particle after a term or Japanese stays.
+std::optional<size_t> FirstMeantAsEnglish(const CompositionDetector& detector, const std::vector<OpenCommit>& open,
+                                          std::u16string_view raw, std::u16string_view line) {
+  if (!ShowsEnglishLine(detector, raw)) return std::nullopt;
+  for (size_t k = 0; k < open.size(); ++k) {
+    const OpenCommit& r = open[k];
+    if (!r.English && (r.Start == 0 || (r.AfterEnglish && !CompositionDetector::KeepsParticleBeforeEnglish(
+                                                              r.Raw, line.substr(0, r.Start)))))
+      return k;
+  }
+  if (open.back().English) return std::nullopt;
+  size_t first = open.size() - 1;
+  while (first > 0 && !open[first - 1].English) --first;
+  return first;
+}
+
+// Particles inside a line turn English only on the plain evidence, a bare definitely English
+// word right after them: a hyphenated or bracketed name after "to" or "no", or English words
+// between, is as likely a second term of a Japanese line ("dpkg to apt-get wo").
+bool OnlyParticlesOnWeakEvidence(const CompositionDetector& detector, const std::vector<OpenCommit>& open,
+                                 size_t first, std::u16string_view raw) {
+  if (open[first].Start == 0) return false;
+  bool englishBetween = false;
+  for (size_t k = first; k < open.size(); ++k) {
+    if (open[k].English)
+      englishBetween = true;
+    else if (!IsParticleWord(open[k].Raw))
+      return false;
+  }
+  return englishBetween || !detector.IsDefinitelyEnglish(raw);
+}
+
 // What the controller rewrites when the word being committed shows that the open commits
 // before it were read in the wrong language: where the rewrite starts in the line, and the
 // text from there on. Words of a line are always ended by a space, so every open commit
@@ -112,13 +148,14 @@ std::optional<std::pair<size_t, std::u16string>> CorrectPrevious(const Compositi
                                                                  std::u16string_view raw, bool english,
                                                                  const JudgeContext& context, std::u16string_view line) {
   const OpenCommit& last = open.back();
-  if (english && !last.English && detector.IsDefinitelyEnglish(raw)) {
-    size_t first = open.size() - 1;
-    while (first > 0 && !open[first - 1].English) --first;
+  const std::optional<size_t> from = english ? FirstMeantAsEnglish(detector, open, raw, line) : std::nullopt;
+  if (from) {
+    const size_t first = *from;
     const auto letter = std::find_if(raw.begin(), raw.end(), IsAsciiLetter);
-    if (first + 1 == open.size() && last.Raw.size() <= 2 && last.Raw != u"i" && letter != raw.end() &&
+    if (first + 1 == open.size() && KeptBeforeCapitalisedWord(last.Raw, last.AfterEnglish) && letter != raw.end() &&
         IsAsciiUpper(*letter))
       return std::nullopt;
+    if (OnlyParticlesOnWeakEvidence(detector, open, first, raw)) return std::nullopt;
     if (first + 1 == open.size() && CompositionDetector::KeepsParticleBeforeEnglish(last.Raw, line.substr(0, last.Start)))
       return std::nullopt;
     const bool suru = std::any_of(open.begin() + static_cast<ptrdiff_t>(first), open.end(), [&](const OpenCommit& r) {
@@ -131,7 +168,7 @@ std::optional<std::pair<size_t, std::u16string>> CorrectPrevious(const Compositi
     }
     return std::pair(open[first].Start, std::move(joined));
   }
-  if (!english && last.English) {
+  if (!english && last.English && detector.IsAmbiguousWord(last.Raw)) {
     if (last.AfterEnglish && !CompositionDetector::IsJapaneseOriginWord(AsciiLower(last.Raw))) return std::nullopt;
     if (detector.IsAmbiguousWord(raw) || !HasAsciiLetter(raw)) return std::nullopt;
     if (detector.IsEnglishWordSpelledWithC(AsciiLower(last.Raw))) return std::nullopt;
@@ -168,7 +205,7 @@ std::u16string WordJudge::JudgeLine(CompositionDetector& detector, std::u16strin
       }
       const size_t start = out.size();
       out += typed.Shown;
-      if (!detector.IsAmbiguousWord(word) && !LineOpeningLiteral::MayBe(word)) {
+      if (!IsCorrectableWord(detector, word) && !LineOpeningLiteral::MayBe(word)) {
         open.clear();
       } else {
         open.push_back({std::u16string(word), english, context.PrecedingEnglish == true, start});

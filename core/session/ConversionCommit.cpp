@@ -4,6 +4,7 @@
 
 #include "core/composition/CompositionText.h"
 #include "core/composition/LineOpeningLiteral.h"
+#include "core/composition/NextWordCorrection.h"
 #include "core/composition/RomajiTypoCorrector.h"
 #include "core/dictionaries/EnglishPhraseSpacing.h"
 #include "core/learning/LanguageMemory.h"
@@ -131,7 +132,7 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
     const std::u16string before = replacement ? *replacement : c.PrecedingText();
     text = AddSpacesAroundEnglish(text, std::u16string_view(before), std::u16string_view(c.FollowingText()));
   }
-  if (chosen || !(c.Detector().IsAmbiguousWord(raw) || LineOpeningLiteral::MayBe(raw))) {
+  if (chosen || !(IsCorrectableWord(c.Detector(), raw) || LineOpeningLiteral::MayBe(raw))) {
     _correctable.clear();
   } else {
     if (!_correctable.empty() && !_correctable.back().SpaceIntended) _correctable.clear();
@@ -250,6 +251,51 @@ std::optional<std::u16string> LiteralOpeningTheLine(const std::optional<std::u16
   if (!LineOpeningLiteral::Is(last.Raw, raw, lineStart, english)) return std::nullopt;
   return last.SpaceIntended ? last.Raw + u' ' : last.Raw;
 }
+
+// The first record an English word ending the run shows was meant as English: the first kana
+// commit that opens the line or follows English, with whatever English commits came after it
+// ("a" before "usage message on standard", "try to negate it"), else the kana commits just
+// before it (each ended by Space). A particle after a term or Japanese stays.
+std::optional<size_t> FirstRecordMeantAsEnglish(const std::vector<ConversionSession::CommitRecord>& records,
+                                          const std::optional<std::u16string>& caretBefore) {
+  std::optional<size_t> opening;
+  std::u16string texts;
+  for (size_t k = records.size(); k-- > 0;) {
+    texts.insert(0, records[k].Text);
+    if (records[k].English || !caretBefore || !EndsWith(*caretBefore, texts)) continue;
+    const std::u16string_view before = std::u16string_view(*caretBefore).substr(0, caretBefore->size() - texts.size());
+    const bool opensLine = before.empty() || before.back() == u'\n';
+    if (opensLine ||
+        (records[k].AfterEnglish && !CompositionDetector::KeepsParticleBeforeEnglish(records[k].Raw, before)))
+      opening = k;
+  }
+  if (opening || records.back().English) return opening;
+  size_t first = records.size() - 1;
+  while (first > 0 && !records[first - 1].English && records[first - 1].SpaceIntended) --first;
+  return first;
+}
+
+// Particles inside a line turn English only on the plain evidence, a bare definitely English
+// word right after them: a hyphenated or bracketed name after "to" or "no", or English words
+// between, is as likely a second term of a Japanese line ("dpkg to apt-get wo").
+bool ParticleRecordsOnWeakEvidence(const CompositionDetector& detector,
+                                 const std::vector<ConversionSession::CommitRecord>& run,
+                                 const std::optional<std::u16string>& caretBefore, std::u16string_view raw) {
+  std::u16string texts;
+  for (const auto& r : run) texts += r.Text;
+  if (caretBefore && EndsWith(*caretBefore, texts) &&
+      (caretBefore->size() == texts.size() || (*caretBefore)[caretBefore->size() - texts.size() - 1] == u'\n'))
+    return false;
+  bool englishBetween = false;
+  for (const auto& r : run) {
+    if (r.English)
+      englishBetween = true;
+    else if (!IsParticleWord(r.Raw))
+      return false;
+  }
+  return englishBetween || !detector.IsDefinitelyEnglish(raw);
+}
+
 }  // namespace
 
 std::optional<std::u16string> ConversionSession::CorrectPreviousCommit(std::u16string_view raw, bool english) {
@@ -259,14 +305,16 @@ std::optional<std::u16string> ConversionSession::CorrectPreviousCommit(std::u16s
   const CommitRecord& last = _correctable.back();
   std::vector<CommitRecord> run;
   std::optional<std::u16string> replacement;
-  if (english && !last.English && detector.IsDefinitelyEnglish(raw)) {
-    size_t first = _correctable.size() - 1;
-    while (first > 0 && !_correctable[first - 1].English && _correctable[first - 1].SpaceIntended) --first;
-    run.assign(_correctable.begin() + static_cast<ptrdiff_t>(first), _correctable.end());
+  const std::optional<size_t> first = english && ShowsEnglishLine(detector, raw)
+                                          ? FirstRecordMeantAsEnglish(_correctable, c.CaretBefore())
+                                          : std::nullopt;
+  if (first) {
+    run.assign(_correctable.begin() + static_cast<ptrdiff_t>(*first), _correctable.end());
     const auto firstLetter = std::find_if(raw.begin(), raw.end(), IsAsciiLetter);
-    if (run.size() == 1 && run[0].Raw.size() <= 2 && run[0].Raw != u"i" && firstLetter != raw.end() &&
+    if (run.size() == 1 && KeptBeforeCapitalisedWord(run[0].Raw, run[0].AfterEnglish) && firstLetter != raw.end() &&
         IsAsciiUpper(*firstLetter))
       return std::nullopt;
+    if (ParticleRecordsOnWeakEvidence(detector, run, c.CaretBefore(), raw)) return std::nullopt;
     if (run.size() == 1 && ParticleKeptAfter(c.CaretBefore(), run[0])) return std::nullopt;
     const bool suru = std::any_of(run.begin(), run.end(), [&](const CommitRecord& r) {
       return IsSuruRomajiKeepJapanese(detector.Romaji(), r.Raw);
@@ -279,7 +327,7 @@ std::optional<std::u16string> ConversionSession::CorrectPreviousCommit(std::u16s
       if (r.SpaceIntended) joined += u' ';
     }
     replacement = std::move(joined);
-  } else if (!english && last.English) {
+  } else if (!english && last.English && detector.IsAmbiguousWord(last.Raw)) {
     if (last.AfterEnglish && !CompositionDetector::IsJapaneseOriginWord(AsciiLower(last.Raw))) return std::nullopt;
     if (detector.IsAmbiguousWord(raw) || !HasAsciiLetter(raw)) return std::nullopt;
     if (detector.IsEnglishWordSpelledWithC(AsciiLower(last.Raw))) return std::nullopt;

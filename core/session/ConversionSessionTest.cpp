@@ -4,7 +4,9 @@
 
 #include <deque>
 #include <map>
+#include <vector>
 
+#include "core/composition/BuiltInWordChecker.h"
 #include "core/composition/CompositionText.h"
 #include "core/learning/AutoDictionary.h"
 #include "core/learning/ConversionHistory.h"
@@ -541,6 +543,46 @@ TEST_F(ConversionSessionTest, ACommandOpeningTheLineOrBeforeAnOptionGoesBackToIt
     Type(c.Next);
     Key(vk::Return);
     EXPECT_EQ(host.document, c.Want) << ToUtf8(c.First) << " after " << ToUtf8(c.Before);
+  }
+}
+
+TEST_F(ConversionSessionTest, AnEnglishWordRewritesTheShortWordsBeforeItAsTheLineShows) {
+  // The next word shows an English line also with a comma after it, a bracket before it, or
+  // joined by a hyphen; the word before it may carry a bracket too. A kana word opening the
+  // line or following English turns English with the English words after it. A particle
+  // after Japanese stays, so does one before a capitalised name or a hyphenated one, and a
+  // short word after Japanese before a name.
+  const struct {
+    const char16_t* Before;
+    std::vector<const char16_t*> Words;
+    const char16_t* Want;
+  } cases[] = {
+      {u"", {u"no", u"brief,"}, u"no brief, "},
+      {u"", {u"use", u"well-grounded"}, u"use well-grounded "},
+      {u"", {u"(do", u"brief)"}, u"(do brief) "},
+      {u"", {u"a", u"negate", u"brief"}, u"a negate brief "},
+      {u"try ", {u"to", u"negate", u"it"}, u"try to negate it "},
+      {u"read ", {u"an", u"RCS"}, u"read an RCS "},
+      {u"これ ", {u"no", u"brief,"}, u"これ のbrief, "},
+      {u"Linux ", {u"to", u"Windows"}, u"Linux とWindows "},
+      {u"dpkg ", {u"to", u"apt-get"}, u"dpkg とapt-get "},
+      {u"この ", {u"hi", u"Ubuntu"}, u"この ひUbuntu "},
+  };
+  controller.reset();
+  detector = CompositionDetector::FromLists({u"watashi"}, {u"no", u"use", u"do", u"to", u"an", u"hi", u"negate"}, u"");
+  // The host's checker knows "negate", so it shows as English after "to" and "a".
+  detector->SpellChecker = BuiltInWordChecker::SharedHandle();
+  for (const auto& c : cases) {
+    Make(CompositionOptions{});
+    host.document = c.Before;
+    for (size_t k = 0; k < c.Words.size(); ++k) {
+      Type(c.Words[k]);
+      if (k + 1 < c.Words.size())
+        Key(vk::Space);
+      else
+        Key(vk::Space, u' ');
+    }
+    EXPECT_EQ(host.document, c.Want) << ToUtf8(c.Before) << ToUtf8(c.Words.front());
   }
 }
 

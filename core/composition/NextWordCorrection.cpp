@@ -1,0 +1,65 @@
+#include "core/composition/NextWordCorrection.h"
+
+#include <algorithm>
+
+#include "core/composition/CompositionDetector.h"
+#include "core/composition/DictionaryDetector.h"
+#include "core/support/Utf.h"
+
+namespace vastrel {
+namespace {
+
+// Quotes are left on: a quoted word is a literal, which says nothing of the line's language.
+bool OpensLettersOfAWord(char16_t c) { return c == u'(' || c == u'['; }
+bool ClosesLettersOfAWord(char16_t c) {
+  return c == u',' || c == u'.' || c == u';' || c == u':' || c == u'!' || c == u'?' || c == u')' || c == u']';
+}
+
+}  // namespace
+
+std::u16string_view LettersInPunctuation(std::u16string_view raw) {
+  while (!raw.empty() && OpensLettersOfAWord(raw.front())) raw.remove_prefix(1);
+  while (!raw.empty() && ClosesLettersOfAWord(raw.back())) raw.remove_suffix(1);
+  return raw;
+}
+
+// The article "a" is kept out of the English list, where a one-letter word would be a
+// candidate at every "a" of romaji; only the word after it tells which it was.
+bool IsCorrectableWord(const CompositionDetector& detector, std::u16string_view raw) {
+  const std::u16string_view letters = LettersInPunctuation(raw);
+  return letters == u"a" || detector.IsAmbiguousWord(letters);
+}
+
+// A word in brackets or before a comma or full stop ("subject,", "(useful"), and a
+// hyphenated word with a piece no romaji reads ("machine-parsable", "re-scan"), show an
+// English line as the bare word does.
+bool ShowsEnglishLine(const CompositionDetector& detector, std::u16string_view raw) {
+  const std::u16string_view letters = LettersInPunctuation(raw);
+  if (letters.empty()) return false;
+  if (detector.IsDefinitelyEnglish(letters)) return true;
+  if (letters.find(u'-') == std::u16string_view::npos) return false;
+  bool english = false;
+  size_t start = 0;
+  while (start <= letters.size()) {
+    size_t hyphen = letters.find(u'-', start);
+    if (hyphen == std::u16string_view::npos) hyphen = letters.size();
+    const std::u16string_view piece = letters.substr(start, hyphen - start);
+    if (piece.empty() || !AllAsciiLetters(piece)) return false;
+    english = english || detector.IsDefinitelyEnglish(piece);
+    start = hyphen + 1;
+  }
+  return english;
+}
+
+bool IsParticleWord(std::u16string_view raw) {
+  const auto& a = CompositionDetector::Particles();
+  const auto& b = DictionaryDetector::Particles();
+  return std::find(a.begin(), a.end(), raw) != a.end() || std::find(b.begin(), b.end(), raw) != b.end();
+}
+
+bool KeptBeforeCapitalisedWord(std::u16string_view raw, bool afterEnglish) {
+  if (raw.size() > 2 || raw == u"i") return false;
+  return !afterEnglish || IsParticleWord(raw);
+}
+
+}  // namespace vastrel

@@ -1,0 +1,26 @@
+// Which committed words the next word may show were meant as English, and which next words
+// show it: the session's correction of its previous commits and the judge's line replay ask
+// the same questions, so a line is rewritten the same way in either.
+#pragma once
+
+#include <string_view>
+
+namespace vastrel {
+
+class CompositionDetector;
+
+// The letters of a word typed with brackets or punctuation around it ("(do", "subject,").
+std::u16string_view LettersInPunctuation(std::u16string_view raw);
+// A committed word the next word may show was meant as English: an ambiguous word, also in
+// brackets or before punctuation.
+bool IsCorrectableWord(const CompositionDetector& detector, std::u16string_view raw);
+// A word that shows the line is English, so the correctable words before it were meant as English.
+bool ShowsEnglishLine(const CompositionDetector& detector, std::u16string_view raw);
+// A particle ("to", "no", "he", ...).
+bool IsParticleWord(std::u16string_view raw);
+// A short word stays kana before a capitalised word: a particle joins two names ("Linux to
+// Windows"), and after Japanese a short word may be a Japanese one ("kono hi Ubuntu"); a
+// short English word after English ("an RCS", "in Ex mode") is corrected as before any word.
+bool KeptBeforeCapitalisedWord(std::u16string_view raw, bool afterEnglish);
+
+}  // namespace vastrel
