@@ -1284,8 +1284,11 @@ size_t applyObscureSpellingPenalty(std::vector<DicdataElement>& entries, const s
         const DicdataElement& e = entries[i];
         if (e.word == rival->word || isCommonSpelling(e, parameters)) continue;
         const auto it = rated.find(spelling(e.word, e.ruby));
-        if (it == rated.end() || it->second - rivalRate < parameters.obscureRarityGap) continue;
-        if (static_cast<double>(timesWritten(e)) * parameters.obscureCountRatio > static_cast<double>(rivalWritten)) continue;
+        if (it == rated.end()) continue;
+        // Both sources in UniDic's units: its gap, and the corpus's odds of the rival over the spelling.
+        const double corpusGap = parameters.obscureCountWeight *
+                                 std::log((static_cast<double>(rivalWritten) + 1.0) / (static_cast<double>(timesWritten(e)) + 1.0));
+        if (it->second - rivalRate + corpusGap < parameters.obscureRarityGap) continue;
         floors[i] = rivalCost + parameters.obscureSpellingMargin;
       }
     }

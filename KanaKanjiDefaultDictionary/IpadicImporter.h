@@ -156,15 +156,16 @@ struct CleanupParameters {
   // penalty. 1000 did best on both development sets (2000 loses general phrases; asking the corpus
   // for more than one sighting loses them too). Needs `kanjiFile`; 0 adds none.
   double nonJouyouKanjiPenalty = 1000.0;
-  // Obscure spellings, by how rarely any corpus writes them: a spelling UniDic rates at least
-  // obscureRarityGap above the most written spelling of the same reading and kind (common nouns
-  // together, other words by their ids), and the corpus writes at most
-  // 1/obscureCountRatio as often as that rival, costs at least obscureSpellingMargin more than the
-  // rival (巻数 beside 関数). Spellings UniDic does not list are not judged (its words are short:
+  // Obscure spellings, by how rarely any corpus writes them: a spelling whose rarity against the
+  // spelling UniDic rates most common among those of its reading and kind (common nouns together,
+  // other words by their ids) reaches obscureRarityGap costs at least obscureSpellingMargin more than
+  // that rival (巻数 beside 関数, 智慧 beside 知恵). The rarity is UniDic's cost gap plus
+  // obscureCountWeight times the log of how many times more often the corpus writes the rival (each
+  // count plus one), so a spelling the corpus writes as often as its rival is rarely obscure (皮 beside 川). Spellings UniDic does not list are not judged (its words are short:
   // it lacks 千円 beside 遷延), nor those edict marks common. Needs generalCosts; negative margin: off.
   double obscureSpellingMargin = -1.0;
   double obscureRarityGap = 2000.0;
-  double obscureCountRatio = 10.0;
+  double obscureCountWeight = 700.0;
   // Added to a spelling with a kanji outside the jouyou and jinmeiyou grades that the corpus never
   // writes (欝 for うつ, 全沓). Needs `kanjiFile`; 0 adds none.
   double obscureKanjiPenalty = 0.0;

@@ -307,19 +307,23 @@ TEST(IpadicImporterTest, SpellingsWrittenFarLessOftenThanARivalCostMoreThanIt) {
   CleanupParameters p;
   p.obscureSpellingMargin = 200;
   p.obscureRarityGap = 1000;
-  p.obscureCountRatio = 10;
-  // UniDic's costs: 関数 is the word, 巻数 and 研削 are rare ones, a compound it does not list; 形状 and 計上
-  // stand close. The corpus writes 関数 and 検索 often, 研削 a fifth as often as 検索.
+  p.obscureCountWeight = 700;
+  // UniDic's costs: 関数 is the word, 巻数 a rare one, a compound it does not list; 形状 and 計上 stand
+  // close, and so do 知恵 and 智慧, which the corpus writes half as often. 研削 is rarer than 検索 in
+  // UniDic, but the corpus writes it three times as often.
   const GeneralCosts general{{{u"関数", u"カンスウ", kNoun}, 4000},  {{u"巻数", u"カンスウ", kNoun}, 7000},
                              {{u"函数", u"カンスウ", kVerb}, 8000},  // rated in any class
                              {{u"形状", u"ケイジョウ", kNoun}, 5000}, {{u"計上", u"ケイジョウ", kNoun}, 5500},
-                             {{u"検索", u"ケンサク", kNoun}, 4000},  {{u"研削", u"ケンサク", kNoun}, 7000},
+                             {{u"検索", u"ケンサク", kNoun}, 4000},  {{u"研削", u"ケンサク", kNoun}, 5000},
                              {{u"放し", u"ハナシ", kVerb}, 2500},    {{u"話", u"ハナシ", kNoun}, 4200},
                              {{u"欠字", u"ケツジ", kNoun}, 6000},    {{u"血痔", u"ケツジ", kNoun}, 9000},
-                             {{u"宮崎", u"ミヤザキ", kSurname}, 3000}, {{u"宮﨑", u"ミヤザキ", kSurname}, 9000}};
+                             {{u"宮崎", u"ミヤザキ", kSurname}, 3000}, {{u"宮﨑", u"ミヤザキ", kSurname}, 9000},
+                             {{u"知恵", u"チエ", kNoun}, 2800},      {{u"智慧", u"チエ", kNoun}, 3400}};
   const CorpusCounts counts{{{u"関数", u"カンスウ", kNoun, kNoun}, 50u},
                             {{u"検索", u"ケンサク", kNoun, kNoun}, 100u},
-                            {{u"研削", u"ケンサク", kNoun, kNoun}, 20u}};
+                            {{u"研削", u"ケンサク", kNoun, kNoun}, 300u},
+                            {{u"知恵", u"チエ", kNoun, kNoun}, 11u},
+                            {{u"智慧", u"チエ", kNoun, kNoun}, 5u}};
   const std::unordered_set<std::u16string> common = {u"欠字\tケツジ", u"血痔\tケツジ"};
   p.commonSpellings = &common;
   struct Case {
@@ -340,7 +344,9 @@ TEST(IpadicImporterTest, SpellingsWrittenFarLessOftenThanARivalCostMoreThanIt) {
       {costing(entry(u"形状", u"ケイジョウ", kNoun), 6000), 6000},
       {entry(u"計上", u"ケイジョウ", kNoun), 5000},                 // UniDic rates it about as common
       {entry(u"検索", u"ケンサク", kNoun), 5000},
-      {costing(entry(u"研削", u"ケンサク", kNoun), 3000), 3000},    // the corpus writes it often enough
+      {costing(entry(u"研削", u"ケンサク", kNoun), 3000), 3000},    // the corpus writes it more often
+      {entry(u"知恵", u"チエ", kNoun), 5000},
+      {entry(u"智慧", u"チエ", kNoun), 5200},                       // neither source alone, but both
       {entry(u"放し", u"ハナシ", kVerb), 5000},                     // a verb form is no noun's rival
       {costing(entry(u"話", u"ハナシ", kNoun), 3000), 3000},
       {entry(u"欠字", u"ケツジ", kNoun), 5000},
@@ -351,7 +357,7 @@ TEST(IpadicImporterTest, SpellingsWrittenFarLessOftenThanARivalCostMoreThanIt) {
   std::vector<DicdataElement> entries;
   for (const auto& c : cases) entries.push_back(c.e);
   EXPECT_EQ(applyObscureSpellingPenalty(entries, classes, &counts, nullptr, u"", p), 0u);  // no UniDic costs
-  EXPECT_EQ(applyObscureSpellingPenalty(entries, classes, &counts, &general, u"", p), 2u);
+  EXPECT_EQ(applyObscureSpellingPenalty(entries, classes, &counts, &general, u"", p), 3u);
   for (size_t i = 0; i < cases.size(); ++i) {
     EXPECT_NEAR(costOf(entries[i]), cases[i].cost, 0.5) << i;
   }
