@@ -161,13 +161,18 @@ struct CleanupParameters {
   // other words by their ids) reaches obscureRarityGap costs at least obscureSpellingMargin more than
   // that rival (巻数 beside 関数, 智慧 beside 知恵). The rarity is UniDic's cost gap plus
   // obscureCountWeight times the log of how many times more often the corpus writes the rival (each
-  // count plus one), so a spelling the corpus writes as often as its rival is rarely obscure (皮 beside 川). Spellings UniDic does not list are not judged (its words are short:
-  // it lacks 千円 beside 遷延), nor those edict marks common. Needs generalCosts; negative margin: off.
+  // count plus one), so a spelling the corpus writes as often as its rival is rarely obscure (皮
+  // beside 川). Spellings UniDic does not list are not judged (its words are short: it lacks 千円
+  // beside 遷延), nor those edict marks common. Off by default: no setting gained development
+  // phrases (margin 500, gap 3500, weight 1500 kept them; a gap of 1000 to 1500 at weight 700 lost
+  // 街, 毒 and 火の用心 to 町, 独 and 日, which UniDic rates more common). Needs generalCosts;
+  // negative margin: off.
   double obscureSpellingMargin = -1.0;
   double obscureRarityGap = 2000.0;
   double obscureCountWeight = 700.0;
   // Added to a spelling with a kanji outside the jouyou and jinmeiyou grades that the corpus never
-  // writes (欝 for うつ, 全沓). Needs `kanjiFile`; 0 adds none.
+  // writes (欝 for うつ, 全沓). Off by default: 1500 to 4000, with or without the rare-kanji and
+  // non-jouyou penalties, lost 睨む typed alone and gained nothing. Needs `kanjiFile`; 0 adds none.
   double obscureKanjiPenalty = 0.0;
   // Added to a noun written partly in kana (見ごと, 誤びゅう) when another entry of the same reading
   // and ids writes it in kanji only (見事, 誤謬); that kanji spelling is spared the rare-kanji penalty,
