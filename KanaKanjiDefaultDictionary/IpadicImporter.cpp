@@ -528,9 +528,14 @@ size_t applyClassPenalties(std::vector<DicdataElement>& entries, const std::vect
   return changed;
 }
 
-std::u16string readCommonKanji(const fs::path& kanjidicFile, bool jouyouOnly) {
+namespace {
+
+// The kanji of kanjidic whose fields `keep` accepts (each field as the letter and the rest up to the
+// next space), sorted.
+template <typename Keep>
+std::u16string readKanjiWhere(const fs::path& kanjidicFile, Keep keep) {
   const std::u16string text = decodeEucJp(readFile(kanjidicFile), kanjidicFile.filename().string());
-  std::u16string common;
+  std::u16string kept;
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find(u'\n', start);
@@ -538,18 +543,39 @@ std::u16string readCommonKanji(const fs::path& kanjidicFile, bool jouyouOnly) {
     const std::u16string_view line = std::u16string_view(text).substr(start, end - start);
     start = end + 1;
     if (line.size() < 2 || !isKanji(line[0]) || line[1] != u' ') continue;
-    bool isCommon = false;
-    for (size_t i = 1; i + 2 < line.size() && !isCommon; ++i) {
+    bool wanted = false;
+    for (size_t i = 1; i + 2 < line.size() && !wanted; ++i) {
       if (line[i] != u' ') continue;
-      const char16_t field = line[i + 1];
-      const char16_t digit = line[i + 2];
-      isCommon = (!jouyouOnly && field == u'F' && digit >= u'0' && digit <= u'9') ||
-                 (field == u'G' && digit >= u'1' && digit <= u'8' && (i + 3 == line.size() || line[i + 3] == u' '));
+      const size_t fieldEnd = std::min(line.find(u' ', i + 1), line.size());
+      wanted = keep(line[i + 1], line.substr(i + 2, fieldEnd - i - 2));
     }
-    if (isCommon) common.push_back(line[0]);
+    if (wanted) kept.push_back(line[0]);
   }
-  std::sort(common.begin(), common.end());
-  return common;
+  std::sort(kept.begin(), kept.end());
+  return kept;
+}
+
+bool isGrade(std::u16string_view digits, int lowest, int highest) {
+  if (digits.empty() || digits.size() > 2 || !std::all_of(digits.begin(), digits.end(), [](char16_t d) { return d >= u'0' && d <= u'9'; })) {
+    return false;
+  }
+  const int grade = digits.size() == 1 ? digits[0] - u'0' : (digits[0] - u'0') * 10 + (digits[1] - u'0');
+  return grade >= lowest && grade <= highest;
+}
+
+}  // namespace
+
+std::u16string readCommonKanji(const fs::path& kanjidicFile, bool jouyouOnly) {
+  return readKanjiWhere(kanjidicFile, [&](char16_t field, std::u16string_view digits) {
+    return (!jouyouOnly && field == u'F' && !digits.empty() && digits[0] >= u'0' && digits[0] <= u'9') ||
+           (field == u'G' && isGrade(digits, 1, 8));
+  });
+}
+
+std::u16string readGradedKanji(const fs::path& kanjidicFile) {
+  return readKanjiWhere(kanjidicFile, [](char16_t field, std::u16string_view digits) {
+    return field == u'G' && isGrade(digits, 1, 10);
+  });
 }
 
 std::vector<Writing> writingPairs(const std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes) {
@@ -1200,6 +1226,90 @@ size_t applyNonJouyouKanjiPenalty(std::vector<DicdataElement>& entries, std::u16
   return changed;
 }
 
+size_t applyObscureSpellingPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
+                                   const CorpusCounts* counts, const GeneralCosts* general,
+                                   std::u16string_view gradedKanji, const CleanupParameters& parameters) {
+  const bool byRivals = parameters.obscureSpellingMargin >= 0.0 && general;
+  const bool byKanji = parameters.obscureKanjiPenalty != 0.0 && !gradedKanji.empty();
+  if (!byRivals && !byKanji) return 0;
+  auto spelling = [](const std::u16string& word, const std::u16string& ruby) { return word + u'\t' + ruby; };
+  std::unordered_map<std::u16string, uint64_t> written;  // surface TAB reading → times the corpus writes it
+  if (counts) {
+    for (const auto& [key, n] : *counts) written[spelling(key.word, key.ruby)] += n;
+  }
+  auto timesWritten = [&](const DicdataElement& e) {
+    const auto it = written.find(spelling(e.word, e.ruby));
+    return it == written.end() ? uint64_t{0} : it->second;
+  };
+  std::vector<double> floors(entries.size(), -HUGE_VAL);
+  if (byRivals) {
+    std::unordered_map<std::u16string, int> rated;  // surface TAB reading → UniDic's lowest cost, any class
+    for (const auto& [key, cost] : *general) {
+      const auto [it, fresh] = rated.try_emplace(spelling(std::get<0>(key), std::get<1>(key)), cost);
+      if (!fresh) it->second = std::min(it->second, cost);
+    }
+    // Common nouns compare with each other whatever their ids; other words with the same ids only
+    // (a verb form with the same form of another verb), since UniDic's costs do not compare across kinds.
+    auto kind = [&](const DicdataElement& e) -> int {
+      if (!std::any_of(e.word.begin(), e.word.end(), isKanji)) return -1;
+      if (!hasClass(classes, e.lcid, u"名詞")) return e.lcid + 1;
+      for (const char16_t* apart : {u"名詞,固有名詞", u"名詞,数", u"名詞,接尾", u"名詞,非自立", u"名詞,代名詞"}) {
+        if (hasClass(classes, e.lcid, apart)) return -1;
+      }
+      return 0;
+    };
+    std::unordered_map<std::u16string, std::vector<size_t>> groups;  // reading and kind → entries
+    for (size_t i = 0; i < entries.size(); ++i) {
+      if (const int k = kind(entries[i]); k >= 0) groups[entries[i].ruby + u'\t' + std::u16string(1, static_cast<char16_t>(k))].push_back(i);
+    }
+    for (const auto& [group, members] : groups) {
+      // The most written spelling of the group: UniDic's lowest cost, the corpus's count breaking ties.
+      const DicdataElement* rival = nullptr;
+      int rivalRate = 0;
+      for (size_t i : members) {
+        const auto it = rated.find(spelling(entries[i].word, entries[i].ruby));
+        if (it == rated.end()) continue;
+        if (!rival || it->second < rivalRate || (it->second == rivalRate && costOf(entries[i]) < costOf(*rival))) {
+          rival = &entries[i];
+          rivalRate = it->second;
+        }
+      }
+      if (!rival) continue;
+      const uint64_t rivalWritten = timesWritten(*rival);
+      double rivalCost = HUGE_VAL;  // the rival's cheapest entry of its spelling in the group
+      for (size_t i : members) {
+        if (entries[i].word == rival->word) rivalCost = std::min(rivalCost, costOf(entries[i]));
+      }
+      for (size_t i : members) {
+        const DicdataElement& e = entries[i];
+        if (e.word == rival->word || isCommonSpelling(e, parameters)) continue;
+        const auto it = rated.find(spelling(e.word, e.ruby));
+        if (it == rated.end()) continue;
+        // Both sources in UniDic's units: its gap, and the corpus's odds of the rival over the spelling.
+        const double corpusGap = parameters.obscureCountWeight *
+                                 std::log((static_cast<double>(rivalWritten) + 1.0) / (static_cast<double>(timesWritten(e)) + 1.0));
+        if (it->second - rivalRate + corpusGap < parameters.obscureRarityGap) continue;
+        floors[i] = rivalCost + parameters.obscureSpellingMargin;
+      }
+    }
+  }
+  size_t changed = 0;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    auto& e = entries[i];
+    bool moved = raiseCost(e, floors[i]);
+    const bool rareKanji = std::any_of(e.word.begin(), e.word.end(), [&](char16_t c) {
+      return isKanji(c) && c != u'々' && c != u'〆' && !std::binary_search(gradedKanji.begin(), gradedKanji.end(), c);
+    });
+    if (byKanji && rareKanji && timesWritten(e) == 0 && !isCommonSpelling(e, parameters) &&
+        !(parameters.nameSpellings && parameters.nameSpellings->contains(spelling(e.word, e.ruby)))) {
+      e.baseValue -= static_cast<float>(parameters.obscureKanjiPenalty / kCostScale);
+      moved = true;
+    }
+    changed += moved;
+  }
+  return changed;
+}
+
 size_t applyUnseenKatakanaNounPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                                       const std::unordered_set<std::u16string>& corpusWords,
                                       const CleanupParameters& parameters) {
@@ -1406,6 +1516,13 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
   report.symbolNamesFloored = applySymbolNameFloor(entries, classes, cleanup);
   report.usuallyKanaFloored = applyUsuallyKanaFloor(entries, classes, countsFile.empty() ? nullptr : &counts, cleanup);
   report.commonSpellingsFloored = applyCommonSpellingFloor(entries, classes, cleanup, countsFile.empty() ? nullptr : &counts);
+  {
+    // Late, against the rivals' costs every other rule has set; before the trained adjustments.
+    const std::u16string graded =
+        cleanup.kanjiFile.empty() || cleanup.obscureKanjiPenalty == 0.0 ? std::u16string() : readGradedKanji(cleanup.kanjiFile);
+    report.obscureSpellingsPenalised = applyObscureSpellingPenalty(
+        entries, classes, countsFile.empty() ? nullptr : &counts, corpusParameters.generalCosts, graded, cleanup);
+  }
   if (cleanup.adjustCosts) cleanup.adjustCosts(entries);
   // After the trained adjustments, which the twins take from their kanji words.
   if (cleanup.numerals.counterDigits && fs::exists(ipadicFolder / "matrix.def")) {

@@ -73,6 +73,7 @@ struct ImportReport {
   size_t commonSpellingsFloored = 0;         // forms of a variant spelling raised above the common one
   size_t symbolNamesFloored = 0;             // symbols and letters read as a word, raised above the word
   size_t nonJouyouKanjiPenalised = 0;        // entries made dearer for a kanji outside the school grades
+  size_t obscureSpellingsPenalised = 0;      // see CleanupParameters::obscureSpellingMargin, obscureKanjiPenalty
   size_t unmarkedHomophonesPenalised = 0;    // see CleanupParameters::unmarkedHomophonePenalty, unshownHomophonePenalty
   size_t literaryFormsPenalised = 0;         // see CleanupParameters::literaryFormPenalty
   size_t usuallyKanaFloored = 0;             // see CleanupParameters::usuallyKanaMargin
@@ -155,6 +156,24 @@ struct CleanupParameters {
   // penalty. 1000 did best on both development sets (2000 loses general phrases; asking the corpus
   // for more than one sighting loses them too). Needs `kanjiFile`; 0 adds none.
   double nonJouyouKanjiPenalty = 1000.0;
+  // Obscure spellings, by how rarely any corpus writes them: a spelling whose rarity against the
+  // spelling UniDic rates most common among those of its reading and kind (common nouns together,
+  // other words by their ids) reaches obscureRarityGap costs at least obscureSpellingMargin more than
+  // that rival (巻数 beside 関数, 智慧 beside 知恵). The rarity is UniDic's cost gap plus
+  // obscureCountWeight times the log of how many times more often the corpus writes the rival (each
+  // count plus one), so a spelling the corpus writes as often as its rival is rarely obscure (皮
+  // beside 川). Spellings UniDic does not list are not judged (its words are short: it lacks 千円
+  // beside 遷延), nor those edict marks common. Off by default: no setting gained development
+  // phrases (margin 500, gap 3500, weight 1500 kept them; a gap of 1000 to 1500 at weight 700 lost
+  // 街, 毒 and 火の用心 to 町, 独 and 日, which UniDic rates more common). Needs generalCosts;
+  // negative margin: off.
+  double obscureSpellingMargin = -1.0;
+  double obscureRarityGap = 2000.0;
+  double obscureCountWeight = 700.0;
+  // Added to a spelling with a kanji outside the jouyou and jinmeiyou grades that the corpus never
+  // writes (欝 for うつ, 全沓). Off by default: 1500 to 4000, with or without the rare-kanji and
+  // non-jouyou penalties, lost 睨む typed alone and gained nothing. Needs `kanjiFile`; 0 adds none.
+  double obscureKanjiPenalty = 0.0;
   // Added to a noun written partly in kana (見ごと, 誤びゅう) when another entry of the same reading
   // and ids writes it in kanji only (見事, 誤謬); that kanji spelling is spared the rare-kanji penalty,
   // since the word is what the reading asks for.
@@ -357,6 +376,9 @@ ClassIdTable<N> readClassIdTable(const std::filesystem::path& ipadicFolder, cons
 // The common kanji of kanjidic: those with a frequency rank (F) or a school or jouyou grade
 // (G1 ... G8); with `jouyouOnly`, those with a grade only. Sorted. Throws std::runtime_error when unreadable.
 std::u16string readCommonKanji(const std::filesystem::path& kanjidicFile, bool jouyouOnly = false);
+// The kanji of kanjidic's jouyou and jinmeiyou grades (G1 ... G10). Sorted. Throws std::runtime_error
+// when unreadable.
+std::u16string readGradedKanji(const std::filesystem::path& kanjidicFile);
 
 // Whether `reading` (katakana) can produce `surface`: the surface's kana appear in the reading in
 // order (allowing the sound changes of writing: ケ for カ/ガ, small for large, voicing, は for ワ), and
@@ -517,6 +539,14 @@ size_t applyRareKanjiPenalty(std::vector<DicdataElement>& entries, std::u16strin
 size_t applyNonJouyouKanjiPenalty(std::vector<DicdataElement>& entries, std::u16string_view commonKanji,
                                   std::u16string_view jouyouKanji, const CleanupParameters& parameters,
                                   const std::vector<Writing>& writings = {});
+
+// Raises the obscure spellings (see CleanupParameters::obscureSpellingMargin) above their most
+// written rival, by `counts` (when given) and `general` (when given), and adds
+// parameters.obscureKanjiPenalty to the spellings with a kanji outside `gradedKanji` (when not empty)
+// that `counts` never show; returns the number of entries changed.
+size_t applyObscureSpellingPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
+                                   const CorpusCounts* counts, const GeneralCosts* general,
+                                   std::u16string_view gradedKanji, const CleanupParameters& parameters);
 
 // Adds parameters.unseenKatakanaNounPenalty to the general nouns and organisations of three or four
 // katakana whose spelling is not among `corpusWords`; returns the number of entries changed.

@@ -301,6 +301,107 @@ TEST(IpadicImporterTest, KanjiOutsideTheSchoolGradesMakeTheirEntriesSomewhatDear
   EXPECT_EQ(applyNonJouyouKanjiPenalty(entries, common, jouyou, p), 0u);
 }
 
+TEST(IpadicImporterTest, SpellingsWrittenFarLessOftenThanARivalCostMoreThanIt) {
+  TempDir dir;
+  const auto classes = fixtureClasses(dir.path());
+  CleanupParameters p;
+  p.obscureSpellingMargin = 200;
+  p.obscureRarityGap = 1000;
+  p.obscureCountWeight = 700;
+  // UniDic's costs: 関数 is the word, 巻数 a rare one, a compound it does not list; 形状 and 計上 stand
+  // close, and so do 知恵 and 智慧, which the corpus writes half as often. 研削 is rarer than 検索 in
+  // UniDic, but the corpus writes it three times as often.
+  const GeneralCosts general{{{u"関数", u"カンスウ", kNoun}, 4000},  {{u"巻数", u"カンスウ", kNoun}, 7000},
+                             {{u"函数", u"カンスウ", kVerb}, 8000},  // rated in any class
+                             {{u"形状", u"ケイジョウ", kNoun}, 5000}, {{u"計上", u"ケイジョウ", kNoun}, 5500},
+                             {{u"検索", u"ケンサク", kNoun}, 4000},  {{u"研削", u"ケンサク", kNoun}, 5000},
+                             {{u"放し", u"ハナシ", kVerb}, 2500},    {{u"話", u"ハナシ", kNoun}, 4200},
+                             {{u"欠字", u"ケツジ", kNoun}, 6000},    {{u"血痔", u"ケツジ", kNoun}, 9000},
+                             {{u"宮崎", u"ミヤザキ", kSurname}, 3000}, {{u"宮﨑", u"ミヤザキ", kSurname}, 9000},
+                             {{u"知恵", u"チエ", kNoun}, 2800},      {{u"智慧", u"チエ", kNoun}, 3400}};
+  const CorpusCounts counts{{{u"関数", u"カンスウ", kNoun, kNoun}, 50u},
+                            {{u"検索", u"ケンサク", kNoun, kNoun}, 100u},
+                            {{u"研削", u"ケンサク", kNoun, kNoun}, 300u},
+                            {{u"知恵", u"チエ", kNoun, kNoun}, 11u},
+                            {{u"智慧", u"チエ", kNoun, kNoun}, 5u}};
+  const std::unordered_set<std::u16string> common = {u"欠字\tケツジ", u"血痔\tケツジ"};
+  p.commonSpellings = &common;
+  struct Case {
+    DicdataElement e;
+    int cost;  // after the rule
+  };
+  auto costing = [](DicdataElement e, int cost) {
+    e.baseValue = engineValue(cost);
+    return e;
+  };
+  const std::vector<Case> cases = {
+      {costing(entry(u"関数", u"カンスウ", kNoun), 5000), 5000},
+      {entry(u"巻数", u"カンスウ", kNoun), 5200},                   // raised to the rival's cost and the margin
+      {costing(entry(u"函数", u"カンスウ", kNoun), 4000), 5200},    // however cheap it was
+      {costing(entry(u"千円", u"カンスウ", kNoun), 4000), 4000},    // UniDic lacks it: not judged
+      {costing(entry(u"巻数", u"カンスウ", kNoun), 6000), 6000},    // already dearer than that
+      {entry(u"かんすう", u"カンスウ", kNoun), 5000},               // kana spellings are not compared
+      {costing(entry(u"形状", u"ケイジョウ", kNoun), 6000), 6000},
+      {entry(u"計上", u"ケイジョウ", kNoun), 5000},                 // UniDic rates it about as common
+      {entry(u"検索", u"ケンサク", kNoun), 5000},
+      {costing(entry(u"研削", u"ケンサク", kNoun), 3000), 3000},    // the corpus writes it more often
+      {entry(u"知恵", u"チエ", kNoun), 5000},
+      {entry(u"智慧", u"チエ", kNoun), 5200},                       // neither source alone, but both
+      {entry(u"放し", u"ハナシ", kVerb), 5000},                     // a verb form is no noun's rival
+      {costing(entry(u"話", u"ハナシ", kNoun), 3000), 3000},
+      {entry(u"欠字", u"ケツジ", kNoun), 5000},
+      {costing(entry(u"血痔", u"ケツジ", kNoun), 4000), 4000},     // edict marks it common
+      {entry(u"宮崎", u"ミヤザキ", kSurname), 5000},
+      {costing(entry(u"宮﨑", u"ミヤザキ", kSurname), 4000), 4000},  // names are not compared
+  };
+  std::vector<DicdataElement> entries;
+  for (const auto& c : cases) entries.push_back(c.e);
+  EXPECT_EQ(applyObscureSpellingPenalty(entries, classes, &counts, nullptr, u"", p), 0u);  // no UniDic costs
+  EXPECT_EQ(applyObscureSpellingPenalty(entries, classes, &counts, &general, u"", p), 3u);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_NEAR(costOf(entries[i]), cases[i].cost, 0.5) << i;
+  }
+  p.obscureSpellingMargin = -1;
+  EXPECT_EQ(applyObscureSpellingPenalty(entries, classes, &counts, &general, u"", p), 0u);
+}
+
+TEST(IpadicImporterTest, KanjiOutsideTheJouyouAndJinmeiyouGradesTheCorpusNeverWritesCostMore) {
+  TempDir dir;
+  const auto classes = fixtureClasses(dir.path());
+  // Jouyou 死 and 鬱, jinmeiyou 篠 (G9) and 亘 (G10), a frequency rank only for 牝, nothing for 欝.
+  writeBytes(dir.path() / "kanjidic",
+             toEucJp(u"# KANJIDIC header line\n死 3B60 U6b7b B78 G3 S6 F271\n篠 3C44 U7be0 B118 G9 S17 F1556\n"
+                     u"亘 3053 U4e98 B7 G10 S6\n牝 4C46 U725d B93 S6 F2300\n鬱 5D35 U9b31 B75 G8 S29\n欝 5D36 U6b1d B76 S25\n"));
+  const std::u16string graded = readGradedKanji(dir.path() / "kanjidic");
+  EXPECT_EQ(graded, kanjiSet(u"死篠亘鬱"));
+  EXPECT_THROW(readGradedKanji(dir.path() / "missing"), std::runtime_error);
+
+  CleanupParameters p;
+  p.obscureKanjiPenalty = 600;
+  const CorpusCounts counts{{{u"牝馬", u"ヒンバ", kNoun, kNoun}, 1u}};
+  const std::unordered_set<std::u16string> names = {u"欝金\tウコン"};
+  p.nameSpellings = &names;
+  struct Case {
+    DicdataElement e;
+    bool penalised;
+  };
+  const std::vector<Case> cases = {
+      {entry(u"欝", u"ウツ", kNoun), true},        {entry(u"鬱", u"ウツ", kNoun), false},
+      {entry(u"篠", u"シノ", kNoun), false},       {entry(u"亘", u"ワタル", kGivenName), false},
+      {entry(u"牝", u"メス", kNoun), true},        {entry(u"牝馬", u"ヒンバ", kNoun), false},  // the corpus writes it
+      {entry(u"欝金", u"ウコン", kProper), false},  // a whole name of another source
+      {entry(u"々", u"ノマ", kSymbol), false},      {entry(u"うつ", u"ウツ", kNoun), false},
+  };
+  std::vector<DicdataElement> entries;
+  for (const auto& c : cases) entries.push_back(c.e);
+  EXPECT_EQ(applyObscureSpellingPenalty(entries, classes, &counts, nullptr, graded, p), 2u);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_FLOAT_EQ(entries[i].baseValue, engineValue(cases[i].penalised ? 5600 : 5000)) << i;
+  }
+  p.obscureKanjiPenalty = 0;
+  EXPECT_EQ(applyObscureSpellingPenalty(entries, classes, &counts, nullptr, graded, p), 0u);
+}
+
 TEST(IpadicImporterTest, NounsWrittenPartlyInKanaGiveWayToTheirKanjiSpelling) {
   TempDir dir;
   const auto classes = fixtureClasses(dir.path());

@@ -30,6 +30,8 @@
 // --settle-count-readings 1 moves the counts of compounds read as their pieces onto the one reading
 // the dictionaries list, and drops those with several (settleUnlistedReadings); off by default: the
 // development sets' own readings come from the same piece readings (だえんがた for 楕円形).
+// OBSCURE, for tuning: "margin,rarityGap,countWeight[,kanjiPenalty]" of the obscure-spelling rule
+// (CleanupParameters::obscureSpellingMargin and the rest; a negative margin turns the rival part off).
 // Writes the engine's system dictionary folder from mecab-ipadic's CSVs and matrix.def.
 #include <chrono>
 #include <cstdio>
@@ -89,6 +91,7 @@ int main(int argc, char** argv) {
   std::string numeralValues;
   std::string counterDigitsFile;
   std::string settleCountReadings = "0";
+  std::string obscureSpellings;
   while (argc >= 3) {
     const std::string option = argv[1];
     std::string* value = option == "--general-costs" ? &generalCostsFile
@@ -110,6 +113,7 @@ int main(int argc, char** argv) {
                          : option == "--numerals" ? &numeralValues
                          : option == "--counter-digits" ? &counterDigitsFile
                          : option == "--settle-count-readings" ? &settleCountReadings
+                         : option == "--obscure-spellings" ? &obscureSpellings
                                                      : nullptr;
     if (!value) break;
     *value = argv[2];
@@ -126,6 +130,7 @@ int main(int argc, char** argv) {
                  "       [--meaning-classes HEADS --meaning-pairs CLASS_PAIRS [--meaning-matrix VALUES]]\n"
                  "       [--cost-adjustments ADJUSTMENTS] [--connection-adjustments PAIRS] [--entry-list OUT]\n"
                  "       [--numerals NUMERALS] [--counter-digits COUNTER_DIGITS] [--settle-count-readings 0|1]\n"
+                 "       [--obscure-spellings OBSCURE]\n"
                  "       IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS [CLEANUP [KANJIDIC]]]]]\n");
     return 2;
   }
@@ -225,6 +230,11 @@ int main(int argc, char** argv) {
       cleanup.dropKatakanaFunctionWords = drops[1] != 0.0;
     }
     if (argc == 9) cleanup.kanjiFile = argv[8];
+    if (!obscureSpellings.empty()) {
+      double* fields[] = {&cleanup.obscureSpellingMargin, &cleanup.obscureRarityGap, &cleanup.obscureCountWeight,
+                          &cleanup.obscureKanjiPenalty};
+      readNumberList(obscureSpellings.c_str(), fields, "bad --obscure-spellings");
+    }
     if (!numeralValues.empty()) {
       auto& n = cleanup.numerals;
       double digits = n.largeUnitDigits, sound = n.soundChanges ? 1.0 : 0.0, spelt = n.digitSpellings ? 1.0 : 0.0,
@@ -419,6 +429,10 @@ int main(int argc, char** argv) {
                   blendReport.rows, blendReport.blended, blendReport.penalised);
       std::printf("dictbuilder: %zu bound conjugated forms, %zu of their connections penalised; %zu pairs of a form and a class never shown, %zu connections penalised\n",
                   boundReport.forms, boundReport.penalised, boundReport.unseenPairs, boundReport.unseenPenalised);
+    }
+    if (!obscureSpellings.empty()) {
+      std::printf("dictbuilder: %zu obscure spellings raised above their most written rival or for a kanji outside the grades\n",
+                  report.obscureSpellingsPenalised);
     }
     std::printf("dictbuilder: %zu common nouns and verb and adjective forms at ipadic's default cost penalised, %zu homophones of a common word penalised, %zu literary adjective forms the corpus never shows penalised, %zu nouns usually written in kana raised above their kana spelling, %zu forms of a variant spelling raised above the common one, %zu numeral-and-counter words above a common homophone, %zu counted words spelt in digits first\n",
                 report.defaultCostEntriesPenalised, report.unmarkedHomophonesPenalised, report.literaryFormsPenalised,
