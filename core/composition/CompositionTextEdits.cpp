@@ -29,18 +29,25 @@ bool CompositionText::FixTypos() {
   if (!TypoCorrector || !CorrectTypos || !CorrectTypos() || Mode != DisplayMode::Auto || KanaInput) return false;
   const std::vector<bool> mask = EnglishMask();
   auto englishAt = [&](int k) { return k >= 0 && k < static_cast<int>(mask.size()) && mask[k]; };
+  // Only a run of "w" that ends the letters is laughter: one inside a word ("browser") is a
+  // letter of it, and cutting the word there would let the rest be "fixed" alone.
+  auto laughterAt = [&](size_t k) {
+    if (!IsLaughterUnit(units_[k])) return false;
+    while (k < units_.size() && IsLaughterUnit(units_[k])) ++k;
+    return k < units_.size() ? !IsLetters(units_[k].Raw) : pending_.empty();
+  };
   bool fixed = false;
   int offset = 0;
   size_t i = 0;
   while (i < units_.size()) {
-    if (!IsLetters(units_[i].Raw) || IsLaughterUnit(units_[i])) {
+    if (!IsLetters(units_[i].Raw) || laughterAt(i)) {
       offset += Len(units_[i].Raw);
       ++i;
       continue;
     }
     size_t j = i;
     std::u16string word;
-    while (j < units_.size() && IsLetters(units_[j].Raw) && !IsLaughterUnit(units_[j])) word += units_[j++].Raw;
+    while (j < units_.size() && IsLetters(units_[j].Raw) && !laughterAt(j)) word += units_[j++].Raw;
     const bool reachesEnd = j == units_.size();
     if (reachesEnd) word += pending_;
     const int from = offset;

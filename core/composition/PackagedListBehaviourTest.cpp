@@ -433,5 +433,15 @@ TEST(PackagedListBehaviour, AnEnglishSentenceKeepsItsFullStop) {
       {u"kore ha xz.", u"これ は xz。"},
   });
 }
+
+TEST(PackagedListBehaviour, AWInsideAWordIsNoLaughterTheTypoRepairStopsAt) {
+  // The repair of a mistyped romaji word took "w" for laughter and so "ser" of "browser"
+  // for a word of its own, "fixed" to "se": the "r" was lost.
+  ExpectRenderings({
+      {u"in a web browser.", u"in a web browser."},
+      {u"browser,", u"browser,"},
+      {u"the browser. ok", u"the browser. ok"},
+  });
+}
 }  // namespace
 }  // namespace vastrel
