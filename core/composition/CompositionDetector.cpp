@@ -733,7 +733,7 @@ bool CompositionDetector::IsLetterUnit(const Units& units, int i) const {
 }
 
 bool CompositionDetector::CanBeEnglishSpan(int start, int end, std::u16string_view pending, bool growing,
-                                           std::optional<std::u16string_view> next) const {
+                                           std::optional<std::u16string_view> next, bool askHostChecker) const {
   if (!pending.empty()) return true;
   std::u16string_view span = RawView(start, end);
   if (span.size() < 2) return true;
@@ -750,7 +750,8 @@ bool CompositionDetector::CanBeEnglishSpan(int start, int end, std::u16string_vi
   // Only the built-in checker's set can be asked cheaply for every slice; a host's checker
   // is left to the full decision.
   const auto* builtIn = dynamic_cast<const BuiltInWordChecker*>(SpellChecker.get());
-  return builtIn == nullptr || builtIn->IsWord(span);
+  if (builtIn == nullptr) return !askHostChecker || growing || IsSpellWord(span);
+  return builtIn->IsWord(span);
 }
 
 bool CompositionDetector::KeepsPunctuationAfterEnglish(const Units& units, int i, std::u16string_view pending,

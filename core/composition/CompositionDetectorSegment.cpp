@@ -671,6 +671,12 @@ bool CompositionDetector::GenericSpanAccepted(const Context& c, int i, int j, st
   if (!spanMemoOn_) return DecideGenericSpan(c, i, j, preceded, before, following, symbolSuffix, unreadable);
   int8_t* kept = symbolSuffix ? nullptr : KeptSpanDecision(c, i, j, preceded, before);
   if (kept && *kept >= 0) return *kept == 1;
+  // Most spans are refused on their letters alone, which no pending letter changes: those
+  // need no key built and looked up, even at the end of the composition.
+  if (!atEnd && !MayBeEnglishSpan(c, i, j)) {
+    if (kept) *kept = 0;
+    return false;
+  }
   // Everything the decision reads: the span's letters, the next unit and the pending letters
   // where they take part, the kana where the suru test reads it, and the context flags.
   std::u16string& key = spanMemoKey_;
@@ -712,6 +718,12 @@ int8_t* CompositionDetector::KeptSpanDecision(const Context& c, int i, int j, st
   // asks nothing here for a span from unit 0 that the symbols after it extend (that reads the
   // rest of the input and the following text).
   if (i < 0 || j <= i || j + 1 >= c.n() || before < -1 || before > 2) return nullptr;
+  const auto slot =
+      static_cast<size_t>(((c.final ? 3 : 0) + (!preceded ? 0 : (*preceded ? 1 : 2))) * 4 + (before + 1));
+  return &KeptSpanSlots(c, i, j)[slot];
+}
+
+CompositionDetector::SpanDecisionSlots& CompositionDetector::KeptSpanSlots(const Context& c, int i, int j) const {
   if (keptSpanLevel_ != c.level) {
     keptSpanDecisions_.clear();
     keptSpanLevel_ = c.level;
@@ -725,9 +737,19 @@ int8_t* CompositionDetector::KeptSpanDecision(const Context& c, int i, int j, st
     unknown.fill(-1);
     byLength.resize(length + 1, unknown);
   }
-  const auto slot =
-      static_cast<size_t>(((c.final ? 3 : 0) + (!preceded ? 0 : (*preceded ? 1 : 2))) * 4 + (before + 1));
-  return &byLength[length][slot];
+  return byLength[length];
+}
+
+bool CompositionDetector::MayBeEnglishSpan(const Context& c, int i, int j) const {
+  // The refusal reads the span's units and the first letter of the next unit's own letters.
+  // A host's checker is asked here once per span kept: the full decision refuses a span of
+  // small letters that neither the lists nor the checker know, however the composition goes on.
+  const Units& units = *c.units;
+  auto ask = [&] { return CanBeEnglishSpan(i, j, std::u16string_view(), false, units[j].Raw, true); };
+  if (i < 0 || j <= i || j >= c.n() || units[j].Raw.empty()) return ask();
+  int8_t& kept = KeptSpanSlots(c, i, j)[kShapeSlot];
+  if (kept < 0) kept = ask() ? 1 : 0;
+  return kept == 1;
 }
 
 bool CompositionDetector::DecideGenericSpan(const Context& c, int i, int j, std::optional<bool> preceded, int before,
