@@ -591,6 +591,10 @@ void CompositionDetector::Prepare(const Units& units) {
   const size_t keptCovered = same >= 9 ? std::min(same - 9 + 1, preparedCovered_.size()) : 0;
   preparedCovered_.resize(keptCovered);
   preparedCovered_.resize(n, -1);
+  if (readingWalks_.size() > n) readingWalks_.resize(n);
+  for (size_t a = same > kReadingUnits ? same - kReadingUnits : 0; a < readingWalks_.size(); ++a)
+    if (!readingWalks_[a].Complete || readingWalks_[a].Reach > static_cast<int32_t>(same)) readingWalks_[a] = {};
+  readingWalks_.resize(n);
   // A literal "w" reads the "w" units after it (laughter): the kept units' trailing run of
   // them is read again; every other unit's entries depend on the units up to it alone.
   size_t from = same;

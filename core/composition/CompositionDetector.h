@@ -369,6 +369,18 @@ class CompositionDetector final {
   std::u16string preparedRaw_, preparedKana_;
   std::vector<int32_t> preparedRawOffsets_, preparedKanaOffsets_;
   mutable std::vector<int8_t> preparedCovered_;  // CoveredByJapaneseWord per unit: -1 not yet asked
+  // The listed readings of three kana or more that begin at a unit of the prepared units: their
+  // ends as bits by length in units (up to kReadingUnits), found by one walk that stops where
+  // no reading goes on. Kept while the units the walk read stay; a walk that reached the last
+  // unit is walked again.
+  static constexpr int kReadingUnits = 17;
+  struct ReadingWalk {
+    int32_t Reach = -1;  // the units read, [start, Reach); -1: not walked
+    bool Complete = false;
+    uint32_t Ends = 0;
+  };
+  mutable std::vector<ReadingWalk> readingWalks_;
+  uint32_t ReadingEndsFrom(int start, const U16Set& readings, const U16Set& starts) const;
   uint64_t preparedCount_ = 0;  // counts the texts prepared
   // The romaji readings from each place of the prepared letters and the pending ones,
   // lower-cased, for the tests that read the rest of the composition.

@@ -1067,16 +1067,19 @@ bool CompositionDetector::CoveredByJapaneseWord(const Units& units, int unit) co
     return set;
   }();
   bool covered = false;
+  if (prepared && unit >= 0 && unit < n) {
+    // A reading that covers the unit starts at most 8 units before it and ends at most 9 on;
+    // the readings from each start are walked once for all the units they may cover.
+    for (int a = std::max(0, unit - 8); a <= unit && !covered; ++a) {
+      const uint32_t ends = ReadingEndsFrom(a, readings, starts);
+      for (int b = unit + 1; b <= std::min(n, unit + 9) && !covered; ++b) covered = (ends >> (b - a)) & 1U;
+    }
+    preparedCovered_[unit] = covered ? 1 : 0;
+    return covered;
+  }
   for (int a = std::max(0, unit - 8); a <= unit && !covered; ++a)
     for (int b = unit + 1; b <= std::min(n, unit + 9); ++b) {
-      std::u16string owned;
-      std::u16string_view kana;
-      if (prepared) {
-        kana = KanaView(a, b);
-      } else {
-        owned = Kana(units, a, b);
-        kana = owned;
-      }
+      const std::u16string kana = Kana(units, a, b);
       if (kana.empty()) continue;
       if (starts.find(kana) == starts.end()) break;  // longer windows only grow
       if (kana.size() >= 3 && readings.find(kana) != readings.end()) {
@@ -1084,8 +1087,27 @@ bool CompositionDetector::CoveredByJapaneseWord(const Units& units, int unit) co
         break;
       }
     }
-  if (prepared && unit >= 0 && unit < n) preparedCovered_[unit] = covered ? 1 : 0;
   return covered;
+}
+
+uint32_t CompositionDetector::ReadingEndsFrom(int start, const U16Set& readings, const U16Set& starts) const {
+  ReadingWalk& walk = readingWalks_[static_cast<size_t>(start)];
+  if (walk.Reach >= 0) return walk.Ends;
+  const int n = static_cast<int>(preparedKanaOffsets_.size()) - 1;
+  const int last = std::min(n, start + kReadingUnits);
+  walk = ReadingWalk{last, last == start + kReadingUnits, 0};
+  for (int b = start + 1; b <= last; ++b) {
+    const std::u16string_view kana = KanaView(start, b);
+    if (kana.empty()) continue;
+    // Longer windows only grow: no reading goes on from here, whatever follows.
+    if (starts.find(kana) == starts.end()) {
+      walk.Reach = b;
+      walk.Complete = true;
+      break;
+    }
+    if (kana.size() >= 3 && readings.find(kana) != readings.end()) walk.Ends |= 1U << (b - start);
+  }
+  return walk.Ends;
 }
 
 Segments CompositionDetector::FindSpansScoredCore(const Units& units, std::u16string_view pending,
