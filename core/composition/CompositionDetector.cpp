@@ -591,6 +591,10 @@ void CompositionDetector::Prepare(const Units& units) {
   const size_t keptCovered = same >= 9 ? std::min(same - 9 + 1, preparedCovered_.size()) : 0;
   preparedCovered_.resize(keptCovered);
   preparedCovered_.resize(n, -1);
+  if (readingWalks_.size() > n) readingWalks_.resize(n);
+  for (size_t a = same > kReadingUnits ? same - kReadingUnits : 0; a < readingWalks_.size(); ++a)
+    if (!readingWalks_[a].Complete || readingWalks_[a].Reach > static_cast<int32_t>(same)) readingWalks_[a] = {};
+  readingWalks_.resize(n);
   // A literal "w" reads the "w" units after it (laughter): the kept units' trailing run of
   // them is read again; every other unit's entries depend on the units up to it alone.
   size_t from = same;
@@ -733,7 +737,7 @@ bool CompositionDetector::IsLetterUnit(const Units& units, int i) const {
 }
 
 bool CompositionDetector::CanBeEnglishSpan(int start, int end, std::u16string_view pending, bool growing,
-                                           std::optional<std::u16string_view> next) const {
+                                           std::optional<std::u16string_view> next, bool askHostChecker) const {
   if (!pending.empty()) return true;
   std::u16string_view span = RawView(start, end);
   if (span.size() < 2) return true;
@@ -750,7 +754,8 @@ bool CompositionDetector::CanBeEnglishSpan(int start, int end, std::u16string_vi
   // Only the built-in checker's set can be asked cheaply for every slice; a host's checker
   // is left to the full decision.
   const auto* builtIn = dynamic_cast<const BuiltInWordChecker*>(SpellChecker.get());
-  return builtIn == nullptr || builtIn->IsWord(span);
+  if (builtIn == nullptr) return !askHostChecker || growing || IsSpellWord(span);
+  return builtIn->IsWord(span);
 }
 
 bool CompositionDetector::KeepsPunctuationAfterEnglish(const Units& units, int i, std::u16string_view pending,

@@ -141,9 +141,11 @@ class CompositionDetector final {
   bool HasUnreadable(const Units& units, int start, int end) const;
   static bool EndsWithLoneSokuon(const Units& units, int end);
   static bool IsLaughter(const Units& units, int k);
-  // Uses the prepared tables: the units must be the ones last prepared.
+  // Uses the prepared tables: the units must be the ones last prepared. A host's checker is
+  // left to the full decision unless `askHostChecker`: then a span of small letters it does not
+  // know either is refused here, as the full decision would refuse it.
   bool CanBeEnglishSpan(int start, int end, std::u16string_view pending, bool growing,
-                        std::optional<std::u16string_view> next) const;
+                        std::optional<std::u16string_view> next, bool askHostChecker = false) const;
 
   bool IsEnglishSpan(std::u16string_view span, bool atEnd, int before, std::optional<bool> after,
                      bool startOfInput, DetectionLevel level, bool final, bool unreadable,
@@ -388,6 +390,18 @@ class CompositionDetector final {
   std::u16string preparedRaw_, preparedKana_;
   std::vector<int32_t> preparedRawOffsets_, preparedKanaOffsets_;
   mutable std::vector<int8_t> preparedCovered_;  // CoveredByJapaneseWord per unit: -1 not yet asked
+  // The listed readings of three kana or more that begin at a unit of the prepared units: their
+  // ends as bits by length in units (up to kReadingUnits), found by one walk that stops where
+  // no reading goes on. Kept while the units the walk read stay; a walk that reached the last
+  // unit is walked again.
+  static constexpr int kReadingUnits = 17;
+  struct ReadingWalk {
+    int32_t Reach = -1;  // the units read, [start, Reach); -1: not walked
+    bool Complete = false;
+    uint32_t Ends = 0;
+  };
+  mutable std::vector<ReadingWalk> readingWalks_;
+  uint32_t ReadingEndsFrom(int start, const U16Set& readings, const U16Set& starts) const;
   uint64_t preparedCount_ = 0;  // counts the texts prepared
   // The romaji readings from each place of the prepared letters and the pending ones,
   // lower-cased, for the tests that read the rest of the composition.
@@ -431,10 +445,18 @@ class CompositionDetector final {
   // last unit and are no head before a run of symbols: they read only the units [i, j] and the
   // context flags, so they hold while those units stay, without building and hashing a key.
   // -1: not yet asked.
-  using SpanDecisionSlots = std::array<int8_t, kSummarySlots>;
+  // One more slot past the decisions: whether the span's letters and the first letter of the
+  // next unit let it be English at all (the quick refusal before the full decision), which
+  // reads no pending letter and so holds for the spans that end just before the last unit too.
+  static constexpr int kShapeSlot = kSummarySlots;
+  using SpanDecisionSlots = std::array<int8_t, kSummarySlots + 1>;
   mutable std::vector<std::vector<SpanDecisionSlots>> keptSpanDecisions_;
   mutable DetectionLevel keptSpanLevel_ = DetectionLevel::Balanced;
   int8_t* KeptSpanDecision(const Context& c, int i, int j, std::optional<bool> preceded, int before) const;
+  SpanDecisionSlots& KeptSpanSlots(const Context& c, int i, int j) const;
+  // Whether a span that ends before the last unit's end can be English: the quick refusal of
+  // the full decision, kept by start and length while the units it read stay.
+  bool MayBeEnglishSpan(const Context& c, int i, int j) const;
   // Tests of the whole input's leading letters (by their count) and of its leading units (by
   // their count), kept while those stay the same: -1 not yet asked.
   struct PrefixTests {

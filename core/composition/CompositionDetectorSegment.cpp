@@ -773,6 +773,12 @@ bool CompositionDetector::GenericSpanAccepted(const Context& c, int i, int j, st
   if (!spanMemoOn_) return DecideGenericSpan(c, i, j, preceded, before, following, symbolSuffix, unreadable);
   int8_t* kept = symbolSuffix ? nullptr : KeptSpanDecision(c, i, j, preceded, before);
   if (kept && *kept >= 0) return *kept == 1;
+  // Most spans are refused on their letters alone, which no pending letter changes: those
+  // need no key built and looked up, even at the end of the composition.
+  if (!atEnd && !MayBeEnglishSpan(c, i, j)) {
+    if (kept) *kept = 0;
+    return false;
+  }
   // Everything the decision reads: the span's letters, the next unit and the pending letters
   // where they take part, the kana where the suru test reads it, and the context flags.
   std::u16string& key = spanMemoKey_;
@@ -814,6 +820,12 @@ int8_t* CompositionDetector::KeptSpanDecision(const Context& c, int i, int j, st
   // asks nothing here for a span from unit 0 that the symbols after it extend (that reads the
   // rest of the input and the following text).
   if (i < 0 || j <= i || j + 1 >= c.n() || before < -1 || before > 2) return nullptr;
+  const auto slot =
+      static_cast<size_t>(((c.final ? 3 : 0) + (!preceded ? 0 : (*preceded ? 1 : 2))) * 4 + (before + 1));
+  return &KeptSpanSlots(c, i, j)[slot];
+}
+
+CompositionDetector::SpanDecisionSlots& CompositionDetector::KeptSpanSlots(const Context& c, int i, int j) const {
   if (keptSpanLevel_ != c.level) {
     keptSpanDecisions_.clear();
     keptSpanLevel_ = c.level;
@@ -827,9 +839,19 @@ int8_t* CompositionDetector::KeptSpanDecision(const Context& c, int i, int j, st
     unknown.fill(-1);
     byLength.resize(length + 1, unknown);
   }
-  const auto slot =
-      static_cast<size_t>(((c.final ? 3 : 0) + (!preceded ? 0 : (*preceded ? 1 : 2))) * 4 + (before + 1));
-  return &byLength[length][slot];
+  return byLength[length];
+}
+
+bool CompositionDetector::MayBeEnglishSpan(const Context& c, int i, int j) const {
+  // The refusal reads the span's units and the first letter of the next unit's own letters.
+  // A host's checker is asked here once per span kept: the full decision refuses a span of
+  // small letters that neither the lists nor the checker know, however the composition goes on.
+  const Units& units = *c.units;
+  auto ask = [&] { return CanBeEnglishSpan(i, j, std::u16string_view(), false, units[j].Raw, true); };
+  if (i < 0 || j <= i || j >= c.n() || units[j].Raw.empty()) return ask();
+  int8_t& kept = KeptSpanSlots(c, i, j)[kShapeSlot];
+  if (kept < 0) kept = ask() ? 1 : 0;
+  return kept == 1;
 }
 
 bool CompositionDetector::DecideGenericSpan(const Context& c, int i, int j, std::optional<bool> preceded, int before,
@@ -1147,16 +1169,19 @@ bool CompositionDetector::CoveredByJapaneseWord(const Units& units, int unit) co
     return set;
   }();
   bool covered = false;
+  if (prepared && unit >= 0 && unit < n) {
+    // A reading that covers the unit starts at most 8 units before it and ends at most 9 on;
+    // the readings from each start are walked once for all the units they may cover.
+    for (int a = std::max(0, unit - 8); a <= unit && !covered; ++a) {
+      const uint32_t ends = ReadingEndsFrom(a, readings, starts);
+      for (int b = unit + 1; b <= std::min(n, unit + 9) && !covered; ++b) covered = (ends >> (b - a)) & 1U;
+    }
+    preparedCovered_[unit] = covered ? 1 : 0;
+    return covered;
+  }
   for (int a = std::max(0, unit - 8); a <= unit && !covered; ++a)
     for (int b = unit + 1; b <= std::min(n, unit + 9); ++b) {
-      std::u16string owned;
-      std::u16string_view kana;
-      if (prepared) {
-        kana = KanaView(a, b);
-      } else {
-        owned = Kana(units, a, b);
-        kana = owned;
-      }
+      const std::u16string kana = Kana(units, a, b);
       if (kana.empty()) continue;
       if (starts.find(kana) == starts.end()) break;  // longer windows only grow
       if (kana.size() >= 3 && readings.find(kana) != readings.end()) {
@@ -1164,8 +1189,27 @@ bool CompositionDetector::CoveredByJapaneseWord(const Units& units, int unit) co
         break;
       }
     }
-  if (prepared && unit >= 0 && unit < n) preparedCovered_[unit] = covered ? 1 : 0;
   return covered;
+}
+
+uint32_t CompositionDetector::ReadingEndsFrom(int start, const U16Set& readings, const U16Set& starts) const {
+  ReadingWalk& walk = readingWalks_[static_cast<size_t>(start)];
+  if (walk.Reach >= 0) return walk.Ends;
+  const int n = static_cast<int>(preparedKanaOffsets_.size()) - 1;
+  const int last = std::min(n, start + kReadingUnits);
+  walk = ReadingWalk{last, last == start + kReadingUnits, 0};
+  for (int b = start + 1; b <= last; ++b) {
+    const std::u16string_view kana = KanaView(start, b);
+    if (kana.empty()) continue;
+    // Longer windows only grow: no reading goes on from here, whatever follows.
+    if (starts.find(kana) == starts.end()) {
+      walk.Reach = b;
+      walk.Complete = true;
+      break;
+    }
+    if (kana.size() >= 3 && readings.find(kana) != readings.end()) walk.Ends |= 1U << (b - start);
+  }
+  return walk.Ends;
 }
 
 Segments CompositionDetector::FindSpansScoredCore(const Units& units, std::u16string_view pending,

@@ -465,6 +465,15 @@ TEST(CompositionDetectorSegment, CheapFilterByCheckerKind) {
   EXPECT_TRUE(d->CanBeEnglishSpan(0, 4, u"x", false, std::nullopt));  // pending letters
   d->SpellChecker = std::make_shared<FakeChecker>(std::vector<std::u16string>{});
   EXPECT_TRUE(d->CanBeEnglishSpan(0, 4, u"", false, std::nullopt));  // a host's checker decides later
+  // Asked now, the host's checker refuses what it knows neither as a word nor as a misspelling.
+  EXPECT_FALSE(d->CanBeEnglishSpan(0, 4, u"", false, std::nullopt, true));
+  EXPECT_TRUE(d->CanBeEnglishSpan(0, 4, u"", true, std::nullopt, true));  // still growing: a prefix may do
+  d->SpellChecker = std::make_shared<FakeChecker>(std::vector<std::u16string>{u"qwrt"});
+  EXPECT_TRUE(d->CanBeEnglishSpan(0, 4, u"", false, std::nullopt, true));
+  EXPECT_FALSE(d->CanBeEnglishSpan(0, 3, u"", false, std::nullopt, true));
+  d->SpellChecker = std::make_shared<FakeChecker>(std::vector<std::u16string>{},
+                                                  std::map<std::u16string, std::u16string>{{u"qwr", u"war"}});
+  EXPECT_TRUE(d->CanBeEnglishSpan(0, 3, u"", false, std::nullopt, true));
   d->SpellChecker = std::make_shared<BuiltInWordChecker>(u"qwrt\n");
   EXPECT_TRUE(d->CanBeEnglishSpan(0, 4, u"", false, std::nullopt));
   EXPECT_FALSE(d->CanBeEnglishSpan(0, 3, u"", false, std::nullopt));
