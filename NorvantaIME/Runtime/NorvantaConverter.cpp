@@ -187,11 +187,22 @@ void NorvantaConverter::warmUp() {
 }
 
 std::vector<Candidate> NorvantaConverter::candidates(std::u16string_view reading) {
-  const std::u16string key(reading);
+  return *lookUp(reading);
+}
+
+void NorvantaConverter::setKeepsLattices(bool keep) {
+  keepsLattices_ = keep;
+  converter_->stopComposition();
+}
+
+std::shared_ptr<const NorvantaConverter::CandidateList> NorvantaConverter::lookUp(std::u16string_view reading) {
+  std::u16string key(reading);
   if (const auto it = resultCache_.find(key); it != resultCache_.end()) return it->second;
 
   kanakanji::ComposingText text;
   text.insertAtCursorPosition(reading, kanakanji::InputStyle::direct());
+  // Else the engine builds on the lattice of the reading it converted last.
+  if (!keepsLattices_) converter_->stopComposition();
   auto result = converter_->requestCandidates(text, options_);
   configured_ = true;
   ++requestCount_;
@@ -199,10 +210,10 @@ std::vector<Candidate> NorvantaConverter::candidates(std::u16string_view reading
   const int n = static_cast<int>(text.input().size());
   const auto wholeInput = kanakanji::ComposingCount::inputCount(n);
   const auto wholeSurface = kanakanji::ComposingCount::surfaceCount(n);
-  std::vector<Candidate> kept;
+  auto kept = std::make_shared<CandidateList>();
   for (auto& candidate : result.mainResults) {
     if (candidate.composingCount == wholeInput || candidate.composingCount == wholeSurface) {
-      kept.push_back(std::move(candidate));
+      kept->push_back(std::move(candidate));
     }
   }
   if (static_cast<size_t>(n) <= kLongestCachedReading) {
@@ -211,7 +222,7 @@ std::vector<Candidate> NorvantaConverter::candidates(std::u16string_view reading
       cacheOrder_.pop_front();
     }
     resultCache_[key] = kept;
-    cacheOrder_.push_back(key);
+    cacheOrder_.push_back(std::move(key));
   }
   return kept;
 }
@@ -219,7 +230,8 @@ std::vector<Candidate> NorvantaConverter::candidates(std::u16string_view reading
 std::vector<std::u16string> NorvantaConverter::topCandidates(std::u16string_view reading) {
   std::vector<std::u16string> texts;
   std::unordered_set<std::u16string> seen;
-  for (const auto& candidate : candidates(reading)) {
+  const auto list = lookUp(reading);
+  for (const auto& candidate : *list) {
     if (!seen.insert(candidate.text).second) continue;
     texts.push_back(candidate.text);
     if (texts.size() == kTopCandidateLimit) break;
@@ -228,9 +240,9 @@ std::vector<std::u16string> NorvantaConverter::topCandidates(std::u16string_view
 }
 
 std::vector<ClausePair> NorvantaConverter::segment(std::u16string_view reading) {
-  const auto list = candidates(reading);
-  if (list.empty()) return {};
-  return clausesOfCandidate(list.front(), reading);
+  const auto list = lookUp(reading);
+  if (list->empty()) return {};
+  return clausesOfCandidate(list->front(), reading);
 }
 
 void NorvantaConverter::learn(const std::vector<ClausePair>& pairs) {
@@ -239,8 +251,8 @@ void NorvantaConverter::learn(const std::vector<ClausePair>& pairs) {
   converter_->stopComposition();
   int counted = 0;
   for (const auto& [reading, word] : pairs) {
-    const auto list = candidates(reading);
-    for (const auto& candidate : list) {
+    const auto list = lookUp(reading);
+    for (const auto& candidate : *list) {
       if (candidate.text != word) continue;
       converter_->updateLearningData(candidate);
       ++counted;

@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <functional>
 #include <future>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "KanaKanjiEngine/Converter/KanaKanjiConverter.h"
@@ -72,6 +72,9 @@ class NorvantaConverter final : public ConversionService {
 
   // Candidates that cover the whole reading, best first.
   std::vector<kanakanji::Candidate> candidates(std::u16string_view reading);
+  // Whether each conversion builds on the lattice of an earlier reading (on by default); off, every
+  // reading reaching the engine is converted from scratch (to compare the two).
+  void setKeepsLattices(bool keep);
 
   // ConversionService
   std::vector<ClausePair> segment(std::u16string_view reading) override;
@@ -94,9 +97,14 @@ class NorvantaConverter final : public ConversionService {
   size_t cachedReadings() const { return cacheOrder_.size(); }
 
  private:
+  using CandidateList = std::vector<kanakanji::Candidate>;
+  // The cached or newly converted list; shared so a hit copies nothing.
+  std::shared_ptr<const CandidateList> lookUp(std::u16string_view reading);
+
   std::unique_ptr<kanakanji::KanaKanjiConverter> converter_;
   kanakanji::ConvertRequestOptions options_;
-  std::map<std::u16string, std::vector<kanakanji::Candidate>> resultCache_;
+  std::unordered_map<std::u16string, std::shared_ptr<const CandidateList>> resultCache_;
+  bool keepsLattices_ = true;
   std::deque<std::u16string> cacheOrder_;
   bool configured_ = false;
   bool learningDirty_ = false;

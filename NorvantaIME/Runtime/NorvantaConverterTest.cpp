@@ -52,6 +52,17 @@ class NorvantaConverterTest : public ::testing::Test {
     return before[1];
   }
 
+  // A second adapter over its own dictionary store and data folder, on the fixture's queue.
+  std::unique_ptr<NorvantaConverter> anotherAdapter(const fs::path& dataDirectory) {
+    NorvantaConverter::Setup setup;
+    setup.dictionary = std::make_shared<kanakanji::DicdataStore>(kDictionary);
+    setup.dataDirectory = dataDirectory;
+    setup.version = u"0.2.0";
+    setup.mainQueue = &queue;
+    setup.secureInput = &secure;
+    return std::make_unique<NorvantaConverter>(std::move(setup));
+  }
+
   bool contains(const std::vector<std::u16string>& list, std::u16string_view text) {
     return std::find(list.begin(), list.end(), text) != list.end();
   }
@@ -388,13 +399,8 @@ TEST_F(NorvantaConverterTest, ResetForgetsLearningAndTheCoreIsToldToo) {
 // readings that begin or repeat what it converted while warming up, and it still learns.
 TEST_F(NorvantaConverterTest, WarmUpChangesNoAnswer) {
   testing::TestFolder otherFolder;
-  NorvantaConverter::Setup setup;
-  setup.dictionary = std::make_shared<kanakanji::DicdataStore>(kDictionary);
-  setup.dataDirectory = otherFolder.path();
-  setup.version = u"0.2.0";
-  setup.mainQueue = &queue;
-  setup.secureInput = &secure;
-  NorvantaConverter warmed(std::move(setup));
+  const auto adapter = anotherAdapter(otherFolder.path());
+  NorvantaConverter& warmed = *adapter;
   warmed.warmUp();
   EXPECT_EQ(warmed.requestCount(), 0);
   EXPECT_EQ(warmed.cachedReadings(), 0u);
@@ -418,6 +424,66 @@ TEST_F(NorvantaConverterTest, WarmUpChangesNoAnswer) {
   ASSERT_GE(before.size(), 2u);
   warmed.learn({{u"つとめる", before[1]}});
   EXPECT_EQ(warmed.topCandidates(u"つとめる").front(), before[1]);
+}
+
+// A sentence typed kana by kana, as the core asks while the user types: each run so far, then the
+// clauses of its best conversion; now and then a kana taken back and typed again.
+struct TypedRead {
+  std::u16string reading;
+  bool learnSecond = false;  // learn the run's second candidate after this key
+};
+
+std::vector<TypedRead> typedReadings(std::u16string_view sentence, size_t learnAt) {
+  std::vector<TypedRead> keys;
+  for (size_t n = 1; n <= sentence.size(); ++n) {
+    keys.push_back({std::u16string(sentence.substr(0, n)), n == learnAt});
+    if (n % 7 == 0) {
+      keys.push_back({std::u16string(sentence.substr(0, n - 1))});
+      keys.push_back({std::u16string(sentence.substr(0, n))});
+    }
+  }
+  return keys;
+}
+
+// Each conversion builds on the lattice the engine kept from the reading before; what it answers
+// must be what a conversion from scratch answers, candidate for candidate, key after key, through
+// clauses, Backspace and learning.
+TEST_F(NorvantaConverterTest, KeptLatticesAnswerAsConversionsFromScratch) {
+  testing::TestFolder freshFolder;
+  const auto adapter = anotherAdapter(freshFolder.path());
+  NorvantaConverter& fresh = *adapter;
+  fresh.setKeepsLattices(false);
+
+  const std::u16string_view sentences[] = {
+      u"きょうはいいてんきなのでこうえんをさんぽしてからかえりました",
+      u"わたしはあしたとうきょうへいってかいぎにさんかするよていです",
+      u"にほんごのにゅうりょくはむずかしいけれどおもしろい",
+  };
+  auto same = [&](std::u16string_view reading) {
+    const auto kept = converter->candidates(reading);
+    const auto scratch = fresh.candidates(reading);
+    ASSERT_EQ(kept.size(), scratch.size()) << platform::utf16ToUtf8(reading);
+    for (size_t i = 0; i < kept.size(); ++i) {
+      ASSERT_TRUE(kept[i] == scratch[i]) << platform::utf16ToUtf8(reading) << " #" << i << ": "
+                                         << platform::utf16ToUtf8(kept[i].text) << " / "
+                                         << platform::utf16ToUtf8(scratch[i].text);
+    }
+  };
+  for (size_t s = 0; s < std::size(sentences); ++s) {
+    for (const auto& key : typedReadings(sentences[s], 9 + 4 * s)) {
+      ASSERT_NO_FATAL_FAILURE(same(key.reading));
+      const auto clauses = converter->segment(key.reading);
+      ASSERT_EQ(clauses, fresh.segment(key.reading)) << platform::utf16ToUtf8(key.reading);
+      for (const auto& clause : clauses) ASSERT_NO_FATAL_FAILURE(same(clause.first));
+      if (key.learnSecond) {
+        const auto top = converter->topCandidates(key.reading);
+        ASSERT_GE(top.size(), 2u);
+        converter->learn({{key.reading, top[1]}});
+        fresh.learn({{key.reading, top[1]}});
+      }
+    }
+  }
+  EXPECT_GT(converter->requestCount(), 100);
 }
 
 }  // namespace
