@@ -362,6 +362,7 @@ void CompositionText::Clear() {
   protectedCacheRaw_.reset();
   protectedCache_.clear();
   misspellingFinds_.clear();
+  misspellingAnswer_.reset();
   misspellingProgress_.clear();
   Mode = DisplayMode::Auto;
   Case = LetterCase::AsTyped;

@@ -228,6 +228,28 @@ class CompositionText final {
     MisspellingDictionary::Progress Learned;
   };
   std::vector<MisspellingProgress> misspellingProgress_;
+  // Moves whenever either cache's segments are computed or flipped again.
+  uint64_t segmentsGeneration_ = 0;
+  // The last misspelling found and what it was found from: the view asks twice per key.
+  struct MisspellingAnswer {
+    const MisspellingDictionary* Dictionary = nullptr;
+    int Count = 0;
+    uint64_t UnitsVersion = 0;
+    uint64_t SegmentsGeneration = 0;
+    const std::vector<CompositionSegment>* Segments = nullptr;
+    std::u16string Pending;
+    bool TechnicalTokens = false;
+    bool KanaInput = false;
+    std::optional<MisspellingMatch> Found;
+    bool operator==(const MisspellingAnswer& o) const {
+      return Dictionary == o.Dictionary && Count == o.Count && UnitsVersion == o.UnitsVersion &&
+             SegmentsGeneration == o.SegmentsGeneration && Segments == o.Segments && Pending == o.Pending &&
+             TechnicalTokens == o.TechnicalTokens && KanaInput == o.KanaInput;
+    }
+  };
+  std::optional<MisspellingAnswer> misspellingAnswer_;
+  std::optional<MisspellingMatch> SearchMisspelling(const MisspellingDictionary& dictionary,
+                                                    const std::vector<CompositionSegment>& segments);
   bool technicalTokens_ = false;
   bool flipUndone_ = false;
 };

@@ -229,6 +229,18 @@ MisspellingDictionary::Progress& CompositionText::ProgressFor(const MisspellingD
 std::optional<MisspellingMatch> CompositionText::FindMisspelling(const MisspellingDictionary& dictionary) {
   if (Mode != DisplayMode::Auto || units_.empty()) return std::nullopt;
   const auto& segments = Segments(false);
+  // A detector that keeps nothing (the tests' reference) has every answer searched afresh.
+  if (!detector_.Incremental) return SearchMisspelling(dictionary, segments);
+  MisspellingAnswer asked{&dictionary, dictionary.Count(), units_.Version(), segmentsGeneration_, &segments,
+                          pending_,    technicalTokens_,   KanaInput,        std::nullopt};
+  if (misspellingAnswer_ && *misspellingAnswer_ == asked) return misspellingAnswer_->Found;
+  asked.Found = SearchMisspelling(dictionary, segments);
+  misspellingAnswer_ = std::move(asked);
+  return misspellingAnswer_->Found;
+}
+
+std::optional<MisspellingMatch> CompositionText::SearchMisspelling(const MisspellingDictionary& dictionary,
+                                                                   const std::vector<CompositionSegment>& segments) {
   const auto& spans = ProtectedSpans();
   const int n = static_cast<int>(units_.size());
   // The units' kana joined once and kept across keys: a run's reading is a slice of it, and

@@ -62,12 +62,14 @@ const std::vector<CompositionSegment>& CompositionText::Segments(bool final) {
     slot->HasMemory = hasMemory;
     slot->Checker = checker;
     slot->Segments = ComputeSegments(final);
+    ++segmentsGeneration_;
     slot->FlippedFrom.reset();
   }
   if (flips_.empty() || Mode != DisplayMode::Auto) return slot->Segments;
   // Rebuilt only when the flips change, so a caller still holding the last answer keeps it.
   if (slot->FlippedFrom != flips_) {
     slot->Flipped = ApplyFlips(slot->Segments, final);
+    ++segmentsGeneration_;
     slot->FlippedFrom = flips_;
   }
   return slot->Flipped;
