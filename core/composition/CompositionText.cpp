@@ -53,21 +53,14 @@ const std::vector<std::pair<char16_t, char16_t>>& CompositionText::Openers() {
 
 std::u16string CompositionText::Raw() const { return RawText(); }
 
-const std::u16string& CompositionText::JoinedUnits::Join(const std::vector<CompositionUnit>& units,
+const std::u16string& CompositionText::JoinedUnits::Join(const UnitList& units,
                                                          std::u16string CompositionUnit::*field) {
-  // Units are edited in place anywhere (a reading redone, a unit split or joined), so the
-  // units kept are found by comparing, which costs far less than building the text again.
-  // Whatever follows the last unit's end (the pending letters) is cut off first.
-  size_t same = 0;
-  int offset = 0;
-  for (const size_t known = std::min(Ends.size(), units.size()); same < known; ++same) {
-    const auto& r = units[same].*field;
-    const int end = Ends[same];
-    if (end - offset != static_cast<int>(r.size()) || Text.compare(offset, r.size(), r) != 0) break;
-    offset = end;
-  }
+  // Only the units from the first one edited since the last join are read again. Whatever
+  // follows the last unit's end (the pending letters) is cut off first.
+  const size_t same = std::min(units.UnchangedBefore(Version), Ends.size());
+  Version = units.Version();
   Ends.resize(same);
-  Text.resize(offset);
+  Text.resize(same == 0 ? 0 : static_cast<size_t>(Ends.back()));
   for (size_t k = same; k < units.size(); ++k) {
     Text += units[k].*field;
     Ends.push_back(static_cast<int>(Text.size()));
@@ -163,7 +156,7 @@ void CompositionText::Append(char16_t c) {
                    (word.size() == 1 && IsLowerConsonant(word[0]) && units_[n - 1].Raw == u"-") ||
                    // Digits joined by a hyphen are a phone number, a date or a range: 090-1234-5678.
                    (IsAsciiDigit(c) && IsAsciiDigit(word.back()) && units_[n - 1].Raw == u"-");
-    if (literal) units_[n - 1].Kana = units_[n - 1].Raw;
+    if (literal) units_.Edit(n - 1).Kana = units_[n - 1].Raw;
   }
   // Three slashes make an ellipsis, except after a scheme's colon.
   if (c == u'/' && pending_.empty() && n >= 2 && units_[n - 1].Raw == u"/" && units_[n - 2].Raw == u"/" &&
@@ -174,7 +167,7 @@ void CompositionText::Append(char16_t c) {
   }
   if (!IsAsciiDigit(c) && pending_.empty() && n >= 2 && units_[n - 1].Kana == u"," && units_[n - 1].Raw == u"," &&
       IsOneDigit(units_[n - 2].Raw))
-    units_[n - 1].Kana = Comma();
+    units_.Edit(n - 1).Kana = Comma();
   if (IsAsciiLetter(c)) {
     AppendLetter(c);
     return;
@@ -208,7 +201,7 @@ void CompositionText::Append(char16_t c) {
     for (int k = static_cast<int>(units_.size()) - 1; k >= 0 && (units_[k].Raw == u"," || units_[k].Raw == u"."); --k)
       ++run;
     if (run >= 2) {
-      for (size_t k = units_.size() - run; k < units_.size(); ++k) units_[k].Kana = u".";
+      for (size_t k = units_.size() - run; k < units_.size(); ++k) units_.Edit(k).Kana = u".";
       AddUnit(u".", one);
       return;
     }
@@ -306,8 +299,9 @@ void CompositionText::AppendKana(char16_t raw, char16_t kana) {
   if (!pending_.empty()) Normalize(true);
   if ((kana == 0x309B || kana == 0x309C) && !units_.empty() && units_.back().Kana.size() == 1) {
     if (auto combined = KanaDetector::Combine(units_.back().Kana[0], kana)) {
-      units_.back().Kana = std::u16string(1, *combined);
-      units_.back().Raw.push_back(raw);
+      auto& last = units_.EditBack();
+      last.Kana = std::u16string(1, *combined);
+      last.Raw.push_back(raw);
       return;
     }
   }
@@ -368,6 +362,7 @@ void CompositionText::Clear() {
   protectedCacheRaw_.reset();
   protectedCache_.clear();
   misspellingFinds_.clear();
+  misspellingAnswer_.reset();
   misspellingProgress_.clear();
   Mode = DisplayMode::Auto;
   Case = LetterCase::AsTyped;

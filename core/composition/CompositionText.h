@@ -14,6 +14,8 @@
 #include "core/composition/CompositionDetector.h"
 #include "core/composition/CompositionSegment.h"
 #include "core/composition/ProtectedSpan.h"
+#include "core/composition/ProtectedSpanScanner.h"
+#include "core/composition/UnitList.h"
 #include "core/config/SettingsEnums.h"
 #include "core/dictionaries/MisspellingDictionary.h"
 
@@ -51,7 +53,7 @@ class CompositionText final {
   void RemoveLast();
   void Clear();
 
-  const std::vector<CompositionUnit>& Units() const { return units_; }
+  const std::vector<CompositionUnit>& Units() const { return units_.View(); }
   std::u16string_view Pending() const { return pending_; }
   std::u16string Raw() const;
   bool IsEmpty() const { return units_.empty() && pending_.empty(); }
@@ -147,9 +149,10 @@ class CompositionText final {
     std::u16string Prefix;
     bool operator==(const Flip&) const = default;
   };
-  // What the segments were computed from: the units and pending letters, compared unit by
-  // unit, and the settings that change the split.
+  // What the segments were computed from: the units (and the version they were copied at),
+  // the pending letters and the settings that change the split.
   struct CacheEntry {
+    uint64_t UnitsVersion = 0;
     std::vector<CompositionUnit> Units;
     std::u16string Pending;
     std::u16string Settings;
@@ -191,7 +194,7 @@ class CompositionText final {
   int EnglishWordStart(std::u16string_view raw, const std::vector<std::pair<int, int>>& bounds,
                        const std::vector<CompositionSegment>& segments, int end) const;
 
-  std::vector<CompositionUnit> units_;
+  UnitList units_;
   std::u16string pending_;
   CompositionDetector& detector_;
   std::array<std::optional<CacheEntry>, 2> segmentsCache_;
@@ -200,12 +203,16 @@ class CompositionText final {
   struct JoinedUnits {
     std::u16string Text;
     std::vector<int> Ends;
-    const std::u16string& Join(const std::vector<CompositionUnit>& units, std::u16string CompositionUnit::*field);
+    uint64_t Version = 0;
+    const std::u16string& Join(const UnitList& units, std::u16string CompositionUnit::*field);
   };
   mutable JoinedUnits rawJoined_;   // the typed text (with the pending letters after it)
   mutable JoinedUnits kanaJoined_;  // the units' kana
   std::optional<std::u16string> protectedCacheRaw_;
   std::vector<ProtectedSpan> protectedCache_;
+  // The last scan for protected spans, and which of its spans are slash commands.
+  ProtectedSpanScanner::Kept protectedScan_;
+  std::vector<bool> slashCommands_;
   std::vector<Flip> flips_;
   struct MisspellingFind {
     const MisspellingDictionary* Dictionary = nullptr;
@@ -221,6 +228,28 @@ class CompositionText final {
     MisspellingDictionary::Progress Learned;
   };
   std::vector<MisspellingProgress> misspellingProgress_;
+  // Moves whenever either cache's segments are computed or flipped again.
+  uint64_t segmentsGeneration_ = 0;
+  // The last misspelling found and what it was found from: the view asks twice per key.
+  struct MisspellingAnswer {
+    const MisspellingDictionary* Dictionary = nullptr;
+    int Count = 0;
+    uint64_t UnitsVersion = 0;
+    uint64_t SegmentsGeneration = 0;
+    const std::vector<CompositionSegment>* Segments = nullptr;
+    std::u16string Pending;
+    bool TechnicalTokens = false;
+    bool KanaInput = false;
+    std::optional<MisspellingMatch> Found;
+    bool operator==(const MisspellingAnswer& o) const {
+      return Dictionary == o.Dictionary && Count == o.Count && UnitsVersion == o.UnitsVersion &&
+             SegmentsGeneration == o.SegmentsGeneration && Segments == o.Segments && Pending == o.Pending &&
+             TechnicalTokens == o.TechnicalTokens && KanaInput == o.KanaInput;
+    }
+  };
+  std::optional<MisspellingAnswer> misspellingAnswer_;
+  std::optional<MisspellingMatch> SearchMisspelling(const MisspellingDictionary& dictionary,
+                                                    const std::vector<CompositionSegment>& segments);
   bool technicalTokens_ = false;
   bool flipUndone_ = false;
 };

@@ -80,8 +80,7 @@ bool CompositionText::FixTypos() {
     auto reading = detector_.Romaji().Analyze(fix->Right, false, true);
     std::vector<CompositionUnit> replacement;
     for (const auto& t : reading->Tokens) replacement.push_back({t.Kana, t.Romaji});
-    units_.erase(units_.begin() + i, units_.begin() + j);
-    units_.insert(units_.begin() + i, replacement.begin(), replacement.end());
+    units_.Replace(i, j, replacement.begin(), replacement.end());
     i += replacement.size();
     fixed = true;
     if (reachesEnd) {
@@ -183,10 +182,9 @@ void CompositionText::KeepLaughterAt(int end, bool withPending) {
     const bool atWordStart = m == 0 || !IsLetters(units_[m - 1].Raw);
     if (atWordStart ? detector_.IsKnownEnglishWord(word) : detector_.IsListedEnglishWord(AsciiLower(word))) return;
   }
-  units_.erase(units_.begin() + k, units_.begin() + end);
   std::vector<CompositionUnit> letters;
   for (char16_t c : ws) letters.push_back({std::u16string(1, c), std::u16string(1, c)});
-  units_.insert(units_.begin() + k, letters.begin(), letters.end());
+  units_.Replace(k, end, letters.begin(), letters.end());
   if (withPending) pending_.clear();
 }
 
@@ -238,43 +236,70 @@ MisspellingDictionary::Progress& CompositionText::ProgressFor(const MisspellingD
 std::optional<MisspellingMatch> CompositionText::FindMisspelling(const MisspellingDictionary& dictionary) {
   if (Mode != DisplayMode::Auto || units_.empty()) return std::nullopt;
   const auto& segments = Segments(false);
+  // A detector that keeps nothing (the tests' reference) has every answer searched afresh.
+  if (!detector_.Incremental) return SearchMisspelling(dictionary, segments);
+  MisspellingAnswer asked{&dictionary, dictionary.Count(), units_.Version(), segmentsGeneration_, &segments,
+                          pending_,    technicalTokens_,   KanaInput,        std::nullopt};
+  if (misspellingAnswer_ && *misspellingAnswer_ == asked) return misspellingAnswer_->Found;
+  asked.Found = SearchMisspelling(dictionary, segments);
+  misspellingAnswer_ = std::move(asked);
+  return misspellingAnswer_->Found;
+}
+
+std::optional<MisspellingMatch> CompositionText::SearchMisspelling(const MisspellingDictionary& dictionary,
+                                                                   const std::vector<CompositionSegment>& segments) {
   const auto& spans = ProtectedSpans();
   const int n = static_cast<int>(units_.size());
+  // The units' kana joined once and kept across keys: a run's reading is a slice of it, and
+  // the unit ends inside the run are its unit boundaries.
+  const std::u16string& kana = kanaJoined_.Join(units_, &CompositionUnit::Kana);
+  const std::vector<int>& kanaEnds = kanaJoined_.Ends;
+  auto kanaStart = [&](int u) { return u == 0 ? 0 : kanaEnds[static_cast<size_t>(u - 1)]; };
   std::vector<bool> skip(n, false);
   int offset = 0;
-  // The units' starts only grow: the segment holding each is found walking forward once.
+  // The units' starts only grow: the segment holding each, and the spans that can still
+  // reach it (by Start, never overlapping), are found walking forward once.
   size_t segment = 0;
   int at = 0;
+  size_t span = 0;
   for (int u = 0; u < n; ++u) {
     const int s = offset, e = offset + Len(units_[u].Raw);
     offset = e;
     while (segment < segments.size() && s >= at + Len(segments[segment].Raw)) at += Len(segments[segment++].Raw);
     if (segment < segments.size()) skip[u] = segments[segment].IsEnglish;
-    for (const auto& span : spans) skip[u] = skip[u] || (span.Start < e && span.End() > s);
+    while (span < spans.size() && spans[span].End() <= s) ++span;
+    for (size_t k = span; !skip[u] && k < spans.size() && spans[k].Start < e; ++k)
+      skip[u] = spans[k].End() > s;
   }
+  std::u16string withN;
   for (int u = 0; u < n;) {
     if (skip[u]) {
       ++u;
       continue;
     }
     const int runStart = u;
-    std::u16string reading;
-    std::vector<int> boundaries{0};
-    while (u < n && !skip[u]) {
-      reading += units_[u++].Kana;
-      boundaries.push_back(Len(reading));
-    }
+    while (u < n && !skip[u]) ++u;
+    const int from = kanaStart(runStart);
+    std::u16string_view reading = std::u16string_view(kana).substr(from, kanaStart(u) - from);
     const std::u16string lowerPending = AsciiLower(pending_);
-    if (u == n && (lowerPending == u"n" || lowerPending == u"nn")) {
-      reading += u"ん";
-      boundaries.push_back(Len(reading));
+    const bool pendingN = u == n && (lowerPending == u"n" || lowerPending == u"nn");
+    if (pendingN) {
+      withN.assign(reading);
+      withN += u"ん";
+      reading = withN;
     }
     if (auto m = FindInReading(dictionary, reading)) {
-      auto a = std::find(boundaries.begin(), boundaries.end(), m->Start);
-      auto b = std::find(boundaries.begin(), boundaries.end(), m->Start + m->Length);
-      if (a != boundaries.end() && b != boundaries.end() && m->Length > 0)
-        return MisspellingMatch{runStart + static_cast<int>(a - boundaries.begin()),
-                                runStart + static_cast<int>(b - boundaries.begin()), *m};
+      // The first unit boundary at an offset of the reading; the pending "ん" ends one past the units.
+      auto boundary = [&](int at) -> std::optional<int> {
+        if (pendingN && at == Len(reading)) return u + 1;
+        const auto first = kanaEnds.begin() + runStart;
+        if (at == 0) return runStart;
+        const auto it = std::lower_bound(first, kanaEnds.begin() + u, from + at);
+        if (it == kanaEnds.begin() + u || *it != from + at) return std::nullopt;
+        return runStart + 1 + static_cast<int>(it - first);
+      };
+      const auto a = boundary(m->Start), b = boundary(m->Start + m->Length);
+      if (a && b && m->Length > 0) return MisspellingMatch{*a, *b, *m};
     }
   }
   return std::nullopt;
@@ -296,8 +321,7 @@ void CompositionText::ReplaceReading(int start, int end, std::u16string_view rig
       one.push_back(rightKatakana[++k]);
     replacement.push_back({one, one});
   }
-  units_.erase(units_.begin() + start, units_.begin() + end);
-  units_.insert(units_.begin() + start, replacement.begin(), replacement.end());
+  units_.Replace(start, end, replacement.begin(), replacement.end());
 }
 
 // ---- language flips ---------------------------------------------------------------------------

@@ -221,6 +221,34 @@ TEST_F(CompositionTextIncremental, EveryKeySegmentsAsAFreshComputationDoes) {
   }
 }
 
+// Typing that edits units already read in place (a comma after a digit, a hyphen or dots
+// made literal, a small tsu read again after an English "l", a final "n" split off): what a
+// text keeps of its units' joined text and segments must see every such edit.
+TEST_F(CompositionTextIncremental, UnitsEditedInPlaceAreSeenByWhatATextKeeps) {
+  static const std::u16string_view typed[] = {u"1,a",         u"3,000yen",   u"a..b",    u"...desu",     u"iphone-15",
+                                              u"covid-19wo",  u"bash-5.2de", u"ltsu",    u"alltsune",    u"appltsu",
+                                              u"githubn",     u"sankn",      u"ab.cd,e", u"kyou,1,2,3ha"};
+  for (const auto text : typed) {
+    kept.text->Clear();
+    fresh.text->Clear();
+    for (const char16_t key : text) {
+      kept.text->Append(key);
+      fresh.text->Append(key);
+      SCOPED_TRACE("typed up to '" + ToUtf8(std::u16string(1, key)) + "' of \"" + ToUtf8(std::u16string(text)) + "\"");
+      ASSERT_EQ(Describe(kept.text->Segments(false)), Describe(fresh.text->Segments(false)));
+      ASSERT_EQ(Describe(kept.text->Segments(true)), Describe(fresh.text->Segments(true)));
+      std::u16string raw, kana;
+      for (const auto& u : kept.text->Units()) {
+        raw += u.Raw;
+        kana += u.Kana;
+      }
+      ASSERT_EQ(ToUtf8(kept.text->Raw()), ToUtf8(raw + std::u16string(kept.text->Pending())));
+      ASSERT_EQ(ToUtf8(kept.text->AllKana(true)), ToUtf8(kana + kept.text->PendingText(true)));
+      ASSERT_EQ(Describe(kept.text->FindMisspelling(misspellings)), Describe(fresh.text->FindMisspelling(misspellings)));
+    }
+  }
+}
+
 // Compositions longer than several words, mostly one run of letters: the steps of the span
 // search inside the run are taken from the last key, so every change that can reach them is
 // typed: bursts of Backspace that take back several units at once, a capital, a hyphen or a

@@ -160,7 +160,7 @@ void CompositionText::SplitEnglishFinalN(char16_t c) {
     std::u16string_view suffix = std::u16string_view(w).substr(w.size() - len);
     if (detector_.IsKnownEnglishWord(suffix) && !detector_.Romaji().Analyze(AsciiLower(suffix), false, true)->IsValid) {
       char16_t second = last.Raw[1];
-      units_.back().Raw.resize(1);
+      units_.EditBack().Raw.resize(1);
       pending_.push_back(second);
       return;
     }
@@ -187,8 +187,8 @@ void CompositionText::RereadSmallTsuAfterEnglishL() {
   };
   auto joinSmallTsu = [&]() {
     std::u16string raw = u"l" + units_[i + 1].Raw;
-    units_.erase(units_.begin() + i, units_.begin() + i + 2);
-    units_.insert(units_.begin() + i, CompositionUnit{u"っ", raw});
+    const CompositionUnit joined{u"っ", raw};
+    units_.Replace(i, i + 2, &joined, &joined + 1);
   };
   if (i > start && IsLiteralL(units_[i - 1]) && EndsWithEnglishWordFromUnit(i, u"")) {
     if (!IsLiteralL(units_[i]) || i + 1 >= n) return;
@@ -222,8 +222,8 @@ void CompositionText::RereadSmallTsuAfterEnglishL() {
     if (i + 1 < n) joinSmallTsu();
   } else if (!japanese && !isL) {
     std::u16string tsuRaw = units_[i].Raw.substr(1);
-    units_[i] = {u"l", u"l"};
-    units_.insert(units_.begin() + i + 1, CompositionUnit{u"つ", tsuRaw});
+    units_.Edit(i) = {u"l", u"l"};
+    units_.Insert(i + 1, CompositionUnit{u"つ", tsuRaw});
   }
 }
 

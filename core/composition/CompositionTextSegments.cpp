@@ -42,22 +42,34 @@ const std::vector<CompositionSegment>& CompositionText::Segments(bool final) {
   std::u16string settings = SegmentSettings(final);
   const bool hasMemory = static_cast<bool>(detector_.Memory);
   const IWordChecker* checker = detector_.SpellChecker.get();
-  if (!slot || slot->Settings != settings || slot->Pending != pending_ || slot->HasMemory != hasMemory ||
-      slot->Checker != checker || slot->Units != units_) {
+  // The units before the first one edited since the segments were computed are the same;
+  // only the rest is compared (an edit may leave a unit as it was) and copied. A detector
+  // that keeps nothing has them all compared.
+  const size_t same =
+      !slot || !detector_.Incremental ? 0 : std::min(units_.UnchangedBefore(slot->UnitsVersion), slot->Units.size());
+  const bool unitsSame = slot && slot->Units.size() == units_.size() &&
+                         std::equal(units_.begin() + static_cast<std::ptrdiff_t>(same), units_.end(),
+                                    slot->Units.begin() + static_cast<std::ptrdiff_t>(same));
+  if (slot) slot->UnitsVersion = units_.Version();
+  if (!unitsSame || slot->Settings != settings || slot->Pending != pending_ || slot->HasMemory != hasMemory ||
+      slot->Checker != checker) {
     if (!slot) slot = CacheEntry{};
-    // Assigned in place: the units kept from the last key reuse their storage.
-    slot->Units = units_;
+    slot->UnitsVersion = units_.Version();
+    slot->Units.resize(same);
+    slot->Units.insert(slot->Units.end(), units_.begin() + static_cast<std::ptrdiff_t>(same), units_.end());
     slot->Pending = pending_;
     slot->Settings = std::move(settings);
     slot->HasMemory = hasMemory;
     slot->Checker = checker;
     slot->Segments = ComputeSegments(final);
+    ++segmentsGeneration_;
     slot->FlippedFrom.reset();
   }
   if (flips_.empty() || Mode != DisplayMode::Auto) return slot->Segments;
   // Rebuilt only when the flips change, so a caller still holding the last answer keeps it.
   if (slot->FlippedFrom != flips_) {
     slot->Flipped = ApplyFlips(slot->Segments, final);
+    ++segmentsGeneration_;
     slot->FlippedFrom = flips_;
   }
   return slot->Flipped;
@@ -84,7 +96,7 @@ std::vector<CompositionSegment> CompositionText::ComputeSegments(bool final) {
     }
   }
   auto segments = SegmentWithProtection(units_, final);
-  std::vector<CompositionUnit> changed = units_;
+  std::vector<CompositionUnit> changed;
   if (ApplyHalfWidthOpeners(segments, changed)) segments = SegmentWithProtection(changed, final);
   return segments;
 }
@@ -198,6 +210,8 @@ bool CompositionText::ApplyHalfWidthOpeners(const std::vector<CompositionSegment
   };
   auto unconverted = [&](const CompositionUnit& u) { return closerOf(u.Raw) && u.Kana != u.Raw; };
   if (std::none_of(units_.begin(), units_.end(), unconverted)) return false;
+  // Copied only here: most compositions have no opener to change.
+  units = units_.View();
   const std::u16string raw = Raw();
   std::vector<bool> english(raw.size() + 1, false);
   int at = 0;
@@ -267,8 +281,20 @@ const std::vector<ProtectedSpan>& CompositionText::ProtectedSpans() {
   if (KanaInput) return none;
   const std::u16string& raw = RawText();
   if (protectedCacheRaw_ && *protectedCacheRaw_ == raw) return protectedCache_;
-  std::vector<ProtectedSpan> spans = ProtectedSpanScanner::Scan(raw);
-  std::erase_if(spans, [&](const ProtectedSpan& s) { return IsSlashCommand(s, raw); });
+  std::vector<ProtectedSpan> spans;
+  if (detector_.Incremental) {
+    // Only the spans from a little before the first change are looked for again, and only
+    // those are tested for a slash command.
+    const auto& scanned = ProtectedSpanScanner::Rescan(raw, protectedScan_);
+    slashCommands_.resize(protectedScan_.Reused);
+    for (size_t k = slashCommands_.size(); k < scanned.size(); ++k)
+      slashCommands_.push_back(IsSlashCommand(scanned[k], raw));
+    for (size_t k = 0; k < scanned.size(); ++k)
+      if (!slashCommands_[k]) spans.push_back(scanned[k]);
+  } else {
+    spans = ProtectedSpanScanner::Scan(raw);
+    std::erase_if(spans, [&](const ProtectedSpan& s) { return IsSlashCommand(s, raw); });
+  }
   auto technical = technicalTokens_ ? TechnicalTokenScanner::Scan(raw, detector_)
                                     : TechnicalTokenScanner::ScanNamesAndFiles(raw, detector_);
   protectedCache_ = TechnicalTokenScanner::Merge(spans, technical);

@@ -1,5 +1,7 @@
 #include "core/composition/ProtectedSpanScanner.h"
 
+#include <algorithm>
+
 namespace vastrel {
 namespace {
 
@@ -110,8 +112,14 @@ std::optional<ProtectedSpan> ProtectedSpanScanner::MatchAt(std::u16string_view r
 
 std::vector<ProtectedSpan> ProtectedSpanScanner::Scan(std::u16string_view raw) {
   std::vector<ProtectedSpan> spans;
+  ScanFrom(raw, 0, spans);
+  return spans;
+}
+
+void ProtectedSpanScanner::ScanFrom(std::u16string_view raw, int from, std::vector<ProtectedSpan>& spans) {
+  // The scheme run's end is only a shortcut: measured afresh at `from`, it comes out the same.
   int schemeEnd = 0;
-  int i = 0;
+  int i = from;
   while (i < Size(raw)) {
     const int previousEnd = spans.empty() ? 0 : spans.back().End();
     auto match = MatchAt(raw, i, previousEnd, schemeEnd);
@@ -122,7 +130,44 @@ std::vector<ProtectedSpan> ProtectedSpanScanner::Scan(std::u16string_view raw) {
     spans.push_back(*match);
     i = std::max(i + 1, match->End());
   }
-  return spans;
+}
+
+// A try that finds nothing at a start reads at most three characters past it, except two: a
+// scheme run looks for "://" wherever the run ends, and a server name after two backslashes for the
+// separator after it. So the decisions at starts more than three characters before the first
+// change hold, unless a "://" begins near or after the change or there is a backslash at all.
+// A span found holds when the character that ended it is before the change. An e-mail address
+// found after the restart may begin before it (the walk back from "@"), as in a full scan.
+const std::vector<ProtectedSpan>& ProtectedSpanScanner::Rescan(std::u16string_view raw, Kept& kept) {
+  const int shared = static_cast<int>(
+      std::mismatch(raw.begin(), raw.end(), kept.Raw.begin(), kept.Raw.end()).first - raw.begin());
+  if (shared == Size(raw) && shared == Size(kept.Raw)) {
+    kept.Reused = kept.Spans.size();
+    return kept.Spans;
+  }
+  if (kept.FirstBackslash < 0 || kept.FirstBackslash >= shared) {
+    const size_t b = raw.find(u'\\', static_cast<size_t>(shared));
+    kept.FirstBackslash = b == std::u16string_view::npos ? -1 : static_cast<int>(b);
+  }
+  int restart = std::max(0, shared - 4);
+  if (kept.FirstBackslash >= 0 || raw.find(u"://", static_cast<size_t>(std::max(0, shared - 3))) != std::u16string_view::npos)
+    restart = 0;
+  size_t reused = 0;
+  for (; reused < kept.Spans.size(); ++reused) {
+    const ProtectedSpan& s = kept.Spans[reused];
+    if (s.Start >= restart) break;
+    if (s.End() >= shared) {
+      restart = s.Start;
+      break;
+    }
+    // The scan goes on where the span ends.
+    restart = std::max(restart, s.End());
+  }
+  kept.Spans.resize(reused);
+  kept.Reused = reused;
+  ScanFrom(raw, restart, kept.Spans);
+  kept.Raw.assign(raw);
+  return kept.Spans;
 }
 
 bool ProtectedSpanScanner::CoversWhole(std::u16string_view raw) {

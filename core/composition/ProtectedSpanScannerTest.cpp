@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+
 namespace vastrel {
 namespace {
 
@@ -81,6 +84,74 @@ TEST(ProtectedSpanScanner, LongInputIsScannedOnce) {
   ASSERT_EQ(spans.size(), 1u);
   EXPECT_EQ(spans[0].Start, 0);
   EXPECT_EQ(spans[0].End(), static_cast<int>(raw.size()));
+}
+
+std::string Shown(std::u16string_view raw) {
+  std::string out;
+  for (char16_t c : raw) out += c < 0x80 ? static_cast<char>(c) : '?';
+  return out;
+}
+
+// Typed key by key, with Backspace bursts, edits in the middle and at the front: the rescan
+// that starts a little before the first change finds what a scan of the whole input finds,
+// also when a scheme grows into "://" far from its start, an "@" typed late walks back over
+// an address, a path or a server name after two backslashes is cut or completed.
+TEST(ProtectedSpanScanner, RescanningAfterEveryEditFindsWhatAFullScanFinds) {
+  static const std::u16string_view pieces[] = {
+      u"kyouhaiitenki", u"https", u"://", u":/", u"/", u"@", u"example.com", u"john.doe", u"~/", u"../", u"./",
+      u" ", u"%", u"-", u".", u"_", u"x", u"7", u"?q=1", u"@bob", u"を", u"C:\\", u"\\\\srv", u"\\"};
+  size_t reusedSomething = 0;
+  for (uint32_t seed = 1; seed <= 40; ++seed) {
+    std::mt19937 random(seed);
+    auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+    // A backslash anywhere makes every rescan a full one: most inputs have none.
+    const size_t kinds = seed % 4 == 0 ? std::size(pieces) : std::size(pieces) - 3;
+    std::u16string raw;
+    ProtectedSpanScanner::Kept kept;
+    for (int step = 0; step < 200; ++step) {
+      const size_t roll = pick(100);
+      if (roll < 70) {
+        // Typed one key at a time, each key scanned.
+        for (char16_t c : pieces[pick(kinds)]) {
+          raw += c;
+          ASSERT_EQ(ProtectedSpanScanner::Rescan(raw, kept), ProtectedSpanScanner::Scan(raw)) << Shown(raw);
+        }
+        continue;
+      }
+      if (roll < 85) {
+        raw.resize(raw.size() - std::min(raw.size(), 1 + pick(6)));
+      } else if (roll < 95 && !raw.empty()) {
+        const auto& piece = pieces[pick(kinds)];
+        raw.insert(pick(raw.size()), piece);
+      } else {
+        raw.insert(0, 1, u"a@/:h"[pick(5)]);
+      }
+      ASSERT_EQ(ProtectedSpanScanner::Rescan(raw, kept), ProtectedSpanScanner::Scan(raw)) << Shown(raw);
+      reusedSomething += kept.Reused;
+    }
+  }
+  // The edits above mostly keep earlier spans: the rescan must have taken some over.
+  EXPECT_GT(reusedSomething, 0u);
+}
+
+TEST(ProtectedSpanScanner, RescanKeepsTheSpansBeforeTheChangeAndFindsTheGrowingOnes) {
+  ProtectedSpanScanner::Kept kept;
+  std::u16string raw = u"see ~/a and bob@x.jp then ";
+  ProtectedSpanScanner::Rescan(raw, kept);
+  // A long run of letters becomes a scheme when "://" follows it: the URL starts at the run.
+  raw += u"kyouhaiitenkidesune";
+  ProtectedSpanScanner::Rescan(raw, kept);
+  EXPECT_EQ(kept.Reused, 2u);
+  raw += u"://a";
+  EXPECT_EQ(ProtectedSpanScanner::Rescan(raw, kept),
+            (std::vector<ProtectedSpan>{{4, 3, K::PosixPath}, {12, 8, K::Email}, {26, 23, K::Url}}));
+  // An "@" typed after a long local part walks back over it.
+  raw = u"~/a mail kyou.hai.iten";
+  ProtectedSpanScanner::Rescan(raw, kept);
+  raw += u"@b";
+  EXPECT_EQ(ProtectedSpanScanner::Rescan(raw, kept),
+            (std::vector<ProtectedSpan>{{0, 3, K::PosixPath}, {9, 15, K::Email}}));
+  EXPECT_EQ(kept.Reused, 1u);
 }
 
 }  // namespace

@@ -183,14 +183,15 @@ std::optional<Misspelling> MisspellingDictionary::Find(std::u16string_view readi
                        accepted->second};
   if (rightByShape_.empty() || k.size() < MinWindow) return std::nullopt;
 
-  // The shape of k unit by unit, concatenated: the shape of any window is then one
-  // contiguous slice, found without building a string.
+  // The shape of k unit by unit from the first window not yet cleared, concatenated: the
+  // shape of any window is then one contiguous slice, found without building a string.
+  const size_t first = std::min(p.FuzzyClear, k.size());
   std::u16string shapes;
   std::vector<size_t> offsets;
-  offsets.reserve(k.size() + 1);
-  for (char16_t c : k) {
+  offsets.reserve(k.size() - first + 1);
+  for (size_t i = first; i < k.size(); ++i) {
     offsets.push_back(shapes.size());
-    shapes.append(ShapeOfUnit(c));
+    shapes.append(ShapeOfUnit(k[i]));
   }
   offsets.push_back(shapes.size());
   const std::u16string_view allShapes(shapes);
@@ -198,9 +199,9 @@ std::optional<Misspelling> MisspellingDictionary::Find(std::u16string_view readi
     for (size_t n = std::min(MaxWindow, k.size() - s); n >= MinWindow; --n) {
       std::u16string_view w(k.data() + s, n);
       if (HasLength(rightLengths_, n) && right_.find(w) != right_.end()) break;
-      const size_t shapeLength = offsets[s + n] - offsets[s];
+      const size_t shapeLength = offsets[s + n - first] - offsets[s - first];
       if (!HasLength(shapeLengths_, shapeLength)) continue;
-      auto it = rightByShape_.find(allShapes.substr(offsets[s], shapeLength));
+      auto it = rightByShape_.find(allShapes.substr(offsets[s - first], shapeLength));
       if (it == rightByShape_.end()) continue;
       if (IsInsideRight(k, s, n)) continue;
       return Misspelling{static_cast<int>(s), static_cast<int>(n), std::u16string(w), it->second.front()};
