@@ -327,6 +327,82 @@ class PairUpdateTest(unittest.TestCase):
         self.assertEqual(lines[1:], ["0\t156\t12", "830\t307\t-100", ""])
 
 
+class RouteMovesTest(unittest.TestCase):
+    """The function-word routes: connection moves by class pair, shared by the cells of the class."""
+    POS = {0: "BOS/EOS,*,*,*,*,*,BOS/EOS", 156: "助詞,格助詞,一般,*,*,*,を", 307: "助詞,接続助詞,*,*,*,*,て",
+           560: "名詞,接尾,助数詞,*,*,*,*", 790: "動詞,自立,*,*,五段・ラ行,連用タ接続,*",
+           830: "動詞,自立,*,*,五段・ワ行促音便,連用タ接続,*", 700: "動詞,自立,*,*,一段,連用形,*",
+           1285: "名詞,一般,*,*,*,*,*", 1286: "名詞,一般,*,*,*,*,*", 1283: "名詞,サ変接続,*,*,*,*,*"}
+    WO, TE, ITTE = ("を", "ヲ", 156, 156), ("て", "テ", 307, 307), ("言っ", "イッ", 830, 830)
+    IRU = ("居", "イ", 700, 700)
+    NOUN, KO = ("異", "イ", 1285, 1285), ("個", "コ", 560, 560)
+
+    def routes(self, evidence=0.0, clip=400):
+        return train_costs.RouteMoves(train_costs.route_classes(self.POS), step=100, clip=clip, evidence=evidence)
+
+    def test_function_words_keep_their_id_and_content_words_share_a_class_by_form(self):
+        classes = train_costs.route_classes(self.POS)
+        self.assertEqual([classes[i] for i in (156, 560)], [("function", 156), ("function", 560)])
+        self.assertEqual(classes[790], classes[830])  # one form, two conjugation types
+        self.assertNotEqual(classes[830], classes[700])  # another form
+        self.assertEqual(classes[1285], classes[1286])
+        self.assertNotEqual(classes[1285], classes[1283])
+        self.assertNotIn(0, classes)
+        routes = self.routes()
+        # Only pairs with a function word on a side move; the start before a counter does.
+        cases = [((156, 830), True), ((830, 307), True), ((0, 560), True), ((560, 1316), True),
+                 ((1285, 1283), False), ((0, 1285), False), ((830, 1316), False)]
+        for pair, moves in cases:
+            with self.subTest(pair=pair):
+                self.assertEqual(routes.key(pair) is not None, moves)
+
+    def test_a_split_moves_every_cell_of_both_routes_scaled_by_the_evidence(self):
+        # を言って read as を異て: を → the verb form and the form → て cheaper, for 炒っ's cells too
+        # (never written there); を → a common noun and that noun → て dearer, for every noun of the
+        # class. The start → を and て → end routes are on both paths and stay.
+        gold, chosen = [self.WO, self.ITTE, self.TE], [self.WO, self.NOUN, self.TE]
+        cheaper = [(156, 790), (156, 830), (790, 307), (830, 307)]
+        dearer = [(156, 1285), (156, 1286), (1285, 307), (1286, 307)]
+        # (evidence, phrases asking, right phrases crossing を → noun, the move's size)
+        cases = [(0, 1, 0, 100), (1, 1, 0, 50), (3, 1, 0, 25), (1, 3, 0, 75), (0, 1, 1, 100)]
+        for evidence, asking, right, size in cases:
+            with self.subTest(evidence=evidence, asking=asking, right=right):
+                routes = self.routes(evidence)
+                for k in range(asking):
+                    routes.wrong(gold, chosen, 1.0, f"phrase {k}")
+                for _ in range(right):
+                    routes.right([self.WO, self.NOUN], 1.0)
+                routes.finish(shrink=1.0)
+                # A right phrase crossing を → noun shares the risk of both moves out of を (dearer: it
+                # crosses that route; cheaper: it crosses a rival route from を): half as far.
+                want = {**{c: -size for c in cheaper}, **{c: size for c in dearer}}
+                for c in cheaper[:2] + dearer[:2]:
+                    want[c] /= 1 + right
+                self.assertEqual({c: round(w, 6) for c, w in routes.current().items()}, want)
+
+    def test_a_route_moved_by_few_phrases_stays_out_of_the_averaged_table(self):
+        routes = self.routes(clip=150)
+        for _ in range(2):
+            routes.wrong([self.KO], [self.WO], 1.0, "こ")
+            routes.finish(shrink=1.0)
+        self.assertEqual(routes.averaged(rounds=2, min_touched=2), {})
+        averaged = routes.averaged(rounds=2, min_touched=1)
+        self.assertEqual(averaged[(0, 560)], round((-100 - 150) / 2))  # the second move clipped
+        self.assertEqual(averaged[(156, 1316)], round((100 + 150) / 2))
+
+    def test_the_trainer_adds_the_routes_cells_to_the_single_pairs(self):
+        trainer = train_costs.Trainer(step=200, clip=1500, pair_step=100, pair_clip=800, routes=self.routes())
+        known = {self.WO, self.ITTE, self.NOUN, self.TE}
+        trainer.round([("", "を言って", [self.WO, self.ITTE, self.TE], 1.0, "general")],
+                      [("を異て", [self.WO, self.NOUN, self.TE])], known)
+        pairs = trainer.current_pairs()
+        self.assertEqual(pairs[(156, 830)], -100 - 100)  # the single pair and its route
+        self.assertEqual(pairs[(156, 790)], -100)  # the route alone
+        self.assertEqual(train_costs.Trainer(step=200, clip=1500, pair_step=100, pair_clip=800).averaged_pairs(), {})
+        self.assertEqual(trainer.averaged_pairs(min_touched=1, route_min_touched=1)[(156, 790)], -100)
+        self.assertNotIn((156, 790), trainer.averaged_pairs(min_touched=1, route_min_touched=2))
+
+
 class TrainingSetTest(unittest.TestCase):
     def test_leaves_out_held_out_lines_and_measured_phrases(self):
         with tempfile.TemporaryDirectory() as work:

@@ -14,6 +14,11 @@ next, sentence start and end included) only the gold path uses move cheaper and 
 chosen path uses dearer, by their own step and clip; they go to a second table
 (costs/connection-adjustments.tsv, dictbuilder --connection-adjustments), which mends class-level
 errors no single entry's cost can (a verb form's class that joins its neighbours too cheaply).
+With --route-step, the connections between function words (particles, auxiliaries, suffixes) and the
+words beside them move by class pair instead, a content word's class shared by its part of speech and
+conjugated form, so a split such as で + 未 for での + み, or the sentence start + 個 for この, meets the
+evidence of every phrase crossing those classes; a route few phrases ask for moves little
+(--route-evidence). Their cells join the same second table.
 
 The corpus phrases run between punctuation, so they never show a word typed alone nor a short phrase
 that opens on a noun (駅に, 友達を誘う); with --units, the corpus phrases' own word groups (a content
@@ -150,6 +155,121 @@ def pair_update(gold, predicted):
     return moves
 
 
+# The parts of speech of function words: particles, auxiliaries, and the suffixes and dependent words
+# (counters, the い of している, こと) that lean on the word before them.
+FUNCTION_WORDS = ("助詞", "助動詞")
+FUNCTION_SUBCLASSES = ("接尾", "非自立")
+
+
+def route_classes(pos):
+    """Each id's class for RouteMoves: a function word keeps its own id; a content word shares one with
+    the words of its part of speech, sub-class and conjugated form (every 連用形 of an independent verb,
+    whatever its conjugation type), so what phrases teach about で → one verb's form holds for the
+    verbs they never wrote there."""
+    classes = {}
+    for i, name in pos.items():
+        if i in (SENTENCE_START, SENTENCE_END):
+            continue
+        fields = name.split(",")
+        if fields[0] in FUNCTION_WORDS or (len(fields) > 1 and fields[1] in FUNCTION_SUBCLASSES):
+            classes[i] = ("function", i)
+        else:
+            classes[i] = ("content", ",".join(fields[:3] + fields[5:6]))
+    return classes
+
+
+class RouteMoves:
+    """Connection moves on the routes through function words, by class pair (route_classes): every cell
+    of a class pair moves as the pair does, so the phrases that cross a particle into any verb form share
+    their evidence with that particle's cells into every verb of the form. Only pairs with a function word
+    on at least one side move (a particle after a noun, a noun after a particle, the sentence start
+    before a counter); two content words, or a content word and the sentence's edge, are the word costs'
+    and the pair step's. Thin evidence moves little: a class pair's move is scaled by n / (n + evidence),
+    n the phrases that have asked to move it, on top of the step, the risk share and the clip."""
+
+    def __init__(self, classes, step, clip, evidence=0.0):
+        self.classes, self.step, self.clip, self.evidence = classes, step, clip, evidence
+        self.members = collections.defaultdict(list)
+        for i, key in classes.items():
+            self.members[key].append(i)
+        for edge in (SENTENCE_START, SENTENCE_END):
+            self.members[("edge", edge)] = [edge]
+        self.weights = collections.defaultdict(float)
+        self.total = collections.defaultdict(float)
+        self.touched = collections.defaultdict(set)
+        self.begin()
+
+    def key(self, pair):
+        """The class pair a cell (right id, left id) moves with, or None where it does not move."""
+        left, right = (self.classes.get(i, ("edge", i)) for i in pair)
+        return (left, right) if "function" in (left[0], right[0]) else None
+
+    def keys(self, words):
+        return collections.Counter(k for k in map(self.key, connection_pairs(words)) if k)
+
+    def begin(self):
+        """Starts a batch."""
+        self.requests = collections.defaultdict(float)  # net request, in steps (positive: dearer)
+        self.involved = collections.defaultdict(float)
+        self.used = collections.defaultdict(float)  # weight of the right phrases crossing the class pair
+        self.used_left = collections.defaultdict(float)  # the same by the pair's left class
+
+    def right(self, words, weight):
+        for key, n in self.keys(words).items():
+            self.used[key] += weight * n
+            self.used_left[key[0]] += weight * n
+
+    def wrong(self, gold, chosen, weight, text):
+        g, p = self.keys(gold), self.keys(chosen)
+        for key, n in (g - p).items():
+            self.requests[key] -= weight * n
+            self.involved[key] += weight * n
+            self.touched[key].add(text)
+        for key, n in (p - g).items():
+            self.requests[key] += weight * n
+            self.involved[key] += weight * n
+            self.touched[key].add(text)
+
+    def finish(self, shrink, prior=0.0):
+        """Moves the class pairs the batch asked for (the risk as for single pairs) and ends the batch."""
+        for key, request in self.requests.items():
+            own = self.used.get(key, 0.0)
+            risk = own if request > 0 else self.used_left.get(key[0], 0.0) - own
+            move = self.step / shrink * request / (self.involved[key] + risk)
+            if self.evidence:
+                n = len(self.touched[key])
+                move *= n / (n + self.evidence)
+            self.weights[key] = max(-self.clip, min(self.clip, self.weights[key] + move))
+        for key, w in self.weights.items():
+            self.weights[key] = w - prior * w
+            self.total[key] += self.weights[key]
+        self.begin()
+
+    def cells(self, moves):
+        """Class-pair moves as moves of their cells (right id, left id)."""
+        return {(r, l): w for (a, b), w in moves.items() for r in self.members[a] for l in self.members[b]}
+
+    def current(self):
+        return self.cells({k: w for k, w in self.weights.items() if w})
+
+    def averaged(self, rounds, min_touched, min_delta=1.0):
+        out = {}
+        for key, total in self.total.items():
+            w = max(-self.clip, min(self.clip, total / max(1, rounds)))
+            if len(self.touched[key]) >= min_touched and abs(w) >= min_delta:
+                out[key] = round(w)
+        return self.cells(out)
+
+
+def added_moves(*tables):
+    """The cell moves of several tables added up."""
+    out = collections.defaultdict(float)
+    for table in tables:
+        for key, w in table.items():
+            out[key] += w
+    return {k: w for k, w in out.items() if w}
+
+
 class Trainer:
     """Averaged perceptron over updates: each update converts a batch of phrases with the current
     adjustments and adds up the moves the wrong ones ask for. A whole batch is converted with the
@@ -159,8 +279,10 @@ class Trainer:
     right phrases that chose another entry of its reading."""
 
     def __init__(self, step, clip, decay=0.0, pair_step=0.0, pair_clip=0.0, rare=(), rare_clip=None, bound=None,
-                 start=None, prior=0.0):
+                 start=None, prior=0.0, routes=None):
         self.step, self.clip, self.decay = step, clip, decay
+        # The function-word routes' class-pair moves (a RouteMoves), if trained.
+        self.routes = routes
         # After each batch every weight goes back this fraction of the way to its prior: the move the
         # table training went on from gives it (what the hand rules fixed there), none for the rest.
         # Moves only the phrases keep asking for stay; a move a few phrases ask for fades.
@@ -204,6 +326,8 @@ class Trainer:
                     for pair in connection_pairs(out_words):
                         pair_used[pair] += weight
                         pair_used_left[pair[0]] += weight
+                if self.routes:
+                    self.routes.right(out_words, weight)
                 continue
             wrong += 1
             m, u = path_update(words, out_words, known, 1.0)
@@ -217,6 +341,8 @@ class Trainer:
                     pair_requests[pair] += weight * delta
                     pair_involved[pair] += weight * abs(delta)
                     self.pair_touched[pair].add(text)
+            if self.routes:
+                self.routes.wrong(words, out_words, weight, text)
         shrink = (1 + self.rounds) ** self.decay
         step = self.step / shrink
         for entry, request in requests.items():
@@ -244,6 +370,8 @@ class Trainer:
                 self.weights[entry] = w + self.prior * (self.start.get(entry, 0.0) - w)
             for pair, w in self.pair_weights.items():
                 self.pair_weights[pair] = w - self.prior * w
+        if self.routes:
+            self.routes.finish(shrink, self.prior)
         self.rounds += 1
         for entry, w in self.weights.items():
             self.total[entry] += w
@@ -255,7 +383,8 @@ class Trainer:
         return {e: w for e, w in self.weights.items() if w}
 
     def current_pairs(self):
-        return {p: w for p, w in self.pair_weights.items() if w}
+        pairs = {p: w for p, w in self.pair_weights.items() if w}
+        return added_moves(pairs, self.routes.current()) if self.routes else pairs
 
     def averaged(self, min_touched=2, min_delta=1.0):
         """The averaged moves, clipped, of entries moved by at least `min_touched` phrases (and bounded by
@@ -263,9 +392,13 @@ class Trainer:
         out = self._averaged(self.total, self.touched, self.clip, min_touched, min_delta)
         return self.bound.apply(out, min_delta) if self.bound is not None else out
 
-    def averaged_pairs(self, min_touched=2, min_delta=1.0):
-        """The same for connection pairs."""
-        return self._averaged(self.pair_total, self.pair_touched, self.pair_clip, min_touched, min_delta)
+    def averaged_pairs(self, min_touched=2, min_delta=1.0, route_min_touched=0):
+        """The same for connection pairs, with the function-word routes' cells added (at their own
+        fewest phrases, `route_min_touched`)."""
+        pairs = self._averaged(self.pair_total, self.pair_touched, self.pair_clip, min_touched, min_delta)
+        if not self.routes:
+            return pairs
+        return added_moves(pairs, self.routes.averaged(self.rounds, route_min_touched or min_touched, min_delta))
 
     def _averaged(self, totals, touched, clip, min_touched, min_delta):
         out = {}
@@ -642,6 +775,12 @@ def main():
     options.add_argument("--pair-clip", type=float, default=800.0)
     options.add_argument("--pair-min-touched", type=int, default=0,
                          help="fewest phrases that must move a pair (0: as --min-touched)")
+    options.add_argument("--route-step", type=float, default=0.0,
+                         help="a function-word route's move, by class pair (0: the routes stay)")
+    options.add_argument("--route-clip", type=float, default=400.0)
+    options.add_argument("--route-evidence", type=float, default=20.0,
+                         help="a route's move is scaled by n / (n + this), n the phrases that asked to move it")
+    options.add_argument("--route-min-touched", type=int, default=5, help="fewest phrases that must move a route")
     options.add_argument("--batches", type=int, default=8, help="dictionary builds per round")
     options.add_argument("--decay", type=float, default=0.5, help="the step shrinks as (updates + 1) ** -decay")
     options.add_argument("--report", action="store_true", help="measures dev.tsv and general-dev.tsv every round")
@@ -669,8 +808,8 @@ def main():
     options.add_argument("--processes", type=int, default=3)
     options.add_argument("--seed", type=int, default=1)
     options = options.parse_args()
-    if options.pair_step and not options.pair_table:
-        sys.exit("train_costs: --pair-step needs OUT_PAIR_TABLE")
+    if (options.pair_step or options.route_step) and not options.pair_table:
+        sys.exit("train_costs: --pair-step and --route-step need OUT_PAIR_TABLE")
     # A pair moves every phrase crossing it, so it may ask for more phrases behind it than an entry.
     options.pair_min_touched = options.pair_min_touched or options.min_touched
     options.dictbuilder = os.path.join(options.build, "tools", "dictbuilder", "dictbuilder")
@@ -687,11 +826,13 @@ def main():
           f"{kinds['word group']} word groups, {kinds['development']} of development sets)", flush=True)
     common = counted_entries(os.path.join(HERE, "word-counts.tsv"), options.rare_count) if options.rare_count else None
     trainer = Trainer(options.step, options.clip, options.decay, options.pair_step, options.pair_clip,
-                      start=read_table(options.start) if options.start else None, prior=options.prior)
+                      start=read_table(options.start) if options.start else None, prior=options.prior,
+                      routes=RouteMoves(route_classes(parts_of_speech(options.ipadic)), options.route_step,
+                                        options.route_clip, options.route_evidence) if options.route_step else None)
     measured = [os.path.join(HERE, "dev.tsv"), os.path.join(HERE, "general-dev.tsv")]
     with tempfile.TemporaryDirectory(prefix="train-costs-") as tmp:
         table = os.path.join(tmp, "adjustments.tsv")
-        pair_table = os.path.join(tmp, "pairs.tsv") if options.pair_step else None
+        pair_table = os.path.join(tmp, "pairs.tsv") if options.pair_step or options.route_step else None
         dictionary = os.path.join(tmp, "dictionary")
         entries = os.path.join(tmp, "entries.tsv")
         subprocess.run(dictbuilder_command(options, dictionary, None, entries), check=True, capture_output=True)
@@ -727,7 +868,8 @@ def main():
             if options.report:
                 print(f"train_costs:   current: {evaluate(converter, dictionary, measured)}", flush=True)
                 adjustments = trainer.averaged(options.min_touched)
-                rebuild(adjustments, trainer.averaged_pairs(options.pair_min_touched))
+                rebuild(adjustments, trainer.averaged_pairs(options.pair_min_touched,
+                                                            route_min_touched=options.route_min_touched))
                 print(f"train_costs:   averaged ({len(adjustments)} entries): {evaluate(converter, dictionary, measured)}",
                       flush=True)
                 rebuild(trainer.current(), trainer.current_pairs())
@@ -752,8 +894,11 @@ def main():
                  f"pairs moved by {options.pair_min_touched}+ phrases")
     write_table(options.table, final, note)
     print(f"train_costs: {len(final)} entries adjusted, written to {options.table}")
-    if options.pair_step:
-        pairs = trainer.averaged_pairs(options.pair_min_touched)
+    if options.route_step:
+        note += (f", function-word routes by class pair, step {options.route_step:g}, clip {options.route_clip:g}, "
+                 f"evidence {options.route_evidence:g}, moved by {options.route_min_touched}+ phrases")
+    if options.pair_step or options.route_step:
+        pairs = trainer.averaged_pairs(options.pair_min_touched, route_min_touched=options.route_min_touched)
         write_pair_table(options.pair_table, pairs, note)
         print(f"train_costs: {len(pairs)} connection pairs adjusted, written to {options.pair_table}")
 
