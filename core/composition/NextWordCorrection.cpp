@@ -30,6 +30,20 @@ bool IsCorrectableWord(const CompositionDetector& detector, std::u16string_view 
   return letters == u"a" || detector.IsAmbiguousWord(letters);
 }
 
+bool IsCutIntoKanaAndLetters(std::u16string_view raw, std::u16string_view shown) {
+  const std::u16string_view letters = LettersInPunctuation(raw);
+  if (letters.empty() || !AllAsciiLetters(letters) || shown.empty() || shown.front() < 0x80) return false;
+  return std::any_of(shown.begin(), shown.end(), IsAsciiLetter);
+}
+
+// Without a bound word test every reading may be a word, so nothing is taken for a code.
+bool IsUnreadShortTokenAfterEnglish(const CompositionDetector& detector, std::u16string_view raw, bool afterEnglish) {
+  if (!afterEnglish || !detector.IsJapaneseWord) return false;
+  const std::u16string_view letters = LettersInPunctuation(raw);
+  if (letters.empty() || letters.size() > 2 || !AllAsciiLetters(letters)) return false;
+  return !detector.IsJapaneseWord(AsciiLower(letters));
+}
+
 // A word in brackets or before a comma or full stop ("subject,", "(useful"), and a
 // hyphenated word with a piece no romaji reads ("machine-parsable", "re-scan"), show an
 // English line as the bare word does.
@@ -57,8 +71,8 @@ bool IsParticleWord(std::u16string_view raw) {
   return std::find(a.begin(), a.end(), raw) != a.end() || std::find(b.begin(), b.end(), raw) != b.end();
 }
 
-bool KeptBeforeCapitalisedWord(std::u16string_view raw, bool afterEnglish) {
-  if (raw.size() > 2 || raw == u"i") return false;
+bool KeptBeforeCapitalisedWord(std::u16string_view raw, std::u16string_view shown, bool afterEnglish) {
+  if (raw.size() > 2 || raw == u"i" || IsCutIntoKanaAndLetters(raw, shown)) return false;
   return !afterEnglish || IsParticleWord(raw);
 }
 

@@ -14,13 +14,20 @@ std::u16string_view LettersInPunctuation(std::u16string_view raw);
 // A committed word the next word may show was meant as English: an ambiguous word, also in
 // brackets or before punctuation.
 bool IsCorrectableWord(const CompositionDetector& detector, std::u16string_view raw);
+// A word of letters shown as a kana head and an English tail ("manpage" as "まんpage"): opening
+// a line, it was all English once the next words show an English line.
+bool IsCutIntoKanaAndLetters(std::u16string_view raw, std::u16string_view shown);
+// A lone syllable or pair of letters after English that reads as no Japanese word ("ri", "di"):
+// a name or code of the English text once an English word follows it.
+bool IsUnreadShortTokenAfterEnglish(const CompositionDetector& detector, std::u16string_view raw, bool afterEnglish);
 // A word that shows the line is English, so the correctable words before it were meant as English.
 bool ShowsEnglishLine(const CompositionDetector& detector, std::u16string_view raw);
 // A particle ("to", "no", "he", ...).
 bool IsParticleWord(std::u16string_view raw);
 // A short word stays kana before a capitalised word: a particle joins two names ("Linux to
 // Windows"), and after Japanese a short word may be a Japanese one ("kono hi Ubuntu"); a
-// short English word after English ("an RCS", "in Ex mode") is corrected as before any word.
-bool KeptBeforeCapitalisedWord(std::u16string_view raw, bool afterEnglish);
+// short English word after English ("an RCS", "in Ex mode") is corrected as before any word,
+// and so is a word shown cut into kana and letters ("ex"), which reads as no Japanese word.
+bool KeptBeforeCapitalisedWord(std::u16string_view raw, std::u16string_view shown, bool afterEnglish);
 
 }  // namespace vastrel

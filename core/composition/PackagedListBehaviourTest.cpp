@@ -141,6 +141,25 @@ TEST(PackagedListBehaviour, ShortWordsOpeningAnEnglishLineTurnEnglishAtTheNextWo
   });
 }
 
+TEST(PackagedListBehaviour, AWordCutAtTheLineStartOrAnUnreadTokenTurnsEnglishInAnEnglishLine) {
+  // A command opening the line read as kana up to the letters that do not read ("まんpage"),
+  // also before a capitalised word, is all letters once the words after it are English; so
+  // is a code after English that reads as no Japanese word. Before Japanese, or after
+  // Japanese, both keep what they showed.
+  ExpectRenderings({
+      {u"manpage shows the options", u"manpage shows the options"},
+      {u"genl lists every family", u"genl lists every family"},
+      {u"gunzip: bad header", u"gunzip: bad header"},
+      {u"ex Start again", u"ex Start again"},
+      {u"flags like di, mac or reg", u"flags like di, mac or reg"},
+      {u"manpage wo yomu", u"まんpage を よむ"},
+      {u"ex wo tsukau", u"えx を つかう"},
+      {u"Linux de di wo tsukau", u"Linux で ぢ を つかう"},
+      {u"kore ha di desu", u"これ は ぢ です"},
+      {u"watashiha Linux wo tsukau", u"わたしは Linux を つかう"},
+  });
+}
+
 TEST(PackagedListBehaviour, CountriesNationalitiesAndCurrenciesStayWhole) {
   ExpectRenderings({
       {u"Rwandan Franc", u"Rwandan Franc"},

@@ -152,8 +152,8 @@ std::optional<std::pair<size_t, std::u16string>> CorrectPrevious(const Compositi
   if (from) {
     const size_t first = *from;
     const auto letter = std::find_if(raw.begin(), raw.end(), IsAsciiLetter);
-    if (first + 1 == open.size() && KeptBeforeCapitalisedWord(last.Raw, last.AfterEnglish) && letter != raw.end() &&
-        IsAsciiUpper(*letter))
+    if (first + 1 == open.size() && KeptBeforeCapitalisedWord(last.Raw, line.substr(last.Start), last.AfterEnglish) &&
+        letter != raw.end() && IsAsciiUpper(*letter))
       return std::nullopt;
     if (OnlyParticlesOnWeakEvidence(detector, open, first, raw)) return std::nullopt;
     if (first + 1 == open.size() && CompositionDetector::KeepsParticleBeforeEnglish(last.Raw, line.substr(0, last.Start)))
@@ -205,7 +205,9 @@ std::u16string WordJudge::JudgeLine(CompositionDetector& detector, std::u16strin
       }
       const size_t start = out.size();
       out += typed.Shown;
-      if (!IsCorrectableWord(detector, word) && !LineOpeningLiteral::MayBe(word)) {
+      if (!IsCorrectableWord(detector, word) && !LineOpeningLiteral::MayBe(word) &&
+          !(start == 0 && IsCutIntoKanaAndLetters(word, typed.Shown)) &&
+          !IsUnreadShortTokenAfterEnglish(detector, word, context.PrecedingEnglish == true)) {
         open.clear();
       } else {
         open.push_back({std::u16string(word), english, context.PrecedingEnglish == true, start});

@@ -23,6 +23,14 @@ bool HasAsciiLetter(std::u16string_view text) { return std::any_of(text.begin(),
 
 bool EndsWith(std::u16string_view text, std::u16string_view end) { return text.ends_with(end); }
 
+// A word cut into kana and letters is kept open to correction only first on its line, where
+// an English line after it shows it was English; inside a line the cut may be meant.
+bool CutWordOpeningTheLine(const std::optional<std::u16string>& caretBefore, std::u16string_view raw,
+                           std::u16string_view text) {
+  if (!caretBefore || !(caretBefore->empty() || caretBefore->back() == u'\n')) return false;
+  return IsCutIntoKanaAndLetters(raw, text);
+}
+
 }  // namespace
 
 bool ConversionSession::IsSuruRomajiKeepJapanese(const RomajiDetector& romaji, std::u16string_view raw) {
@@ -132,11 +140,14 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
     const std::u16string before = replacement ? *replacement : c.PrecedingText();
     text = AddSpacesAroundEnglish(text, std::u16string_view(before), std::u16string_view(c.FollowingText()));
   }
-  if (chosen || !(IsCorrectableWord(c.Detector(), raw) || LineOpeningLiteral::MayBe(raw))) {
+  // A cut word counts as the kana it mostly shows, as the judge's replay counts it.
+  const bool cut = CutWordOpeningTheLine(c.CaretBefore(), raw, text);
+  if (chosen || !(IsCorrectableWord(c.Detector(), raw) || LineOpeningLiteral::MayBe(raw) || cut ||
+                  IsUnreadShortTokenAfterEnglish(c.Detector(), raw, afterEnglish))) {
     _correctable.clear();
   } else {
     if (!_correctable.empty() && !_correctable.back().SpaceIntended) _correctable.clear();
-    _correctable.push_back(CommitRecord{text, raw, english, spaceIntended, afterEnglish});
+    _correctable.push_back(CommitRecord{text, raw, english && !cut, spaceIntended, afterEnglish});
     if (_correctable.size() > static_cast<size_t>(CompositionController::MaxCorrectable))
       _correctable.erase(_correctable.begin());
   }
@@ -311,8 +322,8 @@ std::optional<std::u16string> ConversionSession::CorrectPreviousCommit(std::u16s
   if (first) {
     run.assign(_correctable.begin() + static_cast<ptrdiff_t>(*first), _correctable.end());
     const auto firstLetter = std::find_if(raw.begin(), raw.end(), IsAsciiLetter);
-    if (run.size() == 1 && KeptBeforeCapitalisedWord(run[0].Raw, run[0].AfterEnglish) && firstLetter != raw.end() &&
-        IsAsciiUpper(*firstLetter))
+    if (run.size() == 1 && KeptBeforeCapitalisedWord(run[0].Raw, run[0].Text, run[0].AfterEnglish) &&
+        firstLetter != raw.end() && IsAsciiUpper(*firstLetter))
       return std::nullopt;
     if (ParticleRecordsOnWeakEvidence(detector, run, c.CaretBefore(), raw)) return std::nullopt;
     if (run.size() == 1 && ParticleKeptAfter(c.CaretBefore(), run[0])) return std::nullopt;
@@ -324,7 +335,8 @@ std::optional<std::u16string> ConversionSession::CorrectPreviousCommit(std::u16s
     std::u16string joined;
     for (const auto& r : run) {
       joined += !suru && r.Raw == u"i" ? std::u16string(u"I") : r.Raw;
-      if (r.SpaceIntended) joined += u' ';
+      // A commit whose text ended with its space keeps it ("まんpage " typed with Space).
+      if (r.SpaceIntended || r.Text.ends_with(u' ')) joined += u' ';
     }
     replacement = std::move(joined);
   } else if (!english && last.English && detector.IsAmbiguousWord(last.Raw)) {

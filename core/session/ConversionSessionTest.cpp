@@ -8,6 +8,7 @@
 
 #include "core/composition/BuiltInWordChecker.h"
 #include "core/composition/CompositionText.h"
+#include "core/composition/WordJudge.h"
 #include "core/learning/AutoDictionary.h"
 #include "core/learning/ConversionHistory.h"
 #include "core/learning/LanguageMemory.h"
@@ -583,6 +584,43 @@ TEST_F(ConversionSessionTest, AnEnglishWordRewritesTheShortWordsBeforeItAsTheLin
         Key(vk::Space, u' ');
     }
     EXPECT_EQ(host.document, c.Want) << ToUtf8(c.Before) << ToUtf8(c.Words.front());
+  }
+}
+
+TEST_F(ConversionSessionTest, ACutWordOpeningTheLineAndAnUnreadCodeTurnEnglishAsTheJudgeSays) {
+  // A word shown as kana and letters first on its line, and a code after English that reads
+  // as no Japanese word, go back to their letters once an English word follows; before
+  // Japanese, and after Japanese, they stay. The judge's line replay gives the same, with a
+  // space after every word where the session puts none after kana.
+  const struct {
+    std::vector<const char16_t*> Words;
+    const char16_t* Session;
+    const char16_t* Judge;
+  } cases[] = {
+      {{u"manpage", u"for", u"brief"}, u"manpage for brief", u"manpage for brief"},
+      {{u"ex", u"Brief"}, u"ex Brief", u"ex Brief"},
+      {{u"like", u"di,", u"brief"}, u"like di, brief", u"like di, brief"},
+      {{u"manpage", u"wo"}, u"まんpage を", u"まんpage を"},
+      {{u"watashi", u"di", u"brief"}, u"わたしぢbrief", u"わたし ぢ brief"},
+  };
+  controller.reset();
+  detector = CompositionDetector::FromLists({u"watashi", u"wo"}, {u"for", u"like"}, u"");
+  detector->SpellChecker = BuiltInWordChecker::SharedHandle();
+  detector->IsJapaneseWord = [](std::u16string_view s) { return s == u"watashi" || s == u"wo"; };
+  for (const auto& c : cases) {
+    Make(CompositionOptions{});
+    host.document.clear();
+    std::u16string line;
+    for (size_t k = 0; k < c.Words.size(); ++k) {
+      Type(c.Words[k]);
+      if (k + 1 < c.Words.size())
+        Key(vk::Space);
+      else
+        Key(vk::Return);
+      line += (k ? u" " : u"") + std::u16string(c.Words[k]);
+    }
+    EXPECT_EQ(host.document, c.Session) << ToUtf8(line);
+    EXPECT_EQ(WordJudge::JudgeLine(*detector, line, JudgeContext{}), c.Judge) << ToUtf8(line);
   }
 }
 
