@@ -752,7 +752,7 @@ bool CompositionDetector::CanBeEnglishSpan(int start, int end, std::u16string_vi
   if (IsJoinedEnglishPhrase && IsJoinedEnglishPhrase(span)) return true;
   if (!SpellChecker) return false;
   // Only the built-in checker's set can be asked cheaply for every slice; a host's checker
-  // is left to the full decision.
+  // is left to the full decision, unless the caller keeps the answer (`askHostChecker`).
   const auto* builtIn = dynamic_cast<const BuiltInWordChecker*>(SpellChecker.get());
   if (builtIn == nullptr) return !askHostChecker || growing || IsSpellWord(span);
   return builtIn->IsWord(span);
