@@ -532,6 +532,7 @@ TEST_F(ConversionSessionTest, ACommandOpeningTheLineOrBeforeAnOptionGoesBackToIt
       {u"", u"su", u"wo", u"すを"},
       {u"これ ", u"su", u"hyouji", u"これ すひょうじ"},
       {u"これ ", u"man", u"-k", u"これ man -k"},
+      {u"これ ", u"man", u"1", u"これ man 1"},
   };
   controller.reset();
   detector = CompositionDetector::FromLists({u"hyouji", u"wo"}, {u"man", u"hello"}, u"");
