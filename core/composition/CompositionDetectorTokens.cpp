@@ -355,6 +355,9 @@ int CompositionDetector::AcronymNumberEnd(const Units& units, int start) const {
 int CompositionDetector::NumeronymEnd(const Units& units, int start, std::u16string_view pending) const {
   const int n = Size(units);
   if (!IsLetterUnit(units, start)) return -1;
+  // A numeronym opens its word: letters before it make the lead the end of a romaji word
+  // joined to its number ("saidai10MB" is さいだい and 10MB).
+  if (start > 0 && IsLetterUnit(units, start - 1)) return -1;
   const int e1 = LetterRunEnd(units, start);
   const size_t lead = Raw(units, start, e1).size();
   if (lead < 1 || lead > 2) return -1;

@@ -324,6 +324,18 @@ TEST(PackagedListBehaviour, ArgumentsAndNotationsAfterJapaneseStayAsTyped) {
   });
 }
 
+TEST(PackagedListBehaviour, ANumberJoinedToRomajiEndsTheWordBeforeIt) {
+  // A number with its unit typed right after a romaji word belongs to neither: the word
+  // keeps its last vowel. A numeronym opening its own word stays one.
+  ExpectRenderings({
+      {u"saidai10MB madehozon", u"さいだい10MB までほぞん"},
+      {u"saishou1GB", u"さいしょう1GB"},
+      {u"dai2shou", u"だい2しょう"},
+      {u"k8s wotsukau", u"k8s をつかう"},
+      {u"i18n taiou", u"i18n たいおう"},
+  });
+}
+
 TEST(PackagedListBehaviour, AMessageCodeOpensNoEnglishSentence) {
   // A code before a message ("E12:") labels it: a term and a particle after it are Japanese
   // text, a hyphen in a romaji word after it a long vowel; English after it stays English.
