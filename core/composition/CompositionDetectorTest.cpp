@@ -834,11 +834,12 @@ TEST(CompositionDetectorTest, MembersPromptsAssignmentsAndDottedNamesStayLiteral
   } cases[] = {
       {u"obj->method", 11}, {u"p->next,", 7}, {u"std::vector", 11}, {u"self->run()", 11},
       {u"y/n", 3}, {u"[y/N]", 5}, {u"(Y/n).", 5}, {u"y/n/q", 5},
-      {u"LC_ALL=C", 8}, {u"DEBUG=1,", 7}, {u"PATH=/usr/bin", 13},
+      {u"LC_ALL=C", 8}, {u"DEBUG=1,", 7}, {u"PATH=/usr/bin", 13}, {u"if=/dev/zero", 12}, {u"of=disk.img", 11},
+      {u"bs=4M", 5}, {u"CFLAGS=", 7},
       {u"a.out", 5}, {u"a.out.", 5}, {u"*.o", 3}, {u"*.jpeg", 6}, {u"foo.bar", 7}, {u"zib.c", 5}, {u"x.y.zork", 8},
       // romaji on both sides of a full stop, numbers, single letters, half shapes
       {u"kore.sore", 0}, {u"desu.mata", 0}, {u"e.g.", 0}, {u"i.e", 0}, {u"dai1.5", 0},
-      {u"[y/N", 0}, {u"y/", 0}, {u"->", 2}, {u"obj->", 0}, {u"=C", 0}, {u"zib.cwo", 0}, {u"foo.barnimo", 0}, {u"korewozib.c", 0},
+      {u"[y/N", 0}, {u"y/", 0}, {u"->", 2}, {u"obj->", 0}, {u"=C", 0}, {u"kore=", 0}, {u"zib.cwo", 0}, {u"foo.barnimo", 0}, {u"korewozib.c", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(d->LiteralWordLength(c.Word), c.Length) << ToUtf8(c.Word);
 }

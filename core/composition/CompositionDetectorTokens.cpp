@@ -612,12 +612,12 @@ bool CompositionDetector::HyphenatedLiteral(std::u16string_view word, bool inEng
 }
 
 // Signs romaji never types inside a word: a member reached through "->" or "::"
-// ("obj->method", "std::vector"), an answer prompt ("y/n", "[Y/n]"), an environment
-// assignment ("LC_ALL=C").
+// ("obj->method", "std::vector"), an answer prompt ("y/n", "[Y/n]"), an assignment to a
+// variable or an operand ("LC_ALL=C", "if=/dev/zero").
 bool CompositionDetector::IsProgramNotation(std::u16string_view core) {
   static const Regex member(u"^[A-Za-z_][A-Za-z0-9_]*(?:(?:->|::)[A-Za-z_][A-Za-z0-9_]*)+(?:\\(\\))?$");
   static const Regex answers(u"^(?:\\[[A-Za-z](?:/[A-Za-z])+\\]|\\([A-Za-z](?:/[A-Za-z])+\\)|[A-Za-z](?:/[A-Za-z])+)$");
-  static const Regex assignment(u"^[A-Z_][A-Z0-9_]*=[!-~]*$");
+  static const Regex assignment(u"^(?:[A-Z_][A-Z0-9_]*=[!-~]*|[A-Za-z_][A-Za-z0-9_]*=[!-~]+)$");
   return member.IsMatch(core) || answers.IsMatch(core) || assignment.IsMatch(core);
 }
 

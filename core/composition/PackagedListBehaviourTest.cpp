@@ -318,9 +318,22 @@ TEST(PackagedListBehaviour, ArgumentsAndNotationsAfterJapaneseStayAsTyped) {
       {u"[y/N] gadeta", u"[y/N] がでた"},
       {u"kotaeha y/n desu", u"こたえは y/n です"},
       {u"LC_ALL=C dejikkou", u"LC_ALL=C でじっこう"},
+      {u"dd if=/dev/zero of=disk.img dekakikomu", u"dd if=/dev/zero of=disk.img でかきこむ"},
       {u"hyaku man en", u"ひゃく まん えん"},
       {u"sore su desu", u"それ す です"},
       {u"kore.sorede", u"これ。それで"},
+  });
+}
+
+TEST(PackagedListBehaviour, AParticleSpelledAsEnglishBetweenTwoTermsIsTheParticle) {
+  // "demo" between acronyms joins them as でも; before or after
+  // an English word they stay English.
+  ExpectRenderings({
+      {u"RGB demo RGBA demotsukaeru", u"RGB でも RGBA でもつかえる"},
+      {u"PNG demo JPEG", u"PNG でも JPEG"},
+      {u"the RGB demo", u"the RGB demo"},
+      {u"RGB demo program", u"RGB demo program"},
+      {u"Build the demo RGB", u"Build the demo RGB"},
   });
 }
 

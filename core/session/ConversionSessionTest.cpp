@@ -587,6 +587,30 @@ TEST_F(ConversionSessionTest, AnEnglishWordRewritesTheShortWordsBeforeItAsTheLin
   }
 }
 
+TEST_F(ConversionSessionTest, AParticleCommittedAsEnglishBetweenTwoTermsGoesBackToKana) {
+  // "demo" committed as English after an acronym is でも once another acronym follows (the
+  // particle then joins the next term, as a kana commit does); an English word after it
+  // keeps it English.
+  const struct {
+    std::vector<const char16_t*> Words;
+    const char16_t* Want;
+  } cases[] = {
+      {{u"RGB", u"demo", u"RGBA"}, u"RGB でもRGBA "},
+      {{u"RGB", u"demo", u"program"}, u"RGB demo program "},
+  };
+  controller.reset();
+  detector = CompositionDetector::FromLists({u"watashi"}, {u"demo", u"program"}, u"");
+  for (const auto& c : cases) {
+    Make(CompositionOptions{});
+    host.document.clear();
+    for (size_t k = 0; k < c.Words.size(); ++k) {
+      Type(c.Words[k]);
+      Key(vk::Space, u' ');
+    }
+    EXPECT_EQ(host.document, c.Want) << ToUtf8(c.Words.back());
+  }
+}
+
 TEST_F(ConversionSessionTest, AnEnglishWordSpelledWithCIsNotRewrittenAsKanaBeforeJapanese) {
   // "nice" reads にせ, but romaji has no "c": Japanese after it does not make it kana.
   controller.reset();
