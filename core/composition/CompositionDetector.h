@@ -123,6 +123,8 @@ class CompositionDetector final {
   bool HyphenatedLiteral(std::u16string_view word, bool inEnglishSentence) const;
   bool IsHyphenatedNamePiece(std::u16string_view part) const;
   static bool IsLetterBeforeNumber(std::u16string_view word);
+  static bool IsProgramNotation(std::u16string_view core);
+  bool IsDottedName(std::u16string_view core) const;
   std::optional<Segments> WordThenPunctuation(const Units& units, std::u16string_view pending,
                                               std::optional<bool> precedingEnglish,
                                               std::optional<bool> followingEnglish, DetectionLevel level,

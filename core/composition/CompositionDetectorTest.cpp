@@ -822,6 +822,28 @@ TEST(CompositionDetectorTest, ParametersFormatsEscapesAndBracketedKeysStayLitera
   for (const auto& c : cases) EXPECT_EQ(d->LiteralWordLength(c.Word), c.Length) << ToUtf8(c.Word);
 }
 
+TEST(CompositionDetectorTest, MembersPromptsAssignmentsAndDottedNamesStayLiteral) {
+  // Signs romaji never types inside a word ("->", "::", a slash between single letters, an
+  // assignment to a capitalised name) and file names or patterns whose dotted part no romaji
+  // reads are literal; sentences joined by a full stop, abbreviations of single letters and
+  // the same signs in other shapes are not.
+  auto d = Fixture();
+  const struct {
+    const char16_t* Word;
+    size_t Length;
+  } cases[] = {
+      {u"obj->method", 11}, {u"p->next,", 7}, {u"std::vector", 11}, {u"self->run()", 11},
+      {u"y/n", 3}, {u"[y/N]", 5}, {u"(Y/n).", 5}, {u"y/n/q", 5},
+      {u"LC_ALL=C", 8}, {u"DEBUG=1,", 7}, {u"PATH=/usr/bin", 13}, {u"if=/dev/zero", 12}, {u"of=disk.img", 11},
+      {u"bs=4M", 5}, {u"CFLAGS=", 7},
+      {u"a.out", 5}, {u"a.out.", 5}, {u"*.o", 3}, {u"*.jpeg", 6}, {u"foo.bar", 7}, {u"zib.c", 5}, {u"x.y.zork", 8},
+      // romaji on both sides of a full stop, numbers, single letters, half shapes
+      {u"kore.sore", 0}, {u"desu.mata", 0}, {u"e.g.", 0}, {u"i.e", 0}, {u"dai1.5", 0},
+      {u"[y/N", 0}, {u"y/", 0}, {u"->", 2}, {u"obj->", 0}, {u"=C", 0}, {u"kore=", 0}, {u"zib.cwo", 0}, {u"foo.barnimo", 0}, {u"korewozib.c", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(d->LiteralWordLength(c.Word), c.Length) << ToUtf8(c.Word);
+}
+
 TEST(CompositionDetectorTest, HyphenatedAndNumberedNamesNoRomajiReads) {
   // Package and program names: a piece of letters no romaji reads ("zib", "dev", "qt") or of
   // letters and digits literal alone ("zork3", "arm64") makes the name literal, even beside

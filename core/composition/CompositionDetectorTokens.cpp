@@ -355,6 +355,9 @@ int CompositionDetector::AcronymNumberEnd(const Units& units, int start) const {
 int CompositionDetector::NumeronymEnd(const Units& units, int start, std::u16string_view pending) const {
   const int n = Size(units);
   if (!IsLetterUnit(units, start)) return -1;
+  // A numeronym opens its word: letters before it make the lead the end of a romaji word
+  // joined to its number ("saidai10MB" is さいだい and 10MB).
+  if (start > 0 && IsLetterUnit(units, start - 1)) return -1;
   const int e1 = LetterRunEnd(units, start);
   const size_t lead = Raw(units, start, e1).size();
   if (lead < 1 || lead > 2) return -1;
@@ -537,6 +540,7 @@ size_t CompositionDetector::LiteralWordLength(std::u16string_view word, bool inE
   if (option.IsMatch(core) || call.IsMatch(core) || quoted.IsMatch(core) || variable.IsMatch(core) ||
       key.IsMatch(core) || excommand.IsMatch(core) || IsCodeNotation(core))
     return n;
+  if (IsProgramNotation(core) || IsDottedName(core)) return n;
   // In brackets: what is literal, capitals, or letters no romaji reads ("(--all)", "(hex",
   // "OOM)").
   if (core[0] == u'(' || core[n - 1] == u')') {
@@ -605,6 +609,47 @@ bool CompositionDetector::HyphenatedLiteral(std::u16string_view word, bool inEng
     literal = true;
   }
   return literal && letters;
+}
+
+// Signs romaji never types inside a word: a member reached through "->" or "::"
+// ("obj->method", "std::vector"), an answer prompt ("y/n", "[Y/n]"), an assignment to a
+// variable or an operand ("LC_ALL=C", "if=/dev/zero").
+bool CompositionDetector::IsProgramNotation(std::u16string_view core) {
+  static const Regex member(u"^[A-Za-z_][A-Za-z0-9_]*(?:(?:->|::)[A-Za-z_][A-Za-z0-9_]*)+(?:\\(\\))?$");
+  static const Regex answers(u"^(?:\\[[A-Za-z](?:/[A-Za-z])+\\]|\\([A-Za-z](?:/[A-Za-z])+\\)|[A-Za-z](?:/[A-Za-z])+)$");
+  static const Regex assignment(u"^(?:[A-Z_][A-Z0-9_]*=[!-~]*|[A-Za-z_][A-Za-z0-9_]*=[!-~]+)$");
+  return member.IsMatch(core) || answers.IsMatch(core) || assignment.IsMatch(core);
+}
+
+// A file name or pattern whose dotted part no romaji reads ("a.out", "hoge.c", "foo.bar",
+// "*.o"): Japanese puts 。 only between pieces that read. A base that is a Japanese word
+// ("kore.c") stays Japanese, and so do single letters on both sides ("e.g").
+bool CompositionDetector::IsDottedName(std::u16string_view core) const {
+  static const Regex shape(u"^(?:\\*|[A-Za-z0-9_-]+)(?:\\.[a-z0-9_]+)+$");
+  if (!shape.IsMatch(core)) return false;
+  const size_t dot = core.find(u'.');
+  if (core.substr(0, dot) == u"*") return true;
+  const std::u16string base = AsciiLower(core.substr(0, dot));
+  if (base.size() > 1 && InJapaneseList(base)) return false;
+  // Romaji and a particle before the name ("korewoindex.ts") are Japanese glued to it.
+  for (size_t k = 1; k < base.size(); ++k)
+    if (StartsWithParticleOf(std::u16string_view(base).substr(k)) && WordUpToN(base.substr(0, k))) return false;
+  bool unread = false, longPiece = base.size() > 1;
+  for (size_t i = dot + 1; i <= core.size();) {
+    size_t j = core.find(u'.', i);
+    if (j == std::u16string_view::npos) j = core.size();
+    const std::u16string_view piece = core.substr(i, j - i);
+    if (piece.size() > 1) longPiece = true;
+    // Numbers are left to the rules of versions and decimals.
+    const std::u16string lower = AsciiLower(piece);
+    if (AnyAsciiLetter(piece) && !WordUpToN(lower)) unread = true;
+    // A particle and romaji after the name ("readme.mdwoyomu") are Japanese glued to it,
+    // which the rules of names before particles split.
+    for (size_t k = 1; k < lower.size(); ++k)
+      if (StartsWithParticleOf(std::u16string_view(lower).substr(k)) && WordUpToN(lower.substr(k))) return false;
+    i = j + 1;
+  }
+  return unread && longPiece;
 }
 
 // One letter before a number of two or more digits names an architecture or a model

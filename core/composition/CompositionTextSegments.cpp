@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/composition/AiDevVocabulary.h"
+#include "core/composition/LineOpeningLiteral.h"
 #include "core/composition/ProtectedSpanScanner.h"
 #include "core/composition/TechnicalTokenScanner.h"
 #include "core/support/Unicode.h"
@@ -86,6 +87,11 @@ std::vector<CompositionSegment> CompositionText::ComputeSegments(bool final) {
   if (technicalTokens_ && !KanaInput && level != DetectionLevel::Manual && IsLetters(raw) &&
       detector_.IsPromptEnglishWord(raw))
     return {CompositionSegment(true, u"", raw)};
+  if (!KanaInput && level != DetectionLevel::Manual && LineOpeningLiteral::AfterCommandRunner(raw, PrecedingWord)) {
+    std::vector<CompositionSegment> command{CompositionSegment(true, u"", raw)};
+    command.front().IsProtected = true;
+    return command;
+  }
   if (!KanaInput && level != DetectionLevel::Manual) {
     if (const size_t n = detector_.LiteralWordLength(raw, PrecedingEnglishSentence && PrecedingEnglish == true);
         n > 0) {

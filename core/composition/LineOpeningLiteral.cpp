@@ -31,7 +31,21 @@ bool IsOptionWord(std::u16string_view word) {
   return word.size() >= 2 && word[0] == u'-' && (word[1] == u'-' || IsAsciiLetter(word[1]));
 }
 
+// Japanese typed in parts joins a number to the word before it ("dai1"), so a number after
+// a space is an argument: a manual section ("man 1 ls") or a count.
+bool IsNumberArgument(std::u16string_view word) {
+  return !word.empty() && word.size() <= 3 && IsAsciiDigit(word[0]) &&
+         std::all_of(word.begin(), word.end(), [](char16_t c) { return IsAsciiDigit(c) || IsAsciiLower(c); });
+}
+
+// Commands that run the command named after them.
+constexpr std::u16string_view CommandRunners[] = {u"sudo", u"doas", u"exec", u"nohup", u"xargs", u"strace"};
+
 }  // namespace
+
+bool AfterCommandRunner(std::u16string_view raw, const std::optional<std::u16string>& previous) {
+  return previous && raw.size() > 1 && Listed(raw, CommandsReadAsWords) && Listed(*previous, CommandRunners);
+}
 
 bool MayBe(std::u16string_view raw) {
   if (raw.size() == 1) return raw == u"n" || raw == u"u";
@@ -42,7 +56,7 @@ bool MayBe(std::u16string_view raw) {
 // ending alone after the word ("su wo", "man ka", "make desu") keeps it Japanese.
 bool Is(std::u16string_view raw, std::u16string_view next, bool lineStart, bool nextEnglish) {
   if (!MayBe(raw)) return false;
-  if (raw.size() > 1 && IsOptionWord(next)) return true;
+  if (raw.size() > 1 && (IsOptionWord(next) || IsNumberArgument(next))) return true;
   if (!lineStart || nextEnglish || Listed(raw, CommandsReadAsEndings)) return false;
   const std::u16string lower = AsciiLower(next);
   return std::count_if(lower.begin(), lower.end(), IsAsciiLetter) >= 3 && !Listed(lower, Endings);

@@ -4,10 +4,15 @@
 // decides.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace vastrel::LineOpeningLiteral {
 
+// Whether `raw` is such a command after a command that runs it ("sudo su"); `previous` is
+// the word typed before it, lower-cased.
+bool AfterCommandRunner(std::u16string_view raw, const std::optional<std::u16string>& previous);
 // Whether `raw` may be such a word.
 bool MayBe(std::u16string_view raw);
 // Whether `raw`, rendered as kana, is the command or key itself given the part typed after

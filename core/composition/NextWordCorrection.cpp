@@ -15,7 +15,25 @@ bool ClosesLettersOfAWord(char16_t c) {
   return c == u',' || c == u'.' || c == u';' || c == u':' || c == u'!' || c == u'?' || c == u')' || c == u']';
 }
 
+constexpr std::u16string_view ParticlesSpelledAsEnglish[] = {u"demo", u"made"};
+
+// Whether the last word of `text` is a term a particle follows: an acronym, letters with a
+// digit (the shape the detector keeps a listed particle after), or Japanese.
+bool EndsWithTermBeforeParticle(std::u16string_view text) {
+  return CompositionDetector::KeepsParticleBeforeEnglish(u"made", text);
+}
+
 }  // namespace
+
+bool IsParticleBetweenTerms(std::u16string_view raw, std::u16string_view before, std::u16string_view next) {
+  const std::u16string lower = AsciiLower(raw);
+  if (std::find(std::begin(ParticlesSpelledAsEnglish), std::end(ParticlesSpelledAsEnglish), lower) ==
+      std::end(ParticlesSpelledAsEnglish))
+    return false;
+  const std::u16string_view term = LettersInPunctuation(next);
+  return !term.empty() && term.front() < 0x80 && EndsWithTermBeforeParticle(before) &&
+         EndsWithTermBeforeParticle(term);
+}
 
 std::u16string_view LettersInPunctuation(std::u16string_view raw) {
   while (!raw.empty() && OpensLettersOfAWord(raw.front())) raw.remove_prefix(1);

@@ -30,4 +30,9 @@ bool IsParticleWord(std::u16string_view raw);
 // and so is a word shown cut into kana and letters ("ex"), which reads as no Japanese word.
 bool KeptBeforeCapitalisedWord(std::u16string_view raw, std::u16string_view shown, bool afterEnglish);
 
+// A particle that is also an English word ("demo" でも, "made" まで) between two terms
+// ("RGB demo RGBA", "10MB made 20MB"): English joins such terms with other words, so it
+// is the particle. `before` is the text before the particle, `next` the word after it.
+bool IsParticleBetweenTerms(std::u16string_view raw, std::u16string_view before, std::u16string_view next);
+
 }  // namespace vastrel

@@ -319,6 +319,55 @@ TEST(PackagedListBehaviour, ACommandOrKeyOpeningALineBeforeJapaneseStaysAsTyped)
   });
 }
 
+TEST(PackagedListBehaviour, ArgumentsAndNotationsAfterJapaneseStayAsTyped) {
+  // Inside a Japanese line: a command whose name reads as Japanese before a number after a
+  // space (a manual section) or after a command that runs it; a file name whose dotted part
+  // is no romaji; a member, an answer prompt, an assignment. A number joined to romaji, a
+  // command word after other words and sentences joined by a full stop keep the kana.
+  ExpectRenderings({
+      {u"shousaiha man 1 ls wosanshou", u"しょうさいは man 1 ls をさんしょう"},
+      {u"kokode man 5 passwd womiru", u"ここで man 5 passwd をみる"},
+      {u"kanrishaha sudo su dekirikaeru", u"かんりしゃは sudo su できりかえる"},
+      {u"sudo nano dehenshuu", u"sudo nano でへんしゅう"},
+      {u"a.out wojikkou", u"a.out をじっこう"},
+      {u"make clean de *.o gakieru", u"make clean で *.o がきえる"},
+      {u"foo.bar toiufairu", u"foo.bar というふぁいる"},
+      {u"ptr->next woyobu", u"ptr->next をよぶ"},
+      {u"std::sort detsukau", u"std::sort でつかう"},
+      {u"[y/N] gadeta", u"[y/N] がでた"},
+      {u"kotaeha y/n desu", u"こたえは y/n です"},
+      {u"LC_ALL=C dejikkou", u"LC_ALL=C でじっこう"},
+      {u"dd if=/dev/zero of=disk.img dekakikomu", u"dd if=/dev/zero of=disk.img でかきこむ"},
+      {u"hyaku man en", u"ひゃく まん えん"},
+      {u"sore su desu", u"それ す です"},
+      {u"kore.sorede", u"これ。それで"},
+  });
+}
+
+TEST(PackagedListBehaviour, AParticleSpelledAsEnglishBetweenTwoTermsIsTheParticle) {
+  // "demo" between acronyms joins them as でも; before or after
+  // an English word they stay English.
+  ExpectRenderings({
+      {u"RGB demo RGBA demotsukaeru", u"RGB でも RGBA でもつかえる"},
+      {u"PNG demo JPEG", u"PNG でも JPEG"},
+      {u"the RGB demo", u"the RGB demo"},
+      {u"RGB demo program", u"RGB demo program"},
+      {u"Build the demo RGB", u"Build the demo RGB"},
+  });
+}
+
+TEST(PackagedListBehaviour, ANumberJoinedToRomajiEndsTheWordBeforeIt) {
+  // A number with its unit typed right after a romaji word belongs to neither: the word
+  // keeps its last vowel. A numeronym opening its own word stays one.
+  ExpectRenderings({
+      {u"saidai10MB madehozon", u"さいだい10MB までほぞん"},
+      {u"saishou1GB", u"さいしょう1GB"},
+      {u"dai2shou", u"だい2しょう"},
+      {u"k8s wotsukau", u"k8s をつかう"},
+      {u"i18n taiou", u"i18n たいおう"},
+  });
+}
+
 TEST(PackagedListBehaviour, AMessageCodeOpensNoEnglishSentence) {
   // A code before a message ("E12:") labels it: a term and a particle after it are Japanese
   // text, a hyphen in a romaji word after it a long vowel; English after it stays English.

@@ -263,6 +263,18 @@ std::optional<std::u16string> LiteralOpeningTheLine(const std::optional<std::u16
   return last.SpaceIntended ? last.Raw + u' ' : last.Raw;
 }
 
+// A particle committed as English between two terms goes back to its kana.
+std::optional<std::u16string> ParticleBetweenTermsOfTheLine(const CompositionDetector& detector,
+                                                            const std::optional<std::u16string>& caret,
+                                                            const ConversionSession::CommitRecord& last,
+                                                            std::u16string_view raw) {
+  if (!last.English || !caret || !EndsWith(*caret, last.Text)) return std::nullopt;
+  const std::u16string_view before = std::u16string_view(*caret).substr(0, caret->size() - last.Text.size());
+  if (!IsParticleBetweenTerms(last.Raw, before, raw)) return std::nullopt;
+  const std::u16string kana = detector.Romaji().ConvertLenient(AsciiLower(last.Raw), true);
+  return last.SpaceIntended ? kana + u' ' : kana;
+}
+
 // The first record an English word ending the run shows was meant as English: the first kana
 // commit that opens the line or follows English, with whatever English commits came after it
 // ("a" before "usage message on standard", "try to negate it"), else the kana commits just
@@ -347,6 +359,9 @@ std::optional<std::u16string> ConversionSession::CorrectPreviousCommit(std::u16s
     std::u16string kana = detector.Romaji().ConvertLenient(AsciiLower(last.Raw), true);
     if (Options().RomajiTypos && !Options().RomajiTypos->IsWord(kana)) return std::nullopt;
     replacement = std::move(kana);
+  } else if (auto particle = ParticleBetweenTermsOfTheLine(detector, c.CaretBefore(), last, raw)) {
+    run = {last};
+    replacement = std::move(particle);
   } else if (auto literal = LiteralOpeningTheLine(c.CaretBefore(), last, raw, english)) {
     run = {last};
     replacement = std::move(literal);

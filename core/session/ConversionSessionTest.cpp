@@ -533,6 +533,7 @@ TEST_F(ConversionSessionTest, ACommandOpeningTheLineOrBeforeAnOptionGoesBackToIt
       {u"", u"su", u"wo", u"すを"},
       {u"これ ", u"su", u"hyouji", u"これ すひょうじ"},
       {u"これ ", u"man", u"-k", u"これ man -k"},
+      {u"これ ", u"man", u"1", u"これ man 1"},
   };
   controller.reset();
   detector = CompositionDetector::FromLists({u"hyouji", u"wo"}, {u"man", u"hello"}, u"");
@@ -621,6 +622,30 @@ TEST_F(ConversionSessionTest, ACutWordOpeningTheLineAndAnUnreadCodeTurnEnglishAs
     }
     EXPECT_EQ(host.document, c.Session) << ToUtf8(line);
     EXPECT_EQ(WordJudge::JudgeLine(*detector, line, JudgeContext{}), c.Judge) << ToUtf8(line);
+  }
+}
+
+TEST_F(ConversionSessionTest, AParticleCommittedAsEnglishBetweenTwoTermsGoesBackToKana) {
+  // "demo" committed as English after an acronym is でも once another acronym follows (the
+  // particle then joins the next term, as a kana commit does); an English word after it
+  // keeps it English.
+  const struct {
+    std::vector<const char16_t*> Words;
+    const char16_t* Want;
+  } cases[] = {
+      {{u"RGB", u"demo", u"RGBA"}, u"RGB でもRGBA "},
+      {{u"RGB", u"demo", u"program"}, u"RGB demo program "},
+  };
+  controller.reset();
+  detector = CompositionDetector::FromLists({u"watashi"}, {u"demo", u"program"}, u"");
+  for (const auto& c : cases) {
+    Make(CompositionOptions{});
+    host.document.clear();
+    for (size_t k = 0; k < c.Words.size(); ++k) {
+      Type(c.Words[k]);
+      Key(vk::Space, u' ');
+    }
+    EXPECT_EQ(host.document, c.Want) << ToUtf8(c.Words.back());
   }
 }
 
