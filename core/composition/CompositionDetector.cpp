@@ -579,8 +579,8 @@ void CompositionDetector::Prepare(const Units& units) {
   const size_t n = units.size();
   // The units from the start that are as last time: what was decided from them alone holds.
   size_t same = 0;
+  const size_t before = preparedRawOffsets_.empty() ? 0 : preparedRawOffsets_.size() - 1;
   if (Incremental) {
-    const size_t before = preparedRawOffsets_.empty() ? 0 : preparedRawOffsets_.size() - 1;
     for (const size_t limit = std::min(before, n); same < limit; ++same) {
       const int k = static_cast<int>(same);
       if (RawView(k, k + 1) != units[same].Raw || KanaView(k, k + 1) != units[same].Kana) break;
@@ -644,7 +644,7 @@ void CompositionDetector::Prepare(const Units& units) {
   size_t stable = from;
   auto flag = [](const std::vector<int32_t>& counts, size_t k) { return counts[k + 1] - counts[k]; };
   while (stable < same && flag(unreadableBefore, stable - from) == flag(preparedUnreadable_, stable)) ++stable;
-  KeepStableSummaries(stable);
+  KeepStableSummaries(stable, before);
 }
 
 std::u16string_view CompositionDetector::RawView(int start, int end) const {
