@@ -547,10 +547,14 @@ int CompositionDetector::LeadingNumeronym(std::u16string_view token) {
 
 int CompositionDetector::EnglishCompoundEnd(std::u16string_view raw) const {
   std::u16string lower = Lower(raw);
-  if (IsKnownEnglishWord(lower) || CommonJapanese(lower)) return -1;
   std::u16string_view l = lower;
   const size_t len = l.size();
-  // The head and the middle are listed words, so neither is longer than the longest one.
+  // The head and the middle are listed words, so neither is longer than the longest one. The
+  // tests of the whole word read all of it (the Japanese one analyses it whole): they are asked
+  // only once a compound was found, which few long compositions have.
+  auto compound = [&](int e) {
+    return IsKnownEnglishWord(lower) || CommonJapanese(lower) ? -1 : e;
+  };
   const size_t longest = english_->Words().Longest();
   for (size_t h = 4; h + 3 <= len && h <= longest; ++h) {
     std::u16string_view head = l.substr(0, h);
@@ -563,7 +567,7 @@ int CompositionDetector::EnglishCompoundEnd(std::u16string_view raw) const {
         if (!particle) continue;
       }
       std::u16string_view mid = l.substr(h, e - h);
-      if (InEnglishList(mid) && !FragmentUpToN(mid)) return static_cast<int>(e);
+      if (InEnglishList(mid) && !FragmentUpToN(mid)) return compound(static_cast<int>(e));
     }
   }
   return -1;
