@@ -547,10 +547,14 @@ int CompositionDetector::LeadingNumeronym(std::u16string_view token) {
 
 int CompositionDetector::EnglishCompoundEnd(std::u16string_view raw) const {
   std::u16string lower = Lower(raw);
-  if (IsKnownEnglishWord(lower) || CommonJapanese(lower)) return -1;
   std::u16string_view l = lower;
   const size_t len = l.size();
-  // The head and the middle are listed words, so neither is longer than the longest one.
+  // The head and the middle are listed words, so neither is longer than the longest one. The
+  // tests of the whole word read all of it (the Japanese one analyses it whole): they are asked
+  // only once a compound was found, which few long compositions have.
+  auto compound = [&](int e) {
+    return IsKnownEnglishWord(lower) || CommonJapanese(lower) ? -1 : e;
+  };
   const size_t longest = english_->Words().Longest();
   for (size_t h = 4; h + 3 <= len && h <= longest; ++h) {
     std::u16string_view head = l.substr(0, h);
@@ -563,7 +567,7 @@ int CompositionDetector::EnglishCompoundEnd(std::u16string_view raw) const {
         if (!particle) continue;
       }
       std::u16string_view mid = l.substr(h, e - h);
-      if (InEnglishList(mid) && !FragmentUpToN(mid)) return static_cast<int>(e);
+      if (InEnglishList(mid) && !FragmentUpToN(mid)) return compound(static_cast<int>(e));
     }
   }
   return -1;
@@ -579,8 +583,8 @@ void CompositionDetector::Prepare(const Units& units) {
   const size_t n = units.size();
   // The units from the start that are as last time: what was decided from them alone holds.
   size_t same = 0;
+  const size_t before = preparedRawOffsets_.empty() ? 0 : preparedRawOffsets_.size() - 1;
   if (Incremental) {
-    const size_t before = preparedRawOffsets_.empty() ? 0 : preparedRawOffsets_.size() - 1;
     for (const size_t limit = std::min(before, n); same < limit; ++same) {
       const int k = static_cast<int>(same);
       if (RawView(k, k + 1) != units[same].Raw || KanaView(k, k + 1) != units[same].Kana) break;
@@ -644,7 +648,7 @@ void CompositionDetector::Prepare(const Units& units) {
   size_t stable = from;
   auto flag = [](const std::vector<int32_t>& counts, size_t k) { return counts[k + 1] - counts[k]; };
   while (stable < same && flag(unreadableBefore, stable - from) == flag(preparedUnreadable_, stable)) ++stable;
-  KeepStableSummaries(stable);
+  KeepStableSummaries(stable, before);
 }
 
 std::u16string_view CompositionDetector::RawView(int start, int end) const {

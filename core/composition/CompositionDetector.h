@@ -442,7 +442,7 @@ class CompositionDetector final {
   };
   std::vector<StableSummary> summaries_;
   DetectionLevel summaryLevel_ = DetectionLevel::Balanced;
-  void KeepStableSummaries(size_t stableUnits);
+  void KeepStableSummaries(size_t stableUnits, size_t previousUnits);
   // Generic-span decisions by start unit and length in units, for spans that end before the
   // last unit and are no head before a run of symbols: they read only the units [i, j] and the
   // context flags, so they hold while those units stay, without building and hashing a key.

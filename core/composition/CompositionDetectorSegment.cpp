@@ -672,16 +672,19 @@ bool CompositionDetector::LongWordAt(size_t offset, size_t m, std::u16string_vie
   return WordTestAt(prefixTests_.LongFrom, offset, m, pending, &CompositionDetector::IsLongEnglishWord);
 }
 
-void CompositionDetector::KeepStableSummaries(size_t stableUnits) {
+void CompositionDetector::KeepStableSummaries(size_t stableUnits, size_t previousUnits) {
   const size_t stableLetters = static_cast<size_t>(preparedRawOffsets_[stableUnits]);
   for (auto* cache : {&prefixTests_.KnownWord, &prefixTests_.WordUpToN})
     if (cache->size() > stableLetters + 1) cache->resize(stableLetters + 1);
+  if (prefixTests_.UnknownHead.size() > stableUnits + 1) prefixTests_.UnknownHead.resize(stableUnits + 1);
+  // Everything kept read only units of the previous text: when all of those stay, nothing
+  // kept by start needs to be walked (a key that only adds letters costs no pass over them).
+  if (stableUnits >= previousUnits) return;
   for (auto* from : {&prefixTests_.KnownFrom, &prefixTests_.LongFrom}) {
     if (from->size() > stableLetters) from->resize(stableLetters);
     for (size_t o = 0; o < from->size(); ++o)
       if ((*from)[o].size() > stableLetters - o + 1) (*from)[o].resize(stableLetters - o + 1);
   }
-  if (prefixTests_.UnknownHead.size() > stableUnits + 1) prefixTests_.UnknownHead.resize(stableUnits + 1);
   if (summaries_.size() > stableUnits) summaries_.resize(stableUnits);
   for (auto& s : summaries_)
     for (auto& top : s.Top)

@@ -129,6 +129,20 @@ TEST_F(CallbackConverterTest, WordChecker) {
   EXPECT_FALSE(checker.IsWord(u"hello"));
 }
 
+TEST_F(CallbackConverterTest, WordCheckerHandsTheHostUtf8OfEveryWord) {
+  // Short ASCII words take a path of their own: the host must see the same bytes for them as
+  // for long ones, other scripts and broken surrogates.
+  const std::u16string words[] = {u"ok", u"hello", std::u16string(63, u'a'), std::u16string(64, u'b'),
+                                  u"caf\u00e9", u"\u65e5\u672c", std::u16string(u"x\xD800y"), u"it's"};
+  const CallbackWordChecker checker;
+  std::vector<std::string> expected;
+  for (const auto& w : words) {
+    checker.IsWord(w);
+    expected.push_back(ToUtf8(w));
+  }
+  EXPECT_EQ(host.isWordCalls, expected);
+}
+
 TEST_F(CallbackConverterTest, MoreCandidates) {
   host.candidates["か"] = "A\n\nB\n";
   host.candidates["き"] = "A\r\nB \r\n\r\n";

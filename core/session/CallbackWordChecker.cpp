@@ -1,5 +1,6 @@
 #include "core/session/CallbackWordChecker.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -12,6 +13,14 @@ bool CallbackWordChecker::IsAvailable() const { return HostCallbacks::IsWord() !
 bool CallbackWordChecker::IsWord(std::u16string_view lower) const {
   const auto callback = HostCallbacks::IsWord();
   if (callback == nullptr || lower.size() < 2) return false;
+  // The detector asks about many short slices of letters per key: those are passed from the
+  // stack, as the same bytes the general conversion makes of ASCII.
+  if (char ascii[64]; lower.size() < sizeof ascii &&
+                      std::all_of(lower.begin(), lower.end(), [](char16_t c) { return c < 0x80; })) {
+    std::transform(lower.begin(), lower.end(), ascii, [](char16_t c) { return static_cast<char>(c); });
+    ascii[lower.size()] = '\0';
+    return callback(ascii) != 0;
+  }
   const std::unique_ptr<char, decltype(&std::free)> word(HostCallbacks::ToUtf8(lower), &std::free);
   return word && callback(word.get()) != 0;
 }
