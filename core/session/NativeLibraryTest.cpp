@@ -471,10 +471,14 @@ TEST_F(SessionThroughLibraryTest, KyouHaIiTenkiTypedConvertedAndCommitted) {
   ASSERT_EQ(steps.size(), shown.size());
   for (size_t i = 0; i < steps.size(); ++i)
     EXPECT_EQ(steps[i], Composing(shown[i], shown[i] == "きょう" ? TodayCompletion() : "")) << i;
-  // The whole reading converts live once the host knows it; Space opens the clauses.
+  // The whole reading converts live once the host knows it; Space opens the clauses, asking
+  // the host for the whole reading again (and for each clause's own conversion, its lists').
+  const size_t before = FakeHost::Get().convertCalls.size();
   EXPECT_EQ(Key(h, ' '), kConverting);
   EXPECT_EQ(Key(h, '\r'), R"({"consumed":true,"commits":[{"deleteBefore":0,"text":"今日は良い天気"}],"view":null})");
-  EXPECT_EQ(FakeHost::Get().convertCalls.back().kana, "きょうはいいてんき");
+  const auto& calls = FakeHost::Get().convertCalls;
+  ASSERT_GT(calls.size(), before);
+  EXPECT_EQ(calls[before].kana, "きょうはいいてんき");
 }
 
 TEST_F(SessionThroughLibraryTest, SigilWordsCodeLinesAndTheGameProfilePassThrough) {
