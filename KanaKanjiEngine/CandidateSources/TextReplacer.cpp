@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <sstream>
 
 #include "ConverterUtils/Character.h"
@@ -73,6 +75,28 @@ TextReplacer::TextReplacer(const EmojiDataProvider& emojiDataProvider) : TextRep
     return;
   }
   *this = fromText(bytes.str(), path.string());
+}
+
+TextReplacer TextReplacer::sharedFromFile(const std::filesystem::path& path) {
+  struct Parsed {
+    std::uintmax_t size;
+    std::filesystem::file_time_type modified;
+    TextReplacer replacer;
+  };
+  static std::mutex mutex;
+  static std::map<std::filesystem::path, Parsed> parsed;
+  std::error_code sizeError, timeError;
+  const auto size = std::filesystem::file_size(path, sizeError);
+  const auto modified = std::filesystem::last_write_time(path, timeError);
+  if (sizeError || timeError) return TextReplacer([&] { return path; });
+  // Held while parsing: a second adapter made meanwhile waits for this copy instead of its own.
+  std::lock_guard lock(mutex);
+  if (const auto it = parsed.find(path); it != parsed.end() && it->second.size == size && it->second.modified == modified)
+    return it->second.replacer;
+  TextReplacer replacer([&] { return path; });
+  if (replacer.emojiGroups().empty()) parsed.erase(path);
+  else parsed.insert_or_assign(path, Parsed{size, modified, replacer});
+  return replacer;
 }
 
 TextReplacer TextReplacer::fromText(std::string_view utf8, std::string_view source) {

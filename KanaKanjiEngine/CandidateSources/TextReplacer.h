@@ -61,6 +61,11 @@ class TextReplacer {
   // warning sink.
   explicit TextReplacer(const EmojiDataProvider& emojiDataProvider);
   static TextReplacer empty() { return TextReplacer(); }
+  // The file at `path` as the constructor reads it, parsed once for the process: every caller
+  // gets the same immutable data until the file's size or modification time changes. A file
+  // that gives nothing (unreadable, undecodable, empty) is not kept: the next call reads it,
+  // and reports it, again.
+  static TextReplacer sharedFromFile(const std::filesystem::path& path);
   // The emoji file packaged with the engine (the default-dictionary module defines it).
   static TextReplacer withDefaultEmojiDictionary();
   // Parses a file's text, as the constructor does (`source` names it in warnings).

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "KanaKanjiEngine/DictionaryStore/DictionaryWarning.h"
 #include "KanaKanjiEngine/DictionaryStore/testdata/DictionaryTestSupport.h"
@@ -144,6 +147,43 @@ TEST(TextReplacerTest, UnreadableOrUndecodableFilesGiveTheEmptyReplacer) {
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(r.emojiGroups().size(), 3u);
   EXPECT_TRUE(TextReplacer::empty().getSearchResult(u"smile", kEmoji, false).empty());
+}
+
+// Adapters made one after another, or at once on several threads, share one parsed copy of a
+// file; a changed file is read again, and a file that gives nothing is tried again each time.
+TEST(TextReplacerTest, SharedFromFileParsesEachVersionOfAFileOnce) {
+  CapturedWarnings warnings;
+  testing::TempDir dir;
+  const auto file = dir.path() / "emoji.txt";
+  std::ofstream(file, std::ios::binary) << kFile;
+  const auto first = TextReplacer::sharedFromFile(file);
+  ASSERT_EQ(first.emojiGroups().size(), 3u);
+  std::vector<const std::vector<TextReplacer::EmojiGroup>*> seen(4);
+  {
+    std::vector<std::thread> threads;
+    for (auto& slot : seen) threads.emplace_back([&] { slot = &TextReplacer::sharedFromFile(file).emojiGroups(); });
+    for (auto& t : threads) t.join();
+  }
+  for (const auto* groups : seen) EXPECT_EQ(groups, &first.emojiGroups());
+
+  std::ofstream(file, std::ios::binary | std::ios::app) << "🐱\tcat\t\n";
+  std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) + std::chrono::seconds(1));
+  const auto changed = TextReplacer::sharedFromFile(file);
+  EXPECT_EQ(changed.emojiGroups().size(), 4u);
+  EXPECT_EQ(texts(changed.getSearchResult(u"cat", kEmoji, false)), (std::vector<std::u16string>{u"🐱"}));
+  EXPECT_EQ(first.emojiGroups().size(), 3u) << "a copy handed out keeps its data";
+  EXPECT_EQ(&TextReplacer::sharedFromFile(file).emojiGroups(), &changed.emojiGroups());
+  EXPECT_TRUE(warnings.lines.empty());
+
+  const auto bad = dir.path() / "bad.txt";
+  std::ofstream(bad, std::ios::binary) << "\xff\xfe\t\t\n";
+  for (const auto& path : {bad, dir.path() / "missing.txt"}) {
+    EXPECT_TRUE(TextReplacer::sharedFromFile(path).emojiGroups().empty());
+    EXPECT_TRUE(TextReplacer::sharedFromFile(path).emojiGroups().empty());
+  }
+  EXPECT_EQ(warnings.lines.size(), 2u) << "each reported (the sink says a warning once)";
+  std::ofstream(bad, std::ios::binary | std::ios::trunc) << kFile;
+  EXPECT_EQ(TextReplacer::sharedFromFile(bad).emojiGroups().size(), 3u) << "a mended file is read";
 }
 
 }  // namespace

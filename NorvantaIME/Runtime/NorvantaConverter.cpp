@@ -97,7 +97,8 @@ NorvantaConverter::NorvantaConverter(Setup setup)
   fs::create_directories(learningFolder_, ec);  // the engine reports what it cannot write
   converter_->setSpellChecker(std::make_shared<PlatformCompletions>());
   options_.specialCandidateProviders = kanakanji::defaultSpecialCandidateProviders();
-  options_.textReplacer = kanakanji::TextReplacer([] { return emojiDictionaryURL(); });
+  // Parsed once for the process: a fresh adapter (one per session's engine) shares it.
+  options_.textReplacer = kanakanji::TextReplacer::sharedFromFile(emojiDictionaryURL());
 }
 
 fs::path NorvantaConverter::resourceURL(std::string_view name) {

@@ -7,7 +7,8 @@
 // The first sentence is typed after the start-up warm-up the application runs on its background
 // queue (its time is the warmup_ms counter); KEYROAD_NO_WARMUP=1 types it without one.
 // KEYROAD_TRACE=1 prints every key of a benchmark's first two sentences, and every later key that
-// took over 2 ms of processor time, to standard error.
+// took over 2 ms of processor time, to standard error. The requests counters are the engine
+// conversions the core asks for per key (mean and most).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <time.h>
@@ -76,6 +77,19 @@ void install(norvanta::NorvantaConverter* converter) {
   norvanta::installHostCallbackServices(services);
 }
 
+// The engine's conversion requests since the last reset: the application's callback, counted.
+int conversionRequests = 0;
+char* countedConvert(const char* reading, const char* context) {
+  ++conversionRequests;
+  return norvanta::convertCallback(reading, context);
+}
+
+void registerCountedCallbacks(norvanta::NativeCore& bound) {
+  norvanta::registerHostCallbacks(bound);
+  const auto& f = bound.functions();
+  if (f.initFunction != nullptr) f.initFunction(&countedConvert, &norvanta::candidatesCallback, &norvanta::isWordCallback);
+}
+
 double threadCpuMicros() {
   timespec now{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
@@ -112,7 +126,7 @@ void typeKeys(benchmark::State& state, Engine engine, const char* name) {
   const bool cold = engine == Engine::cold;
   const bool trace = getenv("KEYROAD_TRACE") != nullptr;
   auto& bound = core();
-  norvanta::registerHostCallbacks(bound);
+  registerCountedCallbacks(bound);
   auto converter = makeConverter();
   if (engine == Engine::first && getenv("KEYROAD_NO_WARMUP") == nullptr) {
     state.counters["warmup_ms"] = warmUp(*converter);
@@ -120,23 +134,28 @@ void typeKeys(benchmark::State& state, Engine engine, const char* name) {
   install(engine == Engine::none ? nullptr : converter.get());
   std::vector<double> micros;
   std::vector<double> cpuMicros;
+  double requests = 0;
+  int mostRequests = 0;
   void* session = bound.createSession();
   size_t position = 0;
   for (auto _ : state) {
     const std::u16string_view character(&kSentence[position], 1);
     const auto key = norvanta::syntheticKeyFor(character);
+    conversionRequests = 0;
     const double cpuStart = threadCpuMicros();
     const auto start = std::chrono::steady_clock::now();
     auto reply = bound.handleKey(session, key.virtualKey, key.codeUnit, key.modifiers, std::nullopt, std::nullopt);
     benchmark::DoNotOptimize(reply);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     cpuMicros.push_back(threadCpuMicros() - cpuStart);
+    requests += conversionRequests;
+    mostRequests = std::max(mostRequests, conversionRequests);
     state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
     micros.push_back(std::chrono::duration<double, std::micro>(elapsed).count());
     if (trace && (micros.size() <= 80 || cpuMicros.back() > 2000)) {
-      std::fprintf(stderr, "%s key %2zu %-6s %9.1f us (cpu %9.1f us)\n", name, position + 1,
+      std::fprintf(stderr, "%s key %2zu %-6s %9.1f us (cpu %9.1f us, %d requests)\n", name, position + 1,
                    kSentence[position] == u'\n' ? "Return" : std::string(1, static_cast<char>(kSentence[position])).c_str(),
-                   micros.back(), cpuMicros.back());
+                   micros.back(), cpuMicros.back(), conversionRequests);
     }
     if (++position == 40) {
       position = 0;
@@ -152,6 +171,8 @@ void typeKeys(benchmark::State& state, Engine engine, const char* name) {
   install(nullptr);
   report(state, micros, "");
   report(state, cpuMicros, "cpu_");
+  if (!micros.empty()) state.counters["requests_per_key"] = requests / static_cast<double>(micros.size());
+  state.counters["requests_most"] = mostRequests;
 }
 
 // The first sentence the process types: whatever start-up leaves for the first keys shows here.

@@ -77,6 +77,21 @@ std::vector<std::u16string> CandidateLists::JapaneseCandidates(std::u16string_vi
   return list;
 }
 
+std::vector<std::u16string> CandidateLists::FirstJapaneseCandidate(
+    std::u16string_view reading, const std::optional<std::u16string>& inContext) const {
+  if (inContext && !inContext->empty()) return {*inContext};
+  if (_options.UserDictionary)
+    for (const auto& word : _options.UserDictionary->Lookup(reading))
+      if (!word.empty()) return {word};
+  if (_convert)
+    if (auto whole = _convert(reading); whole && !whole->empty()) return {std::move(*whole)};
+  if (_options.Candidates)
+    for (auto& word : _options.Candidates->LookupWords(reading))
+      if (!word.empty()) return {std::move(word)};
+  if (!reading.empty()) return {std::u16string(reading)};
+  return JapaneseCandidates(reading, inContext);
+}
+
 void CandidateLists::AddTranslations(Clause& clause) const {
   if (clause.IsEnglish() || !_options.Translations) return;
   if (_options.TranslationCandidates && !_options.TranslationCandidates()) return;

@@ -26,6 +26,10 @@ class CandidateLists final {
 
   std::vector<std::u16string> JapaneseCandidates(std::u16string_view reading,
                                                  const std::optional<std::u16string>& inContext) const;
+  // The first of JapaneseCandidates alone, its sources asked in the same order only until one
+  // gives a text: a clause with the engine's text in context needs no whole conversion.
+  std::vector<std::u16string> FirstJapaneseCandidate(std::u16string_view reading,
+                                                     const std::optional<std::u16string>& inContext) const;
   // The candidate dictionary's emoji for the reading, in reverse of its order.
   std::vector<std::u16string> EmojiBlock(std::u16string_view reading) const;
   void MoveEmojiLast(Clause& clause) const;

@@ -230,6 +230,10 @@ std::optional<std::u16string> ClauseBuilder::Choice(const std::vector<Clause>& c
 }
 
 std::vector<Clause> ClauseBuilder::ConvertWithEngine(std::u16string_view kana) const {
+  return ConvertWithEngine(kana, false);
+}
+
+std::vector<Clause> ClauseBuilder::ConvertWithEngine(std::u16string_view kana, bool textOnly) const {
   std::optional<std::vector<ConversionClause>> pieces;
   if (auto context = ConversionContext()) {
     pieces = ConvertWithContext(kana, *context);
@@ -251,7 +255,8 @@ std::vector<Clause> ClauseBuilder::ConvertWithEngine(std::u16string_view kana) c
   std::vector<Clause> clauses;
   clauses.reserve(parts.size());
   for (const auto& part : parts) {
-    clauses.emplace_back(part.Reading, false, CandidatesFor(part.Reading, NormalizeHalfWidth(part.Text, part.Reading)));
+    clauses.emplace_back(part.Reading, false,
+                         CandidatesFor(part.Reading, NormalizeHalfWidth(part.Text, part.Reading), textOnly));
   }
   // In order, so a rule sees the choices already made for the clauses before it.
   for (size_t i = 0; i < clauses.size(); ++i) {
@@ -265,10 +270,12 @@ std::vector<Clause> ClauseBuilder::ConvertWithEngine(std::u16string_view kana) c
   return clauses;
 }
 
-std::vector<std::u16string> ClauseBuilder::CandidatesFor(std::u16string_view reading, std::u16string_view text) const {
+std::vector<std::u16string> ClauseBuilder::CandidatesFor(std::u16string_view reading, std::u16string_view text,
+                                                         bool textOnly) const {
   std::vector<std::u16string> candidates =
-      JapaneseCandidates ? JapaneseCandidates(reading, text)
-                         : Distinct(Texts{std::u16string(text), std::u16string(reading)});
+      textOnly && FirstJapaneseCandidate ? FirstJapaneseCandidate(reading, text)
+      : JapaneseCandidates               ? JapaneseCandidates(reading, text)
+                                         : Distinct(Texts{std::u16string(text), std::u16string(reading)});
   if (candidates.empty()) candidates.emplace_back(reading);
   return candidates;
 }
@@ -312,6 +319,16 @@ std::vector<ClauseBuilder::Piece> ClauseBuilder::AlignUserWords(std::u16string_v
 }
 
 std::vector<Clause> ClauseBuilder::ConvertJapanese(std::u16string_view kana) const {
+  return ConvertJapanese(kana, false);
+}
+
+std::u16string ClauseBuilder::ConvertedText(std::u16string_view kana) const {
+  std::u16string text;
+  for (const auto& clause : ConvertJapanese(kana, !_options.WholeListsForLiveText)) text += clause.Text();
+  return text;
+}
+
+std::vector<Clause> ClauseBuilder::ConvertJapanese(std::u16string_view kana, bool textOnly) const {
   // ASCII other than digits is literal; a digit run joins the literal text it touches.
   std::vector<bool> marked(kana.size());
   for (size_t i = 0; i < kana.size(); ++i)
@@ -334,7 +351,7 @@ std::vector<Clause> ClauseBuilder::ConvertJapanese(std::u16string_view kana) con
       while (end < kana.size() && marked[end] == marked[i]) ++end;
       const std::u16string_view run = kana.substr(i, end - i);
       if (!marked[i]) {
-        for (auto& clause : ConvertJapanese(run)) clauses.push_back(std::move(clause));
+        for (auto& clause : ConvertJapanese(run, textOnly)) clauses.push_back(std::move(clause));
       } else {
         Texts candidates;
         if (_options.UserDictionary)
@@ -353,21 +370,21 @@ std::vector<Clause> ClauseBuilder::ConvertJapanese(std::u16string_view kana) con
 
   std::optional<std::vector<UserDictionary::SplitPart>> split;
   if (_options.UserDictionary) split = _options.UserDictionary->Split(kana);
-  if (!split) return ConvertWithEngine(kana);
+  if (!split) return ConvertWithEngine(kana, textOnly);
   std::vector<Piece> cut;
   for (auto& part : *split) cut.push_back({std::move(part.Reading), std::move(part.Word)});
   const std::vector<Piece> pieces = AlignUserWords(kana, cut);
   if (std::none_of(pieces.begin(), pieces.end(), [](const Piece& p) { return p.Word.has_value(); }))
-    return ConvertWithEngine(kana);
+    return ConvertWithEngine(kana, textOnly);
 
   std::vector<Clause> clauses;
   std::vector<bool> fromUser;
   for (const auto& piece : pieces) {
     if (piece.Word) {
-      clauses.emplace_back(piece.Reading, false, CandidatesFor(piece.Reading, *piece.Word));
+      clauses.emplace_back(piece.Reading, false, CandidatesFor(piece.Reading, *piece.Word, textOnly));
       fromUser.push_back(true);
     } else {
-      for (auto& clause : ConvertWithEngine(piece.Reading)) {
+      for (auto& clause : ConvertWithEngine(piece.Reading, textOnly)) {
         clauses.push_back(std::move(clause));
         fromUser.push_back(false);
       }

@@ -36,6 +36,8 @@ class ClauseBuilder final {
   std::optional<std::u16string> FollowingText;
   // Absent: the engine's text followed by the reading.
   CandidateSource JapaneseCandidates;
+  // The first of those candidates alone, for the clauses' text; absent: the whole list.
+  CandidateSource FirstJapaneseCandidate;
   Converter Convert;
   ExtraChoice AddMathSymbol;
 
@@ -47,6 +49,12 @@ class ClauseBuilder final {
 
   // The clauses of one Japanese segment: ASCII runs kept literal, the user's words, then the engine.
   std::vector<Clause> ConvertJapanese(std::u16string_view kana) const;
+  // The text of those clauses (the live conversion). The choice rules (context, learned choice,
+  // symbol-only text, particles, っ after katakana, interjections, がち, the math symbol) read
+  // the clauses' readings and selected texts only, and put their choice first or keep the
+  // selection, so each clause gets its first candidate alone: a clause whose engine text is
+  // known asks the engine for nothing more.
+  std::u16string ConvertedText(std::u16string_view kana) const;
   // Undoes the user dictionary's cuts that start inside an engine clause.
   std::vector<Piece> AlignUserWords(std::u16string_view kana, const std::vector<Piece>& pieces) const;
   std::vector<Clause> ConvertWithEngine(std::u16string_view kana) const;
@@ -73,7 +81,11 @@ class ClauseBuilder final {
  private:
   // The conversion history's choice; apart because the learning and word-list headers clash.
   static std::optional<std::u16string> LearnedChoice(const CompositionOptions& options, std::u16string_view reading);
-  std::vector<std::u16string> CandidatesFor(std::u16string_view reading, std::u16string_view text) const;
+  // `textOnly`: only the clauses' text is read, and the first candidate does for the list.
+  std::vector<Clause> ConvertJapanese(std::u16string_view kana, bool textOnly) const;
+  std::vector<Clause> ConvertWithEngine(std::u16string_view kana, bool textOnly) const;
+  std::vector<std::u16string> CandidatesFor(std::u16string_view reading, std::u16string_view text,
+                                            bool textOnly) const;
   std::optional<std::u16string> WholeConversion(std::u16string_view kana) const;
   // The text around clause `i`: what came before the caret, the other clauses, what follows.
   std::u16string Surrounding(const std::vector<Clause>& clauses, size_t i) const;

@@ -108,6 +108,9 @@ class CompositionOptions final {
   Fn<double> Opacity = [] { return 1.0; };
   Fn<bool> ModeIndicatorOnFocus = [] { return true; };
   Fn<std::array<std::u16string, 3>> ModeIndicatorColors = [] { return std::array<std::u16string, 3>{}; };
+  // The live conversion builds each clause's whole candidate list, as a conversion does,
+  // instead of its first candidate alone: the reference the shortened lists are checked against.
+  bool WholeListsForLiveText = false;
 };
 
 }  // namespace vastrel

@@ -87,6 +87,9 @@ void ConversionSession::Attach(CompositionController& controller) {
   _builder->JapaneseCandidates = [this](std::u16string_view reading, std::u16string_view text) {
     return _lists->JapaneseCandidates(reading, std::u16string(text));
   };
+  _builder->FirstJapaneseCandidate = [this](std::u16string_view reading, std::u16string_view text) {
+    return _lists->FirstJapaneseCandidate(reading, std::u16string(text));
+  };
   _builder->Convert = [this](std::u16string_view kana) -> std::optional<std::u16string> { return Convert(kana); };
   _builder->AddMathSymbol = [this](std::vector<Clause>& clauses, size_t i) {
     return _lists->AddMathSymbol(clauses, i, Controller().PrecedingText());
@@ -185,8 +188,7 @@ std::u16string ConversionSession::LiveConvert(std::u16string_view kana) {
   key += HistoryVersion();
   if (auto it = _liveCache.find(key); it != _liveCache.end()) return it->second;
   PrepareBuilder();
-  std::u16string text;
-  for (const auto& clause : _builder->ConvertJapanese(kana)) text += clause.Text();
+  std::u16string text = _builder->ConvertedText(kana);
   CacheInsert(_liveCache, std::move(key), text);
   return text;
 }

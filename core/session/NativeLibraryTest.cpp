@@ -26,6 +26,7 @@
 #endif
 
 #include "core/learning/ConversionHistory.h"
+#include "core/support/Utf.h"
 
 #include "core/include/vastrel.h"
 #include "core/session/FakeHostCallbacks.h"
@@ -470,10 +471,14 @@ TEST_F(SessionThroughLibraryTest, KyouHaIiTenkiTypedConvertedAndCommitted) {
   ASSERT_EQ(steps.size(), shown.size());
   for (size_t i = 0; i < steps.size(); ++i)
     EXPECT_EQ(steps[i], Composing(shown[i], shown[i] == "きょう" ? TodayCompletion() : "")) << i;
-  // The whole reading converts live once the host knows it; Space opens the clauses.
+  // The whole reading converts live once the host knows it; Space opens the clauses, asking
+  // the host for the whole reading again (and for each clause's own conversion, its lists').
+  const size_t before = FakeHost::Get().convertCalls.size();
   EXPECT_EQ(Key(h, ' '), kConverting);
   EXPECT_EQ(Key(h, '\r'), R"({"consumed":true,"commits":[{"deleteBefore":0,"text":"今日は良い天気"}],"view":null})");
-  EXPECT_EQ(FakeHost::Get().convertCalls.back().kana, "きょうはいいてんき");
+  const auto& calls = FakeHost::Get().convertCalls;
+  ASSERT_GT(calls.size(), before);
+  EXPECT_EQ(calls[before].kana, "きょうはいいてんき");
 }
 
 TEST_F(SessionThroughLibraryTest, SigilWordsCodeLinesAndTheGameProfilePassThrough) {
@@ -766,6 +771,72 @@ TEST_F(SessionThroughLibraryTest, EveryKeyAnswersAsASessionDecidingAfresh) {
     }
     ASSERT_EQ(api.Take(api.commit(kept)), api.Take(api.commit(fresh))) << "composition " << composition;
   }
+}
+
+// An engine that answers every reading: three kana a clause in brackets ({} when a context came
+// with the reading), a reading of three kana or fewer as one clause in <>. A clause ending in ん
+// inside a longer reading comes back without a text, so only its whole conversion can give its
+// first candidate. Counts its requests.
+struct EveryReadingEngine {
+  static inline std::atomic<int> requests = 0;
+  static char* Convert(const char* kana, const char* context) {
+    ++requests;
+    const std::u16string reading = vastrel::ToUtf16(kana);
+    std::u16string reply;
+    if (reading.size() <= 3) {
+      reply = reading + u"\t<" + reading + u">";
+    } else {
+      for (size_t at = 0; at < reading.size(); at += 3) {
+        const std::u16string clause = reading.substr(at, 3);
+        if (!reply.empty()) reply += u'\n';
+        reply += clause + u'\t';
+        if (!clause.ends_with(u'ん')) reply += (context ? u"{" : u"[") + clause + (context ? u"}" : u"]");
+      }
+    }
+    return FakeHost::Dup(vastrel::ToUtf8(reply));
+  }
+};
+
+// The live conversion shows only each clause's text, so it builds each clause's first candidate
+// alone and asks the engine no whole conversion of a clause whose text it has. A session that
+// builds the whole lists (VASTREL_FRESH=1) answers every key the same: the live text, the
+// conversion after Space with its candidate lists, the commits; and it asks the engine more.
+TEST_F(SessionThroughLibraryTest, LiveTextFromFirstCandidatesAnswersAsTheWholeLists) {
+  ASSERT_EQ(api.init(&EveryReadingEngine::Convert, &FakeHost::Candidates, &FakeHost::IsWord), 1);
+  setenv("VASTREL_FRESH", "1", 1);
+  void* whole = Create();
+  unsetenv("VASTREL_FRESH");
+  void* first = Create();
+  constexpr std::string_view kRuns[] = {"kyouhaiitenkidesunesoudesuneashitamoharerutoiinaa",
+                                        "sanninnderinngowotabemasita", "konnnichihagenkidesuka",
+                                        "2jinisannkakeru3wokeisannsuru", "thequickbrownfoxjumps"};
+  std::mt19937 random(52);
+  auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+  // '<' is Backspace.
+  auto send = [&](void* h, char c, const char* before, int& requests) {
+    const int start = EveryReadingEngine::requests;
+    char* json = nullptr;
+    if (c == '<') json = api.handle_key(h, 8, 8, 0, before, nullptr);
+    else if (c >= 'a' && c <= 'z') json = api.handle_key(h, 'A' + (c - 'a'), c, 0, before, nullptr);
+    else json = api.handle_key(h, c, c, 0, before, nullptr);
+    requests += EveryReadingEngine::requests - start;
+    return api.Take(json).value_or("NULL");
+  };
+  int firstRequests = 0, wholeRequests = 0;
+  for (int composition = 0; composition < 60; ++composition) {
+    // Half the compositions follow Japanese text, so the engine is asked with a context too.
+    const char* before = composition % 2 == 0 ? "" : "昨日は雨";
+    const std::string_view run = kRuns[pick(std::size(kRuns))];
+    std::string typed(run.substr(0, 6 + pick(run.size() - 6)));
+    for (size_t k = pick(4); k > 0; --k) typed.insert(pick(typed.size()), 1, '<');
+    if (pick(2) == 0) typed += pick(2) == 0 ? " " : "  ";
+    for (size_t k = 0; k < typed.size(); ++k)
+      ASSERT_EQ(send(first, typed[k], before, firstRequests), send(whole, typed[k], before, wholeRequests))
+          << "composition " << composition << ", typed \"" << typed.substr(0, k + 1) << "\"";
+    ASSERT_EQ(api.Take(api.commit(first)), api.Take(api.commit(whole))) << "composition " << composition;
+  }
+  EXPECT_LT(firstRequests, wholeRequests);
+  std::printf("engine requests: %d with first candidates, %d with whole lists\n", firstRequests, wholeRequests);
 }
 
 }  // namespace

@@ -101,10 +101,12 @@ std::shared_ptr<VastrelSession> VastrelSession::CreateDefault(SessionParts parts
   const auto tables = shared->Tables();
   auto detector = std::make_unique<CompositionDetector>(tables->Detector);
   BuildDetectorTables();
-  // VASTREL_FRESH=1 decides every key afresh, keeping nothing from the keys before: what the
-  // kept decisions are checked against.
-  if (const char* fresh = std::getenv("VASTREL_FRESH"); fresh != nullptr && std::strcmp(fresh, "1") == 0)
-    detector->Incremental = false;
+  // VASTREL_FRESH=1 decides every key afresh, keeping nothing from the keys before, and builds
+  // the live conversion's whole candidate lists: what the kept decisions and the shortened
+  // lists are checked against.
+  const char* freshSetting = std::getenv("VASTREL_FRESH");
+  const bool fresh = freshSetting != nullptr && std::strcmp(freshSetting, "1") == 0;
+  if (fresh) detector->Incremental = false;
   if (parts.WordChecker && parts.WordChecker->IsAvailable()) {
     detector->SpellChecker = parts.WordChecker;
   } else {
@@ -120,6 +122,7 @@ std::shared_ptr<VastrelSession> VastrelSession::CreateDefault(SessionParts parts
 
   CompositionOptions options;
   options.BindSettings(settings, parts.AutoSpacing);
+  options.WholeListsForLiveText = fresh;
   options.Candidates = tables->Candidates;
   options.ContextRules = tables->ContextRules;
   options.History = shared->History();
