@@ -40,4 +40,7 @@ start_xvfb() {
   xvfb=$!
   wait_for test -s "$work/display" || { cat "$work/xvfb.log"; fail "Xvfb did not start"; }
   export DISPLAY=":$(head -n1 "$work/display")"
+  # On a loaded machine the display may be named before it takes clients: wait until it
+  # answers, and say so with Xvfb's own log when it never does.
+  wait_for xwininfo -root >/dev/null 2>&1 || { cat "$work/xvfb.log"; fail "Xvfb did not answer on $DISPLAY"; }
 }
