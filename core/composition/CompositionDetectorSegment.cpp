@@ -221,9 +221,11 @@ std::optional<Segments> CompositionDetector::WordThenSentenceStop(
   const int n = static_cast<int>(units.size());
   int k = n;
   bool stop = false;
+  // Square brackets are no symbol units (they open and close full-width), so ")" is the only
+  // closing mark here.
   while (k > 0 && IsAsciiSymbol(units[k - 1]) &&
-         std::u16string_view(u".,:;!?)]").find(units[k - 1].Raw[0]) != std::u16string_view::npos) {
-    if (units[k - 1].Raw != u")" && units[k - 1].Raw != u"]") stop = true;
+         std::u16string_view(u".,:;!?)").find(units[k - 1].Raw[0]) != std::u16string_view::npos) {
+    if (units[k - 1].Raw != u")") stop = true;
     --k;
   }
   if (!stop || k == 0 || k == n) return std::nullopt;
