@@ -173,6 +173,11 @@ class CompositionDetector final {
                             int japaneseStart) const;
   int EnglishBeforeParticleAndEnglishTail(const Units& units, int start, std::u16string_view pending) const;
   bool ParticleCanStart(int k, std::u16string_view pending) const;
+  // ParticleCanStart kept by unit while the letters it reads are the prepared units' own.
+  bool KeptParticleLead(int k, std::u16string_view pending) const;
+  // Whether the letters from unit k to the end read as a romaji word (up to a final "n"),
+  // answered from the kept readings where they settle it.
+  bool RestReadsAsWord(const Units& units, int k, std::u16string_view pending) const;
   bool EnglishAfterParticleAt(int k, std::u16string_view pending) const;
   static bool EndsWithAcronym(std::u16string_view head);
   bool IsAcronymWithLowerTail(std::u16string_view head) const;
@@ -318,6 +323,7 @@ class CompositionDetector final {
   std::optional<Segments> UnknownWordThenJapanese(const Units& units, std::u16string_view pending,
                                                   const Segments& segments, DetectionLevel level,
                                                   std::u16string_view whole) const;
+  bool WholeIsUnknownEnglishWord(const Units& units, std::u16string_view pending, std::u16string_view whole) const;
   bool ShowsUnreadLetters(const Units& units, std::u16string_view pending, const Segments& segments,
                           DetectionLevel level, std::u16string_view whole) const;
   bool NoRunReadsAsRomajiOnly(std::u16string_view whole) const;
@@ -443,6 +449,7 @@ class CompositionDetector final {
   std::vector<StableSummary> summaries_;
   DetectionLevel summaryLevel_ = DetectionLevel::Balanced;
   void KeepStableSummaries(size_t stableUnits, size_t previousUnits);
+  void KeepStableParticleLeads(size_t stableLetters);
   // Generic-span decisions by start unit and length in units, for spans that end before the
   // last unit and are no head before a run of symbols: they read only the units [i, j] and the
   // context flags, so they hold while those units stay, without building and hashing a key.
@@ -465,6 +472,8 @@ class CompositionDetector final {
     std::vector<int8_t> KnownWord;   // IsKnownEnglishWord of the first i letters
     std::vector<int8_t> WordUpToN;   // WordUpToN of the first i letters, lower-cased
     std::vector<int8_t> UnknownHead; // the head tests of UnknownWordThenJapanese for units [0, k)
+    // Whether the letters from unit k begin a particle, kept while those letters stay.
+    std::vector<int8_t> ParticleLead;
     // IsKnownEnglishWord and IsLongEnglishWord of the m letters from each letter offset.
     std::vector<std::vector<int8_t>> KnownFrom;
     std::vector<std::vector<int8_t>> LongFrom;

@@ -124,7 +124,7 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   if (level == DetectionLevel::Manual || segments.front().IsEnglish) return segments;
   const std::u16string lowerWhole = AsciiLower(whole);
   if (auto v = Learned(lowerWhole); v && !*v) return segments;
-  if (IsUnknownEnglishWord(whole)) {
+  if (WholeIsUnknownEnglishWord(units, pending, whole)) {
     if (auto p = DictionaryDetector::StartsWithParticle(lowerWhole)) {
       std::u16string_view after = std::u16string_view(lowerWhole).substr(p->size());
       if (after.size() >= 3 && IsKnownEnglishWord(after)) return segments;
@@ -409,19 +409,61 @@ std::optional<Segments> CompositionDetector::UnknownWordThenJapanese(const Units
     };
     if (!(prepared ? PrefixTest(prefixTests_.UnknownHead, static_cast<size_t>(k), units.size(), headFits) : headFits()))
       continue;
-    // The particle is looked for in the first letters; the whole rest is built only after one.
-    std::u16string lead;
-    for (int u = k; u < n && lead.size() < LongestParticle(); ++u) lead += AsciiLower(units[u].Raw);
-    if (lead.size() < LongestParticle()) lead += AsciiLower(pending);
-    bool particle = false;
-    for (const auto& p : Particles())
-      if (lead.starts_with(p)) particle = true;
-    if (!particle) continue;
-    std::u16string rest = AsciiLower(Raw(units, k, n)) + AsciiLower(pending);
-    if (!WordUpToN(rest)) continue;
+    // The particle is looked for in the first letters; the rest is read only after one.
+    auto particleLead = [&] {
+      std::u16string lead;
+      for (int u = k; u < n && lead.size() < LongestParticle(); ++u) lead += AsciiLower(units[u].Raw);
+      if (lead.size() < LongestParticle()) lead += AsciiLower(pending);
+      for (const auto& p : Particles())
+        if (lead.starts_with(p)) return true;
+      return false;
+    };
+    if (!(prepared && Incremental ? KeptParticleLead(k, pending) : particleLead())) continue;
+    if (!RestReadsAsWord(units, k, pending)) continue;
     return Segments{English(Raw(units, 0, k)), Japanese(units, k, n, pending)};
   }
   return std::nullopt;
+}
+
+bool CompositionDetector::WholeIsUnknownEnglishWord(const Units& units, std::u16string_view pending,
+                                                     std::u16string_view whole) const {
+  // A whole that reads as romaji in either mode is no unknown word; the kept readings say so
+  // without reading the whole composition again at every key.
+  const bool readingsOfWhole = Incremental && &units == preparedUnits_ && whole.size() >= 4 &&
+                               preparedRaw_.size() + pending.size() == whole.size() && AllAsciiLetters(whole);
+  if (readingsOfWhole) {
+    RomajiSuffixReadings& readings = TailReadings(pending);
+    if (readings.WordEnd(0) != RomajiSuffixReadings::End::Invalid ||
+        readings.FragmentEnd(0) != RomajiSuffixReadings::End::Invalid)
+      return false;
+  }
+  return IsUnknownEnglishWord(whole);
+}
+
+bool CompositionDetector::KeptParticleLead(int k, std::u16string_view pending) const {
+  // The letters read reach into the pending ones near the end: those change with every key.
+  const bool own = static_cast<size_t>(preparedRawOffsets_[k]) + LongestParticle() <= preparedRaw_.size();
+  if (!own) return ParticleCanStart(k, pending);
+  return PrefixTest(prefixTests_.ParticleLead, static_cast<size_t>(k), static_cast<size_t>(k),
+                    [&] { return ParticleCanStart(k, pending); });
+}
+
+bool CompositionDetector::RestReadsAsWord(const Units& units, int k, std::u16string_view pending) const {
+  const int n = static_cast<int>(units.size());
+  if (&units != preparedUnits_ || !Incremental) return WordUpToN(AsciiLower(Raw(units, k, n)) + AsciiLower(pending));
+  // The kept readings settle most rests without reading the whole rest again; an unfinished
+  // one may end in "n" or in other letters, which only its own reading tells.
+  RomajiSuffixReadings& readings = TailReadings(pending);
+  const auto at = static_cast<size_t>(preparedRawOffsets_[k]);
+  switch (readings.WordEnd(at)) {
+    case RomajiSuffixReadings::End::Invalid:
+      return false;
+    case RomajiSuffixReadings::End::Complete:
+      return true;
+    case RomajiSuffixReadings::End::Partial:
+      break;
+  }
+  return WordUpToN(std::u16string_view(readings.Text()).substr(at));
 }
 
 // A finished word of letters that would show kana beside letters no romaji reads ("crypto" as
@@ -679,6 +721,7 @@ void CompositionDetector::KeepStableSummaries(size_t stableUnits, size_t previou
   for (auto* cache : {&prefixTests_.KnownWord, &prefixTests_.WordUpToN})
     if (cache->size() > stableLetters + 1) cache->resize(stableLetters + 1);
   if (prefixTests_.UnknownHead.size() > stableUnits + 1) prefixTests_.UnknownHead.resize(stableUnits + 1);
+  KeepStableParticleLeads(stableLetters);
   // Everything kept read only units of the previous text: when all of those stay, nothing
   // kept by start needs to be walked (a key that only adds letters costs no pass over them).
   if (stableUnits >= previousUnits) return;
@@ -699,6 +742,15 @@ void CompositionDetector::KeepStableSummaries(size_t stableUnits, size_t previou
   for (auto& slots : keptSteps_)
     for (auto& step : slots)
       if (step.Horizon > static_cast<int32_t>(stableUnits)) step.Horizon = -1;
+}
+
+void CompositionDetector::KeepStableParticleLeads(size_t stableLetters) {
+  // A kept answer read the particle's letters from its unit on; the units are the prepared
+  // ones, whose offsets up to the stable letters are as when it was kept.
+  auto& leads = prefixTests_.ParticleLead;
+  size_t keep = std::min(leads.size(), preparedRawOffsets_.size());
+  while (keep > 0 && static_cast<size_t>(preparedRawOffsets_[keep - 1]) + LongestParticle() > stableLetters) --keep;
+  leads.resize(keep);
 }
 
 int CompositionDetector::StableSpanEnd(const Context& c, int i, int top, std::optional<bool> preceded, int before) {

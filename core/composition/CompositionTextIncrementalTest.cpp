@@ -471,5 +471,43 @@ TEST_F(CompositionTextIncremental, AWordAParticleAndALongRestSegmentAsAFreshComp
   }
 }
 
+// A composition of letters alone that opens with letters no romaji reads, then a particle
+// and a long rest, typed letter by letter with Backspace now and then (also across the
+// particle): whether the opening is an unknown word before Japanese reads the particle's
+// letters and the rest's romaji, which are kept from key to key; a rest that stops in the
+// middle of a syllable or on "n", or never reads, must answer as a fresh reading does.
+TEST_F(CompositionTextIncremental, AnUnknownWordAParticleAndARestOfLettersSegmentAsAFreshComputationDoes) {
+  const std::u16string_view heads[] = {u"zxq", u"ktkr", u"bnqwd", u"pfx"};
+  const std::u16string_view particles[] = {u"no", u"wo", u"ni", u"ga", u"de", u"to", u"n"};
+  const std::u16string_view rests[] = {u"kyouhaiitenkidesunesoudesuneashitamoharerutoiinaatanoshimidesu",
+                                       u"kinougithubnipushshitafilewokakuninshitekarareviewwoonegai",
+                                       u"nanntokanarunnjanaikanaxtsu", u"ktkrwwsgbnbnkhmtrsklptqzxvdrfgtcvbnm",
+                                       u"thequickbrownfoxjumpsoverthelazydog"};
+  std::mt19937 random(11);
+  auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+  for (int composition = 0; composition < 20; ++composition) {
+    std::u16string keys(heads[pick(std::size(heads))]);
+    keys += particles[pick(std::size(particles))];
+    const std::u16string_view rest = rests[static_cast<size_t>(composition) % std::size(rests)];
+    for (size_t k = 0, n = 40 + pick(40); k < n; ++k) {
+      if (pick(10) == 0)
+        keys.append(1 + pick(k < 6 ? 6 : 3), u'\b');
+      else
+        keys += rest[k % rest.size()];
+    }
+    kept.text->Clear();
+    fresh.text->Clear();
+    std::u16string typed;
+    for (char16_t key : keys) {
+      typed += key == u'\b' ? u'<' : key;
+      Press(*kept.text, key);
+      Press(*fresh.text, key);
+      SCOPED_TRACE("typed \"" + ToUtf8(typed) + "\"");
+      ASSERT_EQ(Describe(kept.text->Segments(false)), Describe(fresh.text->Segments(false)));
+      ASSERT_EQ(Describe(kept.text->Segments(true)), Describe(fresh.text->Segments(true)));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vastrel
