@@ -143,6 +143,23 @@ class CompositionTextIncremental : public ::testing::Test {
   bool scored = false;
   Pair kept = Make(tables, true, memory, scored);
   Pair fresh = Make(tables, false, memory, scored);
+
+  // Both texts cleared and typed alike, their segments (live and final) and display compared
+  // after every key.
+  void TypeAlikeFromEmpty(std::u16string_view keys) {
+    kept.text->Clear();
+    fresh.text->Clear();
+    std::u16string typed;
+    for (char16_t key : keys) {
+      typed += key == u'\b' ? u'<' : key;
+      Press(*kept.text, key);
+      Press(*fresh.text, key);
+      SCOPED_TRACE("typed \"" + ToUtf8(typed) + "\"");
+      ASSERT_EQ(Describe(kept.text->Segments(false)), Describe(fresh.text->Segments(false)));
+      ASSERT_EQ(Describe(kept.text->Segments(true)), Describe(fresh.text->Segments(true)));
+      ASSERT_EQ(ToUtf8(kept.text->Display(false)), ToUtf8(fresh.text->Display(false)));
+    }
+  }
 };
 
 TEST_F(CompositionTextIncremental, EveryKeySegmentsAsAFreshComputationDoes) {
@@ -457,17 +474,8 @@ TEST_F(CompositionTextIncremental, AWordAParticleAndALongRestSegmentAsAFreshComp
     keys += particles[pick(std::size(particles))];
     const std::u16string_view rest = rests[static_cast<size_t>(composition) % std::size(rests)];
     for (size_t k = 0, n = 50 + pick(30); k < n; ++k) keys += pick(12) == 0 ? u'\b' : rest[k % rest.size()];
-    kept.text->Clear();
-    fresh.text->Clear();
-    std::u16string typed;
-    for (char16_t key : keys) {
-      typed += key == u'\b' ? u'<' : key;
-      Press(*kept.text, key);
-      Press(*fresh.text, key);
-      SCOPED_TRACE("typed \"" + ToUtf8(typed) + "\"");
-      ASSERT_EQ(Describe(kept.text->Segments(false)), Describe(fresh.text->Segments(false)));
-      ASSERT_EQ(ToUtf8(kept.text->Display(false)), ToUtf8(fresh.text->Display(false)));
-    }
+    TypeAlikeFromEmpty(keys);
+    if (HasFatalFailure()) return;
   }
 }
 
@@ -495,17 +503,8 @@ TEST_F(CompositionTextIncremental, AnUnknownWordAParticleAndARestOfLettersSegmen
       else
         keys += rest[k % rest.size()];
     }
-    kept.text->Clear();
-    fresh.text->Clear();
-    std::u16string typed;
-    for (char16_t key : keys) {
-      typed += key == u'\b' ? u'<' : key;
-      Press(*kept.text, key);
-      Press(*fresh.text, key);
-      SCOPED_TRACE("typed \"" + ToUtf8(typed) + "\"");
-      ASSERT_EQ(Describe(kept.text->Segments(false)), Describe(fresh.text->Segments(false)));
-      ASSERT_EQ(Describe(kept.text->Segments(true)), Describe(fresh.text->Segments(true)));
-    }
+    TypeAlikeFromEmpty(keys);
+    if (HasFatalFailure()) return;
   }
 }
 
