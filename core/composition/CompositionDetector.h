@@ -324,6 +324,8 @@ class CompositionDetector final {
                                                   const Segments& segments, DetectionLevel level,
                                                   std::u16string_view whole) const;
   bool WholeIsUnknownEnglishWord(const Units& units, std::u16string_view pending, std::u16string_view whole) const;
+  // Whether the word-mode reading of the lower-case letters reads at least three of them.
+  bool WordReadingReachesThree(std::u16string_view lower) const;
   bool ShowsUnreadLetters(const Units& units, std::u16string_view pending, const Segments& segments,
                           DetectionLevel level, std::u16string_view whole) const;
   bool NoRunReadsAsRomajiOnly(std::u16string_view whole) const;

@@ -436,8 +436,24 @@ bool CompositionDetector::WholeIsUnknownEnglishWord(const Units& units, std::u16
     if (readings.WordEnd(0) != RomajiSuffixReadings::End::Invalid ||
         readings.FragmentEnd(0) != RomajiSuffixReadings::End::Invalid)
       return false;
+    // Nor is a whole whose word reading reads three letters or more before it fails.
+    if (WordReadingReachesThree(readings.Text())) return false;
   }
   return IsUnknownEnglishWord(whole);
+}
+
+bool CompositionDetector::WordReadingReachesThree(std::u16string_view lower) const {
+  // Far from the end, the token read at a place is the first token of the lookahead's letters
+  // from there, so the first tokens cost a few short readings instead of one of the whole.
+  const size_t lookahead = romaji_->TokenLookahead();
+  size_t at = 0;
+  while (at < 3) {
+    if (lower.size() - at <= lookahead) return Word(lower)->ReadLength() >= 3;
+    const RomajiAnalysisPtr a = romaji_->Analyze(lower.substr(at, lookahead), at == 0, false);
+    if (a->Tokens.empty()) return false;
+    at += a->Tokens.front().Romaji.size();
+  }
+  return true;
 }
 
 bool CompositionDetector::KeptParticleLead(int k, std::u16string_view pending) const {

@@ -485,7 +485,8 @@ TEST_F(CompositionTextIncremental, AWordAParticleAndALongRestSegmentAsAFreshComp
 // letters and the rest's romaji, which are kept from key to key; a rest that stops in the
 // middle of a syllable or on "n", or never reads, must answer as a fresh reading does.
 TEST_F(CompositionTextIncremental, AnUnknownWordAParticleAndARestOfLettersSegmentAsAFreshComputationDoes) {
-  const std::u16string_view heads[] = {u"zxq", u"ktkr", u"bnqwd", u"pfx"};
+  // Heads whose word reading reads none, one, two or three letters before it fails.
+  const std::u16string_view heads[] = {u"zxq", u"ktkr", u"bnqwd", u"pfx", u"oqzx", u"kaqzx", u"kyaqz", u"nnkqz"};
   const std::u16string_view particles[] = {u"no", u"wo", u"ni", u"ga", u"de", u"to", u"n"};
   const std::u16string_view rests[] = {u"kyouhaiitenkidesunesoudesuneashitamoharerutoiinaatanoshimidesu",
                                        u"kinougithubnipushshitafilewokakuninshitekarareviewwoonegai",
