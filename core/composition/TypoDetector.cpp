@@ -57,6 +57,9 @@ int TypoDetector::Levenshtein(std::u16string_view a, std::u16string_view b, int 
 void TypoDetector::Evaluate(std::u16string_view letters, std::vector<Contribution>& output) const {
   const size_t n = letters.size();
   if (n < MinLength) return;
+  // Only a word with at least all but one of the letters' count is compared below: letters
+  // longer than that for every word (a long composition) need no walk over the words.
+  if (n > japaneseWords_.Longest() + 1) return;
   if (japaneseWords_.HasPrefix(letters)) return;
   for (const auto& word : japaneseWords_.WordsStartingWith(letters[0])) {
     for (size_t length : {n - 1, n, n + 1}) {

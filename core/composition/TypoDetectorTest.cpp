@@ -33,6 +33,8 @@ TEST_F(TypoDetectorTest, NearMissesOfOneEdit) {
       {u"skura", u"sakura"},       // deletion
       {u"arigatuo", u"arigatou"},  // one edit from the start "arigato"
       {u"konnichuha", u"konnichiha"},
+      {u"konnichiiha", u"konnichiha"},  // one letter longer than the longest word
+      {u"konnichiihaa", u""},           // two longer: no word is near
       {u"sekira", u""},  // two edits
       {u"zakura", u""},  // the first key is never questioned
       {u"sakr", u""},    // four letters are never judged
