@@ -205,6 +205,20 @@ class KeepConversionsTest(unittest.TestCase):
                 broken, table, pairs = self.keep(table, pairs)
                 self.assertEqual((broken, table, pairs), ([], want_table, want_pairs))
 
+    def test_what_is_set_back_first_the_paths_then_their_rows(self):
+        # A lost conversion: the reference's path 東京 駅, the chosen 等 共益; the rival 益 named besides.
+        broken = [(0, [TOKYO, EKI, TOU, KYOUEKI], [("益", "エキ")])]
+        eki2 = ("益", "エキ", 1283, 1283)
+        table = {TOKYO: -50, TOU: -80, eki2: -30, DE: 40}
+        pairs = {(0, 1293): 20, (1293, 1285): -10, (1293, 372): 15, (560, 372): 5}
+        reference, reference_pairs = {TOKYO: -20}, {(1293, 372): 7}
+        moved = train_costs.ConversionKeeper.mend(table, pairs, reference, reference_pairs, broken)
+        self.assertEqual((table, pairs), ({TOKYO: -20, DE: 40}, {(1293, 372): 15, (560, 372): 5}))
+        self.assertEqual(moved, 5)
+        # Then the rows of the right ids the paths cross: every pair out of 東京 (1293) and 等 (560).
+        moved = train_costs.ConversionKeeper.mend(table, pairs, reference, reference_pairs, broken, rows=True)
+        self.assertEqual((pairs, moved), ({(1293, 372): 7}, 2))
+
     def test_a_margin_holds_the_gap_the_reference_had_up_to_the_margin(self):
         # The reference has 駅 50 ahead of 益: with a margin of 30, 益 may come 20 nearer, not 25.
         for move, want in ((-20, {self.EKI2: -20}), (-25, {})):
@@ -537,6 +551,22 @@ class TrainingSetTest(unittest.TestCase):
                          [("ふぁいるをほぞんします", "ファイルを保存します", [("ファイルを保存します", "ファイルヲホゾンシマス", 1285, 1285)],
                            1.0, "software"),
                           ("かわ", "川", [("川", "カワ", 1285, 1285)], 3.0, "development")])
+
+    def test_conversions_to_keep_train_at_their_weight_less_the_measured_ones(self):
+        with tempfile.TemporaryDirectory() as work:
+            pinned, held = os.path.join(work, "PinnedTest.cpp"), os.path.join(work, "held.tsv")
+            with open(pinned, "w", encoding="utf-8") as f:
+                # Kept; its analysis reading otherwise; a measured set's phrase.
+                f.write('{u"かわ", u"川"}, {u"はし", u"箸"}, {u"いし", u"石"},\n')
+            with open(held, "w", encoding="utf-8") as f:
+                f.write("いし\t石\n")
+            readings = {"川": "カワ", "箸": "ハシラ", "石": "イシ"}
+            with mock.patch.object(train_costs, "HELD_SETS", [held]), \
+                    mock.patch.object(train_costs, "REGRESSION_SET", held), \
+                    mock.patch.object(train_costs.count_words, "analyse",
+                                      lambda phrases: [[[p, "1285", "1285", readings[p]]] for p in phrases]):
+                kept = train_costs.kept_training_pairs([pinned], 5.0)
+        self.assertEqual(kept, [("かわ", "川", [("川", "カワ", 1285, 1285)], 5.0, "kept")])
 
 
 if __name__ == "__main__":

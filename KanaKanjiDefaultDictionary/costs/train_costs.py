@@ -34,6 +34,13 @@ corpus writes 勝った and 発症 often enough in its own texts, but not so oft
 lose to them typed alone (nor does the rival get dearer past it). --bound-table applies the same bound
 to a table trained before; --start goes on training from one.
 
+With --keep, the trained table keeps the conversions users rely on: those the tests pin
+(KanaKanjiDefaultDictionary/SystemConversionTest.cpp) or a set's, wherever the committed table gets them
+right. After training, each one lost, or left nearer its best rival than it was (up to --keep-margin),
+gets the committed moves back for the entries and pairs on its right path, on the path chosen instead
+and among its rival's words, until none is lost; --keep-weight also trains on them in every batch, and
+--keep-table mends a table trained before without training.
+
 The lines count_words.py holds out (dev.tsv, heldout.tsv) are never used, nor any phrase of the
 general, held-out or regression sets.
 
@@ -842,13 +849,18 @@ class ConversionKeeper:
         return out
 
     @staticmethod
-    def mend(table, pairs, reference, reference_pairs, broken):
+    def mend(table, pairs, reference, reference_pairs, broken, rows=False):
         """`table` and `pairs` with the moves `broken` names set back to the reference's; returns how many
-        entries and pairs changed."""
+        entries and pairs changed. With `rows`, every pair from the right ids the paths cross too: the
+        dictionary builder shifts a row of connections by what its moved cells ask, so a cell of the
+        path can change with the others of its row."""
         named = {(s, r) for _, words, rival in broken for s, r in rival}
         entries = {w for _, words, _ in broken for w in words}
         entries |= {e for e in set(table) | set(reference) if (e[0], e[1]) in named}
         crossed = {p for k, words, _ in broken for p in connection_pairs(words)}
+        if rows:
+            right_ids = {r for r, _ in crossed}
+            crossed |= {p for p in set(pairs) | set(reference_pairs) if p[0] in right_ids}
         changed = 0
         for moves, back, keys in ((table, reference, entries), (pairs, reference_pairs, crossed)):
             for key in keys:
@@ -876,6 +888,8 @@ def keep_conversions(keeper, table, pairs, reference, reference_pairs, build, co
         if not broken:
             break
         changed = keeper.mend(table, pairs, reference, reference_pairs, broken)
+        if not changed:
+            changed = keeper.mend(table, pairs, reference, reference_pairs, broken, rows=True)
         log(f"train_costs: keep round {n + 1}: {len(broken)} conversions lost or too near a rival, "
             f"{changed} moves set back")
         if not changed:
