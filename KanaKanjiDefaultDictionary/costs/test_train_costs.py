@@ -209,12 +209,13 @@ class KeepConversionsTest(unittest.TestCase):
         # A lost conversion: the reference's path 東京 駅, the chosen 等 共益; the rival 益 named besides.
         broken = [(0, [TOKYO, EKI, TOU, KYOUEKI], [("益", "エキ")])]
         eki2 = ("益", "エキ", 1283, 1283)
-        table = {TOKYO: -50, TOU: -80, eki2: -30, DE: 40}
+        # 東京 also under the ids of the table, which the builder changed for the path.
+        table = {TOKYO: -50, TOU: -80, eki2: -30, DE: 40, ("東京", "トウキョウ", 1290, 1290): -70}
         pairs = {(0, 1293): 20, (1293, 1285): -10, (1293, 372): 15, (560, 372): 5}
         reference, reference_pairs = {TOKYO: -20}, {(1293, 372): 7}
         moved = train_costs.ConversionKeeper.mend(table, pairs, reference, reference_pairs, broken)
         self.assertEqual((table, pairs), ({TOKYO: -20, DE: 40}, {(1293, 372): 15, (560, 372): 5}))
-        self.assertEqual(moved, 5)
+        self.assertEqual(moved, 6)
         # Then the rows of the right ids the paths cross: every pair out of 東京 (1293) and 等 (560).
         moved = train_costs.ConversionKeeper.mend(table, pairs, reference, reference_pairs, broken, rows=True)
         self.assertEqual((pairs, moved), ({(1293, 372): 7}, 2))

@@ -854,9 +854,11 @@ class ConversionKeeper:
         entries and pairs changed. With `rows`, every pair from the right ids the paths cross too: the
         dictionary builder shifts a row of connections by what its moved cells ask, so a cell of the
         path can change with the others of its row."""
+        # By spelling and reading: the builder may give an entry other ids than the table's (a dependent
+        # noun's), and the rival's words come without ids.
         named = {(s, r) for _, words, rival in broken for s, r in rival}
-        entries = {w for _, words, _ in broken for w in words}
-        entries |= {e for e in set(table) | set(reference) if (e[0], e[1]) in named}
+        named |= {(w[0], w[1]) for _, words, _ in broken for w in words}
+        entries = {e for e in set(table) | set(reference) if (e[0], e[1]) in named}
         crossed = {p for k, words, _ in broken for p in connection_pairs(words)}
         if rows:
             right_ids = {r for r, _ in crossed}
