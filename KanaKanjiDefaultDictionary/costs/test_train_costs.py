@@ -162,6 +162,102 @@ class TrainerTest(unittest.TestCase):
             self.assertEqual(train_costs.counted_entries(path, 1.0), {EKI})
 
 
+class KeepConversionsTest(unittest.TestCase):
+    """The keeper against a small converter: each reading is one word, the entry of least cost plus
+    move wins, the pair move after the sentence start counted in."""
+    EKI2 = ("益", "エキ", 1283, 1283)
+    TOU2 = ("東", "トウ", 560, 560)
+    BASE = {EKI: 100, EKI2: 150, TOU: 300, TOU2: 200, TOKYO: 500}
+
+    def world(self):
+        built = {}
+
+        def build(table, pairs):
+            built["moves"], built["pairs"] = dict(table), dict(pairs)
+
+        def convert_all(readings):
+            outputs, candidates = [], []
+            for reading in readings:
+                costs = sorted((self.BASE[e] + built["moves"].get(e, 0) + built["pairs"].get((0, e[2]), 0), e)
+                               for e in self.BASE if train_costs.count_words.to_hiragana(e[1]) == reading)
+                outputs.append((costs[0][1][0], [costs[0][1]]))
+                candidates.append([(e[0], -c, [(e[0], e[1])]) for c, e in costs])
+            return outputs, candidates
+        return build, convert_all
+
+    def keep(self, table, pairs, margin=0.0, reference=None, phrases=(("えき", "駅"), ("とうきょう", "東京"))):
+        build, convert_all = self.world()
+        keeper = train_costs.ConversionKeeper(phrases, margin)
+        broken = train_costs.keep_conversions(keeper, table, pairs, reference or {}, {}, build, convert_all,
+                                              log=lambda *_: None)
+        return broken, table, pairs
+
+    def test_a_lost_conversion_gets_the_reference_moves_back_and_the_rest_stays(self):
+        cases = [
+            # (what the table did, the table and pairs after)
+            ("made the rival cheaper", {self.EKI2: -100, TOKYO: -50}, {}, {TOKYO: -50}, {}),
+            ("made the right word dearer", {EKI: 80, TOKYO: -50}, {}, {TOKYO: -50}, {}),
+            ("made the right word's connection dearer", {TOKYO: -50}, {(0, 1285): 80}, {TOKYO: -50}, {}),
+            ("lost nothing", {self.EKI2: -40, TOKYO: -50}, {}, {self.EKI2: -40, TOKYO: -50}, {}),
+        ]
+        for name, table, pairs, want_table, want_pairs in cases:
+            with self.subTest(name):
+                broken, table, pairs = self.keep(table, pairs)
+                self.assertEqual((broken, table, pairs), ([], want_table, want_pairs))
+
+    def test_what_is_set_back_first_the_paths_then_their_rows(self):
+        # A lost conversion: the reference's path 東京 駅, the chosen 等 共益; the rival 益 named besides.
+        broken = [(0, [TOKYO, EKI, TOU, KYOUEKI], [("益", "エキ")])]
+        eki2 = ("益", "エキ", 1283, 1283)
+        # 東京 also under the ids of the table, which the builder changed for the path.
+        table = {TOKYO: -50, TOU: -80, eki2: -30, DE: 40, ("東京", "トウキョウ", 1290, 1290): -70}
+        pairs = {(0, 1293): 20, (1293, 1285): -10, (1293, 372): 15, (560, 372): 5}
+        reference, reference_pairs = {TOKYO: -20}, {(1293, 372): 7}
+        moved = train_costs.ConversionKeeper.mend(table, pairs, reference, reference_pairs, broken)
+        self.assertEqual((table, pairs), ({TOKYO: -20, DE: 40}, {(1293, 372): 15, (560, 372): 5}))
+        self.assertEqual(moved, 6)
+        # Then the rows of the right ids the paths cross: every pair out of 東京 (1293) and 等 (560).
+        moved = train_costs.ConversionKeeper.mend(table, pairs, reference, reference_pairs, broken, rows=True)
+        self.assertEqual((pairs, moved), ({(1293, 372): 7}, 2))
+
+    def test_a_margin_holds_the_gap_the_reference_had_up_to_the_margin(self):
+        # The reference has 駅 50 ahead of 益: with a margin of 30, 益 may come 20 nearer, not 25.
+        for move, want in ((-20, {self.EKI2: -20}), (-25, {})):
+            with self.subTest(move):
+                self.assertEqual(self.keep({self.EKI2: move}, {}, margin=30)[1], want)
+        # A reference nearer its rival than the margin is held only to its own gap.
+        for move, want in ((-30, {self.EKI2: -30}), (-45, {self.EKI2: -40})):
+            with self.subTest(reference_move=move):
+                self.assertEqual(self.keep({self.EKI2: move}, {}, margin=30, reference={self.EKI2: -40})[1], want)
+
+    def test_conversions_the_reference_gets_wrong_are_not_kept(self):
+        # 等 loses to 東 under the reference too: the table may keep its move for 東.
+        broken, table, _ = self.keep({self.TOU2: -50}, {}, phrases=[("とう", "等")])
+        self.assertEqual((broken, table), ([], {self.TOU2: -50}))
+
+    def test_the_cases_a_test_pins_are_kept_as_a_set_is(self):
+        with tempfile.TemporaryDirectory() as folder:
+            source, table = os.path.join(folder, "PinnedTest.cpp"), os.path.join(folder, "set.tsv")
+            with open(source, "w", encoding="utf-8") as f:
+                f.write('const ReadingCase cases[] = {\n  {u"えき", u"駅"},\n  {u"とうきょう",  u"東京"},  // why\n};\n'
+                        'EXPECT_EQ(x, u"駅");\n')
+            with open(table, "w", encoding="utf-8") as f:
+                f.write("# reading\ttext\nえき\t駅|益\nとうきょう\t東京\n")
+            self.assertEqual(train_costs.kept_set(source), [("えき", "駅"), ("とうきょう", "東京")])
+            self.assertEqual(train_costs.kept_set(table), [("えき", "駅"), ("とうきょう", "東京")])
+        # The system's own pinned conversions are found where the option's help says.
+        self.assertIn(("ともだちをさそう", "友達を誘う"), train_costs.kept_set(train_costs.PINNED_TEST))
+
+    def test_reads_the_candidates_the_converter_prints(self):
+        lines = ["東京駅で\t-1200.5 東京/トウキョウ 駅/エキ で/デ", "東京益で\t-1300 東京/トウキョウ 益/エキ で/デ", "東京\t-900 東京/トウキョウ"]
+        found = train_costs.read_candidates(lines)
+        self.assertEqual(found[0], ("東京駅で", -1200.5, [("東京", "トウキョウ"), ("駅", "エキ"), ("で", "デ")]))
+        # The rival is the best other candidate that reads the whole reading, not a shorter one.
+        self.assertEqual(train_costs.rival_gap(found, "とうきょうえきで", "東京駅で"), (99.5, found[1][2]))
+        self.assertEqual(train_costs.rival_gap(found[:1] + found[2:], "とうきょうえきで", "東京駅で"), (float("inf"), []))
+        self.assertEqual(train_costs.rival_gap(found[1:], "とうきょうえきで", "東京駅で"), (None, []))
+
+
 class RivalBoundTest(unittest.TestCase):
     # 買った typed alone: the corpus's games write 勝った more often, UniDic rates 買っ far more common.
     KAT = ("勝っ", "カッ", 742, 742)
@@ -456,6 +552,22 @@ class TrainingSetTest(unittest.TestCase):
                          [("ふぁいるをほぞんします", "ファイルを保存します", [("ファイルを保存します", "ファイルヲホゾンシマス", 1285, 1285)],
                            1.0, "software"),
                           ("かわ", "川", [("川", "カワ", 1285, 1285)], 3.0, "development")])
+
+    def test_conversions_to_keep_train_at_their_weight_less_the_measured_ones(self):
+        with tempfile.TemporaryDirectory() as work:
+            pinned, held = os.path.join(work, "PinnedTest.cpp"), os.path.join(work, "held.tsv")
+            with open(pinned, "w", encoding="utf-8") as f:
+                # Kept; its analysis reading otherwise; a measured set's phrase.
+                f.write('{u"かわ", u"川"}, {u"はし", u"箸"}, {u"いし", u"石"},\n')
+            with open(held, "w", encoding="utf-8") as f:
+                f.write("いし\t石\n")
+            readings = {"川": "カワ", "箸": "ハシラ", "石": "イシ"}
+            with mock.patch.object(train_costs, "HELD_SETS", [held]), \
+                    mock.patch.object(train_costs, "REGRESSION_SET", held), \
+                    mock.patch.object(train_costs.count_words, "analyse",
+                                      lambda phrases: [[[p, "1285", "1285", readings[p]]] for p in phrases]):
+                kept = train_costs.kept_training_pairs([pinned], 5.0)
+        self.assertEqual(kept, [("かわ", "川", [("川", "カワ", 1285, 1285)], 5.0, "kept")])
 
 
 if __name__ == "__main__":

@@ -34,6 +34,13 @@ corpus writes 勝った and 発症 often enough in its own texts, but not so oft
 lose to them typed alone (nor does the rival get dearer past it). --bound-table applies the same bound
 to a table trained before; --start goes on training from one.
 
+With --keep, the trained table keeps the conversions users rely on: those the tests pin
+(KanaKanjiDefaultDictionary/SystemConversionTest.cpp) or a set's, wherever the committed table gets them
+right. After training, each one lost, or left nearer its best rival than it was (up to --keep-margin),
+gets the committed moves back for the entries and pairs on its right path, on the path chosen instead
+and among its rival's words, until none is lost; --keep-weight also trains on them in every batch, and
+--keep-table mends a table trained before without training.
+
 The lines count_words.py holds out (dev.tsv, heldout.tsv) are never used, nor any phrase of the
 general, held-out or regression sets.
 
@@ -679,13 +686,18 @@ def group_phrases(sentences, pos, limit):
 def development_pairs(paths, weight):
     """The (reading, text) pairs of development sets as training sentences, each text's gold words from
     MeCab; a pair whose analysis reads otherwise than the set is left out."""
-    rows = [r for path in paths for r in read_set(path)]
+    return training_pairs([r for path in paths for r in read_set(path)], weight, "development")
+
+
+def training_pairs(rows, weight, kind):
+    """(reading, text) rows as training sentences, each text's gold words from MeCab; a pair whose
+    analysis reads otherwise is left out."""
     if not rows:
         return []
     out = []
     for (reading, text), (gold_reading, gold_text, words) in zip(rows, gold_analyses([t for _, t in rows])):
         if gold_reading == reading and gold_text == text:
-            out.append((reading, text, words, weight, "development"))
+            out.append((reading, text, words, weight, kind))
     return out
 
 
@@ -757,6 +769,190 @@ def bound_table(options):
     print(f"train_costs: {changed} of {len(moves)} moves bounded, written to {options.table}")
 
 
+# Conversions a table must keep (--keep): the ones the tests pin and the right answers of development
+# sets. Training asks for what most phrases ask for, so a table may lose a conversion users rely on for
+# the sake of many others; the keeper holds every one the reference table (the committed one) gets
+# right, with at least the margin it had there over the best rival, up to --keep-margin.
+
+
+PINNED_TEST = os.path.join(os.path.dirname(HERE), "SystemConversionTest.cpp")
+# A case of the conversions a test pins, {u"reading", u"expected best conversion"}.
+PINNED_CASE = re.compile(r'\{u"([^"\\]+)",\s*u"([^"\\]+)"\}')
+
+
+def kept_set(path):
+    """The conversions (reading, text) of a set to keep: a set's rows, or the cases a C++ test pins."""
+    if not path.endswith(".cpp"):
+        return read_set(path)
+    with open(path, encoding="utf-8") as f:
+        return PINNED_CASE.findall(f.read())
+
+
+def read_candidates(lines):
+    """The candidates of one reading as kanakanji-convert --candidates prints them: (text, value, words),
+    a word being (surface, reading in katakana); the best first."""
+    out = []
+    for line in lines:
+        text, rest = line.split("\t", 1)
+        value, *words = rest.split(" ")
+        out.append((text, float(value), [tuple(w.rsplit("/", 1)) for w in words if "/" in w]))
+    return out
+
+
+def convert_candidates(converter, dictionary, readings, count=2):
+    """The `count` best candidates of each reading (read_candidates), a blank line ending each list."""
+    out = subprocess.run([converter, "--dictionary", dictionary, "--candidates", str(count)],
+                         input="\n".join(readings) + "\n", capture_output=True, text=True, check=True).stdout
+    blocks = out.split("\n\n")
+    return [read_candidates([l for l in block.split("\n") if l]) for block in blocks[: len(readings)]]
+
+
+def rival_gap(candidates, reading, text):
+    """How far `text`, the best candidate, stands above the best rival that reads the whole of `reading`
+    (inf without one), None where `text` is not the best; with the rival's words."""
+    if not candidates or candidates[0][0] != text:
+        return None, []
+    for other, value, words in candidates[1:]:
+        if count_words.to_hiragana("".join(r for _, r in words)) == reading:
+            return candidates[0][1] - value, words
+    return float("inf"), []
+
+
+class ConversionKeeper:
+    """Holds the conversions (reading, text) the reference table gets right: each keeps the gap over its
+    best rival it had there, up to `margin`. A conversion lost, or left nearer its rival, gets back the
+    reference's moves of every entry and pair on its right path (as the reference converts it), on the
+    path chosen instead and among the rival's words; the rest of the table stays as trained."""
+
+    def __init__(self, phrases, margin):
+        self.phrases, self.margin = list(phrases), margin
+        self.kept = {}
+
+    def start(self, outputs, candidates):
+        """Takes the reference's conversions (`outputs`: (text, words) per phrase, `candidates` per phrase)."""
+        self.kept = {}
+        for k, ((reading, text), (out_text, words), found) in enumerate(zip(self.phrases, outputs, candidates)):
+            gap, _ = rival_gap(found, reading, text)
+            if out_text == text and gap is not None:
+                self.kept[k] = (words, min(self.margin, gap))
+        return len(self.kept)
+
+    def broken(self, outputs, candidates):
+        """(phrase index, the words to set back) of each kept conversion lost or too near its rival."""
+        out = []
+        for k, (gold, needed) in self.kept.items():
+            reading, text = self.phrases[k]
+            out_text, words = outputs[k]
+            gap, rival = rival_gap(candidates[k], reading, text)
+            if out_text != text or gap is None or gap < needed:
+                out.append((k, gold + (words if out_text != text else []), rival))
+        return out
+
+    @staticmethod
+    def mend(table, pairs, reference, reference_pairs, broken, rows=False):
+        """`table` and `pairs` with the moves `broken` names set back to the reference's; returns how many
+        entries and pairs changed. With `rows`, every pair from the right ids the paths cross too: the
+        dictionary builder shifts a row of connections by what its moved cells ask, so a cell of the
+        path can change with the others of its row."""
+        # By spelling and reading: the builder may give an entry other ids than the table's (a dependent
+        # noun's), and the rival's words come without ids.
+        named = {(s, r) for _, words, rival in broken for s, r in rival}
+        named |= {(w[0], w[1]) for _, words, _ in broken for w in words}
+        entries = {e for e in set(table) | set(reference) if (e[0], e[1]) in named}
+        crossed = {p for k, words, _ in broken for p in connection_pairs(words)}
+        if rows:
+            right_ids = {r for r, _ in crossed}
+            crossed |= {p for p in set(pairs) | set(reference_pairs) if p[0] in right_ids}
+        changed = 0
+        for moves, back, keys in ((table, reference, entries), (pairs, reference_pairs, crossed)):
+            for key in keys:
+                if moves.get(key, 0) != back.get(key, 0):
+                    changed += 1
+                    if back.get(key):
+                        moves[key] = back[key]
+                    else:
+                        moves.pop(key, None)
+        return changed
+
+
+def keep_conversions(keeper, table, pairs, reference, reference_pairs, build, convert_all, rounds=8, log=print):
+    """Sets moves of `table`/`pairs` back to the reference's until no kept conversion is lost (at most
+    `rounds` dictionary builds after the reference's). `build(table, pairs)` builds the dictionary
+    `convert_all(readings)` converts with: (outputs, candidates). Returns the conversions still broken."""
+    readings = [r for r, _ in keeper.phrases]
+    build(reference, reference_pairs)
+    kept = keeper.start(*convert_all(readings))
+    log(f"train_costs: {kept} of {len(readings)} conversions to keep (the reference's right ones)")
+    broken = []
+    for n in range(rounds):
+        build(table, pairs)
+        broken = keeper.broken(*convert_all(readings))
+        if not broken:
+            break
+        changed = keeper.mend(table, pairs, reference, reference_pairs, broken)
+        if not changed:
+            changed = keeper.mend(table, pairs, reference, reference_pairs, broken, rows=True)
+        log(f"train_costs: keep round {n + 1}: {len(broken)} conversions lost or too near a rival, "
+            f"{changed} moves set back")
+        if not changed:
+            break
+    else:
+        build(table, pairs)
+        broken = keeper.broken(*convert_all(readings))
+    return broken
+
+
+def keep_table(options, table, pairs):
+    """--keep: `table` and `pairs` (mended in place) keeping the conversions of the --keep files."""
+    phrases = [row for path in options.keep for row in kept_set(path)]
+    reference = read_table(options.keep_reference) if options.keep_reference else {}
+    reference_pairs = read_pair_table(options.keep_reference_pairs) if options.keep_reference_pairs else {}
+    converter = os.path.join(options.build, "tools", "kanakanji-convert", "kanakanji-convert")
+    with tempfile.TemporaryDirectory(prefix="train-costs-keep-") as tmp:
+        dictionary = os.path.join(tmp, "dictionary")
+
+        def build(moves, pair_moves):
+            write_table(os.path.join(tmp, "a.tsv"), moves)
+            write_pair_table(os.path.join(tmp, "p.tsv"), pair_moves)
+            subprocess.run(dictbuilder_command(options, dictionary, os.path.join(tmp, "a.tsv"),
+                                               pairs=os.path.join(tmp, "p.tsv")), check=True, capture_output=True)
+
+        def convert_all(readings):
+            return (convert(converter, dictionary, readings, options.processes),
+                    convert_candidates(converter, dictionary, readings))
+
+        broken = keep_conversions(ConversionKeeper(phrases, options.keep_margin), table, pairs, reference,
+                                  reference_pairs, build, convert_all, options.keep_rounds)
+    for k, _, _ in broken:
+        print(f"train_costs: still lost or too near a rival: {phrases[k][0]} → {phrases[k][1]}")
+    return broken
+
+
+def kept_training_pairs(paths, weight):
+    """The conversions to keep as training phrases, less those of the measured sets."""
+    held = held_out_texts(HELD_SETS + [REGRESSION_SET])
+    rows = [row for path in paths for row in kept_set(path)]
+    return [s for s in training_pairs(rows, weight, "kept") if s[0] not in held and s[1] not in held]
+
+
+def write_kept_tables(options, table, pairs, note):
+    """Writes `table` and `pairs` after keep_table mended them (the pairs only with OUT_PAIR_TABLE)."""
+    if pairs and not options.pair_table:
+        sys.exit("train_costs: a pair table to keep needs OUT_PAIR_TABLE")
+    broken = keep_table(options, table, pairs)
+    note += f"; {len(broken)} still lost" if broken else ""
+    write_table(options.table, table, note)
+    print(f"train_costs: {len(table)} entries adjusted, written to {options.table}")
+    if options.pair_table:
+        write_pair_table(options.pair_table, pairs, note)
+        print(f"train_costs: {len(pairs)} connection pairs adjusted, written to {options.pair_table}")
+
+
+def read_pair_table(path):
+    """A table write_pair_table wrote: (right id, left id) → move."""
+    return {(int(r), int(l)): float(delta) for r, l, delta, *_ in table_rows(path)}
+
+
 def main():
     options = argparse.ArgumentParser(description="Learns per-entry cost adjustments from the corpus's own phrases.")
     options.add_argument("work", help="costs/generate's work folder (text.txt, broad/text.txt)")
@@ -805,6 +1001,22 @@ def main():
     options.add_argument("--prior", type=float, default=0.0,
                          help="the fraction of the way each weight goes back to the --start table's move (0 without one) "
                               "after each batch")
+    options.add_argument("--keep", action="append", default=[],
+                         help="a set of conversions (reading, text), or a C++ test's pinned cases ({u\"reading\", "
+                              "u\"text\"}), the table must not lose: those the reference gets right; "
+                              f"the system's pinned ones are {os.path.relpath(PINNED_TEST, SOURCE)}")
+    options.add_argument("--keep-margin", type=float, default=0.0,
+                         help="the gap over the best rival a kept conversion keeps (up to the reference's), in the "
+                              "converter's candidate values")
+    options.add_argument("--keep-weight", type=float, default=0.0,
+                         help="what a kept conversion's moves count in every batch of the training (0: not trained on)")
+    options.add_argument("--keep-reference", default=os.path.join(HERE, "cost-adjustments.tsv"),
+                         help="the table kept conversions fall back on (empty: no moves)")
+    options.add_argument("--keep-reference-pairs", default=os.path.join(HERE, "connection-adjustments.tsv"),
+                         help="the pair table they fall back on (empty or missing: no moves)")
+    options.add_argument("--keep-rounds", type=int, default=8, help="dictionary builds the keeping may take")
+    options.add_argument("--keep-table", help="trains nothing: writes this table (with --keep-pairs) keeping --keep")
+    options.add_argument("--keep-pairs", help="the pair table --keep-table goes with")
     options.add_argument("--processes", type=int, default=3)
     options.add_argument("--seed", type=int, default=1)
     options = options.parse_args()
@@ -816,6 +1028,14 @@ def main():
     converter = os.path.join(options.build, "tools", "kanakanji-convert", "kanakanji-convert")
     if options.bound_table:
         bound_table(options)
+        return
+    if options.keep_reference_pairs and not os.path.exists(options.keep_reference_pairs):
+        options.keep_reference_pairs = None
+    if options.keep_table:
+        write_kept_tables(options, read_table(options.keep_table),
+                          read_pair_table(options.keep_pairs) if options.keep_pairs else {},
+                          f"{os.path.basename(options.keep_table)} keeping the conversions of "
+                          + ", ".join(os.path.basename(p) for p in options.keep))
         return
     development = [os.path.abspath(p) for p in options.development]
     sentences = load_training_set(options.work, options.software_sample, options.general_weight, options.seed,
@@ -852,6 +1072,11 @@ def main():
                            capture_output=True)
 
         batches = [sentences[k::options.batches] for k in range(options.batches)]
+        if options.keep_weight:
+            # The conversions to keep join every batch, weighed above the corpus's phrases.
+            kept = kept_training_pairs(options.keep, options.keep_weight)
+            print(f"train_costs: {len(kept)} conversions to keep in every batch", flush=True)
+            batches = [batch + kept for batch in batches]
         if options.start:
             rebuild(trainer.current(), trainer.current_pairs())
         for r in range(options.rounds):
@@ -892,13 +1117,19 @@ def main():
     if options.pair_step:
         note += (f", pair step {options.pair_step:g}, pair clip {options.pair_clip:g}, "
                  f"pairs moved by {options.pair_min_touched}+ phrases")
-    write_table(options.table, final, note)
-    print(f"train_costs: {len(final)} entries adjusted, written to {options.table}")
     if options.route_step:
         note += (f", function-word routes by class pair, step {options.route_step:g}, clip {options.route_clip:g}, "
                  f"evidence {options.route_evidence:g}, moved by {options.route_min_touched}+ phrases")
+    pairs = {}
     if options.pair_step or options.route_step:
         pairs = trainer.averaged_pairs(options.pair_min_touched, route_min_touched=options.route_min_touched)
+    if options.keep:
+        note += ", keeping the conversions of " + ", ".join(os.path.basename(p) for p in options.keep)
+        write_kept_tables(options, final, pairs, note)
+        return
+    write_table(options.table, final, note)
+    print(f"train_costs: {len(final)} entries adjusted, written to {options.table}")
+    if options.pair_step or options.route_step:
         write_pair_table(options.pair_table, pairs, note)
         print(f"train_costs: {len(pairs)} connection pairs adjusted, written to {options.pair_table}")
 
