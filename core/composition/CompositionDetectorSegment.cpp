@@ -121,6 +121,7 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   if (final && IsTermNoJapaneseReads(segments, level, whole)) return {English(whole)};
   if (final && IsEnglishSpelledWithC(segments, level, whole)) return {English(whole)};
   if (final && IsKanaBeforeEnglishInOneWord(segments, pending, level, whole, precedingEnglish)) return {English(whole)};
+  if (final && IsEnglishWordWithAffix(segments, level, whole)) return {English(whole)};
   if (level == DetectionLevel::Manual || segments.front().IsEnglish) return segments;
   const std::u16string lowerWhole = AsciiLower(whole);
   if (auto v = Learned(lowerWhole); v && !*v) return segments;
@@ -527,6 +528,34 @@ bool CompositionDetector::IsEnglishSpelledWithC(const Segments& segments, Detect
                                                 std::u16string_view whole) const {
   if (!WholeWordReadAsKana(segments, level, whole, 3)) return false;
   return IsEnglishWordSpelledWithC(AsciiLower(whole));
+}
+
+namespace {
+
+// Prefixes English builds program and option names with ("unhold", "autoclean", "reinstall").
+constexpr std::u16string_view kEnglishNamePrefixes[] = {u"auto", u"co", u"de", u"dis", u"inter", u"micro", u"mini",
+                                                         u"mis", u"multi", u"non", u"over", u"pre", u"re", u"self",
+                                                         u"semi", u"sub", u"un", u"under"};
+
+}  // namespace
+
+bool CompositionDetector::IsEnglishWordWithAffix(const Segments& segments, DetectionLevel level,
+                                                 std::u16string_view whole) const {
+  if (level == DetectionLevel::Manual || whole.size() < 5 || !AllAsciiLetters(whole) || !AllLowerAscii(whole) ||
+      !AnyJapanese(segments))
+    return false;
+  const std::u16string lower(whole);
+  // A romaji word that reads whole stays one ("ishin" is no "i" + "shin").
+  if (WordUpToN(lower) && (InJapaneseList(lower) || CommonJapanese(lower))) return false;
+  if (Learned(lower) == false) return false;
+  const std::u16string_view view(lower);
+  // A daemon is named by its word and a "d" ("teamd").
+  if (view.size() >= 5 && view.back() == u'd' && IsKnownEnglishWord(view.substr(0, view.size() - 1))) return true;
+  for (const std::u16string_view prefix : kEnglishNamePrefixes) {
+    if (!view.starts_with(prefix) || view.size() < prefix.size() + 4) continue;
+    if (IsKnownEnglishWord(view.substr(prefix.size()))) return true;
+  }
+  return false;
 }
 
 bool CompositionDetector::IsKanaBeforeEnglishInOneWord(const Segments& segments, std::u16string_view pending,

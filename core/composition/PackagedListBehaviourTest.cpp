@@ -511,5 +511,23 @@ TEST(PackagedListBehaviour, AWInsideAWordIsNoLaughterTheTypoRepairStopsAt) {
       {u"the browser. ok", u"the browser. ok"},
   });
 }
+
+TEST(PackagedListBehaviour, EnglishWordsWithAPrefixOrADaemonsDStayWholeAnywhere) {
+  // A program or option name built of an English prefix and a word, or a word and a daemon's
+  // "d", is one name before Japanese too; romaji words that only start like a prefix, and
+  // romaji glued before English without one, keep their kana.
+  ExpectRenderings({
+      {u"unhold de koteiwokaijo", u"unhold で こていをかいじょ"},
+      {u"autoclean wo jikkousuru", u"autoclean を じっこうする"},
+      {u"kore ha reinstall desu", u"これ は reinstall です"},
+      {u"teamd noseigyo", u"teamd のせいぎょ"},
+      {u"kokode undelete suru", u"ここで undelete する"},
+      {u"unten suru", u"うんてん する"},
+      {u"ishin denshin", u"いしん でんしん"},
+      {u"deshita", u"でした"},
+      {u"rekishi wo manabu", u"れきし を まなぶ"},
+      {u"korefile wo", u"これfile を"},
+  });
+}
 }  // namespace
 }  // namespace vastrel
