@@ -529,5 +529,22 @@ TEST(PackagedListBehaviour, EnglishWordsWithAPrefixOrADaemonsDStayWholeAnywhere)
       {u"korefile wo", u"これfile を"},
   });
 }
+
+TEST(PackagedListBehaviour, HyphenatedNamesWithCapitalOrUnreadPiecesStayWholeAfterJapanese) {
+  // Romaji is typed in small letters, so a hyphenated word with a piece of capitals, a
+  // capitalised word after its first piece or a short piece no romaji reads is a name
+  // wherever it stands; romaji with long-vowel marks keeps them.
+  ExpectRenderings({
+      {u"Wake-on-LAN mo-do", u"Wake-on-LAN もーど"},
+      {u"ON nisuruto EUC-CN wo tsukau", u"ON にすると EUC-CN を つかう"},
+      {u"kore ha Set-Cookie desu", u"これ は Set-Cookie です"},
+      {u"kono lsb-release wo miru", u"この lsb-release を みる"},
+      {u"kore ha html-tidy desu", u"これ は html-tidy です"},
+      {u"sore ha Plug-In ni naru", u"それ は Plug-In に なる"},
+      {u"fo-matto suru", u"ふぉーまっと する"},
+      {u"konpyu-ta- wo tsukau", u"こんぴゅーたー を つかう"},
+      {u"sa-ba- ni setsuzoku", u"さーばー に せつぞく"},
+  });
+}
 }  // namespace
 }  // namespace vastrel
