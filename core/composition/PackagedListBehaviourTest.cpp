@@ -546,5 +546,20 @@ TEST(PackagedListBehaviour, HyphenatedNamesWithCapitalOrUnreadPiecesStayWholeAft
       {u"sa-ba- ni setsuzoku", u"さーばー に せつぞく"},
   });
 }
+
+TEST(PackagedListBehaviour, TildeEscapesAndKeyLettersInBracketsStayAsTyped) {
+  // A mailer's tilde escape and a menu's key letter in brackets are keys: their letter is
+  // no kana and the tilde is no wave dash; a tilde between numbers or alone, and a word in
+  // brackets, keep their Japanese forms.
+  ExpectRenderings({
+      {u"~q de shuuryou", u"~q で しゅうりょう"},
+      {u"~M mo onaji", u"~M も おなじ"},
+      {u"hozon (s)", u"ほぞん (s)"},
+      {u"henshuu (e) wo erabu", u"へんしゅう (e) を えらぶ"},
+      {u"sakujo (D)", u"さくじょ (D)"},
+      {u"1~3 ko", u"1～3 こ"},
+      {u"(kore) desu", u"(これ) です"},
+  });
+}
 }  // namespace
 }  // namespace vastrel
