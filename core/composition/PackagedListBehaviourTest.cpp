@@ -561,5 +561,16 @@ TEST(PackagedListBehaviour, TildeEscapesAndKeyLettersInBracketsStayAsTyped) {
       {u"(kore) desu", u"(これ) です"},
   });
 }
+
+TEST(PackagedListBehaviour, VersionsWithAReleaseOrBuildStayAsTyped) {
+  // The letters of a release or build after a version number are no romaji, its signs no
+  // long-vowel mark or full-width plus; a version alone keeps its shape too.
+  ExpectRenderings({
+      {u"1.0.0-rc1 wo tameshimasu", u"1.0.0-rc1 を ためします"},
+      {u"1:2.39.5-0+deb12u3 ni koushinn", u"1:2.39.5-0+deb12u3 に こうしん"},
+      {u"v2.1.0-beta desu", u"v2.1.0-beta です"},
+      {u"ba-jonn 2.38.1-5 ikou", u"ばーじょん 2.38.1-5 いこう"},
+  });
+}
 }  // namespace
 }  // namespace vastrel
