@@ -372,6 +372,13 @@ class CompositionDetector final {
   // romaji glued before English ("korewopush") stays as it reads.
   bool IsKanaBeforeEnglishInOneWord(const Segments& segments, std::u16string_view pending, DetectionLevel level,
                                     std::u16string_view whole, std::optional<bool> precedingEnglish) const;
+  // A finished word of letters that is an English word with a prefix ("unhold", "autocrypt")
+  // or a daemon's "d" ("teamd"), read partly as kana: English as a whole, wherever it stands.
+  bool IsEnglishWordWithAffix(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
+  // A finished hyphenated word with a piece of capitals, a capital after its first piece
+  // ("Wake-on-LAN", "Default-Grouping") or a piece no romaji reads ("gimp-data"): a name, whose
+  // hyphens are no long-vowel marks, wherever it stands.
+  bool IsHyphenatedNameNoRomajiReads(std::u16string_view whole, DetectionLevel level) const;
   Segments SegmentRest(const Context& c, std::u16string first, std::u16string_view rest);
   int DetectorEnd(const Context& c, int i, std::optional<bool> preceded, const Segments& segments,
                   int japaneseStart, const std::optional<std::u16string>& previous, bool scored) const;

@@ -75,6 +75,7 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   if (!kanaInput && IsDotLedWordAfterEnglish(whole, precedingEnglish, level)) return {English(whole)};
   if (!kanaInput && final && IsHyphenatedWordOfEnglishPieces(whole, englishSentence && precedingEnglish == true, level))
     return {English(whole)};
+  if (!kanaInput && final && IsHyphenatedNameNoRomajiReads(whole, level)) return {English(whole)};
   if (!kanaInput) {
     if (auto stop = WordThenSentenceStop(units, pending, precedingEnglish, followingEnglish, level, englishSentence,
                                          final, precedingWord))
@@ -121,6 +122,7 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   if (final && IsTermNoJapaneseReads(segments, level, whole)) return {English(whole)};
   if (final && IsEnglishSpelledWithC(segments, level, whole)) return {English(whole)};
   if (final && IsKanaBeforeEnglishInOneWord(segments, pending, level, whole, precedingEnglish)) return {English(whole)};
+  if (final && IsEnglishWordWithAffix(segments, level, whole)) return {English(whole)};
   if (level == DetectionLevel::Manual || segments.front().IsEnglish) return segments;
   const std::u16string lowerWhole = AsciiLower(whole);
   if (auto v = Learned(lowerWhole); v && !*v) return segments;
@@ -210,6 +212,35 @@ bool CompositionDetector::IsHyphenatedWordOfEnglishPieces(std::u16string_view wh
     i = hyphen + 1;
   }
   return known && Learned(AsciiLower(whole)) != false;
+}
+
+bool CompositionDetector::IsHyphenatedNameNoRomajiReads(std::u16string_view whole, DetectionLevel level) const {
+  if (level == DetectionLevel::Manual || whole.find(u'-') == std::u16string_view::npos) return false;
+  while (!whole.empty() && std::u16string_view(u".,:;!?)").find(whole.back()) != std::u16string_view::npos)
+    whole.remove_suffix(1);
+  bool capitals = false, unread = false;
+  for (size_t i = 0, k = 0; i <= whole.size(); ++k) {
+    size_t hyphen = whole.find(u'-', i);
+    if (hyphen == std::u16string_view::npos) hyphen = whole.size();
+    const std::u16string_view piece = whole.substr(i, hyphen - i);
+    if (piece.empty() || !std::all_of(piece.begin(), piece.end(), [](char16_t ch) {
+          return IsAsciiLetter(ch) || IsAsciiDigit(ch);
+        }))
+      return false;
+    // Romaji is typed in small letters: a piece of capitals ("LAN") or a capital after the
+    // first piece ("Default-Grouping") is a name.
+    const bool acronym = piece.size() >= 2 && std::none_of(piece.begin(), piece.end(), IsAsciiLower) &&
+                         std::count_if(piece.begin(), piece.end(), IsAsciiUpper) >= 2;
+    if (acronym || (k > 0 && IsAsciiUpper(piece[0]) && AllLowerAscii(piece.substr(1)) && IsKnownEnglishWord(piece)))
+      capitals = true;
+    else if (AllAsciiLetters(piece) && AllLowerAscii(piece) && !WordUpToN(piece) && !FragmentUpToN(piece)) {
+      // A long unread piece may be a name with romaji glued to it ("toolwokidousuru").
+      if (piece.size() > 5 && !IsKnownEnglishWord(piece)) return false;
+      unread = true;
+    }
+    i = hyphen + 1;
+  }
+  return (capitals || unread) && Learned(AsciiLower(whole)) != false;
 }
 
 std::optional<Segments> CompositionDetector::WordThenSentenceStop(
@@ -585,6 +616,34 @@ bool CompositionDetector::IsEnglishSpelledWithC(const Segments& segments, Detect
                                                 std::u16string_view whole) const {
   if (!WholeWordReadAsKana(segments, level, whole, 3)) return false;
   return IsEnglishWordSpelledWithC(AsciiLower(whole));
+}
+
+namespace {
+
+// Prefixes English builds program and option names with ("unhold", "autoclean", "reinstall").
+constexpr std::u16string_view kEnglishNamePrefixes[] = {u"auto", u"co", u"dis", u"inter", u"micro", u"mini",
+                                                         u"mis", u"multi", u"non", u"over", u"pre", u"re", u"self",
+                                                         u"semi", u"sub", u"un", u"under"};
+
+}  // namespace
+
+bool CompositionDetector::IsEnglishWordWithAffix(const Segments& segments, DetectionLevel level,
+                                                 std::u16string_view whole) const {
+  if (level == DetectionLevel::Manual || whole.size() < 5 || !AllAsciiLetters(whole) || !AllLowerAscii(whole) ||
+      !AnyJapanese(segments))
+    return false;
+  const std::u16string lower(whole);
+  // A romaji word that reads whole stays one ("ishin" is no "i" + "shin").
+  if (WordUpToN(lower) && (InJapaneseList(lower) || CommonJapanese(lower))) return false;
+  if (Learned(lower) == false) return false;
+  const std::u16string_view view(lower);
+  // A daemon is named by its word and a "d" ("teamd").
+  if (view.size() >= 5 && view.back() == u'd' && IsKnownEnglishWord(view.substr(0, view.size() - 1))) return true;
+  for (const std::u16string_view prefix : kEnglishNamePrefixes) {
+    if (!view.starts_with(prefix) || view.size() < prefix.size() + 4) continue;
+    if (IsKnownEnglishWord(view.substr(prefix.size()))) return true;
+  }
+  return false;
 }
 
 bool CompositionDetector::IsKanaBeforeEnglishInOneWord(const Segments& segments, std::u16string_view pending,

@@ -35,6 +35,20 @@ bool IsCodeNotation(std::u16string_view word) {
   return notation.IsMatch(word);
 }
 
+// A version with a release or build after its number ("1.0.0-rc1", "1:2.39.5-0+deb12u3"):
+// the letters there are part of the version, not romaji.
+bool IsVersionWithSuffix(std::u16string_view word) {
+  static const Regex version(u"^(?:[0-9]+:)?v?[0-9]+(?:\\.[0-9]+)+[a-z]?(?:[-+~][A-Za-z0-9.]+)+$");
+  return version.IsMatch(word);
+}
+
+// Keys of mailers and menus: a tilde escape ("~q", "~M") and a key letter in brackets after
+// the item it picks ("(e)"), which romaji never writes.
+bool IsKeyLetterNotation(std::u16string_view word) {
+  if (word.size() == 2 && word[0] == u'~') return IsAsciiLetter(word[1]);
+  return word.size() == 3 && word[0] == u'(' && IsAsciiLetter(word[1]) && word[2] == u')';
+}
+
 // A number or a dotted version, as a piece of a hyphenated name ("64", "6.1.0").
 bool IsNumberOrVersionPiece(std::u16string_view part) {
   return !part.empty() && IsAsciiDigit(part.front()) && IsAsciiDigit(part.back()) &&
@@ -540,6 +554,8 @@ size_t CompositionDetector::LiteralWordLength(std::u16string_view word, bool inE
   if (option.IsMatch(core) || call.IsMatch(core) || quoted.IsMatch(core) || variable.IsMatch(core) ||
       key.IsMatch(core) || excommand.IsMatch(core) || IsCodeNotation(core))
     return n;
+  if (IsKeyLetterNotation(core)) return n;
+  if (IsVersionWithSuffix(core)) return n;
   if (IsProgramNotation(core) || IsDottedName(core)) return n;
   // In brackets: what is literal, capitals, or letters no romaji reads ("(--all)", "(hex",
   // "OOM)").

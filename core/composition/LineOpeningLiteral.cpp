@@ -38,6 +38,11 @@ bool IsNumberArgument(std::u16string_view word) {
          std::all_of(word.begin(), word.end(), [](char16_t c) { return IsAsciiDigit(c) || IsAsciiLower(c); });
 }
 
+// A legend of keys lists each letter, a dash, and what the key does ("u - update").
+bool IsKeyBeforeLegendDash(std::u16string_view raw, std::u16string_view next, bool lineStart) {
+  return lineStart && raw.size() == 1 && next == u"-";
+}
+
 // Commands that run the command named after them.
 constexpr std::u16string_view CommandRunners[] = {u"sudo", u"doas", u"exec", u"nohup", u"xargs", u"strace"};
 
@@ -56,6 +61,7 @@ bool MayBe(std::u16string_view raw) {
 // ending alone after the word ("su wo", "man ka", "make desu") keeps it Japanese.
 bool Is(std::u16string_view raw, std::u16string_view next, bool lineStart, bool nextEnglish) {
   if (!MayBe(raw)) return false;
+  if (IsKeyBeforeLegendDash(raw, next, lineStart)) return true;
   if (raw.size() > 1 && (IsOptionWord(next) || IsNumberArgument(next))) return true;
   if (!lineStart || nextEnglish || Listed(raw, CommandsReadAsEndings)) return false;
   const std::u16string lower = AsciiLower(next);

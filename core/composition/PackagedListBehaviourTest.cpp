@@ -297,6 +297,9 @@ TEST(PackagedListBehaviour, ACommandOrKeyOpeningALineBeforeJapaneseStaysAsTyped)
       {u"man dekensakusuru", u"man でけんさくする"},
       {u"n tsuginope-ji", u"n つぎのぺーじ"},
       {u"u ichidanmodoru", u"u いちだんもどる"},
+      {u"u - koushinn", u"u - こうしん"},
+      {u"n - tsuginope-ji", u"n - つぎのぺーじ"},
+      {u"kore u - sore", u"これ う - それ"},
       {u"su wo nomu", u"す を のむ"},
       {u"sake wo nomu", u"さけ を のむ"},
       {u"kana wo kaku", u"かな を かく"},
@@ -509,6 +512,67 @@ TEST(PackagedListBehaviour, AWInsideAWordIsNoLaughterTheTypoRepairStopsAt) {
       {u"in a web browser.", u"in a web browser."},
       {u"browser,", u"browser,"},
       {u"the browser. ok", u"the browser. ok"},
+  });
+}
+
+TEST(PackagedListBehaviour, EnglishWordsWithAPrefixOrADaemonsDStayWholeAnywhere) {
+  // A program or option name built of an English prefix and a word, or a word and a daemon's
+  // "d", is one name before Japanese too; romaji words that only start like a prefix, and
+  // romaji glued before English without one, keep their kana.
+  ExpectRenderings({
+      {u"unhold de koteiwokaijo", u"unhold で こていをかいじょ"},
+      {u"autoclean wo jikkousuru", u"autoclean を じっこうする"},
+      {u"kore ha reinstall desu", u"これ は reinstall です"},
+      {u"teamd noseigyo", u"teamd のせいぎょ"},
+      {u"kokode undelete suru", u"ここで undelete する"},
+      {u"unten suru", u"うんてん する"},
+      {u"ishin denshin", u"いしん でんしん"},
+      {u"deshita", u"でした"},
+      {u"rekishi wo manabu", u"れきし を まなぶ"},
+      {u"korefile wo", u"これfile を"},
+  });
+}
+
+TEST(PackagedListBehaviour, HyphenatedNamesWithCapitalOrUnreadPiecesStayWholeAfterJapanese) {
+  // Romaji is typed in small letters, so a hyphenated word with a piece of capitals, a
+  // capitalised word after its first piece or a short piece no romaji reads is a name
+  // wherever it stands; romaji with long-vowel marks keeps them.
+  ExpectRenderings({
+      {u"Wake-on-LAN mo-do", u"Wake-on-LAN もーど"},
+      {u"ON nisuruto EUC-CN wo tsukau", u"ON にすると EUC-CN を つかう"},
+      {u"kore ha Set-Cookie desu", u"これ は Set-Cookie です"},
+      {u"kono lsb-release wo miru", u"この lsb-release を みる"},
+      {u"kore ha html-tidy desu", u"これ は html-tidy です"},
+      {u"sore ha Plug-In ni naru", u"それ は Plug-In に なる"},
+      {u"fo-matto suru", u"ふぉーまっと する"},
+      {u"konpyu-ta- wo tsukau", u"こんぴゅーたー を つかう"},
+      {u"sa-ba- ni setsuzoku", u"さーばー に せつぞく"},
+  });
+}
+
+TEST(PackagedListBehaviour, TildeEscapesAndKeyLettersInBracketsStayAsTyped) {
+  // A mailer's tilde escape and a menu's key letter in brackets are keys: their letter is
+  // no kana and the tilde is no wave dash; a tilde between numbers or alone, and a word in
+  // brackets, keep their Japanese forms.
+  ExpectRenderings({
+      {u"~q de shuuryou", u"~q で しゅうりょう"},
+      {u"~M mo onaji", u"~M も おなじ"},
+      {u"hozon (s)", u"ほぞん (s)"},
+      {u"henshuu (e) wo erabu", u"へんしゅう (e) を えらぶ"},
+      {u"sakujo (D)", u"さくじょ (D)"},
+      {u"1~3 ko", u"1～3 こ"},
+      {u"(kore) desu", u"(これ) です"},
+  });
+}
+
+TEST(PackagedListBehaviour, VersionsWithAReleaseOrBuildStayAsTyped) {
+  // The letters of a release or build after a version number are no romaji, its signs no
+  // long-vowel mark or full-width plus; a version alone keeps its shape too.
+  ExpectRenderings({
+      {u"1.0.0-rc1 wo tameshimasu", u"1.0.0-rc1 を ためします"},
+      {u"1:2.39.5-0+deb12u3 ni koushinn", u"1:2.39.5-0+deb12u3 に こうしん"},
+      {u"v2.1.0-beta desu", u"v2.1.0-beta です"},
+      {u"ba-jonn 2.38.1-5 ikou", u"ばーじょん 2.38.1-5 いこう"},
   });
 }
 }  // namespace

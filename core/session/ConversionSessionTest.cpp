@@ -534,6 +534,9 @@ TEST_F(ConversionSessionTest, ACommandOpeningTheLineOrBeforeAnOptionGoesBackToIt
       {u"これ ", u"su", u"hyouji", u"これ すひょうじ"},
       {u"これ ", u"man", u"-k", u"これ man -k"},
       {u"これ ", u"man", u"1", u"これ man 1"},
+      // A key legend: the letter, a dash, what the key does.
+      {u"", u"u", u"-", u"u -"},
+      {u"これ ", u"u", u"-", u"これ う-"},
   };
   controller.reset();
   detector = CompositionDetector::FromLists({u"hyouji", u"wo"}, {u"man", u"hello"}, u"");
