@@ -70,6 +70,8 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   }
 
   if (IsLetterOfAnEnglishSentence(whole, englishSentence, precedingEnglish, final, level)) return {English(whole)};
+  if (!kanaInput && IsUnreadWordOfAnEnglishSentence(whole, englishSentence, precedingEnglish, final, level))
+    return {English(whole)};
   if (!kanaInput && IsContractionOrPossessive(whole, level)) return {English(whole)};
   if (!kanaInput && IsLatinAbbreviation(whole, level)) return {English(whole)};
   if (!kanaInput && IsDotLedWordAfterEnglish(whole, precedingEnglish, level)) return {English(whole)};
@@ -254,6 +256,19 @@ bool CompositionDetector::IsLetterOfAnEnglishSentence(std::u16string_view whole,
                                                       DetectionLevel level) {
   return final && englishSentence && precedingEnglish == true && level != DetectionLevel::Manual &&
          whole.size() == 1 && IsAsciiLetter(whole[0]);
+}
+
+// A longer run that reads as romaji from end to end is a Japanese part typed in one go
+// ("naganagasugimasu"), whatever the words before it.
+constexpr size_t kLongestUnreadSentenceWord = 10;
+
+bool CompositionDetector::IsUnreadWordOfAnEnglishSentence(std::u16string_view whole, bool englishSentence,
+                                                          std::optional<bool> precedingEnglish, bool final,
+                                                          DetectionLevel level) const {
+  if (!final || !englishSentence || precedingEnglish != true || level == DetectionLevel::Manual || !IsJapaneseWord ||
+      whole.size() < 3 || whole.size() > kLongestUnreadSentenceWord || !AllLowerAscii(whole))
+    return false;
+  return !IsJapaneseWord(whole) && !CommonJapanese(whole) && !InJapaneseList(whole) && Learned(whole) != false;
 }
 
 // A word of letters ended by sentence punctuation ("namespace.", "CMake,") is judged as the

@@ -511,5 +511,20 @@ TEST(PackagedListBehaviour, AWInsideAWordIsNoLaughterTheTypoRepairStopsAt) {
       {u"the browser. ok", u"the browser. ok"},
   });
 }
+
+TEST(PackagedListBehaviour, AWordOfAnEnglishSentenceThatReadsAsNoJapaneseStaysWhole) {
+  // Letters that read as romaji to the end but give neither a Japanese word nor a phrase of
+  // known ones are a word of the English sentence they sit in; a Japanese word there, and a
+  // long part that reads through, stay kana.
+  ExpectRenderings({
+      {u"Use the bonito filter for it", u"Use the bonito filter for it"},
+      {u"The mosaic tool makes salami images", u"The mosaic tool makes salami images"},
+      {u"Check the sonata value", u"Check the sonata value"},
+      {u"It reads the pinafore file", u"It reads the pinafore file"},
+      {u"Restart the server and wait for kore", u"Restart the server and wait for これ"},
+      {u"Run the tool with kudasai", u"Run the tool with ください"},
+      {u"Run the tool with nagakutemoiidesu", u"Run the tool with ながくてもいいです"},
+  });
+}
 }  // namespace
 }  // namespace vastrel

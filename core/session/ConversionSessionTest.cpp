@@ -625,6 +625,36 @@ TEST_F(ConversionSessionTest, ACutWordOpeningTheLineAndAnUnreadCodeTurnEnglishAs
   }
 }
 
+TEST_F(ConversionSessionTest, AWordOfAnEnglishSentenceThatReadsAsNoJapaneseCommitsAsTheJudgeSays) {
+  // Inside an English sentence a word whose reading is no Japanese word or phrase commits as
+  // typed; a Japanese word there commits as kana. The judge's line replay gives the same.
+  const struct {
+    std::vector<const char16_t*> Words;
+    const char16_t* Session;
+    const char16_t* Judge;
+  } cases[] = {
+      {{u"Check", u"the", u"bonito"}, u"Check the bonito", u"Check the bonito"},
+      {{u"Check", u"the", u"watashi"}, u"Check the わたし", u"Check the わたし"},
+  };
+  controller.reset();
+  detector = CompositionDetector::FromLists({u"watashi", u"wo"}, {u"check", u"the"}, u"");
+  detector->SpellChecker = BuiltInWordChecker::SharedHandle();
+  detector->IsJapaneseWord = [](std::u16string_view s) { return s == u"watashi" || s == u"wo"; };
+  detector->IsCommonJapanese = [](std::u16string_view s) { return s == u"watashi"; };
+  for (const auto& c : cases) {
+    Make(CompositionOptions{});
+    host.document.clear();
+    std::u16string line;
+    for (size_t k = 0; k < c.Words.size(); ++k) {
+      Type(c.Words[k]);
+      Key(k + 1 < c.Words.size() ? vk::Space : vk::Return);
+      line += (k ? u" " : u"") + std::u16string(c.Words[k]);
+    }
+    EXPECT_EQ(host.document, c.Session) << ToUtf8(line);
+    EXPECT_EQ(WordJudge::JudgeLine(*detector, line, JudgeContext{}), c.Judge) << ToUtf8(line);
+  }
+}
+
 TEST_F(ConversionSessionTest, AParticleCommittedAsEnglishBetweenTwoTermsGoesBackToKana) {
   // "demo" committed as English after an acronym is でも once another acronym follows (the
   // particle then joins the next term, as a kana commit does); an English word after it
