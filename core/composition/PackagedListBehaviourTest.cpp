@@ -333,6 +333,8 @@ TEST(PackagedListBehaviour, ArgumentsAndNotationsAfterJapaneseStayAsTyped) {
       {u"make clean de *.o gakieru", u"make clean で *.o がきえる"},
       {u"foo.bar toiufairu", u"foo.bar というふぁいる"},
       {u"ptr->next woyobu", u"ptr->next をよぶ"},
+      {u"kore ha obj->method desu", u"これ は obj->method です"},
+      {u"watshi->next woyobu", u"watshi->next をよぶ"},
       {u"std::sort detsukau", u"std::sort でつかう"},
       {u"[y/N] gadeta", u"[y/N] がでた"},
       {u"kotaeha y/n desu", u"こたえは y/n です"},
