@@ -355,6 +355,10 @@ TEST(PackagedListBehaviour, AParticleSpelledAsEnglishBetweenTwoTermsIsTheParticl
       {u"the RGB demo", u"the RGB demo"},
       {u"RGB demo program", u"RGB demo program"},
       {u"Build the demo RGB", u"Build the demo RGB"},
+      // "made" after a quantity, which the English lists call plainly English
+      {u"saizuha 10MB made 20MB desu", u"さいずは 10MB まで 20MB です"},
+      {u"5GB made OK", u"5GB まで OK"},
+      {u"10MB made sense", u"10MB made sense"},
   });
 }
 

@@ -665,9 +665,12 @@ TEST_F(ConversionSessionTest, AParticleCommittedAsEnglishBetweenTwoTermsGoesBack
   } cases[] = {
       {{u"RGB", u"demo", u"RGBA"}, u"RGB でもRGBA "},
       {{u"RGB", u"demo", u"program"}, u"RGB demo program "},
+      {{u"10MB", u"made", u"20MB"}, u"10MB まで20MB "},
+      {{u"RGB", u"made", u"RGBA"}, u"RGB までRGBA "},
+      {{u"10MB", u"made", u"sense"}, u"10MB made sense "},
   };
   controller.reset();
-  detector = CompositionDetector::FromLists({u"watashi"}, {u"demo", u"program"}, u"");
+  detector = CompositionDetector::FromLists({u"watashi"}, {u"demo", u"program", u"made", u"sense"}, u"");
   for (const auto& c : cases) {
     Make(CompositionOptions{});
     host.document.clear();
