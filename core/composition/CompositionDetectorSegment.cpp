@@ -120,6 +120,7 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   if (IsParticleSplitOfEnglishWord(segments, level, whole)) return {English(whole)};
   if (final && IsKanaThenConsonantsOfEnglishWord(segments, pending, level, whole)) return {English(whole)};
   if (final && IsSplitCapitalisedEnglishWord(segments, level, whole)) return {English(whole)};
+  if (final && IsCapitalisedWordWithUnreadTail(segments, level, whole)) return {English(whole)};
   if (final && IsTermNoJapaneseReads(segments, level, whole)) return {English(whole)};
   if (final && IsEnglishSpelledWithC(segments, level, whole)) return {English(whole)};
   if (final && IsKanaBeforeEnglishInOneWord(segments, pending, level, whole, precedingEnglish)) return {English(whole)};
@@ -524,6 +525,17 @@ bool CompositionDetector::IsSplitCapitalisedEnglishWord(const Segments& segments
   const bool japanese = AnyJapanese(segments);
   const std::u16string lower = AsciiLower(whole);
   return english && japanese && IsKnownEnglishWord(lower) && Learned(lower) != false;
+}
+
+bool CompositionDetector::IsCapitalisedWordWithUnreadTail(const Segments& segments, DetectionLevel level,
+                                                          std::u16string_view whole) const {
+  if (level == DetectionLevel::Manual || !IsJapaneseWord || segments.size() != 2 || !segments[0].IsEnglish ||
+      segments[1].IsEnglish || whole.size() < 4 || !IsAsciiUpper(whole[0]) || !AllAsciiLetters(whole) ||
+      !AllLowerAscii(whole.substr(1)))
+    return false;
+  const std::u16string tail = AsciiLower(segments[1].Raw);
+  if (tail.size() < 2 || !AllLowerAscii(tail) || DictionaryDetector::StartsWithParticle(tail)) return false;
+  return !IsJapaneseWord(tail) && !CommonJapanese(tail) && !InJapaneseList(tail) && Learned(AsciiLower(whole)) != false;
 }
 
 // A finished word that is a listed English word and whose romaji reading is no Japanese word

@@ -532,5 +532,18 @@ TEST(PackagedListBehaviour, AWordOfAnEnglishSentenceThatReadsAsNoJapaneseStaysWh
       {u"Run the tool with nagakutemoiidesu", u"Run the tool with ながくてもいいです"},
   });
 }
+
+TEST(PackagedListBehaviour, ACapitalisedWordWithATailThatReadsAsNoJapaneseStaysWhole) {
+  // An English head and a tail whose reading is no Japanese word, phrase or particle were one
+  // word; a particle, a phrase or a copula after a name keeps its kana.
+  ExpectRenderings({
+      {u"Whitepace is set", u"Whitepace is set"},
+      {u"Rootfane is set", u"Rootfane is set"},
+      {u"Linuxnitsuite", u"Linuxについて"},
+      {u"Ubuntude ugokimasu", u"Ubuntuで うごきます"},
+      {u"Pythonwotsukau", u"Pythonをつかう"},
+      {u"Dockerdesu", u"Dockerです"},
+  });
+}
 }  // namespace
 }  // namespace vastrel
