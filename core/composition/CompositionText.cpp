@@ -186,7 +186,9 @@ void CompositionText::Append(char16_t c) {
   // word that has ended: they are no place to repair a typo.
   if (IsAsciiDigit(c))
     SplitUnitAfterNumber(true);
-  else if (c != u'_' && c != u'@' && !MayOpenMemberArrow(c))
+  else if (MayOpenMemberArrow(c))
+    TidyBeforeRepair();
+  else if (c != u'_' && c != u'@')
     FixTypos();
   // Both may hand letters back to the pending letters (a measurement unit split again);
   // they must be read before the symbol, or Raw would lose the typing order.
