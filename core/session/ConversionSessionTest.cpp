@@ -158,7 +158,19 @@ class ConversionSessionTest : public ::testing::Test {
         Key(0xBA, c);
       }
     }
+  }  // Each word typed and ended by Space, the last by Return, into a fresh document; the line
+  // as the judge replays it.
+  std::u16string TypeLine(const std::vector<const char16_t*>& words) {
+    host.document.clear();
+    std::u16string line;
+    for (size_t k = 0; k < words.size(); ++k) {
+      Type(words[k]);
+      Key(k + 1 < words.size() ? vk::Space : vk::Return);
+      line += (k ? u" " : u"") + std::u16string(words[k]);
+    }
+    return line;
   }
+
   Texts Clauses() const { return host.view && host.view->Clauses ? *host.view->Clauses : Texts{}; }
   int SelectedClause() const { return host.view ? host.view->SelectedClause : -2; }
 
@@ -610,16 +622,7 @@ TEST_F(ConversionSessionTest, ACutWordOpeningTheLineAndAnUnreadCodeTurnEnglishAs
   detector->IsJapaneseWord = [](std::u16string_view s) { return s == u"watashi" || s == u"wo"; };
   for (const auto& c : cases) {
     Make(CompositionOptions{});
-    host.document.clear();
-    std::u16string line;
-    for (size_t k = 0; k < c.Words.size(); ++k) {
-      Type(c.Words[k]);
-      if (k + 1 < c.Words.size())
-        Key(vk::Space);
-      else
-        Key(vk::Return);
-      line += (k ? u" " : u"") + std::u16string(c.Words[k]);
-    }
+    const std::u16string line = TypeLine(c.Words);
     EXPECT_EQ(host.document, c.Session) << ToUtf8(line);
     EXPECT_EQ(WordJudge::JudgeLine(*detector, line, JudgeContext{}), c.Judge) << ToUtf8(line);
   }
@@ -643,13 +646,7 @@ TEST_F(ConversionSessionTest, AWordOfAnEnglishSentenceThatReadsAsNoJapaneseCommi
   detector->IsCommonJapanese = [](std::u16string_view s) { return s == u"watashi"; };
   for (const auto& c : cases) {
     Make(CompositionOptions{});
-    host.document.clear();
-    std::u16string line;
-    for (size_t k = 0; k < c.Words.size(); ++k) {
-      Type(c.Words[k]);
-      Key(k + 1 < c.Words.size() ? vk::Space : vk::Return);
-      line += (k ? u" " : u"") + std::u16string(c.Words[k]);
-    }
+    const std::u16string line = TypeLine(c.Words);
     EXPECT_EQ(host.document, c.Session) << ToUtf8(line);
     EXPECT_EQ(WordJudge::JudgeLine(*detector, line, JudgeContext{}), c.Judge) << ToUtf8(line);
   }
