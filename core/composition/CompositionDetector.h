@@ -345,10 +345,11 @@ class CompositionDetector final {
   // n days", "the characters d, o, and x"): no romaji vowel or ん was typed.
   static bool IsLetterOfAnEnglishSentence(std::u16string_view whole, bool englishSentence,
                                           std::optional<bool> precedingEnglish, bool final, DetectionLevel level);
-  // A finished word inside an English sentence whose reading is neither a Japanese word nor a
-  // phrase of known words ("paginate" as ぱぎなて, "moduli" as もづぃ) is a word of the sentence.
+  // A finished word inside an English sentence whose reading no run of Japanese words covers
+  // ("paginate" as ぱぎなて, "moduli" as もづぃ) is a word of the sentence.
   bool IsUnreadWordOfAnEnglishSentence(std::u16string_view whole, bool englishSentence,
                                        std::optional<bool> precedingEnglish, bool final, DetectionLevel level) const;
+  bool ReadsAsKnownWords(std::u16string_view lower) const;
   bool IsTermWithNoJapaneseReading(std::u16string_view lower) const;
   bool IsEnglishSpelledWithC(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
   // A dot-led word after English ("insert .na before .TS", "a .gz file"): a roff request or a

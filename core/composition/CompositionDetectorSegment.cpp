@@ -269,7 +269,21 @@ bool CompositionDetector::IsUnreadWordOfAnEnglishSentence(std::u16string_view wh
   if (!final || !englishSentence || precedingEnglish != true || level == DetectionLevel::Manual || !IsJapaneseWord ||
       whole.size() < 3 || whole.size() > kLongestUnreadSentenceWord || !AllLowerAscii(whole))
     return false;
-  return !IsJapaneseWord(whole) && !CommonJapanese(whole) && !InJapaneseList(whole) && Learned(whole) != false;
+  if (IsJapaneseWord(whole) || CommonJapanese(whole) || InJapaneseList(whole) || Learned(whole) == false)
+    return false;
+  return !ReadsAsKnownWords(whole);
+}
+
+// Whether the letters split into pieces that each read as a Japanese word ("koreha",
+// "naniwosuru"): the words of one part typed without spaces. The word is short, so every
+// split is tried.
+bool CompositionDetector::ReadsAsKnownWords(std::u16string_view lower) const {
+  std::vector<bool> covered(lower.size() + 1, false);
+  covered[0] = true;
+  for (size_t e = 1; e <= lower.size(); ++e)
+    for (size_t s = 0; s < e && !covered[e]; ++s)
+      covered[e] = covered[s] && IsJapaneseWord(lower.substr(s, e - s));
+  return covered[lower.size()];
 }
 
 // A word of letters ended by sentence punctuation ("namespace.", "CMake,") is judged as the

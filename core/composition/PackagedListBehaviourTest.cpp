@@ -519,8 +519,8 @@ TEST(PackagedListBehaviour, AWInsideAWordIsNoLaughterTheTypoRepairStopsAt) {
 }
 
 TEST(PackagedListBehaviour, AWordOfAnEnglishSentenceThatReadsAsNoJapaneseStaysWhole) {
-  // Letters that read as romaji to the end but give neither a Japanese word nor a phrase of
-  // known ones are a word of the English sentence they sit in; a Japanese word there, and a
+  // Letters that read as romaji to the end but that no run of Japanese words covers are a word
+  // of the English sentence they sit in; Japanese words there, typed as one part or not, and a
   // long part that reads through, stay kana.
   ExpectRenderings({
       {u"Use the bonito filter for it", u"Use the bonito filter for it"},
@@ -530,6 +530,10 @@ TEST(PackagedListBehaviour, AWordOfAnEnglishSentenceThatReadsAsNoJapaneseStaysWh
       {u"Restart the server and wait for kore", u"Restart the server and wait for これ"},
       {u"Run the tool with kudasai", u"Run the tool with ください"},
       {u"Run the tool with nagakutemoiidesu", u"Run the tool with ながくてもいいです"},
+      // words typed as one part, each a Japanese word
+      {u"Use the tool koreha", u"Use the tool これは"},
+      {u"Use the tool korewomiru", u"Use the tool これをみる"},
+      {u"Use the tool hinoderu", u"Use the tool ひのでる"},
   });
 }
 
