@@ -327,8 +327,8 @@ class CompositionDetector final {
   bool IsKanaThenConsonantsOfEnglishWord(const Segments& segments, std::u16string_view pending,
                                          DetectionLevel level, std::u16string_view whole) const;
   bool IsTermNoJapaneseReads(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
-  // A capitalised word shown as an English head and a kana tail whose letters are no Japanese
-  // word, phrase or particle ("Whitesぱせ") was one word as typed.
+  // A capitalised word shown as an English head and a kana tail that no run of Japanese words
+  // covers and no particle opens ("Whitesぱせ") was one word as typed.
   bool IsCapitalisedWordWithUnreadTail(const Segments& segments, DetectionLevel level,
                                        std::u16string_view whole) const;
   // A finished capitalised English word split into romaji and English ("Password" as ぱっ and

@@ -549,7 +549,8 @@ bool CompositionDetector::IsCapitalisedWordWithUnreadTail(const Segments& segmen
     return false;
   const std::u16string tail = AsciiLower(segments[1].Raw);
   if (tail.size() < 2 || !AllLowerAscii(tail) || DictionaryDetector::StartsWithParticle(tail)) return false;
-  return !IsJapaneseWord(tail) && !CommonJapanese(tail) && !InJapaneseList(tail) && Learned(AsciiLower(whole)) != false;
+  return !CommonJapanese(tail) && !InJapaneseList(tail) && !ReadsAsKnownWords(tail) &&
+         Learned(AsciiLower(whole)) != false;
 }
 
 // A finished word that is a listed English word and whose romaji reading is no Japanese word

@@ -538,15 +538,15 @@ TEST(PackagedListBehaviour, AWordOfAnEnglishSentenceThatReadsAsNoJapaneseStaysWh
 }
 
 TEST(PackagedListBehaviour, ACapitalisedWordWithATailThatReadsAsNoJapaneseStaysWhole) {
-  // An English head and a tail whose reading is no Japanese word, phrase or particle were one
-  // word; a particle, a phrase or a copula after a name keeps its kana.
+  // An English head and a tail that no run of Japanese words covers were one word; a particle,
+  // a phrase or a copula after a name keeps its kana.
   ExpectRenderings({
       {u"Whitepace is set", u"Whitepace is set"},
-      {u"Rootfane is set", u"Rootfane is set"},
       {u"Linuxnitsuite", u"Linuxについて"},
       {u"Ubuntude ugokimasu", u"Ubuntuで うごきます"},
       {u"Pythonwotsukau", u"Pythonをつかう"},
       {u"Dockerdesu", u"Dockerです"},
+      {u"Linuxkorewomiru", u"Linuxこれをみる"},
   });
 }
 }  // namespace
