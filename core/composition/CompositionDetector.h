@@ -335,6 +335,10 @@ class CompositionDetector final {
   bool IsKanaThenConsonantsOfEnglishWord(const Segments& segments, std::u16string_view pending,
                                          DetectionLevel level, std::u16string_view whole) const;
   bool IsTermNoJapaneseReads(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
+  // A capitalised word shown as an English head and a kana tail that no run of Japanese words
+  // covers and no particle opens ("Whitesぱせ") was one word as typed.
+  bool IsCapitalisedWordWithUnreadTail(const Segments& segments, DetectionLevel level,
+                                       std::u16string_view whole) const;
   // A finished capitalised English word split into romaji and English ("Password" as ぱっ and
   // "sword", "Children" as "Child" and れ): a capital opens a word, not a romaji run inside it.
   bool IsSplitCapitalisedEnglishWord(const Segments& segments, DetectionLevel level,
@@ -349,6 +353,11 @@ class CompositionDetector final {
   // n days", "the characters d, o, and x"): no romaji vowel or ん was typed.
   static bool IsLetterOfAnEnglishSentence(std::u16string_view whole, bool englishSentence,
                                           std::optional<bool> precedingEnglish, bool final, DetectionLevel level);
+  // A finished word inside an English sentence whose reading no run of Japanese words covers
+  // ("paginate" as ぱぎなて, "moduli" as もづぃ) is a word of the sentence.
+  bool IsUnreadWordOfAnEnglishSentence(std::u16string_view whole, bool englishSentence,
+                                       std::optional<bool> precedingEnglish, bool final, DetectionLevel level) const;
+  bool ReadsAsKnownWords(std::u16string_view lower) const;
   bool IsTermWithNoJapaneseReading(std::u16string_view lower) const;
   bool IsEnglishSpelledWithC(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
   // A dot-led word after English ("insert .na before .TS", "a .gz file"): a roff request or a

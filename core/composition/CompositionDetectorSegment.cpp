@@ -70,6 +70,8 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   }
 
   if (IsLetterOfAnEnglishSentence(whole, englishSentence, precedingEnglish, final, level)) return {English(whole)};
+  if (!kanaInput && IsUnreadWordOfAnEnglishSentence(whole, englishSentence, precedingEnglish, final, level))
+    return {English(whole)};
   if (!kanaInput && IsContractionOrPossessive(whole, level)) return {English(whole)};
   if (!kanaInput && IsLatinAbbreviation(whole, level)) return {English(whole)};
   if (!kanaInput && IsDotLedWordAfterEnglish(whole, precedingEnglish, level)) return {English(whole)};
@@ -119,6 +121,7 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   if (IsParticleSplitOfEnglishWord(segments, level, whole)) return {English(whole)};
   if (final && IsKanaThenConsonantsOfEnglishWord(segments, pending, level, whole)) return {English(whole)};
   if (final && IsSplitCapitalisedEnglishWord(segments, level, whole)) return {English(whole)};
+  if (final && IsCapitalisedWordWithUnreadTail(segments, level, whole)) return {English(whole)};
   if (final && IsTermNoJapaneseReads(segments, level, whole)) return {English(whole)};
   if (final && IsEnglishSpelledWithC(segments, level, whole)) return {English(whole)};
   if (final && IsKanaBeforeEnglishInOneWord(segments, pending, level, whole, precedingEnglish)) return {English(whole)};
@@ -285,6 +288,33 @@ bool CompositionDetector::IsLetterOfAnEnglishSentence(std::u16string_view whole,
                                                       DetectionLevel level) {
   return final && englishSentence && precedingEnglish == true && level != DetectionLevel::Manual &&
          whole.size() == 1 && IsAsciiLetter(whole[0]);
+}
+
+// A longer run that reads as romaji from end to end is a Japanese part typed in one go
+// ("naganagasugimasu"), whatever the words before it.
+constexpr size_t kLongestUnreadSentenceWord = 10;
+
+bool CompositionDetector::IsUnreadWordOfAnEnglishSentence(std::u16string_view whole, bool englishSentence,
+                                                          std::optional<bool> precedingEnglish, bool final,
+                                                          DetectionLevel level) const {
+  if (!final || !englishSentence || precedingEnglish != true || level == DetectionLevel::Manual || !IsJapaneseWord ||
+      whole.size() < 3 || whole.size() > kLongestUnreadSentenceWord || !AllLowerAscii(whole))
+    return false;
+  if (IsJapaneseWord(whole) || CommonJapanese(whole) || InJapaneseList(whole) || Learned(whole) == false)
+    return false;
+  return !ReadsAsKnownWords(whole);
+}
+
+// Whether the letters split into pieces that each read as a Japanese word ("koreha",
+// "naniwosuru"): the words of one part typed without spaces. The word is short, so every
+// split is tried.
+bool CompositionDetector::ReadsAsKnownWords(std::u16string_view lower) const {
+  std::vector<bool> covered(lower.size() + 1, false);
+  covered[0] = true;
+  for (size_t e = 1; e <= lower.size(); ++e)
+    for (size_t s = 0; s < e && !covered[e]; ++s)
+      covered[e] = covered[s] && IsJapaneseWord(lower.substr(s, e - s));
+  return covered[lower.size()];
 }
 
 // A word of letters ended by sentence punctuation ("namespace.", "CMake,") is judged as the
@@ -598,6 +628,18 @@ bool CompositionDetector::IsSplitCapitalisedEnglishWord(const Segments& segments
   const bool japanese = AnyJapanese(segments);
   const std::u16string lower = AsciiLower(whole);
   return english && japanese && IsKnownEnglishWord(lower) && Learned(lower) != false;
+}
+
+bool CompositionDetector::IsCapitalisedWordWithUnreadTail(const Segments& segments, DetectionLevel level,
+                                                          std::u16string_view whole) const {
+  if (level == DetectionLevel::Manual || !IsJapaneseWord || segments.size() != 2 || !segments[0].IsEnglish ||
+      segments[1].IsEnglish || whole.size() < 4 || !IsAsciiUpper(whole[0]) || !AllAsciiLetters(whole) ||
+      !AllLowerAscii(whole.substr(1)))
+    return false;
+  const std::u16string tail = AsciiLower(segments[1].Raw);
+  if (tail.size() < 2 || !AllLowerAscii(tail) || DictionaryDetector::StartsWithParticle(tail)) return false;
+  return !CommonJapanese(tail) && !InJapaneseList(tail) && !ReadsAsKnownWords(tail) &&
+         Learned(AsciiLower(whole)) != false;
 }
 
 // A finished word that is a listed English word and whose romaji reading is no Japanese word

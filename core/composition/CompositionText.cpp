@@ -186,6 +186,8 @@ void CompositionText::Append(char16_t c) {
   // word that has ended: they are no place to repair a typo.
   if (IsAsciiDigit(c))
     SplitUnitAfterNumber(true);
+  else if (MayOpenMemberArrow(c))
+    TidyBeforeRepair();
   else if (c != u'_' && c != u'@')
     FixTypos();
   // Both may hand letters back to the pending letters (a measurement unit split again);
@@ -212,6 +214,16 @@ void CompositionText::Append(char16_t c) {
     return;
   }
   AddUnit(Symbol(c), one);
+}
+
+// "-" after letters and ">" after it may make a member arrow ("obj->next"), whose object is a
+// name as typed: the repair waits for the next sign or the commit, when a finished arrow is
+// already a literal it leaves alone.
+bool CompositionText::MayOpenMemberArrow(char16_t c) const {
+  if (c == u'>') return !units_.empty() && pending_.empty() && units_.back().Raw == u"-";
+  if (c != u'-') return false;
+  if (!pending_.empty()) return IsAsciiLetter(pending_.back());
+  return !units_.empty() && !units_.back().Raw.empty() && IsAsciiLetter(units_.back().Raw.back());
 }
 
 // A "z" after a pending consonant ("xz", "gz") or closing a capitalised word ("Mraz") ends

@@ -166,6 +166,9 @@ class CompositionText final {
 
   void AppendLetter(char16_t c);
   bool ZEndsLetterWord() const;
+  bool MayOpenMemberArrow(char16_t c) const;
+  // What every repair does first: numbers split from their units, laughter kept as letters.
+  void TidyBeforeRepair();
   void AddUnit(std::u16string kana, std::u16string raw) { units_.push_back({std::move(kana), std::move(raw)}); }
   void AddLiteral(std::u16string_view raw) { units_.push_back({std::u16string(raw), std::u16string(raw)}); }
   bool FragmentComplete(std::u16string_view lower) const;

@@ -22,10 +22,14 @@ bool IsLaughterUnit(const CompositionUnit& u) { return IsW(u.Raw) && u.Kana == u
 
 // ---- typo fixing --------------------------------------------------------------------------
 
-bool CompositionText::FixTypos() {
+void CompositionText::TidyBeforeRepair() {
   SplitUnitAfterNumber(true);
   Normalize(false);
   KeepLaughter();
+}
+
+bool CompositionText::FixTypos() {
+  TidyBeforeRepair();
   if (!TypoCorrector || !CorrectTypos || !CorrectTypos() || Mode != DisplayMode::Auto || KanaInput) return false;
   const std::vector<bool> mask = EnglishMask();
   auto englishAt = [&](int k) { return k >= 0 && k < static_cast<int>(mask.size()) && mask[k]; };

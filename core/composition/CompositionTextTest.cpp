@@ -511,6 +511,27 @@ TEST_F(CompositionTextEditTest, NoTypoFixBeforeANameJoiner) {
   }
 }
 
+// A member arrow makes the letters before it a name: the repair that "-" or ">" would start
+// waits, so "watshi->next" keeps its object; a "-" read as a long vowel is repaired at the
+// next sign as before.
+TEST_F(CompositionTextEditTest, NoTypoFixBeforeAMemberArrow) {
+  const struct {
+    const char16_t* Typed;
+    const char16_t* Raw;
+  } cases[] = {
+      {u"watshi->next", u"watshi->next"},
+      {u"watshi->", u"watshi->"},
+      {u"watshi-", u"watshi-"},
+      {u"watshi-.", u"watashi-."},
+      {u"watshi.", u"watashi."},
+  };
+  for (const auto& c : cases) {
+    text->Clear();
+    Type(c.Typed);
+    EXPECT_EQ(text->Raw(), c.Raw) << ToUtf8(c.Typed);
+  }
+}
+
 TEST_F(CompositionTextEditTest, NoTypoFixInAWordOfAnEnglishSentence) {
   text->PrecedingEnglish = true;
   text->PrecedingEnglishSentence = true;

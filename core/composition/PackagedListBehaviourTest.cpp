@@ -336,6 +336,8 @@ TEST(PackagedListBehaviour, ArgumentsAndNotationsAfterJapaneseStayAsTyped) {
       {u"make clean de *.o gakieru", u"make clean で *.o がきえる"},
       {u"foo.bar toiufairu", u"foo.bar というふぁいる"},
       {u"ptr->next woyobu", u"ptr->next をよぶ"},
+      {u"kore ha obj->method desu", u"これ は obj->method です"},
+      {u"watshi->next woyobu", u"watshi->next をよぶ"},
       {u"std::sort detsukau", u"std::sort でつかう"},
       {u"[y/N] gadeta", u"[y/N] がでた"},
       {u"kotaeha y/n desu", u"こたえは y/n です"},
@@ -356,6 +358,10 @@ TEST(PackagedListBehaviour, AParticleSpelledAsEnglishBetweenTwoTermsIsTheParticl
       {u"the RGB demo", u"the RGB demo"},
       {u"RGB demo program", u"RGB demo program"},
       {u"Build the demo RGB", u"Build the demo RGB"},
+      // "made" after a quantity, which the English lists call plainly English
+      {u"saizuha 10MB made 20MB desu", u"さいずは 10MB まで 20MB です"},
+      {u"5GB made OK", u"5GB まで OK"},
+      {u"10MB made sense", u"10MB made sense"},
   });
 }
 
@@ -573,6 +579,38 @@ TEST(PackagedListBehaviour, VersionsWithAReleaseOrBuildStayAsTyped) {
       {u"1:2.39.5-0+deb12u3 ni koushinn", u"1:2.39.5-0+deb12u3 に こうしん"},
       {u"v2.1.0-beta desu", u"v2.1.0-beta です"},
       {u"ba-jonn 2.38.1-5 ikou", u"ばーじょん 2.38.1-5 いこう"},
+  });
+}
+
+TEST(PackagedListBehaviour, AWordOfAnEnglishSentenceThatReadsAsNoJapaneseStaysWhole) {
+  // Letters that read as romaji to the end but that no run of Japanese words covers are a word
+  // of the English sentence they sit in; Japanese words there, typed as one part or not, and a
+  // long part that reads through, stay kana.
+  ExpectRenderings({
+      {u"Use the bonito filter for it", u"Use the bonito filter for it"},
+      {u"The mosaic tool makes salami images", u"The mosaic tool makes salami images"},
+      {u"Check the sonata value", u"Check the sonata value"},
+      {u"It reads the pinafore file", u"It reads the pinafore file"},
+      {u"Restart the server and wait for kore", u"Restart the server and wait for これ"},
+      {u"Run the tool with kudasai", u"Run the tool with ください"},
+      {u"Run the tool with nagakutemoiidesu", u"Run the tool with ながくてもいいです"},
+      // words typed as one part, each a Japanese word
+      {u"Use the tool koreha", u"Use the tool これは"},
+      {u"Use the tool korewomiru", u"Use the tool これをみる"},
+      {u"Use the tool hinoderu", u"Use the tool ひのでる"},
+  });
+}
+
+TEST(PackagedListBehaviour, ACapitalisedWordWithATailThatReadsAsNoJapaneseStaysWhole) {
+  // An English head and a tail that no run of Japanese words covers were one word; a particle,
+  // a phrase or a copula after a name keeps its kana.
+  ExpectRenderings({
+      {u"Whitepace is set", u"Whitepace is set"},
+      {u"Linuxnitsuite", u"Linuxについて"},
+      {u"Ubuntude ugokimasu", u"Ubuntuで うごきます"},
+      {u"Pythonwotsukau", u"Pythonをつかう"},
+      {u"Dockerdesu", u"Dockerです"},
+      {u"Linuxkorewomiru", u"Linuxこれをみる"},
   });
 }
 }  // namespace

@@ -168,6 +168,9 @@ std::optional<std::pair<size_t, std::u16string>> CorrectPrevious(const Compositi
     }
     return std::pair(open[first].Start, std::move(joined));
   }
+  // Asked before the ambiguous-word rule, which keeps a word after English as English.
+  if (last.English && IsParticleBetweenTerms(last.Raw, line.substr(0, last.Start), raw))
+    return std::pair(last.Start, detector.Romaji().ConvertLenient(AsciiLower(last.Raw), true) + u' ');
   if (!english && last.English && detector.IsAmbiguousWord(last.Raw)) {
     if (last.AfterEnglish && !CompositionDetector::IsJapaneseOriginWord(AsciiLower(last.Raw))) return std::nullopt;
     if (detector.IsAmbiguousWord(raw) || !HasAsciiLetter(raw)) return std::nullopt;
@@ -176,8 +179,6 @@ std::optional<std::pair<size_t, std::u16string>> CorrectPrevious(const Compositi
     if (kana.empty() || (context.RomajiTypos && !context.RomajiTypos->IsWord(kana))) return std::nullopt;
     return std::pair(last.Start, kana + u' ');
   }
-  if (last.English && IsParticleBetweenTerms(last.Raw, line.substr(0, last.Start), raw))
-    return std::pair(last.Start, detector.Romaji().ConvertLenient(AsciiLower(last.Raw), true) + u' ');
   if (!last.English && LineOpeningLiteral::Is(last.Raw, raw, last.Start == 0, english))
     return std::pair(last.Start, last.Raw + u' ');
   return std::nullopt;

@@ -351,6 +351,9 @@ std::optional<std::u16string> ConversionSession::CorrectPreviousCommit(std::u16s
       if (r.SpaceIntended || r.Text.ends_with(u' ')) joined += u' ';
     }
     replacement = std::move(joined);
+  } else if (auto particle = ParticleBetweenTermsOfTheLine(detector, c.CaretBefore(), last, raw)) {
+    run = {last};
+    replacement = std::move(particle);
   } else if (!english && last.English && detector.IsAmbiguousWord(last.Raw)) {
     if (last.AfterEnglish && !CompositionDetector::IsJapaneseOriginWord(AsciiLower(last.Raw))) return std::nullopt;
     if (detector.IsAmbiguousWord(raw) || !HasAsciiLetter(raw)) return std::nullopt;
@@ -359,9 +362,6 @@ std::optional<std::u16string> ConversionSession::CorrectPreviousCommit(std::u16s
     std::u16string kana = detector.Romaji().ConvertLenient(AsciiLower(last.Raw), true);
     if (Options().RomajiTypos && !Options().RomajiTypos->IsWord(kana)) return std::nullopt;
     replacement = std::move(kana);
-  } else if (auto particle = ParticleBetweenTermsOfTheLine(detector, c.CaretBefore(), last, raw)) {
-    run = {last};
-    replacement = std::move(particle);
   } else if (auto literal = LiteralOpeningTheLine(c.CaretBefore(), last, raw, english)) {
     run = {last};
     replacement = std::move(literal);

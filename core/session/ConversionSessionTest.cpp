@@ -158,7 +158,19 @@ class ConversionSessionTest : public ::testing::Test {
         Key(0xBA, c);
       }
     }
+  }  // Each word typed and ended by Space, the last by Return, into a fresh document; the line
+  // as the judge replays it.
+  std::u16string TypeLine(const std::vector<const char16_t*>& words) {
+    host.document.clear();
+    std::u16string line;
+    for (size_t k = 0; k < words.size(); ++k) {
+      Type(words[k]);
+      Key(k + 1 < words.size() ? vk::Space : vk::Return);
+      line += (k ? u" " : u"") + std::u16string(words[k]);
+    }
+    return line;
   }
+
   Texts Clauses() const { return host.view && host.view->Clauses ? *host.view->Clauses : Texts{}; }
   int SelectedClause() const { return host.view ? host.view->SelectedClause : -2; }
 
@@ -613,16 +625,31 @@ TEST_F(ConversionSessionTest, ACutWordOpeningTheLineAndAnUnreadCodeTurnEnglishAs
   detector->IsJapaneseWord = [](std::u16string_view s) { return s == u"watashi" || s == u"wo"; };
   for (const auto& c : cases) {
     Make(CompositionOptions{});
-    host.document.clear();
-    std::u16string line;
-    for (size_t k = 0; k < c.Words.size(); ++k) {
-      Type(c.Words[k]);
-      if (k + 1 < c.Words.size())
-        Key(vk::Space);
-      else
-        Key(vk::Return);
-      line += (k ? u" " : u"") + std::u16string(c.Words[k]);
-    }
+    const std::u16string line = TypeLine(c.Words);
+    EXPECT_EQ(host.document, c.Session) << ToUtf8(line);
+    EXPECT_EQ(WordJudge::JudgeLine(*detector, line, JudgeContext{}), c.Judge) << ToUtf8(line);
+  }
+}
+
+TEST_F(ConversionSessionTest, AWordOfAnEnglishSentenceThatReadsAsNoJapaneseCommitsAsTheJudgeSays) {
+  // Inside an English sentence a word whose reading is no Japanese word or phrase commits as
+  // typed; a Japanese word there commits as kana. The judge's line replay gives the same.
+  const struct {
+    std::vector<const char16_t*> Words;
+    const char16_t* Session;
+    const char16_t* Judge;
+  } cases[] = {
+      {{u"Check", u"the", u"bonito"}, u"Check the bonito", u"Check the bonito"},
+      {{u"Check", u"the", u"watashi"}, u"Check the わたし", u"Check the わたし"},
+  };
+  controller.reset();
+  detector = CompositionDetector::FromLists({u"watashi", u"wo"}, {u"check", u"the"}, u"");
+  detector->SpellChecker = BuiltInWordChecker::SharedHandle();
+  detector->IsJapaneseWord = [](std::u16string_view s) { return s == u"watashi" || s == u"wo"; };
+  detector->IsCommonJapanese = [](std::u16string_view s) { return s == u"watashi"; };
+  for (const auto& c : cases) {
+    Make(CompositionOptions{});
+    const std::u16string line = TypeLine(c.Words);
     EXPECT_EQ(host.document, c.Session) << ToUtf8(line);
     EXPECT_EQ(WordJudge::JudgeLine(*detector, line, JudgeContext{}), c.Judge) << ToUtf8(line);
   }
@@ -638,9 +665,12 @@ TEST_F(ConversionSessionTest, AParticleCommittedAsEnglishBetweenTwoTermsGoesBack
   } cases[] = {
       {{u"RGB", u"demo", u"RGBA"}, u"RGB でもRGBA "},
       {{u"RGB", u"demo", u"program"}, u"RGB demo program "},
+      {{u"10MB", u"made", u"20MB"}, u"10MB まで20MB "},
+      {{u"RGB", u"made", u"RGBA"}, u"RGB までRGBA "},
+      {{u"10MB", u"made", u"sense"}, u"10MB made sense "},
   };
   controller.reset();
-  detector = CompositionDetector::FromLists({u"watashi"}, {u"demo", u"program"}, u"");
+  detector = CompositionDetector::FromLists({u"watashi"}, {u"demo", u"program", u"made", u"sense"}, u"");
   for (const auto& c : cases) {
     Make(CompositionOptions{});
     host.document.clear();
