@@ -96,17 +96,24 @@ KeyEvent CompositionController::Press(int vk, const KeyEvent& like) const {
 
 // ---- pump and dispatch --------------------------------------------------------------------
 
-void CompositionController::Pump() {
+void CompositionController::Pump() { PumpInputs(false); }
+
+void CompositionController::PumpRelease() { PumpInputs(_options.KeepViewOnRelease); }
+
+void CompositionController::PumpInputs(bool viewStands) {
   for (;;) {
     CapturedInput input;
     while (_gate.TryDequeue(input)) {
+      // A release only forgets the key; anything else may change what the view shows.
+      if (!input.Key || !input.Key->IsUp) viewStands = false;
       if (input.Key) {
         HandleKey(*input.Key);
       } else if (input.Mouse) {
         HandleMouse(*input.Mouse);
       }
     }
-    UpdateView();
+    if (!viewStands || !IsComposing()) UpdateView();
+    viewStands = false;
     if (IsComposing()) return;
     if (_reconversion) ClearComposition();
     if (_gate.TryRelease()) {

@@ -115,6 +115,9 @@ class CompositionController final {
   bool IsComposing() const { return !_text.IsEmpty() || !_heldLetters.empty(); }
   bool IsConverting() const { return _converting; }
   void Pump();
+  // Pump for the release of the key whose press was pumped just before: while only releases
+  // come and the composition stays, the press's view stands (with the option on).
+  void PumpRelease();
   void HandleKey(const KeyEvent& e);
   void HandleMouse(const MouseButtonEvent& e);
   void UpdateView();
@@ -209,6 +212,7 @@ class CompositionController final {
   std::optional<std::u16string> CurrentCompletion();
 
  private:
+  void PumpInputs(bool viewStands);
   KeyEvent Press(int vk, const KeyEvent& like) const;
 
   // The raw character and kana of a key for kana input.

@@ -25,11 +25,8 @@ CompositionOptions CompositionOptions::ForSession(const CompositionOptions& rece
   return copy;
 }
 
-void CompositionOptions::BindSettings(SettingsSource current, bool autoSpacing) {
-  // Each function takes the record anew, so a reload that replaces it applies at once.
-  auto bind = [current](auto read) {
-    return [current, read] { return read(*current()); };
-  };
+template <class Bind>
+void CompositionOptions::BindSettingFields(Bind bind, bool autoSpacing) {
   LiveConversion = bind([](const Settings& s) { return s.LiveConversion; });
   TranslationCandidates = bind([](const Settings& s) { return s.TranslationCandidates; });
   CandidateMeanings = bind([](const Settings& s) { return s.ShowCandidateMeanings; });
@@ -45,6 +42,16 @@ void CompositionOptions::BindSettings(SettingsSource current, bool autoSpacing) 
   SpaceAroundEnglish = bind([](const Settings& s) { return s.SpaceAroundEnglish; });
   AutomaticEnglishSpacing = [autoSpacing] { return autoSpacing; };
   Punctuation = bind([](const Settings& s) { return s.Punctuation; });
+}
+
+void CompositionOptions::BindSettings(SettingsSource current, bool autoSpacing) {
+  // Each function takes the record anew, so a reload that replaces it applies at once.
+  BindSettingFields([current](auto read) { return [current, read] { return read(*current()); }; }, autoSpacing);
+}
+
+void CompositionOptions::BindSettings(SettingsView current, bool autoSpacing) {
+  BindSettingFields([current](auto read) { return [current, read] { return ReadSetting(current, read); }; },
+                    autoSpacing);
 }
 
 }  // namespace vastrel

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/composition/Verdict.h"
@@ -57,6 +58,17 @@ class CompositionOptions final {
   // moment of each read. `autoSpacing` is the factory's choice of automatic English spacing.
   using SettingsSource = std::function<std::shared_ptr<const Settings>()>;
   void BindSettings(SettingsSource current, bool autoSpacing);
+  // The same over a view that hands its record to a reader for the time of one read, so the
+  // record's owner needs no shared count per read (see SessionShared::HeldSettings).
+  using SettingsView = std::function<void(const std::function<void(const Settings&)>&)>;
+  void BindSettings(SettingsView current, bool autoSpacing);
+  // One value of the record a view shows.
+  template <class Read>
+  static auto ReadSetting(const SettingsView& view, Read read) {
+    decltype(read(std::declval<const Settings&>())) value{};
+    view([&](const Settings& s) { value = read(s); });
+    return value;
+  }
 
   Fn<bool> LiveConversion = [] { return false; };
   // Which engine is wanted; the converter itself is chosen when the session is created.
@@ -111,6 +123,12 @@ class CompositionOptions final {
   // The live conversion builds each clause's whole candidate list, as a conversion does,
   // instead of its first candidate alone: the reference the shortened lists are checked against.
   bool WholeListsForLiveText = false;
+  // A key's release keeps the view its press built instead of building the same one again.
+  bool KeepViewOnRelease = false;
+
+ private:
+  template <class Bind>
+  void BindSettingFields(Bind bind, bool autoSpacing);
 };
 
 }  // namespace vastrel

@@ -39,11 +39,10 @@ vastrel_learn_callback HostCallbacks::Learn() { return g_learn.load(); }
 vastrel_register_auto_word_callback HostCallbacks::Register() { return g_register.load(); }
 
 char* HostCallbacks::ToUtf8(std::u16string_view text) {
-  const std::string bytes = vastrel::ToUtf8(text);
-  auto* out = static_cast<char*>(std::malloc(bytes.size() + 1));
+  // Encoded straight into the host's buffer: no copy on the way out of every key.
+  auto* out = static_cast<char*>(std::malloc(Utf8Length(text) + 1));
   if (out == nullptr) return nullptr;
-  std::memcpy(out, bytes.data(), bytes.size());
-  out[bytes.size()] = '\0';
+  *WriteUtf8(text, out) = '\0';
   return out;
 }
 

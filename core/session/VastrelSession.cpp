@@ -93,9 +93,19 @@ std::shared_ptr<VastrelSession> VastrelSession::CreateDefault(SessionParts parts
   shared->PrepareDataDirectory();
   shared->ReloadSettings();
   const auto dictionaries = shared->DictionariesDirectory();
-  SettingsSource settings = [weak = std::weak_ptr<SessionShared>(shared)] {
-    const auto s = weak.lock();
-    return s ? s->CurrentSettings() : std::make_shared<const Settings>();
+  // Read many times a key: the record each thread holds, no count touched but the weak one,
+  // which keeps the record's owner alive for the read.
+  CompositionOptions::SettingsView settings = [weak = std::weak_ptr<SessionShared>(shared)](
+                                                  const std::function<void(const Settings&)>& read) {
+    static const Settings defaults;
+    if (const auto s = weak.lock()) {
+      read(s->HeldSettings());
+    } else {
+      read(defaults);
+    }
+  };
+  const auto setting = [settings](auto field) {
+    return [settings, field] { return CompositionOptions::ReadSetting(settings, field); };
   };
 
   const auto tables = shared->Tables();
@@ -116,13 +126,14 @@ std::shared_ptr<VastrelSession> VastrelSession::CreateDefault(SessionParts parts
   auto languages = shared->Languages();
   detector->Memory = [languages](std::u16string_view lower) { return languages->Get(lower); };
   detector->MemoryVersion = [languages] { return int64_t{languages->Version()}; };
-  detector->UseScoredSegmentation = [settings] { return settings()->ScoredSegmentation; };
-  detector->UseJapanesePunctuationAfterEnglish = [settings] { return settings()->JapanesePunctuationAfterEnglish; };
+  detector->UseScoredSegmentation = setting([](const Settings& s) { return s.ScoredSegmentation; });
+  detector->UseJapanesePunctuationAfterEnglish = setting([](const Settings& s) { return s.JapanesePunctuationAfterEnglish; });
   detector->IsJoinedEnglishPhrase = [](std::u16string_view lower) { return EnglishPhraseSpacing::IsPhrase(lower); };
 
   CompositionOptions options;
   options.BindSettings(settings, parts.AutoSpacing);
   options.WholeListsForLiveText = fresh;
+  options.KeepViewOnRelease = !fresh;
   options.Candidates = tables->Candidates;
   options.ContextRules = tables->ContextRules;
   options.History = shared->History();
@@ -140,9 +151,9 @@ std::shared_ptr<VastrelSession> VastrelSession::CreateDefault(SessionParts parts
   auto* source = new TabCompletionSource(
       snippets.get(), [romaji](std::u16string_view name) { return romaji->ConvertLenient(name, true); });
   options.TabCompletions = std::shared_ptr<TabCompletionSource>(source, [snippets](TabCompletionSource* p) { delete p; });
-  options.TabCompletions->Phrases = [settings] { return settings()->TabPhrases; };
-  options.TabCompletions->BuiltIns = [settings] { return settings()->TabBuiltInPhrases; };
-  options.TabCompletions->DateTimeAndCalculation = [settings] { return settings()->TabDateTimeAndCalculation; };
+  options.TabCompletions->Phrases = setting([](const Settings& s) { return s.TabPhrases; });
+  options.TabCompletions->BuiltIns = setting([](const Settings& s) { return s.TabBuiltInPhrases; });
+  options.TabCompletions->DateTimeAndCalculation = setting([](const Settings& s) { return s.TabDateTimeAndCalculation; });
   options.AutoDictionary = shared->AutoDictionary();
 
   // The session keeps the shared part alive through its settings source and stores.
@@ -156,6 +167,11 @@ bool VastrelSession::Feed(const KeyEvent& e, const CaptureGate::StartsCompositio
   const bool took = _gate.OnKey(e, starts ? starts : kNeverStarts);
   _controller->Pump();
   return took;
+}
+
+void VastrelSession::FeedRelease(const KeyEvent& e) {
+  _gate.OnKey(e, kNeverStarts);
+  _controller->PumpRelease();
 }
 
 SessionResult VastrelSession::HandleKey(int key, std::optional<char16_t> ch, bool shift, bool control, bool alt,
@@ -230,7 +246,7 @@ SessionResult VastrelSession::HandleKey(int key, std::optional<char16_t> ch, boo
   const bool took = Feed(KeyEvent(key, code, false, false, false, now), starts);
   const bool consumed = took && !_host.ReplayedCurrent;
   // 12.
-  Feed(KeyEvent(key, code, false, true, false, now), kNeverStarts);
+  FeedRelease(KeyEvent(key, code, false, true, false, now));
   // 13.
   if (!consumed && !_controller->IsComposing()) ForgetLastCommit();
   // 14.

@@ -93,6 +93,8 @@ class VastrelSession final : public ISession {
  private:
   // Offers the event to the gate and runs the pump; whether the gate took it.
   bool Feed(const KeyEvent& e, const CaptureGate::StartsComposition& starts);
+  // The release of the key just pressed (its press was fed right before).
+  void FeedRelease(const KeyEvent& e);
   SessionResult Track(SessionResult result, int vk, std::optional<char16_t> ch, bool modifier);
   void TrackCodeKey(int vk, std::optional<char16_t> ch, bool modifier);
   void ApplyToCodeLine(const SessionResult& result);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 #include <unistd.h>
 
 #include "core/session/VirtualKeys.h"
@@ -84,6 +85,58 @@ TEST_F(VastrelSessionTest, LettersComposeAndTheViewFollows) {
   EXPECT_TRUE(r.Commits.empty());
   ASSERT_TRUE(r.View);
   EXPECT_TRUE(session->IsComposing());
+}
+
+// A key's release keeps the view its press built: every answer must equal the one a session
+// that builds the view again gives, whatever the key did (composed, converted, selected,
+// committed, flipped the mode, was held with Shift or Control).
+TEST(VastrelSessionRelease, KeptViewsAnswerAsViewsBuiltAgain) {
+  struct Key {
+    int vk;
+    char16_t ch;
+    bool shift = false, control = false;
+  };
+  const auto letters = [](std::u16string_view text) {
+    std::vector<Key> keys;
+    for (char16_t c : text) {
+      if (c == u' ') keys.push_back({vk::Space, u' '});
+      else if (c >= u'A' && c <= u'Z') keys.push_back({c, c, true});
+      else if (c >= u'a' && c <= u'z') keys.push_back({'A' + (c - u'a'), c});
+      else keys.push_back({0xBA, c});
+    }
+    return keys;
+  };
+  const auto join = [](std::vector<Key> a, const std::vector<Key>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const std::vector<std::vector<Key>> scripts = {
+      letters(u"kyouhatenki"),
+      join(letters(u"kyou"), {{vk::Space, u' '}, {vk::Space, u' '}, {vk::Down, 0}, {vk::Return, u'\r'}}),
+      join(letters(u"hello world"), {{vk::Back, 8}, {vk::Back, 8}, {vk::Escape, 27}}),
+      join(letters(u"tenkiHello"), {{vk::Tab, 9}, {vk::Tab, 9, true}, {vk::F7, 0}, {vk::F7, 0}, {vk::Return, u'\r'}}),
+      join(letters(u"kyou"), {{'C', u'c', false, true}, {vk::Space, u' ', true}, {vk::Return, u'\r'}}),
+      join(letters(u"a,b.c?"), letters(u" World kyou")),
+  };
+  for (size_t n = 0; n < std::size(scripts); ++n) {
+    auto make = [](bool keep) {
+      CompositionOptions options;
+      options.KeepViewOnRelease = keep;
+      return std::make_unique<VastrelSession>(
+          CompositionDetector::FromLists({u"kyou", u"tenki"}, {u"hello", u"world"}, u""), std::make_shared<EchoConverter>(),
+          options, [] { return std::make_shared<const Settings>(); }, [] { return int64_t{1000}; });
+    };
+    auto kept = make(true);
+    auto built = make(false);
+    for (size_t k = 0; k < scripts[n].size(); ++k) {
+      const Key& key = scripts[n][k];
+      auto press = [&](VastrelSession& s) {
+        const std::optional<char16_t> ch = key.ch ? std::optional<char16_t>(key.ch) : std::nullopt;
+        return ToUtf8(s.HandleKey(key.vk, ch, key.shift, key.control, false, false, u"", std::nullopt).ToJson());
+      };
+      ASSERT_EQ(press(*kept), press(*built)) << "script " << n << ", key " << k;
+    }
+  }
 }
 
 TEST_F(VastrelSessionTest, PassThroughGatesKeepTheComposition) {
@@ -420,6 +473,42 @@ TEST_F(SessionSharedTest, SettingsReloadAndTheAutomaticDictionarySwitch) {
   EXPECT_FALSE(dictionary->Enabled()) << "learning off stops automatic registration";
   EXPECT_TRUE(session->HandleKey('K', u'k', false, false, false, false, std::nullopt, std::nullopt).Consumed)
       << "a running session sees the reloaded settings";
+}
+
+// Each thread keeps the record it read last: a replacement must reach it at once, and one
+// shared part's record must never answer for another's.
+TEST_F(SessionSharedTest, HeldSettingsFollowEveryReplacementOnEveryThreadAndEveryOwner) {
+  auto other = std::make_shared<SessionShared>(SessionShared::Folders{root / "O", root / "OT", root / "OV"});
+  const auto withLevel = [](DetectionLevel level, bool live) {
+    Settings s;
+    s.DetectionLevel = level;
+    s.LiveConversion = live;
+    return s;
+  };
+  const struct Step {
+    DetectionLevel mine, others;
+    bool live;
+  } steps[] = {
+      {DetectionLevel::Manual, DetectionLevel::Aggressive, true},
+      {DetectionLevel::Aggressive, DetectionLevel::Manual, false},
+      {DetectionLevel::Balanced, DetectionLevel::Balanced, true},
+      {DetectionLevel::Manual, DetectionLevel::Balanced, false},
+  };
+  for (const auto& step : steps) {
+    shared->SetSettings(withLevel(step.mine, step.live));
+    EXPECT_EQ(shared->HeldSettings().DetectionLevel, step.mine);
+    other->SetSettings(withLevel(step.others, !step.live));
+    EXPECT_EQ(other->HeldSettings().DetectionLevel, step.others);
+    EXPECT_EQ(shared->HeldSettings().DetectionLevel, step.mine) << "the other part's record answered";
+    EXPECT_EQ(shared->HeldSettings().LiveConversion, step.live);
+    DetectionLevel seen{};
+    std::thread([&] { seen = shared->HeldSettings().DetectionLevel; }).join();
+    EXPECT_EQ(seen, step.mine) << "another thread kept an old record";
+  }
+  // A replacement while this thread holds a record, with nothing else read in between.
+  const DetectionLevel before = shared->HeldSettings().DetectionLevel;
+  shared->SetSettings(withLevel(before == DetectionLevel::Manual ? DetectionLevel::Aggressive : DetectionLevel::Manual, true));
+  EXPECT_NE(shared->HeldSettings().DetectionLevel, before);
 }
 
 TEST_F(SessionSharedTest, SessionsShareTheWordTablesUntilTheUserListsChange) {

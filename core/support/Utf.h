@@ -10,6 +10,10 @@ namespace vastrel {
 std::u16string ToUtf16(std::string_view utf8);
 // Lone surrogates become U+FFFD.
 std::string ToUtf8(std::u16string_view utf16);
+// The bytes ToUtf8 gives, and the same encoding written at `out` (which has room for
+// Utf8Length bytes); returns the end of what it wrote.
+size_t Utf8Length(std::u16string_view utf16);
+char* WriteUtf8(std::u16string_view utf16, char* out);
 std::u16string FromScalar(char32_t scalar);
 std::u16string ToUtf16(std::u32string_view utf32);
 

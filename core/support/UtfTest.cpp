@@ -28,6 +28,37 @@ TEST(Utf, BadInputBecomesReplacementCharacters) {
   EXPECT_EQ(ToUtf8(std::u16string(1, u'\xD800')), "\xEF\xBF\xBD");
 }
 
+// The measured length must match what is written byte for byte: a short count overruns the
+// host's buffer, a long one leaves garbage before the terminator.
+TEST(Utf, EncodesEveryWidthAndLoneHalfInTheMeasuredLength) {
+  struct Case {
+    std::u16string text;
+    std::string bytes;
+  } cases[] = {
+      {u"", ""},
+      {u"\x7F", "\x7F"},
+      {u"\x80", "\xC2\x80"},
+      {u"\x7FF", "\xDF\xBF"},
+      {u"\x800", "\xE0\xA0\x80"},
+      {u"\xFFFF", "\xEF\xBF\xBF"},
+      {u"\U00010000", "\xF0\x90\x80\x80"},
+      {u"\U0010FFFF", "\xF4\x8F\xBF\xBF"},
+      {std::u16string(u"a\xD83D", 2), "a\xEF\xBF\xBD"},                 // high half at the end
+      {std::u16string(u"\xDE00" "b", 2), "\xEF\xBF\xBD" "b"},            // low half alone
+      {std::u16string(u"\xD83D" "c", 2), "\xEF\xBF\xBD" "c"},            // high half before a letter
+      {std::u16string(u"\xD83D\xD83D\xDE00", 3), "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
+      {std::u16string(u"\xDE00\xD83D", 2), "\xEF\xBF\xBD\xEF\xBF\xBD"},  // halves in the wrong order
+      {u"\u304b\u306a{\"x\"}", "\xE3\x81\x8B\xE3\x81\xAA{\"x\"}"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ToUtf8(c.text), c.bytes);
+    ASSERT_EQ(Utf8Length(c.text), c.bytes.size()) << c.bytes;
+    std::string buffer(c.bytes.size() + 1, '#');
+    EXPECT_EQ(WriteUtf8(c.text, buffer.data()), buffer.data() + c.bytes.size()) << c.bytes;
+    EXPECT_EQ(buffer, c.bytes + "#");
+  }
+}
+
 TEST(Utf, DecodesByByteOrderMark) {
   EXPECT_EQ(DecodeText("\xEF\xBB\xBFhi"), u"hi");
   EXPECT_EQ(DecodeText(std::string("\xFF\xFEh\0i\0", 6)), u"hi");
