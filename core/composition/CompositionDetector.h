@@ -24,6 +24,7 @@
 #include "core/composition/TypoDetector.h"
 #include "core/composition/WordList.h"
 #include "core/config/SettingsEnums.h"
+#include "core/support/FlatU16Table.h"
 
 namespace vastrel {
 
@@ -426,8 +427,8 @@ class CompositionDetector final {
   };
   bool spanMemoOn_ = false;
   MemoValidity spanMemoValidity_;
-  mutable U16Map<bool> spanMemo_;
-  mutable U16Map<bool> commonJapaneseMemo_;
+  mutable FlatU16Map<bool> spanMemo_;
+  mutable FlatU16Map<bool> commonJapaneseMemo_;
   mutable std::u16string spanMemoKey_;
   void BeginSpanMemo();
   // The generic search's answer at a unit over the ends that read neither the last unit nor

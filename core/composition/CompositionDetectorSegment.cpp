@@ -734,9 +734,9 @@ bool CompositionDetector::CommonJapanese(std::u16string_view lower) const {
   if (!IsCommonJapanese) return false;
   if (!spanMemoOn_) return IsCommonJapanese(lower);
   // The test reads a word list per call; the same heads come back at every key.
-  if (auto it = commonJapaneseMemo_.find(lower); it != commonJapaneseMemo_.end()) return it->second;
+  if (const bool* kept = commonJapaneseMemo_.Find(lower)) return *kept;
   const bool common = IsCommonJapanese(lower);
-  commonJapaneseMemo_.emplace(std::u16string(lower), common);
+  commonJapaneseMemo_.Emplace(lower, common);
   return common;
 }
 
@@ -809,11 +809,11 @@ bool CompositionDetector::GenericSpanAccepted(const Context& c, int i, int j, st
     key += KanaView(i, j);
   }
   bool accepted;
-  if (auto it = spanMemo_.find(key); it != spanMemo_.end()) {
-    accepted = it->second;
+  if (const bool* known = spanMemo_.Find(key)) {
+    accepted = *known;
   } else {
     accepted = DecideGenericSpan(c, i, j, preceded, before, following, symbolSuffix, unreadable);
-    spanMemo_.emplace(key, accepted);
+    spanMemo_.Emplace(key, accepted);
   }
   if (kept) *kept = accepted ? 1 : 0;
   return accepted;
