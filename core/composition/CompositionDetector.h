@@ -404,7 +404,10 @@ class CompositionDetector final {
     uint32_t Ends = 0;
   };
   mutable std::vector<ReadingWalk> readingWalks_;
-  uint32_t ReadingEndsFrom(int start, const U16Set& readings, const U16Set& starts) const;
+  // Every start of a listed reading, with whether it is a whole reading itself: one look-up
+  // tells a walk both whether to go on and whether it found a reading.
+  static const FlatU16Map<bool>& ReadingStarts();
+  uint32_t ReadingEndsFrom(int start, const FlatU16Map<bool>& starts) const;
   uint64_t preparedCount_ = 0;  // counts the texts prepared
   // The romaji readings from each place of the prepared letters and the pending ones,
   // lower-cased, for the tests that read the rest of the composition.

@@ -1,6 +1,6 @@
 // Open-addressing tables of UTF-16 keys for the detector's word tests and memos: the keys sit
-// side by side in one buffer and each slot keeps its key's hash, so a look-up touches one slot
-// and, on a hash match, one key, instead of walking a bucket's nodes. Keys are never removed
+// side by side in one buffer and each slot keeps part of its key's hash, so a look-up touches
+// a small slot and, on a match, one entry and its key, instead of walking a bucket's nodes. Keys are never removed
 // one by one (word lists only grow; memos are cleared whole).
 #pragma once
 
@@ -44,12 +44,12 @@ class FlatU16Map {
  public:
   FlatU16Map() = default;
 
-  size_t size() const noexcept { return size_; }
-  bool empty() const noexcept { return size_ == 0; }
+  size_t size() const noexcept { return entries_.size(); }
+  bool empty() const noexcept { return entries_.empty(); }
   void clear() noexcept {
     slots_.clear();
+    entries_.clear();
     text_.clear();
-    size_ = 0;
   }
 
   const V* Find(std::u16string_view key) const noexcept {
@@ -58,9 +58,9 @@ class FlatU16Map {
     const uint32_t tag = Tag(h);
     const size_t mask = slots_.size() - 1;
     for (size_t i = static_cast<size_t>(h) & mask;; i = (i + 1) & mask) {
-      const Slot& s = slots_[i];
+      const Slot s = slots_[i];
       if (s.Tag == 0) return nullptr;
-      if (s.Tag == tag && KeyOf(s) == key) return &s.Value;
+      if (s.Tag == tag && KeyOf(entries_[s.Entry]) == key) return &entries_[s.Entry].Value;
     }
   }
   V* Find(std::u16string_view key) noexcept {
@@ -68,61 +68,62 @@ class FlatU16Map {
   }
   bool Contains(std::u16string_view key) const noexcept { return Find(key) != nullptr; }
 
-  // The value kept for the key and whether it was added now (an existing value stays).
+  // The value kept for the key and whether it was added now (an existing value stays). The
+  // pointer holds until the next addition.
   std::pair<V*, bool> Emplace(std::u16string_view key, V value) {
-    if ((size_ + 1) * 8 > slots_.size() * 5) Grow();
+    if ((entries_.size() + 1) * 4 > slots_.size() * 3) Grow();
     const uint64_t h = HashU16Text(key);
     const uint32_t tag = Tag(h);
     const size_t mask = slots_.size() - 1;
     for (size_t i = static_cast<size_t>(h) & mask;; i = (i + 1) & mask) {
       Slot& s = slots_[i];
       if (s.Tag == 0) {
-        s.Tag = tag;
-        s.Offset = static_cast<uint32_t>(text_.size());
-        s.Length = static_cast<uint32_t>(key.size());
-        s.Value = std::move(value);
+        s = Slot{tag, static_cast<uint32_t>(entries_.size())};
+        entries_.push_back(Entry{static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(key.size()), std::move(value)});
         text_.append(key);
-        ++size_;
-        return {&s.Value, true};
+        return {&entries_.back().Value, true};
       }
-      if (s.Tag == tag && KeyOf(s) == key) return {&s.Value, false};
+      if (s.Tag == tag && KeyOf(entries_[s.Entry]) == key) return {&entries_[s.Entry].Value, false};
     }
   }
 
-  // Calls f(key, value) for every entry, in no particular order.
+  // Calls f(key, value) for every entry, in the order they were added.
   template <typename F>
   void ForEach(F&& f) const {
-    for (const Slot& s : slots_)
-      if (s.Tag != 0) f(KeyOf(s), s.Value);
+    for (const Entry& e : entries_) f(KeyOf(e), e.Value);
   }
 
  private:
+  // Eight bytes a slot, so the probed part of a large table stays small; the keys and values
+  // sit densely in the order they were added.
   struct Slot {
     uint32_t Tag = 0;  // 0: empty
-    uint32_t Offset = 0;  // into text_
-    uint32_t Length = 0;
-    [[no_unique_address]] V Value{};
+    uint32_t Entry = 0;
+  };
+  struct Entry {
+    uint32_t Offset;  // into text_
+    uint32_t Length;
+    [[no_unique_address]] V Value;
   };
   // The slot index uses the low bits, the tag the high ones; never 0.
   static uint32_t Tag(uint64_t h) noexcept { return static_cast<uint32_t>(h >> 32) | 1u; }
-  std::u16string_view KeyOf(const Slot& s) const noexcept {
-    return std::u16string_view(text_).substr(s.Offset, s.Length);
+  std::u16string_view KeyOf(const Entry& e) const noexcept {
+    return std::u16string_view(text_.data() + e.Offset, e.Length);
   }
   void Grow() {
-    std::vector<Slot> old(slots_.empty() ? 16 : slots_.size() * 2);
-    old.swap(slots_);
+    slots_.assign(slots_.empty() ? 16 : slots_.size() * 2, Slot{});
     const size_t mask = slots_.size() - 1;
-    for (Slot& s : old) {
-      if (s.Tag == 0) continue;
-      size_t i = static_cast<size_t>(HashU16Text(KeyOf(s))) & mask;
+    for (size_t e = 0; e < entries_.size(); ++e) {
+      const uint64_t h = HashU16Text(KeyOf(entries_[e]));
+      size_t i = static_cast<size_t>(h) & mask;
       while (slots_[i].Tag != 0) i = (i + 1) & mask;
-      slots_[i] = std::move(s);
+      slots_[i] = Slot{Tag(h), static_cast<uint32_t>(e)};
     }
   }
 
   std::vector<Slot> slots_;
+  std::vector<Entry> entries_;
   std::u16string text_;
-  size_t size_ = 0;
 };
 
 // A set of UTF-16 words over the same table.

@@ -66,5 +66,22 @@ TEST(FlatU16Table, SetKeepsEachWordOnceAndTellsKeysApartByLengthAndUnits) {
   for (const Case& c : cases) EXPECT_TRUE(set.Contains(c.Key));
 }
 
+// Two words whose hashes agree in the slot's tag and in the low bits that pick a small table's
+// slot: only their text tells them apart.
+TEST(FlatU16Table, KeysWhoseTagsCollideStayApart) {
+  const std::u16string_view first = u"cnfiaa", second = u"uzoyaa";
+  const uint64_t a = HashU16Text(first), b = HashU16Text(second);
+  ASSERT_EQ((a >> 32) | 1, (b >> 32) | 1);
+  ASSERT_EQ(a & 255, b & 255);
+  FlatU16Map<int> table;
+  table.Emplace(first, 1);
+  EXPECT_EQ(table.Find(second), nullptr);
+  EXPECT_TRUE(table.Emplace(second, 2).second);
+  ASSERT_NE(table.Find(first), nullptr);
+  ASSERT_NE(table.Find(second), nullptr);
+  EXPECT_EQ(*table.Find(first), 1);
+  EXPECT_EQ(*table.Find(second), 2);
+}
+
 }  // namespace
 }  // namespace vastrel
