@@ -12,7 +12,7 @@ namespace vastrel {
 BuiltInWordChecker::BuiltInWordChecker(std::u16string_view text) {
   ForEachLine(text, [&](std::u16string_view raw) {
     const std::u16string_view line = TrimWhiteSpace(raw);
-    if (!line.empty() && line.front() != u'#') words_.emplace(line);
+    if (!line.empty() && line.front() != u'#') words_.Insert(line);
   });
 }
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/composition/IWordChecker.h"
-#include "core/composition/WordList.h"
+#include "core/support/FlatU16Table.h"
 
 namespace vastrel {
 
@@ -27,11 +27,11 @@ class BuiltInWordChecker final : public IWordChecker {
   bool IsAvailable() const override { return !words_.empty(); }
   // Exact, case-sensitive: the caller passes the word in lower case. Any view works, so
   // slices of the input are tested without copying.
-  bool IsWord(std::u16string_view lower) const override { return words_.find(lower) != words_.end(); }
+  bool IsWord(std::u16string_view lower) const override { return words_.Contains(lower); }
   size_t Count() const { return words_.size(); }
 
  private:
-  U16Set words_;
+  FlatU16Set words_;
 };
 
 }  // namespace vastrel

@@ -24,6 +24,7 @@
 #include "core/composition/TypoDetector.h"
 #include "core/composition/WordList.h"
 #include "core/config/SettingsEnums.h"
+#include "core/support/FlatU16Table.h"
 
 namespace vastrel {
 
@@ -427,7 +428,10 @@ class CompositionDetector final {
     uint32_t Ends = 0;
   };
   mutable std::vector<ReadingWalk> readingWalks_;
-  uint32_t ReadingEndsFrom(int start, const U16Set& readings, const U16Set& starts) const;
+  // Every start of a listed reading, with whether it is a whole reading itself: one look-up
+  // tells a walk both whether to go on and whether it found a reading.
+  static const FlatU16Map<bool>& ReadingStarts();
+  uint32_t ReadingEndsFrom(int start, const FlatU16Map<bool>& starts) const;
   uint64_t preparedCount_ = 0;  // counts the texts prepared
   // The romaji readings from each place of the prepared letters and the pending ones,
   // lower-cased, for the tests that read the rest of the composition.
@@ -450,8 +454,8 @@ class CompositionDetector final {
   };
   bool spanMemoOn_ = false;
   MemoValidity spanMemoValidity_;
-  mutable U16Map<bool> spanMemo_;
-  mutable U16Map<bool> commonJapaneseMemo_;
+  mutable FlatU16Map<bool> spanMemo_;
+  mutable FlatU16Map<bool> commonJapaneseMemo_;
   mutable std::u16string spanMemoKey_;
   void BeginSpanMemo();
   // The generic search's answer at a unit over the ends that read neither the last unit nor

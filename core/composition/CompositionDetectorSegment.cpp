@@ -903,9 +903,9 @@ bool CompositionDetector::CommonJapanese(std::u16string_view lower) const {
   if (!IsCommonJapanese) return false;
   if (!spanMemoOn_) return IsCommonJapanese(lower);
   // The test reads a word list per call; the same heads come back at every key.
-  if (auto it = commonJapaneseMemo_.find(lower); it != commonJapaneseMemo_.end()) return it->second;
+  if (const bool* kept = commonJapaneseMemo_.Find(lower)) return *kept;
   const bool common = IsCommonJapanese(lower);
-  commonJapaneseMemo_.emplace(std::u16string(lower), common);
+  commonJapaneseMemo_.Emplace(lower, common);
   return common;
 }
 
@@ -978,11 +978,11 @@ bool CompositionDetector::GenericSpanAccepted(const Context& c, int i, int j, st
     key += KanaView(i, j);
   }
   bool accepted;
-  if (auto it = spanMemo_.find(key); it != spanMemo_.end()) {
-    accepted = it->second;
+  if (const bool* known = spanMemo_.Find(key)) {
+    accepted = *known;
   } else {
     accepted = DecideGenericSpan(c, i, j, preceded, before, following, symbolSuffix, unreadable);
-    spanMemo_.emplace(key, accepted);
+    spanMemo_.Emplace(key, accepted);
   }
   if (kept) *kept = accepted ? 1 : 0;
   return accepted;
@@ -1334,20 +1334,14 @@ bool CompositionDetector::CoveredByJapaneseWord(const Units& units, int unit) co
   const bool prepared = &units == preparedUnits_ && preparedKanaOffsets_.size() == units.size() + 1;
   // Asked at many positions of one segmentation: the prepared units keep their answers.
   if (prepared && unit >= 0 && unit < n && preparedCovered_[unit] >= 0) return preparedCovered_[unit] == 1;
-  const U16Set& readings = Readings();
-  // Every start of a reading: a window that starts none is no reading however far it grows.
-  static const U16Set starts = [&readings] {
-    U16Set set;
-    for (const auto& r : readings)
-      for (size_t k = 1; k <= r.size(); ++k) set.emplace(std::u16string_view(r).substr(0, k));
-    return set;
-  }();
+  // A window that starts no reading is no reading however far it grows.
+  const FlatU16Map<bool>& starts = ReadingStarts();
   bool covered = false;
   if (prepared && unit >= 0 && unit < n) {
     // A reading that covers the unit starts at most 8 units before it and ends at most 9 on;
     // the readings from each start are walked once for all the units they may cover.
     for (int a = std::max(0, unit - 8); a <= unit && !covered; ++a) {
-      const uint32_t ends = ReadingEndsFrom(a, readings, starts);
+      const uint32_t ends = ReadingEndsFrom(a, starts);
       for (int b = unit + 1; b <= std::min(n, unit + 9) && !covered; ++b) covered = (ends >> (b - a)) & 1U;
     }
     preparedCovered_[unit] = covered ? 1 : 0;
@@ -1357,8 +1351,9 @@ bool CompositionDetector::CoveredByJapaneseWord(const Units& units, int unit) co
     for (int b = unit + 1; b <= std::min(n, unit + 9); ++b) {
       const std::u16string kana = Kana(units, a, b);
       if (kana.empty()) continue;
-      if (starts.find(kana) == starts.end()) break;  // longer windows only grow
-      if (kana.size() >= 3 && readings.find(kana) != readings.end()) {
+      const bool* reading = starts.Find(kana);
+      if (reading == nullptr) break;  // longer windows only grow
+      if (*reading) {
         covered = true;
         break;
       }
@@ -1366,7 +1361,21 @@ bool CompositionDetector::CoveredByJapaneseWord(const Units& units, int unit) co
   return covered;
 }
 
-uint32_t CompositionDetector::ReadingEndsFrom(int start, const U16Set& readings, const U16Set& starts) const {
+const FlatU16Map<bool>& CompositionDetector::ReadingStarts() {
+  static const FlatU16Map<bool> starts = [] {
+    FlatU16Map<bool> map;
+    // The readings are all three kana or longer; a shorter start is never a reading itself.
+    for (const auto& r : Readings())
+      for (size_t k = 1; k <= r.size(); ++k) {
+        const bool whole = k == r.size();
+        if (auto [kept, added] = map.Emplace(std::u16string_view(r).substr(0, k), whole); !added && whole) *kept = true;
+      }
+    return map;
+  }();
+  return starts;
+}
+
+uint32_t CompositionDetector::ReadingEndsFrom(int start, const FlatU16Map<bool>& starts) const {
   ReadingWalk& walk = readingWalks_[static_cast<size_t>(start)];
   if (walk.Reach >= 0) return walk.Ends;
   const int n = static_cast<int>(preparedKanaOffsets_.size()) - 1;
@@ -1376,12 +1385,13 @@ uint32_t CompositionDetector::ReadingEndsFrom(int start, const U16Set& readings,
     const std::u16string_view kana = KanaView(start, b);
     if (kana.empty()) continue;
     // Longer windows only grow: no reading goes on from here, whatever follows.
-    if (starts.find(kana) == starts.end()) {
+    const bool* reading = starts.Find(kana);
+    if (reading == nullptr) {
       walk.Reach = b;
       walk.Complete = true;
       break;
     }
-    if (kana.size() >= 3 && readings.find(kana) != readings.end()) walk.Ends |= 1U << (b - start);
+    if (*reading) walk.Ends |= 1U << (b - start);
   }
   return walk.Ends;
 }

@@ -39,7 +39,7 @@ void ProperNouns::AddText(std::u16string_view text) {
       if (j > i && entry) {
         std::u16string_view piece = line.substr(i, j - i);
         std::u16string key = AsciiLower(piece);
-        if (canonical_.emplace(key, std::u16string(piece)).second) lowercase_.push_back(key);
+        if (canonical_.Emplace(key, std::u16string(piece)).second) lowercase_.push_back(key);
         words_.Add(key);
       }
       i = j;
@@ -48,9 +48,8 @@ void ProperNouns::AddText(std::u16string_view text) {
 }
 
 std::optional<std::u16string> ProperNouns::Canonical(std::u16string_view lower) const {
-  auto it = canonical_.find(lower);
-  if (it == canonical_.end()) return std::nullopt;
-  return it->second;
+  if (const std::u16string* canonical = canonical_.Find(lower)) return *canonical;
+  return std::nullopt;
 }
 
 }  // namespace vastrel

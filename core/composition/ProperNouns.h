@@ -30,15 +30,14 @@ class ProperNouns final {
 
   // Lower-case forms in the order first seen.
   const std::vector<std::u16string>& LowercaseWords() const { return lowercase_; }
-  bool Contains(std::u16string_view lower) const {
-    return lower.size() <= words_.Longest() && canonical_.find(lower) != canonical_.end();
-  }
+  // The list holds exactly the canonical forms' keys.
+  bool Contains(std::u16string_view lower) const { return words_.ContainsWord(lower); }
   bool HasPrefix(std::u16string_view lower) const { return words_.HasPrefix(lower); }
   size_t Longest() const { return words_.Longest(); }
   std::optional<std::u16string> Canonical(std::u16string_view lower) const;
 
  private:
-  U16Map<std::u16string> canonical_;
+  FlatU16Map<std::u16string> canonical_;
   std::vector<std::u16string> lowercase_;
   WordList words_;
 };

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "core/composition/DictionarySource.h"
+#include "core/support/FlatU16Table.h"
 #include "core/session/Log.h"
 #include "core/support/Unicode.h"
 #include "core/support/Utf.h"
@@ -12,7 +13,7 @@ namespace vastrel {
 
 struct RomajiDetector::Cache {
   mutable std::mutex Mutex;
-  U16Map<RomajiAnalysisPtr> Entries;
+  FlatU16Map<RomajiAnalysisPtr> Entries;
 };
 
 namespace {
@@ -250,16 +251,15 @@ RomajiAnalysisPtr RomajiDetector::Analyze(std::u16string_view letters, bool stri
   Cache& cache = CacheFor(strictStart, composition);
   {
     std::lock_guard lock(cache.Mutex);
-    if (auto it = cache.Entries.find(letters); it != cache.Entries.end()) return it->second;
+    if (const RomajiAnalysisPtr* kept = cache.Entries.Find(letters)) return *kept;
   }
   // Reading happens outside the lock; two threads racing on one key only compute twice.
   auto analysis = std::make_shared<const RomajiAnalysis>(AnalyzeCore(letters, strictStart, composition));
   // The emptied entries are freed after the lock is released, so other readers never wait on it.
-  U16Map<RomajiAnalysisPtr> expired;
+  FlatU16Map<RomajiAnalysisPtr> expired;
   std::lock_guard lock(cache.Mutex);
-  if (cache.Entries.size() >= CacheLimit) expired.swap(cache.Entries);
-  auto [it, inserted] = cache.Entries.emplace(letters, analysis);
-  return it->second;
+  if (cache.Entries.size() >= CacheLimit) std::swap(expired, cache.Entries);
+  return *cache.Entries.Emplace(letters, std::move(analysis)).first;
 }
 
 RomajiAnalysis RomajiDetector::AnalyzeCore(std::u16string_view letters, bool strictStart, bool composition) const {

@@ -37,9 +37,9 @@ std::vector<std::u16string> WordList::ParseWords(std::u16string_view text) {
 
 void WordList::Add(std::u16string_view word) {
   if (word.empty()) return;
-  if (!words_.emplace(word).second) return;
+  if (!words_.Insert(word)) return;
   longest_ = std::max(longest_, word.size());
-  for (size_t n = 1; n <= word.size(); ++n) prefixes_.emplace(word.substr(0, n));
+  for (size_t n = 1; n <= word.size(); ++n) prefixes_.Insert(word.substr(0, n));
   byFirst_[word[0]].emplace_back(word);
 }
 

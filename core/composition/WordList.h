@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/support/FlatU16Table.h"
 #include "core/support/U16Hash.h"
 
 namespace vastrel {
@@ -31,19 +32,18 @@ class WordList final {
   // Text longer than the longest word is answered without hashing it: the detectors ask for
   // slices of the whole composition.
   bool ContainsWord(std::u16string_view text) const {
-    return text.size() <= longest_ && words_.find(text) != words_.end();
+    return text.size() <= longest_ && words_.Contains(text);
   }
   bool HasPrefix(std::u16string_view text) const {
-    return text.size() <= longest_ && prefixes_.find(text) != prefixes_.end();
+    return text.size() <= longest_ && prefixes_.Contains(text);
   }
   size_t Longest() const { return longest_; }
   const std::vector<std::u16string>& WordsStartingWith(char16_t first) const;
   size_t Count() const { return words_.size(); }
-  const U16Set& Words() const { return words_; }
 
  private:
-  U16Set words_;
-  U16Set prefixes_;
+  FlatU16Set words_;
+  FlatU16Set prefixes_;
   std::unordered_map<char16_t, std::vector<std::u16string>> byFirst_;
   size_t longest_ = 0;
 };

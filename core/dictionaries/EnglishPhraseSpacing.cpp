@@ -24,7 +24,7 @@ EnglishPhraseSpacing::Table EnglishPhraseSpacing::Parse(std::u16string_view text
       lengths.push_back(w.size());
     }
     if (joined != fields[0] || lengths.empty()) continue;
-    table.insert_or_assign(AsciiLower(fields[0]), std::move(lengths));
+    if (auto [kept, added] = table.Emplace(AsciiLower(fields[0]), lengths); !added) *kept = std::move(lengths);
   }
   return table;
 }
@@ -49,7 +49,7 @@ bool EnglishPhraseSpacing::IsPhrase(std::u16string_view token, const Table& tabl
   bool lower = true;
   for (char16_t c : token)
     if (IsAsciiUpper(c)) lower = false;
-  return lower ? table.find(token) != table.end() : table.find(AsciiLower(token)) != table.end();
+  return lower ? table.Contains(token) : table.Contains(AsciiLower(token));
 }
 
 std::u16string EnglishPhraseSpacing::Format(std::u16string_view text, const Table& table) {
@@ -64,16 +64,16 @@ std::u16string EnglishPhraseSpacing::Format(std::u16string_view text, const Tabl
     size_t start = i;
     while (i < text.size() && IsTokenCharacter(text[i])) ++i;
     auto token = text.substr(start, i - start);
-    auto it = table.find(AsciiLower(token));
-    if (it == table.end()) {
+    const std::vector<size_t>* lengths = table.Find(AsciiLower(token));
+    if (lengths == nullptr) {
       out.append(token);
       continue;
     }
     size_t at = 0;
-    for (size_t k = 0; k < it->second.size(); ++k) {
+    for (size_t k = 0; k < lengths->size(); ++k) {
       if (k > 0) out.push_back(u' ');
-      out.append(token.substr(at, it->second[k]));
-      at += it->second[k];
+      out.append(token.substr(at, (*lengths)[k]));
+      at += (*lengths)[k];
     }
   }
   return out;

@@ -7,13 +7,14 @@
 
 #include "core/composition/WordList.h"
 #include "core/dictionaries/DictionaryText.h"
+#include "core/support/FlatU16Table.h"
 
 namespace vastrel {
 
 class EnglishPhraseSpacing final {
  public:
   // Joined phrase, lower-cased (ASCII), to the lengths of its words.
-  using Table = U16Map<std::vector<size_t>>;
+  using Table = FlatU16Map<std::vector<size_t>>;
 
   EnglishPhraseSpacing() = delete;
 

@@ -74,10 +74,10 @@ void MisspellingDictionary::AddText(std::u16string_view text) {
 
 void MisspellingDictionary::Add(std::u16string_view wrong, std::u16string_view right) {
   if (wrong.empty() || right.empty() || wrong == right) return;
-  if (auto it = wrongIndex_.find(wrong); it != wrongIndex_.end()) {
-    wrong_[it->second].second = std::u16string(right);
+  if (const size_t* index = wrongIndex_.Find(wrong)) {
+    wrong_[*index].second = std::u16string(right);
   } else {
-    wrongIndex_.emplace(std::u16string(wrong), wrong_.size());
+    wrongIndex_.Emplace(wrong, wrong_.size());
     wrong_.emplace_back(std::u16string(wrong), std::u16string(right));
     if (auto at = std::lower_bound(wrongLengths_.begin(), wrongLengths_.end(), wrong.size());
         at == wrongLengths_.end() || *at != wrong.size())
@@ -87,15 +87,14 @@ void MisspellingDictionary::Add(std::u16string_view wrong, std::u16string_view r
 }
 
 void MisspellingDictionary::AddRight(std::u16string_view right) {
-  if (right.empty() || right_.find(right) != right_.end()) return;
-  right_.emplace(right);
+  if (right.empty() || !right_.Insert(right)) return;
   rightList_.emplace_back(right);
   longestRight_ = std::max(longestRight_, right.size());
   rightLengths_ |= LengthBit(right.size());
   if (right.size() >= FuzzyMinimumLength) {
     auto shape = Shape(right);
     shapeLengths_ |= LengthBit(shape.size());
-    rightByShape_[std::move(shape)].emplace_back(right);
+    rightByShape_.Emplace(shape, {}).first->emplace_back(right);
   }
 }
 
@@ -159,10 +158,10 @@ std::optional<Misspelling> MisspellingDictionary::Find(std::u16string_view readi
   for (size_t s = p.WrongScanned; s < k.size(); ++s)
     for (size_t length : wrongLengths_) {
       if (s + length > k.size()) break;
-      auto it = wrongIndex_.find(std::u16string_view(k).substr(s, length));
-      if (it == wrongIndex_.end()) continue;
-      if (std::none_of(p.Wrong.begin(), p.Wrong.end(), [&](const auto& hit) { return hit.first == it->second; }))
-        p.Wrong.emplace_back(it->second, s);
+      const size_t* index = wrongIndex_.Find(std::u16string_view(k).substr(s, length));
+      if (index == nullptr) continue;
+      if (std::none_of(p.Wrong.begin(), p.Wrong.end(), [&](const auto& hit) { return hit.first == *index; }))
+        p.Wrong.emplace_back(*index, s);
     }
   p.WrongScanned = std::max(p.WrongScanned, k.size() >= longestWrong ? k.size() - longestWrong + 1 : 0);
 
@@ -198,13 +197,13 @@ std::optional<Misspelling> MisspellingDictionary::Find(std::u16string_view readi
   for (size_t s = p.FuzzyClear; s < k.size(); ++s) {
     for (size_t n = std::min(MaxWindow, k.size() - s); n >= MinWindow; --n) {
       std::u16string_view w(k.data() + s, n);
-      if (HasLength(rightLengths_, n) && right_.find(w) != right_.end()) break;
+      if (HasLength(rightLengths_, n) && right_.Contains(w)) break;
       const size_t shapeLength = offsets[s + n - first] - offsets[s - first];
       if (!HasLength(shapeLengths_, shapeLength)) continue;
-      auto it = rightByShape_.find(allShapes.substr(offsets[s - first], shapeLength));
-      if (it == rightByShape_.end()) continue;
+      const auto* rights = rightByShape_.Find(allShapes.substr(offsets[s - first], shapeLength));
+      if (rights == nullptr) continue;
       if (IsInsideRight(k, s, n)) continue;
-      return Misspelling{static_cast<int>(s), static_cast<int>(n), std::u16string(w), it->second.front()};
+      return Misspelling{static_cast<int>(s), static_cast<int>(n), std::u16string(w), rights->front()};
     }
     // A start that had all its windows found nothing, and finds nothing in a longer reading.
     if (p.FuzzyClear == s && s + MaxWindow <= k.size()) p.FuzzyClear = s + 1;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/composition/WordList.h"
+#include "core/support/FlatU16Table.h"
 #include "core/dictionaries/DictionaryText.h"
 
 namespace vastrel {
@@ -71,14 +72,14 @@ class MisspellingDictionary final {
  private:
   // Insertion order decides ties between equally long wrong spellings.
   std::vector<std::pair<std::u16string, std::u16string>> wrong_;
-  U16Map<size_t> wrongIndex_;
+  FlatU16Map<size_t> wrongIndex_;
   // The distinct lengths of the wrong spellings, ascending: a reading is searched by looking
   // up its substrings of these lengths.
   std::vector<size_t> wrongLengths_;
   size_t longestRight_ = 0;
-  U16Set right_;
+  FlatU16Set right_;
   std::vector<std::u16string> rightList_;
-  U16Map<std::vector<std::u16string>> rightByShape_;
+  FlatU16Map<std::vector<std::u16string>> rightByShape_;
   // Which lengths occur among the correct spellings and their shapes: most windows of a
   // reading have none of them and need no hash lookup.
   uint64_t rightLengths_ = 0;
