@@ -342,6 +342,11 @@ class CompositionDetector final {
   static bool IsLetterOfAnEnglishSentence(std::u16string_view whole, bool englishSentence,
                                           std::optional<bool> precedingEnglish, bool final, DetectionLevel level);
   bool IsTermWithNoJapaneseReading(std::u16string_view lower) const;
+  // A finished lower-case word inside an English sentence whose romaji reading is no Japanese
+  // word ("foo", "bitwise", "nonzero"): the writer went on in English, not into kana nobody says.
+  bool IsUnwordedRomajiOfAnEnglishSentence(std::u16string_view whole, bool englishSentence,
+                                           std::optional<bool> precedingEnglish, bool final,
+                                           DetectionLevel level) const;
   bool IsEnglishSpelledWithC(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
   // A dot-led word after English ("insert .na before .TS", "a .gz file"): a roff request or a
   // file extension, never a Japanese full stop and romaji.

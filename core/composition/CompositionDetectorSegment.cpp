@@ -70,6 +70,8 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   }
 
   if (IsLetterOfAnEnglishSentence(whole, englishSentence, precedingEnglish, final, level)) return {English(whole)};
+  if (!kanaInput && IsUnwordedRomajiOfAnEnglishSentence(whole, englishSentence, precedingEnglish, final, level))
+    return {English(whole)};
   if (!kanaInput && IsContractionOrPossessive(whole, level)) return {English(whole)};
   if (!kanaInput && IsLatinAbbreviation(whole, level)) return {English(whole)};
   if (!kanaInput && IsDotLedWordAfterEnglish(whole, precedingEnglish, level)) return {English(whole)};
@@ -254,6 +256,23 @@ bool CompositionDetector::IsLetterOfAnEnglishSentence(std::u16string_view whole,
                                                       DetectionLevel level) {
   return final && englishSentence && precedingEnglish == true && level != DetectionLevel::Manual &&
          whole.size() == 1 && IsAsciiLetter(whole[0]);
+}
+
+constexpr size_t MaxUnwordedEnglishLetters = 8;
+
+bool CompositionDetector::IsUnwordedRomajiOfAnEnglishSentence(std::u16string_view whole, bool englishSentence,
+                                                              std::optional<bool> precedingEnglish, bool final,
+                                                              DetectionLevel level) const {
+  if (!final || !englishSentence || precedingEnglish != true || level == DetectionLevel::Manual || !IsJapaneseWord)
+    return false;
+  // Longer runs are as likely a Japanese phrase typed in one go ("wosetteishimasu"), which no
+  // one-word test knows.
+  if (whole.size() < 3 || whole.size() > MaxUnwordedEnglishLetters || !AllLowerAscii(whole)) return false;
+  if (InJapaneseList(whole) || Learned(whole) == false || IsJapaneseWord(whole)) return false;
+  // A particle and a word after it ("nosettei") is Japanese all the same.
+  return std::none_of(Particles().begin(), Particles().end(), [&](const std::u16string& p) {
+    return whole.size() > p.size() + 1 && whole.starts_with(p) && IsJapaneseWord(whole.substr(p.size()));
+  });
 }
 
 // A word of letters ended by sentence punctuation ("namespace.", "CMake,") is judged as the

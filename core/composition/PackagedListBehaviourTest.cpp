@@ -502,6 +502,22 @@ TEST(PackagedListBehaviour, AnEnglishSentenceKeepsItsFullStop) {
   });
 }
 
+TEST(PackagedListBehaviour, RomajiThatIsNoJapaneseWordStaysEnglishInAnEnglishSentence) {
+  // Inside an English sentence a short word whose reading is no Japanese word ("foo" as ふぉお,
+  // "bitwise" as びとぃせ) stays as typed; Japanese words, a particle before a word, and
+  // longer runs typed as one Japanese phrase keep their kana, as does anything outside a sentence.
+  ExpectRenderings({
+      {u"the value of foo is set", u"the value of foo is set"},
+      {u"set the bitwise flag", u"set the bitwise flag"},
+      {u"it exits with a nonzero code", u"it exits with a nonzero code"},
+      {u"the byte order is endian.", u"the byte order is endian."},
+      {u"this is the end kore.", u"this is the end これ。"},
+      {u"the file is here nosettei", u"the file is here のせってい"},
+      {u"Network Time Protocol wosetteishimasu", u"Network Time Protocol をせっていします"},
+      {u"kore ha foo desu", u"これ は ふぉお です"},
+  });
+}
+
 TEST(PackagedListBehaviour, AWInsideAWordIsNoLaughterTheTypoRepairStopsAt) {
   // The repair of a mistyped romaji word took "w" for laughter and so "ser" of "browser"
   // for a word of its own, "fixed" to "se": the "r" was lost.
