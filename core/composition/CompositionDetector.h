@@ -327,6 +327,10 @@ class CompositionDetector final {
   bool IsKanaThenConsonantsOfEnglishWord(const Segments& segments, std::u16string_view pending,
                                          DetectionLevel level, std::u16string_view whole) const;
   bool IsTermNoJapaneseReads(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
+  // A finished identifier whose capitalised inner word is read as a capital and kana
+  // ("OSAtomic" as OSA, とみ and "c", "DPMSInfo" as DPMSI and んふぉ): the capital opens an English
+  // word of the name. A particle after an acronym ("IMEwo", "PCmade") is no English word.
+  bool IsCamelHumpReadAsKana(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
   // A finished capitalised English word split into romaji and English ("Password" as ぱっ and
   // "sword", "Children" as "Child" and れ): a capital opens a word, not a romaji run inside it.
   bool IsSplitCapitalisedEnglishWord(const Segments& segments, DetectionLevel level,

@@ -60,7 +60,8 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
 
   if (!kanaInput) {
     if (auto shaped = WholeInputShapes(c, whole)) {
-      if (final && IsKanaBeforeEnglishInOneWord(*shaped, pending, level, whole, precedingEnglish))
+      if (final && (IsKanaBeforeEnglishInOneWord(*shaped, pending, level, whole, precedingEnglish) ||
+                    IsCamelHumpReadAsKana(*shaped, level, whole)))
         return {English(whole)};
       return *shaped;
     }
@@ -102,6 +103,7 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
                          spans.englishSentence, kanaInput, final, spans.precedingWord);
 
   if (kanaInput) return segments;
+  if (final && IsCamelHumpReadAsKana(segments, level, whole)) return {English(whole)};
   if (auto unknown = UnknownWordThenJapanese(units, pending, segments, level, whole)) return *unknown;
   // A finished word whose romaji reading stops at a consonant no vowel follows ("seek" as
   // せえk, "shadow" as しゃどw) was no romaji: it stays as typed.
@@ -528,6 +530,24 @@ bool CompositionDetector::IsSplitCapitalisedEnglishWord(const Segments& segments
   const bool japanese = AnyJapanese(segments);
   const std::u16string lower = AsciiLower(whole);
   return english && japanese && IsKnownEnglishWord(lower) && Learned(lower) != false;
+}
+
+bool CompositionDetector::IsCamelHumpReadAsKana(const Segments& segments, DetectionLevel level,
+                                                std::u16string_view whole) const {
+  if (level == DetectionLevel::Manual || segments.size() < 2 || !AllAsciiLetters(whole)) return false;
+  size_t at = 0;
+  for (size_t k = 0; k + 1 < segments.size(); ++k) {
+    at += segments[k].Raw.size();
+    const CompositionSegment& next = segments[k + 1];
+    if (!segments[k].IsEnglish || next.IsEnglish || next.Raw.empty() || !IsAsciiLower(next.Raw[0]) || at < 2 ||
+        at > whole.size() || !IsAsciiUpper(whole[at - 1]))
+      continue;
+    size_t end = at;
+    while (end < whole.size() && IsAsciiLower(whole[end])) ++end;
+    const std::u16string hump = AsciiLower(whole.substr(at - 1, end - at + 1));
+    if (hump.size() >= 3 && IsKnownEnglishWord(hump) && Learned(AsciiLower(whole)) != false) return true;
+  }
+  return false;
 }
 
 // A finished word that is a listed English word and whose romaji reading is no Japanese word

@@ -518,6 +518,19 @@ TEST(PackagedListBehaviour, RomajiThatIsNoJapaneseWordStaysEnglishInAnEnglishSen
   });
 }
 
+TEST(PackagedListBehaviour, AnEnglishWordInsideAnIdentifierAfterCapitalsStaysLetters) {
+  // The capital that opens an inner English word of a name is no acronym before kana; a
+  // particle or romaji after an acronym still reads.
+  ExpectRenderings({
+      {u"the XYZAtomic call", u"the XYZAtomic call"},
+      {u"the QRImage type", u"the QRImage type"},
+      {u"ABInfo", u"ABInfo"},
+      {u"kore ha IMEwo tsukau", u"これ は IMEを つかう"},
+      {u"APIni", u"APIに"},
+      {u"GitHubnipush", u"GitHubにpush"},
+  });
+}
+
 TEST(PackagedListBehaviour, AWInsideAWordIsNoLaughterTheTypoRepairStopsAt) {
   // The repair of a mistyped romaji word took "w" for laughter and so "ser" of "browser"
   // for a word of its own, "fixed" to "se": the "r" was lost.
