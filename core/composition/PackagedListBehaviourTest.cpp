@@ -101,6 +101,12 @@ TEST(PackagedListBehaviour, ToAfterAVerbOfMovingOrAPurposeNounIsEnglish) {
   ExpectRenderings({
       {u"Go to Insert mode", u"Go to Insert mode"},
       {u"Script to rotate logs", u"Script to rotate logs"},
+      {u"Attempt to open the file", u"Attempt to open the file"},
+      {u"Switch to the next window", u"Switch to the next window"},
+      {u"up to 16 bytes", u"up to 16 bytes"},
+      {u"a pointer to the buffer", u"a pointer to the buffer"},
+      {u"Alternatives to this are listed", u"Alternatives to this are listed"},
+      {u"kore to are", u"これ と あれ"},
   });
 }
 
