@@ -346,6 +346,12 @@ class CompositionDetector final {
   static bool IsLetterOfAnEnglishSentence(std::u16string_view whole, bool englishSentence,
                                           std::optional<bool> precedingEnglish, bool final, DetectionLevel level);
   bool IsTermWithNoJapaneseReading(std::u16string_view lower) const;
+  bool IsEnglishWordAfterJoinedTo(std::u16string_view lowerTail) const;
+  // A finished word read as an English head and a kana tail that is no Japanese word, no
+  // particle and no suru ending ("whitespace" as "whites" and ぱせ), after English or
+  // capitalised: the tail is the rest of one English word.
+  bool IsEnglishHeadThenUnwordedKana(const Segments& segments, DetectionLevel level, std::u16string_view whole,
+                                     std::optional<bool> precedingEnglish) const;
   // A finished lower-case word inside an English sentence whose romaji reading is no Japanese
   // word ("foo", "bitwise", "nonzero"): the writer went on in English, not into kana nobody says.
   bool IsUnwordedRomajiOfAnEnglishSentence(std::u16string_view whole, bool englishSentence,

@@ -104,6 +104,7 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
 
   if (kanaInput) return segments;
   if (final && IsCamelHumpReadAsKana(segments, level, whole)) return {English(whole)};
+  if (final && IsEnglishHeadThenUnwordedKana(segments, level, whole, precedingEnglish)) return {English(whole)};
   if (auto unknown = UnknownWordThenJapanese(units, pending, segments, level, whole)) return *unknown;
   // A finished word whose romaji reading stops at a consonant no vowel follows ("seek" as
   // せえk, "shadow" as しゃどw) was no romaji: it stays as typed.
@@ -262,6 +263,12 @@ bool CompositionDetector::IsLetterOfAnEnglishSentence(std::u16string_view whole,
 
 constexpr size_t MaxUnwordedEnglishLetters = 8;
 
+// The letters after a "to" inside one word make a word of their own ("filetodirectory"); a
+// piece no list knows ("ries" of "subdirectories") says the "to" was a part of the word.
+bool CompositionDetector::IsEnglishWordAfterJoinedTo(std::u16string_view lowerTail) const {
+  return IsKnownEnglishWord(lowerTail) || IsListedEnglishWord(lowerTail);
+}
+
 bool CompositionDetector::IsUnwordedRomajiOfAnEnglishSentence(std::u16string_view whole, bool englishSentence,
                                                               std::optional<bool> precedingEnglish, bool final,
                                                               DetectionLevel level) const {
@@ -366,6 +373,7 @@ std::optional<Segments> CompositionDetector::WholeInputShapes(const Context& c, 
       // Word mode never starts with "ん", so a tail such as "nneru" slips past the test
       // above although the composition reads it as kana; it is English only when known.
       if (FragmentUpToN(lowerTail) && !IsKnownEnglishWord(tail)) continue;
+      if (!IsEnglishWordAfterJoinedTo(lowerTail)) continue;
       return Segments{English(std::u16string(head)),
                       CompositionSegment(false, romaji_->ConvertLenient(u"to", true), u"to"),
                       English(std::u16string(tail))};
@@ -530,6 +538,20 @@ bool CompositionDetector::IsSplitCapitalisedEnglishWord(const Segments& segments
   const bool japanese = AnyJapanese(segments);
   const std::u16string lower = AsciiLower(whole);
   return english && japanese && IsKnownEnglishWord(lower) && Learned(lower) != false;
+}
+
+bool CompositionDetector::IsEnglishHeadThenUnwordedKana(const Segments& segments, DetectionLevel level,
+                                                        std::u16string_view whole,
+                                                        std::optional<bool> precedingEnglish) const {
+  if (level == DetectionLevel::Manual || !IsJapaneseWord || segments.size() != 2 || !segments[0].IsEnglish ||
+      segments[1].IsEnglish || !AllAsciiLetters(whole) || !AllLowerAscii(whole.substr(1)))
+    return false;
+  if (precedingEnglish != true && !IsAsciiUpper(whole[0])) return false;
+  const std::u16string& head = segments[0].Raw;
+  const std::u16string tail = AsciiLower(segments[1].Raw);
+  if (head.size() < 3 || tail.size() < 2 || head.size() + tail.size() != whole.size()) return false;
+  if (DictionaryDetector::StartsWithParticle(tail) || IsSuruTail(tail) || InJapaneseList(tail)) return false;
+  return !IsJapaneseWord(tail) && Learned(AsciiLower(whole)) != false;
 }
 
 bool CompositionDetector::IsCamelHumpReadAsKana(const Segments& segments, DetectionLevel level,

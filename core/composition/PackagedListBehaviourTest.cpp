@@ -537,6 +537,21 @@ TEST(PackagedListBehaviour, AnEnglishWordInsideAnIdentifierAfterCapitalsStaysLet
   });
 }
 
+TEST(PackagedListBehaviour, AnEnglishWordIsNotCutIntoAHeadAndKanaNoJapaneseReads) {
+  // "subdirectories" is no "subdirec", と and "ries", nor "whitespace" "whites" and ぱせ: a piece
+  // no list knows or a kana tail that is no word ends no word of its own. Two words joined by
+  // "to", a particle or a suru ending after an English word still read.
+  ExpectRenderings({
+      {u"subdirectories during the scan", u"subdirectories during the scan"},
+      {u"it removes whitespace here", u"it removes whitespace here"},
+      {u"Whitespace is ignored", u"Whitespace is ignored"},
+      {u"filetodirectory", u"fileとdirectory"},
+      {u"Linuxwo tsukau", u"Linuxを つかう"},
+      {u"Dockerkaihatsu", u"Dockerかいはつ"},
+      {u"pushshimasu", u"pushします"},
+  });
+}
+
 TEST(PackagedListBehaviour, AWInsideAWordIsNoLaughterTheTypoRepairStopsAt) {
   // The repair of a mistyped romaji word took "w" for laughter and so "ser" of "browser"
   // for a word of its own, "fixed" to "se": the "r" was lost.
