@@ -347,13 +347,16 @@ class CompositionDetector final {
                                           std::optional<bool> precedingEnglish, bool final, DetectionLevel level);
   bool IsTermWithNoJapaneseReading(std::u16string_view lower) const;
   bool IsEnglishWordAfterJoinedTo(std::u16string_view lowerTail) const;
+  // Lower-case letters that read as a Japanese word, alone or inflected or with a particle
+  // (the host's word tests decide; IsJapaneseWord must be bound).
+  bool ReadsAsJapaneseWords(std::u16string_view lower) const;
   // A finished word read as an English head and a kana tail that is no Japanese word, no
   // particle and no suru ending ("whitespace" as "whites" and ぱせ), after English or
   // capitalised: the tail is the rest of one English word.
   bool IsEnglishHeadThenUnwordedKana(const Segments& segments, DetectionLevel level, std::u16string_view whole,
                                      std::optional<bool> precedingEnglish) const;
   // A finished lower-case word inside an English sentence whose romaji reading is no Japanese
-  // word ("foo", "bitwise", "nonzero"): the writer went on in English, not into kana nobody says.
+  // word ("foo", "bitwise", "moduli"): the writer went on in English, not into kana nobody says.
   bool IsUnwordedRomajiOfAnEnglishSentence(std::u16string_view whole, bool englishSentence,
                                            std::optional<bool> precedingEnglish, bool final,
                                            DetectionLevel level) const;

@@ -277,10 +277,18 @@ bool CompositionDetector::IsUnwordedRomajiOfAnEnglishSentence(std::u16string_vie
   // Longer runs are as likely a Japanese phrase typed in one go ("wosetteishimasu"), which no
   // one-word test knows.
   if (whole.size() < 3 || whole.size() > MaxUnwordedEnglishLetters || !AllLowerAscii(whole)) return false;
-  if (InJapaneseList(whole) || Learned(whole) == false || IsJapaneseWord(whole)) return false;
-  // A particle and a word after it ("nosettei") is Japanese all the same.
-  return std::none_of(Particles().begin(), Particles().end(), [&](const std::u16string& p) {
-    return whole.size() > p.size() + 1 && whole.starts_with(p) && IsJapaneseWord(whole.substr(p.size()));
+  return !InJapaneseList(whole) && Learned(whole) != false && !ReadsAsJapaneseWords(whole);
+}
+
+bool CompositionDetector::ReadsAsJapaneseWords(std::u16string_view lower) const {
+  if (IsJapaneseWord(lower)) return true;
+  // Inflected and joined words ("arimasen", "sareta", "youno") read as common Japanese.
+  if (IsSuruTail(lower) || (IsCommonJapanese && IsCommonJapanese(lower))) return true;
+  // A word with a particle before or after it ("nosettei", "tokini") is Japanese all the same.
+  return std::any_of(Particles().begin(), Particles().end(), [&](const std::u16string& p) {
+    if (lower.size() <= p.size() + 1) return false;
+    return (lower.starts_with(p) && IsJapaneseWord(lower.substr(p.size()))) ||
+           (lower.ends_with(p) && IsJapaneseWord(lower.substr(0, lower.size() - p.size())));
   });
 }
 
@@ -550,8 +558,8 @@ bool CompositionDetector::IsEnglishHeadThenUnwordedKana(const Segments& segments
   const std::u16string& head = segments[0].Raw;
   const std::u16string tail = AsciiLower(segments[1].Raw);
   if (head.size() < 3 || tail.size() < 2 || head.size() + tail.size() != whole.size()) return false;
-  if (DictionaryDetector::StartsWithParticle(tail) || IsSuruTail(tail) || InJapaneseList(tail)) return false;
-  return !IsJapaneseWord(tail) && Learned(AsciiLower(whole)) != false;
+  if (DictionaryDetector::StartsWithParticle(tail) || InJapaneseList(tail)) return false;
+  return !ReadsAsJapaneseWords(tail) && Learned(AsciiLower(whole)) != false;
 }
 
 bool CompositionDetector::IsCamelHumpReadAsKana(const Segments& segments, DetectionLevel level,

@@ -510,15 +510,19 @@ TEST(PackagedListBehaviour, AnEnglishSentenceKeepsItsFullStop) {
 
 TEST(PackagedListBehaviour, RomajiThatIsNoJapaneseWordStaysEnglishInAnEnglishSentence) {
   // Inside an English sentence a short word whose reading is no Japanese word ("foo" as ふぉお,
-  // "bitwise" as びとぃせ) stays as typed; Japanese words, a particle before a word, and
-  // longer runs typed as one Japanese phrase keep their kana, as does anything outside a sentence.
+  // "moduli" as もづぃ) stays as typed; Japanese words, a particle before or after a word,
+  // inflected words, and longer runs typed as one Japanese phrase keep their kana, as does
+  // anything outside a sentence.
   ExpectRenderings({
       {u"the value of foo is set", u"the value of foo is set"},
       {u"set the bitwise flag", u"set the bitwise flag"},
-      {u"it exits with a nonzero code", u"it exits with a nonzero code"},
+      {u"it keeps the moduli here", u"it keeps the moduli here"},
       {u"the byte order is endian.", u"the byte order is endian."},
       {u"this is the end kore.", u"this is the end これ。"},
       {u"the file is here nosettei", u"the file is here のせってい"},
+      {u"the value of the file sareta", u"the value of the file された"},
+      {u"the value of the file tokini", u"the value of the file ときに"},
+      {u"the value of the file arimasen", u"the value of the file ありません"},
       {u"Network Time Protocol wosetteishimasu", u"Network Time Protocol をせっていします"},
       {u"kore ha foo desu", u"これ は ふぉお です"},
   });
@@ -549,6 +553,8 @@ TEST(PackagedListBehaviour, AnEnglishWordIsNotCutIntoAHeadAndKanaNoJapaneseReads
       {u"Linuxwo tsukau", u"Linuxを つかう"},
       {u"Dockerkaihatsu", u"Dockerかいはつ"},
       {u"pushshimasu", u"pushします"},
+      {u"Dockeryouno settei", u"Dockerようの せってい"},
+      {u"the packagenaiyou", u"the packageないよう"},
   });
 }
 
