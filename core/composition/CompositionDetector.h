@@ -336,10 +336,10 @@ class CompositionDetector final {
   bool IsKanaThenConsonantsOfEnglishWord(const Segments& segments, std::u16string_view pending,
                                          DetectionLevel level, std::u16string_view whole) const;
   bool IsTermNoJapaneseReads(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
-  // A capitalised word shown as an English head and a kana tail that no run of Japanese words
-  // covers and no particle opens ("Whitesぱせ") was one word as typed.
-  bool IsCapitalisedWordWithUnreadTail(const Segments& segments, DetectionLevel level,
-                                       std::u16string_view whole) const;
+  // A finished identifier whose capitalised inner word is read as a capital and kana
+  // ("OSAtomic" as OSA, とみ and "c", "DPMSInfo" as DPMSI and んふぉ): the capital opens an English
+  // word of the name. A particle after an acronym ("IMEwo", "PCmade") is no English word.
+  bool IsCamelHumpReadAsKana(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
   // A finished capitalised English word split into romaji and English ("Password" as ぱっ and
   // "sword", "Children" as "Child" and れ): a capital opens a word, not a romaji run inside it.
   bool IsSplitCapitalisedEnglishWord(const Segments& segments, DetectionLevel level,
@@ -354,12 +354,22 @@ class CompositionDetector final {
   // n days", "the characters d, o, and x"): no romaji vowel or ん was typed.
   static bool IsLetterOfAnEnglishSentence(std::u16string_view whole, bool englishSentence,
                                           std::optional<bool> precedingEnglish, bool final, DetectionLevel level);
-  // A finished word inside an English sentence whose reading no run of Japanese words covers
-  // ("paginate" as ぱぎなて, "moduli" as もづぃ) is a word of the sentence.
+  // A finished lower-case word inside an English sentence whose romaji reading is no Japanese
+  // word, phrase of words or inflection ("foo", "paginate" as ぱぎなて, "moduli" as もづぃ) is
+  // a word of the sentence, not kana nobody says.
   bool IsUnreadWordOfAnEnglishSentence(std::u16string_view whole, bool englishSentence,
                                        std::optional<bool> precedingEnglish, bool final, DetectionLevel level) const;
   bool ReadsAsKnownWords(std::u16string_view lower) const;
   bool IsTermWithNoJapaneseReading(std::u16string_view lower) const;
+  bool IsEnglishWordAfterJoinedTo(std::u16string_view lowerTail) const;
+  // Lower-case letters that read as a Japanese word, alone, inflected, with a particle or as a
+  // run of words typed as one part (the host's word tests decide; IsJapaneseWord must be bound).
+  bool ReadsAsJapaneseWords(std::u16string_view lower) const;
+  // A finished word read as an English head and a kana tail that reads as no Japanese and
+  // opens with no particle ("whitespace" as "whites" and ぱせ, "Whitespace"), after English or
+  // capitalised: the tail is the rest of one English word.
+  bool IsEnglishHeadThenUnwordedKana(const Segments& segments, DetectionLevel level, std::u16string_view whole,
+                                     std::optional<bool> precedingEnglish) const;
   bool IsEnglishSpelledWithC(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
   // A dot-led word after English ("insert .na before .TS", "a .gz file"): a roff request or a
   // file extension, never a Japanese full stop and romaji.

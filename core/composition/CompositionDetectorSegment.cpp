@@ -60,7 +60,8 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
 
   if (!kanaInput) {
     if (auto shaped = WholeInputShapes(c, whole)) {
-      if (final && IsKanaBeforeEnglishInOneWord(*shaped, pending, level, whole, precedingEnglish))
+      if (final && (IsKanaBeforeEnglishInOneWord(*shaped, pending, level, whole, precedingEnglish) ||
+                    IsCamelHumpReadAsKana(*shaped, level, whole)))
         return {English(whole)};
       return *shaped;
     }
@@ -103,6 +104,8 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
                          spans.englishSentence, kanaInput, final, spans.precedingWord);
 
   if (kanaInput) return segments;
+  if (final && IsCamelHumpReadAsKana(segments, level, whole)) return {English(whole)};
+  if (final && IsEnglishHeadThenUnwordedKana(segments, level, whole, precedingEnglish)) return {English(whole)};
   if (auto unknown = UnknownWordThenJapanese(units, pending, segments, level, whole)) return *unknown;
   // A finished word whose romaji reading stops at a consonant no vowel follows ("seek" as
   // せえk, "shadow" as しゃどw) was no romaji: it stays as typed.
@@ -121,7 +124,6 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   if (IsParticleSplitOfEnglishWord(segments, level, whole)) return {English(whole)};
   if (final && IsKanaThenConsonantsOfEnglishWord(segments, pending, level, whole)) return {English(whole)};
   if (final && IsSplitCapitalisedEnglishWord(segments, level, whole)) return {English(whole)};
-  if (final && IsCapitalisedWordWithUnreadTail(segments, level, whole)) return {English(whole)};
   if (final && IsTermNoJapaneseReads(segments, level, whole)) return {English(whole)};
   if (final && IsEnglishSpelledWithC(segments, level, whole)) return {English(whole)};
   if (final && IsKanaBeforeEnglishInOneWord(segments, pending, level, whole, precedingEnglish)) return {English(whole)};
@@ -300,21 +302,41 @@ bool CompositionDetector::IsUnreadWordOfAnEnglishSentence(std::u16string_view wh
   if (!final || !englishSentence || precedingEnglish != true || level == DetectionLevel::Manual || !IsJapaneseWord ||
       whole.size() < 3 || whole.size() > kLongestUnreadSentenceWord || !AllLowerAscii(whole))
     return false;
-  if (IsJapaneseWord(whole) || CommonJapanese(whole) || InJapaneseList(whole) || Learned(whole) == false)
-    return false;
-  return !ReadsAsKnownWords(whole);
+  return !InJapaneseList(whole) && Learned(whole) != false && !ReadsAsJapaneseWords(whole);
 }
 
+// The longest piece a run of words is split into: a long tail costs a bounded number of word
+// questions per letter.
+constexpr size_t kLongestCoveringWord = 16;
+
 // Whether the letters split into pieces that each read as a Japanese word ("koreha",
-// "naniwosuru"): the words of one part typed without spaces. The word is short, so every
-// split is tried.
+// "naniwosuru"): the words of one part typed without spaces. Every split into pieces of at most
+// kLongestCoveringWord letters is tried.
 bool CompositionDetector::ReadsAsKnownWords(std::u16string_view lower) const {
   std::vector<bool> covered(lower.size() + 1, false);
   covered[0] = true;
   for (size_t e = 1; e <= lower.size(); ++e)
-    for (size_t s = 0; s < e && !covered[e]; ++s)
+    for (size_t s = e > kLongestCoveringWord ? e - kLongestCoveringWord : 0; s < e && !covered[e]; ++s)
       covered[e] = covered[s] && IsJapaneseWord(lower.substr(s, e - s));
   return covered[lower.size()];
+}
+
+// The letters after a "to" inside one word make a word of their own ("filetodirectory"); a
+// piece no list knows ("ries" of "subdirectories") says the "to" was a part of the word.
+bool CompositionDetector::IsEnglishWordAfterJoinedTo(std::u16string_view lowerTail) const {
+  return IsKnownEnglishWord(lowerTail) || IsListedEnglishWord(lowerTail);
+}
+
+bool CompositionDetector::ReadsAsJapaneseWords(std::u16string_view lower) const {
+  if (IsJapaneseWord(lower) || ReadsAsKnownWords(lower)) return true;
+  // Inflected and joined words ("arimasen", "sareta", "youno") read as common Japanese.
+  if (IsSuruTail(lower) || CommonJapanese(lower)) return true;
+  // A word with a particle before or after it ("nosettei", "tokini") is Japanese all the same.
+  return std::any_of(Particles().begin(), Particles().end(), [&](const std::u16string& p) {
+    if (lower.size() <= p.size() + 1) return false;
+    return (lower.starts_with(p) && IsJapaneseWord(lower.substr(p.size()))) ||
+           (lower.ends_with(p) && IsJapaneseWord(lower.substr(0, lower.size() - p.size())));
+  });
 }
 
 // A word of letters ended by sentence punctuation ("namespace.", "CMake,") is judged as the
@@ -406,6 +428,7 @@ std::optional<Segments> CompositionDetector::WholeInputShapes(const Context& c, 
       // Word mode never starts with "ん", so a tail such as "nneru" slips past the test
       // above although the composition reads it as kana; it is English only when known.
       if (FragmentUpToN(lowerTail) && !IsKnownEnglishWord(tail)) continue;
+      if (!IsEnglishWordAfterJoinedTo(lowerTail)) continue;
       return Segments{English(std::u16string(head)),
                       CompositionSegment(false, romaji_->ConvertLenient(u"to", true), u"to"),
                       English(std::u16string(tail))};
@@ -630,16 +653,36 @@ bool CompositionDetector::IsSplitCapitalisedEnglishWord(const Segments& segments
   return english && japanese && IsKnownEnglishWord(lower) && Learned(lower) != false;
 }
 
-bool CompositionDetector::IsCapitalisedWordWithUnreadTail(const Segments& segments, DetectionLevel level,
-                                                          std::u16string_view whole) const {
+bool CompositionDetector::IsEnglishHeadThenUnwordedKana(const Segments& segments, DetectionLevel level,
+                                                        std::u16string_view whole,
+                                                        std::optional<bool> precedingEnglish) const {
   if (level == DetectionLevel::Manual || !IsJapaneseWord || segments.size() != 2 || !segments[0].IsEnglish ||
-      segments[1].IsEnglish || whole.size() < 4 || !IsAsciiUpper(whole[0]) || !AllAsciiLetters(whole) ||
-      !AllLowerAscii(whole.substr(1)))
+      segments[1].IsEnglish || !AllAsciiLetters(whole) || !AllLowerAscii(whole.substr(1)))
     return false;
+  if (precedingEnglish != true && !IsAsciiUpper(whole[0])) return false;
+  const std::u16string& head = segments[0].Raw;
   const std::u16string tail = AsciiLower(segments[1].Raw);
-  if (tail.size() < 2 || !AllLowerAscii(tail) || DictionaryDetector::StartsWithParticle(tail)) return false;
-  return !CommonJapanese(tail) && !InJapaneseList(tail) && !ReadsAsKnownWords(tail) &&
-         Learned(AsciiLower(whole)) != false;
+  if (head.size() < 3 || tail.size() < 2 || head.size() + tail.size() != whole.size()) return false;
+  if (DictionaryDetector::StartsWithParticle(tail) || InJapaneseList(tail)) return false;
+  return !ReadsAsJapaneseWords(tail) && Learned(AsciiLower(whole)) != false;
+}
+
+bool CompositionDetector::IsCamelHumpReadAsKana(const Segments& segments, DetectionLevel level,
+                                                std::u16string_view whole) const {
+  if (level == DetectionLevel::Manual || segments.size() < 2 || !AllAsciiLetters(whole)) return false;
+  size_t at = 0;
+  for (size_t k = 0; k + 1 < segments.size(); ++k) {
+    at += segments[k].Raw.size();
+    const CompositionSegment& next = segments[k + 1];
+    if (!segments[k].IsEnglish || next.IsEnglish || next.Raw.empty() || !IsAsciiLower(next.Raw[0]) || at < 2 ||
+        at > whole.size() || !IsAsciiUpper(whole[at - 1]))
+      continue;
+    size_t end = at;
+    while (end < whole.size() && IsAsciiLower(whole[end])) ++end;
+    const std::u16string hump = AsciiLower(whole.substr(at - 1, end - at + 1));
+    if (hump.size() >= 3 && IsKnownEnglishWord(hump) && Learned(AsciiLower(whole)) != false) return true;
+  }
+  return false;
 }
 
 // A finished word that is a listed English word and whose romaji reading is no Japanese word

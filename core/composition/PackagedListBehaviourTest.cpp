@@ -101,6 +101,12 @@ TEST(PackagedListBehaviour, ToAfterAVerbOfMovingOrAPurposeNounIsEnglish) {
   ExpectRenderings({
       {u"Go to Insert mode", u"Go to Insert mode"},
       {u"Script to rotate logs", u"Script to rotate logs"},
+      {u"Attempt to open the file", u"Attempt to open the file"},
+      {u"Switch to the next window", u"Switch to the next window"},
+      {u"up to 16 bytes", u"up to 16 bytes"},
+      {u"a pointer to the buffer", u"a pointer to the buffer"},
+      {u"Alternatives to this are listed", u"Alternatives to this are listed"},
+      {u"kore to are", u"これ と あれ"},
   });
 }
 
@@ -508,6 +514,56 @@ TEST(PackagedListBehaviour, AnEnglishSentenceKeepsItsFullStop) {
       {u"this is the end kore.", u"this is the end これ。"},
       {u"the disk is full shimashita.", u"the disk is full しました。"},
       {u"kore ha xz.", u"これ は xz。"},
+  });
+}
+
+TEST(PackagedListBehaviour, RomajiThatIsNoJapaneseWordStaysEnglishInAnEnglishSentence) {
+  // Inside an English sentence a short word whose reading is no Japanese word ("foo" as ふぉお,
+  // "moduli" as もづぃ) stays as typed; Japanese words, a particle before or after a word,
+  // inflected words, and longer runs typed as one Japanese phrase keep their kana, as does
+  // anything outside a sentence.
+  ExpectRenderings({
+      {u"the value of foo is set", u"the value of foo is set"},
+      {u"set the bitwise flag", u"set the bitwise flag"},
+      {u"it keeps the moduli here", u"it keeps the moduli here"},
+      {u"the byte order is endian.", u"the byte order is endian."},
+      {u"this is the end kore.", u"this is the end これ。"},
+      {u"the file is here nosettei", u"the file is here のせってい"},
+      {u"the value of the file sareta", u"the value of the file された"},
+      {u"the value of the file tokini", u"the value of the file ときに"},
+      {u"the value of the file arimasen", u"the value of the file ありません"},
+      {u"Network Time Protocol wosetteishimasu", u"Network Time Protocol をせっていします"},
+      {u"kore ha foo desu", u"これ は ふぉお です"},
+  });
+}
+
+TEST(PackagedListBehaviour, AnEnglishWordInsideAnIdentifierAfterCapitalsStaysLetters) {
+  // The capital that opens an inner English word of a name is no acronym before kana; a
+  // particle or romaji after an acronym still reads.
+  ExpectRenderings({
+      {u"the XYZAtomic call", u"the XYZAtomic call"},
+      {u"the QRImage type", u"the QRImage type"},
+      {u"ABInfo", u"ABInfo"},
+      {u"kore ha IMEwo tsukau", u"これ は IMEを つかう"},
+      {u"APIni", u"APIに"},
+      {u"GitHubnipush", u"GitHubにpush"},
+  });
+}
+
+TEST(PackagedListBehaviour, AnEnglishWordIsNotCutIntoAHeadAndKanaNoJapaneseReads) {
+  // "subdirectories" is no "subdirec", と and "ries", nor "whitespace" "whites" and ぱせ: a piece
+  // no list knows or a kana tail that is no word ends no word of its own. Two words joined by
+  // "to", a particle or a suru ending after an English word still read.
+  ExpectRenderings({
+      {u"subdirectories during the scan", u"subdirectories during the scan"},
+      {u"it removes whitespace here", u"it removes whitespace here"},
+      {u"Whitespace is ignored", u"Whitespace is ignored"},
+      {u"filetodirectory", u"fileとdirectory"},
+      {u"Linuxwo tsukau", u"Linuxを つかう"},
+      {u"Dockerkaihatsu", u"Dockerかいはつ"},
+      {u"pushshimasu", u"pushします"},
+      {u"Dockeryouno settei", u"Dockerようの せってい"},
+      {u"the packagenaiyou", u"the packageないよう"},
   });
 }
 
