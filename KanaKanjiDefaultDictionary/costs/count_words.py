@@ -322,6 +322,33 @@ def merge(main_counts, general_counts, weight):
     return counts, scale
 
 
+def balance_nouns(counts, main_counts, general_counts, weight, scale, power):
+    """The merged `counts` with each reading's content nouns shared out anew between the two texts: each
+    text's shares of the reading's nouns weigh as its noun count of the reading to `power` (1: as
+    merged, every occurrence alike; 0: both texts alike), the reading's total kept. So the software
+    text, counted far more often, does not alone choose 先頭 over 戦闘, nor the game 皮 over 川."""
+    if power is None or power == 1:
+        return counts
+    texts = [collections.Counter(), collections.Counter()]
+    for text, source, factor in ((texts[0], main_counts, scale), (texts[1], general_counts, scale * weight)):
+        for key, n in source.items():
+            if n > 0:
+                text[key[:4]] += max(1, round(factor * n))
+    nouns = collections.defaultdict(list)
+    for key in counts:
+        if key[2] in NOUN_IDS:
+            nouns[key[1]].append(key)
+    balanced = collections.Counter(counts)
+    for keys in nouns.values():
+        totals = [sum(text[k] for k in keys) for text in texts]
+        weights = [t ** power if t > 0 else 0.0 for t in totals]
+        whole = sum(counts[k] for k in keys)
+        for key in keys:
+            share = sum(w * text[key] / t for w, text, t in zip(weights, texts, totals) if t > 0) / sum(weights)
+            balanced[key] = max(1, round(whole * share))
+    return balanced
+
+
 def merge_transitions(main_transitions, general_transitions, weight):
     """Joins the general text's transitions to the main text's at `weight`, scaled as merge scales the
     words, so both tables weigh the two texts alike."""
@@ -388,9 +415,14 @@ def main():
     options.add_argument("--spread", type=spread_setting, metavar="PART_LINES,POWER",
                          help="weigh each word's count by how widely each text uses it (spread_factor to POWER) "
                               "over parts of PART_LINES lines")
+    options.add_argument("--balance-nouns", type=float, metavar="POWER",
+                         help="share each reading's nouns out between the two texts, each text weighing as its "
+                              "count of them to POWER (0: alike, 1: as merged)")
     options.add_argument("--counters", type=read_counters, metavar="IPADIC_FOLDER",
                          help="count a noun that is also one of ipadic's counters as the counter where a number stood")
     options = options.parse_args()
+    if options.balance_nouns is not None and not 0 <= options.balance_nouns <= 1:
+        raise SystemExit(f"count_words.py: --balance-nouns takes a power from 0 to 1, not {options.balance_nouns:g}")
     if options.spread and (options.repeats or options.general_repeats):
         raise SystemExit("count_words.py: --spread counts every sentence each time; it cannot take --repeats")
     text_path, counts_path, heldout_path, dev_path = options.text_path, options.counts_path, options.heldout_path, options.dev_path
@@ -419,7 +451,8 @@ def main():
         general = collections.Counter()
         general_transitions = collections.Counter() if options.transitions else None
         count_text(general_lines, general_ordered, general, general_transitions, options.general_repeats, options)
-        counts, scale = merge(counts, general, options.general_weight)
+        merged, scale = merge(counts, general, options.general_weight)
+        counts = balance_nouns(merged, counts, general, options.general_weight, scale, options.balance_nouns)
         if options.transitions:
             transitions = merge_transitions(transitions, general_transitions, options.general_weight)
     else:
@@ -432,6 +465,8 @@ def main():
             if limit:
                 weighting += f"; a sentence of the {text} text counted at most {'once' if limit == 1 else f'{limit} times'}"
         pieces = "; one-kanji nouns cut from a compound left out" if options.compound_pieces else ""
+        if options.balance_nouns is not None and options.balance_nouns != 1:
+            pieces += f"; each reading's nouns shared between the texts weighing as their counts to the power {options.balance_nouns:g}"
         if options.counters:
             pieces += "; counters where a number stood counted as counters"
         if options.spread:

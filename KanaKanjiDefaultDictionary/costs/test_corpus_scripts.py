@@ -342,6 +342,48 @@ class Spread(unittest.TestCase):
             self.assertIn("--repeats", str(refused.exception))
 
 
+class BalanceNouns(unittest.TestCase):
+    HEAD, BATTLE = ("先頭", "セントウ", 1285, 1285), ("戦闘", "セントウ", 1283, 1283)
+    FIGHT = ("戦闘", "セントウ", 600, 600)  # made up: a verb of the reading, which keeps its count
+    SKIN, RIVER = ("皮", "カワ", 1285, 1285), ("川", "カワ", 1285, 1285)
+
+    def test_each_text_weighs_as_its_count_of_the_readings_nouns_to_the_power(self):
+        main = {self.HEAD: 100, self.FIGHT: 7, self.SKIN: 3, self.RIVER: 1}
+        general = {self.BATTLE: 10, self.SKIN: 6, self.RIVER: 2}
+        # (power, expected counts); the general text at weight 1, so the merged counts are the sums.
+        cases = [
+            (1, {self.HEAD: 100, self.BATTLE: 10, self.FIGHT: 7, self.SKIN: 9, self.RIVER: 3}),
+            # Both texts alike: each gives half of the reading's 110 to the noun it writes.
+            (0, {self.HEAD: 55, self.BATTLE: 55, self.FIGHT: 7, self.SKIN: 9, self.RIVER: 3}),
+            # 10 against √10: 110 × 10 / (10 + √10) and 110 × √10 / (10 + √10).
+            (0.5, {self.HEAD: 84, self.BATTLE: 26, self.FIGHT: 7, self.SKIN: 9, self.RIVER: 3}),
+        ]
+        merged, scale = count_words.merge(collections.Counter(main), collections.Counter(general), 1.0)
+        for power, expected in cases:
+            with self.subTest(power=power):
+                got = count_words.balance_nouns(merged, collections.Counter(main), collections.Counter(general), 1.0,
+                                                scale, power)
+                self.assertEqual(dict(got), expected)
+
+    def test_the_texts_are_weighed_as_merged_before_they_are_balanced(self):
+        # At weight 0.1 the software text counts ten times over: 3 × 10 against 10 × 0.1 × 10 of each noun,
+        # so the texts weigh as √30 and √20 (not √3 and √20): 50 × (√30 + √20 / 2) / (√30 + √20) for 先頭.
+        main, general = collections.Counter({self.HEAD: 3}), collections.Counter({self.BATTLE: 10, self.HEAD: 10})
+        merged, scale = count_words.merge(main, general, 0.1)
+        self.assertEqual(dict(merged), {self.HEAD: 40, self.BATTLE: 10})
+        got = count_words.balance_nouns(merged, main, general, 0.1, scale, 0.5)
+        self.assertEqual(dict(got), {self.HEAD: 39, self.BATTLE: 11})
+
+    def test_a_power_outside_zero_to_one_is_refused(self):
+        with tempfile.TemporaryDirectory() as folder:
+            for power in ("-0.5", "2"):
+                argv = ["count_words.py", "--general", os.path.join(folder, "g"), "--balance-nouns", power,
+                        *(os.path.join(folder, n) for n in "abcd")]
+                with self.subTest(power=power), mock.patch.object(sys, "argv", argv), self.assertRaises(SystemExit) as refused:
+                    count_words.main()
+                self.assertIn("--balance-nouns", str(refused.exception))
+
+
 class Counters(unittest.TestCase):
     COUNTERS = {("個", "コ"): (1300, 1300), ("件", "ケン"): (1300, 1300)}
 
