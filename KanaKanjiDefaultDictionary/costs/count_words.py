@@ -6,11 +6,15 @@ With --transitions it also counts how often each right id is followed by each le
 start and end of a line), for connection costs.
 
 usage: count_words.py [--general GENERAL_TEXT [--general-weight W]] [--transitions OUT_TRANSITIONS]
-                      [--repeats N] [--general-repeats N] TEXT OUT_COUNTS OUT_HELDOUT_TSV OUT_DEV_TSV
+                      [--repeats N] [--general-repeats N] [--spread PART_LINES,POWER] [--balance-nouns POWER]
+                      [--counters IPADIC_FOLDER] TEXT OUT_COUNTS OUT_HELDOUT_TSV OUT_DEV_TSV
 The held-out and development phrases (about 3 % each, chosen by a hash of the line so repeated
 lines fall on one side) are never counted. Each phrase is written as reading TAB text, the reading
 from MeCab's analysis. A sentence the training text repeats (a template's fixed half, boilerplate)
-counts at most N times in its text (see without_repeats).
+counts at most N times in its text (see without_repeats). --spread weighs each word's count by how
+widely its text uses it (spread_factor), --balance-nouns shares each reading's nouns out between the two
+texts (balance_nouns), --counters counts a counter where a number stood as the counter
+(counters_where_numbers_stood).
 """
 import argparse
 import collections
