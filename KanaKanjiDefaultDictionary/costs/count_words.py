@@ -6,15 +6,20 @@ With --transitions it also counts how often each right id is followed by each le
 start and end of a line), for connection costs.
 
 usage: count_words.py [--general GENERAL_TEXT [--general-weight W]] [--transitions OUT_TRANSITIONS]
-                      [--repeats N] [--general-repeats N] TEXT OUT_COUNTS OUT_HELDOUT_TSV OUT_DEV_TSV
+                      [--repeats N] [--general-repeats N] [--spread PART_LINES,POWER] [--balance-nouns POWER]
+                      [--counters IPADIC_FOLDER] TEXT OUT_COUNTS OUT_HELDOUT_TSV OUT_DEV_TSV
 The held-out and development phrases (about 3 % each, chosen by a hash of the line so repeated
 lines fall on one side) are never counted. Each phrase is written as reading TAB text, the reading
 from MeCab's analysis. A sentence the training text repeats (a template's fixed half, boilerplate)
-counts at most N times in its text (see without_repeats).
+counts at most N times in its text (see without_repeats). --spread weighs each word's count by how
+widely its text uses it (spread_factor), --balance-nouns shares each reading's nouns out between the two
+texts (balance_nouns), --counters counts a counter where a number stood as the counter
+(counters_where_numbers_stood).
 """
 import argparse
 import collections
 import hashlib
+import math
 import os
 import re
 import subprocess
@@ -152,14 +157,51 @@ def compound_piece_positions(sentence, runs):
             if len(sentence[j][0]) == 1 and int(sentence[j][1]) == GENERAL_NOUN}
 
 
-def count(lines, counts, transitions=None, repeats=0, compound_verbs=False, compound_pieces=False):
+# FORMAT with a space before the reading of a word that follows a space in the text (see
+# counters_where_numbers_stood).
+SPACED_FORMAT = ["-F", "%m\t%phl\t%phr\t%pS%f[7]\n", "-U", "%m\t%phl\t%phr\t%pS*\n", "-E", "EOS\n"]
+COUNTER_ID = 1300  # ipadic's 名詞,接尾,助数詞
+LATIN = re.compile(r"^[A-Za-zＡ-Ｚａ-ｚ]+$")
+
+
+def read_counters(ipadic_folder):
+    """ipadic's counters (名詞,接尾,助数詞 of Suffix.csv) as (surface, reading) → (left id, right id)."""
+    counters = {}
+    with open(os.path.join(ipadic_folder, "Suffix.csv"), encoding="euc_jp", errors="replace") as f:
+        for row in f:
+            fields = row.rstrip("\n").split(",")
+            if len(fields) >= 12 and fields[4:7] == ["名詞", "接尾", "助数詞"]:
+                counters[(fields[0], fields[11])] = (int(fields[1]), int(fields[2]))
+    return counters
+
+
+def counters_where_numbers_stood(sentence, counters):
+    """A sentence analysed with SPACED_FORMAT, the space marks taken off its readings, and a general noun
+    that is also a counter read as the counter where a number stood before it: at the line's start,
+    after a space or after a Latin letter. Those are the places of the numbers the extraction took
+    out (%d 個の → 個の) or a variable (n 個): MeCab, seeing no number, calls the counter a noun, which
+    then passes for the 個 of a sentence's start."""
+    out = []
+    for i, (surface, lid, rid, reading) in enumerate(sentence):
+        spaced = reading.startswith(" ")
+        reading = reading.lstrip(" ")
+        counter = counters.get((surface, reading)) if int(lid) == GENERAL_NOUN else None
+        if counter and (i == 0 or spaced or LATIN.match(sentence[i - 1][0])):
+            lid, rid = str(counter[0]), str(counter[1])
+        out.append([surface, lid, rid, reading])
+    return out
+
+
+def count(lines, counts, transitions=None, repeats=0, compound_verbs=False, compound_pieces=False, counters=None):
     """Adds the words of `lines` to `counts` (and their id transitions to `transitions` when given),
     each sentence at most `repeats` times (0: every time); compound candidates get a fifth key field
     "compound". With `compound_verbs` the first verb of a compound MeCab cut is not counted: it is
     evidence for the compound, not for the verb standing alone (飼い慣らす says nothing of 飼いました).
     With `compound_pieces` the one-kanji nouns of a kanji compound MeCab cut are not counted alone
-    either (see compound_piece_positions)."""
-    for sentence in without_repeats(analyse(lines), repeats):
+    either (see compound_piece_positions). With `counters` (read_counters) a counter that stands where
+    a number was counts as the counter (see counters_where_numbers_stood)."""
+    analysed = (counters_where_numbers_stood(s, counters) for s in analyse(lines, SPACED_FORMAT)) if counters else analyse(lines)
+    for sentence in without_repeats(analysed, repeats):
         if transitions is not None:
             count_transitions(sentence, transitions)
         compounds = kanji_compound_runs(sentence)
@@ -218,6 +260,50 @@ def mixed_compounds(sentence):
     return found
 
 
+def parts_of(lines, part_lines):
+    """Each distinct line's part: the text in its own order (files, then their messages) cut into runs of
+    `part_lines` lines, a line repeated in several runs taken at its first."""
+    parts = {}
+    for i, line in enumerate(lines):
+        parts.setdefault(line, i // part_lines)
+    return parts
+
+
+def count_by_part(lines, parts, counts, transitions=None, compound_verbs=False, compound_pieces=False, counters=None):
+    """count() of `lines`, also returning each key's counts per part (parts: line → part, parts_of)."""
+    groups = collections.defaultdict(list)
+    for line in lines:
+        groups[parts[line]].append(line)
+    per_part = collections.defaultdict(collections.Counter)
+    for part, group in sorted(groups.items()):
+        these = collections.Counter()
+        count(group, these, transitions, 0, compound_verbs, compound_pieces, counters)
+        for key, n in these.items():
+            per_part[key][part] = n
+        counts.update(these)
+    return per_part
+
+
+def spread_factor(part_counts, total_parts):
+    """How widely a word is used, from its counts per part: the number of parts it effectively fills
+    (the exponent of the entropy of its spread) against the most its count could fill, min(count, parts).
+    1 for a word spread as widely as its count allows (every word seen once), towards 1/count for one
+    that a single part repeats (an item catalogue's 皮, a help chapter's 先頭)."""
+    n = sum(part_counts.values())
+    if n <= 0:
+        return 1.0
+    entropy = -sum(c / n * math.log(c / n) for c in part_counts.values() if c > 0)
+    return min(1.0, math.exp(entropy) / min(n, total_parts))
+
+
+def spread_counts(counts, per_part, total_parts, power):
+    """`counts` with each word's count weighed by its spread_factor to `power` (0 leaves them as they are)."""
+    if power < 0:
+        raise ValueError(f"the spread's power must not be negative, not {power}")
+    return collections.Counter({key: n * spread_factor(per_part.get(key, {}), total_parts) ** power
+                                for key, n in counts.items()})
+
+
 def merge(main_counts, general_counts, weight):
     """Joins the general text's counts to the main text's at `weight` (> 0) per occurrence, and turns
     the compound candidates into rows. Returns the counts and the scale of the main text's counts."""
@@ -227,7 +313,7 @@ def merge(main_counts, general_counts, weight):
     # instead (the build uses only their ratios), so that a word seen once in the general text
     # still counts its share rather than a whole occurrence.
     scale = max(1.0, 1.0 / weight)
-    counts = collections.Counter({key: round(scale * n) for key, n in main_counts.items()})
+    counts = collections.Counter({key: max(1, round(scale * n)) for key, n in main_counts.items()})
     for key, n in general_counts.items():
         counts[key] += max(1, round(scale * weight * n))
     # A compound row that repeats a whole word MeCab also produced is dropped: the word is in ipadic.
@@ -238,6 +324,33 @@ def merge(main_counts, general_counts, weight):
         if (key[0], key[1]) not in words and main_counts[key] + general_counts[key] >= 2:
             counts[key[:4]] += n
     return counts, scale
+
+
+def balance_nouns(counts, main_counts, general_counts, weight, scale, power):
+    """The merged `counts` with each reading's content nouns shared out anew between the two texts: each
+    text's shares of the reading's nouns weigh as its noun count of the reading to `power` (1: as
+    merged, every occurrence alike; 0: both texts alike), the reading's total kept. So the software
+    text, counted far more often, does not alone choose 先頭 over 戦闘, nor the game 皮 over 川."""
+    if power is None or power == 1:
+        return counts
+    texts = [collections.Counter(), collections.Counter()]
+    for text, source, factor in ((texts[0], main_counts, scale), (texts[1], general_counts, scale * weight)):
+        for key, n in source.items():
+            if n > 0:
+                text[key[:4]] += max(1, round(factor * n))
+    nouns = collections.defaultdict(list)
+    for key in counts:
+        if key[2] in NOUN_IDS:
+            nouns[key[1]].append(key)
+    balanced = collections.Counter(counts)
+    for keys in nouns.values():
+        totals = [sum(text[k] for k in keys) for text in texts]
+        weights = [t ** power if t > 0 else 0.0 for t in totals]
+        whole = sum(counts[k] for k in keys)
+        for key in keys:
+            share = sum(w * text[key] / t for w, text, t in zip(weights, texts, totals) if t > 0) / sum(weights)
+            balanced[key] = max(1, round(whole * share))
+    return balanced
 
 
 def merge_transitions(main_transitions, general_transitions, weight):
@@ -259,6 +372,32 @@ def write_transitions(path, transitions, note):
             out.write(f"{rid}\t{lid}\t{n}\n")
 
 
+def spread_setting(text):
+    """--spread's PART_LINES,POWER: a positive whole number of lines and a power of at least zero."""
+    try:
+        part_lines, power = text.split(",")
+        part_lines, power = int(part_lines), float(power)
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"not PART_LINES,POWER: {text!r}")
+    if part_lines < 1 or not power >= 0:
+        raise argparse.ArgumentTypeError(f"PART_LINES must be at least 1 and POWER at least 0: {text!r}")
+    return part_lines, power
+
+
+def count_text(lines, ordered, counts, transitions, repeats, options):
+    """Counts `lines` (the distinct lines of one text, whose lines in their own order are `ordered`) into
+    `counts`, each word weighed by its spread over the text's parts when --spread asks for it."""
+    if not options.spread:
+        count(lines, counts, transitions, repeats, options.compound_verbs, options.compound_pieces, options.counters)
+        return
+    part_lines, power = options.spread
+    parts = parts_of(ordered, part_lines)
+    raw = collections.Counter()
+    per_part = count_by_part(lines, parts, raw, transitions, options.compound_verbs, options.compound_pieces,
+                             options.counters)
+    counts.update(spread_counts(raw, per_part, max(parts.values(), default=0) + 1, power))
+
+
 def main():
     options = argparse.ArgumentParser(description="Counts the words of the corpus text and draws the phrase sets.")
     options.add_argument("text_path")
@@ -277,10 +416,23 @@ def main():
                          help="leave uncounted a verb stem that MeCab cut from the compound verb it opens")
     options.add_argument("--compound-pieces", action="store_true",
                          help="leave uncounted a one-kanji noun that MeCab cut from a kanji compound")
+    options.add_argument("--spread", type=spread_setting, metavar="PART_LINES,POWER",
+                         help="weigh each word's count by how widely each text uses it (spread_factor to POWER) "
+                              "over parts of PART_LINES lines")
+    options.add_argument("--balance-nouns", type=float, metavar="POWER",
+                         help="share each reading's nouns out between the two texts, each text weighing as its "
+                              "count of them to POWER (0: alike, 1: as merged)")
+    options.add_argument("--counters", type=read_counters, metavar="IPADIC_FOLDER",
+                         help="count a noun that is also one of ipadic's counters as the counter where a number stood")
     options = options.parse_args()
+    if options.balance_nouns is not None and not 0 <= options.balance_nouns <= 1:
+        raise SystemExit(f"count_words.py: --balance-nouns takes a power from 0 to 1, not {options.balance_nouns:g}")
+    if options.spread and (options.repeats or options.general_repeats):
+        raise SystemExit("count_words.py: --spread counts every sentence each time; it cannot take --repeats")
     text_path, counts_path, heldout_path, dev_path = options.text_path, options.counts_path, options.heldout_path, options.dev_path
     with open(text_path, encoding="utf-8") as f:
-        lines = sorted(set(l.strip() for l in f if l.strip()))
+        ordered = [l.strip() for l in f if l.strip()]
+    lines = sorted(set(ordered))
     train, phrases = [], {"heldout": [], "dev": []}
     for line in lines:
         s = side(line)
@@ -292,18 +444,19 @@ def main():
                     phrases[s].append(chunk)
     counts = collections.Counter()
     transitions = collections.Counter() if options.transitions else None
-    count(train, counts, transitions, options.repeats, options.compound_verbs, options.compound_pieces)
+    count_text(train, ordered, counts, transitions, options.repeats, options)
     if options.general:
         # The general text is far smaller than the software text, whose frequencies would drown it
         # (機能 over 昨日): its counts are scaled by the weight (see merge). A line the main text
         # has too stays where the main text put it (counted once, or held out).
         with open(options.general, encoding="utf-8") as f:
-            general_lines = sorted(set(l.strip() for l in f if l.strip()) - set(lines))
+            general_ordered = [l.strip() for l in f if l.strip()]
+        general_lines = sorted(set(general_ordered) - set(lines))
         general = collections.Counter()
         general_transitions = collections.Counter() if options.transitions else None
-        count(general_lines, general, general_transitions, options.general_repeats, options.compound_verbs,
-              options.compound_pieces)
-        counts, scale = merge(counts, general, options.general_weight)
+        count_text(general_lines, general_ordered, general, general_transitions, options.general_repeats, options)
+        merged, scale = merge(counts, general, options.general_weight)
+        counts = balance_nouns(merged, counts, general, options.general_weight, scale, options.balance_nouns)
         if options.transitions:
             transitions = merge_transitions(transitions, general_transitions, options.general_weight)
     else:
@@ -316,6 +469,12 @@ def main():
             if limit:
                 weighting += f"; a sentence of the {text} text counted at most {'once' if limit == 1 else f'{limit} times'}"
         pieces = "; one-kanji nouns cut from a compound left out" if options.compound_pieces else ""
+        if options.balance_nouns is not None and options.balance_nouns != 1:
+            pieces += f"; each reading's nouns shared between the texts weighing as their counts to the power {options.balance_nouns:g}"
+        if options.counters:
+            pieces += "; counters where a number stood counted as counters"
+        if options.spread:
+            pieces += f"; counts weighed by their spread over parts of {options.spread[0]} lines to the power {options.spread[1]:g}"
         out.write(f"# surface\treading\tleft id\tright id\tcount (mecab-ipadic analysis of the corpus{weighting}{pieces})\n")
         for (surface, reading, lid, rid), n in sorted(counts.items(), key=lambda kv: (kv[0][1], kv[0][0], kv[0][2], kv[0][3])):
             out.write(f"{surface}\t{reading}\t{lid}\t{rid}\t{n}\n")

@@ -6,6 +6,7 @@ of ている.
 
 usage: python3 -m unittest discover -s KanaKanjiDefaultDictionary/costs -p 'test_*.py'
 """
+import argparse
 import collections
 import os
 import re
@@ -279,6 +280,149 @@ class Repeats(unittest.TestCase):
         self.assertEqual(counted["1"][fixed[:2]], 1)
         self.assertNotEqual(outputs["0"][2], "")
         self.assertEqual(outputs["0"][1:], outputs["1"][1:])
+
+
+class Spread(unittest.TestCase):
+    def test_the_factor_is_how_many_parts_a_word_fills_against_the_most_its_count_could(self):
+        # (counts per part, parts in the text, factor)
+        cases = [
+            ({0: 1}, 10, 1.0),  # seen once: as widely as it can be
+            ({0: 1, 3: 1, 7: 1}, 10, 1.0),  # one sighting in each of three parts
+            ({0: 4}, 10, 0.25),  # one part repeats it: a quarter of the four parts it could fill
+            ({0: 5, 1: 5}, 10, 0.2),
+            ({p: 3 for p in range(4)}, 4, 1.0),  # more sightings than parts, spread evenly
+            ({0: 9, 1: 1, 2: 1, 3: 1}, 4, None),  # mostly one part: between the two
+            ({}, 4, 1.0),
+        ]
+        for part_counts, parts, expected in cases:
+            with self.subTest(part_counts=part_counts):
+                got = count_words.spread_factor(collections.Counter(part_counts), parts)
+                if expected is None:
+                    self.assertTrue(0.25 < got < 1.0, got)
+                else:
+                    self.assertAlmostEqual(got, expected)
+
+    def test_a_word_one_part_repeats_counts_less_than_a_homophone_spread_as_often(self):
+        # 皮 four times in the first part of the text, 川 once in each of four parts (of two lines, a 石 line
+        # beside each).
+        train = [l for l in (f"{w}{'亜' * (i + 1)}" for i in range(20) for w in "皮川石") if count_words.side(l) == "train"]
+        skin, river, filler = ([l for l in train if l[0] == w][:4] for w in "皮川石")
+        ordered = skin + [x for pair in zip(river, filler) for x in pair]
+
+        def analyse(lines, node_format=None):
+            for line in lines:
+                yield [[line[0], "1285", "1285", "カワ"], [line[1:], "1285", "1285", "ア"]]
+
+        with tempfile.TemporaryDirectory() as folder:
+            text = os.path.join(folder, "text.txt")
+            write(text, "\n".join(ordered) + "\n")
+            got = {}
+            for spread in (None, "2,0", "2,1", "2,0.5"):
+                names = [os.path.join(folder, f"{n}.tsv") for n in ("counts", "heldout", "dev")]
+                argv = ["count_words.py", *(["--spread", spread] if spread else []), text, *names]
+                with mock.patch.object(count_words, "analyse", analyse), mock.patch.object(sys, "argv", argv):
+                    count_words.main()
+                with open(names[0], encoding="utf-8") as f:
+                    got[spread] = {r.split("\t")[0]: int(r.split("\t")[4]) for r in f.read().splitlines()[1:]}
+        self.assertEqual((got[None]["皮"], got[None]["川"]), (4, 4))
+        self.assertEqual(got["2,0"], got[None])
+        # Four sightings that fill two parts where they could fill four: 4 × (2 / 4), and 4 × (2 / 4) ** ½.
+        self.assertEqual((got["2,1"]["皮"], got["2,1"]["川"]), (2, 4))
+        self.assertEqual((got["2,0.5"]["皮"], got["2,0.5"]["川"]), (3, 4))
+
+    def test_bad_settings_are_refused(self):
+        for value in ("500", "0,1", "500,-1", "a,1", "500,x"):
+            with self.subTest(value=value):
+                with self.assertRaises(argparse.ArgumentTypeError):
+                    count_words.spread_setting(value)
+        with tempfile.TemporaryDirectory() as folder:
+            argv = ["count_words.py", "--spread", "500,1", "--repeats", "1", *(os.path.join(folder, n) for n in "abcd")]
+            with mock.patch.object(sys, "argv", argv), self.assertRaises(SystemExit) as refused:
+                count_words.main()
+            self.assertIn("--repeats", str(refused.exception))
+
+
+class BalanceNouns(unittest.TestCase):
+    HEAD, BATTLE = ("先頭", "セントウ", 1285, 1285), ("戦闘", "セントウ", 1283, 1283)
+    FIGHT = ("戦闘", "セントウ", 600, 600)  # made up: a verb of the reading, which keeps its count
+    SKIN, RIVER = ("皮", "カワ", 1285, 1285), ("川", "カワ", 1285, 1285)
+
+    def test_each_text_weighs_as_its_count_of_the_readings_nouns_to_the_power(self):
+        main = {self.HEAD: 100, self.FIGHT: 7, self.SKIN: 3, self.RIVER: 1}
+        general = {self.BATTLE: 10, self.SKIN: 6, self.RIVER: 2}
+        # (power, expected counts); the general text at weight 1, so the merged counts are the sums.
+        cases = [
+            (1, {self.HEAD: 100, self.BATTLE: 10, self.FIGHT: 7, self.SKIN: 9, self.RIVER: 3}),
+            # Both texts alike: each gives half of the reading's 110 to the noun it writes.
+            (0, {self.HEAD: 55, self.BATTLE: 55, self.FIGHT: 7, self.SKIN: 9, self.RIVER: 3}),
+            # 10 against √10: 110 × 10 / (10 + √10) and 110 × √10 / (10 + √10).
+            (0.5, {self.HEAD: 84, self.BATTLE: 26, self.FIGHT: 7, self.SKIN: 9, self.RIVER: 3}),
+        ]
+        merged, scale = count_words.merge(collections.Counter(main), collections.Counter(general), 1.0)
+        for power, expected in cases:
+            with self.subTest(power=power):
+                got = count_words.balance_nouns(merged, collections.Counter(main), collections.Counter(general), 1.0,
+                                                scale, power)
+                self.assertEqual(dict(got), expected)
+
+    def test_the_texts_are_weighed_as_merged_before_they_are_balanced(self):
+        # At weight 0.1 the software text counts ten times over: 3 × 10 against 10 × 0.1 × 10 of each noun,
+        # so the texts weigh as √30 and √20 (not √3 and √20): 50 × (√30 + √20 / 2) / (√30 + √20) for 先頭.
+        main, general = collections.Counter({self.HEAD: 3}), collections.Counter({self.BATTLE: 10, self.HEAD: 10})
+        merged, scale = count_words.merge(main, general, 0.1)
+        self.assertEqual(dict(merged), {self.HEAD: 40, self.BATTLE: 10})
+        got = count_words.balance_nouns(merged, main, general, 0.1, scale, 0.5)
+        self.assertEqual(dict(got), {self.HEAD: 39, self.BATTLE: 11})
+
+    def test_a_power_outside_zero_to_one_is_refused(self):
+        with tempfile.TemporaryDirectory() as folder:
+            for power in ("-0.5", "2"):
+                argv = ["count_words.py", "--general", os.path.join(folder, "g"), "--balance-nouns", power,
+                        *(os.path.join(folder, n) for n in "abcd")]
+                with self.subTest(power=power), mock.patch.object(sys, "argv", argv), self.assertRaises(SystemExit) as refused:
+                    count_words.main()
+                self.assertIn("--balance-nouns", str(refused.exception))
+
+
+class Counters(unittest.TestCase):
+    COUNTERS = {("個", "コ"): (1300, 1300), ("件", "ケン"): (1300, 1300)}
+
+    def test_a_noun_that_is_a_counter_counts_as_the_counter_where_a_number_stood(self):
+        # (analysed rows: surface, left id, reading with its space mark; the ids counted for each)
+        cases = [
+            ([("個", 1285, "コ"), ("の", 368, "ノ")], [1300, 368]),  # the line's start: "%d 個の"
+            ([("最大", 1285, "サイダイ"), ("個", 1285, " コ")], [1285, 1300]),  # after a space
+            ([("n", 1292, "*"), ("件", 1285, " ケン")], [1292, 1300]),
+            ([("n", 1292, "*"), ("個", 1285, "コ")], [1292, 1300]),  # after a variable
+            # A counter after a word, a noun that is no counter, and a counter MeCab already saw stay.
+            ([("各", 1285, "カク"), ("個", 1285, "コ")], [1285, 1285]),
+            ([("値", 1285, " アタイ")], [1285]),
+            ([("3", 1295, "*"), ("個", 1300, "コ")], [1295, 1300]),
+            ([("個", 1285, "カ")], [1285]),  # another reading of the spelling
+        ]
+        for rows, expected in cases:
+            with self.subTest(rows=rows):
+                sentence = [[w, str(lid), str(lid), r] for w, lid, r in rows]
+                got = count_words.counters_where_numbers_stood(sentence, self.COUNTERS)
+                self.assertEqual([int(t[1]) for t in got], expected)
+                self.assertEqual([int(t[2]) for t in got], expected)
+                self.assertEqual([t[3] for t in got], [r.lstrip() for _, _, r in rows])
+
+    def test_count_moves_the_words_and_their_transitions_to_the_counter(self):
+        fake = [[["個", "1285", "1285", "コ"], ["の", "368", "368", "ノ"]]]
+        counts, transitions = collections.Counter(), collections.Counter()
+        with mock.patch.object(count_words, "analyse", return_value=iter(fake)) as analyse:
+            count_words.count(["個の"], counts, transitions, counters=self.COUNTERS)
+        self.assertEqual(analyse.call_args.args[1], count_words.SPACED_FORMAT)
+        self.assertEqual(counts, collections.Counter({("個", "コ", 1300, 1300): 1, ("の", "ノ", 368, 368): 1}))
+        self.assertEqual(transitions, collections.Counter({(0, 1300): 1, (1300, 368): 1, (368, 0): 1}))
+
+    def test_the_counters_are_ipadics_counter_suffixes(self):
+        with tempfile.TemporaryDirectory() as folder:
+            with open(os.path.join(folder, "Suffix.csv"), "w", encoding="euc_jp") as f:
+                f.write("個,1300,1300,9115,名詞,接尾,助数詞,*,*,*,個,コ,コ\n"
+                        "さん,1301,1301,4000,名詞,接尾,人名,*,*,*,さん,サン,サン\n")
+            self.assertEqual(count_words.read_counters(folder), {("個", "コ"): (1300, 1300)})
 
 
 class CompoundVerbs(unittest.TestCase):
