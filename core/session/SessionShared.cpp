@@ -15,17 +15,10 @@ namespace vastrel {
 
 namespace fs = std::filesystem;
 
-namespace {
-uint64_t NextSharedSerial() {
-  static std::atomic<uint64_t> next{1};
-  return next.fetch_add(1, std::memory_order_relaxed);
-}
-}  // namespace
-
 SessionShared::SessionShared(Folders folders)
     : folders_(std::move(folders)),
       settings_(std::make_shared<const Settings>()),
-      serial_(NextSharedSerial()),
+      heldSettings_(settings_.load().get()),
       history_([](const fs::path& p) { return std::make_unique<ConversionHistory>(p); }),
       languages_([](const fs::path& p) { return std::make_unique<LanguageMemory>(p); }),
       translations_([](const fs::path& p) { return std::make_unique<vastrel::TranslationHistory>(p); }) {}
@@ -37,29 +30,17 @@ std::shared_ptr<SessionShared> SessionShared::Process() {
 }
 
 void SessionShared::SetSettings(Settings settings) {
+  auto next = std::make_shared<const Settings>(std::move(settings));
   std::lock_guard lock(gate_);
-  // The replaced record stays alive with this part: a thread may still hold it by address.
-  retiredSettings_.push_back(settings_.exchange(std::make_shared<const Settings>(std::move(settings))));
-  settingsVersion_.fetch_add(1, std::memory_order_release);
+  heldSettings_.store(next.get(), std::memory_order_release);
+  // The replaced record stays alive with this part: a reader may still hold it by address.
+  retiredSettings_.push_back(settings_.exchange(std::move(next)));
 }
 
-const Settings& SessionShared::HeldSettings() const {
-  // Read many times a key; the atomic record's lock and counts cost more than the reads.
-  // Plain values only: a thread-local with a destructor would pin the library at unload.
-  struct Held {
-    uint64_t serial = 0;
-    uint64_t version = 0;
-    const Settings* record = nullptr;
-  };
-  thread_local Held held;
-  const uint64_t version = settingsVersion_.load(std::memory_order_acquire);
-  if (held.record == nullptr || held.serial != serial_ || held.version != version) {
-    held.record = settings_.load().get();
-    held.serial = serial_;
-    held.version = version;
-  }
-  return *held.record;
-}
+// Read many times a key: the atomic shared record's lock and counts cost more than the reads.
+// A plain address, not a per-thread cache: thread-local data of a library the host unloads
+// is left behind in every thread that read it.
+const Settings& SessionShared::HeldSettings() const { return *heldSettings_.load(std::memory_order_acquire); }
 
 void SessionShared::ReloadSettings() {
   std::lock_guard lock(gate_);

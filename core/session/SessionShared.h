@@ -42,8 +42,8 @@ class SessionShared final : public std::enable_shared_from_this<SessionShared> {
 
   // Replaced whole by every reload; a default record until the first one.
   std::shared_ptr<const Settings> CurrentSettings() const { return settings_.load(); }
-  // The current record without touching a shared count: each thread keeps the address of the
-  // record it read last until a reload replaces it. Valid while this shared part lives.
+  // The current record without touching a shared count. Valid while this shared part lives:
+  // every record a reload replaces is kept until then.
   const Settings& HeldSettings() const;
   // Reads "config.json" and applies its log settings.
   void ReloadSettings();
@@ -88,10 +88,8 @@ class SessionShared final : public std::enable_shared_from_this<SessionShared> {
   // The data folder's stale temporaries were swept (under gate_).
   bool swept_ = false;
   std::atomic<std::shared_ptr<const Settings>> settings_;
-  // Bumped after every replacement of settings_; with serial_ it tells a thread's held record
-  // from a stale one (serial_ tells this shared part from another at the same address).
-  std::atomic<uint64_t> settingsVersion_{0};
-  const uint64_t serial_;
+  // The record settings_ holds, by address (set under gate_ with it).
+  std::atomic<const Settings*> heldSettings_;
   // Every record a reload replaced (under gate_): one per reload, kept so no held address dangles.
   std::vector<std::shared_ptr<const Settings>> retiredSettings_;
   SharedStore<ConversionHistory> history_;
