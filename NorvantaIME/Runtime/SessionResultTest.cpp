@@ -87,6 +87,76 @@ TEST(SessionResultTest, AnyMisfitMakesTheWholeReplyUnreadable) {
   }
 }
 
+// Keys the reader does not know, at any depth and of any kind, are passed over; a key given
+// twice counts with its last value, as in a parsed document.
+TEST(SessionResultTest, UnknownKeysAreSkippedAndTheLastOfTwiceGivenKeysCounts) {
+  struct Case {
+    const char* text;
+    SessionResult expected;
+  };
+  CompositionView a;
+  a.text = u"a";
+  CompositionView b = a;
+  b.text = u"b";
+  b.candidates = {u"x"};
+  b.meaning = u"m";
+  const char* kView = R"("converting":false,"selectedIndex":0,"selectedClause":0,"hint":"","candidates":[],"clauses":[])";
+  const std::string viewA = std::string(R"({"text":"a",)") + kView + "}";
+  const std::string viewB =
+      std::string(R"({"text":"b","meaning":"m",)") + kView + R"(,"candidates":["x"],"meaning":null,"meaning":"m"})";
+  const std::string texts[] = {
+      R"({"x":{"consumed":false,"commits":[{"a":[1,{"b":null}]}]},"consumed":true,"commits":[],"y":[[],{}],"z":1.5})",
+      R"({"consumed":false,"commits":[{"deleteBefore":1,"text":"q"}],"consumed":true,"commits":[]})",
+      R"({"consumed":true,"commits":[{"deleteBefore":99999999999999999999,"text":"x"}],"commits":[]})",
+      R"({"consumed":true,"commits":[{"n":99999999999999999999,"deleteBefore":3,"deleteBefore":-4,"text":"t","text":"u"}]})",
+      R"({"consumed":true,"commits":[],"view":)" + viewA + R"(,"view":null})",
+      R"({"consumed":true,"commits":[],"view":null,"view":)" + viewA + "}",
+      R"({"consumed":true,"commits":[],"view":)" + viewA + R"(,"view":)" + viewB + "}",
+      R"({"consumed":true,"commits":[],"view":{"notes":[null,{"text":1}],"text":"a",)" + std::string(kView) + "}}",
+  };
+  const SessionResult expected[] = {
+      {true, {}, std::nullopt},
+      {true, {}, std::nullopt},
+      {true, {}, std::nullopt},
+      {true, {TextEdit{-4, u"u"}}, std::nullopt},
+      {true, {}, std::nullopt},
+      {true, {}, a},
+      {true, {}, b},
+      {true, {}, a},
+  };
+  for (size_t n = 0; n < std::size(texts); ++n) {
+    std::string error;
+    const auto decoded = decodeSessionResult(texts[n], &error);
+    ASSERT_TRUE(decoded.has_value()) << texts[n] << ": " << error;
+    EXPECT_EQ(*decoded, expected[n]) << texts[n];
+  }
+}
+
+// A reply that does not fit says where, whichever way it failed to fit.
+TEST(SessionResultTest, UnreadableRepliesSayWhy) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"garbage", "the reply is not JSON"},
+      {"{\"consumed\":true,\"commits\":[],\"text\":\"\xFF\"}", "the reply is not JSON"},
+      {"[]", "the reply is not an object"},
+      {"null", "the reply is not an object"},
+      {R"({"commits":[]})", "missing key \"consumed\""},
+      {R"({"consumed":null,"commits":[]})", "null value for \"consumed\""},
+      {R"({"consumed":true,"commits":{}})", "\"commits\" is not an array"},
+      {R"({"consumed":true,"commits":[1]})", "a commit is not an object"},
+      {R"({"consumed":true,"commits":[{"deleteBefore":1.5,"text":""}]})", "\"deleteBefore\" is not an integer"},
+      {R"({"consumed":true,"commits":[{"deleteBefore":9223372036854775808,"text":""}]})",
+       "\"deleteBefore\" is out of range"},
+      {R"({"consumed":true,"commits":[],"consumed":"yes"})", "\"consumed\" is not a boolean"},
+      {R"({"consumed":true,"commits":[],"view":1})", "\"view\" is not an object"},
+      {R"({"consumed":true,"commits":[],"view":{"text":"a"}})", "missing key \"converting\""},
+  };
+  for (const auto& [text, reason] : cases) {
+    std::string error;
+    EXPECT_FALSE(decodeSessionResult(text, &error).has_value()) << text;
+    EXPECT_EQ(error, reason) << text;
+  }
+}
+
 TEST(TextEditingTest, DeletionsNeverCutASurrogatePair) {
   struct Case {
     std::u16string before;

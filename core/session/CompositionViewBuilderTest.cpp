@@ -138,7 +138,7 @@ TEST(CompositionViewBuilderTest, ConversionView) {
   SessionResult result;
   result.Consumed = true;
   result.View = std::make_shared<const CompositionView>(view);
-  const std::string json = ToUtf8(result.ToJson());
+  const std::string json = result.ToJson();
   EXPECT_NE(json.find("\"converting\":true"), std::string::npos) << json;
   EXPECT_NE(json.find("今日はテンキ"), std::string::npos) << json;
 }

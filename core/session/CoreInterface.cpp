@@ -41,8 +41,6 @@ constexpr std::string_view kReportFailure = "報告の URL を作れませんで
 // Calls that only store values have no failure of their own; this guards the unexpected.
 constexpr std::string_view kOtherFailure = "Mac: ";
 
-char* Json(const SessionResult& result) { return HostCallbacks::ToUtf8(result.ToJson()); }
-
 // A malloc'ed copy of bytes that are already UTF-8 (or, for paths, the file system's bytes).
 char* CopyBytes(std::string_view bytes) {
   auto* out = static_cast<char*>(std::malloc(bytes.size() + 1));
@@ -51,6 +49,8 @@ char* CopyBytes(std::string_view bytes) {
   out[bytes.size()] = '\0';
   return out;
 }
+
+char* Json(const SessionResult& result) { return CopyBytes(result.ToJson()); }
 
 // Check the handle, run the session operation, write the JSON, all inside one guard.
 template <class Op>

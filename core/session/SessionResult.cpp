@@ -1,117 +1,126 @@
 #include "core/session/SessionResult.h"
 
+#include "core/support/Utf.h"
+
 namespace vastrel {
 namespace {
 
-void AppendInt(std::u16string& b, int64_t value) {
-  const std::string digits = std::to_string(value);
-  b.append(digits.begin(), digits.end());
-}
+void AppendInt(std::string& b, int64_t value) { b += std::to_string(value); }
 
-void AppendBool(std::u16string& b, bool value) { b += value ? u"true" : u"false"; }
+void AppendBool(std::string& b, bool value) { b += value ? "true" : "false"; }
 
-void AppendOptionalString(std::u16string& b, const std::optional<std::u16string>& text) {
+void AppendOptionalString(std::string& b, const std::optional<std::u16string>& text) {
   if (text) {
     AppendString(b, *text);
   } else {
-    b += u"null";
+    b += "null";
   }
 }
+
+bool WrittenAsItIs(char16_t c) { return c >= 0x20 && c != u'"' && c != u'\\'; }
 
 }  // namespace
 
-void AppendString(std::u16string& b, std::u16string_view text) {
-  static constexpr char16_t kHex[] = u"0123456789abcdef";
-  b += u'"';
-  for (const char16_t c : text) {
+void AppendString(std::string& b, std::u16string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  b += '"';
+  size_t i = 0;
+  while (i < text.size()) {
+    // A run that needs no escape is encoded in one go. Surrogates never need one, so a
+    // pair stays inside its run and a lone half becomes U+FFFD, as in ToUtf8.
+    size_t end = i;
+    while (end < text.size() && WrittenAsItIs(text[end])) ++end;
+    if (end > i) {
+      const std::u16string_view run = text.substr(i, end - i);
+      const size_t at = b.size();
+      b.resize(at + Utf8Length(run));
+      WriteUtf8(run, b.data() + at);
+      i = end;
+      continue;
+    }
+    const char16_t c = text[i++];
     switch (c) {
-      case u'\r': b += u"\\r"; break;
-      case u'\n': b += u"\\n"; break;
-      case u'\t': b += u"\\t"; break;
-      case u'"': b += u"\\\""; break;
-      case u'\\': b += u"\\\\"; break;
+      case u'\r': b += "\\r"; break;
+      case u'\n': b += "\\n"; break;
+      case u'\t': b += "\\t"; break;
+      case u'"': b += "\\\""; break;
+      case u'\\': b += "\\\\"; break;
       default:
-        if (c < 0x20) {
-          b += u"\\u00";
-          b += kHex[c >> 4];
-          b += kHex[c & 0xF];
-        } else {
-          // Everything else, surrogate halves included, goes out as it is; the UTF-8
-          // encoding at the interface turns a lone half into U+FFFD.
-          b += c;
-        }
+        b += "\\u00";
+        b += kHex[c >> 4];
+        b += kHex[c & 0xF];
     }
   }
-  b += u'"';
+  b += '"';
 }
 
-void AppendArray(std::u16string& b, const std::vector<std::u16string>& items) {
-  b += u'[';
+void AppendArray(std::string& b, const std::vector<std::u16string>& items) {
+  b += '[';
   for (size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) b += u',';
+    if (i > 0) b += ',';
     AppendString(b, items[i]);
   }
-  b += u']';
+  b += ']';
 }
 
-std::u16string SessionResult::ToJson() const {
-  std::u16string b;
+std::string SessionResult::ToJson() const {
+  std::string b;
   b.reserve(128);
-  b += u"{\"consumed\":";
+  b += "{\"consumed\":";
   AppendBool(b, Consumed);
-  b += u",\"commits\":[";
+  b += ",\"commits\":[";
   for (size_t i = 0; i < Commits.size(); ++i) {
     const TextEdit& e = Commits[i];
-    if (i > 0) b += u',';
-    b += u"{\"deleteBefore\":";
+    if (i > 0) b += ',';
+    b += "{\"deleteBefore\":";
     AppendInt(b, e.DeleteBefore);
-    b += u",\"text\":";
+    b += ",\"text\":";
     AppendString(b, e.Text);
     if (e.Expect) {
-      b += u",\"expect\":";
+      b += ",\"expect\":";
       AppendString(b, *e.Expect);
     }
-    b += u'}';
+    b += '}';
   }
-  b += u"],\"view\":";
+  b += "],\"view\":";
   if (!View) {
-    b += u"null}";
+    b += "null}";
     return b;
   }
   const CompositionView& v = *View;
-  b += u"{\"text\":";
+  b += "{\"text\":";
   AppendString(b, v.Text);
-  b += u",\"converting\":";
+  b += ",\"converting\":";
   AppendBool(b, v.Converting);
-  b += u",\"selectedIndex\":";
+  b += ",\"selectedIndex\":";
   AppendInt(b, v.SelectedIndex);
-  b += u",\"selectedClause\":";
+  b += ",\"selectedClause\":";
   AppendInt(b, v.SelectedClause);
-  b += u",\"hint\":";
+  b += ",\"hint\":";
   AppendString(b, v.Hint);
-  b += u",\"candidates\":";
+  b += ",\"candidates\":";
   AppendArray(b, v.Candidates);
-  b += u",\"clauses\":";
+  b += ",\"clauses\":";
   if (v.Clauses) {
     AppendArray(b, *v.Clauses);
   } else {
-    b += u"[]";
+    b += "[]";
   }
-  b += u",\"suggestion\":";
+  b += ",\"suggestion\":";
   AppendOptionalString(b, v.Suggestion);
-  b += u",\"meaning\":";
+  b += ",\"meaning\":";
   AppendOptionalString(b, v.Meaning);
   // One note per candidate, whatever the length of the notes list.
-  b += u",\"notes\":[";
+  b += ",\"notes\":[";
   for (size_t i = 0; i < v.Candidates.size(); ++i) {
-    if (i > 0) b += u',';
+    if (i > 0) b += ',';
     if (v.Notes && i < v.Notes->size()) {
       AppendOptionalString(b, (*v.Notes)[i]);
     } else {
-      b += u"null";
+      b += "null";
     }
   }
-  b += u"]}}";
+  b += "]}}";
   return b;
 }
 

@@ -17,8 +17,9 @@ struct SessionResult final {
   // Null when the composition view was hidden and no new one shown. Views are shared once built.
   std::shared_ptr<const CompositionView> View;
 
-  // The compact JSON the host reads; its bytes are the contract between the two programs.
-  std::u16string ToJson() const;
+  // The compact UTF-8 JSON the host reads; its bytes are the contract between the two
+  // programs. Written as UTF-8 directly: every key's answer is built this way.
+  std::string ToJson() const;
 
   bool operator==(const SessionResult& other) const {
     return Consumed == other.Consumed && Commits == other.Commits &&
@@ -26,8 +27,9 @@ struct SessionResult final {
   }
 };
 
-// JSON string and string-array writers with the escaping the host expects.
-void AppendString(std::u16string& builder, std::u16string_view text);
-void AppendArray(std::u16string& builder, const std::vector<std::u16string>& items);
+// JSON string and string-array writers (UTF-8) with the escaping the host expects; a lone
+// surrogate is written as U+FFFD.
+void AppendString(std::string& builder, std::u16string_view text);
+void AppendArray(std::string& builder, const std::vector<std::u16string>& items);
 
 }  // namespace vastrel

@@ -2,13 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "core/session/HostCallbacks.h"
+#include <iterator>
+#include <random>
+
 #include "core/support/Utf.h"
 
 namespace vastrel {
 namespace {
 
-std::string Json(const SessionResult& r) { return ToUtf8(r.ToJson()); }
+std::string Json(const SessionResult& r) { return r.ToJson(); }
 
 std::shared_ptr<const CompositionView> View(CompositionView v) {
   return std::make_shared<const CompositionView>(std::move(v));
@@ -70,22 +72,69 @@ TEST(SessionResultTest, EscapingTable) {
       {u"é😀", "\"é😀\""},
   };
   for (const auto& c : cases) {
-    std::u16string b;
+    std::string b;
     AppendString(b, c.text);
-    EXPECT_EQ(ToUtf8(b), c.written);
+    EXPECT_EQ(b, c.written);
   }
-  std::u16string b;
+  std::string b;
   AppendArray(b, {u"x", u"", u"\""});
-  EXPECT_EQ(ToUtf8(b), R"(["x","","\""])");
+  EXPECT_EQ(b, R"(["x","","\""])");
 }
 
-TEST(SessionResultTest, LoneSurrogateStaysInTheTextAndBecomesReplacementInUtf8) {
-  std::u16string b;
-  AppendString(b, std::u16string{u'a', char16_t(0xD800), u'b', char16_t(0xDC00)});
-  EXPECT_EQ(b, (std::u16string{u'"', u'a', char16_t(0xD800), u'b', char16_t(0xDC00), u'"'}));
-  char* out = HostCallbacks::ToUtf8(b);
-  EXPECT_STREQ(out, "\"a\xEF\xBF\xBD" "b\xEF\xBF\xBD\"");
-  std::free(out);
+TEST(SessionResultTest, LoneSurrogatesBecomeReplacementsAndPairsStayWhole) {
+  struct Case {
+    std::u16string text;
+    std::string written;
+  };
+  const Case cases[] = {
+      {{u'a', char16_t(0xD800), u'b', char16_t(0xDC00)}, "\"a\xEF\xBF\xBD" "b\xEF\xBF\xBD\""},
+      // A high half cut from its low half by an escape, or by the end of the text.
+      {{char16_t(0xD83D), u'\n', char16_t(0xDE00)}, "\"\xEF\xBF\xBD\\n\xEF\xBF\xBD\""},
+      {{u'x', char16_t(0xD83D)}, "\"x\xEF\xBF\xBD\""},
+      {{char16_t(0xDE00), char16_t(0xD83D)}, "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},
+      {{char16_t(0xD83D), char16_t(0xDE00), u'"'}, "\"\xF0\x9F\x98\x80\\\"\""},
+  };
+  for (const auto& c : cases) {
+    std::string b;
+    AppendString(b, c.text);
+    EXPECT_EQ(b, c.written);
+  }
+}
+
+// The answer used to be written as UTF-16 and encoded at the interface; the UTF-8 writer
+// must give those bytes for any text, whatever mix of escapes, halves and wide characters.
+TEST(SessionResultTest, WritesTheBytesOfTheTextEscapedThenEncoded) {
+  auto escapedThenEncoded = [](std::u16string_view text) {
+    std::u16string b = u"\"";
+    for (const char16_t c : text) {
+      if (c == u'"' || c == u'\\') {
+        b += u'\\';
+        b += c;
+      } else if (c == u'\r' || c == u'\n' || c == u'\t') {
+        b += c == u'\r' ? u"\\r" : c == u'\n' ? u"\\n" : u"\\t";
+      } else if (c < 0x20) {
+        static constexpr char16_t kHex[] = u"0123456789abcdef";
+        b += u"\\u00";
+        b += kHex[c >> 4];
+        b += kHex[c & 0xF];
+      } else {
+        b += c;
+      }
+    }
+    return ToUtf8(b + u"\"");
+  };
+  constexpr char16_t kUnits[] = {u'a', u'Z', u' ', u'"', u'\\', u'\n', u'\r', u'\t', 0x00, 0x01, 0x1F,
+                                 0x7F, 0x80, 0x7FF, 0x800, u'あ', u'漢', 0xD7FF, 0xD800, 0xDBFF, 0xDC00,
+                                 0xDFFF, 0xE000, 0xFFFD, 0xFFFF};
+  std::mt19937 random(7);
+  std::uniform_int_distribution<size_t> unit(0, std::size(kUnits) - 1), length(0, 24);
+  for (int n = 0; n < 2000; ++n) {
+    std::u16string text(length(random), u' ');
+    for (char16_t& c : text) c = kUnits[unit(random)];
+    std::string b;
+    AppendString(b, text);
+    ASSERT_EQ(b, escapedThenEncoded(text)) << "text " << n;
+  }
 }
 
 }  // namespace

@@ -132,7 +132,7 @@ TEST(VastrelSessionRelease, KeptViewsAnswerAsViewsBuiltAgain) {
       const Key& key = scripts[n][k];
       auto press = [&](VastrelSession& s) {
         const std::optional<char16_t> ch = key.ch ? std::optional<char16_t>(key.ch) : std::nullopt;
-        return ToUtf8(s.HandleKey(key.vk, ch, key.shift, key.control, false, false, u"", std::nullopt).ToJson());
+        return s.HandleKey(key.vk, ch, key.shift, key.control, false, false, u"", std::nullopt).ToJson();
       };
       ASSERT_EQ(press(*kept), press(*built)) << "script " << n << ", key " << k;
     }
