@@ -158,7 +158,9 @@ class ConversionSessionTest : public ::testing::Test {
         Key(0xBA, c);
       }
     }
-  }  // Each word typed and ended by Space, the last by Return, into a fresh document; the line
+  }
+
+  // Each word typed and ended by Space, the last by Return, into a fresh document; the line
   // as the judge replays it.
   std::u16string TypeLine(const std::vector<const char16_t*>& words) {
     host.document.clear();
@@ -169,6 +171,22 @@ class ConversionSessionTest : public ::testing::Test {
       line += (k ? u" " : u"") + std::u16string(words[k]);
     }
     return line;
+  }
+
+  // Words typed as a line into a fresh session over `detector`, against what the session
+  // commits and what the judge's line replay gives.
+  struct LineCase {
+    std::vector<const char16_t*> Words;
+    const char16_t* Session;
+    const char16_t* Judge;
+  };
+  void ExpectLinesAsTheJudge(const std::vector<LineCase>& cases) {
+    for (const auto& c : cases) {
+      Make(CompositionOptions{});
+      const std::u16string line = TypeLine(c.Words);
+      EXPECT_EQ(host.document, c.Session) << ToUtf8(line);
+      EXPECT_EQ(WordJudge::JudgeLine(*detector, line, JudgeContext{}), c.Judge) << ToUtf8(line);
+    }
   }
 
   Texts Clauses() const { return host.view && host.view->Clauses ? *host.view->Clauses : Texts{}; }
@@ -608,11 +626,7 @@ TEST_F(ConversionSessionTest, ACutWordOpeningTheLineAndAnUnreadCodeTurnEnglishAs
   // as no Japanese word, go back to their letters once an English word follows; before
   // Japanese, and after Japanese, they stay. The judge's line replay gives the same, with a
   // space after every word where the session puts none after kana.
-  const struct {
-    std::vector<const char16_t*> Words;
-    const char16_t* Session;
-    const char16_t* Judge;
-  } cases[] = {
+  const std::vector<LineCase> cases = {
       {{u"manpage", u"for", u"brief"}, u"manpage for brief", u"manpage for brief"},
       {{u"ex", u"Brief"}, u"ex Brief", u"ex Brief"},
       {{u"like", u"di,", u"brief"}, u"like di, brief", u"like di, brief"},
@@ -623,22 +637,13 @@ TEST_F(ConversionSessionTest, ACutWordOpeningTheLineAndAnUnreadCodeTurnEnglishAs
   detector = CompositionDetector::FromLists({u"watashi", u"wo"}, {u"for", u"like"}, u"");
   detector->SpellChecker = BuiltInWordChecker::SharedHandle();
   detector->IsJapaneseWord = [](std::u16string_view s) { return s == u"watashi" || s == u"wo"; };
-  for (const auto& c : cases) {
-    Make(CompositionOptions{});
-    const std::u16string line = TypeLine(c.Words);
-    EXPECT_EQ(host.document, c.Session) << ToUtf8(line);
-    EXPECT_EQ(WordJudge::JudgeLine(*detector, line, JudgeContext{}), c.Judge) << ToUtf8(line);
-  }
+  ExpectLinesAsTheJudge(cases);
 }
 
 TEST_F(ConversionSessionTest, AWordOfAnEnglishSentenceThatReadsAsNoJapaneseCommitsAsTheJudgeSays) {
   // Inside an English sentence a word whose reading is no Japanese word or phrase commits as
   // typed; a Japanese word there commits as kana. The judge's line replay gives the same.
-  const struct {
-    std::vector<const char16_t*> Words;
-    const char16_t* Session;
-    const char16_t* Judge;
-  } cases[] = {
+  const std::vector<LineCase> cases = {
       {{u"Check", u"the", u"bonito"}, u"Check the bonito", u"Check the bonito"},
       {{u"Check", u"the", u"watashi"}, u"Check the わたし", u"Check the わたし"},
   };
@@ -647,12 +652,7 @@ TEST_F(ConversionSessionTest, AWordOfAnEnglishSentenceThatReadsAsNoJapaneseCommi
   detector->SpellChecker = BuiltInWordChecker::SharedHandle();
   detector->IsJapaneseWord = [](std::u16string_view s) { return s == u"watashi" || s == u"wo"; };
   detector->IsCommonJapanese = [](std::u16string_view s) { return s == u"watashi"; };
-  for (const auto& c : cases) {
-    Make(CompositionOptions{});
-    const std::u16string line = TypeLine(c.Words);
-    EXPECT_EQ(host.document, c.Session) << ToUtf8(line);
-    EXPECT_EQ(WordJudge::JudgeLine(*detector, line, JudgeContext{}), c.Judge) << ToUtf8(line);
-  }
+  ExpectLinesAsTheJudge(cases);
 }
 
 TEST_F(ConversionSessionTest, AParticleCommittedAsEnglishBetweenTwoTermsGoesBackToKana) {

@@ -93,7 +93,7 @@ std::shared_ptr<VastrelSession> VastrelSession::CreateDefault(SessionParts parts
   shared->PrepareDataDirectory();
   shared->ReloadSettings();
   const auto dictionaries = shared->DictionariesDirectory();
-  // Read many times a key: the record each thread holds, no count touched but the weak one,
+  // Read many times a key: the current record by address, no count touched but the weak one,
   // which keeps the record's owner alive for the read.
   CompositionOptions::SettingsView settings = [weak = std::weak_ptr<SessionShared>(shared)](
                                                   const std::function<void(const Settings&)>& read) {
