@@ -340,6 +340,25 @@ bool CompositionDetector::IsListedEnglishWord(std::u16string_view lower) const {
 
 bool CompositionDetector::IsSpellWord(std::u16string_view lower) const {
   if (!SpellChecker || lower.size() > LongestWord || !SpellChecker->IsAvailable()) return false;
+  if (!Incremental || !SpellChecker->AnswersWorthKeeping()) return AskSpellChecker(lower);
+  KeptSpellAnswers& kept = keptSpellAnswers_;
+  if (const uint64_t generation = SpellChecker->AnswerGeneration();
+      kept.Checker != SpellChecker.get() || kept.Generation != generation) {
+    kept.Answers.clear();
+    kept.Checker = SpellChecker.get();
+    kept.Generation = generation;
+  }
+  if (const bool* answer = kept.Answers.Find(lower)) return *answer;
+  const bool answer = AskSpellChecker(lower);
+  // A bound for a session that never changes checker: a long composition asks a few thousand
+  // distinct words.
+  constexpr size_t kLimit = 1 << 14;
+  if (kept.Answers.size() >= kLimit) kept.Answers.clear();
+  kept.Answers.Emplace(lower, answer);
+  return answer;
+}
+
+bool CompositionDetector::AskSpellChecker(std::u16string_view lower) const {
   return SpellChecker->IsWord(lower) || SpellChecker->AutoCorrection(lower).has_value();
 }
 

@@ -454,10 +454,11 @@ class CompositionDetector final {
   RomajiSuffixReadings& TailReadings(std::u16string_view pending) const;
   size_t WordPrefixAt(size_t offset, std::u16string_view pending) const;
 
-  // Generic-search decisions by everything they depend on, valid while the spell checker and
-  // the memory's version stay the same.
+  // Generic-search decisions by everything they depend on, valid while the spell checker, its
+  // answer generation and the memory's version stay the same.
   struct MemoValidity {
     const IWordChecker* Checker = nullptr;
+    uint64_t CheckerGeneration = 0;
     bool HasMemory = false;
     int64_t MemoryVersion = -1;
     bool operator==(const MemoValidity&) const = default;
@@ -466,6 +467,16 @@ class CompositionDetector final {
   MemoValidity spanMemoValidity_;
   mutable FlatU16Map<bool> spanMemo_;
   mutable FlatU16Map<bool> commonJapaneseMemo_;
+  // A checker whose answers are worth keeping (the host's) is asked once per word: the
+  // answers hold, as the span decisions made from them do, until the checker is replaced or
+  // its answer generation changes (the host registered its callbacks again).
+  struct KeptSpellAnswers {
+    const IWordChecker* Checker = nullptr;
+    uint64_t Generation = 0;
+    FlatU16Map<bool> Answers;
+  };
+  mutable KeptSpellAnswers keptSpellAnswers_;
+  bool AskSpellChecker(std::u16string_view lower) const;
   mutable std::u16string spanMemoKey_;
   void BeginSpanMemo();
   // The generic search's answer at a unit over the ends that read neither the last unit nor

@@ -813,7 +813,8 @@ void CompositionDetector::BeginSpanMemo() {
   spanMemoOn_ = Incremental && (!Memory || MemoryVersion);
   if (!spanMemoOn_) return;
   const IWordChecker* checker = SpellChecker && SpellChecker->IsAvailable() ? SpellChecker.get() : nullptr;
-  const MemoValidity now{checker, static_cast<bool>(Memory), MemoryVersion ? MemoryVersion() : -1};
+  const MemoValidity now{checker, checker ? checker->AnswerGeneration() : 0, static_cast<bool>(Memory),
+                         MemoryVersion ? MemoryVersion() : -1};
   if (!(now == spanMemoValidity_)) {
     spanMemo_.clear();
     commonJapaneseMemo_.clear();

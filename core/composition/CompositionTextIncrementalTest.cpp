@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <memory>
 #include <random>
 #include <string>
@@ -15,10 +16,12 @@
 namespace vastrel {
 namespace {
 
-// A host-style checker (not the built-in one): every span reaches the full decision.
+// A host-style checker (not the built-in one): every span reaches the full decision, and a
+// detector that keeps its decisions keeps its answers too.
 class FewWords final : public IWordChecker {
  public:
   bool IsAvailable() const override { return true; }
+  bool AnswersWorthKeeping() const override { return true; }
   bool IsWord(std::u16string_view lower) const override {
     static const std::u16string_view words[] = {u"push", u"pull", u"merge", u"deploy", u"sank", u"dock", u"kite"};
     for (auto w : words)
@@ -506,6 +509,58 @@ TEST_F(CompositionTextIncremental, AnUnknownWordAParticleAndARestOfLettersSegmen
     }
     TypeAlikeFromEmpty(keys);
     if (HasFatalFailure()) return;
+  }
+}
+
+// A host's checker that learns and forgets words and counts what it is asked; the host
+// registering its callbacks again is a new answer generation.
+class LearningHostChecker final : public IWordChecker {
+ public:
+  bool IsAvailable() const override { return true; }
+  bool IsWord(std::u16string_view lower) const override {
+    ++asked[std::u16string(lower)];
+    return words.contains(std::u16string(lower));
+  }
+  bool AnswersWorthKeeping() const override { return true; }
+  uint64_t AnswerGeneration() const override { return generation; }
+  std::set<std::u16string> words;
+  uint64_t generation = 0;
+  mutable std::map<std::u16string, int> asked;
+};
+
+// The host is asked each word once while its answers hold, across keys and compositions; once
+// it registers again, the next key answers from what it says now, as a fresh detector does.
+TEST_F(CompositionTextIncremental, AHostCheckerIsAskedEachWordOnceUntilItsAnswersMayHaveChanged) {
+  auto host = std::make_shared<LearningHostChecker>();
+  auto freshHost = std::make_shared<LearningHostChecker>();
+  kept.detector->SpellChecker = host;
+  fresh.detector->SpellChecker = freshHost;
+  // "zorbf" reads partly as romaji: unknown, its letters are Japanese; known, English.
+  const std::u16string_view typed = u"kinouzorbfnimiru";
+  for (int composition = 0; composition < 2; ++composition) {
+    TypeAlikeFromEmpty(typed);
+    ASSERT_FALSE(HasFatalFailure());
+  }
+  ASSERT_FALSE(host->asked.empty());
+  for (const auto& [word, times] : host->asked) EXPECT_EQ(times, 1) << ToUtf8(word);
+  EXPECT_EQ(host->asked.count(u"zorbf"), 1u);
+  EXPECT_EQ(ToUtf8(kept.text->Display(false)), "きのうぞrbfにみる");
+
+  // Learnt and registered again half-way through a composition, then forgotten the same way.
+  TypeAlikeFromEmpty(typed.substr(0, 12));
+  for (const bool learnt : {true, false}) {
+    for (auto* checker : {host.get(), freshHost.get()}) {
+      if (learnt) checker->words.insert(u"zorbf");
+      else checker->words.erase(u"zorbf");
+      ++checker->generation;
+    }
+    for (const char16_t key : learnt ? typed.substr(12, 2) : typed.substr(14)) {
+      Press(*kept.text, key);
+      Press(*fresh.text, key);
+      ASSERT_EQ(Describe(kept.text->Segments(false)), Describe(fresh.text->Segments(false)));
+      ASSERT_EQ(Describe(kept.text->Segments(true)), Describe(fresh.text->Segments(true)));
+    }
+    EXPECT_EQ(ToUtf8(kept.text->Display(false)), learnt ? "きのうzorbfにみ" : "きのうぞrbfにみる");
   }
 }
 

@@ -1,6 +1,7 @@
 // An English spell checker the detector consults: the host's, or one over a packaged word list.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,12 @@ class IWordChecker {
   virtual bool IsWord(std::u16string_view lower) const = 0;
   // The automatic correction for a misspelled word; no checker here corrects.
   virtual std::optional<std::u16string> AutoCorrection(std::u16string_view lower) const { return std::nullopt; }
+  // Whether a caller may keep this checker's answers for a while (as the detector does for
+  // one composition): a checker that is slow to ask says so. Kept answers are dropped
+  // whenever `AnswerGeneration` changes.
+  virtual bool AnswersWorthKeeping() const { return false; }
+  // Changes whenever the answers may have.
+  virtual uint64_t AnswerGeneration() const { return 0; }
 };
 
 }  // namespace vastrel

@@ -31,7 +31,9 @@ extern "C" {
 typedef char* (*vastrel_convert_callback)(const char* kana, const char* context);
 /* Candidate texts for a reading, one per line, or NULL. */
 typedef char* (*vastrel_candidates_callback)(const char* reading);
-/* Non-zero when the lower-case word is a correctly spelt English word. */
+/* Non-zero when the lower-case word is a correctly spelt English word. A session keeps the
+ * answers (and what it decided from them) until vastrel_init is called again: a host whose
+ * word list changed calls it again, with the same pointers, to have words asked afresh. */
 typedef int (*vastrel_is_word_callback)(const char* word);
 /* Confirmed conversions as clause lines; context may be NULL. Called on a worker thread. */
 typedef void (*vastrel_learn_callback)(const char* context, const char* clauses);

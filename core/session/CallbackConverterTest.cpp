@@ -124,6 +124,10 @@ TEST_F(CallbackConverterTest, WordChecker) {
   EXPECT_EQ(host.isWordCalls, (std::vector<std::string>{"hello", "helo"}));
   EXPECT_EQ(checker.AutoCorrection(u"helo"), std::nullopt);
 
+  // Every registration, even of the same callback, may bring other answers.
+  const uint64_t generation = checker.AnswerGeneration();
+  HostCallbacks::SetConversion(&FakeHost::Convert, &FakeHost::Candidates, &FakeHost::IsWord);
+  EXPECT_NE(checker.AnswerGeneration(), generation);
   HostCallbacks::SetConversion(nullptr, nullptr, nullptr);
   EXPECT_FALSE(checker.IsAvailable());
   EXPECT_FALSE(checker.IsWord(u"hello"));

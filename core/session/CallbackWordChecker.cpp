@@ -10,6 +10,8 @@ namespace vastrel {
 
 bool CallbackWordChecker::IsAvailable() const { return HostCallbacks::IsWord() != nullptr; }
 
+uint64_t CallbackWordChecker::AnswerGeneration() const { return HostCallbacks::IsWordRegistrations(); }
+
 bool CallbackWordChecker::IsWord(std::u16string_view lower) const {
   const auto callback = HostCallbacks::IsWord();
   if (callback == nullptr || lower.size() < 2) return false;

@@ -10,6 +10,10 @@ class CallbackWordChecker final : public IWordChecker {
   bool IsAvailable() const override;
   // False without asking the host for words shorter than two UTF-16 units.
   bool IsWord(std::u16string_view lower) const override;
+  // Each answer is a call into the host, asked many times per key: worth keeping until the
+  // host registers its callbacks again (which a host whose word list changed does).
+  bool AnswersWorthKeeping() const override { return true; }
+  uint64_t AnswerGeneration() const override;
 };
 
 }  // namespace vastrel

@@ -15,6 +15,7 @@ std::atomic<vastrel_candidates_callback> g_candidates{nullptr};
 std::atomic<vastrel_is_word_callback> g_isWord{nullptr};
 std::atomic<vastrel_learn_callback> g_learn{nullptr};
 std::atomic<vastrel_register_auto_word_callback> g_register{nullptr};
+std::atomic<uint64_t> g_isWordRegistrations{0};
 
 struct FreeDeleter {
   void operator()(char* p) const { std::free(p); }
@@ -28,6 +29,7 @@ void HostCallbacks::SetConversion(vastrel_convert_callback convert, vastrel_cand
   g_convert.store(convert);
   g_candidates.store(candidates);
   g_isWord.store(isWord);
+  g_isWordRegistrations.fetch_add(1);
 }
 void HostCallbacks::SetLearn(vastrel_learn_callback learn) { g_learn.store(learn); }
 void HostCallbacks::SetRegister(vastrel_register_auto_word_callback registerWord) { g_register.store(registerWord); }
@@ -35,6 +37,7 @@ void HostCallbacks::SetRegister(vastrel_register_auto_word_callback registerWord
 vastrel_convert_callback HostCallbacks::Convert() { return g_convert.load(); }
 vastrel_candidates_callback HostCallbacks::Candidates() { return g_candidates.load(); }
 vastrel_is_word_callback HostCallbacks::IsWord() { return g_isWord.load(); }
+uint64_t HostCallbacks::IsWordRegistrations() { return g_isWordRegistrations.load(); }
 vastrel_learn_callback HostCallbacks::Learn() { return g_learn.load(); }
 vastrel_register_auto_word_callback HostCallbacks::Register() { return g_register.load(); }
 

@@ -2,6 +2,7 @@
 // of the C interface (core strings out with malloc, host replies taken back with free).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,9 @@ class HostCallbacks final {
   static vastrel_convert_callback Convert();
   static vastrel_candidates_callback Candidates();
   static vastrel_is_word_callback IsWord();
+  // How many times the is-word slot was registered: answers kept from the callback hold
+  // while this stays the same (a host whose word list changed registers again).
+  static uint64_t IsWordRegistrations();
   static vastrel_learn_callback Learn();
   static vastrel_register_auto_word_callback Register();
 

@@ -702,6 +702,38 @@ TEST_F(SessionThroughLibraryTest, TheExternalHelperConvertsUntilAMissingOneRepla
   api.Take(api.commit(after));
 }
 
+// The host is asked each word once, over keys and compositions, until it registers its
+// callbacks again (with the same pointers): then it is asked anew, and a word it learnt shows
+// from the next key on, and one it forgot as well.
+TEST_F(SessionThroughLibraryTest, TheHostIsAskedEachWordOnceUntilItRegistersAgain) {
+  FakeHost& host = FakeHost::Get();
+  void* h = Create();
+  for (int composition = 0; composition < 2; ++composition) {
+    Type(h, "kinouzorbfnimiru");
+    api.Take(api.commit(h));
+  }
+  std::vector<std::string> calls;
+  {
+    std::lock_guard lock(host.gate);
+    calls.swap(host.isWordCalls);
+  }
+  const std::set<std::string> distinct(calls.begin(), calls.end());
+  EXPECT_EQ(distinct.size(), calls.size());
+  EXPECT_EQ(distinct.count("zorbf"), 1u);
+
+  EXPECT_EQ(Type(h, "kinouzorbfnim").back(), Composing("きのうぞrbfnim"));
+  for (const bool learnt : {true, false}) {
+    {
+      std::lock_guard lock(host.gate);
+      if (learnt) host.words.insert("zorbf");
+      else host.words.erase("zorbf");
+    }
+    ASSERT_EQ(api.init(&FakeHost::Convert, &FakeHost::Candidates, &FakeHost::IsWord), 1);
+    EXPECT_EQ(Key(h, learnt ? 'i' : 'r'), Composing(learnt ? "きのうzorbfにみ" : "きのうぞrbfにみr"));
+  }
+  api.Take(api.commit(h));
+}
+
 // Random compositions typed into one session key by key, and into one that decides every key
 // afresh (VASTREL_FRESH=1): after every key, letters, capitals, digits, symbols, spaces,
 // Backspace or a language flip, both answer the same (the text shown, its clauses and
