@@ -537,16 +537,25 @@ class CompositionDetector final {
   // key to the next: the end it found (or -1) and the units it read, [0, Horizon). Steps whose
   // rules read the last unit, the pending letters or the rest of the input are not kept. One
   // slot per final flag and preceded-by-English value.
+  // A step too near the end to be kept whole still keeps that the rules before the generic
+  // search found nothing, with the units they read, [0, RulesHorizon).
   struct KeptStep {
     int32_t Horizon = -1;  // -1: nothing kept
     int32_t End = -1;
+    int32_t RulesHorizon = -1;  // -1: nothing kept
   };
   std::vector<std::array<KeptStep, 4>> keptSteps_;
   DetectionLevel keptStepLevel_ = DetectionLevel::Balanced;
   // Whether the step at unit i is one that can be kept: the rules before the generic search
-  // all pass over it without reading past a bounded window.
-  bool KeepableStep(const Context& c, int i) const;
+  // all pass over it without reading past a bounded window; and the whole step when the
+  // generic search does too (the step starts a word's length before the last unit).
+  bool KeepableStart(const Context& c, int i) const;
+  bool WordBeforeLastUnit(const Context& c, int i) const;
+  // The slot of a step with a keepable start, or null.
   KeptStep* KeptStepSlot(const Context& c, int i, bool preceded);
+  // Keeps in `kept` that the rules before the generic search found nothing at unit i, where
+  // what they read is bounded.
+  void KeepRulesRefusal(const Context& c, int i, KeptStep& kept) const;
   // The units the English-particle-English rule reads at unit i when it can be shown to find
   // nothing there, or -1 when it may read the rest of the input.
   int EnglishTailRuleHorizon(const Context& c, int i) const;

@@ -901,8 +901,10 @@ void CompositionDetector::KeepStableSummaries(size_t stableUnits, size_t previou
     if (keptSpanDecisions_[i].size() > stableUnits - i) keptSpanDecisions_[i].resize(stableUnits - i);
   if (keptSteps_.size() > stableUnits) keptSteps_.resize(stableUnits);
   for (auto& slots : keptSteps_)
-    for (auto& step : slots)
+    for (auto& step : slots) {
       if (step.Horizon > static_cast<int32_t>(stableUnits)) step.Horizon = -1;
+      if (step.RulesHorizon > static_cast<int32_t>(stableUnits)) step.RulesHorizon = -1;
+    }
 }
 
 void CompositionDetector::KeepStableParticleLeads(size_t stableLetters) {
@@ -1153,16 +1155,18 @@ Segments CompositionDetector::FindSpans(const Units& units, std::u16string_view 
     // A step inside a run of letters that read only units no key has changed since is taken
     // as it was: the walk costs the same per unit however long the composition is.
     KeptStep* kept = KeptStepSlot(c, i, pre == true);
-    if (kept && kept->Horizon >= 0) {
+    const bool whole = kept != nullptr && WordBeforeLastUnit(c, i);
+    if (whole && kept->Horizon >= 0) {
       end = kept->End;
     } else {
-      if (!kanaInput) {
+      if (!kanaInput && !(kept && kept->RulesHorizon >= 0)) {
         std::optional<std::u16string> previous =
             i == 0 ? precedingWord : PreviousWord(units, i, segments, japaneseStart);
         end = DetectorEnd(c, i, pre, segments, japaneseStart, previous, false);
+        if (kept && end < 0) KeepRulesRefusal(c, i, *kept);
       }
       // Whether the step's decision stays valid while the units it read stay the same.
-      bool keepable = kept != nullptr && end < 0;
+      bool keepable = whole && end < 0;
       if (end < 0) {
         // Longest first; spans longer than any word are refused unread. The ends that read
         // the last unit or the pending letters are asked afresh, the others kept by unit.
@@ -1205,9 +1209,10 @@ Segments CompositionDetector::FindSpans(const Units& units, std::u16string_view 
           }
         }
       }
-      if (horizon >= 0) {
-        if (const int tail = EnglishTailRuleHorizon(c, i); tail >= 0 && tail <= n)
-          *kept = KeptStep{std::max(horizon, tail), end};
+      // The whole step holds while both what the rules and what the search read stay.
+      if (horizon >= 0 && kept->RulesHorizon >= 0) {
+        kept->Horizon = std::max(horizon, kept->RulesHorizon);
+        kept->End = end;
       }
     }
     if (end <= i) {
@@ -1233,13 +1238,16 @@ size_t CompositionDetector::LongestParticle() {
   return longest;
 }
 
-bool CompositionDetector::KeepableStep(const Context& c, int i) const {
+bool CompositionDetector::WordBeforeLastUnit(const Context& c, int i) const {
+  // Only a step whose word-sized window ends before the last unit can be kept whole; in a
+  // composition shorter than a word none is.
+  return preparedRawOffsets_[i] + static_cast<int32_t>(WordLimit()) < preparedRawOffsets_[c.n() - 1];
+}
+
+bool CompositionDetector::KeepableStart(const Context& c, int i) const {
   const Units& units = *c.units;
   const int n = c.n();
   if (!spanMemoOn_ || c.kanaInput || c.level == DetectionLevel::Manual || i < 1 || i + 2 > n) return false;
-  // Only a step whose word-sized window ends before the last unit can be kept; in a
-  // composition shorter than a word none is, and none is asked for.
-  if (preparedRawOffsets_[i] + static_cast<int32_t>(WordLimit()) >= preparedRawOffsets_[n - 1]) return false;
   // After a letter, no rule that starts at a word, a space, a symbol, a dot or a digit applies.
   if (!IsLetterUnit(units, i - 1) || !IsLowerAsciiWord(units[i].Raw)) return false;
   // A lower-case start is a camel-case word only before a capital.
@@ -1255,13 +1263,20 @@ bool CompositionDetector::KeepableStep(const Context& c, int i) const {
 }
 
 CompositionDetector::KeptStep* CompositionDetector::KeptStepSlot(const Context& c, int i, bool preceded) {
-  if (!KeepableStep(c, i)) return nullptr;
+  if (!KeepableStart(c, i)) return nullptr;
   if (keptStepLevel_ != c.level) {
     keptSteps_.clear();
     keptStepLevel_ = c.level;
   }
   if (keptSteps_.size() < static_cast<size_t>(c.n())) keptSteps_.resize(static_cast<size_t>(c.n()));
   return &keptSteps_[static_cast<size_t>(i)][(c.final ? 2 : 0) + (preceded ? 1 : 0)];
+}
+
+void CompositionDetector::KeepRulesRefusal(const Context& c, int i, KeptStep& kept) const {
+  // From a keepable start the rules read the unit before, the next one and what the
+  // English-particle-English rule reads; the others find nothing there, whatever follows.
+  if (const int tail = EnglishTailRuleHorizon(c, i); tail >= 0 && tail <= c.n())
+    kept.RulesHorizon = std::max(i + 2, tail);
 }
 
 int CompositionDetector::EnglishTailRuleHorizon(const Context& c, int i) const {
