@@ -348,14 +348,14 @@ bool CompositionDetector::IsSpellWord(std::u16string_view lower) const {
     kept.Checker = SpellChecker.get();
     kept.Generation = generation;
   }
-  if (const bool* answer = kept.Answers.Find(lower)) return *answer;
-  const bool answer = AskSpellChecker(lower);
   // A bound for a session that never changes checker: a long composition asks a few thousand
   // distinct words.
   constexpr size_t kLimit = 1 << 14;
   if (kept.Answers.size() >= kLimit) kept.Answers.clear();
-  kept.Answers.Emplace(lower, answer);
-  return answer;
+  // One look-up for a word asked before and for a new one (asking the host adds nothing).
+  const auto [answer, added] = kept.Answers.Emplace(lower, false);
+  if (added) *answer = AskSpellChecker(lower);
+  return *answer;
 }
 
 bool CompositionDetector::AskSpellChecker(std::u16string_view lower) const {
