@@ -325,6 +325,11 @@ class CompositionDetector final {
                                                   const Segments& segments, DetectionLevel level,
                                                   std::u16string_view whole) const;
   bool WholeIsUnknownEnglishWord(const Units& units, std::u16string_view pending, std::u16string_view whole) const;
+  // IsKnownEnglishWord of the whole input, asked once per segmentation by the rules that test
+  // it (a long whole hashes its letters in every list it is looked up in).
+  bool KnownWhole(std::u16string_view whole) const;
+  mutable std::u16string knownWholeText_;
+  mutable int8_t knownWhole_ = -1;
   // Whether the word-mode reading of the lower-case letters reads at least three of them.
   bool WordReadingReachesThree(std::u16string_view lower) const;
   bool ShowsUnreadLetters(const Units& units, std::u16string_view pending, const Segments& segments,
@@ -530,6 +535,8 @@ class CompositionDetector final {
   // by `pending`.
   bool KnownWordAt(size_t offset, size_t m, std::u16string_view pending) const;
   bool LongWordAt(size_t offset, size_t m, std::u16string_view pending) const;
+  // Whether KnownWordAt holds for a length in (shortest, longest].
+  bool KnownWordLonger(size_t offset, size_t shortest, size_t longest, std::u16string_view pending) const;
   bool WordTestAt(std::vector<std::vector<int8_t>>& table, size_t offset, size_t m, std::u16string_view pending,
                   bool (CompositionDetector::*test)(std::u16string_view) const) const;
   int StableSpanEnd(const Context& c, int i, int top, std::optional<bool> preceded, int before);

@@ -55,6 +55,7 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
                                       std::optional<std::u16string> precedingWord) {
   Prepare(units);
   const std::u16string whole = Join(preparedRaw_, pending);
+  knownWhole_ = -1;
   const Context c = BeginSpans(units, pending, precedingEnglish, followingEnglish, level, englishSentence, kanaInput,
                                final, precedingWord);
 
@@ -402,7 +403,7 @@ std::optional<Segments> CompositionDetector::WholeInputShapes(const Context& c, 
   const bool letters = AllAsciiLetters(whole);
   const int len = static_cast<int>(whole.size());
   // English, particle, English.
-  if (letters && !IsKnownEnglishWord(whole) && len >= 6) {
+  if (letters && !KnownWhole(whole) && len >= 6) {
     for (int i = len - 3; i >= 3; --i) {
       std::u16string_view head = whole.substr(0, i);
       if (!KnownPrefix(whole, i) || FragmentValid(AsciiLower(head))) continue;
@@ -417,7 +418,7 @@ std::optional<Segments> CompositionDetector::WholeInputShapes(const Context& c, 
     }
   }
   // English, "to", English.
-  if (letters && !IsKnownEnglishWord(whole)) {
+  if (letters && !KnownWhole(whole)) {
     for (int i = len - 5; i >= 3; --i) {
       if (whole[i] != u't' || whole[i + 1] != u'o') continue;
       std::u16string_view head = whole.substr(0, i);
@@ -478,7 +479,7 @@ std::optional<Segments> CompositionDetector::UnknownWordThenJapanese(const Units
                                                                      const Segments& segments, DetectionLevel level,
                                                                      std::u16string_view whole) const {
   if (level == DetectionLevel::Manual || segments.empty() || segments.front().IsEnglish || !AllAsciiLetters(whole) ||
-      IsKnownEnglishWord(whole))
+      KnownWhole(whole))
     return std::nullopt;
   const int n = static_cast<int>(units.size());
   const bool prepared = &units == preparedUnits_;
@@ -524,6 +525,14 @@ bool CompositionDetector::WholeIsUnknownEnglishWord(const Units& units, std::u16
     if (WordReadingReachesThree(readings.Text())) return false;
   }
   return IsUnknownEnglishWord(whole);
+}
+
+bool CompositionDetector::KnownWhole(std::u16string_view whole) const {
+  if (knownWhole_ < 0 || knownWholeText_ != whole) {
+    knownWholeText_.assign(whole);
+    knownWhole_ = IsKnownEnglishWord(whole) ? 1 : 0;
+  }
+  return knownWhole_ == 1;
 }
 
 bool CompositionDetector::WordReadingReachesThree(std::u16string_view lower) const {
@@ -871,6 +880,22 @@ bool CompositionDetector::WordTestAt(std::vector<std::vector<int8_t>>& table, si
 
 bool CompositionDetector::KnownWordAt(size_t offset, size_t m, std::u16string_view pending) const {
   return WordTestAt(prefixTests_.KnownFrom, offset, m, pending, &CompositionDetector::IsKnownEnglishWord);
+}
+
+bool CompositionDetector::KnownWordLonger(size_t offset, size_t shortest, size_t longest,
+                                          std::u16string_view pending) const {
+  // The kept answers are read where they stand; only the lengths not yet asked, or reaching
+  // into the pending letters, go through the test.
+  for (size_t m = shortest + 1; m <= longest; ++m) {
+    const auto& from = prefixTests_.KnownFrom;
+    if (spanMemoOn_ && offset + m <= preparedRaw_.size() && offset < from.size() && m < from[offset].size() &&
+        from[offset][m] >= 0) {
+      if (from[offset][m] == 1) return true;
+      continue;
+    }
+    if (KnownWordAt(offset, m, pending)) return true;
+  }
+  return false;
 }
 
 bool CompositionDetector::LongWordAt(size_t offset, size_t m, std::u16string_view pending) const {

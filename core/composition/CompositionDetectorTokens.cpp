@@ -413,29 +413,37 @@ int CompositionDetector::AlphanumericSuffixEnd(const Units& units, int start, st
 int CompositionDetector::EnglishBeforeParticleAndEnglishTail(const Units& units, int start,
                                                              std::u16string_view pending) const {
   const int n = Size(units);
-  if (IsLetterUnit(units, start - 1) && CoveredByJapaneseWord(units, start)) return -1;
+  // A head inside a listed Japanese reading is none: asked at the first listed head, since
+  // most starts begin no listed word and need no reading walk.
+  const bool afterLetter = IsLetterUnit(units, start - 1);
+  bool coverageAsked = false;
   const bool prepared = &units == preparedUnits_;
   std::u16string head;
   for (int k = start + 1; k < n; ++k) {
-    head += AsciiLower(units[k - 1].Raw);
+    for (char16_t ch : units[k - 1].Raw) head.push_back(AsciiToLower(ch));
     const size_t L = head.size();
     if (L >= 2 && (prepared && Incremental
                        ? L > WordPrefixAt(static_cast<size_t>(preparedRawOffsets_[start]), pending)
                        : !english_->Words().HasPrefix(head) && !proper_->HasPrefix(head)))
       return -1;
     if (L >= 3 && IsListedEnglishWord(head) && !JapanesePrefix(head) && !CommonJapanese(head)) {
+      if (!coverageAsked) {
+        coverageAsked = true;
+        if (afterLetter && CoveredByJapaneseWord(units, start)) return -1;
+      }
       const size_t rest = prepared ? static_cast<size_t>(preparedRawOffsets_[n] - preparedRawOffsets_[k])
                                    : Raw(units, k, n).size();
       const size_t joinedSize = L + rest + pending.size();
       // A longer word crossing into the tail is no longer than any word. The prepared units'
       // words are looked up by where they start, which the next key asks again.
       auto known = [&](size_t m) {
-        if (prepared) return KnownWordAt(static_cast<size_t>(preparedRawOffsets_[start]), m, pending);
         return IsKnownEnglishWord((head + AsciiLower(Raw(units, k, n)) + AsciiLower(pending)).substr(0, m));
       };
       bool longer = false;
       const size_t longest = std::min(joinedSize, std::max(L, WordLimit()));
-      for (size_t m = L + 1; m <= longest && !longer; ++m) longer = known(m);
+      if (prepared)
+        longer = KnownWordLonger(static_cast<size_t>(preparedRawOffsets_[start]), L, longest, pending);
+      for (size_t m = L + 1; !prepared && m <= longest && !longer; ++m) longer = known(m);
       if (longer) continue;
       if (prepared && !ParticleCanStart(k, pending)) continue;
       if (prepared && Incremental) {
@@ -482,12 +490,14 @@ bool CompositionDetector::EnglishAfterParticleAt(int k, std::u16string_view pend
   for (const auto& p : Particles()) {
     if (!tail.starts_with(p)) continue;
     const std::u16string_view after = tail.substr(p.size());
+    // A suru tail is a complete fragment, so the fragment test covers it; the kept readings
+    // answer that test without reading the letters to the end again.
+    const size_t from = at + p.size();
     if (after.size() <= wordSized) {
-      if (IsDefinitelyEnglish(after) && !IsSuruTail(after) && !FragmentComplete(after)) return true;
+      if (readings.FragmentEnd(from) != RomajiSuffixReadings::End::Complete && IsDefinitelyEnglish(after))
+        return true;
       continue;
     }
-    // A suru tail is a complete fragment, so the second test covers it.
-    const size_t from = at + p.size();
     if (readings.WordEnd(from) == RomajiSuffixReadings::End::Invalid &&
         readings.FragmentEnd(from) != RomajiSuffixReadings::End::Complete)
       return true;

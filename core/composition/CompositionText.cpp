@@ -391,11 +391,16 @@ bool CompositionText::IsLetters(std::u16string_view raw) {
 }
 
 std::u16string CompositionText::LettersBefore(int count) const {
+  // Found back to their first unit, then joined in one pass: a run of one-letter units
+  // (consonants typed on) is not shifted along at every unit.
+  const int last = std::min(count, static_cast<int>(units_.size()));
+  int first = last;
+  size_t size = 0;
+  for (; first > 0 && IsLetters(units_[first - 1].Raw) && size <= kLongestWord; --first)
+    size += units_[first - 1].Raw.size();
   std::u16string letters;
-  for (int k = std::min(count, static_cast<int>(units_.size())) - 1; k >= 0 && IsLetters(units_[k].Raw); --k) {
-    if (letters.size() > kLongestWord) break;
-    letters.insert(0, units_[k].Raw);
-  }
+  letters.reserve(size);
+  for (int k = first; k < last; ++k) letters += units_[k].Raw;
   return letters;
 }
 

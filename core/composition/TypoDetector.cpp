@@ -61,15 +61,27 @@ void TypoDetector::Evaluate(std::u16string_view letters, std::vector<Contributio
   // longer than that for every word (a long composition) need no walk over the words.
   if (n > japaneseWords_.Longest() + 1) return;
   if (japaneseWords_.HasPrefix(letters)) return;
-  for (const auto& word : japaneseWords_.WordsStartingWith(letters[0])) {
+  // A word shorter than all but one of the letters has no start to compare: letters as long
+  // as the long words (a run of consonants typed on) visit those alone, in the same order.
+  auto found = [&](const std::u16string& word) {
+    if (word.size() + 1 < n) return false;
     for (size_t length : {n - 1, n, n + 1}) {
       if (length > word.size()) continue;
       if (Levenshtein(letters, std::u16string_view(word).substr(0, length), 1) <= 1) {
         output.emplace_back(u"Typo", 3, 0, u"「" + word + u"」の打ち間違いに近い");
-        return;
+        return true;
       }
     }
+    return false;
+  };
+  const auto& words = japaneseWords_.WordsStartingWith(letters[0]);
+  if (n - 1 >= WordList::kLongWord) {
+    for (uint32_t place : japaneseWords_.LongWordPlaces(letters[0]))
+      if (found(words[place])) return;
+    return;
   }
+  for (const auto& word : words)
+    if (found(word)) return;
 }
 
 }  // namespace vastrel

@@ -93,5 +93,53 @@ TEST(TypoDetector, OneEditAnswersAsTheTableDoes) {
   }
 }
 
+// Letters as long as the long words are compared with those alone: the finding is the one a
+// walk over every word of the first letter gives, for random lists with words on both sides
+// of the long-word length and letters near their starts.
+TEST(TypoDetector, LongLettersFindTheWordAWalkOverEveryWordFinds) {
+  std::mt19937 random(7);
+  auto letters = [&](size_t size) {
+    std::u16string w(size, u'a');
+    for (auto& c : w) c = static_cast<char16_t>(u'a' + std::uniform_int_distribution<int>(0, 1)(random));
+    return w;
+  };
+  auto walkOverEvery = [](const WordList& list, std::u16string_view typed) -> std::u16string {
+    const size_t n = typed.size();
+    if (n < TypoDetector::MinLength || n > list.Longest() + 1 || list.HasPrefix(typed)) return u"";
+    for (const auto& word : list.WordsStartingWith(typed[0]))
+      for (size_t length : {n - 1, n, n + 1})
+        if (length <= word.size() && TypoDetector::Levenshtein(typed, std::u16string_view(word).substr(0, length), 1) <= 1)
+          return word;
+    return u"";
+  };
+  for (int round = 0; round < 40; ++round) {
+    WordList list;
+    std::vector<std::u16string> added;
+    for (int k = 0; k < 60; ++k) {
+      const size_t size = WordList::kLongWord - 6 + std::uniform_int_distribution<size_t>(0, 12)(random);
+      added.push_back(letters(size));
+      list.Add(added.back());
+    }
+    const TypoDetector typo(list);
+    for (int k = 0; k < 200; ++k) {
+      // The start of a listed word with one edit, or random letters.
+      std::u16string typed = added[std::uniform_int_distribution<size_t>(0, added.size() - 1)(random)];
+      typed.resize(std::min(typed.size(), std::uniform_int_distribution<size_t>(5, 20)(random)));
+      if (k % 3 == 0) typed = letters(typed.size());
+      const size_t at = std::uniform_int_distribution<size_t>(1, typed.size() - 1)(random);
+      if (k % 3 == 1) typed[at] = typed[at] == u'a' ? u'b' : u'a';
+      if (k % 3 == 2) typed.insert(at, 1, u'b');
+      std::vector<Contribution> out;
+      typo.Evaluate(typed, out);
+      const std::u16string expected = walkOverEvery(list, typed);
+      SCOPED_TRACE(ToUtf8(typed));
+      ASSERT_EQ(out.size(), expected.empty() ? 0u : 1u);
+      if (!expected.empty()) {
+        EXPECT_EQ(out[0], Contribution(u"Typo", 3, 0, u"「" + expected + u"」の打ち間違いに近い"));
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vastrel

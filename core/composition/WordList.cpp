@@ -40,13 +40,21 @@ void WordList::Add(std::u16string_view word) {
   if (!words_.Insert(word)) return;
   longest_ = std::max(longest_, word.size());
   for (size_t n = 1; n <= word.size(); ++n) prefixes_.Insert(word.substr(0, n));
-  byFirst_[word[0]].emplace_back(word);
+  auto& words = byFirst_[word[0]];
+  if (word.size() >= kLongWord) longPlacesByFirst_[word[0]].push_back(static_cast<uint32_t>(words.size()));
+  words.emplace_back(word);
 }
 
 const std::vector<std::u16string>& WordList::WordsStartingWith(char16_t first) const {
   static const std::vector<std::u16string> kEmpty;
   auto it = byFirst_.find(first);
   return it == byFirst_.end() ? kEmpty : it->second;
+}
+
+const std::vector<uint32_t>& WordList::LongWordPlaces(char16_t first) const {
+  static const std::vector<uint32_t> kNone;
+  auto it = longPlacesByFirst_.find(first);
+  return it == longPlacesByFirst_.end() ? kNone : it->second;
 }
 
 }  // namespace vastrel

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -39,12 +40,17 @@ class WordList final {
   }
   size_t Longest() const { return longest_; }
   const std::vector<std::u16string>& WordsStartingWith(char16_t first) const;
+  // Where the words of at least kLongWord characters stand in WordsStartingWith(first), in
+  // order: a search for long words visits these instead of every word of the letter.
+  static constexpr size_t kLongWord = 12;
+  const std::vector<uint32_t>& LongWordPlaces(char16_t first) const;
   size_t Count() const { return words_.size(); }
 
  private:
   FlatU16Set words_;
   FlatU16Set prefixes_;
   std::unordered_map<char16_t, std::vector<std::u16string>> byFirst_;
+  std::unordered_map<char16_t, std::vector<uint32_t>> longPlacesByFirst_;
   size_t longest_ = 0;
 };
 

@@ -29,12 +29,25 @@ char16_t Enlarge(char16_t c) {
   }
 }
 
+}  // namespace
+
 // The shape of each code unit on its own: a window's shape is the concatenation of
 // these, because decomposition never joins characters and the marks are dropped.
-std::u16string ShapeOfUnit(char16_t c) {
+std::u16string MisspellingDictionary::UnitShape(char16_t c) {
   if (IsSurrogate(c)) return std::u16string(1, c);
+  // The kana are shaped once: a search shapes the units near the end of the reading at every key.
+  constexpr char16_t kFirstKana = 0x3040, kKanaCount = 0xC0;
+  static const std::vector<std::u16string> kana = [] {
+    std::vector<std::u16string> shapes;
+    for (char16_t k = kFirstKana; k < kFirstKana + kKanaCount; ++k)
+      shapes.push_back(MisspellingDictionary::Shape(std::u16string_view(&k, 1)));
+    return shapes;
+  }();
+  if (c >= kFirstKana && c < kFirstKana + kKanaCount) return kana[c - kFirstKana];
   return MisspellingDictionary::Shape(std::u16string_view(&c, 1));
 }
+
+namespace {
 
 // Lengths of 64 units or more share the last bit, so the test only ever says "maybe".
 uint64_t LengthBit(size_t length) { return uint64_t{1} << std::min<size_t>(length, 63); }
@@ -190,7 +203,7 @@ std::optional<Misspelling> MisspellingDictionary::Find(std::u16string_view readi
   offsets.reserve(k.size() - first + 1);
   for (size_t i = first; i < k.size(); ++i) {
     offsets.push_back(shapes.size());
-    shapes.append(ShapeOfUnit(k[i]));
+    shapes.append(UnitShape(k[i]));
   }
   offsets.push_back(shapes.size());
   const std::u16string_view allShapes(shapes);

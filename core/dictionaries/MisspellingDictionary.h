@@ -66,6 +66,8 @@ class MisspellingDictionary final {
   bool IsInsideRight(std::u16string_view text, size_t start, size_t length) const;
 
   static std::u16string Shape(std::u16string_view katakana);
+  // Shape of one UTF-16 unit (a lone surrogate half stays as it is).
+  static std::u16string UnitShape(char16_t unit);
   static std::u16string ToKatakana(std::u16string_view text);
   int Count() const { return static_cast<int>(wrong_.size() + right_.size()); }
 

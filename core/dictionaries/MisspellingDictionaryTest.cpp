@@ -5,6 +5,7 @@
 #include <random>
 
 #include "core/dictionaries/DictionaryTestSupport.h"
+#include "core/support/Utf.h"
 
 namespace vastrel {
 namespace {
@@ -73,6 +74,17 @@ TEST(MisspellingDictionaryTest, Shape) {
   EXPECT_EQ(MisspellingDictionary::Shape(u"ブレスレット"), u"フレスレト");
   EXPECT_EQ(MisspellingDictionary::Shape(u"ジャケット"), u"シヤケト");
   EXPECT_EQ(MisspellingDictionary::Shape(u"ヴァヵヶパー"), u"ウアヵヶハ");
+}
+
+// The kana's shapes are kept in a table: every unit, kana or not, shapes as alone.
+TEST(MisspellingDictionaryTest, UnitShapeIsTheShapeOfTheUnitAlone) {
+  for (char32_t c = 0; c <= 0xFFFF; ++c) {
+    const auto unit = static_cast<char16_t>(c);
+    if (IsSurrogate(unit)) continue;
+    ASSERT_EQ(MisspellingDictionary::UnitShape(unit), MisspellingDictionary::Shape(std::u16string_view(&unit, 1)))
+        << "U+" << std::hex << static_cast<uint32_t>(c);
+  }
+  EXPECT_EQ(MisspellingDictionary::UnitShape(u'\xD800'), std::u16string(1, u'\xD800'));
 }
 
 TEST(MisspellingDictionaryTest, LineRulesAndUserFile) {
