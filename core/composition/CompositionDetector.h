@@ -123,6 +123,9 @@ class CompositionDetector final {
   size_t LiteralWordLength(std::u16string_view word, bool inEnglishSentence = false) const;
   bool HyphenatedLiteral(std::u16string_view word, bool inEnglishSentence) const;
   bool IsHyphenatedNamePiece(std::u16string_view part) const;
+  // Romaji of a word that ends in a long vowel, with a number glued after its "-" ("ki-10",
+  // "sa-ba-2"): a Japanese word and a number typed without a space, not a hyphenated name.
+  bool IsLongVowelWordBeforeNumber(std::u16string_view core) const;
   static bool IsLetterBeforeNumber(std::u16string_view word);
   static bool IsProgramNotation(std::u16string_view core);
   bool IsDottedName(std::u16string_view core) const;

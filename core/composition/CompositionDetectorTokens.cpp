@@ -49,6 +49,12 @@ bool IsKeyLetterNotation(std::u16string_view word) {
   return word.size() == 3 && word[0] == u'(' && IsAsciiLetter(word[1]) && word[2] == u')';
 }
 
+// A punctuation mark shown in brackets ("(,)", "(.)"): the mark named, which no Japanese
+// text writes as （、）.
+bool IsMarkInBrackets(std::u16string_view word) {
+  return word.size() == 3 && word[0] == u'(' && In(word[1], u".,:;!?") && word[2] == u')';
+}
+
 // A number or a dotted version, as a piece of a hyphenated name ("64", "6.1.0").
 bool IsNumberOrVersionPiece(std::u16string_view part) {
   return !part.empty() && IsAsciiDigit(part.front()) && IsAsciiDigit(part.back()) &&
@@ -555,6 +561,7 @@ size_t CompositionDetector::LiteralWordLength(std::u16string_view word, bool inE
       key.IsMatch(core) || excommand.IsMatch(core) || IsCodeNotation(core))
     return n;
   if (IsKeyLetterNotation(core)) return n;
+  if (IsMarkInBrackets(core)) return n;
   if (IsVersionWithSuffix(core)) return n;
   if (IsProgramNotation(core) || IsDottedName(core)) return n;
   // In brackets: what is literal, capitals, or letters no romaji reads ("(--all)", "(hex",
@@ -570,6 +577,7 @@ size_t CompositionDetector::LiteralWordLength(std::u16string_view word, bool inE
     if (IsTermWithNoJapaneseReading(inner)) return n;
     return !WordUpToN(inner) && !FragmentUpToN(inner) ? n : 0;
   }
+  if (IsLongVowelWordBeforeNumber(core)) return 0;
   if (hyphenated.IsMatch(core)) return HyphenatedLiteral(core, inEnglishSentence) ? n : 0;
   // In English prose a hyphen joins words, not long vowels: any part that is no romaji, or a
   // capital, makes the word literal ("inactive-or-failed", "non-English").
@@ -625,6 +633,23 @@ bool CompositionDetector::HyphenatedLiteral(std::u16string_view word, bool inEng
     literal = true;
   }
   return literal && letters;
+}
+
+bool CompositionDetector::IsLongVowelWordBeforeNumber(std::u16string_view core) const {
+  const size_t dash = core.rfind(u'-');
+  if (dash == std::u16string_view::npos || dash == 0 || dash + 1 == core.size() ||
+      !AllOf(core.substr(dash + 1), IsAsciiDigit))
+    return false;
+  const std::u16string_view word = core.substr(0, dash + 1);
+  if (!In(word[dash - 1], u"aeiou")) return false;
+  for (size_t i = 0; i < dash;) {
+    size_t j = word.find(u'-', i);
+    const std::u16string_view piece = word.substr(i, j - i);
+    if (piece.empty() || !AllOf(piece, IsAsciiLower) || !WordUpToN(piece)) return false;
+    i = j + 1;
+  }
+  // Only a word the dictionary knows: a name's pieces read too ("debian-12").
+  return InJapaneseList(word) || (IsJapaneseWord && IsJapaneseWord(word));
 }
 
 // Signs romaji never types inside a word: a member reached through "->" or "::"

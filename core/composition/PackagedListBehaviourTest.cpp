@@ -669,5 +669,31 @@ TEST(PackagedListBehaviour, ACapitalisedWordWithATailThatReadsAsNoJapaneseStaysW
       {u"Linuxkorewomiru", u"Linuxこれをみる"},
   });
 }
+
+TEST(PackagedListBehaviour, AWordEndingInALongVowelBeforeAGluedNumberStaysKana) {
+  // Japanese typed in parts joins a number to the word before it: "ki-10" is きー and 10, as
+  // "dai4" is だい and 4. Names whose pieces read but make no word with a long vowel
+  // ("debian-12"), and names of letters no romaji reads, stay as typed.
+  ExpectRenderings({
+      {u"Function ki-10", u"Function きー10"},
+      {u"sa-ba-2daiwo tsukau", u"さーばー2だいを つかう"},
+      {u"kore ha sa-ba-3 desu", u"これ は さーばー3 です"},
+      {u"debian-12 wo tsukau", u"debian-12 を つかう"},
+      {u"ubuntu-22 no baai", u"ubuntu-22 の ばあい"},
+      {u"gpt-5 wo tsukau", u"gpt-5 を つかう"},
+      {u"x86-64 no CPU", u"x86-64 の CPU"},
+  });
+}
+
+TEST(PackagedListBehaviour, AMarkInBracketsStaysAsTyped) {
+  // A mark shown in brackets names the mark: "(,)" is no （、）; a comma between words in
+  // brackets is still Japanese punctuation.
+  ExpectRenderings({
+      {u"konma (,) dekugiru", u"こんま (,) でくぎる"},
+      {u"piriodo (.) de owaru", u"ぴりおど (.) で おわる"},
+      {u"koron (:) no ato", u"ころん (:) の あと"},
+      {u"(kore,sore) desu", u"(これ、それ) です"},
+  });
+}
 }  // namespace
 }  // namespace vastrel
