@@ -355,6 +355,10 @@ class CompositionDetector final {
   static bool IsLatinAbbreviation(std::u16string_view whole, DetectionLevel level);
   // A lone letter finished inside an English sentence names a letter or a variable ("exactly
   // n days", "the characters d, o, and x"): no romaji vowel or ん was typed.
+  // One letter typed as a word after an English word or literal ("internalname n", "ESC n"):
+  // a key or a name's letter, for a lone vowel or ん is no Japanese word after English.
+  static bool IsLetterAfterEnglishWord(std::u16string_view whole, std::optional<bool> precedingEnglish, bool final,
+                                       DetectionLevel level);
   static bool IsLetterOfAnEnglishSentence(std::u16string_view whole, bool englishSentence,
                                           std::optional<bool> precedingEnglish, bool final, DetectionLevel level);
   // A finished lower-case word inside an English sentence whose romaji reading is no Japanese

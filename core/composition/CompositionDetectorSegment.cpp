@@ -71,6 +71,7 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   }
 
   if (IsLetterOfAnEnglishSentence(whole, englishSentence, precedingEnglish, final, level)) return {English(whole)};
+  if (!kanaInput && IsLetterAfterEnglishWord(whole, precedingEnglish, final, level)) return {English(whole)};
   if (!kanaInput && IsUnreadWordOfAnEnglishSentence(whole, englishSentence, precedingEnglish, final, level))
     return {English(whole)};
   if (!kanaInput && IsContractionOrPossessive(whole, level)) return {English(whole)};
@@ -290,6 +291,12 @@ bool CompositionDetector::IsLetterOfAnEnglishSentence(std::u16string_view whole,
                                                       DetectionLevel level) {
   return final && englishSentence && precedingEnglish == true && level != DetectionLevel::Manual &&
          whole.size() == 1 && IsAsciiLetter(whole[0]);
+}
+
+bool CompositionDetector::IsLetterAfterEnglishWord(std::u16string_view whole, std::optional<bool> precedingEnglish,
+                                                   bool final, DetectionLevel level) {
+  return final && precedingEnglish == true && level != DetectionLevel::Manual && whole.size() == 1 &&
+         IsAsciiLower(whole[0]);
 }
 
 // A longer run that reads as romaji from end to end is a Japanese part typed in one go

@@ -695,5 +695,36 @@ TEST(PackagedListBehaviour, AMarkInBracketsStaysAsTyped) {
       {u"(kore,sore) desu", u"(これ、それ) です"},
   });
 }
+
+TEST(PackagedListBehaviour, ALetterTypedAsAWordAfterEnglishStaysALetter) {
+  // A lone letter after an English word or a name is a key or a letter of its own: no lone
+  // vowel or ん is a Japanese word there. A letter opening a line or after Japanese keeps
+  // its kana, and so does a letter glued to a word.
+  ExpectRenderings({
+      {u"internalname n", u"internalname n"},
+      {u"vcenter e", u"vcenter e"},
+      {u"ESC n de tsugi", u"ESC n で つぎ"},
+      {u"Linux i", u"Linux i"},
+      {u"e wo kaku", u"え を かく"},
+      {u"kore ha e desu", u"これ は え です"},
+      {u"Linux ni", u"Linux に"},
+  });
+}
+
+TEST(PackagedListBehaviour, AKeyLetterBeforeWhatIsDoneWithItStaysTheKey) {
+  // A letter before a part that opens with a particle glued to what is done ("e wooshite",
+  // "u toosu"), or before a lone dash opening a legend, is the key; a letter typed before
+  // its particle alone, or glued to it, is the Japanese word.
+  ExpectRenderings({
+      {u"miruniha, e wooshitekudasai", u"みるには、 e をおしてください"},
+      {u"haitte u toosu", u"はいって u とおす"},
+      {u"i no-dobangou", u"i のーどばんごう"},
+      {u"i - insuto-ru", u"i - いんすとーる"},
+      {u"e wo kaku", u"え を かく"},
+      {u"i ga itai", u"い が いたい"},
+      {u"ewokaku", u"えをかく"},
+      {u"sake wo nomu", u"さけ を のむ"},
+  });
+}
 }  // namespace
 }  // namespace vastrel
