@@ -129,6 +129,9 @@ class CompositionDetector final {
   static bool IsLetterBeforeNumber(std::u16string_view word);
   static bool IsProgramNotation(std::u16string_view core);
   bool IsDottedName(std::u16string_view core) const;
+  // Pieces joined by "/" where a piece is no romaji ("to/dst", "yes/no", "z/VM"): a name or
+  // a pair of choices, whose slash is no ・ and whose readable pieces are no kana.
+  bool IsSlashJoinedName(std::u16string_view core) const;
   std::optional<Segments> WordThenPunctuation(const Units& units, std::u16string_view pending,
                                               std::optional<bool> precedingEnglish,
                                               std::optional<bool> followingEnglish, DetectionLevel level,

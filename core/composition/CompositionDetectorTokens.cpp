@@ -564,6 +564,7 @@ size_t CompositionDetector::LiteralWordLength(std::u16string_view word, bool inE
   if (IsMarkInBrackets(core)) return n;
   if (IsVersionWithSuffix(core)) return n;
   if (IsProgramNotation(core) || IsDottedName(core)) return n;
+  if (IsSlashJoinedName(core)) return n;
   // In brackets: what is literal, capitals, or letters no romaji reads ("(--all)", "(hex",
   // "OOM)").
   if (core[0] == u'(' || core[n - 1] == u')') {
@@ -691,6 +692,24 @@ bool CompositionDetector::IsDottedName(std::u16string_view core) const {
     i = j + 1;
   }
   return unread && longPiece;
+}
+
+bool CompositionDetector::IsSlashJoinedName(std::u16string_view core) const {
+  if (core.front() == u'/' || core.back() == u'/' || core.find(u"//") != std::u16string_view::npos) return false;
+  bool unread = false;
+  for (size_t i = 0; i <= core.size();) {
+    size_t j = core.find(u'/', i);
+    if (j == std::u16string_view::npos) j = core.size();
+    const std::u16string_view piece = core.substr(i, j - i);
+    if (!AllLetters(piece)) return false;
+    // Capitals glued to romaji ("DNSSECnoyuukouka") are Japanese with a name in it.
+    const bool capitals = std::none_of(piece.begin(), piece.end(), IsAsciiLower);
+    const bool capitalised = IsAsciiUpper(piece.front()) && AllLowerAscii(piece.substr(1));
+    if (!capitals && !capitalised && !AllLowerAscii(piece)) return false;
+    if (!AllLowerAscii(piece) || !WordUpToN(piece)) unread = true;
+    i = j + 1;
+  }
+  return unread && core.find(u'/') != std::u16string_view::npos;
 }
 
 // One letter before a number of two or more digits names an architecture or a model

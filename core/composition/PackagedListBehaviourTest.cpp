@@ -726,5 +726,20 @@ TEST(PackagedListBehaviour, AKeyLetterBeforeWhatIsDoneWithItStaysTheKey) {
       {u"sake wo nomu", u"さけ を のむ"},
   });
 }
+
+TEST(PackagedListBehaviour, PiecesJoinedByASlashWithOneNoRomajiReadsStayAsTyped) {
+  // A name or a pair of choices joined by "/" where a piece is no romaji keeps its slash and
+  // its letters; pieces that all read, capitals glued to romaji, and "z/" alone (・) keep
+  // their Japanese forms.
+  ExpectRenderings({
+      {u"to/dst no settei", u"to/dst の せってい"},
+      {u"yes/no noshitsumon", u"yes/no のしつもん"},
+      {u"z/VM mataha s390", u"z/VM または s390"},
+      {u"Content-Type ha base/sub desu", u"Content-Type は base/sub です"},
+      {u"kore/sore desu", u"これ/それ です"},
+      {u"DNSSECnoyuukouka/mukouka", u"DNSSECのゆうこうか/むこうか"},
+      {u"z/", u"・"},
+  });
+}
 }  // namespace
 }  // namespace vastrel
