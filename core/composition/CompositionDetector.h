@@ -371,6 +371,10 @@ class CompositionDetector final {
                                        std::optional<bool> precedingEnglish, bool final, DetectionLevel level) const;
   bool ReadsAsKnownWords(std::u16string_view lower) const;
   bool IsTermWithNoJapaneseReading(std::u16string_view lower) const;
+  // A finished word spelled with a "c" romaji never types alone whose reading stops short
+  // ("iconv", "func", "siteconf") and that no English word opens: a name, not a Japanese word
+  // and a stray key.
+  bool IsUnreadEndSpelledWithC(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
   bool IsEnglishWordAfterJoinedTo(std::u16string_view lowerTail) const;
   // Lower-case letters that read as a Japanese word, alone, inflected, with a particle or as a
   // run of words typed as one part (the host's word tests decide; IsJapaneseWord must be bound).

@@ -108,6 +108,7 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   if (final && IsCamelHumpReadAsKana(segments, level, whole)) return {English(whole)};
   if (final && IsEnglishHeadThenUnwordedKana(segments, level, whole, precedingEnglish)) return {English(whole)};
   if (auto unknown = UnknownWordThenJapanese(units, pending, segments, level, whole)) return *unknown;
+  if (final && IsUnreadEndSpelledWithC(segments, level, whole)) return {English(whole)};
   // A finished word whose romaji reading stops at a consonant no vowel follows ("seek" as
   // せえk, "shadow" as しゃどw) was no romaji: it stays as typed.
   if (final && level != DetectionLevel::Manual && !segments.front().IsEnglish && whole.size() >= 2 &&
@@ -770,6 +771,21 @@ bool CompositionDetector::IsEnglishWordSpelledWithC(std::u16string_view lower) c
   }
   if (!lone || !AllLowerAscii(lower) || InJapaneseList(lower) || Learned(lower) == false) return false;
   return IsKnownEnglishWord(lower) || (lower.size() == 3 && IsSpellWord(lower));
+}
+
+bool CompositionDetector::IsUnreadEndSpelledWithC(const Segments& segments, DetectionLevel level,
+                                                  std::u16string_view whole) const {
+  if (level == DetectionLevel::Manual || whole.size() < 4 || !AllAsciiLetters(whole) || !AllLowerAscii(whole) ||
+      AnyEnglish(segments))
+    return false;
+  const std::u16string lower(whole);
+  bool lone = false;
+  for (size_t k = 0; k < lower.size(); ++k)
+    if (lower[k] == u'c' && (k + 1 == lower.size() || lower[k + 1] != u'h') &&
+        (k + 2 >= lower.size() || lower[k + 1] != u'c' || lower[k + 2] != u'h'))
+      lone = true;
+  if (!lone || InJapaneseList(lower) || Learned(lower) == false) return false;
+  return !WordUpToN(lower);
 }
 
 bool CompositionDetector::IsTermWithNoJapaneseReading(std::u16string_view lower) const {

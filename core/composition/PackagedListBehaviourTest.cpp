@@ -741,5 +741,19 @@ TEST(PackagedListBehaviour, PiecesJoinedByASlashWithOneNoRomajiReadsStayAsTyped)
       {u"z/", u"・"},
   });
 }
+
+TEST(PackagedListBehaviour, AWordSpelledWithALoneCWhoseReadingStopsShortStaysWhole) {
+  // Romaji writes "c" only in "ch": a finished word with another "c" whose reading stops
+  // short is a name ("iconv", "func"), not kana and a stray key; a Japanese word with a key
+  // too many, words with "ch", and words that read to the end keep their kana.
+  ExpectRenderings({
+      {u"iconv kansuu", u"iconv かんすう"},
+      {u"func wo yobu", u"func を よぶ"},
+      {u"siteconf ha", u"siteconf は"},
+      {u"watashik", u"わたしk"},
+      {u"kocha", u"こちゃ"},
+      {u"kotchi", u"こっち"},
+  });
+}
 }  // namespace
 }  // namespace vastrel
