@@ -755,5 +755,21 @@ TEST(PackagedListBehaviour, AWordSpelledWithALoneCWhoseReadingStopsShortStaysWho
       {u"kotchi", u"こっち"},
   });
 }
+
+TEST(PackagedListBehaviour, ListedProgramNamesAndSchemesStayWholeBeforeJapanese) {
+  // Program names and a URI scheme whose reading leaves letters unread are not cut into an
+  // English head and kana ("mailと", "keyげん") or kana and letters ("いspell"); the readings
+  // of their pieces ("to", "gen", "min") keep their kana elsewhere.
+  ExpectRenderings({
+      {u"mailto: URI wo hiraku", u"mailto: URI を ひらく"},
+      {u"mailto fo-mu", u"mailto ふぉーむ"},
+      {u"keygen wo jikkou", u"keygen を じっこう"},
+      {u"webmin no settei", u"webmin の せってい"},
+      {u"nmtui de henshuu", u"nmtui で へんしゅう"},
+      {u"ispell de kensa", u"ispell で けんさ"},
+      {u"kore to sore", u"これ と それ"},
+      {u"gen to min", u"げん と みん"},
+  });
+}
 }  // namespace
 }  // namespace vastrel
