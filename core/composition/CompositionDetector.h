@@ -375,6 +375,9 @@ class CompositionDetector final {
   // ("iconv", "func", "siteconf") and that no English word opens: a name, not a Japanese word
   // and a stray key.
   bool IsUnreadEndSpelledWithC(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
+  // A finished word whose reading opens with a small kana ("lookup" as ぉおくp, "loopaes"):
+  // no Japanese word opens with one, so the letters were English.
+  static bool IsOpenedBySmallKana(const Segments& segments, DetectionLevel level, std::u16string_view whole);
   bool IsEnglishWordAfterJoinedTo(std::u16string_view lowerTail) const;
   // Lower-case letters that read as a Japanese word, alone, inflected, with a particle or as a
   // run of words typed as one part (the host's word tests decide; IsJapaneseWord must be bound).

@@ -109,6 +109,7 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   if (final && IsEnglishHeadThenUnwordedKana(segments, level, whole, precedingEnglish)) return {English(whole)};
   if (auto unknown = UnknownWordThenJapanese(units, pending, segments, level, whole)) return *unknown;
   if (final && IsUnreadEndSpelledWithC(segments, level, whole)) return {English(whole)};
+  if (final && IsOpenedBySmallKana(segments, level, whole)) return {English(whole)};
   // A finished word whose romaji reading stops at a consonant no vowel follows ("seek" as
   // せえk, "shadow" as しゃどw) was no romaji: it stays as typed.
   if (final && level != DetectionLevel::Manual && !segments.front().IsEnglish && whole.size() >= 2 &&
@@ -771,6 +772,14 @@ bool CompositionDetector::IsEnglishWordSpelledWithC(std::u16string_view lower) c
   }
   if (!lone || !AllLowerAscii(lower) || InJapaneseList(lower) || Learned(lower) == false) return false;
   return IsKnownEnglishWord(lower) || (lower.size() == 3 && IsSpellWord(lower));
+}
+
+bool CompositionDetector::IsOpenedBySmallKana(const Segments& segments, DetectionLevel level,
+                                              std::u16string_view whole) {
+  if (level == DetectionLevel::Manual || whole.size() < 4 || !AllAsciiLetters(whole) || !AllLowerAscii(whole) ||
+      segments.empty() || segments.front().IsEnglish)
+    return false;
+  return (whole[0] == u'l' || whole[0] == u'x') && std::u16string_view(u"aiueoy").find(whole[1]) != std::u16string_view::npos;
 }
 
 bool CompositionDetector::IsUnreadEndSpelledWithC(const Segments& segments, DetectionLevel level,

@@ -771,5 +771,18 @@ TEST(PackagedListBehaviour, ListedProgramNamesAndSchemesStayWholeBeforeJapanese)
       {u"gen to min", u"げん と みん"},
   });
 }
+
+TEST(PackagedListBehaviour, AWordWhoseReadingOpensWithASmallKanaStaysAsTyped) {
+  // No Japanese word opens with a small kana, so letters read as ぉ, ぁ or ゃ first were
+  // English ("lookup", "loopaes"); a small kana typed alone, and one a syllable makes inside
+  // a word, keep their kana.
+  ExpectRenderings({
+      {u"lookahead to-kun", u"lookahead とーくん"},
+      {u"kore ha loopaes desu", u"これ は loopaes です"},
+      {u"lookup wo okonau", u"lookup を おこなう"},
+      {u"la", u"ぁ"},
+      {u"fa-suto", u"ふぁーすと"},
+  });
+}
 }  // namespace
 }  // namespace vastrel
