@@ -132,6 +132,9 @@ class CompositionDetector final {
   // Pieces joined by "/" where a piece is no romaji ("to/dst", "yes/no", "z/VM"): a name or
   // a pair of choices, whose slash is no ・ and whose readable pieces are no kana.
   bool IsSlashJoinedName(std::u16string_view core) const;
+  // A name with a part in brackets where a piece is no romaji ("http(s)", "section(subdir)"):
+  // an optional letter or an argument, no reading with its gloss.
+  bool IsNameWithBracketedPart(std::u16string_view core) const;
   std::optional<Segments> WordThenPunctuation(const Units& units, std::u16string_view pending,
                                               std::optional<bool> precedingEnglish,
                                               std::optional<bool> followingEnglish, DetectionLevel level,

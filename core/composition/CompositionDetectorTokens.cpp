@@ -565,12 +565,16 @@ size_t CompositionDetector::LiteralWordLength(std::u16string_view word, bool inE
   if (IsVersionWithSuffix(core)) return n;
   if (IsProgramNotation(core) || IsDottedName(core)) return n;
   if (IsSlashJoinedName(core)) return n;
+  if (IsNameWithBracketedPart(core)) return n;
   // In brackets: what is literal, capitals, or letters no romaji reads ("(--all)", "(hex",
   // "OOM)").
   if (core[0] == u'(' || core[n - 1] == u')') {
     std::u16string_view inner = core;
     if (inner[0] == u'(') inner.remove_prefix(1);
     if (!inner.empty() && inner.back() == u')') inner.remove_suffix(1);
+    // A call or a name with a part in brackets, in brackets ("(popen(3))").
+    if (!inner.empty() && inner.find_first_of(u"()") != std::u16string_view::npos)
+      return LiteralWordLength(inner, inEnglishSentence) == inner.size() ? n : 0;
     if (inner.empty() || inner.find_first_of(u"()") != std::u16string_view::npos) return 0;
     if (LiteralWordLength(inner, inEnglishSentence) == inner.size()) return n;
     if (!AllAsciiLetters(inner)) return 0;
@@ -710,6 +714,15 @@ bool CompositionDetector::IsSlashJoinedName(std::u16string_view core) const {
     i = j + 1;
   }
   return unread && core.find(u'/') != std::u16string_view::npos;
+}
+
+bool CompositionDetector::IsNameWithBracketedPart(std::u16string_view core) const {
+  static const Regex shape(u"^[A-Za-z]+\\([A-Za-z]+\\)$");
+  if (!shape.IsMatch(core)) return false;
+  const size_t open = core.find(u'(');
+  for (const std::u16string_view piece : {core.substr(0, open), core.substr(open + 1, core.size() - open - 2)})
+    if (!AllLowerAscii(piece) || !WordUpToN(piece)) return true;
+  return false;
 }
 
 // One letter before a number of two or more digits names an architecture or a model

@@ -784,5 +784,19 @@ TEST(PackagedListBehaviour, AWordWhoseReadingOpensWithASmallKanaStaysAsTyped) {
       {u"fa-suto", u"ふぁーすと"},
   });
 }
+
+TEST(PackagedListBehaviour, ANameWithAPartInBracketsAndACallInBracketsStayAsTyped) {
+  // "http(s)" and "section(subdir)" are a name with an optional letter or an argument, and a
+  // call in brackets is the call; a reading with its gloss ("kanji(kanji)"), a word in
+  // brackets and digits before a bracketed name keep their Japanese forms.
+  ExpectRenderings({
+      {u"http(s) adoresu", u"http(s) あどれす"},
+      {u"versions ya section(subdir) toiu", u"versions や section(subdir) という"},
+      {u"jikkou (popen(3)) shimasu", u"じっこう (popen(3)) します"},
+      {u"kanji(kanji)", u"かんじ(かんじ)"},
+      {u"(kore) desu", u"(これ) です"},
+      {u"saidaiha2147483647(MAXINT32) desu", u"さいだいは2147483647(MAXINT32) です"},
+  });
+}
 }  // namespace
 }  // namespace vastrel
