@@ -574,8 +574,8 @@ size_t CompositionDetector::LiteralWordLength(std::u16string_view word, bool inE
     if (!inner.empty() && inner.back() == u')') inner.remove_suffix(1);
     // A call or a name with a part in brackets, in brackets ("(popen(3))").
     if (!inner.empty() && inner.find_first_of(u"()") != std::u16string_view::npos)
-      return LiteralWordLength(inner, inEnglishSentence) == inner.size() ? n : 0;
-    if (inner.empty() || inner.find_first_of(u"()") != std::u16string_view::npos) return 0;
+      return call.IsMatch(inner) || IsNameWithBracketedPart(inner) ? n : 0;
+    if (inner.empty()) return 0;
     if (LiteralWordLength(inner, inEnglishSentence) == inner.size()) return n;
     if (!AllAsciiLetters(inner)) return 0;
     if (!AllLowerAscii(inner)) return n;
