@@ -123,9 +123,18 @@ class CompositionDetector final {
   size_t LiteralWordLength(std::u16string_view word, bool inEnglishSentence = false) const;
   bool HyphenatedLiteral(std::u16string_view word, bool inEnglishSentence) const;
   bool IsHyphenatedNamePiece(std::u16string_view part) const;
+  // Romaji of a word that ends in a long vowel, with a number glued after its "-" ("ki-10",
+  // "sa-ba-2"): a Japanese word and a number typed without a space, not a hyphenated name.
+  bool IsLongVowelWordBeforeNumber(std::u16string_view core) const;
   static bool IsLetterBeforeNumber(std::u16string_view word);
   static bool IsProgramNotation(std::u16string_view core);
   bool IsDottedName(std::u16string_view core) const;
+  // Pieces joined by "/" where a piece is no romaji ("to/dst", "yes/no", "z/VM"): a name or
+  // a pair of choices, whose slash is no ・ and whose readable pieces are no kana.
+  bool IsSlashJoinedName(std::u16string_view core) const;
+  // A name with a part in brackets where a piece is no romaji ("http(s)", "section(subdir)"):
+  // an optional letter or an argument, no reading with its gloss.
+  bool IsNameWithBracketedPart(std::u16string_view core) const;
   std::optional<Segments> WordThenPunctuation(const Units& units, std::u16string_view pending,
                                               std::optional<bool> precedingEnglish,
                                               std::optional<bool> followingEnglish, DetectionLevel level,
@@ -357,6 +366,10 @@ class CompositionDetector final {
   static bool IsLatinAbbreviation(std::u16string_view whole, DetectionLevel level);
   // A lone letter finished inside an English sentence names a letter or a variable ("exactly
   // n days", "the characters d, o, and x"): no romaji vowel or ん was typed.
+  // One letter typed as a word after an English word or literal ("internalname n", "ESC n"):
+  // a key or a name's letter, for a lone vowel or ん is no Japanese word after English.
+  static bool IsLetterAfterEnglishWord(std::u16string_view whole, std::optional<bool> precedingEnglish, bool final,
+                                       DetectionLevel level);
   static bool IsLetterOfAnEnglishSentence(std::u16string_view whole, bool englishSentence,
                                           std::optional<bool> precedingEnglish, bool final, DetectionLevel level);
   // A finished lower-case word inside an English sentence whose romaji reading is no Japanese
@@ -366,6 +379,13 @@ class CompositionDetector final {
                                        std::optional<bool> precedingEnglish, bool final, DetectionLevel level) const;
   bool ReadsAsKnownWords(std::u16string_view lower) const;
   bool IsTermWithNoJapaneseReading(std::u16string_view lower) const;
+  // A finished word spelled with a "c" romaji never types alone whose reading stops short
+  // ("iconv", "func", "siteconf") and that no English word opens: a name, not a Japanese word
+  // and a stray key.
+  bool IsUnreadEndSpelledWithC(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
+  // A finished word whose reading opens with a small kana ("lookup" as ぉおくp, "loopaes"):
+  // no Japanese word opens with one, so the letters were English.
+  static bool IsOpenedBySmallKana(const Segments& segments, DetectionLevel level, std::u16string_view whole);
   bool IsEnglishWordAfterJoinedTo(std::u16string_view lowerTail) const;
   // Lower-case letters that read as a Japanese word, alone, inflected, with a particle or as a
   // run of words typed as one part (the host's word tests decide; IsJapaneseWord must be bound).

@@ -72,6 +72,7 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   }
 
   if (IsLetterOfAnEnglishSentence(whole, englishSentence, precedingEnglish, final, level)) return {English(whole)};
+  if (!kanaInput && IsLetterAfterEnglishWord(whole, precedingEnglish, final, level)) return {English(whole)};
   if (!kanaInput && IsUnreadWordOfAnEnglishSentence(whole, englishSentence, precedingEnglish, final, level))
     return {English(whole)};
   if (!kanaInput && IsContractionOrPossessive(whole, level)) return {English(whole)};
@@ -108,6 +109,8 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   if (final && IsCamelHumpReadAsKana(segments, level, whole)) return {English(whole)};
   if (final && IsEnglishHeadThenUnwordedKana(segments, level, whole, precedingEnglish)) return {English(whole)};
   if (auto unknown = UnknownWordThenJapanese(units, pending, segments, level, whole)) return *unknown;
+  if (final && IsUnreadEndSpelledWithC(segments, level, whole)) return {English(whole)};
+  if (final && IsOpenedBySmallKana(segments, level, whole)) return {English(whole)};
   // A finished word whose romaji reading stops at a consonant no vowel follows ("seek" as
   // せえk, "shadow" as しゃどw) was no romaji: it stays as typed.
   if (final && level != DetectionLevel::Manual && !segments.front().IsEnglish && whole.size() >= 2 &&
@@ -291,6 +294,12 @@ bool CompositionDetector::IsLetterOfAnEnglishSentence(std::u16string_view whole,
                                                       DetectionLevel level) {
   return final && englishSentence && precedingEnglish == true && level != DetectionLevel::Manual &&
          whole.size() == 1 && IsAsciiLetter(whole[0]);
+}
+
+bool CompositionDetector::IsLetterAfterEnglishWord(std::u16string_view whole, std::optional<bool> precedingEnglish,
+                                                   bool final, DetectionLevel level) {
+  return final && precedingEnglish == true && level != DetectionLevel::Manual && whole.size() == 1 &&
+         IsAsciiLower(whole[0]);
 }
 
 // A longer run that reads as romaji from end to end is a Japanese part typed in one go
@@ -772,6 +781,29 @@ bool CompositionDetector::IsEnglishWordSpelledWithC(std::u16string_view lower) c
   }
   if (!lone || !AllLowerAscii(lower) || InJapaneseList(lower) || Learned(lower) == false) return false;
   return IsKnownEnglishWord(lower) || (lower.size() == 3 && IsSpellWord(lower));
+}
+
+bool CompositionDetector::IsOpenedBySmallKana(const Segments& segments, DetectionLevel level,
+                                              std::u16string_view whole) {
+  if (level == DetectionLevel::Manual || whole.size() < 4 || !AllAsciiLetters(whole) || !AllLowerAscii(whole) ||
+      segments.empty() || segments.front().IsEnglish)
+    return false;
+  return (whole[0] == u'l' || whole[0] == u'x') && std::u16string_view(u"aiueoy").find(whole[1]) != std::u16string_view::npos;
+}
+
+bool CompositionDetector::IsUnreadEndSpelledWithC(const Segments& segments, DetectionLevel level,
+                                                  std::u16string_view whole) const {
+  if (level == DetectionLevel::Manual || whole.size() < 4 || !AllAsciiLetters(whole) || !AllLowerAscii(whole) ||
+      AnyEnglish(segments))
+    return false;
+  const std::u16string lower(whole);
+  bool lone = false;
+  for (size_t k = 0; k < lower.size(); ++k)
+    if (lower[k] == u'c' && (k + 1 == lower.size() || lower[k + 1] != u'h') &&
+        (k + 2 >= lower.size() || lower[k + 1] != u'c' || lower[k + 2] != u'h'))
+      lone = true;
+  if (!lone || InJapaneseList(lower) || Learned(lower) == false) return false;
+  return !WordUpToN(lower);
 }
 
 bool CompositionDetector::IsTermWithNoJapaneseReading(std::u16string_view lower) const {

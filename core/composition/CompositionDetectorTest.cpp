@@ -258,7 +258,8 @@ TEST(CompositionDetectorSegment, LoneLetterFinishedInAnEnglishSentence) {
       {u"n", true, true, true, DetectionLevel::Balanced, "E:n"},  // "exactly n days"
       {u"e", true, true, true, DetectionLevel::Balanced, "E:e"},
       {u"o,", true, true, true, DetectionLevel::Balanced, "E:o|E:,"},  // "d, o, and x"
-      {u"n", false, true, true, DetectionLevel::Balanced, "J:/n"},  // after a term, no sentence (ん comes from the caller)
+      {u"n", false, true, true, DetectionLevel::Balanced, "E:n"},  // after a word, no sentence: "internalname n"
+      {u"n", false, std::nullopt, true, DetectionLevel::Balanced, "J:/n"},  // alone (ん comes from the caller)
       {u"e", true, false, true, DetectionLevel::Balanced, "J:え/e"},  // after Japanese
       {u"e", true, true, false, DetectionLevel::Balanced, "J:え/e"},  // still being typed
       {u"e", true, true, true, DetectionLevel::Manual, "J:え/e"},

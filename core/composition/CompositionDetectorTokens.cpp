@@ -49,6 +49,12 @@ bool IsKeyLetterNotation(std::u16string_view word) {
   return word.size() == 3 && word[0] == u'(' && IsAsciiLetter(word[1]) && word[2] == u')';
 }
 
+// A punctuation mark shown in brackets ("(,)", "(.)"): the mark named, which no Japanese
+// text writes as （、）.
+bool IsMarkInBrackets(std::u16string_view word) {
+  return word.size() == 3 && word[0] == u'(' && In(word[1], u".,:;!?") && word[2] == u')';
+}
+
 // A number or a dotted version, as a piece of a hyphenated name ("64", "6.1.0").
 bool IsNumberOrVersionPiece(std::u16string_view part) {
   return !part.empty() && IsAsciiDigit(part.front()) && IsAsciiDigit(part.back()) &&
@@ -565,21 +571,28 @@ size_t CompositionDetector::LiteralWordLength(std::u16string_view word, bool inE
       key.IsMatch(core) || excommand.IsMatch(core) || IsCodeNotation(core))
     return n;
   if (IsKeyLetterNotation(core)) return n;
+  if (IsMarkInBrackets(core)) return n;
   if (IsVersionWithSuffix(core)) return n;
   if (IsProgramNotation(core) || IsDottedName(core)) return n;
+  if (IsSlashJoinedName(core)) return n;
+  if (IsNameWithBracketedPart(core)) return n;
   // In brackets: what is literal, capitals, or letters no romaji reads ("(--all)", "(hex",
   // "OOM)").
   if (core[0] == u'(' || core[n - 1] == u')') {
     std::u16string_view inner = core;
     if (inner[0] == u'(') inner.remove_prefix(1);
     if (!inner.empty() && inner.back() == u')') inner.remove_suffix(1);
-    if (inner.empty() || inner.find_first_of(u"()") != std::u16string_view::npos) return 0;
+    // A call or a name with a part in brackets, in brackets ("(popen(3))").
+    if (!inner.empty() && inner.find_first_of(u"()") != std::u16string_view::npos)
+      return call.IsMatch(inner) || IsNameWithBracketedPart(inner) ? n : 0;
+    if (inner.empty()) return 0;
     if (LiteralWordLength(inner, inEnglishSentence) == inner.size()) return n;
     if (!AllAsciiLetters(inner)) return 0;
     if (!AllLowerAscii(inner)) return n;
     if (IsTermWithNoJapaneseReading(inner)) return n;
     return !WordUpToN(inner) && !FragmentUpToN(inner) ? n : 0;
   }
+  if (IsLongVowelWordBeforeNumber(core)) return 0;
   if (hyphenated.IsMatch(core)) return HyphenatedLiteral(core, inEnglishSentence) ? n : 0;
   // In English prose a hyphen joins words, not long vowels: any part that is no romaji, or a
   // capital, makes the word literal ("inactive-or-failed", "non-English").
@@ -637,6 +650,23 @@ bool CompositionDetector::HyphenatedLiteral(std::u16string_view word, bool inEng
   return literal && letters;
 }
 
+bool CompositionDetector::IsLongVowelWordBeforeNumber(std::u16string_view core) const {
+  const size_t dash = core.rfind(u'-');
+  if (dash == std::u16string_view::npos || dash == 0 || dash + 1 == core.size() ||
+      !AllOf(core.substr(dash + 1), IsAsciiDigit))
+    return false;
+  const std::u16string_view word = core.substr(0, dash + 1);
+  if (!In(word[dash - 1], u"aeiou")) return false;
+  for (size_t i = 0; i < dash;) {
+    size_t j = word.find(u'-', i);
+    const std::u16string_view piece = word.substr(i, j - i);
+    if (piece.empty() || !AllOf(piece, IsAsciiLower) || !WordUpToN(piece)) return false;
+    i = j + 1;
+  }
+  // Only a word the dictionary knows: a name's pieces read too ("debian-12").
+  return InJapaneseList(word) || (IsJapaneseWord && IsJapaneseWord(word));
+}
+
 // Signs romaji never types inside a word: a member reached through "->" or "::"
 // ("obj->method", "std::vector"), an answer prompt ("y/n", "[Y/n]"), an assignment to a
 // variable or an operand ("LC_ALL=C", "if=/dev/zero").
@@ -676,6 +706,33 @@ bool CompositionDetector::IsDottedName(std::u16string_view core) const {
     i = j + 1;
   }
   return unread && longPiece;
+}
+
+bool CompositionDetector::IsSlashJoinedName(std::u16string_view core) const {
+  if (core.front() == u'/' || core.back() == u'/' || core.find(u"//") != std::u16string_view::npos) return false;
+  bool unread = false;
+  for (size_t i = 0; i <= core.size();) {
+    size_t j = core.find(u'/', i);
+    if (j == std::u16string_view::npos) j = core.size();
+    const std::u16string_view piece = core.substr(i, j - i);
+    if (!AllLetters(piece)) return false;
+    // Capitals glued to romaji ("DNSSECnoyuukouka") are Japanese with a name in it.
+    const bool capitals = std::none_of(piece.begin(), piece.end(), IsAsciiLower);
+    const bool capitalised = IsAsciiUpper(piece.front()) && AllLowerAscii(piece.substr(1));
+    if (!capitals && !capitalised && !AllLowerAscii(piece)) return false;
+    if (!AllLowerAscii(piece) || !WordUpToN(piece)) unread = true;
+    i = j + 1;
+  }
+  return unread && core.find(u'/') != std::u16string_view::npos;
+}
+
+bool CompositionDetector::IsNameWithBracketedPart(std::u16string_view core) const {
+  static const Regex shape(u"^[A-Za-z]+\\([A-Za-z]+\\)$");
+  if (!shape.IsMatch(core)) return false;
+  const size_t open = core.find(u'(');
+  for (const std::u16string_view piece : {core.substr(0, open), core.substr(open + 1, core.size() - open - 2)})
+    if (!AllLowerAscii(piece) || !WordUpToN(piece)) return true;
+  return false;
 }
 
 // One letter before a number of two or more digits names an architecture or a model

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/composition/CompositionDetector.h"
+#include "core/composition/DictionaryDetector.h"
 #include "core/support/Utf.h"
 
 namespace vastrel::LineOpeningLiteral {
@@ -43,6 +44,17 @@ bool IsKeyBeforeLegendDash(std::u16string_view raw, std::u16string_view next, bo
   return lineStart && raw.size() == 1 && next == u"-";
 }
 
+// A key letter before what is done with it, typed as one part that opens with its particle
+// ("e wooshite", "u toosu", "i no-dobangou"): a Japanese word of one letter ("e wo kaku",
+// "i ga itai") is typed with its particle alone or glued to it.
+bool IsKeyBeforeParticlePart(std::u16string_view raw, std::u16string_view next, bool nextEnglish) {
+  if (raw.size() != 1 || !IsAsciiLower(raw[0]) || nextEnglish) return false;
+  const std::u16string lower = AsciiLower(next);
+  const auto particle = DictionaryDetector::StartsWithParticle(lower);
+  return particle && lower.size() >= particle->size() + 3 &&
+         std::all_of(lower.begin(), lower.end(), [](char16_t c) { return IsAsciiLower(c) || c == u'-'; });
+}
+
 // Commands that run the command named after them.
 constexpr std::u16string_view CommandRunners[] = {u"sudo", u"doas", u"exec", u"nohup", u"xargs", u"strace"};
 
@@ -53,7 +65,7 @@ bool AfterCommandRunner(std::u16string_view raw, const std::optional<std::u16str
 }
 
 bool MayBe(std::u16string_view raw) {
-  if (raw.size() == 1) return raw == u"n" || raw == u"u";
+  if (raw.size() == 1) return IsAsciiLower(raw[0]);
   return Listed(raw, CommandsReadAsWords);
 }
 
@@ -62,8 +74,10 @@ bool MayBe(std::u16string_view raw) {
 bool Is(std::u16string_view raw, std::u16string_view next, bool lineStart, bool nextEnglish) {
   if (!MayBe(raw)) return false;
   if (IsKeyBeforeLegendDash(raw, next, lineStart)) return true;
+  if (IsKeyBeforeParticlePart(raw, next, nextEnglish)) return true;
   if (raw.size() > 1 && (IsOptionWord(next) || IsNumberArgument(next))) return true;
   if (!lineStart || nextEnglish || Listed(raw, CommandsReadAsEndings)) return false;
+  if (raw.size() == 1 && raw != u"n" && raw != u"u") return false;
   const std::u16string lower = AsciiLower(next);
   return std::count_if(lower.begin(), lower.end(), IsAsciiLetter) >= 3 && !Listed(lower, Endings);
 }

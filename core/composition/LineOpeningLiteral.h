@@ -1,6 +1,6 @@
 // A word typed alone that stands for itself although it reads as Japanese: a command whose
-// name reads as a Japanese word ("man" まん, "su" す, "nano" なの), or a key letter whose kana
-// is no word on its own ("n" ん, "u" う). Never English by itself; the part typed after it
+// name reads as a Japanese word ("man" まん, "su" す, "nano" なの), or a key letter: one whose
+// kana is no word on its own ("n" ん, "u" う), or any letter before what is done with it. Never English by itself; the part typed after it
 // decides.
 #pragma once
 

@@ -669,5 +669,134 @@ TEST(PackagedListBehaviour, ACapitalisedWordWithATailThatReadsAsNoJapaneseStaysW
       {u"Linuxkorewomiru", u"Linuxこれをみる"},
   });
 }
+
+TEST(PackagedListBehaviour, AWordEndingInALongVowelBeforeAGluedNumberStaysKana) {
+  // Japanese typed in parts joins a number to the word before it: "ki-10" is きー and 10, as
+  // "dai4" is だい and 4. Names whose pieces read but make no word with a long vowel
+  // ("debian-12"), and names of letters no romaji reads, stay as typed.
+  ExpectRenderings({
+      {u"Function ki-10", u"Function きー10"},
+      {u"sa-ba-2daiwo tsukau", u"さーばー2だいを つかう"},
+      {u"kore ha sa-ba-3 desu", u"これ は さーばー3 です"},
+      {u"debian-12 wo tsukau", u"debian-12 を つかう"},
+      {u"ubuntu-22 no baai", u"ubuntu-22 の ばあい"},
+      {u"gpt-5 wo tsukau", u"gpt-5 を つかう"},
+      {u"x86-64 no CPU", u"x86-64 の CPU"},
+  });
+}
+
+TEST(PackagedListBehaviour, AMarkInBracketsStaysAsTyped) {
+  // A mark shown in brackets names the mark: "(,)" is no （、）; a comma between words in
+  // brackets is still Japanese punctuation.
+  ExpectRenderings({
+      {u"konma (,) dekugiru", u"こんま (,) でくぎる"},
+      {u"piriodo (.) de owaru", u"ぴりおど (.) で おわる"},
+      {u"koron (:) no ato", u"ころん (:) の あと"},
+      {u"(kore,sore) desu", u"(これ、それ) です"},
+  });
+}
+
+TEST(PackagedListBehaviour, ALetterTypedAsAWordAfterEnglishStaysALetter) {
+  // A lone letter after an English word or a name is a key or a letter of its own: no lone
+  // vowel or ん is a Japanese word there. A letter opening a line or after Japanese keeps
+  // its kana, and so does a letter glued to a word.
+  ExpectRenderings({
+      {u"internalname n", u"internalname n"},
+      {u"vcenter e", u"vcenter e"},
+      {u"ESC n de tsugi", u"ESC n で つぎ"},
+      {u"Linux i", u"Linux i"},
+      {u"e wo kaku", u"え を かく"},
+      {u"kore ha e desu", u"これ は え です"},
+      {u"Linux ni", u"Linux に"},
+  });
+}
+
+TEST(PackagedListBehaviour, AKeyLetterBeforeWhatIsDoneWithItStaysTheKey) {
+  // A letter before a part that opens with a particle glued to what is done ("e wooshite",
+  // "u toosu"), or before a lone dash opening a legend, is the key; a letter typed before
+  // its particle alone, or glued to it, is the Japanese word.
+  ExpectRenderings({
+      {u"miruniha, e wooshitekudasai", u"みるには、 e をおしてください"},
+      {u"haitte u toosu", u"はいって u とおす"},
+      {u"i no-dobangou", u"i のーどばんごう"},
+      {u"i - insuto-ru", u"i - いんすとーる"},
+      {u"e wo kaku", u"え を かく"},
+      {u"i ga itai", u"い が いたい"},
+      {u"ewokaku", u"えをかく"},
+      {u"sake wo nomu", u"さけ を のむ"},
+  });
+}
+
+TEST(PackagedListBehaviour, PiecesJoinedByASlashWithOneNoRomajiReadsStayAsTyped) {
+  // A name or a pair of choices joined by "/" where a piece is no romaji keeps its slash and
+  // its letters; pieces that all read, capitals glued to romaji, and "z/" alone (・) keep
+  // their Japanese forms.
+  ExpectRenderings({
+      {u"to/dst no settei", u"to/dst の せってい"},
+      {u"yes/no noshitsumon", u"yes/no のしつもん"},
+      {u"z/VM mataha s390", u"z/VM または s390"},
+      {u"Content-Type ha base/sub desu", u"Content-Type は base/sub です"},
+      {u"kore/sore desu", u"これ/それ です"},
+      {u"DNSSECnoyuukouka/mukouka", u"DNSSECのゆうこうか/むこうか"},
+      {u"z/", u"・"},
+  });
+}
+
+TEST(PackagedListBehaviour, AWordSpelledWithALoneCWhoseReadingStopsShortStaysWhole) {
+  // Romaji writes "c" only in "ch": a finished word with another "c" whose reading stops
+  // short is a name ("iconv", "func"), not kana and a stray key; a Japanese word with a key
+  // too many, words with "ch", and words that read to the end keep their kana.
+  ExpectRenderings({
+      {u"iconv kansuu", u"iconv かんすう"},
+      {u"func wo yobu", u"func を よぶ"},
+      {u"siteconf ha", u"siteconf は"},
+      {u"watashik", u"わたしk"},
+      {u"kocha", u"こちゃ"},
+      {u"kotchi", u"こっち"},
+  });
+}
+
+TEST(PackagedListBehaviour, ListedProgramNamesAndSchemesStayWholeBeforeJapanese) {
+  // Program names and a URI scheme whose reading leaves letters unread are not cut into an
+  // English head and kana ("mailと", "keyげん") or kana and letters ("いspell"); the readings
+  // of their pieces ("to", "gen", "min") keep their kana elsewhere.
+  ExpectRenderings({
+      {u"mailto: URI wo hiraku", u"mailto: URI を ひらく"},
+      {u"mailto fo-mu", u"mailto ふぉーむ"},
+      {u"keygen wo jikkou", u"keygen を じっこう"},
+      {u"webmin no settei", u"webmin の せってい"},
+      {u"nmtui de henshuu", u"nmtui で へんしゅう"},
+      {u"ispell de kensa", u"ispell で けんさ"},
+      {u"kore to sore", u"これ と それ"},
+      {u"gen to min", u"げん と みん"},
+  });
+}
+
+TEST(PackagedListBehaviour, AWordWhoseReadingOpensWithASmallKanaStaysAsTyped) {
+  // No Japanese word opens with a small kana, so letters read as ぉ, ぁ or ゃ first were
+  // English ("lookup", "loopaes"); a small kana typed alone, and one a syllable makes inside
+  // a word, keep their kana.
+  ExpectRenderings({
+      {u"lookahead to-kun", u"lookahead とーくん"},
+      {u"kore ha loopaes desu", u"これ は loopaes です"},
+      {u"lookup wo okonau", u"lookup を おこなう"},
+      {u"la", u"ぁ"},
+      {u"fa-suto", u"ふぁーすと"},
+  });
+}
+
+TEST(PackagedListBehaviour, ANameWithAPartInBracketsAndACallInBracketsStayAsTyped) {
+  // "http(s)" and "section(subdir)" are a name with an optional letter or an argument, and a
+  // call in brackets is the call; a reading with its gloss ("kanji(kanji)"), a word in
+  // brackets and digits before a bracketed name keep their Japanese forms.
+  ExpectRenderings({
+      {u"http(s) adoresu", u"http(s) あどれす"},
+      {u"versions ya section(subdir) toiu", u"versions や section(subdir) という"},
+      {u"jikkou (popen(3)) shimasu", u"じっこう (popen(3)) します"},
+      {u"kanji(kanji)", u"かんじ(かんじ)"},
+      {u"(kore) desu", u"(これ) です"},
+      {u"saidaiha2147483647(MAXINT32) desu", u"さいだいは2147483647(MAXINT32) です"},
+  });
+}
 }  // namespace
 }  // namespace vastrel

@@ -199,10 +199,30 @@ bool RomajiTypoCorrector::IsCommonJapanese(std::u16string_view letters) const {
 }
 
 bool RomajiTypoCorrector::IsOneWord(std::u16string_view letters) const {
+  if (letters.find(u'-') != std::u16string_view::npos) return IsOneWordWithLongVowels(letters);
   auto a = romaji_->Analyze(ToLowerInvariant(letters), false, true);
   if (!a->IsValid || (!a->Partial.empty() && a->Partial != u"n")) return false;
   std::u16string kana = a->Kana();
   if (a->Partial == u"n") kana += u"ん";
+  return IsWord(kana);
+}
+
+// The composition types "-" after a syllable as the long-vowel mark ("ki-" is きー).
+bool RomajiTypoCorrector::IsOneWordWithLongVowels(std::u16string_view letters) const {
+  std::u16string kana;
+  for (size_t i = 0; i < letters.size();) {
+    size_t dash = letters.find(u'-', i);
+    if (dash == std::u16string_view::npos) dash = letters.size();
+    if (dash > i) {
+      auto a = romaji_->Analyze(ToLowerInvariant(letters.substr(i, dash - i)), false, true);
+      if (!a->IsValid || !a->Partial.empty()) return false;
+      kana += a->Kana();
+    }
+    if (dash == letters.size()) break;
+    if (kana.empty() || kana.back() == u'ー') return false;
+    kana += u'ー';
+    i = dash + 1;
+  }
   return IsWord(kana);
 }
 

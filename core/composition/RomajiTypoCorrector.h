@@ -55,11 +55,13 @@ class RomajiTypoCorrector final {
   // The cheapest split of the kana into known strings; `at` < 0 asks for no piece.
   Segmentation Segment(std::u16string_view kana, int at) const;
   bool IsCommonJapanese(std::u16string_view letters) const;
-  // Whether the letters read completely (up to a final "n") as one known word.
+  // Whether the letters read completely (up to a final "n") as one known word; a "-" after a
+  // syllable is its long vowel.
   bool IsOneWord(std::u16string_view letters) const;
   std::optional<RomajiFix> Fix(std::u16string_view letters, bool final) const;
 
  private:
+  bool IsOneWordWithLongVowels(std::u16string_view letters) const;
   std::u16string KanaOf(std::u16string_view letters, bool final, size_t editAt, int* at) const;
 
   std::shared_ptr<const RomajiDetector> romaji_;

@@ -48,6 +48,15 @@ TEST_F(RomajiTypoCorrectorTest, WordSetFromReadingsAndConjugations) {
   EXPECT_FALSE(corrector.IsWord(u"あい"));  // v5s has no euphonic stem
 }
 
+TEST_F(RomajiTypoCorrectorTest, AHyphenAfterASyllableReadsAsItsLongVowel) {
+  // As the composition types it: "ki-" is きー, "sa-ba-" さーばー; a hyphen opening the
+  // letters or doubled, and letters that do not read, make no word.
+  const RomajiTypoCorrector words{romaji, u"きー\nさーばー\nきい\n"};
+  for (const char16_t* letters : {u"ki-", u"sa-ba-", u"kii"}) EXPECT_TRUE(words.IsOneWord(letters)) << ToUtf8(letters);
+  for (const char16_t* letters : {u"-ki", u"ki--", u"kk-", u"sa-ba", u"ki-x", u"ku-"})
+    EXPECT_FALSE(words.IsOneWord(letters)) << ToUtf8(letters);
+}
+
 TEST_F(RomajiTypoCorrectorTest, AddConjugations) {
   struct Case {
     std::u16string word, kind;

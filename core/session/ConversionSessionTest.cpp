@@ -550,7 +550,8 @@ TEST_F(ConversionSessionTest, AParticleAfterATermIsNotRewrittenByTheEnglishWordA
 TEST_F(ConversionSessionTest, ACommandOpeningTheLineOrBeforeAnOptionGoesBackToItsLetters) {
   // A command whose name reads as Japanese, or a lone letter, first on its line and followed
   // by a Japanese description is the command or the key, and so is a command before its
-  // option anywhere; after other text, or before a lone particle, it keeps its kana.
+  // option anywhere, and a letter before what is done with it; after other text, or before a
+  // lone particle, it keeps its kana.
   const struct {
     const char16_t* Before;
     const char16_t* First;
@@ -566,7 +567,15 @@ TEST_F(ConversionSessionTest, ACommandOpeningTheLineOrBeforeAnOptionGoesBackToIt
       {u"これ ", u"man", u"1", u"これ man 1"},
       // A key legend: the letter, a dash, what the key does.
       {u"", u"u", u"-", u"u -"},
+      {u"", u"i", u"-", u"i -"},
       {u"これ ", u"u", u"-", u"これ う-"},
+      // A key before what is done with it, typed as one part that opens with its particle;
+      // a letter before its particle alone is the Japanese word.
+      {u"みるには、 ", u"e", u"wooshite", u"みるには、 e をおして"},
+      {u"", u"i", u"no-dobangou", u"i のーどばんごう"},
+      {u"", u"e", u"wo", u"えを"},
+      // A letter after an English word or a name is a letter.
+      {u"", u"ESC", u"n", u"ESC n"},
   };
   controller.reset();
   detector = CompositionDetector::FromLists({u"hyouji", u"wo"}, {u"man", u"hello"}, u"");
