@@ -657,6 +657,28 @@ TEST(PackagedListBehaviour, AWordOfAnEnglishSentenceThatReadsAsNoJapaneseStaysWh
   });
 }
 
+TEST(PackagedListBehaviour, AWordRightAfterAnArticleOrPrepositionIsEnglishUnlessItIsJapanese) {
+  // After an English word that needs more English, letters whose reading is only a run of short
+  // Japanese words are the noun the sentence needs; one Japanese word, Japanese around a
+  // particle or with one, an inflection, and "a" that may be あ, keep their kana.
+  ExpectRenderings({
+      {u"Hence the description of ansi includes it.", u"Hence the description of ansi includes it."},
+      {u"Read the list of cubin files", u"Read the list of cubin files"},
+      {u"Set the min value", u"Set the min value"},
+      {u"It exits with a cubin status", u"It exits with a cubin status"},
+      {u"Use the tool and korewomiru", u"Use the tool and これをみる"},
+      {u"Use the tool for kantandesu", u"Use the tool for かんたんです"},
+      {u"Set the value of kore", u"Set the value of これ"},
+      {u"Read the file of kotoba", u"Read the file of ことば"},
+      {u"The size of tokini", u"The size of ときに"},
+      {u"Get the list of arimasen", u"Get the list of ありません"},
+      {u"This is the name of watashiha", u"This is the name of わたしは"},
+      {u"Run the command with sugokuhayai", u"Run the command with すごくはやい"},
+      {u"a no hito ha", u"あ の ひと は"},
+      {u"a mono ga aru", u"あ もの が ある"},
+  });
+}
+
 TEST(PackagedListBehaviour, ACapitalisedWordWithATailThatReadsAsNoJapaneseStaysWhole) {
   // An English head and a tail that no run of Japanese words covers were one word; a particle,
   // a phrase or a copula after a name keeps its kana.
