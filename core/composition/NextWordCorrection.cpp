@@ -62,6 +62,11 @@ bool IsUnreadShortTokenAfterEnglish(const CompositionDetector& detector, std::u1
   return !detector.IsJapaneseWord(AsciiLower(letters));
 }
 
+bool IsRunWithoutParticlesInEnglishSentence(const CompositionDetector& detector, std::u16string_view raw,
+                                            bool inEnglishSentence) {
+  return inEnglishSentence && detector.ReadsOnlyAsARunWithoutParticles(LettersInPunctuation(raw));
+}
+
 // A word in brackets or before a comma or full stop ("subject,", "(useful"), and a
 // hyphenated word with a piece no romaji reads ("machine-parsable", "re-scan"), show an
 // English line as the bare word does.

@@ -679,6 +679,20 @@ TEST(PackagedListBehaviour, AWordRightAfterAnArticleOrPrepositionIsEnglishUnless
   });
 }
 
+TEST(PackagedListBehaviour, ARunOfShortWordsInsideAnEnglishSentenceTurnsBackOnceEnglishFollows) {
+  // A word of an English sentence whose reading is only short Japanese words with no particle
+  // between them is a term of the sentence once an English word follows it; Japanese around a
+  // particle, a run after a number or a term alone, and a run ending the line keep their kana.
+  ExpectRenderings({
+      {u"It extracts archived cubin files", u"It extracts archived cubin files"},
+      {u"Constrain it between supplied min and max", u"Constrain it between supplied min and max"},
+      {u"Use the tool korewomiru and more", u"Use the tool これをみる and more"},
+      {u"Use the tool sugokuhayai today", u"Use the tool すごくはやい today"},
+      {u"32 bittochi VALUE wo kaku", u"32 びっとち VALUE を かく"},
+      {u"Use the tool ansi", u"Use the tool あんし"},
+  });
+}
+
 TEST(PackagedListBehaviour, ACapitalisedWordWithATailThatReadsAsNoJapaneseStaysWhole) {
   // An English head and a tail that no run of Japanese words covers were one word; a particle,
   // a phrase or a copula after a name keeps its kana.
