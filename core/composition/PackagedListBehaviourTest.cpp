@@ -693,6 +693,19 @@ TEST(PackagedListBehaviour, ARunOfShortWordsInsideAnEnglishSentenceTurnsBackOnce
   });
 }
 
+TEST(PackagedListBehaviour, NameParticlesEditorsAndProgramWordsReadAsRomajiStayEnglish) {
+  // "von" of a name, the editor "vi", the keyword "goto" and "nonzero" read as romaji to the
+  // end but are words of English text; "goto" between Japanese words is ごと still.
+  ExpectRenderings({
+      {u"Christian von Roques wrote it", u"Christian von Roques wrote it"},
+      {u"This format is used by both emacs and vi.", u"This format is used by both emacs and vi."},
+      {u"vi de henshuu suru", u"vi で へんしゅう する"},
+      {u"Use the label and goto commands.", u"Use the label and goto commands."},
+      {u"ichijikan goto ni koushin suru", u"いちじかん ごと に こうしん する"},
+      {u"The command exits with a nonzero status.", u"The command exits with a nonzero status."},
+  });
+}
+
 TEST(PackagedListBehaviour, ACapitalisedWordWithATailThatReadsAsNoJapaneseStaysWhole) {
   // An English head and a tail that no run of Japanese words covers were one word; a particle,
   // a phrase or a copula after a name keeps its kana.
