@@ -706,6 +706,17 @@ TEST(PackagedListBehaviour, NameParticlesEditorsAndProgramWordsReadAsRomajiStayE
   });
 }
 
+TEST(PackagedListBehaviour, QuotedLiteralsAndLoneCommasKeepAnEnglishSentenceGoing) {
+  // An empty or signed literal in quotes and a comma typed apart sit inside technical English;
+  // the short words after them are the sentence's own, not の, そ and おん.
+  ExpectRenderings({
+      {u"or pass \"\" for no arguments.", u"or pass \"\" for no arguments."},
+      {u"the name is \"?2\" for the second and so on.", u"the name is \"?2\" for the second and so on."},
+      {u"not in a typedef , so it reads it in", u"not in a typedef , so it reads it in"},
+      {u"kore ha \"\" no baai", u"これ は \"\" の ばあい"},
+  });
+}
+
 TEST(PackagedListBehaviour, ACapitalisedWordWithATailThatReadsAsNoJapaneseStaysWhole) {
   // An English head and a tail that no run of Japanese words covers were one word; a particle,
   // a phrase or a copula after a name keeps its kana.
