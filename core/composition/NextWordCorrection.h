@@ -21,10 +21,10 @@ bool IsCutIntoKanaAndLetters(std::u16string_view raw, std::u16string_view shown)
 // a name or code of the English text once an English word follows it.
 bool IsUnreadShortTokenAfterEnglish(const CompositionDetector& detector, std::u16string_view raw, bool afterEnglish);
 // A word inside an English sentence whose reading is only a run of short Japanese words with no
-// particle ("min" as み and ん, "cubin"): a term of the sentence once an English word follows it.
-// After a number or a term alone ("32 bittochi") it may be Japanese before a name.
-bool IsRunWithoutParticlesInEnglishSentence(const CompositionDetector& detector, std::u16string_view raw,
-                                            bool inEnglishSentence);
+// particle ("min" as み and ん, "cubin"), or a pair of letters that is no particle or sentence
+// ending ("ri", "ie"): a term of the sentence once an English word follows it. After a number
+// or a term alone ("32 bittochi") it may be Japanese before a name.
+bool IsTermOfAnEnglishSentence(const CompositionDetector& detector, std::u16string_view raw, bool inEnglishSentence);
 // A word that shows the line is English, so the correctable words before it were meant as English.
 bool ShowsEnglishLine(const CompositionDetector& detector, std::u16string_view raw);
 // A particle ("to", "no", "he", ...).

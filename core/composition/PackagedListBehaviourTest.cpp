@@ -679,10 +679,11 @@ TEST(PackagedListBehaviour, AWordRightAfterAnArticleOrPrepositionIsEnglishUnless
   });
 }
 
-TEST(PackagedListBehaviour, ARunOfShortWordsInsideAnEnglishSentenceTurnsBackOnceEnglishFollows) {
+TEST(PackagedListBehaviour, ARunOfShortWordsOrAPairOfLettersInAnEnglishSentenceTurnsBackOnceEnglishFollows) {
   // A word of an English sentence whose reading is only short Japanese words with no particle
-  // between them is a term of the sentence once an English word follows it; Japanese around a
-  // particle, a run after a number or a term alone, and a run ending the line keep their kana.
+  // between them, or a pair of letters, is a term of the sentence once an English word follows
+  // it; Japanese around a particle, a run after a number or a term alone, a run ending the
+  // line, and a particle or sentence ending keep their kana.
   ExpectRenderings({
       {u"It extracts archived cubin files", u"It extracts archived cubin files"},
       {u"Constrain it between supplied min and max", u"Constrain it between supplied min and max"},
@@ -690,6 +691,10 @@ TEST(PackagedListBehaviour, ARunOfShortWordsInsideAnEnglishSentenceTurnsBackOnce
       {u"Use the tool sugokuhayai today", u"Use the tool すごくはやい today"},
       {u"32 bittochi VALUE wo kaku", u"32 びっとち VALUE を かく"},
       {u"Use the tool ansi", u"Use the tool あんし"},
+      // a pair of letters: a code of the sentence, unless a particle or a sentence ending
+      {u"The strings ind and ri are undefined", u"The strings ind and ri are undefined"},
+      {u"Run the command de Linux wo tsukau", u"Run the command で Linux を つかう"},
+      {u"It works ne Linux", u"It works ね Linux"},
   });
 }
 
