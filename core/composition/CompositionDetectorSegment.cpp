@@ -347,7 +347,7 @@ bool CompositionDetector::IsWordAfterEnglishFunctionWord(std::u16string_view who
 
 bool CompositionDetector::ReadsOnlyAsARunWithoutParticles(std::u16string_view lower) const {
   if (!IsJapaneseWord || lower.size() < 3 || lower.size() > kLongestUnreadSentenceWord || !AllLowerAscii(lower) ||
-      InJapaneseList(lower) || Learned(lower) == false)
+      InJapaneseList(lower) || Learned(lower) == false || !FragmentUpToN(lower))
     return false;
   return !IsJapaneseWord(lower) && !IsSuruTail(lower) && !CommonJapanese(lower) && !JoinsWordAndParticle(lower) &&
          ReadsAsKnownWords(lower) && !ReadsAsWordsAroundAParticle(lower);

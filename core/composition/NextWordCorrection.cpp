@@ -64,8 +64,9 @@ bool IsUnreadShortTokenAfterEnglish(const CompositionDetector& detector, std::u1
   return !detector.IsJapaneseWord(AsciiLower(letters));
 }
 
-bool IsTermOfAnEnglishSentence(const CompositionDetector& detector, std::u16string_view raw, bool inEnglishSentence) {
-  if (!inEnglishSentence) return false;
+bool IsTermOfAnEnglishSentence(const CompositionDetector& detector, std::u16string_view raw,
+                               bool kanaInEnglishSentence) {
+  if (!kanaInEnglishSentence) return false;
   const std::u16string_view letters = LettersInPunctuation(raw);
   if (letters.size() == 2 && AllLowerAscii(letters))
     return !IsParticleWord(letters) && std::find(std::begin(SentenceEndings), std::end(SentenceEndings), letters) ==

@@ -24,7 +24,9 @@ bool IsUnreadShortTokenAfterEnglish(const CompositionDetector& detector, std::u1
 // particle ("min" as み and ん, "cubin"), or a pair of letters that is no particle or sentence
 // ending ("ri", "ie"): a term of the sentence once an English word follows it. After a number
 // or a term alone ("32 bittochi") it may be Japanese before a name.
-bool IsTermOfAnEnglishSentence(const CompositionDetector& detector, std::u16string_view raw, bool inEnglishSentence);
+// `kanaInEnglishSentence`: the word was committed as kana inside an English sentence.
+bool IsTermOfAnEnglishSentence(const CompositionDetector& detector, std::u16string_view raw,
+                               bool kanaInEnglishSentence);
 // A word that shows the line is English, so the correctable words before it were meant as English.
 bool ShowsEnglishLine(const CompositionDetector& detector, std::u16string_view raw);
 // A particle ("to", "no", "he", ...).

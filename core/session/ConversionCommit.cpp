@@ -145,7 +145,7 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
   const bool cut = CutWordOpeningTheLine(c.CaretBefore(), raw, text);
   if (chosen || !(IsCorrectableWord(c.Detector(), raw) || LineOpeningLiteral::MayBe(raw) || cut ||
                   IsUnreadShortTokenAfterEnglish(c.Detector(), raw, afterEnglish) ||
-                  IsTermOfAnEnglishSentence(c.Detector(), raw, inEnglishSentence))) {
+                  IsTermOfAnEnglishSentence(c.Detector(), raw, !english && inEnglishSentence))) {
     _correctable.clear();
   } else {
     if (!_correctable.empty() && !_correctable.back().SpaceIntended) _correctable.clear();
