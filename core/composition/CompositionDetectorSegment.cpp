@@ -314,10 +314,11 @@ namespace {
 // preposition, "and"/"or"): a Japanese part never starts right after one. "to" stays out, as
 // the particle と is typed with the same letters.
 constexpr std::u16string_view EnglishWordsNeedingMore[] = {
-    u"the",  u"a",    u"an",   u"of",    u"for",     u"with",   u"from", u"in",     u"on",     u"at",    u"by",
-    u"into", u"onto", u"and",   u"or",      u"nor",    u"than", u"via",    u"per",    u"about", u"between",
-    u"its",  u"their", u"his",  u"her",     u"our",    u"your", u"my",     u"this",   u"these", u"those",
-    u"each", u"every", u"some", u"any",     u"without", u"within", u"over", u"under", u"among", u"against"};
+    u"the",  u"a",     u"an",   u"of",   u"for",  u"with",  u"from",    u"in",     u"on",   u"at",
+    u"by",   u"into",  u"onto", u"and",  u"or",   u"nor",   u"than",    u"via",    u"per",  u"about",
+    u"its",  u"their", u"his",  u"her",  u"our",  u"your",  u"my",      u"this",   u"these", u"those",
+    u"each", u"every", u"some", u"any",  u"over", u"under", u"without", u"within", u"among", u"against",
+    u"between"};
 
 bool NeedsMoreEnglish(const std::optional<std::u16string>& word) {
   return word && std::find(std::begin(EnglishWordsNeedingMore), std::end(EnglishWordsNeedingMore), *word) !=
