@@ -201,6 +201,10 @@ class CompositionDetector final {
   bool IsLongEnglishWord(std::u16string_view raw) const;
   bool IsUnknownEnglishWord(std::u16string_view raw) const;
   bool IsAmbiguousWord(std::u16string_view raw) const;
+  // Lower-case letters whose reading is no Japanese word, inflection or word with a particle,
+  // only a run of short words with no particle between them ("ansi" as あん and し, "cubin" as
+  // く and びん): a term nobody types as Japanese. False when IsJapaneseWord is unbound.
+  bool ReadsOnlyAsARunWithoutParticles(std::u16string_view lower) const;
   bool IsDefinitelyEnglish(std::u16string_view raw) const;
   // A known English word written with a "c" outside "ch", which romaji does not use.
   bool IsEnglishWordSpelledWithC(std::u16string_view lower) const;
@@ -377,6 +381,13 @@ class CompositionDetector final {
   // a word of the sentence, not kana nobody says.
   bool IsUnreadWordOfAnEnglishSentence(std::u16string_view whole, bool englishSentence,
                                        std::optional<bool> precedingEnglish, bool final, DetectionLevel level) const;
+  // A finished lower-case word right after an English word that must be followed by more
+  // English ("of ansi", "for no", "the mono"): a particle or a mere run of short Japanese words
+  // cannot stand there.
+  bool IsWordAfterEnglishFunctionWord(std::u16string_view whole, bool englishSentence,
+                                      std::optional<bool> precedingEnglish,
+                                      const std::optional<std::u16string>& precedingWord, bool final,
+                                      DetectionLevel level) const;
   bool ReadsAsKnownWords(std::u16string_view lower) const;
   bool IsTermWithNoJapaneseReading(std::u16string_view lower) const;
   // A finished word spelled with a "c" romaji never types alone whose reading stops short
@@ -390,6 +401,8 @@ class CompositionDetector final {
   // Lower-case letters that read as a Japanese word, alone, inflected, with a particle or as a
   // run of words typed as one part (the host's word tests decide; IsJapaneseWord must be bound).
   bool ReadsAsJapaneseWords(std::u16string_view lower) const;
+  bool JoinsWordAndParticle(std::u16string_view lower) const;
+  bool ReadsAsWordsAroundAParticle(std::u16string_view lower) const;
   // A finished word read as an English head and a kana tail that reads as no Japanese and
   // opens with no particle ("whitespace" as "whites" and ぱせ, "Whitespace"), after English or
   // capitalised: the tail is the rest of one English word.

@@ -75,6 +75,9 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   if (!kanaInput && IsLetterAfterEnglishWord(whole, precedingEnglish, final, level)) return {English(whole)};
   if (!kanaInput && IsUnreadWordOfAnEnglishSentence(whole, englishSentence, precedingEnglish, final, level))
     return {English(whole)};
+  if (!kanaInput && IsWordAfterEnglishFunctionWord(whole, englishSentence, precedingEnglish, precedingWord, final,
+                                                   level))
+    return {English(whole)};
   if (!kanaInput && IsContractionOrPossessive(whole, level)) return {English(whole)};
   if (!kanaInput && IsLatinAbbreviation(whole, level)) return {English(whole)};
   if (!kanaInput && IsDotLedWordAfterEnglish(whole, precedingEnglish, level)) return {English(whole)};
@@ -315,6 +318,52 @@ bool CompositionDetector::IsUnreadWordOfAnEnglishSentence(std::u16string_view wh
   return !InJapaneseList(whole) && Learned(whole) != false && !ReadsAsJapaneseWords(whole);
 }
 
+namespace {
+
+// Words English grammar must follow with more of the sentence (an article, a possessive, a
+// preposition, "and"/"or"): a Japanese part never starts right after one. "to" stays out, as
+// the particle と is typed with the same letters.
+constexpr std::u16string_view EnglishWordsNeedingMore[] = {
+    u"the",  u"a",     u"an",   u"of",   u"for",  u"with",  u"from",    u"in",     u"on",   u"at",
+    u"by",   u"into",  u"onto", u"and",  u"or",   u"nor",   u"than",    u"via",    u"per",  u"about",
+    u"its",  u"their", u"his",  u"her",  u"our",  u"your",  u"my",      u"this",   u"these", u"those",
+    u"each", u"every", u"some", u"any",  u"over", u"under", u"without", u"within", u"among", u"against",
+    u"between"};
+
+bool NeedsMoreEnglish(const std::optional<std::u16string>& word) {
+  return word && std::find(std::begin(EnglishWordsNeedingMore), std::end(EnglishWordsNeedingMore), *word) !=
+                     std::end(EnglishWordsNeedingMore);
+}
+
+}  // namespace
+
+// Right after such a word a particle cannot stand (it follows the term it marks), and a word
+// whose reading is only a run of short Japanese words ("ansi" as あん and し) or that is an
+// English word as well ("mono", "sake") is the noun English needs there. One Japanese word
+// of its own ("for kore") or Japanese with a particle or an inflection keeps its kana.
+bool CompositionDetector::IsWordAfterEnglishFunctionWord(std::u16string_view whole, bool englishSentence,
+                                                         std::optional<bool> precedingEnglish,
+                                                         const std::optional<std::u16string>& precedingWord,
+                                                         bool final, DetectionLevel level) const {
+  if (!final || !englishSentence || precedingEnglish != true || level == DetectionLevel::Manual || !IsJapaneseWord ||
+      whole.size() < 2 || whole.size() > kLongestUnreadSentenceWord || !AllLowerAscii(whole) ||
+      !NeedsMoreEnglish(precedingWord) || Learned(whole) == false)
+    return false;
+  // "a" may be the あ typed before Japanese ("a no hito"): only a noun settles it.
+  const bool article = *precedingWord == u"a";
+  if (!article && std::find(Particles().begin(), Particles().end(), whole) != Particles().end()) return true;
+  if (whole.size() < 3 || InJapaneseList(whole)) return false;
+  return IsListedEnglishWord(whole) || ReadsOnlyAsARunWithoutParticles(whole);
+}
+
+bool CompositionDetector::ReadsOnlyAsARunWithoutParticles(std::u16string_view lower) const {
+  if (!IsJapaneseWord || lower.size() < 3 || lower.size() > kLongestUnreadSentenceWord || !AllLowerAscii(lower) ||
+      InJapaneseList(lower) || Learned(lower) == false || !FragmentUpToN(lower))
+    return false;
+  return !IsJapaneseWord(lower) && !IsSuruTail(lower) && !CommonJapanese(lower) && !JoinsWordAndParticle(lower) &&
+         ReadsAsKnownWords(lower) && !ReadsAsWordsAroundAParticle(lower);
+}
+
 // The longest piece a run of words is split into: a long tail costs a bounded number of word
 // questions per letter.
 constexpr size_t kLongestCoveringWord = 16;
@@ -331,6 +380,24 @@ bool CompositionDetector::ReadsAsKnownWords(std::u16string_view lower) const {
   return covered[lower.size()];
 }
 
+// Whether a particle after the first letters has Japanese words before and after it ("kore",
+// "wo", "miru" of "korewomiru"): the words of a Japanese part typed in one go.
+bool CompositionDetector::ReadsAsWordsAroundAParticle(std::u16string_view lower) const {
+  const size_t n = lower.size();
+  std::vector<bool> head(n + 1, false), tail(n + 1, false);
+  head[0] = tail[n] = true;
+  for (size_t e = 1; e <= n; ++e)
+    for (size_t s = e > kLongestCoveringWord ? e - kLongestCoveringWord : 0; s < e && !head[e]; ++s)
+      head[e] = head[s] && IsJapaneseWord(lower.substr(s, e - s));
+  for (size_t s = n; s-- > 0;)
+    for (size_t e = s + 1; e <= n && e - s <= kLongestCoveringWord && !tail[s]; ++e)
+      tail[s] = tail[e] && IsJapaneseWord(lower.substr(s, e - s));
+  for (size_t i = 1; i < n; ++i)
+    for (const auto& p : Particles())
+      if (head[i] && lower.substr(i).starts_with(p) && tail[i + p.size()]) return true;
+  return false;
+}
+
 // The letters after a "to" inside one word make a word of their own ("filetodirectory"); a
 // piece no list knows ("ries" of "subdirectories") says the "to" was a part of the word.
 bool CompositionDetector::IsEnglishWordAfterJoinedTo(std::u16string_view lowerTail) const {
@@ -341,7 +408,11 @@ bool CompositionDetector::ReadsAsJapaneseWords(std::u16string_view lower) const 
   if (IsJapaneseWord(lower) || ReadsAsKnownWords(lower)) return true;
   // Inflected and joined words ("arimasen", "sareta", "youno") read as common Japanese.
   if (IsSuruTail(lower) || CommonJapanese(lower)) return true;
-  // A word with a particle before or after it ("nosettei", "tokini") is Japanese all the same.
+  return JoinsWordAndParticle(lower);
+}
+
+// A word with a particle before or after it ("nosettei", "tokini") is Japanese all the same.
+bool CompositionDetector::JoinsWordAndParticle(std::u16string_view lower) const {
   return std::any_of(Particles().begin(), Particles().end(), [&](const std::u16string& p) {
     if (lower.size() <= p.size() + 1) return false;
     return (lower.starts_with(p) && IsJapaneseWord(lower.substr(p.size()))) ||

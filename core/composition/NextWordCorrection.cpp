@@ -16,6 +16,8 @@ bool ClosesLettersOfAWord(char16_t c) {
 }
 
 constexpr std::u16string_view ParticlesSpelledAsEnglish[] = {u"demo", u"made"};
+// Sentence-ending particles typed after an English word ("It works ne").
+constexpr std::u16string_view SentenceEndings[] = {u"ne", u"yo", u"ka", u"na", u"sa", u"zo", u"ze", u"wa"};
 
 // Whether the last word of `text` is a term a particle follows: an acronym, letters with a
 // digit (the shape the detector keeps a listed particle after), or Japanese.
@@ -60,6 +62,16 @@ bool IsUnreadShortTokenAfterEnglish(const CompositionDetector& detector, std::u1
   const std::u16string_view letters = LettersInPunctuation(raw);
   if (letters.empty() || letters.size() > 2 || !AllAsciiLetters(letters)) return false;
   return !detector.IsJapaneseWord(AsciiLower(letters));
+}
+
+bool IsTermOfAnEnglishSentence(const CompositionDetector& detector, std::u16string_view raw,
+                               bool kanaInEnglishSentence) {
+  if (!kanaInEnglishSentence) return false;
+  const std::u16string_view letters = LettersInPunctuation(raw);
+  if (letters.size() == 2 && AllLowerAscii(letters))
+    return !IsParticleWord(letters) && std::find(std::begin(SentenceEndings), std::end(SentenceEndings), letters) ==
+                                           std::end(SentenceEndings);
+  return detector.ReadsOnlyAsARunWithoutParticles(letters);
 }
 
 // A word in brackets or before a comma or full stop ("subject,", "(useful"), and a

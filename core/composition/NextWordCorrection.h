@@ -20,6 +20,13 @@ bool IsCutIntoKanaAndLetters(std::u16string_view raw, std::u16string_view shown)
 // A lone syllable or pair of letters after English that reads as no Japanese word ("ri", "di"):
 // a name or code of the English text once an English word follows it.
 bool IsUnreadShortTokenAfterEnglish(const CompositionDetector& detector, std::u16string_view raw, bool afterEnglish);
+// A word inside an English sentence whose reading is only a run of short Japanese words with no
+// particle ("min" as み and ん, "cubin"), or a pair of letters that is no particle or sentence
+// ending ("ri", "ie"): a term of the sentence once an English word follows it. After a number
+// or a term alone ("32 bittochi") it may be Japanese before a name.
+// `kanaInEnglishSentence`: the word was committed as kana inside an English sentence.
+bool IsTermOfAnEnglishSentence(const CompositionDetector& detector, std::u16string_view raw,
+                               bool kanaInEnglishSentence);
 // A word that shows the line is English, so the correctable words before it were meant as English.
 bool ShowsEnglishLine(const CompositionDetector& detector, std::u16string_view raw);
 // A particle ("to", "no", "he", ...).

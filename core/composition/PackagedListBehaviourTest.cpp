@@ -657,6 +657,71 @@ TEST(PackagedListBehaviour, AWordOfAnEnglishSentenceThatReadsAsNoJapaneseStaysWh
   });
 }
 
+TEST(PackagedListBehaviour, AWordRightAfterAnArticleOrPrepositionIsEnglishUnlessItIsJapanese) {
+  // After an English word that needs more English, letters whose reading is only a run of short
+  // Japanese words are the noun the sentence needs; one Japanese word, Japanese around a
+  // particle or with one, an inflection, and "a" that may be あ, keep their kana.
+  ExpectRenderings({
+      {u"Hence the description of ansi includes it.", u"Hence the description of ansi includes it."},
+      {u"Read the list of cubin files", u"Read the list of cubin files"},
+      {u"Set the min value", u"Set the min value"},
+      {u"It exits with a cubin status", u"It exits with a cubin status"},
+      {u"Use the tool and korewomiru", u"Use the tool and これをみる"},
+      {u"Use the tool for kantandesu", u"Use the tool for かんたんです"},
+      {u"Set the value of kore", u"Set the value of これ"},
+      {u"Read the file of kotoba", u"Read the file of ことば"},
+      {u"The size of tokini", u"The size of ときに"},
+      {u"Get the list of arimasen", u"Get the list of ありません"},
+      {u"This is the name of watashiha", u"This is the name of わたしは"},
+      {u"Run the command with sugokuhayai", u"Run the command with すごくはやい"},
+      {u"a no hito ha", u"あ の ひと は"},
+      {u"a mono ga aru", u"あ もの が ある"},
+  });
+}
+
+TEST(PackagedListBehaviour, ARunOfShortWordsOrAPairOfLettersInAnEnglishSentenceTurnsBackOnceEnglishFollows) {
+  // A word of an English sentence whose reading is only short Japanese words with no particle
+  // between them, or a pair of letters, is a term of the sentence once an English word follows
+  // it; Japanese around a particle, a run after a number or a term alone, a run ending the
+  // line, and a particle or sentence ending keep their kana.
+  ExpectRenderings({
+      {u"It extracts archived cubin files", u"It extracts archived cubin files"},
+      {u"Constrain it between supplied min and max", u"Constrain it between supplied min and max"},
+      {u"Use the tool korewomiru and more", u"Use the tool これをみる and more"},
+      {u"Use the tool sugokuhayai today", u"Use the tool すごくはやい today"},
+      {u"32 bittochi VALUE wo kaku", u"32 びっとち VALUE を かく"},
+      {u"Use the tool ansi", u"Use the tool あんし"},
+      // a pair of letters: a code of the sentence, unless a particle or a sentence ending
+      {u"The strings ind and ri are undefined", u"The strings ind and ri are undefined"},
+      {u"Run the command de Linux wo tsukau", u"Run the command で Linux を つかう"},
+      {u"It works ne Linux", u"It works ね Linux"},
+  });
+}
+
+TEST(PackagedListBehaviour, NameParticlesEditorsAndProgramWordsReadAsRomajiStayEnglish) {
+  // "von" of a name, the editor "vi", the keyword "goto" and "nonzero" read as romaji to the
+  // end but are words of English text; "goto" between Japanese words is ごと still.
+  ExpectRenderings({
+      {u"Christian von Roques wrote it", u"Christian von Roques wrote it"},
+      {u"This format is used by both emacs and vi.", u"This format is used by both emacs and vi."},
+      {u"vi de henshuu suru", u"vi で へんしゅう する"},
+      {u"Use the label and goto commands.", u"Use the label and goto commands."},
+      {u"ichijikan goto ni koushin suru", u"いちじかん ごと に こうしん する"},
+      {u"The command exits with a nonzero status.", u"The command exits with a nonzero status."},
+  });
+}
+
+TEST(PackagedListBehaviour, QuotedLiteralsAndLoneCommasKeepAnEnglishSentenceGoing) {
+  // An empty or signed literal in quotes and a comma typed apart sit inside technical English;
+  // the short words after them are the sentence's own, not の, そ and おん.
+  ExpectRenderings({
+      {u"or pass \"\" for no arguments.", u"or pass \"\" for no arguments."},
+      {u"the name is \"?2\" for the second and so on.", u"the name is \"?2\" for the second and so on."},
+      {u"not in a typedef , so it reads it in", u"not in a typedef , so it reads it in"},
+      {u"kore ha \"\" no baai", u"これ は \"\" の ばあい"},
+  });
+}
+
 TEST(PackagedListBehaviour, ACapitalisedWordWithATailThatReadsAsNoJapaneseStaysWhole) {
   // An English head and a tail that no run of Japanese words covers were one word; a particle,
   // a phrase or a copula after a name keeps its kana.

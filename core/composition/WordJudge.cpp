@@ -210,7 +210,9 @@ std::u16string WordJudge::JudgeLine(CompositionDetector& detector, std::u16strin
       out += typed.Shown;
       if (!IsCorrectableWord(detector, word) && !LineOpeningLiteral::MayBe(word) &&
           !(start == 0 && IsCutIntoKanaAndLetters(word, typed.Shown)) &&
-          !IsUnreadShortTokenAfterEnglish(detector, word, context.PrecedingEnglish == true)) {
+          !IsUnreadShortTokenAfterEnglish(detector, word, context.PrecedingEnglish == true) &&
+          !IsTermOfAnEnglishSentence(detector, word,
+                                     !english && context.PrecedingEnglish == true && context.PrecedingEnglishSentence)) {
         open.clear();
       } else {
         open.push_back({std::u16string(word), english, context.PrecedingEnglish == true, start});

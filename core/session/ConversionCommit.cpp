@@ -112,6 +112,7 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
   const bool autoSpacing = Options().AutomaticEnglishSpacing() && composition.Mode == DisplayMode::Auto;
   const bool spaceIntended = c.SpaceStartedConversion();
   const bool afterEnglish = composition.PrecedingEnglish == true;
+  const bool inEnglishSentence = afterEnglish && composition.PrecedingEnglishSentence;
   LearnFlips();
   std::optional<FlipRecord> flip;
   if (!preserveText && !composition.KanaInput && HasAsciiLetter(raw) && !c.Reconversion())
@@ -143,7 +144,8 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
   // A cut word counts as the kana it mostly shows, as the judge's replay counts it.
   const bool cut = CutWordOpeningTheLine(c.CaretBefore(), raw, text);
   if (chosen || !(IsCorrectableWord(c.Detector(), raw) || LineOpeningLiteral::MayBe(raw) || cut ||
-                  IsUnreadShortTokenAfterEnglish(c.Detector(), raw, afterEnglish))) {
+                  IsUnreadShortTokenAfterEnglish(c.Detector(), raw, afterEnglish) ||
+                  IsTermOfAnEnglishSentence(c.Detector(), raw, !english && inEnglishSentence))) {
     _correctable.clear();
   } else {
     if (!_correctable.empty() && !_correctable.back().SpaceIntended) _correctable.clear();

@@ -664,6 +664,33 @@ TEST_F(ConversionSessionTest, AWordOfAnEnglishSentenceThatReadsAsNoJapaneseCommi
   ExpectLinesAsTheJudge(cases);
 }
 
+TEST_F(ConversionSessionTest, ARunOfShortWordsOrAPairOfLettersInAnEnglishSentenceTurnsBackAsTheJudgeSays) {
+  // A word of an English sentence read as short Japanese words with no particle between them,
+  // or a pair of letters, goes back to its letters once an English word follows, and commits as
+  // typed right after an article; with a particle inside, a particle, or after a number, it
+  // stays kana. The judge's line replay gives the same.
+  const std::vector<LineCase> cases = {
+      {{u"It", u"reads", u"archived", u"cubin", u"files"}, u"It reads archived cubin files",
+       u"It reads archived cubin files"},
+      {{u"It", u"reads", u"archived", u"korewomiru", u"files"}, u"It reads archived これをみるfiles",
+       u"It reads archived これをみる files"},
+      {{u"32", u"cubin", u"files"}, u"32くびんfiles", u"32 くびん files"},
+      {{u"It", u"reads", u"archived", u"ri", u"files"}, u"It reads archived ri files",
+       u"It reads archived ri files"},
+      {{u"It", u"reads", u"archived", u"wo", u"files"}, u"It reads archived をfiles", u"It reads archived を files"},
+      // right after an article nothing needs to follow
+      {{u"It", u"reads", u"the", u"cubin"}, u"It reads the cubin", u"It reads the cubin"},
+      {{u"It", u"reads", u"the", u"korewomiru"}, u"It reads the これをみる", u"It reads the これをみる"},
+  };
+  controller.reset();
+  detector = CompositionDetector::FromLists({u"kore", u"wo"}, {u"it", u"reads", u"archived", u"files", u"the"}, u"");
+  detector->SpellChecker = BuiltInWordChecker::SharedHandle();
+  detector->IsJapaneseWord = [](std::u16string_view s) {
+    return s == u"cu" || s == u"bin" || s == u"kore" || s == u"wo" || s == u"miru" || s == u"ri";
+  };
+  ExpectLinesAsTheJudge(cases);
+}
+
 TEST_F(ConversionSessionTest, AParticleCommittedAsEnglishBetweenTwoTermsGoesBackToKana) {
   // "demo" committed as English after an acronym is でも once another acronym follows (the
   // particle then joins the next term, as a kana commit does); an English word after it

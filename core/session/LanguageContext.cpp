@@ -116,14 +116,26 @@ bool IsSmallProseWord(std::u16string_view word) {
   return letter != word.end() && IsAsciiLower(*letter) && IsSentenceWord(word);
 }
 
+// A quoted literal ("\"\"", "\"?2\"", "'%s'") or a lone comma that technical prose sets between
+// its words: once small words show a sentence, it does not end the sentence. A lone dash may
+// stand for a range or a list item and stays out.
+bool IsQuotedLiteralOrComma(std::u16string_view word) {
+  if (word == u"," || word == u";") return true;
+  if (!std::all_of(word.begin(), word.end(), [](char16_t c) { return c > u' ' && c < 0x7F; })) return false;
+  while (word.size() > 2 && std::u16string_view(u",.:;)").find(word.back()) != std::u16string_view::npos)
+    word.remove_suffix(1);
+  return word.size() >= 2 && (word.front() == u'"' || word.front() == u'\'') && word.back() == word.front();
+}
+
 // Every word is prose; numbers count among them once three small words show a sentence
 // ("must be 256 bytes "), while names and their versions ("Python 3 ", "Ubuntu 12.04 'Precise
 // Pangolin' ") may still take a particle.
 bool AllProseWords(std::span<const std::u16string_view> words) {
   if (std::all_of(words.begin(), words.end(), IsSentenceWord)) return true;
   if (std::count_if(words.begin(), words.end(), IsSmallProseWord) < 3) return false;
-  return std::all_of(words.begin(), words.end(),
-                     [](std::u16string_view w) { return IsSentenceWord(w) || IsNumberWord(w); });
+  return std::all_of(words.begin(), words.end(), [](std::u16string_view w) {
+    return IsSentenceWord(w) || IsNumberWord(w) || IsQuotedLiteralOrComma(w);
+  });
 }
 
 // A message's code at its start ("E1042:", "W16:") labels the message and is no word of it.

@@ -79,6 +79,11 @@ TEST(LanguageContextTest, EnglishSentenceBeforeTheCaret) {
       {u"it is 1.5, not 2: ", true},
       {u"entering \"3 INV log\" should result ", true},
       {u"it runs 0 - ", false},   // a lone dash is no word
+      {u"or pass \"\" for ", true},  // quoted literals and lone commas among words of prose
+      {u"it is \"?1\" if it's the first, \"?2\" for the ", true},
+      {u"in a typedef , so it ", true},
+      {u"it runs to 0 - ", false},
+      {u"\"\" , ", false},
       {u"10 20 30 ", false},
       {u"With ", true},           // a capitalised function word or instruction opens a line
       {u"Try ", true},
