@@ -674,7 +674,7 @@ TEST_F(ConversionSessionTest, ARunOfShortWordsOrAPairOfLettersInAnEnglishSentenc
        u"It reads archived cubin files"},
       {{u"It", u"reads", u"archived", u"korewomiru", u"files"}, u"It reads archived これをみるfiles",
        u"It reads archived これをみる files"},
-      {{u"32", u"cubin", u"files"}, u"32くびんfiles", u"32 くびん files"},
+      {{u"32", u"kubin", u"files"}, u"32くびんfiles", u"32 くびん files"},
       {{u"It", u"reads", u"archived", u"ri", u"files"}, u"It reads archived ri files",
        u"It reads archived ri files"},
       {{u"It", u"reads", u"archived", u"wo", u"files"}, u"It reads archived をfiles", u"It reads archived を files"},
@@ -686,7 +686,7 @@ TEST_F(ConversionSessionTest, ARunOfShortWordsOrAPairOfLettersInAnEnglishSentenc
   detector = CompositionDetector::FromLists({u"kore", u"wo"}, {u"it", u"reads", u"archived", u"files", u"the"}, u"");
   detector->SpellChecker = BuiltInWordChecker::SharedHandle();
   detector->IsJapaneseWord = [](std::u16string_view s) {
-    return s == u"cu" || s == u"bin" || s == u"kore" || s == u"wo" || s == u"miru" || s == u"ri";
+    return s == u"cu" || s == u"ku" || s == u"bin" || s == u"kore" || s == u"wo" || s == u"miru" || s == u"ri";
   };
   ExpectLinesAsTheJudge(cases);
 }
