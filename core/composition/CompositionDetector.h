@@ -350,6 +350,13 @@ class CompositionDetector final {
   // A Latin abbreviation of English prose, small letters each with its dot ("i.e.,", "e.g."):
   // no romaji ends a lone vowel or consonant with 。 twice over.
   static bool IsLatinAbbreviation(std::u16string_view whole, DetectionLevel level);
+  // A finished English function word right after English that no Japanese part is typed as
+  // alone ("in", "an", "on": "Zoom in", "Save an image"); particles such as "to" and "no" are
+  // not among them, so "Linux to Windows" keeps its particle. After a number ("30 do") the
+  // reading is a counter, so only a word of letters before counts.
+  static bool IsFunctionWordAfterEnglish(std::u16string_view whole, std::optional<bool> precedingEnglish,
+                                         const std::optional<std::u16string>& precedingWord, bool final,
+                                         DetectionLevel level);
   // A lone letter finished inside an English sentence names a letter or a variable ("exactly
   // n days", "the characters d, o, and x"): no romaji vowel or ん was typed.
   static bool IsLetterOfAnEnglishSentence(std::u16string_view whole, bool englishSentence,

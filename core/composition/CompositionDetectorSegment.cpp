@@ -71,6 +71,8 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   }
 
   if (IsLetterOfAnEnglishSentence(whole, englishSentence, precedingEnglish, final, level)) return {English(whole)};
+  if (!kanaInput && IsFunctionWordAfterEnglish(whole, precedingEnglish, precedingWord, final, level))
+    return {English(whole)};
   if (!kanaInput && IsUnreadWordOfAnEnglishSentence(whole, englishSentence, precedingEnglish, final, level))
     return {English(whole)};
   if (!kanaInput && IsContractionOrPossessive(whole, level)) return {English(whole)};
@@ -290,6 +292,19 @@ bool CompositionDetector::IsLetterOfAnEnglishSentence(std::u16string_view whole,
                                                       DetectionLevel level) {
   return final && englishSentence && precedingEnglish == true && level != DetectionLevel::Manual &&
          whole.size() == 1 && IsAsciiLetter(whole[0]);
+}
+
+// Their readings (いん, あん, おん, そ, ど) are words, but a Japanese writer types a Japanese part
+// after English as one run ("Linux innsuto-ru"), never one of these alone.
+constexpr std::u16string_view kFunctionWordsReadAsRomaji[] = {u"in", u"an", u"on", u"so", u"do"};
+
+bool CompositionDetector::IsFunctionWordAfterEnglish(std::u16string_view whole, std::optional<bool> precedingEnglish,
+                                                     const std::optional<std::u16string>& precedingWord, bool final,
+                                                     DetectionLevel level) {
+  if (!final || precedingEnglish != true || !precedingWord || precedingWord->empty() || level == DetectionLevel::Manual)
+    return false;
+  return std::find(std::begin(kFunctionWordsReadAsRomaji), std::end(kFunctionWordsReadAsRomaji), whole) !=
+         std::end(kFunctionWordsReadAsRomaji);
 }
 
 // A longer run that reads as romaji from end to end is a Japanese part typed in one go

@@ -669,5 +669,23 @@ TEST(PackagedListBehaviour, ACapitalisedWordWithATailThatReadsAsNoJapaneseStaysW
       {u"Linuxkorewomiru", u"Linuxこれをみる"},
   });
 }
+
+TEST(PackagedListBehaviour, AFunctionWordAfterAnEnglishWordStaysEnglish) {
+  // "in", "an", "on", "so" and "do" read as words, but no Japanese part after English is typed
+  // as one of them alone: after a word of letters they are English, line opening or not.
+  // After kana, after a number (a counter) and for particles such as "to" the kana stays.
+  ExpectRenderings({
+      {u"Render an image", u"Render an image"},
+      {u"Scroll in", u"Scroll in"},
+      {u"Help in", u"Help in"},
+      {u"switch tracing on", u"switch tracing on"},
+      {u"Proceed so", u"Proceed so"},
+      {u"How to do it", u"How to do it"},
+      {u"kore in", u"これ いん"},
+      {u"ondo ha 30 do", u"おんど は 30 ど"},
+      {u"GNU no an", u"GNU の あん"},
+      {u"Linux to Windows", u"Linux と Windows"},
+  });
+}
 }  // namespace
 }  // namespace vastrel

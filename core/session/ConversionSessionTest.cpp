@@ -655,6 +655,21 @@ TEST_F(ConversionSessionTest, AWordOfAnEnglishSentenceThatReadsAsNoJapaneseCommi
   ExpectLinesAsTheJudge(cases);
 }
 
+TEST_F(ConversionSessionTest, AFunctionWordAfterAnEnglishWordCommitsAsTheJudgeSays) {
+  // "in" after a word of letters commits as typed; after kana it commits as kana. The judge's
+  // line replay gives the same.
+  const std::vector<LineCase> cases = {
+      {{u"Scroll", u"in"}, u"Scroll in", u"Scroll in"},
+      {{u"Render", u"an", u"image"}, u"Render an image", u"Render an image"},
+      {{u"watashi", u"in"}, u"わたしいん", u"わたし いん"},
+  };
+  controller.reset();
+  detector = CompositionDetector::FromLists({u"watashi", u"wo"}, {u"render", u"scroll"}, u"");
+  detector->SpellChecker = BuiltInWordChecker::SharedHandle();
+  detector->IsJapaneseWord = [](std::u16string_view s) { return s == u"watashi" || s == u"in" || s == u"an"; };
+  ExpectLinesAsTheJudge(cases);
+}
+
 TEST_F(ConversionSessionTest, AParticleCommittedAsEnglishBetweenTwoTermsGoesBackToKana) {
   // "demo" committed as English after an acronym is でも once another acronym follows (the
   // particle then joins the next term, as a kana commit does); an English word after it
