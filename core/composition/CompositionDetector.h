@@ -357,6 +357,11 @@ class CompositionDetector final {
   static bool IsFunctionWordAfterEnglish(std::u16string_view whole, std::optional<bool> precedingEnglish,
                                          const std::optional<std::u16string>& precedingWord, bool final,
                                          DetectionLevel level);
+  // A particle spelled as an English word right after an English function word ("for no
+  // reason", "with no arguments", "has to"): a Japanese particle follows a term, never "for".
+  static bool IsParticleAfterAnEnglishFunctionWord(std::u16string_view whole, std::optional<bool> precedingEnglish,
+                                                   const std::optional<std::u16string>& precedingWord, bool final,
+                                                   DetectionLevel level);
   // A lone letter finished inside an English sentence names a letter or a variable ("exactly
   // n days", "the characters d, o, and x"): no romaji vowel or ん was typed.
   static bool IsLetterOfAnEnglishSentence(std::u16string_view whole, bool englishSentence,

@@ -73,6 +73,8 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   if (IsLetterOfAnEnglishSentence(whole, englishSentence, precedingEnglish, final, level)) return {English(whole)};
   if (!kanaInput && IsFunctionWordAfterEnglish(whole, precedingEnglish, precedingWord, final, level))
     return {English(whole)};
+  if (!kanaInput && IsParticleAfterAnEnglishFunctionWord(whole, precedingEnglish, precedingWord, final, level))
+    return {English(whole)};
   if (!kanaInput && IsUnreadWordOfAnEnglishSentence(whole, englishSentence, precedingEnglish, final, level))
     return {English(whole)};
   if (!kanaInput && IsContractionOrPossessive(whole, level)) return {English(whole)};
@@ -305,6 +307,23 @@ bool CompositionDetector::IsFunctionWordAfterEnglish(std::u16string_view whole, 
     return false;
   return std::find(std::begin(kFunctionWordsReadAsRomaji), std::end(kFunctionWordsReadAsRomaji), whole) !=
          std::end(kFunctionWordsReadAsRomaji);
+}
+
+constexpr std::u16string_view kParticlesSpelledAsEnglishWords[] = {u"no", u"to"};
+// Prepositions, conjunctions, determiners and auxiliaries: words no Japanese writer makes a
+// term of before a particle.
+constexpr std::u16string_view kEnglishFunctionWords[] = {
+    u"for", u"with", u"without", u"of",   u"at",    u"by",   u"from", u"into", u"onto", u"and",  u"or",
+    u"but", u"nor",  u"is",      u"are",  u"was",   u"were", u"be",   u"been", u"has",  u"have", u"had",
+    u"the", u"if",   u"as",      u"than", u"which", u"not",  u"need", u"needs", u"want", u"wants"};
+
+bool CompositionDetector::IsParticleAfterAnEnglishFunctionWord(std::u16string_view whole,
+                                                               std::optional<bool> precedingEnglish,
+                                                               const std::optional<std::u16string>& precedingWord,
+                                                               bool final, DetectionLevel level) {
+  if (!final || precedingEnglish != true || !precedingWord || level == DetectionLevel::Manual) return false;
+  auto in = [](auto& table, std::u16string_view w) { return std::find(std::begin(table), std::end(table), w) != std::end(table); };
+  return in(kParticlesSpelledAsEnglishWords, whole) && in(kEnglishFunctionWords, *precedingWord);
 }
 
 // A longer run that reads as romaji from end to end is a Japanese part typed in one go

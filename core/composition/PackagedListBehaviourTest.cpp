@@ -687,5 +687,21 @@ TEST(PackagedListBehaviour, AFunctionWordAfterAnEnglishWordStaysEnglish) {
       {u"Linux to Windows", u"Linux と Windows"},
   });
 }
+
+TEST(PackagedListBehaviour, AParticleSpelledAsEnglishAfterAFunctionWordIsEnglish) {
+  // "no" and "to" right after a preposition, conjunction or auxiliary are English even where
+  // nothing before makes a sentence (a line's start, after a quoted literal); after a term
+  // they are particles.
+  ExpectRenderings({
+      {u"for no reason", u"for no reason"},
+      {u"with no name", u"with no name"},
+      {u"and no more", u"and no more"},
+      {u"is no more", u"is no more"},
+      {u"pass \"\" for no value", u"pass \"\" for no value"},
+      {u"Linux no settei", u"Linux の せってい"},
+      {u"Windows to Linux", u"Windows と Linux"},
+      {u"kore to are", u"これ と あれ"},
+  });
+}
 }  // namespace
 }  // namespace vastrel

@@ -655,13 +655,15 @@ TEST_F(ConversionSessionTest, AWordOfAnEnglishSentenceThatReadsAsNoJapaneseCommi
   ExpectLinesAsTheJudge(cases);
 }
 
-TEST_F(ConversionSessionTest, AFunctionWordAfterAnEnglishWordCommitsAsTheJudgeSays) {
-  // "in" after a word of letters commits as typed; after kana it commits as kana. The judge's
-  // line replay gives the same.
+TEST_F(ConversionSessionTest, AnEnglishFunctionWordAndAParticleAfterOneCommitAsTheJudgeSays) {
+  // "in" after a word of letters, and "no" after "for", commit as typed; after kana, and "no"
+  // after another word, commit as kana. The judge's line replay gives the same.
   const std::vector<LineCase> cases = {
       {{u"Scroll", u"in"}, u"Scroll in", u"Scroll in"},
       {{u"Render", u"an", u"image"}, u"Render an image", u"Render an image"},
       {{u"watashi", u"in"}, u"わたしいん", u"わたし いん"},
+      {{u"for", u"no", u"reason"}, u"for no reason", u"for no reason"},
+      {{u"render", u"no", u"reason"}, u"render のreason", u"render の reason"},
   };
   controller.reset();
   detector = CompositionDetector::FromLists({u"watashi", u"wo"}, {u"render", u"scroll"}, u"");
