@@ -703,5 +703,16 @@ TEST(PackagedListBehaviour, AParticleSpelledAsEnglishAfterAFunctionWordIsEnglish
       {u"kore to are", u"これ と あれ"},
   });
 }
+
+TEST(PackagedListBehaviour, TheByteOrderTermIsListedEnglish) {
+  // "endian" reads through as えんぢあん, which no Japanese writer means: it is a listed term,
+  // English in a sentence, opening a line and before a particle.
+  ExpectRenderings({
+      {u"Bad endian mark.", u"Bad endian mark."},
+      {u"little endian words", u"little endian words"},
+      {u"endian", u"endian"},
+      {u"endian wo shiteisuru", u"endian を していする"},
+  });
+}
 }  // namespace
 }  // namespace vastrel
