@@ -199,6 +199,10 @@ class CompositionDetector final {
   static bool IsCapitalisedCommaList(std::u16string_view whole);
   // A shell redirection of a descriptor ("2>&1", ">&2", "2>>").
   static bool IsShellRedirection(std::u16string_view whole);
+  // A word whose apostrophe sits between letters after a letter other than "n" ("Ts'o",
+  // "O'Reilly", "Drag'n'Drop", "OpenSSL's"): romaji's apostrophe only ends an ん, so the word is
+  // written as English, a listed name before it or not.
+  static bool IsWordWithAnEnglishApostrophe(std::u16string_view whole, DetectionLevel level);
   // Whether a lone particle committed after `before` stays Japanese when an English word follows.
   static bool KeepsParticleBeforeEnglish(std::u16string_view particle, std::u16string_view before);
   bool IsEnglishAtWordEnd(std::u16string_view raw, DetectionLevel level) const;

@@ -157,6 +157,23 @@ bool CompositionDetector::IsContractionOrPossessive(std::u16string_view whole, D
   return false;
 }
 
+bool CompositionDetector::IsWordWithAnEnglishApostrophe(std::u16string_view whole, DetectionLevel level) {
+  if (level == DetectionLevel::Manual || whole.find(u'\'') == std::u16string_view::npos) return false;
+  while (!whole.empty() && std::u16string_view(u".,:;!?").find(whole.back()) != std::u16string_view::npos)
+    whole.remove_suffix(1);
+  if (whole.empty() || !IsAsciiLetter(whole.front()) || !IsAsciiLetter(whole.back())) return false;
+  bool english = false;
+  for (size_t i = 1; i + 1 < whole.size(); ++i) {
+    if (whole[i] != u'\'') {
+      if (!IsAsciiLetter(whole[i])) return false;
+      continue;
+    }
+    if (!IsAsciiLetter(whole[i - 1]) || !IsAsciiLetter(whole[i + 1])) return false;
+    english = english || (whole[i - 1] != u'n' && whole[i - 1] != u'N');
+  }
+  return english;
+}
+
 // A list such as "L,S,Ex,X,U" (flags, drive letters, short codes): a romaji user types the
 // reading in lower case, so capitals before every comma mean the letters as written.
 bool CompositionDetector::IsCapitalisedCommaList(std::u16string_view whole) {

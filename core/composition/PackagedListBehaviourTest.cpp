@@ -714,5 +714,19 @@ TEST(PackagedListBehaviour, TheByteOrderTermIsListedEnglish) {
       {u"endian wo shiteisuru", u"endian を していする"},
   });
 }
+
+TEST(PackagedListBehaviour, AnApostropheBetweenLettersNotAfterNIsEnglish) {
+  // Romaji's apostrophe only ends an ん; one after another letter is English, after a listed
+  // name too ("OpenSSL" is a protected span that left "'s" to be read alone). Quotes around a
+  // word, and the ん apostrophe, are as before.
+  ExpectRenderings({
+      {u"Ask D'Arcy", u"Ask D'Arcy"},
+      {u"Pick'n'Mix", u"Pick'n'Mix"},
+      {u"Open GitHub's page", u"Open GitHub's page"},
+      {u"the OpenSSL's keys", u"the OpenSSL's keys"},
+      {u"kan'i", u"かん’い"},
+      {u"'kore'", u"'kore'"},
+  });
+}
 }  // namespace
 }  // namespace vastrel
