@@ -322,6 +322,8 @@ bool CompositionDetector::IsFunctionWordAfterEnglish(std::u16string_view whole, 
                                                      DetectionLevel level) {
   if (!final || precedingEnglish != true || !precedingWord || precedingWord->empty() || level == DetectionLevel::Manual)
     return false;
+  // An aside opens with it as well: "done (in 2002)".
+  if (whole.size() > 1 && whole.front() == u'(') whole.remove_prefix(1);
   return std::find(std::begin(kFunctionWordsReadAsRomaji), std::end(kFunctionWordsReadAsRomaji), whole) !=
          std::end(kFunctionWordsReadAsRomaji);
 }

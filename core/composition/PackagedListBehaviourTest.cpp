@@ -672,7 +672,8 @@ TEST(PackagedListBehaviour, ACapitalisedWordWithATailThatReadsAsNoJapaneseStaysW
 
 TEST(PackagedListBehaviour, AFunctionWordAfterAnEnglishWordStaysEnglish) {
   // "in", "an", "on", "so" and "do" read as words, but no Japanese part after English is typed
-  // as one of them alone: after a word of letters they are English, line opening or not.
+  // as one of them alone: after a word of letters they are English, line opening or not, an
+  // aside's opening bracket before them or not.
   // After kana, after a number (a counter) and for particles such as "to" the kana stays.
   ExpectRenderings({
       {u"Render an image", u"Render an image"},
@@ -681,6 +682,8 @@ TEST(PackagedListBehaviour, AFunctionWordAfterAnEnglishWordStaysEnglish) {
       {u"switch tracing on", u"switch tracing on"},
       {u"Proceed so", u"Proceed so"},
       {u"How to do it", u"How to do it"},
+      {u"It is done (in 2002).", u"It is done (in 2002)."},
+      {u"kore (in) desu", u"これ (いん) です"},
       {u"kore in", u"これ いん"},
       {u"ondo ha 30 do", u"おんど は 30 ど"},
       {u"GNU no an", u"GNU の あん"},
