@@ -381,6 +381,11 @@ class CompositionDetector final {
   // Lower-case letters that read as a Japanese word, alone, inflected, with a particle or as a
   // run of words typed as one part (the host's word tests decide; IsJapaneseWord must be bound).
   bool ReadsAsJapaneseWords(std::u16string_view lower) const;
+  // A finished word read as an English head and a kana tail that is itself an English word
+  // ("Lowercase" as "Lower" and かせ), after English or capitalised: a compound, whatever its
+  // tail reads as. A tail that is a particle, a listed or common Japanese word keeps its kana.
+  bool IsCompoundOfTwoEnglishWords(const Segments& segments, DetectionLevel level, std::u16string_view whole,
+                                   std::optional<bool> precedingEnglish) const;
   // A finished word read as an English head and a kana tail that reads as no Japanese and
   // opens with no particle ("whitespace" as "whites" and ぱせ, "Whitespace"), after English or
   // capitalised: the tail is the rest of one English word.

@@ -110,6 +110,7 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   if (kanaInput) return segments;
   if (final && IsCamelHumpReadAsKana(segments, level, whole)) return {English(whole)};
   if (final && IsEnglishHeadThenUnwordedKana(segments, level, whole, precedingEnglish)) return {English(whole)};
+  if (final && IsCompoundOfTwoEnglishWords(segments, level, whole, precedingEnglish)) return {English(whole)};
   if (auto unknown = UnknownWordThenJapanese(units, pending, segments, level, whole)) return *unknown;
   // A finished word whose romaji reading stops at a consonant no vowel follows ("seek" as
   // せえk, "shadow" as しゃどw) was no romaji: it stays as typed.
@@ -718,6 +719,25 @@ bool CompositionDetector::IsEnglishHeadThenUnwordedKana(const Segments& segments
   if (head.size() < 3 || tail.size() < 2 || head.size() + tail.size() != whole.size()) return false;
   if (DictionaryDetector::StartsWithParticle(tail) || InJapaneseList(tail)) return false;
   return !ReadsAsJapaneseWords(tail) && Learned(AsciiLower(whole)) != false;
+}
+
+bool CompositionDetector::IsCompoundOfTwoEnglishWords(const Segments& segments, DetectionLevel level,
+                                                      std::u16string_view whole,
+                                                      std::optional<bool> precedingEnglish) const {
+  if (level == DetectionLevel::Manual || segments.size() != 2 || !segments[0].IsEnglish || segments[1].IsEnglish ||
+      !AllAsciiLetters(whole) || !AllLowerAscii(whole.substr(1)))
+    return false;
+  if (precedingEnglish != true && !IsAsciiUpper(whole[0])) return false;
+  const std::u16string head = AsciiLower(segments[0].Raw);
+  const std::u16string tail = AsciiLower(segments[1].Raw);
+  if (head.size() < 3 || tail.size() < 3 || head.size() + tail.size() != whole.size()) return false;
+  // An English tail may open with a particle's letters ("case" with か); a particle itself
+  // ("made", "demo") is the particle.
+  const auto& particles = DictionaryDetector::Particles();
+  if (std::find(particles.begin(), particles.end(), tail) != particles.end() ||
+      std::find(Particles().begin(), Particles().end(), tail) != Particles().end() || InJapaneseList(tail))
+    return false;
+  return IsDictionaryEnglishWord(head) && IsDictionaryEnglishWord(tail) && Learned(AsciiLower(whole)) != false;
 }
 
 bool CompositionDetector::IsCamelHumpReadAsKana(const Segments& segments, DetectionLevel level,

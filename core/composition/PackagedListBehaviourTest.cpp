@@ -731,5 +731,18 @@ TEST(PackagedListBehaviour, AnApostropheBetweenLettersNotAfterNIsEnglish) {
       {u"'kore'", u"'kore'"},
   });
 }
+
+TEST(PackagedListBehaviour, ACompoundOfTwoEnglishWordsStaysWhole) {
+  // An English head and a tail that is an English word too were one compound, even where the
+  // tail reads as Japanese ("case" as かせ); a particle, a phrase or a Japanese word after a
+  // name keeps its kana.
+  ExpectRenderings({
+      {u"Uppercase letters", u"Uppercase letters"},
+      {u"the lowercase letters", u"the lowercase letters"},
+      {u"Pythondame", u"Pythonだめ"},
+      {u"Linuxtoka", u"Linuxとか"},
+      {u"Ubuntunosettei", u"Ubuntuのせってい"},
+  });
+}
 }  // namespace
 }  // namespace vastrel
