@@ -399,6 +399,10 @@ class CompositionDetector final {
   // A word of English pieces joined by hyphens ("use-case", "pkt-line", "Two-byte") inside an
   // English sentence or capitalised, where "-" would otherwise be the long-vowel mark.
   bool IsHyphenatedWordOfEnglishPieces(std::u16string_view whole, bool englishSentence, DetectionLevel level) const;
+  // Inside an English sentence, a hyphenated word whose pieces are all dictionary words, one of
+  // them three letters or more ("one-to-one", "add-on", "pop-up"): short pieces read as romaji
+  // too, but a long vowel's "-" ("no-to", "fo-matto") joins no such pieces.
+  bool IsHyphenatedWordOfDictionaryWords(std::u16string_view whole, bool englishSentence, DetectionLevel level) const;
   // The word that ends an English sentence keeps its full stop (and any closing bracket) as
   // typed, whatever the word is: a digit, a short term, an abbreviation ("fd.", "(default: 64).");
   // a word read as kana ends a Japanese sentence.

@@ -82,6 +82,8 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   if (!kanaInput && IsDotLedWordAfterEnglish(whole, precedingEnglish, level)) return {English(whole)};
   if (!kanaInput && final && IsHyphenatedWordOfEnglishPieces(whole, englishSentence && precedingEnglish == true, level))
     return {English(whole)};
+  if (!kanaInput && final && IsHyphenatedWordOfDictionaryWords(whole, englishSentence && precedingEnglish == true, level))
+    return {English(whole)};
   if (!kanaInput && final && IsHyphenatedNameNoRomajiReads(whole, level)) return {English(whole)};
   if (!kanaInput) {
     if (auto stop = WordThenSentenceStop(units, pending, precedingEnglish, followingEnglish, level, englishSentence,
@@ -239,6 +241,24 @@ bool CompositionDetector::IsHyphenatedWordOfEnglishPieces(std::u16string_view wh
     i = hyphen + 1;
   }
   return known && Learned(AsciiLower(whole)) != false;
+}
+
+bool CompositionDetector::IsHyphenatedWordOfDictionaryWords(std::u16string_view whole, bool englishSentence,
+                                                            DetectionLevel level) const {
+  if (level == DetectionLevel::Manual || !englishSentence || whole.find(u'-') == std::u16string_view::npos)
+    return false;
+  while (!whole.empty() && std::u16string_view(u".,:;!?)").find(whole.back()) != std::u16string_view::npos)
+    whole.remove_suffix(1);
+  bool longPiece = false;
+  for (size_t i = 0; i <= whole.size();) {
+    size_t hyphen = whole.find(u'-', i);
+    if (hyphen == std::u16string_view::npos) hyphen = whole.size();
+    const std::u16string_view piece = whole.substr(i, hyphen - i);
+    if (piece.size() < 2 || !AllLowerAscii(piece) || !IsSpellWord(piece)) return false;
+    longPiece = longPiece || piece.size() >= 3;
+    i = hyphen + 1;
+  }
+  return longPiece && Learned(AsciiLower(whole)) != false;
 }
 
 bool CompositionDetector::IsHyphenatedNameNoRomajiReads(std::u16string_view whole, DetectionLevel level) const {

@@ -744,5 +744,18 @@ TEST(PackagedListBehaviour, ACompoundOfTwoEnglishWordsStaysWhole) {
       {u"Ubuntunosettei", u"Ubuntuのせってい"},
   });
 }
+
+TEST(PackagedListBehaviour, AHyphenatedWordOfShortDictionaryWordsInAnEnglishSentenceStaysWhole) {
+  // Pieces that are all dictionary words, one of them three letters or more, are one English
+  // word inside an English sentence; a long vowel's "-" between romaji stays ー.
+  ExpectRenderings({
+      {u"It maps a one-to-one table", u"It maps a one-to-one table"},
+      {u"Install the add-on now", u"Install the add-on now"},
+      {u"It shows a pop-up menu", u"It shows a pop-up menu"},
+      {u"The file is a no-to", u"The file is a のーと"},
+      {u"It has a so-to mode", u"It has a そーと mode"},
+      {u"kore ha no-to desu", u"これ は のーと です"},
+  });
+}
 }  // namespace
 }  // namespace vastrel
