@@ -2,6 +2,7 @@
 // best-path search and the whole-input corrections.
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "core/composition/CompositionDetector.h"
 #include "core/support/Regex.h"
@@ -30,6 +31,16 @@ bool WholeWordReadAsKana(const Segments& segments, DetectionLevel level, std::u1
   return level != DetectionLevel::Manual && whole.size() >= minSize && AllAsciiLetters(whole) &&
          AllLowerAscii(whole.substr(1)) &&
          !AnyEnglish(segments);
+}
+
+// A word without the sentence punctuation (and brackets) that may close it.
+std::u16string_view WithoutClosingMarks(std::u16string_view word, std::u16string_view marks) {
+  while (!word.empty() && marks.find(word.back()) != std::u16string_view::npos) word.remove_suffix(1);
+  return word;
+}
+
+bool InWordTable(std::span<const std::u16string_view> table, std::u16string_view word) {
+  return std::find(table.begin(), table.end(), word) != table.end();
 }
 
 // The places where a capital stands between small letters, counted left to right without
@@ -162,8 +173,7 @@ bool CompositionDetector::IsContractionOrPossessive(std::u16string_view whole, D
 
 bool CompositionDetector::IsWordWithAnEnglishApostrophe(std::u16string_view whole, DetectionLevel level) {
   if (level == DetectionLevel::Manual || whole.find(u'\'') == std::u16string_view::npos) return false;
-  while (!whole.empty() && std::u16string_view(u".,:;!?").find(whole.back()) != std::u16string_view::npos)
-    whole.remove_suffix(1);
+  whole = WithoutClosingMarks(whole, u".,:;!?");
   if (whole.empty() || !IsAsciiLetter(whole.front()) || !IsAsciiLetter(whole.back())) return false;
   bool english = false;
   for (size_t i = 1; i + 1 < whole.size(); ++i) {
@@ -247,8 +257,7 @@ bool CompositionDetector::IsHyphenatedWordOfDictionaryWords(std::u16string_view 
                                                             DetectionLevel level) const {
   if (level == DetectionLevel::Manual || !englishSentence || whole.find(u'-') == std::u16string_view::npos)
     return false;
-  while (!whole.empty() && std::u16string_view(u".,:;!?)").find(whole.back()) != std::u16string_view::npos)
-    whole.remove_suffix(1);
+  whole = WithoutClosingMarks(whole, u".,:;!?)");
   bool longPiece = false;
   for (size_t i = 0; i <= whole.size();) {
     size_t hyphen = whole.find(u'-', i);
@@ -345,8 +354,7 @@ bool CompositionDetector::IsFunctionWordAfterEnglish(std::u16string_view whole, 
     return false;
   // An aside opens with it as well: "done (in 2002)".
   if (whole.size() > 1 && whole.front() == u'(') whole.remove_prefix(1);
-  return std::find(std::begin(kFunctionWordsReadAsRomaji), std::end(kFunctionWordsReadAsRomaji), whole) !=
-         std::end(kFunctionWordsReadAsRomaji);
+  return InWordTable(kFunctionWordsReadAsRomaji, whole);
 }
 
 constexpr std::u16string_view kParticlesSpelledAsEnglishWords[] = {u"no", u"to"};
@@ -362,8 +370,7 @@ bool CompositionDetector::IsParticleAfterAnEnglishFunctionWord(std::u16string_vi
                                                                const std::optional<std::u16string>& precedingWord,
                                                                bool final, DetectionLevel level) {
   if (!final || precedingEnglish != true || !precedingWord || level == DetectionLevel::Manual) return false;
-  auto in = [](auto& table, std::u16string_view w) { return std::find(std::begin(table), std::end(table), w) != std::end(table); };
-  return in(kParticlesSpelledAsEnglishWords, whole) && in(kEnglishFunctionWords, *precedingWord);
+  return InWordTable(kParticlesSpelledAsEnglishWords, whole) && InWordTable(kEnglishFunctionWords, *precedingWord);
 }
 
 // A longer run that reads as romaji from end to end is a Japanese part typed in one go
