@@ -212,6 +212,10 @@ class CompositionDetector final {
   static bool IsCapitalisedCommaList(std::u16string_view whole);
   // A shell redirection of a descriptor ("2>&1", ">&2", "2>>").
   static bool IsShellRedirection(std::u16string_view whole);
+  // A word whose apostrophe sits between letters after a letter other than "n" ("Ts'o",
+  // "O'Reilly", "Drag'n'Drop", "OpenSSL's"): romaji's apostrophe only ends an ん, so the word is
+  // written as English, a listed name before it or not.
+  static bool IsWordWithAnEnglishApostrophe(std::u16string_view whole, DetectionLevel level);
   // Whether a lone particle committed after `before` stays Japanese when an English word follows.
   static bool KeepsParticleBeforeEnglish(std::u16string_view particle, std::u16string_view before);
   bool IsEnglishAtWordEnd(std::u16string_view raw, DetectionLevel level) const;
@@ -368,6 +372,18 @@ class CompositionDetector final {
   // A Latin abbreviation of English prose, small letters each with its dot ("i.e.,", "e.g."):
   // no romaji ends a lone vowel or consonant with 。 twice over.
   static bool IsLatinAbbreviation(std::u16string_view whole, DetectionLevel level);
+  // A finished English function word right after English that no Japanese part is typed as
+  // alone ("in", "an", "on": "Zoom in", "Save an image"); particles such as "to" and "no" are
+  // not among them, so "Linux to Windows" keeps its particle. After a number ("30 do") the
+  // reading is a counter, so only a word of letters before counts.
+  static bool IsFunctionWordAfterEnglish(std::u16string_view whole, std::optional<bool> precedingEnglish,
+                                         const std::optional<std::u16string>& precedingWord, bool final,
+                                         DetectionLevel level);
+  // A particle spelled as an English word right after an English function word ("for no
+  // reason", "with no arguments", "has to"): a Japanese particle follows a term, never "for".
+  static bool IsParticleAfterAnEnglishFunctionWord(std::u16string_view whole, std::optional<bool> precedingEnglish,
+                                                   const std::optional<std::u16string>& precedingWord, bool final,
+                                                   DetectionLevel level);
   // A lone letter finished inside an English sentence names a letter or a variable ("exactly
   // n days", "the characters d, o, and x"): no romaji vowel or ん was typed.
   // One letter typed as a word after an English word or literal ("internalname n", "ESC n"):
@@ -403,6 +419,11 @@ class CompositionDetector final {
   bool ReadsAsJapaneseWords(std::u16string_view lower) const;
   bool JoinsWordAndParticle(std::u16string_view lower) const;
   bool ReadsAsWordsAroundAParticle(std::u16string_view lower) const;
+  // A finished word read as an English head and a kana tail that is itself an English word
+  // ("Lowercase" as "Lower" and かせ), after English or capitalised: a compound, whatever its
+  // tail reads as. A tail that is a particle, a listed or common Japanese word keeps its kana.
+  bool IsCompoundOfTwoEnglishWords(const Segments& segments, DetectionLevel level, std::u16string_view whole,
+                                   std::optional<bool> precedingEnglish) const;
   // A finished word read as an English head and a kana tail that reads as no Japanese and
   // opens with no particle ("whitespace" as "whites" and ぱせ, "Whitespace"), after English or
   // capitalised: the tail is the rest of one English word.
@@ -416,6 +437,10 @@ class CompositionDetector final {
   // A word of English pieces joined by hyphens ("use-case", "pkt-line", "Two-byte") inside an
   // English sentence or capitalised, where "-" would otherwise be the long-vowel mark.
   bool IsHyphenatedWordOfEnglishPieces(std::u16string_view whole, bool englishSentence, DetectionLevel level) const;
+  // Inside an English sentence, a hyphenated word whose pieces are all dictionary words, one of
+  // them three letters or more ("one-to-one", "add-on", "pop-up"): short pieces read as romaji
+  // too, but a long vowel's "-" ("no-to", "fo-matto") joins no such pieces.
+  bool IsHyphenatedWordOfDictionaryWords(std::u16string_view whole, bool englishSentence, DetectionLevel level) const;
   // The word that ends an English sentence keeps its full stop (and any closing bracket) as
   // typed, whatever the word is: a digit, a short term, an abbreviation ("fd.", "(default: 64).");
   // a word read as kana ends a Japanese sentence.

@@ -2,6 +2,7 @@
 // best-path search and the whole-input corrections.
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "core/composition/CompositionDetector.h"
 #include "core/support/Regex.h"
@@ -30,6 +31,16 @@ bool WholeWordReadAsKana(const Segments& segments, DetectionLevel level, std::u1
   return level != DetectionLevel::Manual && whole.size() >= minSize && AllAsciiLetters(whole) &&
          AllLowerAscii(whole.substr(1)) &&
          !AnyEnglish(segments);
+}
+
+// A word without the sentence punctuation (and brackets) that may close it.
+std::u16string_view WithoutClosingMarks(std::u16string_view word, std::u16string_view marks) {
+  while (!word.empty() && marks.find(word.back()) != std::u16string_view::npos) word.remove_suffix(1);
+  return word;
+}
+
+bool InWordTable(std::span<const std::u16string_view> table, std::u16string_view word) {
+  return std::find(table.begin(), table.end(), word) != table.end();
 }
 
 // The places where a capital stands between small letters, counted left to right without
@@ -73,6 +84,10 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
 
   if (IsLetterOfAnEnglishSentence(whole, englishSentence, precedingEnglish, final, level)) return {English(whole)};
   if (!kanaInput && IsLetterAfterEnglishWord(whole, precedingEnglish, final, level)) return {English(whole)};
+  if (!kanaInput && IsFunctionWordAfterEnglish(whole, precedingEnglish, precedingWord, final, level))
+    return {English(whole)};
+  if (!kanaInput && IsParticleAfterAnEnglishFunctionWord(whole, precedingEnglish, precedingWord, final, level))
+    return {English(whole)};
   if (!kanaInput && IsUnreadWordOfAnEnglishSentence(whole, englishSentence, precedingEnglish, final, level))
     return {English(whole)};
   if (!kanaInput && IsWordAfterEnglishFunctionWord(whole, englishSentence, precedingEnglish, precedingWord, final,
@@ -82,6 +97,8 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   if (!kanaInput && IsLatinAbbreviation(whole, level)) return {English(whole)};
   if (!kanaInput && IsDotLedWordAfterEnglish(whole, precedingEnglish, level)) return {English(whole)};
   if (!kanaInput && final && IsHyphenatedWordOfEnglishPieces(whole, englishSentence && precedingEnglish == true, level))
+    return {English(whole)};
+  if (!kanaInput && final && IsHyphenatedWordOfDictionaryWords(whole, englishSentence && precedingEnglish == true, level))
     return {English(whole)};
   if (!kanaInput && final && IsHyphenatedNameNoRomajiReads(whole, level)) return {English(whole)};
   if (!kanaInput) {
@@ -111,6 +128,7 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   if (kanaInput) return segments;
   if (final && IsCamelHumpReadAsKana(segments, level, whole)) return {English(whole)};
   if (final && IsEnglishHeadThenUnwordedKana(segments, level, whole, precedingEnglish)) return {English(whole)};
+  if (final && IsCompoundOfTwoEnglishWords(segments, level, whole, precedingEnglish)) return {English(whole)};
   if (auto unknown = UnknownWordThenJapanese(units, pending, segments, level, whole)) return *unknown;
   if (final && IsUnreadEndSpelledWithC(segments, level, whole)) return {English(whole)};
   if (final && IsOpenedBySmallKana(segments, level, whole)) return {English(whole)};
@@ -158,6 +176,22 @@ bool CompositionDetector::IsContractionOrPossessive(std::u16string_view whole, D
   for (std::u16string_view ending : {u"s", u"ll", u"re", u"ve", u"d", u"t", u"m"})
     if (tail == ending) return true;
   return false;
+}
+
+bool CompositionDetector::IsWordWithAnEnglishApostrophe(std::u16string_view whole, DetectionLevel level) {
+  if (level == DetectionLevel::Manual || whole.find(u'\'') == std::u16string_view::npos) return false;
+  whole = WithoutClosingMarks(whole, u".,:;!?");
+  if (whole.empty() || !IsAsciiLetter(whole.front()) || !IsAsciiLetter(whole.back())) return false;
+  bool english = false;
+  for (size_t i = 1; i + 1 < whole.size(); ++i) {
+    if (whole[i] != u'\'') {
+      if (!IsAsciiLetter(whole[i])) return false;
+      continue;
+    }
+    if (!IsAsciiLetter(whole[i - 1]) || !IsAsciiLetter(whole[i + 1])) return false;
+    english = english || (whole[i - 1] != u'n' && whole[i - 1] != u'N');
+  }
+  return english;
 }
 
 // A list such as "L,S,Ex,X,U" (flags, drive letters, short codes): a romaji user types the
@@ -224,6 +258,23 @@ bool CompositionDetector::IsHyphenatedWordOfEnglishPieces(std::u16string_view wh
     i = hyphen + 1;
   }
   return known && Learned(AsciiLower(whole)) != false;
+}
+
+bool CompositionDetector::IsHyphenatedWordOfDictionaryWords(std::u16string_view whole, bool englishSentence,
+                                                            DetectionLevel level) const {
+  if (level == DetectionLevel::Manual || !englishSentence || whole.find(u'-') == std::u16string_view::npos)
+    return false;
+  whole = WithoutClosingMarks(whole, u".,:;!?)");
+  bool longPiece = false;
+  for (size_t i = 0; i <= whole.size();) {
+    size_t hyphen = whole.find(u'-', i);
+    if (hyphen == std::u16string_view::npos) hyphen = whole.size();
+    const std::u16string_view piece = whole.substr(i, hyphen - i);
+    if (piece.size() < 2 || !AllLowerAscii(piece) || !IsSpellWord(piece)) return false;
+    longPiece = longPiece || piece.size() >= 3;
+    i = hyphen + 1;
+  }
+  return longPiece && Learned(AsciiLower(whole)) != false;
 }
 
 bool CompositionDetector::IsHyphenatedNameNoRomajiReads(std::u16string_view whole, DetectionLevel level) const {
@@ -303,6 +354,36 @@ bool CompositionDetector::IsLetterAfterEnglishWord(std::u16string_view whole, st
                                                    bool final, DetectionLevel level) {
   return final && precedingEnglish == true && level != DetectionLevel::Manual && whole.size() == 1 &&
          IsAsciiLower(whole[0]);
+}
+
+// Their readings (いん, あん, おん, そ, ど) are words, but a Japanese writer types a Japanese part
+// after English as one run ("Linux innsuto-ru"), never one of these alone.
+constexpr std::u16string_view kFunctionWordsReadAsRomaji[] = {u"in", u"an", u"on", u"so", u"do"};
+
+bool CompositionDetector::IsFunctionWordAfterEnglish(std::u16string_view whole, std::optional<bool> precedingEnglish,
+                                                     const std::optional<std::u16string>& precedingWord, bool final,
+                                                     DetectionLevel level) {
+  if (!final || precedingEnglish != true || !precedingWord || precedingWord->empty() || level == DetectionLevel::Manual)
+    return false;
+  // An aside opens with it as well: "done (in 2002)".
+  if (whole.size() > 1 && whole.front() == u'(') whole.remove_prefix(1);
+  return InWordTable(kFunctionWordsReadAsRomaji, whole);
+}
+
+constexpr std::u16string_view kParticlesSpelledAsEnglishWords[] = {u"no", u"to"};
+// Prepositions, conjunctions, determiners and auxiliaries: words no Japanese writer makes a
+// term of before a particle.
+constexpr std::u16string_view kEnglishFunctionWords[] = {
+    u"for", u"with", u"without", u"of",   u"at",    u"by",   u"from", u"into", u"onto", u"and",  u"or",
+    u"but", u"nor",  u"is",      u"are",  u"was",   u"were", u"be",   u"been", u"has",  u"have", u"had",
+    u"the", u"if",   u"as",      u"than", u"which", u"not",  u"need", u"needs", u"want", u"wants"};
+
+bool CompositionDetector::IsParticleAfterAnEnglishFunctionWord(std::u16string_view whole,
+                                                               std::optional<bool> precedingEnglish,
+                                                               const std::optional<std::u16string>& precedingWord,
+                                                               bool final, DetectionLevel level) {
+  if (!final || precedingEnglish != true || !precedingWord || level == DetectionLevel::Manual) return false;
+  return InWordTable(kParticlesSpelledAsEnglishWords, whole) && InWordTable(kEnglishFunctionWords, *precedingWord);
 }
 
 // A longer run that reads as romaji from end to end is a Japanese part typed in one go
@@ -754,6 +835,25 @@ bool CompositionDetector::IsEnglishHeadThenUnwordedKana(const Segments& segments
   if (head.size() < 3 || tail.size() < 2 || head.size() + tail.size() != whole.size()) return false;
   if (DictionaryDetector::StartsWithParticle(tail) || InJapaneseList(tail)) return false;
   return !ReadsAsJapaneseWords(tail) && Learned(AsciiLower(whole)) != false;
+}
+
+bool CompositionDetector::IsCompoundOfTwoEnglishWords(const Segments& segments, DetectionLevel level,
+                                                      std::u16string_view whole,
+                                                      std::optional<bool> precedingEnglish) const {
+  if (level == DetectionLevel::Manual || segments.size() != 2 || !segments[0].IsEnglish || segments[1].IsEnglish ||
+      !AllAsciiLetters(whole) || !AllLowerAscii(whole.substr(1)))
+    return false;
+  if (precedingEnglish != true && !IsAsciiUpper(whole[0])) return false;
+  const std::u16string head = AsciiLower(segments[0].Raw);
+  const std::u16string tail = AsciiLower(segments[1].Raw);
+  if (head.size() < 3 || tail.size() < 3 || head.size() + tail.size() != whole.size()) return false;
+  // An English tail may open with a particle's letters ("case" with か); a particle itself
+  // ("made", "demo") is the particle.
+  const auto& particles = DictionaryDetector::Particles();
+  if (std::find(particles.begin(), particles.end(), tail) != particles.end() ||
+      std::find(Particles().begin(), Particles().end(), tail) != Particles().end() || InJapaneseList(tail))
+    return false;
+  return IsDictionaryEnglishWord(head) && IsDictionaryEnglishWord(tail) && Learned(AsciiLower(whole)) != false;
 }
 
 bool CompositionDetector::IsCamelHumpReadAsKana(const Segments& segments, DetectionLevel level,

@@ -101,6 +101,9 @@ std::vector<CompositionSegment> CompositionText::ComputeSegments(bool final) {
       return literal;
     }
   }
+  // Before the protected spans: a listed name ("OpenSSL") would leave its "'s" to be read alone.
+  if (!KanaInput && CompositionDetector::IsWordWithAnEnglishApostrophe(raw, level))
+    return {CompositionSegment(true, u"", raw)};
   auto segments = SegmentWithProtection(units_, final);
   std::vector<CompositionUnit> changed;
   if (ApplyHalfWidthOpeners(segments, changed)) segments = SegmentWithProtection(changed, final);

@@ -863,5 +863,93 @@ TEST(PackagedListBehaviour, ANameWithAPartInBracketsAndACallInBracketsStayAsType
       {u"saidaiha2147483647(MAXINT32) desu", u"さいだいは2147483647(MAXINT32) です"},
   });
 }
+
+TEST(PackagedListBehaviour, AFunctionWordAfterAnEnglishWordStaysEnglish) {
+  // "in", "an", "on", "so" and "do" read as words, but no Japanese part after English is typed
+  // as one of them alone: after a word of letters they are English, line opening or not, an
+  // aside's opening bracket before them or not.
+  // After kana, after a number (a counter) and for particles such as "to" the kana stays.
+  ExpectRenderings({
+      {u"Render an image", u"Render an image"},
+      {u"Scroll in", u"Scroll in"},
+      {u"Help in", u"Help in"},
+      {u"switch tracing on", u"switch tracing on"},
+      {u"Proceed so", u"Proceed so"},
+      {u"How to do it", u"How to do it"},
+      {u"It is done (in 2002).", u"It is done (in 2002)."},
+      {u"kore (in) desu", u"これ (いん) です"},
+      {u"kore in", u"これ いん"},
+      {u"ondo ha 30 do", u"おんど は 30 ど"},
+      {u"GNU no an", u"GNU の あん"},
+      {u"Linux to Windows", u"Linux と Windows"},
+  });
+}
+
+TEST(PackagedListBehaviour, AParticleSpelledAsEnglishAfterAFunctionWordIsEnglish) {
+  // "no" and "to" right after a preposition, conjunction or auxiliary are English even where
+  // nothing before makes a sentence (a line's start, after a quoted literal); after a term
+  // they are particles.
+  ExpectRenderings({
+      {u"for no reason", u"for no reason"},
+      {u"with no name", u"with no name"},
+      {u"and no more", u"and no more"},
+      {u"is no more", u"is no more"},
+      {u"pass \"\" for no value", u"pass \"\" for no value"},
+      {u"Linux no settei", u"Linux の せってい"},
+      {u"Windows to Linux", u"Windows と Linux"},
+      {u"kore to are", u"これ と あれ"},
+  });
+}
+
+TEST(PackagedListBehaviour, TheByteOrderTermIsListedEnglish) {
+  // "endian" reads through as えんぢあん, which no Japanese writer means: it is a listed term,
+  // English in a sentence, opening a line and before a particle.
+  ExpectRenderings({
+      {u"Bad endian mark.", u"Bad endian mark."},
+      {u"little endian words", u"little endian words"},
+      {u"endian", u"endian"},
+      {u"endian wo shiteisuru", u"endian を していする"},
+  });
+}
+
+TEST(PackagedListBehaviour, AnApostropheBetweenLettersNotAfterNIsEnglish) {
+  // Romaji's apostrophe only ends an ん; one after another letter is English, after a listed
+  // name too ("OpenSSL" is a protected span that left "'s" to be read alone). Quotes around a
+  // word, and the ん apostrophe, are as before.
+  ExpectRenderings({
+      {u"Ask D'Arcy", u"Ask D'Arcy"},
+      {u"Pick'n'Mix", u"Pick'n'Mix"},
+      {u"Open GitHub's page", u"Open GitHub's page"},
+      {u"the OpenSSL's keys", u"the OpenSSL's keys"},
+      {u"kan'i", u"かん’い"},
+      {u"'kore'", u"'kore'"},
+  });
+}
+
+TEST(PackagedListBehaviour, ACompoundOfTwoEnglishWordsStaysWhole) {
+  // An English head and a tail that is an English word too were one compound, even where the
+  // tail reads as Japanese ("case" as かせ); a particle, a phrase or a Japanese word after a
+  // name keeps its kana.
+  ExpectRenderings({
+      {u"Uppercase letters", u"Uppercase letters"},
+      {u"the lowercase letters", u"the lowercase letters"},
+      {u"Pythondame", u"Pythonだめ"},
+      {u"Linuxtoka", u"Linuxとか"},
+      {u"Ubuntunosettei", u"Ubuntuのせってい"},
+  });
+}
+
+TEST(PackagedListBehaviour, AHyphenatedWordOfShortDictionaryWordsInAnEnglishSentenceStaysWhole) {
+  // Pieces that are all dictionary words, one of them three letters or more, are one English
+  // word inside an English sentence; a long vowel's "-" between romaji stays ー.
+  ExpectRenderings({
+      {u"It maps a one-to-one table", u"It maps a one-to-one table"},
+      {u"Install the add-on now", u"Install the add-on now"},
+      {u"It shows a pop-up menu", u"It shows a pop-up menu"},
+      {u"The file is a no-to", u"The file is a のーと"},
+      {u"It has a so-to mode", u"It has a そーと mode"},
+      {u"kore ha no-to desu", u"これ は のーと です"},
+  });
+}
 }  // namespace
 }  // namespace vastrel

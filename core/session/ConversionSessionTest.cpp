@@ -691,6 +691,25 @@ TEST_F(ConversionSessionTest, ARunOfShortWordsOrAPairOfLettersInAnEnglishSentenc
   ExpectLinesAsTheJudge(cases);
 }
 
+TEST_F(ConversionSessionTest, EnglishFunctionWordsParticlesAndApostrophesCommitAsTheJudgeSays) {
+  // "in" after a word of letters, and "no" after "for", commit as typed; after kana, and "no"
+  // after another word, commit as kana; a name with an apostrophe after a letter other than
+  // "n" commits as typed. The judge's line replay gives the same.
+  const std::vector<LineCase> cases = {
+      {{u"Scroll", u"in"}, u"Scroll in", u"Scroll in"},
+      {{u"Render", u"an", u"image"}, u"Render an image", u"Render an image"},
+      {{u"watashi", u"in"}, u"わたしいん", u"わたし いん"},
+      {{u"for", u"no", u"reason"}, u"for no reason", u"for no reason"},
+      {{u"render", u"no", u"reason"}, u"render のreason", u"render の reason"},
+      {{u"Pick'n'Mix"}, u"Pick'n'Mix", u"Pick'n'Mix"},
+  };
+  controller.reset();
+  detector = CompositionDetector::FromLists({u"watashi", u"wo"}, {u"render", u"scroll"}, u"");
+  detector->SpellChecker = BuiltInWordChecker::SharedHandle();
+  detector->IsJapaneseWord = [](std::u16string_view s) { return s == u"watashi" || s == u"in" || s == u"an"; };
+  ExpectLinesAsTheJudge(cases);
+}
+
 TEST_F(ConversionSessionTest, AParticleCommittedAsEnglishBetweenTwoTermsGoesBackToKana) {
   // "demo" committed as English after an acronym is でも once another acronym follows (the
   // particle then joins the next term, as a kana commit does); an English word after it
