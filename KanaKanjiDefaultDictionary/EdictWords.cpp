@@ -740,7 +740,7 @@ size_t addEdictWords(std::vector<DicdataElement>& entries, const std::vector<Edi
   auto costOfWord = [&](const EdictWord& w) {
     const bool loanword = w.surface == w.reading;
     const size_t k = static_cast<size_t>(w.wordClass);
-    double cost = (loanword ? parameters.loanwordPenalty : 0.0) + base[k] -
+    double cost = base[k] -
                   parameters.lengthBonus * std::max(0.0, static_cast<double>(w.surface.size()) - 2.0);
     cost += w.common ? -parameters.commonBonus : parameters.uncommonPenalty;
     if (!loanword && endsInParticle(w.reading, cheapest)) {
@@ -757,7 +757,6 @@ size_t addEdictWords(std::vector<DicdataElement>& entries, const std::vector<Edi
     const std::u16string key = w.surface + u'\t' + w.reading;
     // Another okurigana of a word the dictionary has (組合わせ for 組み合わせ) only splits its cost.
     if (spellings.contains(key) || kanjiOf.contains(kanjiKey(w.surface, w.reading))) continue;
-    if (w.surface == w.reading && parameters.loanwordPenalty < 0.0) continue;
     if (w.phrase) continue;  // addEdictPhrases
     if (!ipadic::withPrefixKanji(w.surface).empty()) {
       prefixed.push_back(&w);

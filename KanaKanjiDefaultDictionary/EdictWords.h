@@ -175,8 +175,6 @@ struct EdictCostParameters {
   // against 中欧, 期待 against 奇体). Negative: no floor.
   double commonReadingMargin = 500.0;
   double readingMargin = 3000.0;
-  // Added to a katakana loanword (spelt as it reads); negative adds none.
-  double loanwordPenalty = 0.0;
   // Added to a kanji word whose reading is a reading the dictionary has and one particle kana after
   // it (懐疑派 for 会議|は, 奇跡が for 軌跡|が): in running text the particle is nearly always meant.
   // 1000 to 3000 all keep the development sets and give 会議は三時; 2000 as for UniDic's words.

@@ -301,22 +301,16 @@ TEST(EdictWordsTest, AddsMissingWordsAtClassCosts) {
       {u"中欧", u"チュウオウ", WordClass::kNoun, true},            // 6000, but 中央 + 500 at least
       {u"帰農", u"キノウ", WordClass::kNoun, false},               // 9000 (機能 + 3000 is below)
       {u"気脳", u"キノウ", WordClass::kNoun, true},                // 6000 → 機能 + 500 is below it
-      {u"ナフサ", u"ナフサ", WordClass::kNoun, false},              // 7000 + 2000 + 500 for a loanword - 100
+      {u"ナフサ", u"ナフサ", WordClass::kNoun, false},              // 7000 + 2000 - 100, no particle split
   };
-  p.loanwordPenalty = 500;
   EXPECT_EQ(addEdictWords(entries, words, ids, p), 6u);
-  // Without loanwords the katakana word is left out.
-  std::vector<DicdataElement> without(entries.begin(), entries.begin() + 6);
-  p.loanwordPenalty = -1;
-  EXPECT_EQ(addEdictWords(without, words, ids, p), 5u);
-  p.loanwordPenalty = 500;
   ASSERT_EQ(entries.size(), 12u);
   struct Added {
     std::u16string_view word;
     int cost;
   };
   const Added added[] = {{u"厚生労働省", 5700}, {u"英英辞典", 8800}, {u"中欧", 6300}, {u"帰農", 9000}, {u"気脳", 6000},
-                           {u"ナフサ", 9400}};
+                           {u"ナフサ", 8900}};
   for (size_t i = 0; i < std::size(added); ++i) {
     const auto& e = entries[6 + i];
     EXPECT_EQ(e.word, added[i].word);

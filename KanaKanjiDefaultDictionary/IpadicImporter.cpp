@@ -510,8 +510,8 @@ size_t applyClassPenalties(std::vector<DicdataElement>& entries, const std::vect
         penalty += parameters.particlePlaceNamePenalty;
       }
     }
-    else if (hasClass(classes, e.lcid, u"名詞,固有名詞,組織")) penalty = parameters.organisationPenalty;
-    else if (hasClass(classes, e.lcid, u"名詞,固有名詞") && !isCommonSpelling(e, parameters)) {
+    else if (hasClass(classes, e.lcid, u"名詞,固有名詞") && !hasClass(classes, e.lcid, u"名詞,固有名詞,組織") &&
+             !isCommonSpelling(e, parameters)) {
       penalty = parameters.properNounPenalty;
     }
     if ((hasClass(classes, e.lcid, u"名詞,固有名詞,組織") || hasClass(classes, e.lcid, u"名詞,固有名詞,地域")) &&
@@ -1410,11 +1410,8 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
       for (const auto& [key, n] : counts) cleanup.shownSpellings->insert(key.word + u'\t' + key.ruby);
     }
     if (corpusParameters.generalCosts) {
-      OneKanjiReadingsReport settled;
       counts = settleOneKanjiReadings(counts, entries, *corpusParameters.generalCosts, classes,
-                                      corpusParameters.oneKanjiReadingMargin, corpusParameters.generalCostPerNat, &settled);
-      report.oneKanjiReadingsSplit = settled.split;
-      report.oneKanjiReadingsShared = settled.shared;
+                                      &report.oneKanjiReadingsSplit);
     }
     if (corpusParameters.listedSpellings) {
       SettledReadingsReport settled;

@@ -62,7 +62,6 @@ struct ImportReport {
   size_t defaultCostEntriesPenalised = 0;  // see CleanupParameters::defaultCostNounPenalty and defaultCostFormPenalty
   size_t counterMisreadingsDiscounted = 0;  // one-kanji nouns' counts taken for a counter's
   size_t oneKanjiReadingsSplit = 0;         // one-kanji nouns' rows split with the reading UniDic gives
-  size_t oneKanjiReadingsShared = 0;        // ... and shared out by UniDic's rates
   size_t countReadingsMoved = 0;           // count rows moved to the one reading the dictionaries list
   size_t countReadingsDropped = 0;         // count rows of a spelling listed only under several other readings
   size_t katakanaNounVariantsPenalised = 0;  // katakana spellings of nouns usually written in kanji
@@ -131,7 +130,8 @@ struct CleanupParameters {
   // 宮崎|は|八尾) at the cost of one general phrase against 0 (歓喜 to 換気); 500 and more give back
   // well-known places (1000: 秋田, 仙台, 博多).
   double commonPlaceNamePenalty = 300.0;
-  double organisationPenalty = 0.0;   // 名詞,固有名詞,組織
+  // Organisations (名詞,固有名詞,組織) pay no class penalty; the short and unseen katakana penalties
+  // below still reach them.
   double properNounPenalty = 3000.0;  // 名詞,固有名詞,一般
   // Added as well to a proper noun of one or two katakana (the organisations ノダ and ヨ): such a name
   // is also a run of kana particles and auxiliaries (のだ, よ) and beats them in running text.

@@ -210,7 +210,6 @@ TEST(IpadicImporterTest, ClassPenaltiesMakeTheirClassDearer) {
   CleanupParameters p;
   p.personNamePenalty = 100;
   p.placeNamePenalty = 200;
-  p.organisationPenalty = 300;
   p.properNounPenalty = 400;
   struct Case {
     DicdataElement e;
@@ -218,14 +217,14 @@ TEST(IpadicImporterTest, ClassPenaltiesMakeTheirClassDearer) {
   };
   const std::vector<Case> cases = {
       {entry(u"岩瀬", u"イワセ", kSurname), 100},     {entry(u"流菜", u"ルナ", kGivenName), 100},
-      {entry(u"奈良", u"ナラ", kPlace), 200},         {entry(u"日本銀行", u"ニホンギンコウ", kOrganisation), 300},
+      {entry(u"奈良", u"ナラ", kPlace), 200},         {entry(u"日本銀行", u"ニホンギンコウ", kOrganisation), 0},
       {entry(u"富士山", u"フジサン", kProper), 400},  {entry(u"＆", u"ト", kSymbol), 0},
       {entry(u"木", u"キ", kNoun), 0},                {entry(u"に", u"ニ", kParticle), 0},
       {entry(u"なる", u"ナル", kVerb), 0},            {entry(u"名", u"ナ", kUnnamed), 0},
   };
   std::vector<DicdataElement> entries;
   for (const auto& c : cases) entries.push_back(c.e);
-  EXPECT_EQ(applyClassPenalties(entries, classes, p), 5u);
+  EXPECT_EQ(applyClassPenalties(entries, classes, p), 4u);
   for (size_t i = 0; i < cases.size(); ++i) {
     EXPECT_FLOAT_EQ(entries[i].baseValue, engineValue(5000) - static_cast<float>(cases[i].penalty / kCostScale)) << i;
   }
@@ -1251,7 +1250,6 @@ TEST(IpadicImporterTest, ShortKatakanaNamesAndNounsCostMore) {
   CleanupParameters p;
   p.personNamePenalty = 100;
   p.placeNamePenalty = 200;
-  p.organisationPenalty = 0;
   p.properNounPenalty = 400;
   p.shortKatakanaNamePenalty = 50;
   p.shortKatakanaNounPenalty = 70;

@@ -160,10 +160,6 @@ UnidicAddReport addUnidicWords(std::vector<DicdataElement>& entries, const std::
     std::sort(ipadicCosts[k].begin(), ipadicCosts[k].end());
   }
   for (const auto& w : words) {
-    if (parameters.maxUnidicCost >= 0.0 && w.cost > parameters.maxUnidicCost) {
-      ++report.rare;
-      continue;
-    }
     if (spellings.contains(w.surface + u'\t' + w.reading) || kanjiOf.contains(kanjiKey(w.surface, w.reading))) {
       ++report.known;
       continue;
@@ -186,8 +182,7 @@ UnidicAddReport addUnidicWords(std::vector<DicdataElement>& entries, const std::
     // By rank: as many of the class's shared entries as UniDic rates more common are cheaper in ipadic.
     const size_t below = static_cast<size_t>(std::lower_bound(u.begin(), u.end(), static_cast<double>(w.cost)) - u.begin());
     const size_t at = std::min(below, c.size() - 1);
-    double cost = c[at] + parameters.offset -
-                  parameters.lengthBonus * std::max(0.0, static_cast<double>(w.surface.size()) - 2.0);
+    double cost = c[at] + parameters.offset;
     bool particleSplit = false;
     for (size_t n = 1; n <= 2 && n < w.reading.size() && !particleSplit; ++n) {
       const std::u16string_view r = w.reading;
