@@ -66,11 +66,9 @@ LISTS = {
     "--edict-costs": [
         ("edict.classQuantile", 0.3, None), ("edict.commonBonus", 1000, 0), ("edict.uncommonPenalty", 3000, 0),
         ("edict.lengthBonus", 600, 0), ("edict.commonReadingMargin", 500, -1), ("edict.readingMargin", 3000, -1),
-        ("edict.particleSplitPenalty", 2000, 0),
         ("edict.commonFloorFromCommonOnly", 1, 0), ("edict.phraseBonus", 3000, -1), ("edict.phraseCeiling", 15000, None)],
     "--unidic-words-costs": [
-        ("unidic.offset", 3000, None), ("unidic.readingMargin", 4000, -1),
-        ("unidic.commonMargin", 2000, -1), ("unidic.particleSplitPenalty", 2000, 0)],
+        ("unidic.offset", 3000, None), ("unidic.readingMargin", 4000, -1)],
     "--enamdict-costs": [
         ("enamdict.person", 1, 0), ("enamdict.company", 1, 0), ("enamdict.organisation", 1, 0),
         ("enamdict.station", 1, 0), ("enamdict.place", 1, 0), ("enamdict.shortestReading", 5, None),

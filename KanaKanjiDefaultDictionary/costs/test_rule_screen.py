@@ -53,7 +53,7 @@ class ListArgumentsTest(unittest.TestCase):
         cases = [
             ([], {}),
             (["phraseInitialTe"], {"PARAMETERS"}),
-            (["phraseInitialTe", "contractionCharge", "edict.particleSplitPenalty"],
+            (["phraseInitialTe", "contractionCharge", "edict.phraseBonus"],
              {"PARAMETERS", "CLEANUP", "--edict-costs"}),
         ]
         for rules, moved in cases:

@@ -7,9 +7,9 @@
 // classes a form never precedes (unseenFormPenalty 0: none); needs TRANSITIONS.
 // UNIDIC_COSTS (costs/unidic-costs.tsv) mixes a general-Japanese prior into the word costs.
 // EDICT (Debian edict's file) adds the nouns, suru nouns, na-adjectives, adverbs, noun prefixes, suffixes, counters and set phrases ipadic lacks;
-// COSTS, for tuning: "classQuantile,commonBonus,uncommonPenalty,lengthBonus,commonReadingMargin,readingMargin,particleSplitPenalty[,commonFloorFromCommonOnly[,phraseBonus[,phraseCeiling]]]".
+// COSTS, for tuning: "classQuantile,commonBonus,uncommonPenalty,lengthBonus,commonReadingMargin,readingMargin[,commonFloorFromCommonOnly[,phraseBonus[,phraseCeiling]]]".
 // WORDS (costs/unidic-words.tsv) adds UniDic's nouns, names, adverbs and affixes ipadic and edict lack, after edict's;
-// its costs need UNIDIC_COSTS. COSTS, for tuning: "offset,readingMargin,commonMargin,particleSplitPenalty".
+// its costs need UNIDIC_COSTS. COSTS, for tuning: "offset,readingMargin".
 // ENAMDICT (Debian enamdict's file) adds whole proper names (people, companies, organisations, stations,
 // places with a place suffix) after UniDic's; NAMES, for tuning: "person,company,organisation,station,place
 // (each 0 or 1),shortestReading,classQuantile,offset,readingMargin,particleSplitPenalty,stationBonus,knownNameBonus[,katakanaShortestReading]".
@@ -259,15 +259,13 @@ int main(int argc, char** argv) {
       double* fields[] = {&edictParameters.classQuantile, &edictParameters.commonBonus,
                           &edictParameters.uncommonPenalty, &edictParameters.lengthBonus,
                           &edictParameters.commonReadingMargin, &edictParameters.readingMargin,
-                          &edictParameters.particleSplitPenalty,
                           &edictParameters.commonFloorFromCommonOnly, &edictParameters.phraseBonus,
                           &edictParameters.phraseCeiling};
       readNumberList(edictCosts.c_str(), fields, "bad --edict-costs");
     }
     kanakanji::unidic::UnidicCostParameters unidicParameters;
     if (!unidicWordsCosts.empty()) {
-      double* fields[] = {&unidicParameters.offset, &unidicParameters.readingMargin, &unidicParameters.commonMargin,
-                          &unidicParameters.particleSplitPenalty};
+      double* fields[] = {&unidicParameters.offset, &unidicParameters.readingMargin};
       readNumberList(unidicWordsCosts.c_str(), fields, "bad --unidic-words-costs");
     }
     // The spellings edict and UniDic give, for the counts' readings (settleUnlistedReadings).
@@ -292,7 +290,7 @@ int main(int argc, char** argv) {
       }
       cleanup.addWords = [&unidicWords, &generalCosts, &unidicAdded, ids, unidicParameters](
                              std::vector<kanakanji::DicdataElement>& entries, const std::vector<std::u16string>& classes) {
-        unidicAdded = kanakanji::unidic::addUnidicWords(entries, unidicWords, ids, generalCosts, unidicParameters, classes);
+        unidicAdded = kanakanji::unidic::addUnidicWords(entries, unidicWords, ids, generalCosts, unidicParameters);
         return unidicAdded.added;
       };
       // UniDic's notice travels in the corpus notice (NOTICE-corpus.txt) beside the dictionary.
@@ -304,7 +302,6 @@ int main(int argc, char** argv) {
     kanakanji::edict::PhraseEndIds phraseEnds;
     size_t phrasesAdded = 0;
     kanakanji::edict::EdictReadReport edictReport;
-    size_t edictParticleSplits = 0;
     if (!edictFile.empty()) {
       edictWords = kanakanji::edict::readEdictWords(edictFile, &edictReport);
       edictIds = kanakanji::edict::readClassIds(argv[1]);
@@ -328,10 +325,9 @@ int main(int argc, char** argv) {
       // The spellings the corpus shows vouch for their reading (commonFloorFromCommonOnly); the
       // import fills them from the counts it reads.
       cleanup.shownSpellings = &shownSpellings;
-      cleanup.addWords = [&edictWords, &edictParticleSplits, &shownSpellings, ids, edictParameters, unidic = cleanup.addWords](
+      cleanup.addWords = [&edictWords, &shownSpellings, ids, edictParameters, unidic = cleanup.addWords](
                              std::vector<kanakanji::DicdataElement>& entries, const std::vector<std::u16string>& classes) {
-        const size_t added = kanakanji::edict::addEdictWords(entries, edictWords, ids, edictParameters,
-                                                             &edictParticleSplits, &shownSpellings);
+        const size_t added = kanakanji::edict::addEdictWords(entries, edictWords, ids, edictParameters, &shownSpellings);
         // The manifest counts edict's words; UniDic's are reported below.
         if (unidic) unidic(entries, classes);
         return added;
@@ -447,10 +443,10 @@ int main(int argc, char** argv) {
     if (!edictFile.empty()) {
       std::printf("dictbuilder: edict: %zu lines, %zu words (%zu undecodable, %zu malformed, %zu other classes, "
                   "%zu obscure, %zu usually kana, %zu other spellings, %zu variant phrases, %zu duplicates; %zu phrases), "
-                  "%zu added (%zu read as a word and a particle), %zu phrases added\n",
+                  "%zu added, %zu phrases added\n",
                   edictReport.lines, edictReport.words, edictReport.undecodable, edictReport.skipped[1],
                   edictReport.skipped[2], edictReport.skipped[3], edictReport.skipped[4], edictReport.skipped[5],
-                  edictReport.skipped[6], edictReport.duplicates, edictReport.phrases, report.wordsAdded, edictParticleSplits, phrasesAdded);
+                  edictReport.skipped[6], edictReport.duplicates, edictReport.phrases, report.wordsAdded, phrasesAdded);
     }
     if (!enamdictFile.empty()) {
       std::printf("dictbuilder: enamdict: %zu lines, %zu names (%zu undecodable, %zu malformed, %zu other kinds, "
@@ -473,9 +469,9 @@ int main(int argc, char** argv) {
                   pairsAdjusted.applied, pairsAdjusted.saturated);
     }
     if (!unidicWordsFile.empty()) {
-      std::printf("dictbuilder: UniDic: %zu words (%zu malformed lines), %zu added (%zu raised to their reading's floor, %zu read as a particle and a word); "
+      std::printf("dictbuilder: UniDic: %zu words (%zu malformed lines), %zu added (%zu raised to their reading's floor); "
                   "left out %zu known, %zu katakana words' readings, %zu unfit, %zu of classes without a cost scale\n",
-                  unidicReport.words, unidicReport.malformed, unidicAdded.added, unidicAdded.floored, unidicAdded.particleSplits, unidicAdded.known,
+                  unidicReport.words, unidicReport.malformed, unidicAdded.added, unidicAdded.floored, unidicAdded.known,
                   unidicAdded.loanwords, unidicAdded.unfit, unidicAdded.unmapped);
       std::string byClass;
       for (size_t k = 0; k < kanakanji::unidic::kWordClassCount; ++k) {
