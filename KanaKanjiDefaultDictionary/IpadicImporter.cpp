@@ -712,13 +712,9 @@ size_t applyDefaultCostPenalty(std::vector<DicdataElement>& entries, const std::
                                const std::vector<int>& ipadicCosts, const CorpusCounts& counts,
                                const GeneralCosts& general, const std::unordered_set<std::u16string>& common,
                                const CleanupParameters& parameters) {
-  if (parameters.defaultCostNounPenalty == 0.0 && parameters.defaultCostFormPenalty == 0.0) return 0;
-  // The penalty of an entry's class: the common nouns', the independent verbs' and adjectives' forms', or none.
+  if (parameters.defaultCostFormPenalty == 0.0) return 0;
+  // The penalty of an entry's class: the independent verbs' and adjectives' forms', or none.
   auto penaltyOf = [&](int id) {
-    if (hasClass(classes, id, u"名詞,一般") || hasClass(classes, id, u"名詞,サ変接続") ||
-        hasClass(classes, id, u"名詞,形容動詞語幹")) {
-      return parameters.defaultCostNounPenalty;
-    }
     if (hasClass(classes, id, u"動詞,自立") || hasClass(classes, id, u"形容詞,自立")) return parameters.defaultCostFormPenalty;
     return 0.0;
   };

@@ -51,7 +51,7 @@ LISTS = {
         ("particleHomophonePenalty", 2000, 0), ("katakanaNounVariantPenalty", 4000, 0),
         ("prefixHomophonePenalty", 2000, 0), ("letterSpellingPenalty", 4000, 0), ("shortKatakanaNamePenalty", 2500, 0),
         ("shortKatakanaNounPenalty", 1500, 0), ("nonJouyouKanjiPenalty", 1000, 0),
-        ("unseenKatakanaNounPenalty", 3000, 0), ("defaultCostNounPenalty", 2000, 0),
+        ("unseenKatakanaNounPenalty", 3000, 0),
         ("commonPlaceNamePenalty", 300, None), ("unmarkedHomophonePenalty", 1000, 0), ("symbolNameMargin", 1000, -1),
         ("commonSpellingMargin", 500, -1), ("defaultCostFormPenalty", 2000, 0), ("literaryFormPenalty", 2000, 0),
         ("unshownHomophonePenalty", 2000, 0), ("usuallyKanaMargin", 500, -1), ("contractionCharge", 1000, -1)],
@@ -73,7 +73,7 @@ LISTS = {
         ("enamdict.person", 1, 0), ("enamdict.company", 1, 0), ("enamdict.organisation", 1, 0),
         ("enamdict.station", 1, 0), ("enamdict.place", 1, 0), ("enamdict.shortestReading", 5, None),
         ("enamdict.classQuantile", 0.5, None), ("enamdict.offset", -1000, None), ("enamdict.readingMargin", 3000, -1),
-        ("enamdict.particleSplitPenalty", 2000, 0), ("enamdict.stationBonus", 1000, 0),
+        ("enamdict.particleSplitPenalty", 2000, 0),
         ("enamdict.knownNameBonus", 100, 0), ("enamdict.katakanaShortestReading", 4, -1)],
     "--connection-blend": [
         ("blend.weight", 0.3, 0), ("blend.perNat", 800, None), ("blend.countPrior", 5, None),

@@ -12,10 +12,10 @@
 // its costs need UNIDIC_COSTS. COSTS, for tuning: "offset,readingMargin".
 // ENAMDICT (Debian enamdict's file) adds whole proper names (people, companies, organisations, stations,
 // places with a place suffix) after UniDic's; NAMES, for tuning: "person,company,organisation,station,place
-// (each 0 or 1),shortestReading,classQuantile,offset,readingMargin,particleSplitPenalty,stationBonus,knownNameBonus[,katakanaShortestReading]".
+// (each 0 or 1),shortestReading,classQuantile,offset,readingMargin,particleSplitPenalty,knownNameBonus[,katakanaShortestReading]".
 // HEADS (costs/meaning-classes.tsv) gives entries their meaning class, CLASS_PAIRS (costs/meaning-pairs.tsv)
 // the class-to-class values of "mm.binary"; VALUES, for tuning: "scale,clip,prior,minExpected,negativeShare,offset".
-// CLEANUP, for tuning: "dropUnfitSurfaces,dropKatakanaFunctionWords,personNamePenalty,placeNamePenalty,properNounPenalty,rareKanjiPenalty,mixedWritingPenalty,katakanaVariantPenalty,particleHomophonePenalty,katakanaNounVariantPenalty,prefixHomophonePenalty,letterSpellingPenalty,shortKatakanaNamePenalty,shortKatakanaNounPenalty,nonJouyouKanjiPenalty,unseenKatakanaNounPenalty,defaultCostNounPenalty,commonPlaceNamePenalty,unmarkedHomophonePenalty,symbolNameMargin,commonSpellingMargin,defaultCostFormPenalty,literaryFormPenalty,unshownHomophonePenalty,usuallyKanaMargin,contractionCharge"
+// CLEANUP, for tuning: "dropUnfitSurfaces,dropKatakanaFunctionWords,personNamePenalty,placeNamePenalty,properNounPenalty,rareKanjiPenalty,mixedWritingPenalty,katakanaVariantPenalty,particleHomophonePenalty,katakanaNounVariantPenalty,prefixHomophonePenalty,letterSpellingPenalty,shortKatakanaNamePenalty,shortKatakanaNounPenalty,nonJouyouKanjiPenalty,unseenKatakanaNounPenalty,commonPlaceNamePenalty,unmarkedHomophonePenalty,symbolNameMargin,commonSpellingMargin,defaultCostFormPenalty,literaryFormPenalty,unshownHomophonePenalty,usuallyKanaMargin,contractionCharge"
 // (the two drops 0 or 1). KANJIDIC (Debian kanjidic's file) marks the common kanji for the rare-kanji
 // penalty. An optional argument that is empty or "-" is not given: no file, or the defaults.
 // ADJUSTMENTS (costs/cost-adjustments.tsv, from costs/train_costs.py) moves single entries' costs after
@@ -218,7 +218,7 @@ int main(int argc, char** argv) {
                           &cleanup.prefixHomophonePenalty, &cleanup.letterSpellingPenalty,
                           &cleanup.shortKatakanaNamePenalty, &cleanup.shortKatakanaNounPenalty,
                           &cleanup.nonJouyouKanjiPenalty, &cleanup.unseenKatakanaNounPenalty,
-                          &cleanup.defaultCostNounPenalty, &cleanup.commonPlaceNamePenalty,
+                          &cleanup.commonPlaceNamePenalty,
                           &cleanup.unmarkedHomophonePenalty, &cleanup.symbolNameMargin,
                           &cleanup.commonSpellingMargin, &cleanup.defaultCostFormPenalty,
                           &cleanup.literaryFormPenalty, &cleanup.unshownHomophonePenalty, &cleanup.usuallyKanaMargin,
@@ -345,7 +345,7 @@ int main(int argc, char** argv) {
       if (!enamdictCosts.empty()) {
         auto& p = enamdictParameters;
         double* fields[] = {&p.kinds[0], &p.kinds[1], &p.kinds[2], &p.kinds[3], &p.kinds[4], &p.shortestReading,
-                            &p.classQuantile, &p.offset, &p.readingMargin, &p.particleSplitPenalty, &p.stationBonus, &p.knownNameBonus,
+                            &p.classQuantile, &p.offset, &p.readingMargin, &p.particleSplitPenalty, &p.knownNameBonus,
                             &p.katakanaShortestReading};
         readNumberList(enamdictCosts.c_str(), fields, "bad --enamdict-costs");
       }
