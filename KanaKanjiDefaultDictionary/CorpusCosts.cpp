@@ -115,10 +115,8 @@ CorpusCounts readCorpusCounts(const std::filesystem::path& path) {
 
 CorpusCounts settleOneKanjiReadings(const CorpusCounts& counts, const std::vector<DicdataElement>& entries,
                                     const GeneralCosts& general, const std::vector<std::u16string>& classNames,
-                                    double margin, double perNat, OneKanjiReadingsReport* report) {
-  OneKanjiReadingsReport ignored;
-  OneKanjiReadingsReport& r = report ? *report : ignored;
-  if (!(perNat > 0.0)) return counts;
+                                    size_t* split) {
+  if (split) *split = 0;
   auto contentNoun = [&](int id) {
     for (const std::u16string_view c : {u"名詞,一般", u"名詞,サ変接続", u"名詞,副詞可能", u"名詞,形容動詞語幹"}) {
       if (hasClass(classNames, id, c)) return true;
@@ -153,33 +151,15 @@ CorpusCounts settleOneKanjiReadings(const CorpusCounts& counts, const std::vecto
         others.emplace_back(reading, it->second);
       }
     }
-    const auto own = rated->second.find(key.ruby);
-    if (others.empty() || (own != rated->second.end() && margin < 0.0)) {
+    if (others.empty() || rated->second.contains(key.ruby)) {
       out[key] += n;
       continue;
     }
-    if (own == rated->second.end()) {
-      // A reading UniDic never gives: the analysis could not tell it from the commonest one.
-      const auto best = std::min_element(others.begin(), others.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
-      out[key] += n - n / 2;
-      out[{key.word, best->first, key.lcid, key.rcid}] += n / 2;
-      ++r.split;
-      continue;
-    }
-    std::erase_if(others, [&](const auto& other) { return other.second + margin >= own->second; });
-    if (others.empty()) {
-      out[key] += n;
-      continue;
-    }
-    double total = std::exp(-own->second / perNat);
-    for (const auto& other : others) total += std::exp(-other.second / perNat);
-    const auto all = static_cast<double>(n);
-    auto add = [&](const CorpusCountKey& to, double share) {
-      if (const auto whole = static_cast<uint64_t>(std::llround(all * share)); whole > 0) out[to] += whole;
-    };
-    add(key, std::exp(-own->second / perNat) / total);
-    for (const auto& [reading, cost] : others) add({key.word, reading, key.lcid, key.rcid}, std::exp(-cost / perNat) / total);
-    ++r.shared;
+    // A reading UniDic never gives: the analysis could not tell it from the commonest one.
+    const auto best = std::min_element(others.begin(), others.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    out[key] += n - n / 2;
+    out[{key.word, best->first, key.lcid, key.rcid}] += n / 2;
+    if (split) ++*split;
   }
   return out;
 }
@@ -547,8 +527,7 @@ class RivalContexts {
 };
 
 size_t capRareHomophones(std::vector<DicdataElement>& entries, const std::vector<double>& frequency,
-                         const std::unordered_map<int, double>& generalMeans, const CorpusCostParameters& parameters,
-                         const std::unordered_set<std::u16string>& commonPlaces) {
+                         const CorpusCostParameters& parameters, const std::unordered_set<std::u16string>& commonPlaces) {
   ContextCosts contexts;
   if (parameters.connections && parameters.countCapContexts != 0.0) contexts = typicalConnectionCosts(*parameters.connections, entries, frequency, parameters.perNat);
   auto contextOf = [&](const DicdataElement& e) {
@@ -556,13 +535,6 @@ size_t capRareHomophones(std::vector<DicdataElement>& entries, const std::vector
         static_cast<size_t>(e.rcid) >= contexts.out.size()) return 0.0;
     return contexts.in[static_cast<size_t>(e.lcid)] + contexts.out[static_cast<size_t>(e.rcid)];
   };
-  // UniDic's cost of an entry against its class's average, to compare across left ids; +inf unlisted.
-  auto generalRank = [&](const DicdataElement& e) {
-    const double g = generalCost(e, parameters);
-    const auto mean = generalMeans.find(e.lcid);
-    return g == HUGE_VAL || mean == generalMeans.end() ? HUGE_VAL : g - mean->second;
-  };
-  const bool defers = parameters.countCapDefersToGeneral != 0.0;
   std::optional<RivalContexts> rivalContexts;
   if (parameters.connections && parameters.connectionCounts && parameters.countCapContexts != 0.0 &&
       parameters.countCapRivalContextShare >= 0.0) {
@@ -585,13 +557,10 @@ size_t capRareHomophones(std::vector<DicdataElement>& entries, const std::vector
     std::stable_sort(group.begin(), group.end(), [&](size_t a, size_t b) { return frequency[a] > frequency[b]; });
     // Over the entries frequent enough to bound the current one, the highest cost + slope ln n: the
     // bound grows with the distance in counts, so that capped words keep the order of their counts.
-    // With countCapDefersToGeneral, a bound from a word UniDic rates rarer than this one is none:
-    // general text contradicts the corpus there.
-    std::vector<double> ranks(group.size(), HUGE_VAL), bounds(group.size());
+    std::vector<double> bounds(group.size());
     std::vector<bool> dependentVerb(group.size());
     for (size_t k = 0; k < group.size(); ++k) {
       const DicdataElement& b = entries[group[k]];
-      if (defers) ranks[k] = generalRank(b);
       dependentVerb[k] = hasClass(parameters.classNames, b.lcid, u"動詞,非自立");
       bounds[k] = -static_cast<double>(b.baseValue) * kCostScale + contextOf(b) +
                   slope * std::log(std::max(frequency[group[k]], 1.0));
@@ -605,7 +574,7 @@ size_t capRareHomophones(std::vector<DicdataElement>& entries, const std::vector
       double highest = -HUGE_VAL;
       for (size_t j = 0; j < bounding; ++j) {
         // The same word under another part of speech is no rival: its counts are its own use there.
-        if (ranks[k] < ranks[j] || entries[group[j]].word == e.word) continue;
+        if (entries[group[j]].word == e.word) continue;
         // A dependent verb's typical contexts (after て) are not where an independent one meets it
         // (てはいけません against 活けません): between the two, word costs alone compare.
         const bool contexts = dependentVerb[k] == dependentVerb[j];
@@ -952,7 +921,7 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
     }
     e.baseValue = engineValue(static_cast<int>(std::lround(updated)));
   }
-  if (parameters.countCapRatio > 0.0) report.capped = capRareHomophones(entries, frequency, generalMeans, parameters, commonPlaces);
+  if (parameters.countCapRatio > 0.0) report.capped = capRareHomophones(entries, frequency, parameters, commonPlaces);
   report.formsFloored = floorRareVerbForms(entries, frequency, parameters);
   if (const auto anchor = classSums.find(kGeneralNounId); anchor != classSums.end() && !newWords.empty()) {
     const double mean = anchor->second.first / anchor->second.second;
@@ -1178,7 +1147,6 @@ ConnectionBlendReport blendConnectionCounts(Matrix& matrix, const ConnectionCoun
   auto at = [&](int r, int l) -> int16_t& {
     return matrix.costs[static_cast<size_t>(r) * static_cast<size_t>(matrix.columns) + static_cast<size_t>(l)];
   };
-  const bool blendsBoundaries = parameters.boundaries != 0.0;
   std::vector<double> columnTotals(static_cast<size_t>(std::max(matrix.columns, 0)), 0.0);
   double all = 0.0;
   for (const auto& [pair, n] : counts) {
@@ -1190,7 +1158,9 @@ ConnectionBlendReport blendConnectionCounts(Matrix& matrix, const ConnectionCoun
     return -parameters.perNat *
            (std::log(n / rowTotal) - parameters.marginal * std::log(columnTotals[static_cast<size_t>(l)] / all));
   };
-  // The map is ordered by row: each row's pairs are one run.
+  // The map is ordered by row: each row's pairs are one run. The start and end of a sentence (row and
+  // column 0) stay ipadic's: the corpus's lines are whole sentences, while a phrase typed on its own
+  // often starts and ends mid-sentence.
   for (auto it = counts.begin(); it != counts.end();) {
     const int r = it->first.first;
     auto end = it;
@@ -1198,7 +1168,7 @@ ConnectionBlendReport blendConnectionCounts(Matrix& matrix, const ConnectionCoun
     std::vector<std::pair<int, double>> seen;
     for (; end != counts.end() && end->first.first == r; ++end) {
       const int l = end->first.second;
-      if (r < matrix.rows && l < matrix.columns && end->second > 0 && (blendsBoundaries || (r != 0 && l != 0))) {
+      if (r < matrix.rows && l < matrix.columns && end->second > 0 && r != 0 && l != 0) {
         seen.emplace_back(l, static_cast<double>(end->second));
         total += static_cast<double>(end->second);
       }
@@ -1230,7 +1200,7 @@ ConnectionBlendReport blendConnectionCounts(Matrix& matrix, const ConnectionCoun
     }
     if (parameters.unseenPenalty > 0.0 && total >= parameters.minRowCount) {
       for (int l = 0; l < matrix.columns; ++l) {
-        if (shown[static_cast<size_t>(l)] || (l == 0 && !blendsBoundaries)) continue;
+        if (shown[static_cast<size_t>(l)] || l == 0) continue;
         at(r, l) = static_cast<int16_t>(std::clamp(std::lround(at(r, l) + parameters.unseenPenalty), -32768L, 32767L));
         ++report.penalised;
       }

@@ -219,10 +219,6 @@ struct CorpusCostParameters {
   // in kana takes the count of the dependent verb of its spelling and form (see applyCorpusCounts).
   // Null: none.
   const std::unordered_set<std::u16string>* kanaVerbReadings = nullptr;
-  // A one-kanji noun's count under a reading UniDic rates rarer than another reading of the
-  // spelling by this margin is shared out by UniDic's rates (see settleOneKanjiReadings). Negative: the
-  // readings UniDic gives stand.
-  double oneKanjiReadingMargin = -1.0;
   // A katakana word the corpus shows and ipadic lacks (counted as a general noun) is added at its
   // corpus cost plus this; negative adds none.
   double newKatakanaPenalty = 0.0;
@@ -333,12 +329,6 @@ struct CorpusCostParameters {
   double countCapRatio = 10.0;
   double countCapMargin = 600.0;
   double countCapSlope = 0.25;
-  // With this on (1) a word UniDic rates more common than its frequent rival (each against its
-  // class's UniDic mean) is not capped by it: the counts might speak of the corpus's subject rather
-  // than of Japanese (撃つ against 打つ in stories). Off: with the connections below it loses on both
-  // development sets (a class of one word, 言っ's, always sits at its mean), and without them it
-  // only kept general held-out phrases from losing 0.15 points of character errors.
-  double countCapDefersToGeneral = 0.0;
   // The connection matrix (readMatrix), for the count cap across left and right ids: with
   // countCapContexts on (1) each side of a comparison carries its ids' typical connection costs, the
   // soft minimum over the contexts the corpus shows, weighted by how often it shows them (炒っ's class
@@ -448,22 +438,16 @@ CorpusCounts settleUnlistedReadings(const CorpusCounts& counts, const std::vecto
                                     const ListedSpellings& listed, const std::vector<std::u16string>& classNames,
                                     SettledReadingsReport* report = nullptr);
 
-struct OneKanjiReadingsReport {
-  size_t split = 0;   // rows split with the reading UniDic gives (行 read クダリ with ギョウ)
-  size_t shared = 0;  // rows shared out among the readings by UniDic's rates
-};
-
 // MeCab picks a one-kanji noun's reading by ipadic's costs, which may tie: 行 (a row of text) comes
 // out クダリ every time (8202 against ギョウ 8219), so 行 read ギョウ was never counted and つぎのぎょう
 // came out 次の御宇. A row of a one-kanji content noun (名詞,一般, サ変接続, 副詞可能, 形容動詞語幹 by
 // `classNames`) whose reading UniDic never gives the spelling, while an entry of the same spelling
 // and ids has a reading UniDic gives, is split evenly with the one of those UniDic rates most
-// common: the analysis could not tell them apart. With `margin` at 0 or more, a row whose reading
-// UniDic does give but rates rarer than such a reading by `margin` is shared out by UniDic's rates
-// (exp(-cost / perNat)) among it and the readings more common by the margin. Returns the counts.
+// common: the analysis could not tell them apart. Returns the counts; `split` (when given) gets the
+// number of rows split.
 CorpusCounts settleOneKanjiReadings(const CorpusCounts& counts, const std::vector<DicdataElement>& entries,
                                     const GeneralCosts& general, const std::vector<std::u16string>& classNames,
-                                    double margin, double perNat, OneKanjiReadingsReport* report = nullptr);
+                                    size_t* split = nullptr);
 
 // MeCab reads a counter kanji standing alone as the general noun of that spelling (該当する年を取得,
 // 年、月、日 with 年 read トシ), so such a noun's count mostly measures the counter, and 年 outranked
@@ -617,9 +601,6 @@ struct ConnectionBlendParameters {
   // marginal ln P(l)). The word costs are anchored to ipadic's per class and so already carry how
   // common a class is; at 0 a class of few words pays for its rarity twice (0.5 ... 1 did alike).
   double marginal = 1.0;
-  // Whether the start and end of a sentence (row and column 0) are blended too (1): the corpus's
-  // lines are whole sentences, while a phrase typed on its own often starts and ends mid-sentence.
-  double boundaries = 0.0;
   // Left id to its group (connectionGroups); when given, each row is anchored per group rather
   // than as a whole, so the corpus only redistributes a row's costs among classes of one part of
   // speech (the conjugation classes of 動詞,自立) and leaves ipadic's balance between parts of speech.

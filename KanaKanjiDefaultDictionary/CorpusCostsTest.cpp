@@ -540,22 +540,14 @@ TEST(CorpusCostsTest, AOneKanjiNounsReadingUniDicNeverGivesSplitsWithTheOneItGiv
   };
   const CorpusCounts counts = {{key(u"行", u"クダリ"), 9544}, {key(u"行", u"コウ", kName), 7},
                                {key(u"値", u"ネ"), 1000}, {key(u"間", u"マ"), 2692}};
-  OneKanjiReadingsReport report;
-  CorpusCounts out = settleOneKanjiReadings(counts, entries, general, classes, -1.0, 700.0, &report);
+  size_t split = 0;
+  const CorpusCounts out = settleOneKanjiReadings(counts, entries, general, classes, &split);
   // 行 read クダリ, which UniDic never gives, splits with ギョウ; a proper noun's row, 値 (whose ネ UniDic
   // gives) and 間 (whose アイダ has other ids) stand.
-  const CorpusCounts split = {{key(u"行", u"クダリ"), 4772}, {key(u"行", u"ギョウ"), 4772}, {key(u"行", u"コウ", kName), 7},
+  const CorpusCounts expected = {{key(u"行", u"クダリ"), 4772}, {key(u"行", u"ギョウ"), 4772}, {key(u"行", u"コウ", kName), 7},
                               {key(u"値", u"ネ"), 1000}, {key(u"間", u"マ"), 2692}};
-  EXPECT_EQ(out, split);
-  EXPECT_EQ(report.split, 1u);
-  EXPECT_EQ(report.shared, 0u);
-  // With a margin, 値's count is shared by UniDic's rates: アタイ 804 more common, e^(804/700) to 1.
-  out = settleOneKanjiReadings(counts, entries, general, classes, 500.0, 700.0, &report);
-  EXPECT_EQ(out.at(key(u"値", u"アタイ")), 759u);
-  EXPECT_EQ(out.at(key(u"値", u"ネ")), 241u);
-  EXPECT_EQ(report.shared, 1u);
-  out = settleOneKanjiReadings(counts, entries, general, classes, 1000.0, 700.0);
-  EXPECT_EQ(out.at(key(u"値", u"ネ")), 1000u);
+  EXPECT_EQ(out, expected);
+  EXPECT_EQ(split, 1u);
 }
 
 TEST(CorpusCostsTest, AOneKanjiNounMostlyCountedAsACounterKeepsAShareOfItsCount) {
@@ -1206,41 +1198,33 @@ TEST(CorpusCostsTest, ARarelySeenWordCannotUndercutAFarMoreFrequentHomophoneOfAn
   }
 }
 
-TEST(CorpusCostsTest, TheCountCapSparesTheSameWordAndWordsGeneralTextRatesMoreCommon) {
+TEST(CorpusCostsTest, TheCountCapSparesTheSameWord) {
   // 度 as a counter is seen far more often than 度 as a noun: the same word, no rival. 終末 is seen
-  // far less often than 週末, but UniDic rates it the more common (each against its class's mean).
+  // far less often than 週末 and is capped by it, whatever UniDic rates the more common.
   std::vector<std::u16string> classes = testClasses();
   classes[14] = u"名詞,接尾,助数詞,*,*,*,*";
   const GeneralCosts table = {{{u"終末", u"シュウマツ", 13}, 1674}, {{u"週末", u"シュウマツ", 13}, 3899},
                               {{u"山", u"ヤマ", 13}, 3000}};
-  struct Case {
-    double defers;
-    int degreeNoun, end;  // costs of 度 (noun) and 終末
-  };
-  const Case cases[] = {{1.0, 3000, 6000}, {0.0, 3000, 5600 + 600}};
-  for (const Case& c : cases) {
-    std::vector<DicdataElement> entries = {ipadicEntry(u"度", u"ド", 14, 4000), ipadicEntry(u"度", u"ド", 13, 3000),
-                                           ipadicEntry(u"週末", u"シュウマツ", 13, 5600), ipadicEntry(u"終末", u"シュウマツ", 13, 6000)};
-    CorpusCounts counts;
-    counts[{u"度", u"ド", 14, 14}] = 1000;
-    counts[{u"度", u"ド", 13, 13}] = 20;
-    counts[{u"週末", u"シュウマツ", 13, 13}] = 20;
-    counts[{u"終末", u"シュウマツ", 13, 13}] = 1;
-    CorpusCostParameters parameters;
-    parameters.generalCosts = &table;
-    parameters.generalWeight = 0.0;
-    parameters.generalPriorCounts = 0.0;
-    parameters.weight = 0.0;  // ipadic's costs stand, so that only the cap moves them
-    parameters.nounWeight = -1.0;
-    parameters.countCapRatio = 10.0;
-    parameters.countCapMargin = 600.0;
-    parameters.countCapSlope = 0.0;
-    parameters.countCapDefersToGeneral = c.defers;
-    parameters.classNames = classes;
-    applyCorpusCounts(entries, counts, parameters);
-    EXPECT_EQ(ipadicCost(entries[1]), c.degreeNoun) << c.defers;
-    EXPECT_EQ(ipadicCost(entries[3]), c.end) << c.defers;
-  }
+  std::vector<DicdataElement> entries = {ipadicEntry(u"度", u"ド", 14, 4000), ipadicEntry(u"度", u"ド", 13, 3000),
+                                         ipadicEntry(u"週末", u"シュウマツ", 13, 5600), ipadicEntry(u"終末", u"シュウマツ", 13, 6000)};
+  CorpusCounts counts;
+  counts[{u"度", u"ド", 14, 14}] = 1000;
+  counts[{u"度", u"ド", 13, 13}] = 20;
+  counts[{u"週末", u"シュウマツ", 13, 13}] = 20;
+  counts[{u"終末", u"シュウマツ", 13, 13}] = 1;
+  CorpusCostParameters parameters;
+  parameters.generalCosts = &table;
+  parameters.generalWeight = 0.0;
+  parameters.generalPriorCounts = 0.0;
+  parameters.weight = 0.0;  // ipadic's costs stand, so that only the cap moves them
+  parameters.nounWeight = -1.0;
+  parameters.countCapRatio = 10.0;
+  parameters.countCapMargin = 600.0;
+  parameters.countCapSlope = 0.0;
+  parameters.classNames = classes;
+  applyCorpusCounts(entries, counts, parameters);
+  EXPECT_EQ(ipadicCost(entries[1]), 3000);
+  EXPECT_EQ(ipadicCost(entries[3]), 5600 + 600);
 }
 
 // The count cap across classes: 炒っ (seen 4 times, class 19) beside 言っ (177, class 20) and なっ,

@@ -673,9 +673,7 @@ std::optional<Chain> cheapestChain(std::u16string_view surface, std::u16string_v
 }
 
 size_t addEdictWords(std::vector<DicdataElement>& entries, const std::vector<EdictWord>& words, const ClassIds& ids,
-                     const EdictCostParameters& parameters, size_t* particleSplits,
-                     const std::unordered_set<std::u16string>* shownSpellings) {
-  if (particleSplits) *particleSplits = 0;
+                     const EdictCostParameters& parameters, const std::unordered_set<std::u16string>* shownSpellings) {
   std::unordered_set<std::u16string> spellings;  // surface TAB reading
   std::unordered_map<std::u16string, double> cheapest;  // reading → lowest cost
   std::unordered_set<std::u16string> kanjiOf;  // reading TAB the kanji of the spelling
@@ -738,15 +736,9 @@ size_t addEdictWords(std::vector<DicdataElement>& entries, const std::vector<Edi
     return cost;
   };
   auto costOfWord = [&](const EdictWord& w) {
-    const bool loanword = w.surface == w.reading;
     const size_t k = static_cast<size_t>(w.wordClass);
-    double cost = (loanword ? parameters.loanwordPenalty : 0.0) + base[k] -
-                  parameters.lengthBonus * std::max(0.0, static_cast<double>(w.surface.size()) - 2.0);
+    double cost = base[k] - parameters.lengthBonus * std::max(0.0, static_cast<double>(w.surface.size()) - 2.0);
     cost += w.common ? -parameters.commonBonus : parameters.uncommonPenalty;
-    if (!loanword && endsInParticle(w.reading, cheapest)) {
-      cost += parameters.particleSplitPenalty;
-      if (particleSplits) ++*particleSplits;
-    }
     return floored(w, cost);
   };
   // A spelling with お or ご waits until every 御 spelling is in (edict lists 御酒 beside お酒), and then
@@ -757,7 +749,6 @@ size_t addEdictWords(std::vector<DicdataElement>& entries, const std::vector<Edi
     const std::u16string key = w.surface + u'\t' + w.reading;
     // Another okurigana of a word the dictionary has (組合わせ for 組み合わせ) only splits its cost.
     if (spellings.contains(key) || kanjiOf.contains(kanjiKey(w.surface, w.reading))) continue;
-    if (w.surface == w.reading && parameters.loanwordPenalty < 0.0) continue;
     if (w.phrase) continue;  // addEdictPhrases
     if (!ipadic::withPrefixKanji(w.surface).empty()) {
       prefixed.push_back(&w);

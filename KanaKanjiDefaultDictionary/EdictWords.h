@@ -175,12 +175,6 @@ struct EdictCostParameters {
   // against 中欧, 期待 against 奇体). Negative: no floor.
   double commonReadingMargin = 500.0;
   double readingMargin = 3000.0;
-  // Added to a katakana loanword (spelt as it reads); negative adds none.
-  double loanwordPenalty = 0.0;
-  // Added to a kanji word whose reading is a reading the dictionary has and one particle kana after
-  // it (懐疑派 for 会議|は, 奇跡が for 軌跡|が): in running text the particle is nearly always meant.
-  // 1000 to 3000 all keep the development sets and give 会議は三時; 2000 as for UniDic's words.
-  double particleSplitPenalty = 2000.0;
   // With this on (1) a (P) word's floor (commonReadingMargin) counts only the entries of its reading
   // that are common themselves: edict marks them (P) or the corpus shows them (see addEdictWords).
   // ipadic's many rare nouns at its default cost (狂態, 嬌態) say nothing of how common their
@@ -203,11 +197,10 @@ struct EdictCostParameters {
 bool endsInParticle(std::u16string_view reading, const std::unordered_map<std::u16string, double>& readings);
 
 // Appends the words whose spelling and reading no entry has, set phrases aside, with costs from
-// `parameters`;
-// returns the number added, and counts in `particleSplits` those read as a word and a particle.
-// `shownSpellings` (surface TAB reading) are the entries the corpus shows, for commonFloorFromCommonOnly.
+// `parameters`; returns the number added. `shownSpellings` (surface TAB reading) are the entries the
+// corpus shows, for commonFloorFromCommonOnly.
 size_t addEdictWords(std::vector<DicdataElement>& entries, const std::vector<EdictWord>& words, const ClassIds& ids,
-                     const EdictCostParameters& parameters = {}, size_t* particleSplits = nullptr,
+                     const EdictCostParameters& parameters = {},
                      const std::unordered_set<std::u16string>* shownSpellings = nullptr);
 
 // Appends the set phrases of `words` (EdictWord::phrase) the search does not already give, once

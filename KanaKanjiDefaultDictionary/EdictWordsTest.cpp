@@ -301,22 +301,16 @@ TEST(EdictWordsTest, AddsMissingWordsAtClassCosts) {
       {u"中欧", u"チュウオウ", WordClass::kNoun, true},            // 6000, but 中央 + 500 at least
       {u"帰農", u"キノウ", WordClass::kNoun, false},               // 9000 (機能 + 3000 is below)
       {u"気脳", u"キノウ", WordClass::kNoun, true},                // 6000 → 機能 + 500 is below it
-      {u"ナフサ", u"ナフサ", WordClass::kNoun, false},              // 7000 + 2000 + 500 for a loanword - 100
+      {u"ナフサ", u"ナフサ", WordClass::kNoun, false},              // 7000 + 2000 - 100, no particle split
   };
-  p.loanwordPenalty = 500;
   EXPECT_EQ(addEdictWords(entries, words, ids, p), 6u);
-  // Without loanwords the katakana word is left out.
-  std::vector<DicdataElement> without(entries.begin(), entries.begin() + 6);
-  p.loanwordPenalty = -1;
-  EXPECT_EQ(addEdictWords(without, words, ids, p), 5u);
-  p.loanwordPenalty = 500;
   ASSERT_EQ(entries.size(), 12u);
   struct Added {
     std::u16string_view word;
     int cost;
   };
   const Added added[] = {{u"厚生労働省", 5700}, {u"英英辞典", 8800}, {u"中欧", 6300}, {u"帰農", 9000}, {u"気脳", 6000},
-                           {u"ナフサ", 9400}};
+                           {u"ナフサ", 8900}};
   for (size_t i = 0; i < std::size(added); ++i) {
     const auto& e = entries[6 + i];
     EXPECT_EQ(e.word, added[i].word);
@@ -392,7 +386,7 @@ TEST(EdictWordsTest, ACommonWordIsFlooredOnlyByCommonHomophones) {
   for (const auto& c : cases) {
     p.commonFloorFromCommonOnly = c.fromCommonOnly;
     auto entries = ipadic;
-    ASSERT_EQ(addEdictWords(entries, words, ids, p, nullptr, &shown), 4u);
+    ASSERT_EQ(addEdictWords(entries, words, ids, p, &shown), 4u);
     for (size_t i = 0; i < 4; ++i) {
       EXPECT_NEAR(-entries[ipadic.size() + i].baseValue * ipadic::kCostScale, c.costs[i], 0.5)
           << entries[ipadic.size() + i].word.size() << " " << c.fromCommonOnly << " " << i;
@@ -405,7 +399,7 @@ TEST(EdictWordsTest, ACommonWordIsFlooredOnlyByCommonHomophones) {
   EXPECT_NEAR(-entries[ipadic.size() + 2].baseValue * ipadic::kCostScale, 4622, 0.5);
 }
 
-TEST(EdictWordsTest, ReadingsOfAWordAndAParticleCostMore) {
+TEST(EdictWordsTest, ReadingsOfAWordAndAParticleAreFound) {
   const std::unordered_map<std::u16string, double> readings = {{u"カイギ", 0}, {u"キセキ", 0}, {u"カ", 0}, {u"キドク", 0}};
   struct Case {
     std::u16string_view reading;
@@ -423,32 +417,7 @@ TEST(EdictWordsTest, ReadingsOfAWordAndAParticleCostMore) {
       {u"ジテンハ", false},  // no such word before the particle
   };
   for (const auto& c : cases) EXPECT_EQ(endsInParticle(c.reading, readings), c.split) << c.split;
-
-  ClassIds ids;
-  for (size_t k = 0; k < kWordClassCount; ++k) ids.left[k] = ids.right[k] = static_cast<int>(10 + k);
-  auto entry = [](std::u16string word, std::u16string ruby, int cost) {
-    return DicdataElement(std::move(word), std::move(ruby), 10, 10, ipadic::kMeaningId, ipadic::engineValue(cost), 0.0f,
-                          DicdataElementMetadata::empty);
-  };
-  std::vector<DicdataElement> entries = {entry(u"会議", u"カイギ", 4000), entry(u"甲", u"コウ", 7000)};
-  EdictCostParameters p;
-  p.classQuantile = 1.0;
-  p.commonBonus = 0;
-  p.uncommonPenalty = 0;
-  p.lengthBonus = 0;
-  p.particleSplitPenalty = 2000;
-  const std::vector<EdictWord> words = {{u"懐疑派", u"カイギハ", WordClass::kNoun, false},
-                                        {u"会議室", u"カイギシツ", WordClass::kNoun, false},
-                                        {u"ハガ", u"ハガ", WordClass::kNoun, false}};
-  size_t splits = 0;
-  ASSERT_EQ(addEdictWords(entries, words, ids, p, &splits), 3u);
-  EXPECT_EQ(splits, 1u);
-  const int expected[] = {9000, 7000, 7000};  // a loanword is not read as a word and a particle
-  for (size_t i = 0; i < std::size(expected); ++i) {
-    EXPECT_NEAR(-entries[2 + i].baseValue * ipadic::kCostScale, expected[i], 0.5) << i;
-  }
 }
-
 
 TEST(EdictWordsTest, PhrasesUndercutTheChainOfTheirListedWords) {
   ClassIds ids;

@@ -210,7 +210,7 @@ EnamdictAddReport addEnamdictWords(std::vector<DicdataElement>& entries, const s
       ++report.known;
       continue;
     }
-    double cost = base[k] + parameters.offset - (w.kind == NameKind::kStation ? parameters.stationBonus : 0.0);
+    double cost = base[k] + parameters.offset;
     if (edict::endsInParticle(w.reading, cheapest) || hasInnerParticle(w.reading, cheapest)) {
       cost += parameters.particleSplitPenalty;
       ++report.particleSplits;

@@ -91,10 +91,6 @@ struct EnamdictCostParameters {
   // 坂本隆一) while 火の用心, 島の街 and 統制値 stay ordinary; -1500 lets 唐生智 take 統制値.
   double classQuantile = 0.5;
   double offset = -1000.0;
-  // Taken off a station besides: its reading ends in エキ, which 液 and 益 take after any word the
-  // kana before spell (シブヤ|液 for 渋谷駅), and no ordinary phrase ends so. -1000 gives 渋谷駅 and
-  // 札幌駅 and keeps both development sets.
-  double stationBonus = 1000.0;
   // A name is never cheaper than the cheapest entry of its reading plus this; negative: no floor.
   double readingMargin = 3000.0;
   // Added to a name whose reading is a reading the dictionary has and one particle kana after it

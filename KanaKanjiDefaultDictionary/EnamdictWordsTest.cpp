@@ -164,14 +164,13 @@ TEST(EnamdictWordsTest, AddsUnknownNamesAtTheirClassCosts) {
       {u"東京都", u"トウキョウト", NameKind::kPlace},               // known
       {u"あおぞら銀行", u"アオゾラギンコウ", NameKind::kCompany},   // 5000 + offset
       {u"葦北郡", u"アシキタグン", NameKind::kPlace},               // 10100: the median of two rounds up to 10000
-      {u"渋谷駅", u"シブヤエキ", NameKind::kStation},               // the places' class, less the station bonus
+      {u"渋谷駅", u"シブヤエキ", NameKind::kStation},               // the places' class, as any place
       {u"ドレーク", u"ドレーク", NameKind::kPerson},                // katakana: four morae are enough
       {u"ネルー", u"ネルー", NameKind::kPerson},                    // three are too few
   };
   EnamdictCostParameters p;
   p.classQuantile = 0.5;
   p.offset = 100;
-  p.stationBonus = 1000;
   p.readingMargin = 3000;
   p.shortestReading = 5;
   const auto report = addEnamdictWords(entries, names, ids, p);
@@ -188,7 +187,7 @@ TEST(EnamdictWordsTest, AddsUnknownNamesAtTheirClassCosts) {
   };
   const Added added[] = {{u"坂本龍一", 41, 7100},  {u"森京子", 41, 7100},      {u"広告生", 41, 8000},
                          {u"甲斐木端", 41, 7100},  {u"あおぞら銀行", 47, 5100}, {u"葦北郡", 45, 10100},
-                         {u"渋谷駅", 45, 9100},    {u"ドレーク", 41, 7100}};
+                         {u"渋谷駅", 45, 10100},    {u"ドレーク", 41, 7100}};
   ASSERT_EQ(entries.size(), before + std::size(added));
   for (size_t i = 0; i < std::size(added); ++i) {
     const auto& e = entries[before + i];
@@ -217,7 +216,7 @@ TEST(EnamdictWordsTest, AddsUnknownNamesAtTheirClassCosts) {
   EXPECT_EQ(second.kindOff, 1u);
   EXPECT_EQ(second.particleSplits, 2u);
   ASSERT_EQ(more.size(), withPieces + 3);
-  const int costs[] = {10100 + 2000, 10100 + 2000, 9100};
+  const int costs[] = {10100 + 2000, 10100 + 2000, 10100};
   for (size_t i = 0; i < std::size(costs); ++i) {
     EXPECT_NEAR(-more[withPieces + i].baseValue * ipadic::kCostScale, costs[i], 0.5) << i;
   }

@@ -510,8 +510,8 @@ size_t applyClassPenalties(std::vector<DicdataElement>& entries, const std::vect
         penalty += parameters.particlePlaceNamePenalty;
       }
     }
-    else if (hasClass(classes, e.lcid, u"名詞,固有名詞,組織")) penalty = parameters.organisationPenalty;
-    else if (hasClass(classes, e.lcid, u"名詞,固有名詞") && !isCommonSpelling(e, parameters)) {
+    else if (hasClass(classes, e.lcid, u"名詞,固有名詞") && !hasClass(classes, e.lcid, u"名詞,固有名詞,組織") &&
+             !isCommonSpelling(e, parameters)) {
       penalty = parameters.properNounPenalty;
     }
     if ((hasClass(classes, e.lcid, u"名詞,固有名詞,組織") || hasClass(classes, e.lcid, u"名詞,固有名詞,地域")) &&
@@ -712,13 +712,9 @@ size_t applyDefaultCostPenalty(std::vector<DicdataElement>& entries, const std::
                                const std::vector<int>& ipadicCosts, const CorpusCounts& counts,
                                const GeneralCosts& general, const std::unordered_set<std::u16string>& common,
                                const CleanupParameters& parameters) {
-  if (parameters.defaultCostNounPenalty == 0.0 && parameters.defaultCostFormPenalty == 0.0) return 0;
-  // The penalty of an entry's class: the common nouns', the independent verbs' and adjectives' forms', or none.
+  if (parameters.defaultCostFormPenalty == 0.0) return 0;
+  // The penalty of an entry's class: the independent verbs' and adjectives' forms', or none.
   auto penaltyOf = [&](int id) {
-    if (hasClass(classes, id, u"名詞,一般") || hasClass(classes, id, u"名詞,サ変接続") ||
-        hasClass(classes, id, u"名詞,形容動詞語幹")) {
-      return parameters.defaultCostNounPenalty;
-    }
     if (hasClass(classes, id, u"動詞,自立") || hasClass(classes, id, u"形容詞,自立")) return parameters.defaultCostFormPenalty;
     return 0.0;
   };
@@ -1410,11 +1406,8 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
       for (const auto& [key, n] : counts) cleanup.shownSpellings->insert(key.word + u'\t' + key.ruby);
     }
     if (corpusParameters.generalCosts) {
-      OneKanjiReadingsReport settled;
       counts = settleOneKanjiReadings(counts, entries, *corpusParameters.generalCosts, classes,
-                                      corpusParameters.oneKanjiReadingMargin, corpusParameters.generalCostPerNat, &settled);
-      report.oneKanjiReadingsSplit = settled.split;
-      report.oneKanjiReadingsShared = settled.shared;
+                                      &report.oneKanjiReadingsSplit);
     }
     if (corpusParameters.listedSpellings) {
       SettledReadingsReport settled;

@@ -59,10 +59,9 @@ struct ImportReport {
   size_t katakanaVariantsPenalised = 0;  // katakana spellings of words other than nouns made dearer
   size_t particleHomophonesPenalised = 0;  // one-kanji entries read as a one-character particle
   size_t wordsAdded = 0;                   // words CleanupParameters::addWords added
-  size_t defaultCostEntriesPenalised = 0;  // see CleanupParameters::defaultCostNounPenalty and defaultCostFormPenalty
+  size_t defaultCostEntriesPenalised = 0;  // see CleanupParameters::defaultCostFormPenalty
   size_t counterMisreadingsDiscounted = 0;  // one-kanji nouns' counts taken for a counter's
   size_t oneKanjiReadingsSplit = 0;         // one-kanji nouns' rows split with the reading UniDic gives
-  size_t oneKanjiReadingsShared = 0;        // ... and shared out by UniDic's rates
   size_t countReadingsMoved = 0;           // count rows moved to the one reading the dictionaries list
   size_t countReadingsDropped = 0;         // count rows of a spelling listed only under several other readings
   size_t katakanaNounVariantsPenalised = 0;  // katakana spellings of nouns usually written in kanji
@@ -131,7 +130,8 @@ struct CleanupParameters {
   // 宮崎|は|八尾) at the cost of one general phrase against 0 (歓喜 to 換気); 500 and more give back
   // well-known places (1000: 秋田, 仙台, 博多).
   double commonPlaceNamePenalty = 300.0;
-  double organisationPenalty = 0.0;   // 名詞,固有名詞,組織
+  // Organisations (名詞,固有名詞,組織) pay no class penalty; the short and unseen katakana penalties
+  // below still reach them.
   double properNounPenalty = 3000.0;  // 名詞,固有名詞,一般
   // Added as well to a proper noun of one or two katakana (the organisations ノダ and ヨ): such a name
   // is also a run of kana particles and auxiliaries (のだ, よ) and beats them in running text.
@@ -203,16 +203,14 @@ struct CleanupParameters {
   // and the general costs; 0 adds none. 2000 and 4000 did alike on both development sets; taking in
   // the other common nouns (suru nouns, adverbial nouns) changed nothing more.
   double unlistedOneKanjiNounPenalty = 2000.0;
-  // Added to a common noun (general, suru or na-adjective stem) at its class's default cost in ipadic
-  // (the cost most of the class's entries share: 5622 for 名詞,一般) that neither the corpus nor
-  // UniDic lists, when its reading has a word edict marks (P) or UniDic lists (狂体 against 筐体):
-  // ipadic gave it no measure of its own, and the sources that have one vouch for its homophone.
+  // Added to a form of an independent verb or adjective at its left id's default cost in ipadic (the
+  // cost most of the id's entries share: 7150 for most) that neither the corpus nor UniDic lists, when
+  // its reading has a word edict marks (P) or UniDic lists: ipadic carries spellings at that cost no
+  // other source writes (心得える, 食さがる, 突ぱる beside 心得る, 食い下がる, 突っ張る), and they took the
+  // verb typed alone. 1000, 2000 and 3000 each gave 12 more verbs typed alone and kept the development
+  // sets phrase for phrase. The same penalty for common nouns (狂体 against 筐体) changed no phrase of the
+  // development sets or conversion the tests pin once the cost table was trained, and was retired.
   // Needs the counts and the general costs; 0 adds none.
-  double defaultCostNounPenalty = 2000.0;
-  // The same for the forms of independent verbs and adjectives, each form against its own left id's
-  // default (7150 for most): ipadic carries spellings at that cost no other source writes (心得える,
-  // 食さがる, 突ぱる beside 心得る, 食い下がる, 突っ張る), and they took the verb typed alone. 1000,
-  // 2000 and 3000 each gave 12 more verbs typed alone and kept the development sets phrase for phrase.
   double defaultCostFormPenalty = 2000.0;
   // Added to a spelling edict does not mark (P) whose reading the corpus never shows, in any
   // spelling, when edict marks another spelling of that reading (P) (併科 beside 陛下): where the
@@ -458,9 +456,8 @@ size_t applyUnlistedOneKanjiNounPenalty(std::vector<DicdataElement>& entries, co
                                         const CorpusCounts& counts, const GeneralCosts& general,
                                         const CleanupParameters& parameters);
 
-// Adds parameters.defaultCostNounPenalty (see there) to the general, suru and na-adjective nouns,
-// and parameters.defaultCostFormPenalty to the independent verbs' and adjectives' forms, whose ipadic
-// cost (`ipadicCosts`, by index, for the entries ipadic gave) is their left id's most frequent one;
+// Adds parameters.defaultCostFormPenalty (see there) to the independent verbs' and adjectives' forms
+// whose ipadic cost (`ipadicCosts`, by index, for the entries ipadic gave) is their left id's most frequent one;
 // `common` are the spellings (surface TAB reading) edict marks (P). Returns the number changed.
 size_t applyDefaultCostPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                                const std::vector<int>& ipadicCosts, const CorpusCounts& counts,

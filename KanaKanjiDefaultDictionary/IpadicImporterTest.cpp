@@ -210,7 +210,6 @@ TEST(IpadicImporterTest, ClassPenaltiesMakeTheirClassDearer) {
   CleanupParameters p;
   p.personNamePenalty = 100;
   p.placeNamePenalty = 200;
-  p.organisationPenalty = 300;
   p.properNounPenalty = 400;
   struct Case {
     DicdataElement e;
@@ -218,14 +217,14 @@ TEST(IpadicImporterTest, ClassPenaltiesMakeTheirClassDearer) {
   };
   const std::vector<Case> cases = {
       {entry(u"岩瀬", u"イワセ", kSurname), 100},     {entry(u"流菜", u"ルナ", kGivenName), 100},
-      {entry(u"奈良", u"ナラ", kPlace), 200},         {entry(u"日本銀行", u"ニホンギンコウ", kOrganisation), 300},
+      {entry(u"奈良", u"ナラ", kPlace), 200},         {entry(u"日本銀行", u"ニホンギンコウ", kOrganisation), 0},
       {entry(u"富士山", u"フジサン", kProper), 400},  {entry(u"＆", u"ト", kSymbol), 0},
       {entry(u"木", u"キ", kNoun), 0},                {entry(u"に", u"ニ", kParticle), 0},
       {entry(u"なる", u"ナル", kVerb), 0},            {entry(u"名", u"ナ", kUnnamed), 0},
   };
   std::vector<DicdataElement> entries;
   for (const auto& c : cases) entries.push_back(c.e);
-  EXPECT_EQ(applyClassPenalties(entries, classes, p), 5u);
+  EXPECT_EQ(applyClassPenalties(entries, classes, p), 4u);
   for (size_t i = 0; i < cases.size(); ++i) {
     EXPECT_FLOAT_EQ(entries[i].baseValue, engineValue(5000) - static_cast<float>(cases[i].penalty / kCostScale)) << i;
   }
@@ -829,13 +828,12 @@ TEST(IpadicImporterTest, SpellingsEdictMarksCommonEscapeTheProperNounAndRareKanj
   EXPECT_FLOAT_EQ(entries[1].baseValue, engineValue(5300));
 }
 
-TEST(IpadicImporterTest, EntriesAtIpadicsDefaultCostThatNoSourceMeasuresGiveWayToAVouchedHomophone) {
+TEST(IpadicImporterTest, VerbFormsAtIpadicsDefaultCostThatNoSourceMeasuresGiveWayToAVouchedHomophone) {
   TempDir dir;
   const auto classes = fixtureClasses(dir.path());
   CleanupParameters p;
-  p.defaultCostNounPenalty = 700;
   p.defaultCostFormPenalty = 900;
-  // 名詞,一般's default is 5622 (four entries), the verb's 7150 (three); 迷月 is another class.
+  // The verb's default cost is 7150 (three entries); nouns at their class's default pay nothing.
   const CorpusCounts counts{{{u"嬌態", u"キョウタイ", kNoun, kNoun}, 2u}};
   const GeneralCosts general{{{u"狂態", u"キョウタイ", kNoun}, 5116},
                              {{u"例話", u"レイワ", kNoun}, 5116},
@@ -848,12 +846,12 @@ TEST(IpadicImporterTest, EntriesAtIpadicsDefaultCostThatNoSourceMeasuresGiveWayT
     bool penalised;
   };
   const Case cases[] = {
-      {"default cost, unmeasured, a (P) homophone", ipadicEntry(u"狂体", u"キョウタイ", kNoun, 5622), true},
+      {"a noun at its default cost, unmeasured, a (P) homophone", ipadicEntry(u"狂体", u"キョウタイ", kNoun, 5622), false},
       {"UniDic lists it", ipadicEntry(u"狂態", u"キョウタイ", kNoun, 5622), false},
       {"the corpus shows it", ipadicEntry(u"嬌態", u"キョウタイ", kNoun, 5622), false},
       {"another cost", ipadicEntry(u"強体", u"キョウタイ", kNoun, 5000), false},
       {"a proper noun", ipadicEntry(u"迷月", u"メイゲツ", kProper, 5622), false},
-      {"a homophone UniDic lists", ipadicEntry(u"零話", u"レイワ", kNoun, 5622), true},
+      {"a noun with a homophone UniDic lists", ipadicEntry(u"零話", u"レイワ", kNoun, 5622), false},
       {"a reading nobody vouches for", ipadicEntry(u"奇体", u"キタイ", kNoun, 5622), false},
       {"a verb's default cost, unmeasured, a listed homophone", ipadicEntry(u"心得える", u"ココロエル", kVerb, 7150), true},
       {"a verb UniDic lists", ipadicEntry(u"群がる", u"ムラガル", kVerb, 7150), false},
@@ -868,16 +866,12 @@ TEST(IpadicImporterTest, EntriesAtIpadicsDefaultCostThatNoSourceMeasuresGiveWayT
   }
   // Entries the other sources added (no ipadic cost) are never touched.
   entries.push_back(ipadicEntry(u"筐体", u"キョウタイ", kNoun, 5622));
-  EXPECT_EQ(applyDefaultCostPenalty(entries, classes, ipadicCosts, counts, general, common, p), 4u);
+  EXPECT_EQ(applyDefaultCostPenalty(entries, classes, ipadicCosts, counts, general, common, p), 2u);
   for (size_t i = 0; i < std::size(cases); ++i) {
     const int cost = static_cast<int>(std::lround(-cases[i].e.baseValue * kCostScale));
-    const int penalty = cases[i].e.lcid == kVerb ? 900 : 700;
-    EXPECT_FLOAT_EQ(entries[i].baseValue, engineValue(cases[i].penalised ? cost + penalty : cost)) << cases[i].what;
+    EXPECT_FLOAT_EQ(entries[i].baseValue, engineValue(cases[i].penalised ? cost + 900 : cost)) << cases[i].what;
   }
   EXPECT_FLOAT_EQ(entries.back().baseValue, engineValue(5622));
-  // Each class's penalty stands alone: without the nouns', the verbs' forms are still penalised.
-  p.defaultCostNounPenalty = 0;
-  EXPECT_EQ(applyDefaultCostPenalty(entries, classes, ipadicCosts, counts, general, common, p), 2u);
   p.defaultCostFormPenalty = 0;
   EXPECT_EQ(applyDefaultCostPenalty(entries, classes, ipadicCosts, counts, general, common, p), 0u);
 }
@@ -1251,7 +1245,6 @@ TEST(IpadicImporterTest, ShortKatakanaNamesAndNounsCostMore) {
   CleanupParameters p;
   p.personNamePenalty = 100;
   p.placeNamePenalty = 200;
-  p.organisationPenalty = 0;
   p.properNounPenalty = 400;
   p.shortKatakanaNamePenalty = 50;
   p.shortKatakanaNounPenalty = 70;

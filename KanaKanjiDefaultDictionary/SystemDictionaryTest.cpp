@@ -75,10 +75,10 @@ std::vector<DicdataElement> expectedEntries(ipadic::ImportReport& report) {
       fs::exists(kGeneralCosts) ? ipadic::readGeneralCosts(kGeneralCosts) : ipadic::GeneralCosts();
   std::function<void(std::vector<DicdataElement>&, const std::vector<std::u16string>&)> addUnidic;
   if (fs::exists(kGeneralCosts) && fs::exists(kUnidicWords)) {
-    addUnidic = [](std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes) {
+    addUnidic = [](std::vector<DicdataElement>& entries, const std::vector<std::u16string>&) {
       static const auto words = unidic::readUnidicWords(kUnidicWords);
       static const auto ids = unidic::readClassIds(kIpadic);
-      unidic::addUnidicWords(entries, words, ids, general, {}, classes);
+      unidic::addUnidicWords(entries, words, ids, general);
     };
   }
   static const ipadic::Matrix& connections = weighedConnections();
@@ -118,7 +118,7 @@ std::vector<DicdataElement> expectedEntries(ipadic::ImportReport& report) {
       cleanup.numerals.wordSpellings = &spellings.listed;
       kanaVerbs = &spellings.kanaVerbReadings;
       cleanup.addWords = [addUnidic](std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes) {
-        const size_t added = edict::addEdictWords(entries, words, ids, {}, nullptr, &shown);
+        const size_t added = edict::addEdictWords(entries, words, ids, {}, &shown);
         if (addUnidic) addUnidic(entries, classes);
         return added;
       };

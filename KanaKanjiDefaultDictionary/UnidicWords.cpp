@@ -113,23 +113,11 @@ ClassIds readClassIds(const fs::path& ipadicFolder) {
 
 UnidicAddReport addUnidicWords(std::vector<DicdataElement>& entries, const std::vector<UnidicWord>& words,
                                const ClassIds& ids, const ipadic::GeneralCosts& general,
-                               const UnidicCostParameters& parameters, const std::vector<std::u16string>& classes) {
+                               const UnidicCostParameters& parameters) {
   UnidicAddReport report;
-  std::unordered_set<std::u16string> particles;  // readings of one or two kana
-  for (const auto& e : entries) {
-    if (e.lcid >= 0 && static_cast<size_t>(e.lcid) < classes.size() && classes[e.lcid].starts_with(u"助詞") &&
-        e.ruby.size() <= 2) {
-      particles.insert(e.ruby);
-    }
-  }
   std::unordered_set<std::u16string> spellings;  // surface TAB reading
   std::unordered_set<std::u16string> kanjiOf;    // reading TAB the kanji of the spelling
-  // Reading → its cheapest entry's cost and UniDic cost (none when UniDic does not list that entry).
-  struct Cheapest {
-    double cost;
-    std::optional<int> general;
-  };
-  std::unordered_map<std::u16string, Cheapest> cheapest;
+  std::unordered_map<std::u16string, double> cheapest;  // reading → its cheapest entry's cost
   // Readings an entry spells as they read, in katakana. Besides being ateji, a kanji spelling of
   // such a reading would make the katakana word look like a variant of a kanji word to the import's
   // later penalties.
@@ -144,9 +132,8 @@ UnidicAddReport addUnidicWords(std::vector<DicdataElement>& entries, const std::
     if (e.word == e.ruby) katakanaWords.insert(e.ruby);
     const double cost = ipadic::costOf(e);
     const auto listed = general.find({e.word, e.ruby, e.lcid});
-    const Cheapest here{cost, listed == general.end() ? std::nullopt : std::optional<int>(listed->second)};
-    const auto [it, inserted] = cheapest.try_emplace(e.ruby, here);
-    if (!inserted && cost < it->second.cost) it->second = here;
+    const auto [it, inserted] = cheapest.try_emplace(e.ruby, cost);
+    if (!inserted && cost < it->second) it->second = cost;
     if (listed == general.end()) continue;
     for (size_t k = 0; k < kWordClassCount; ++k) {
       if (e.lcid == ids.left[k] && e.rcid == ids.right[k]) {
@@ -160,10 +147,6 @@ UnidicAddReport addUnidicWords(std::vector<DicdataElement>& entries, const std::
     std::sort(ipadicCosts[k].begin(), ipadicCosts[k].end());
   }
   for (const auto& w : words) {
-    if (parameters.maxUnidicCost >= 0.0 && w.cost > parameters.maxUnidicCost) {
-      ++report.rare;
-      continue;
-    }
     if (spellings.contains(w.surface + u'\t' + w.reading) || kanjiOf.contains(kanjiKey(w.surface, w.reading))) {
       ++report.known;
       continue;
@@ -186,29 +169,11 @@ UnidicAddReport addUnidicWords(std::vector<DicdataElement>& entries, const std::
     // By rank: as many of the class's shared entries as UniDic rates more common are cheaper in ipadic.
     const size_t below = static_cast<size_t>(std::lower_bound(u.begin(), u.end(), static_cast<double>(w.cost)) - u.begin());
     const size_t at = std::min(below, c.size() - 1);
-    double cost = c[at] + parameters.offset -
-                  parameters.lengthBonus * std::max(0.0, static_cast<double>(w.surface.size()) - 2.0);
-    bool particleSplit = false;
-    for (size_t n = 1; n <= 2 && n < w.reading.size() && !particleSplit; ++n) {
-      const std::u16string_view r = w.reading;
-      particleSplit = (particles.contains(std::u16string(r.substr(0, n))) && cheapest.contains(std::u16string(r.substr(n)))) ||
-                      (particles.contains(std::u16string(r.substr(r.size() - n))) &&
-                       cheapest.contains(std::u16string(r.substr(0, r.size() - n))));
-    }
-    if (particleSplit && parameters.particleSplitPenalty != 0.0) {
-      cost += parameters.particleSplitPenalty;
-      ++report.particleSplits;
-    }
-    if (const auto it = cheapest.find(w.reading); it != cheapest.end() && parameters.readingMargin >= 0.0) {
-      // Only against the cheapest entry itself: that UniDic rates a rarer entry of the reading lower
-      // says nothing about the word a user gets today.
-      const auto& best = it->second;
-      const bool farMoreCommon = parameters.commonMargin >= 0.0 && best.general &&
-                                 w.cost + parameters.commonMargin < *best.general;
-      if (!farMoreCommon && cost < best.cost + parameters.readingMargin) {
-        cost = best.cost + parameters.readingMargin;
-        ++report.floored;
-      }
+    double cost = c[at] + parameters.offset;
+    if (const auto it = cheapest.find(w.reading);
+        it != cheapest.end() && parameters.readingMargin >= 0.0 && cost < it->second + parameters.readingMargin) {
+      cost = it->second + parameters.readingMargin;
+      ++report.floored;
     }
     entries.emplace_back(w.surface, w.reading, ids.left[k], ids.right[k], ipadic::kMeaningId,
                          ipadic::engineValue(static_cast<int>(std::lround(cost))), 0.0f, DicdataElementMetadata::empty);

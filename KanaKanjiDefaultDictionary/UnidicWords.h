@@ -65,21 +65,12 @@ struct UnidicCostParameters {
   // most of these words are rare, and below 3000 rare compounds beat a particle and a word (とか|族
   // against とか|下俗); 3000 and 4000 kept dev.tsv and lowered general-dev.tsv's error rate.
   double offset = 3000.0;
-  // Taken off per character beyond two: a compound must beat the chain of its pieces.
-  double lengthBonus = 0.0;
   // A word is never cheaper than the cheapest entry of its reading plus this, so it does not take
   // the place of a word ipadic or edict has (2000 and 3000 lose 全体 to 前隊); negative: no floor.
+  // With the trained cost table, neither sparing the words UniDic rates far more common than that
+  // entry nor a penalty for readings of a particle and a word (破軍 for は|軍) changed a phrase of
+  // the development sets or a conversion the tests pin.
   double readingMargin = 4000.0;
-  // ... unless UniDic lists that cheapest entry and rates the word far more common: its UniDic cost
-  // is lower by more than this; negative: always the floor.
-  double commonMargin = 2000.0;
-  // Words whose UniDic cost is above this are left out (UniDic's rarest words); negative: none.
-  double maxUnidicCost = -1.0;
-  // Added to a word whose reading is a particle of one or two kana and a reading the dictionary has,
-  // in either order (破軍 for は|軍, 下俗 after とか): in running text the particle is nearly always
-  // meant. Needs the class names. At the offset above it changes no phrase of the development sets;
-  // at lower offsets it kept は軍.
-  double particleSplitPenalty = 2000.0;
   // A class with fewer entries both list gives no scale to map onto; its words are left out.
   size_t fewestShared = 20;
 };
@@ -89,19 +80,15 @@ struct UnidicAddReport {
   size_t known = 0;     // the spelling and reading (or another okurigana of it) is an entry's already
   size_t unfit = 0;     // the surface has characters the reading cannot produce
   size_t loanwords = 0; // an entry spells the reading in katakana: a kanji spelling of a loanword (印矩 for インク)
-  size_t rare = 0;      // above maxUnidicCost
   size_t unmapped = 0;  // its class has too few entries both list to map the cost
   size_t floored = 0;   // raised to the reading's floor
-  size_t particleSplits = 0;  // made dearer for a reading of a particle and a word
   size_t addedByClass[kWordClassCount] = {};
 };
 
 // Appends the words no entry has, with costs mapped as `parameters` say; `general` is the table of
-// UniDic costs of ipadic's spellings (surface, reading, left id); `classes` the part of speech of each
-// left id (ipadic::readClassNames), which finds the particles.
+// UniDic costs of ipadic's spellings (surface, reading, left id).
 UnidicAddReport addUnidicWords(std::vector<DicdataElement>& entries, const std::vector<UnidicWord>& words,
                                const ClassIds& ids, const ipadic::GeneralCosts& general,
-                               const UnidicCostParameters& parameters = {},
-                               const std::vector<std::u16string>& classes = {});
+                               const UnidicCostParameters& parameters = {});
 
 }  // namespace kanakanji::unidic

@@ -133,44 +133,38 @@ TEST(UnidicWordsTest, AddsMissingWordsAtMappedCosts) {
   classes[40] = u"助詞,係助詞,*,*,*,*,*";
   UnidicCostParameters p;
   p.offset = 100;
-  p.lengthBonus = 50;
   p.readingMargin = 1000;
-  p.commonMargin = 500;
-  p.maxUnidicCost = 8000;
-  p.particleSplitPenalty = 300;
   p.fewestShared = 4;
   const std::vector<UnidicWord> words = {
       {u"既読", u"キドク", WordClass::kNoun, 5000},          // 丙's rank: 6000 + 100
-      {u"英英辞典", u"エイエイジテン", WordClass::kNoun, 4000},  // 5000 + 100 - 2 × 50
+      {u"英英辞典", u"エイエイジテン", WordClass::kNoun, 4000},  // 5000 + 100
       {u"帰農", u"キノウ", WordClass::kNoun, 4500},          // between 乙 and 丙: 6000 + 100, above 機能's floor
       {u"気脳", u"キノウ", WordClass::kNoun, 3000},          // 甲's rank: 4100, raised to 機能 + 1000
-      {u"黄能", u"キノウ", WordClass::kNoun, 2900},          // 4100: UniDic rates it far above 機能
-      {u"破軍", u"ハグン", WordClass::kNoun, 5000},          // 6100 + 300: reads as は|軍
+      {u"黄能", u"キノウ", WordClass::kNoun, 2900},          // 4100, raised to 機能 + 1000 as well
+      {u"破軍", u"ハグン", WordClass::kNoun, 5000},          // 6100: 丙's rank
       {u"棋客", u"キカク", WordClass::kNoun, 2000},          // 4100, raised to 企画 + 1000: UniDic rates only 規格
-      {u"乗越", u"ノリコシ", WordClass::kNoun, 9000},        // UniDic's rarest
+      {u"乗越", u"ノリコシ", WordClass::kNoun, 9000},        // UniDic's rarest: 丁's rank, 7000 + 100
       {u"組合わせ", u"クミアワセ", WordClass::kNoun, 3000},  // another okurigana of an entry
       {u"甲", u"コウ", WordClass::kNoun, 3000},              // an entry's spelling
       {u"身体のこと", u"シンタイ", WordClass::kNoun, 3000},  // kana the reading lacks
       {u"機械", u"キカイ", WordClass::kSuruNoun, 3000},      // one shared suru noun gives no scale
       {u"印矩", u"インク", WordClass::kNoun, 3000},          // a kanji spelling of a katakana word
   };
-  const UnidicAddReport report = addUnidicWords(entries, words, ids, general, p, classes);
-  EXPECT_EQ(report.added, 7u);
+  const UnidicAddReport report = addUnidicWords(entries, words, ids, general, p);
+  EXPECT_EQ(report.added, 8u);
   EXPECT_EQ(report.known, 2u);
   EXPECT_EQ(report.unfit, 1u);
   EXPECT_EQ(report.loanwords, 1u);
-  EXPECT_EQ(report.rare, 1u);
   EXPECT_EQ(report.unmapped, 1u);
-  EXPECT_EQ(report.floored, 2u);
-  EXPECT_EQ(report.particleSplits, 1u);
+  EXPECT_EQ(report.floored, 3u);
   struct Added {
     std::u16string_view word;
     int cost;
   };
-  const Added added[] = {{u"既読", 6100}, {u"英英辞典", 5000}, {u"帰農", 6100},
-                         {u"気脳", 4500}, {u"黄能", 4100},     {u"破軍", 6400}, {u"棋客", 4500}};
+  const Added added[] = {{u"既読", 6100}, {u"英英辞典", 5100}, {u"帰農", 6100}, {u"気脳", 4500},
+                         {u"黄能", 4500}, {u"破軍", 6100},     {u"棋客", 4500}, {u"乗越", 7100}};
   ASSERT_EQ(entries.size(), 11u + std::size(added));
-  EXPECT_EQ(report.addedByClass[static_cast<size_t>(WordClass::kNoun)], 7u);
+  EXPECT_EQ(report.addedByClass[static_cast<size_t>(WordClass::kNoun)], 8u);
   for (size_t i = 0; i < std::size(added); ++i) {
     const auto& e = entries[11 + i];
     EXPECT_EQ(e.word, added[i].word);
@@ -203,7 +197,6 @@ TEST(UnidicWordsTest, NamesAndPlacesGetTheirOwnClassIds) {
   UnidicCostParameters p;
   p.offset = 0;
   p.fewestShared = 1;
-  p.particleSplitPenalty = 0;
   const std::vector<UnidicWord> words = {{u"龍一", u"リュウイチ", WordClass::kGivenName, 6400},
                                          {u"宇礼志野", u"ウレシノ", WordClass::kSurname, 5000}};
   const UnidicAddReport report = addUnidicWords(entries, words, ids, general, p);

@@ -1,21 +1,21 @@
 // dictbuilder [--connection-counts TRANSITIONS [--connection-blend BLEND] [--bound-forms BOUND]] [--general-costs UNIDIC_COSTS] [--edict EDICT [--edict-costs COSTS]] [--unidic-words WORDS [--unidic-words-costs COSTS]] [--enamdict ENAMDICT [--enamdict-costs NAMES]] [--meaning-classes HEADS --meaning-pairs CLASS_PAIRS [--meaning-matrix VALUES]] [--cost-adjustments ADJUSTMENTS] [--connection-adjustments PAIRS] [--entry-list OUT] [--numerals NUMERALS] [--counter-digits COUNTER_DIGITS] [--settle-count-readings 0|1] IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS [CLEANUP [KANJIDIC]]]]]
-// PARAMETERS, for tuning: "weight,perNat,unseenPenalty,kanaUsualPenalty,commonBonus,numberPenalty,phraseInitialParticle,newKatakanaPenalty,newCompoundPenalty,unseenParticleSplitPenalty,generalWeight,generalSpread,generalAbsentPenalty,generalUnseenPenalty,generalShrink,generalKeepsSkipped,generalCommonBelow,functionWordsExempt,functionWordCommonBelow,generalCommonConjugated,generalCommonConjugatedMargin,corpusCountPrior,numberCounterPenalty,digitSpellingPenalty,generalPriorCounts,generalCostPerNat,countCapRatio,countCapMargin,generalMixesSeen,countCapSlope,countCapDefersToGeneral,countCapContexts,generalPriorScope,unseenFormSplitPenalty,phraseInitialDependentNoun,commonPlaceNameBelow,commonPlaceRivalMargin,phraseInitialSuffix,phraseFinalParticleShare,countCapRivalContextShare,phraseInitialSuru,phraseInitialAuxiliary,phraseInitialTe,boundFormEndCharge,formFloorMargin,formFloorRatio,unseenRareFloorCount,unseenRareFloorAbove,seenLemmaFormPenalty,phraseInitialBindingParticle,teOnlyVerbShift,politeFormEndCharge,volitionalStemCharge,counterMisreadingShare,oneKanjiReadingMargin,nounWeight,nounWeightFrom"; a shorter list leaves the rest at their defaults.
+// PARAMETERS, for tuning: "weight,perNat,unseenPenalty,kanaUsualPenalty,commonBonus,numberPenalty,phraseInitialParticle,newKatakanaPenalty,newCompoundPenalty,unseenParticleSplitPenalty,generalWeight,generalSpread,generalAbsentPenalty,generalUnseenPenalty,generalShrink,generalKeepsSkipped,generalCommonBelow,functionWordsExempt,functionWordCommonBelow,generalCommonConjugated,generalCommonConjugatedMargin,corpusCountPrior,numberCounterPenalty,digitSpellingPenalty,generalPriorCounts,generalCostPerNat,countCapRatio,countCapMargin,generalMixesSeen,countCapSlope,countCapContexts,generalPriorScope,unseenFormSplitPenalty,phraseInitialDependentNoun,commonPlaceNameBelow,commonPlaceRivalMargin,phraseInitialSuffix,phraseFinalParticleShare,countCapRivalContextShare,phraseInitialSuru,phraseInitialAuxiliary,phraseInitialTe,boundFormEndCharge,formFloorMargin,formFloorRatio,unseenRareFloorCount,unseenRareFloorAbove,seenLemmaFormPenalty,phraseInitialBindingParticle,teOnlyVerbShift,politeFormEndCharge,volitionalStemCharge,counterMisreadingShare,nounWeight,nounWeightFrom"; a shorter list leaves the rest at their defaults.
 // TRANSITIONS (costs/connection-counts.tsv) re-estimates the connection matrix from the corpus's id
-// transitions; BLEND, for tuning: "weight,perNat,countPrior,unseenPenalty,minRowCount,marginal,boundaries,groupFields" (weight 0: ipadic's matrix).
+// transitions; BLEND, for tuning: "weight,perNat,countPrior,unseenPenalty,minRowCount,marginal,groupFields" (weight 0: ipadic's matrix).
 // BOUND, for tuning: "penalty,minShare,minCount,maxClasses[,unseenFormPenalty,formExpectedAtLeast]" of the
 // connections from conjugated forms bound to a few following classes (penalty 0: none) and to the
 // classes a form never precedes (unseenFormPenalty 0: none); needs TRANSITIONS.
 // UNIDIC_COSTS (costs/unidic-costs.tsv) mixes a general-Japanese prior into the word costs.
 // EDICT (Debian edict's file) adds the nouns, suru nouns, na-adjectives, adverbs, noun prefixes, suffixes, counters and set phrases ipadic lacks;
-// COSTS, for tuning: "classQuantile,commonBonus,uncommonPenalty,lengthBonus,commonReadingMargin,readingMargin,loanwordPenalty,particleSplitPenalty[,commonFloorFromCommonOnly[,phraseBonus[,phraseCeiling]]]".
+// COSTS, for tuning: "classQuantile,commonBonus,uncommonPenalty,lengthBonus,commonReadingMargin,readingMargin[,commonFloorFromCommonOnly[,phraseBonus[,phraseCeiling]]]".
 // WORDS (costs/unidic-words.tsv) adds UniDic's nouns, names, adverbs and affixes ipadic and edict lack, after edict's;
-// its costs need UNIDIC_COSTS. COSTS, for tuning: "offset,lengthBonus,readingMargin,commonMargin,maxUnidicCost,particleSplitPenalty".
+// its costs need UNIDIC_COSTS. COSTS, for tuning: "offset,readingMargin".
 // ENAMDICT (Debian enamdict's file) adds whole proper names (people, companies, organisations, stations,
 // places with a place suffix) after UniDic's; NAMES, for tuning: "person,company,organisation,station,place
-// (each 0 or 1),shortestReading,classQuantile,offset,readingMargin,particleSplitPenalty,stationBonus,knownNameBonus[,katakanaShortestReading]".
+// (each 0 or 1),shortestReading,classQuantile,offset,readingMargin,particleSplitPenalty,knownNameBonus[,katakanaShortestReading]".
 // HEADS (costs/meaning-classes.tsv) gives entries their meaning class, CLASS_PAIRS (costs/meaning-pairs.tsv)
 // the class-to-class values of "mm.binary"; VALUES, for tuning: "scale,clip,prior,minExpected,negativeShare,offset".
-// CLEANUP, for tuning: "dropUnfitSurfaces,dropKatakanaFunctionWords,personNamePenalty,placeNamePenalty,organisationPenalty,properNounPenalty,rareKanjiPenalty,mixedWritingPenalty,katakanaVariantPenalty,particleHomophonePenalty,katakanaNounVariantPenalty,prefixHomophonePenalty,letterSpellingPenalty,shortKatakanaNamePenalty,shortKatakanaNounPenalty,nonJouyouKanjiPenalty,unseenKatakanaNounPenalty,defaultCostNounPenalty,commonPlaceNamePenalty,unmarkedHomophonePenalty,symbolNameMargin,commonSpellingMargin,defaultCostFormPenalty,literaryFormPenalty,unshownHomophonePenalty,usuallyKanaMargin,contractionCharge"
+// CLEANUP, for tuning: "dropUnfitSurfaces,dropKatakanaFunctionWords,personNamePenalty,placeNamePenalty,properNounPenalty,rareKanjiPenalty,mixedWritingPenalty,katakanaVariantPenalty,particleHomophonePenalty,katakanaNounVariantPenalty,prefixHomophonePenalty,letterSpellingPenalty,shortKatakanaNamePenalty,shortKatakanaNounPenalty,nonJouyouKanjiPenalty,unseenKatakanaNounPenalty,commonPlaceNamePenalty,unmarkedHomophonePenalty,symbolNameMargin,commonSpellingMargin,defaultCostFormPenalty,literaryFormPenalty,unshownHomophonePenalty,usuallyKanaMargin,contractionCharge"
 // (the two drops 0 or 1). KANJIDIC (Debian kanjidic's file) marks the common kanji for the rare-kanji
 // penalty. An optional argument that is empty or "-" is not given: no file, or the defaults.
 // ADJUSTMENTS (costs/cost-adjustments.tsv, from costs/train_costs.py) moves single entries' costs after
@@ -157,8 +157,7 @@ int main(int argc, char** argv) {
                            &parameters.corpusCountPrior, &parameters.numberCounterPenalty,
                            &parameters.digitSpellingPenalty, &parameters.generalPriorCounts, &parameters.generalCostPerNat,
                            &parameters.countCapRatio, &parameters.countCapMargin, &parameters.generalMixesSeen,
-                           &parameters.countCapSlope, &parameters.countCapDefersToGeneral,
-                           &parameters.countCapContexts, &parameters.generalPriorScope,
+                           &parameters.countCapSlope, &parameters.countCapContexts, &parameters.generalPriorScope,
                            &parameters.unseenFormSplitPenalty, &parameters.phraseInitialDependentNoun,
                            &parameters.commonPlaceNameBelow, &parameters.commonPlaceRivalMargin,
                            &parameters.phraseInitialSuffix, &parameters.phraseFinalParticleShare,
@@ -169,8 +168,7 @@ int main(int argc, char** argv) {
                            &parameters.seenLemmaFormPenalty, &parameters.phraseInitialBindingParticle,
                            &parameters.teOnlyVerbShift, &parameters.politeFormEndCharge,
                            &parameters.volitionalStemCharge, &parameters.counterMisreadingShare,
-                           &parameters.oneKanjiReadingMargin, &parameters.nounWeight,
-                           &parameters.nounWeightFrom};
+                           &parameters.nounWeight, &parameters.nounWeightFrom};
       readNumberList(argv[6], fields, "bad PARAMETERS");
     }
     // The count cap weighs connection costs too.
@@ -182,7 +180,7 @@ int main(int argc, char** argv) {
     kanakanji::ipadic::ConnectionCounts connectionCounts;
     if (!connectionBlend.empty()) {
       double* fields[] = {&blend.weight, &blend.perNat, &blend.countPrior, &blend.unseenPenalty, &blend.minRowCount,
-                          &blend.marginal, &blend.boundaries, &blend.groupFields};
+                          &blend.marginal, &blend.groupFields};
       readNumberList(connectionBlend.c_str(), fields, "bad --connection-blend");
     }
     if (!connectionCountsFile.empty()) {
@@ -214,13 +212,13 @@ int main(int argc, char** argv) {
     if (argc >= 8) {
       double drops[2] = {cleanup.dropUnfitSurfaces ? 1.0 : 0.0, cleanup.dropKatakanaFunctionWords ? 1.0 : 0.0};
       double* fields[] = {&drops[0], &drops[1], &cleanup.personNamePenalty, &cleanup.placeNamePenalty,
-                          &cleanup.organisationPenalty, &cleanup.properNounPenalty, &cleanup.rareKanjiPenalty,
+                          &cleanup.properNounPenalty, &cleanup.rareKanjiPenalty,
                           &cleanup.mixedWritingPenalty, &cleanup.katakanaVariantPenalty,
                           &cleanup.particleHomophonePenalty, &cleanup.katakanaNounVariantPenalty,
                           &cleanup.prefixHomophonePenalty, &cleanup.letterSpellingPenalty,
                           &cleanup.shortKatakanaNamePenalty, &cleanup.shortKatakanaNounPenalty,
                           &cleanup.nonJouyouKanjiPenalty, &cleanup.unseenKatakanaNounPenalty,
-                          &cleanup.defaultCostNounPenalty, &cleanup.commonPlaceNamePenalty,
+                          &cleanup.commonPlaceNamePenalty,
                           &cleanup.unmarkedHomophonePenalty, &cleanup.symbolNameMargin,
                           &cleanup.commonSpellingMargin, &cleanup.defaultCostFormPenalty,
                           &cleanup.literaryFormPenalty, &cleanup.unshownHomophonePenalty, &cleanup.usuallyKanaMargin,
@@ -261,16 +259,13 @@ int main(int argc, char** argv) {
       double* fields[] = {&edictParameters.classQuantile, &edictParameters.commonBonus,
                           &edictParameters.uncommonPenalty, &edictParameters.lengthBonus,
                           &edictParameters.commonReadingMargin, &edictParameters.readingMargin,
-                          &edictParameters.loanwordPenalty, &edictParameters.particleSplitPenalty,
                           &edictParameters.commonFloorFromCommonOnly, &edictParameters.phraseBonus,
                           &edictParameters.phraseCeiling};
       readNumberList(edictCosts.c_str(), fields, "bad --edict-costs");
     }
     kanakanji::unidic::UnidicCostParameters unidicParameters;
     if (!unidicWordsCosts.empty()) {
-      double* fields[] = {&unidicParameters.offset, &unidicParameters.lengthBonus, &unidicParameters.readingMargin,
-                          &unidicParameters.commonMargin, &unidicParameters.maxUnidicCost,
-                          &unidicParameters.particleSplitPenalty};
+      double* fields[] = {&unidicParameters.offset, &unidicParameters.readingMargin};
       readNumberList(unidicWordsCosts.c_str(), fields, "bad --unidic-words-costs");
     }
     // The spellings edict and UniDic give, for the counts' readings (settleUnlistedReadings).
@@ -295,7 +290,7 @@ int main(int argc, char** argv) {
       }
       cleanup.addWords = [&unidicWords, &generalCosts, &unidicAdded, ids, unidicParameters](
                              std::vector<kanakanji::DicdataElement>& entries, const std::vector<std::u16string>& classes) {
-        unidicAdded = kanakanji::unidic::addUnidicWords(entries, unidicWords, ids, generalCosts, unidicParameters, classes);
+        unidicAdded = kanakanji::unidic::addUnidicWords(entries, unidicWords, ids, generalCosts, unidicParameters);
         return unidicAdded.added;
       };
       // UniDic's notice travels in the corpus notice (NOTICE-corpus.txt) beside the dictionary.
@@ -307,7 +302,6 @@ int main(int argc, char** argv) {
     kanakanji::edict::PhraseEndIds phraseEnds;
     size_t phrasesAdded = 0;
     kanakanji::edict::EdictReadReport edictReport;
-    size_t edictParticleSplits = 0;
     if (!edictFile.empty()) {
       edictWords = kanakanji::edict::readEdictWords(edictFile, &edictReport);
       edictIds = kanakanji::edict::readClassIds(argv[1]);
@@ -331,10 +325,9 @@ int main(int argc, char** argv) {
       // The spellings the corpus shows vouch for their reading (commonFloorFromCommonOnly); the
       // import fills them from the counts it reads.
       cleanup.shownSpellings = &shownSpellings;
-      cleanup.addWords = [&edictWords, &edictParticleSplits, &shownSpellings, ids, edictParameters, unidic = cleanup.addWords](
+      cleanup.addWords = [&edictWords, &shownSpellings, ids, edictParameters, unidic = cleanup.addWords](
                              std::vector<kanakanji::DicdataElement>& entries, const std::vector<std::u16string>& classes) {
-        const size_t added = kanakanji::edict::addEdictWords(entries, edictWords, ids, edictParameters,
-                                                             &edictParticleSplits, &shownSpellings);
+        const size_t added = kanakanji::edict::addEdictWords(entries, edictWords, ids, edictParameters, &shownSpellings);
         // The manifest counts edict's words; UniDic's are reported below.
         if (unidic) unidic(entries, classes);
         return added;
@@ -352,7 +345,7 @@ int main(int argc, char** argv) {
       if (!enamdictCosts.empty()) {
         auto& p = enamdictParameters;
         double* fields[] = {&p.kinds[0], &p.kinds[1], &p.kinds[2], &p.kinds[3], &p.kinds[4], &p.shortestReading,
-                            &p.classQuantile, &p.offset, &p.readingMargin, &p.particleSplitPenalty, &p.stationBonus, &p.knownNameBonus,
+                            &p.classQuantile, &p.offset, &p.readingMargin, &p.particleSplitPenalty, &p.knownNameBonus,
                             &p.katakanaShortestReading};
         readNumberList(enamdictCosts.c_str(), fields, "bad --enamdict-costs");
       }
@@ -444,17 +437,16 @@ int main(int argc, char** argv) {
     }
     if (argc >= 5 && *argv[4]) {
       std::printf("dictbuilder: %zu one-kanji nouns' counts taken mostly for a counter's; %zu split with the reading "
-                  "UniDic gives, %zu shared out by UniDic's rates; %zu kana verbs counted as their dependent twins\n",
-                  report.counterMisreadingsDiscounted, report.oneKanjiReadingsSplit, report.oneKanjiReadingsShared,
-                  report.kanaVerbsBorrowed);
+                  "UniDic gives; %zu kana verbs counted as their dependent twins\n",
+                  report.counterMisreadingsDiscounted, report.oneKanjiReadingsSplit, report.kanaVerbsBorrowed);
     }
     if (!edictFile.empty()) {
       std::printf("dictbuilder: edict: %zu lines, %zu words (%zu undecodable, %zu malformed, %zu other classes, "
                   "%zu obscure, %zu usually kana, %zu other spellings, %zu variant phrases, %zu duplicates; %zu phrases), "
-                  "%zu added (%zu read as a word and a particle), %zu phrases added\n",
+                  "%zu added, %zu phrases added\n",
                   edictReport.lines, edictReport.words, edictReport.undecodable, edictReport.skipped[1],
                   edictReport.skipped[2], edictReport.skipped[3], edictReport.skipped[4], edictReport.skipped[5],
-                  edictReport.skipped[6], edictReport.duplicates, edictReport.phrases, report.wordsAdded, edictParticleSplits, phrasesAdded);
+                  edictReport.skipped[6], edictReport.duplicates, edictReport.phrases, report.wordsAdded, phrasesAdded);
     }
     if (!enamdictFile.empty()) {
       std::printf("dictbuilder: enamdict: %zu lines, %zu names (%zu undecodable, %zu malformed, %zu other kinds, "
@@ -477,10 +469,10 @@ int main(int argc, char** argv) {
                   pairsAdjusted.applied, pairsAdjusted.saturated);
     }
     if (!unidicWordsFile.empty()) {
-      std::printf("dictbuilder: UniDic: %zu words (%zu malformed lines), %zu added (%zu raised to their reading's floor, %zu read as a particle and a word); "
-                  "left out %zu known, %zu katakana words' readings, %zu unfit, %zu rare, %zu of classes without a cost scale\n",
-                  unidicReport.words, unidicReport.malformed, unidicAdded.added, unidicAdded.floored, unidicAdded.particleSplits, unidicAdded.known,
-                  unidicAdded.loanwords, unidicAdded.unfit, unidicAdded.rare, unidicAdded.unmapped);
+      std::printf("dictbuilder: UniDic: %zu words (%zu malformed lines), %zu added (%zu raised to their reading's floor); "
+                  "left out %zu known, %zu katakana words' readings, %zu unfit, %zu of classes without a cost scale\n",
+                  unidicReport.words, unidicReport.malformed, unidicAdded.added, unidicAdded.floored, unidicAdded.known,
+                  unidicAdded.loanwords, unidicAdded.unfit, unidicAdded.unmapped);
       std::string byClass;
       for (size_t k = 0; k < kanakanji::unidic::kWordClassCount; ++k) {
         const auto features = kanakanji::unidic::ipadicFeatures(static_cast<kanakanji::unidic::WordClass>(k));
