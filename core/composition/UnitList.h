@@ -20,16 +20,9 @@ class UnitList final {
   using Vector = std::vector<CompositionUnit>;
 
   UnitList() = default;
-  // A copy is another list: it has an identity of its own, with the versions of the one copied.
-  UnitList(const UnitList& other) : units_(other.units_), version_(other.version_), log_(other.log_) {}
-  UnitList& operator=(const UnitList& other) {
-    if (this == &other) return *this;
-    units_ = other.units_;
-    version_ = other.version_;
-    log_ = other.log_;
-    id_ = NewId();
-    return *this;
-  }
+  // One list, one identity (what is kept from a list is told apart by it): never copied.
+  UnitList(const UnitList&) = delete;
+  UnitList& operator=(const UnitList&) = delete;
 
   const Vector& View() const { return units_; }
   operator const Vector&() const { return units_; }  // NOLINT: read as the vector it holds
