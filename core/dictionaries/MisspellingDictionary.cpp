@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <array>
 #include <exception>
 
 #include "core/session/Log.h"
@@ -34,6 +35,27 @@ char16_t Enlarge(char16_t c) {
 std::u16string ShapeOfUnit(char16_t c) {
   if (IsSurrogate(c)) return std::u16string(1, c);
   return MisspellingDictionary::Shape(std::u16string_view(&c, 1));
+}
+
+// The same for the kana block and its punctuation (the units of almost every reading), worked
+// out once: a search shapes every unit of its reading's tail at every key.
+constexpr char16_t kShapedFirst = 0x3000;
+constexpr size_t kShapedUnits = 0x100;
+const std::u16string& ShapeOfKanaUnit(char16_t c) {
+  static const auto shapes = [] {
+    std::array<std::u16string, kShapedUnits> all;
+    for (size_t i = 0; i < kShapedUnits; ++i) all[i] = ShapeOfUnit(static_cast<char16_t>(kShapedFirst + i));
+    return all;
+  }();
+  return shapes[static_cast<size_t>(c - kShapedFirst)];
+}
+
+void AppendShapeOfUnit(std::u16string& shapes, char16_t c) {
+  if (c >= kShapedFirst && c < kShapedFirst + kShapedUnits) {
+    shapes += ShapeOfKanaUnit(c);
+  } else {
+    shapes += ShapeOfUnit(c);
+  }
 }
 
 // Lengths of 64 units or more share the last bit, so the test only ever says "maybe".
@@ -190,7 +212,7 @@ std::optional<Misspelling> MisspellingDictionary::Find(std::u16string_view readi
   offsets.reserve(k.size() - first + 1);
   for (size_t i = first; i < k.size(); ++i) {
     offsets.push_back(shapes.size());
-    shapes.append(ShapeOfUnit(k[i]));
+    AppendShapeOfUnit(shapes, k[i]);
   }
   offsets.push_back(shapes.size());
   const std::u16string_view allShapes(shapes);
