@@ -609,7 +609,9 @@ void CompositionDetector::Prepare(const Units& units) {
   // them is read again; every other unit's entries depend on the units up to it alone.
   size_t from = same;
   while (from > 0 && (units[from - 1].Raw == u"w" || units[from - 1].Raw == u"W")) --from;
-  std::vector<int32_t> unreadableBefore;
+  // Reused from call to call: a preparation allocates nothing once the units stop growing.
+  std::vector<int32_t>& unreadableBefore = preparedUnreadableBefore_;
+  unreadableBefore.clear();
   if (same > 0)
     unreadableBefore.assign(preparedUnreadable_.begin() + static_cast<std::ptrdiff_t>(from),
                             preparedUnreadable_.begin() + static_cast<std::ptrdiff_t>(same + 1));

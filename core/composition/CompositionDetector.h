@@ -442,6 +442,7 @@ class CompositionDetector final {
   const UnitList* unitSource_ = nullptr;
   uint64_t preparedListId_ = 0;
   uint64_t preparedListVersion_ = 0;
+  std::vector<int32_t> preparedUnreadableBefore_;  // Prepare's own, kept for its capacity
   std::vector<int32_t> preparedUpper_, preparedNonLetters_, preparedApostrophes_, preparedUnreadable_;
   std::vector<bool> preparedSymbolSuffix_;
   std::vector<int32_t> preparedLetterRunEnd_;
