@@ -21,21 +21,15 @@ bool IsAsciiSymbolChar(char16_t c) { return c >= 0x21 && c <= 0x7E && !IsAsciiLe
 }  // namespace
 
 bool CompositionText::RefreshSegmentSettings(bool final, SegmentKey& into) const {
-  SegmentKey now;
-  now.PrecedingEnglish = PrecedingEnglish;
-  now.FollowingEnglish = FollowingEnglish;
-  now.PrecedingEnglishSentence = PrecedingEnglishSentence;
-  now.KanaInput = KanaInput;
-  now.Final = final;
-  now.PrecedingEnglishName = PrecedingEnglishName;
-  now.Level = EffectiveLevel();
-  now.MemoryVersion = MemoryVersion ? MemoryVersion() : -1;
-  now.TechnicalTokens = technicalTokens_;
+  SegmentKey now{PrecedingEnglish, FollowingEnglish, PrecedingEnglishSentence, std::nullopt, KanaInput, final,
+                 PrecedingEnglishName, EffectiveLevel(), MemoryVersion ? MemoryVersion() : -1, technicalTokens_};
+  // The rest compared without the words (both set aside), the kept word reused when the same.
   const bool wordSame = into.PrecedingWord == PrecedingWord;
-  now.PrecedingWord = std::move(into.PrecedingWord);
-  if (!wordSame) now.PrecedingWord = PrecedingWord;
+  std::optional<std::u16string> word = std::move(into.PrecedingWord);
+  into.PrecedingWord.reset();
   const bool same = wordSame && now == into;
   into = std::move(now);
+  into.PrecedingWord = wordSame ? std::move(word) : PrecedingWord;
   return !same;
 }
 
