@@ -603,12 +603,18 @@ void CompositionDetector::Prepare(const Units& units) {
   // The units from the start that are as last time: what was decided from them alone holds.
   size_t same = 0;
   const size_t before = preparedRawOffsets_.empty() ? 0 : preparedRawOffsets_.size() - 1;
+  const UnitList* list = unitSource_ != nullptr && &unitSource_->View() == &units ? unitSource_ : nullptr;
   if (Incremental) {
-    for (const size_t limit = std::min(before, n); same < limit; ++same) {
+    const size_t limit = std::min(before, n);
+    // The units of the list prepared last before its first edit since are as prepared.
+    if (list != nullptr && list->Id() == preparedListId_) same = std::min(list->UnchangedBefore(preparedListVersion_), limit);
+    for (; same < limit; ++same) {
       const int k = static_cast<int>(same);
       if (RawView(k, k + 1) != units[same].Raw || KanaView(k, k + 1) != units[same].Kana) break;
     }
   }
+  preparedListId_ = list != nullptr ? list->Id() : 0;
+  preparedListVersion_ = list != nullptr ? list->Version() : 0;
   // A unit's coverage by a listed reading reads the kana of the 8 units before it and the 9
   // from it on.
   const size_t keptCovered = same >= 9 ? std::min(same - 9 + 1, preparedCovered_.size()) : 0;
@@ -622,7 +628,9 @@ void CompositionDetector::Prepare(const Units& units) {
   // them is read again; every other unit's entries depend on the units up to it alone.
   size_t from = same;
   while (from > 0 && (units[from - 1].Raw == u"w" || units[from - 1].Raw == u"W")) --from;
-  std::vector<int32_t> unreadableBefore;
+  // Reused from call to call: a preparation allocates nothing once the units stop growing.
+  std::vector<int32_t>& unreadableBefore = preparedUnreadableBefore_;
+  unreadableBefore.clear();
   if (same > 0)
     unreadableBefore.assign(preparedUnreadable_.begin() + static_cast<std::ptrdiff_t>(from),
                             preparedUnreadable_.begin() + static_cast<std::ptrdiff_t>(same + 1));
@@ -656,12 +664,17 @@ void CompositionDetector::Prepare(const Units& units) {
   }
   preparedRawOffsets_[n] = static_cast<int32_t>(preparedRaw_.size());
   preparedKanaOffsets_[n] = static_cast<int32_t>(preparedKana_.size());
+  // Only the trailing run of symbols is true.
   preparedSymbolSuffix_.assign(n + 1, false);
   preparedSymbolSuffix_[n] = true;
-  for (size_t k = n; k-- > 0;) preparedSymbolSuffix_[k] = preparedSymbolSuffix_[k + 1] && IsAsciiSymbol(units[k]);
-  preparedLetterRunEnd_.assign(n + 1, static_cast<int32_t>(n));
-  for (size_t k = n; k-- > 0;)
+  for (size_t k = n; k-- > 0 && IsAsciiSymbol(units[k]);) preparedSymbolSuffix_[k] = true;
+  // A kept unit's letter run ends where it did unless it ran into the units from `same` on.
+  const auto runFrom = static_cast<int32_t>(same);
+  preparedLetterRunEnd_.resize(n + 1);
+  preparedLetterRunEnd_[n] = static_cast<int32_t>(n);
+  for (size_t k = n; k-- > same;)
     preparedLetterRunEnd_[k] = IsLetterUnit(units, static_cast<int>(k)) ? preparedLetterRunEnd_[k + 1] : static_cast<int32_t>(k);
+  for (size_t k = same; k-- > 0 && preparedLetterRunEnd_[k] >= runFrom;) preparedLetterRunEnd_[k] = preparedLetterRunEnd_[same];
   // Whether a letter is unreadable can depend on the units after it (laughter): the stable
   // stretch also needs the same flags.
   size_t stable = from;

@@ -22,6 +22,7 @@
 #include "core/composition/RomajiDetector.h"
 #include "core/composition/RomajiSuffixReadings.h"
 #include "core/composition/TypoDetector.h"
+#include "core/composition/UnitList.h"
 #include "core/composition/WordList.h"
 #include "core/config/SettingsEnums.h"
 #include "core/support/FlatU16Table.h"
@@ -147,6 +148,22 @@ class CompositionDetector final {
                                     std::optional<bool> precedingEnglish) const;
 
   void Prepare(const Units& units);
+  // While one lives, units given as its list's own vector are known to be that list: preparing
+  // them compares only the units edited since the list was last prepared.
+  class UnitsFrom final {
+   public:
+    UnitsFrom(CompositionDetector& detector, const UnitList& units)
+        : detector_(detector), before_(detector.unitSource_) {
+      detector.unitSource_ = &units;
+    }
+    ~UnitsFrom() { detector_.unitSource_ = before_; }
+    UnitsFrom(const UnitsFrom&) = delete;
+    UnitsFrom& operator=(const UnitsFrom&) = delete;
+
+   private:
+    CompositionDetector& detector_;
+    const UnitList* before_;
+  };
   std::u16string Raw(const Units& units, int start, int end) const;
   std::u16string Kana(const Units& units, int start, int end) const;
   CompositionSegment Japanese(const Units& units, int start, int end, std::u16string_view pending) const;
@@ -484,6 +501,11 @@ class CompositionDetector final {
   std::shared_ptr<const KanaDetector> kana_;
 
   const Units* preparedUnits_ = nullptr;
+  // The list named by a living UnitsFrom, and the list (by identity) and version last prepared.
+  const UnitList* unitSource_ = nullptr;
+  uint64_t preparedListId_ = 0;
+  uint64_t preparedListVersion_ = 0;
+  std::vector<int32_t> preparedUnreadableBefore_;  // Prepare's own, kept for its capacity
   std::vector<int32_t> preparedUpper_, preparedNonLetters_, preparedApostrophes_, preparedUnreadable_;
   std::vector<bool> preparedSymbolSuffix_;
   std::vector<int32_t> preparedLetterRunEnd_;

@@ -149,13 +149,28 @@ class CompositionText final {
     std::u16string Prefix;
     bool operator==(const Flip&) const = default;
   };
+  // The settings that change the split, compared field by field (each view of the composition
+  // asks for its segments, several times a key).
+  struct SegmentKey {
+    std::optional<bool> PrecedingEnglish;
+    std::optional<bool> FollowingEnglish;
+    bool PrecedingEnglishSentence = false;
+    std::optional<std::u16string> PrecedingWord;
+    bool KanaInput = false;
+    bool Final = false;
+    bool PrecedingEnglishName = false;
+    DetectionLevel Level = DetectionLevel::Balanced;
+    int64_t MemoryVersion = -1;
+    bool TechnicalTokens = false;
+    bool operator==(const SegmentKey&) const = default;
+  };
   // What the segments were computed from: the units (and the version they were copied at),
   // the pending letters and the settings that change the split.
   struct CacheEntry {
     uint64_t UnitsVersion = 0;
     std::vector<CompositionUnit> Units;
     std::u16string Pending;
-    std::u16string Settings;
+    SegmentKey Settings;
     bool HasMemory = false;
     const IWordChecker* Checker = nullptr;
     std::vector<CompositionSegment> Segments;
@@ -174,7 +189,9 @@ class CompositionText final {
   bool FragmentComplete(std::u16string_view lower) const;
   bool WordValid(std::u16string_view lower) const;
 
-  std::u16string SegmentSettings(bool final) const;
+  // The settings of a split now; `into` is refilled only where it differs (no copy of the
+  // preceding word while it stays). Whether anything differed.
+  bool RefreshSegmentSettings(bool final, SegmentKey& into) const;
   const std::u16string& RawText() const;
   std::vector<CompositionSegment> ComputeSegments(bool final);
   std::vector<CompositionSegment> SegmentWithProtection(const std::vector<CompositionUnit>& units, bool final);

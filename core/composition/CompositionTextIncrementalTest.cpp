@@ -241,6 +241,38 @@ TEST_F(CompositionTextIncremental, EveryKeySegmentsAsAFreshComputationDoes) {
   }
 }
 
+// Two texts over one detector, typed in turn with different keys (as a session's text and a
+// text made for a moment over the same detector are): each text's units are as the detector
+// last prepared them only up to its own last edit, whatever the other text was at the same
+// count of edits; every text made later (a new list, perhaps where a gone one was) is new too.
+TEST_F(CompositionTextIncremental, TextsOverOneDetectorTypedInTurnSegmentAsFreshComputationsDo) {
+  for (uint32_t seed = 1; seed <= 12; ++seed) {
+    Keys first(seed), second(seed + 100);
+    auto keptOther = std::make_unique<CompositionText>(*kept.detector);
+    auto freshOther = std::make_unique<CompositionText>(*fresh.detector);
+    kept.text->Clear();
+    fresh.text->Clear();
+    std::u16string typed;
+    for (int k = 0; k < 60; ++k) {
+      // The texts get the same number of edits, so their versions go up together.
+      const char16_t a = first.Next(), b = second.Next();
+      typed += a == u'\b' ? u'<' : a;
+      for (auto [text, key] : {std::pair{kept.text.get(), a}, std::pair{fresh.text.get(), a},
+                               std::pair{keptOther.get(), b}, std::pair{freshOther.get(), b}})
+        Press(*text, key);
+      SCOPED_TRACE("seed " + std::to_string(seed) + ", typed \"" + ToUtf8(typed) + "\"");
+      ASSERT_EQ(Describe(kept.text->Segments(false)), Describe(fresh.text->Segments(false)));
+      ASSERT_EQ(Describe(keptOther->Segments(false)), Describe(freshOther->Segments(false)));
+      ASSERT_EQ(Describe(kept.text->Segments(true)), Describe(fresh.text->Segments(true)));
+      ASSERT_EQ(Describe(keptOther->Segments(true)), Describe(freshOther->Segments(true)));
+      if (k % 20 == 19) {
+        keptOther = std::make_unique<CompositionText>(*kept.detector);
+        freshOther = std::make_unique<CompositionText>(*fresh.detector);
+      }
+    }
+  }
+}
+
 // Typing that edits units already read in place (a comma after a digit, a hyphen or dots
 // made literal, a small tsu read again after an English "l", a final "n" split off): what a
 // text keeps of its units' joined text and segments must see every such edit.

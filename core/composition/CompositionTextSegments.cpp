@@ -17,30 +17,24 @@ namespace {
 
 int Len(std::u16string_view s) { return static_cast<int>(s.size()); }
 bool IsAsciiSymbolChar(char16_t c) { return c >= 0x21 && c <= 0x7E && !IsAsciiLetter(c) && !IsAsciiDigit(c); }
-void AppendFlag(std::u16string& key, const std::optional<bool>& v) { key += !v ? u'-' : (*v ? u'E' : u'J'); }
 
 }  // namespace
 
-std::u16string CompositionText::SegmentSettings(bool final) const {
-  std::u16string key;
-  AppendFlag(key, PrecedingEnglish);
-  AppendFlag(key, FollowingEnglish);
-  key += PrecedingEnglishSentence ? u'S' : u'-';
-  if (PrecedingWord) key += *PrecedingWord;
-  key += u'\x04';
-  key += KanaInput ? u'K' : u'-';
-  key += final ? u'F' : u'-';
-  key += PrecedingEnglishName ? u'N' : u'-';
-  key += ToUtf16(std::to_string(static_cast<int>(EffectiveLevel())));
-  key += u':';
-  key += ToUtf16(std::to_string(MemoryVersion ? MemoryVersion() : -1));
-  key += technicalTokens_ ? u'A' : u'-';
-  return key;
+bool CompositionText::RefreshSegmentSettings(bool final, SegmentKey& into) const {
+  SegmentKey now{PrecedingEnglish, FollowingEnglish, PrecedingEnglishSentence, std::nullopt, KanaInput, final,
+                 PrecedingEnglishName, EffectiveLevel(), MemoryVersion ? MemoryVersion() : -1, technicalTokens_};
+  // The rest compared without the words (both set aside), the kept word reused when the same.
+  const bool wordSame = into.PrecedingWord == PrecedingWord;
+  std::optional<std::u16string> word = std::move(into.PrecedingWord);
+  into.PrecedingWord.reset();
+  const bool same = wordSame && now == into;
+  into = std::move(now);
+  into.PrecedingWord = wordSame ? std::move(word) : PrecedingWord;
+  return !same;
 }
 
 const std::vector<CompositionSegment>& CompositionText::Segments(bool final) {
   auto& slot = segmentsCache_[final ? 1 : 0];
-  std::u16string settings = SegmentSettings(final);
   const bool hasMemory = static_cast<bool>(detector_.Memory);
   const IWordChecker* checker = detector_.SpellChecker.get();
   // The units before the first one edited since the segments were computed are the same;
@@ -52,14 +46,14 @@ const std::vector<CompositionSegment>& CompositionText::Segments(bool final) {
                          std::equal(units_.begin() + static_cast<std::ptrdiff_t>(same), units_.end(),
                                     slot->Units.begin() + static_cast<std::ptrdiff_t>(same));
   if (slot) slot->UnitsVersion = units_.Version();
-  if (!unitsSame || slot->Settings != settings || slot->Pending != pending_ || slot->HasMemory != hasMemory ||
+  if (!slot) slot = CacheEntry{};
+  const bool settingsChanged = RefreshSegmentSettings(final, slot->Settings);
+  if (!unitsSame || settingsChanged || slot->Pending != pending_ || slot->HasMemory != hasMemory ||
       slot->Checker != checker) {
-    if (!slot) slot = CacheEntry{};
     slot->UnitsVersion = units_.Version();
     slot->Units.resize(same);
     slot->Units.insert(slot->Units.end(), units_.begin() + static_cast<std::ptrdiff_t>(same), units_.end());
     slot->Pending = pending_;
-    slot->Settings = std::move(settings);
     slot->HasMemory = hasMemory;
     slot->Checker = checker;
     slot->Segments = ComputeSegments(final);
@@ -104,6 +98,7 @@ std::vector<CompositionSegment> CompositionText::ComputeSegments(bool final) {
   // Before the protected spans: a listed name ("OpenSSL") would leave its "'s" to be read alone.
   if (!KanaInput && CompositionDetector::IsWordWithAnEnglishApostrophe(raw, level))
     return {CompositionSegment(true, u"", raw)};
+  const CompositionDetector::UnitsFrom edits(detector_, units_);
   auto segments = SegmentWithProtection(units_, final);
   std::vector<CompositionUnit> changed;
   if (ApplyHalfWidthOpeners(segments, changed)) segments = SegmentWithProtection(changed, final);

@@ -108,6 +108,43 @@ struct FixedWordChecker final : IWordChecker {
   }
 };
 
+// The segments kept for a text are asked again for by every view of a key: asked again with
+// nothing changed they are the same ones (not worked out again, also with a preceding word),
+// and every setting that changes the split, changed on a text already segmented, gives what a
+// text set up with it from the start gives.
+TEST_F(CompositionTextTest, KeptSegmentsFollowEverySettingOfTheSplit) {
+  using Change = void (*)(CompositionText&);
+  const std::pair<const char*, Change> changes[] = {
+      {"preceding English", [](CompositionText& t) { t.PrecedingEnglish = true; }},
+      {"following English", [](CompositionText& t) { t.FollowingEnglish = false; }},
+      {"English sentence", [](CompositionText& t) { t.PrecedingEnglishSentence = true; }},
+      {"preceding word", [](CompositionText& t) { t.PrecedingWord = u"please"; }},
+      {"other preceding word", [](CompositionText& t) { t.PrecedingWord = u"the"; }},
+      {"no preceding word", [](CompositionText& t) { t.PrecedingWord.reset(); }},
+      {"English name", [](CompositionText& t) { t.PrecedingEnglishName = true; }},
+      {"level", [](CompositionText& t) { t.Level = [] { return DetectionLevel::Manual; }; }},
+      {"memory", [](CompositionText& t) { t.MemoryVersion = [] { return int64_t{7}; }; }},
+      {"technical tokens", [](CompositionText& t) { t.SetTechnicalTokens(true); }},
+  };
+  for (const auto& [name, change] : changes) {
+    for (const bool final : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (final ? ", final" : ""));
+      CompositionText changed(*detector), fresh(*detector);
+      for (CompositionText* t : {&changed, &fresh}) {
+        t->PrecedingEnglish = false;
+        t->PrecedingWord = u"the";
+        for (char16_t c : std::u16string_view(u"reviewkorepush")) t->Append(c);
+      }
+      const auto* kept = changed.Segments(final).data();
+      EXPECT_EQ(changed.Segments(final).data(), kept) << "worked out again with nothing changed";
+      change(changed);
+      change(fresh);
+      EXPECT_EQ(changed.Segments(final), fresh.Segments(final));
+      EXPECT_EQ(changed.Segments(!final), fresh.Segments(!final));
+    }
+  }
+}
+
 TEST(CompositionTextConsonantBeforeY, StaysWithTheEnglishWordOnlyWhenTheWordDoesNotReadAsRomaji) {
   // The spell checker knows "sank" and "dock"; only "dock" cannot be read as romaji, so only its
   // k stays a letter before "yo", while さん's k starts きゅ.

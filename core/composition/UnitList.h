@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -17,6 +18,11 @@ namespace vastrel {
 class UnitList final {
  public:
   using Vector = std::vector<CompositionUnit>;
+
+  UnitList() = default;
+  // One list, one identity (what is kept from a list is told apart by it): never copied.
+  UnitList(const UnitList&) = delete;
+  UnitList& operator=(const UnitList&) = delete;
 
   const Vector& View() const { return units_; }
   operator const Vector&() const { return units_; }  // NOLINT: read as the vector it holds
@@ -61,6 +67,9 @@ class UnitList final {
     units_.insert(units_.begin() + static_cast<std::ptrdiff_t>(at), std::move(unit));
   }
 
+  // No other list, living or gone, has it: what is kept from a list it is no longer the one
+  // kept from (another list at the same address) is told apart by it.
+  uint64_t Id() const { return id_; }
   // Moves with every change; never repeats for one list.
   uint64_t Version() const { return version_; }
   // No unit before this index changed since `version` (0 when that is too long ago to tell).
@@ -75,7 +84,12 @@ class UnitList final {
  private:
   static constexpr uint64_t kLog = 32;
   void Changed(size_t from) { log_[++version_ % kLog] = from; }
+  static uint64_t NewId() {
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+  }
 
+  uint64_t id_ = NewId();
   Vector units_;
   uint64_t version_ = 0;
   std::array<size_t, kLog> log_{};

@@ -23,11 +23,14 @@ class OrderedMap {
   size_t Size() const { return index_.size(); }
   bool Empty() const { return index_.empty(); }
 
+  // An empty map (a new user's stores, asked at every key) answers without hashing the key.
   V* Find(std::u16string_view key) {
+    if (index_.empty()) return nullptr;
     auto it = index_.find(key);
     return it == index_.end() ? nullptr : &slots_[it->second]->second;
   }
   const V* Find(std::u16string_view key) const {
+    if (index_.empty()) return nullptr;
     auto it = index_.find(key);
     return it == index_.end() ? nullptr : &slots_[it->second]->second;
   }

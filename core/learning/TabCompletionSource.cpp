@@ -63,9 +63,8 @@ std::u16string TabCompletionSource::BuiltInPhrasesText() {
 std::optional<TabCompletion> TabCompletionSource::Find(std::u16string_view raw, std::u16string_view kana,
                                                        Timestamp localNow) {
   if (raw.empty()) return std::nullopt;
-  const std::u16string lower = ToLowerInvariant(raw);
   if (Phrases && Phrases()) {
-    if (auto phrase = FindPhrase(lower, kana)) return TabCompletion{TabCompletionKind::Phrase, {std::move(*phrase)}};
+    if (auto phrase = FindPhrase(raw, kana)) return TabCompletion{TabCompletionKind::Phrase, {std::move(*phrase)}};
   }
   if (DateTimeAndCalculation && DateTimeAndCalculation()) {
     if (auto result = Calculator::Completions(raw)) return TabCompletion{TabCompletionKind::Calculation, std::move(*result)};
@@ -74,8 +73,10 @@ std::optional<TabCompletion> TabCompletionSource::Find(std::u16string_view raw, 
   return std::nullopt;
 }
 
-std::optional<std::u16string> TabCompletionSource::FindPhrase(std::u16string_view lower, std::u16string_view kana) {
+std::optional<std::u16string> TabCompletionSource::FindPhrase(std::u16string_view raw, std::u16string_view kana) {
   if (userPhrases_ && userPhrases_->Count() > 0) {
+    // Lowered only for the user's own names: most users have none, and this runs every key.
+    const std::u16string lower = ToLowerInvariant(raw);
     for (const auto& e : UserEntries(*userPhrases_))
       if (e.LowerName == lower || (!e.Reading.empty() && e.Reading == kana)) return e.Text;
   }

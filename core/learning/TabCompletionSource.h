@@ -40,7 +40,7 @@ class TabCompletionSource final {
 
   // `raw`: the text as typed; `kana`: the whole reading; `localNow`: local wall-clock time.
   std::optional<TabCompletion> Find(std::u16string_view raw, std::u16string_view kana, Timestamp localNow);
-  std::optional<std::u16string> FindPhrase(std::u16string_view lower, std::u16string_view kana);
+  std::optional<std::u16string> FindPhrase(std::u16string_view raw, std::u16string_view kana);
   const std::vector<UserEntry>& UserEntries(const SnippetStore& store);
   static std::optional<std::vector<std::u16string>> DateTimeCompletions(std::u16string_view kana, Timestamp localNow);
 

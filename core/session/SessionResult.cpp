@@ -65,7 +65,8 @@ void AppendArray(std::string& b, const std::vector<std::u16string>& items) {
 
 std::string SessionResult::ToJson() const {
   std::string b;
-  b.reserve(128);
+  // A composing view's answer is some 300 bytes (its hint alone near 100): one allocation.
+  b.reserve(512);
   b += "{\"consumed\":";
   AppendBool(b, Consumed);
   b += ",\"commits\":[";

@@ -93,16 +93,11 @@ std::shared_ptr<VastrelSession> VastrelSession::CreateDefault(SessionParts parts
   shared->PrepareDataDirectory();
   shared->ReloadSettings();
   const auto dictionaries = shared->DictionariesDirectory();
-  // Read many times a key: the current record by address, no count touched but the weak one,
-  // which keeps the record's owner alive for the read.
-  CompositionOptions::SettingsView settings = [weak = std::weak_ptr<SessionShared>(shared)](
-                                                  const std::function<void(const Settings&)>& read) {
-    static const Settings defaults;
-    if (const auto s = weak.lock()) {
-      read(s->HeldSettings());
-    } else {
-      read(defaults);
-    }
+  // Read many times a key: the current record by address, no count touched. The view holds
+  // the record's owner, as the session does through its settings source (the owner holds no
+  // session, so nothing holds itself).
+  CompositionOptions::SettingsView settings = [shared](const std::function<void(const Settings&)>& read) {
+    read(shared->HeldSettings());
   };
   const auto setting = [settings](auto field) {
     return [settings, field] { return CompositionOptions::ReadSetting(settings, field); };
