@@ -32,14 +32,18 @@ no entry gets cheaper than a same-reading rival that general Japanese (UniDic's 
 common by at least that margin, and the further the more common the rival is (--rival-scale): the
 corpus writes 勝った and 発症 often enough in its own texts, but not so often that 買った and 発祥 should
 lose to them typed alone (nor does the rival get dearer past it). --bound-table applies the same bound
-to a table trained before; --start goes on training from one.
+to a table trained before; --start goes on training from one (--start-pairs from a pair table).
 
 With --keep, the trained table keeps the conversions users rely on: those the tests pin
 (KanaKanjiDefaultDictionary/SystemConversionTest.cpp) or a set's, wherever the committed table gets them
 right. After training, each one lost, or left nearer its best rival than it was (up to --keep-margin),
 gets the committed moves back for the entries and pairs on its right path, on the path chosen instead
-and among its rival's words, until none is lost; --keep-weight also trains on them in every batch, and
+and among its rival's words, until none is lost; --keep-weight also trains on them in every batch (with
+--keep-train-margin, one right by less than that margin over its best rival trains against that rival), and
 --keep-table mends a table trained before without training.
+
+With --wide, more pairs join the training: the Japanese runs the phrase cut leaves out and the windows of
+two or three word groups of the training phrases, each only where UniDic reads it as ipadic does.
 
 The lines count_words.py holds out (dev.tsv, heldout.tsv) are never used, nor any phrase of the
 general, held-out or regression sets.
@@ -1204,9 +1208,9 @@ def main():
                                   options.ipadic, options.wide, options.wide_weight)
     kinds = collections.Counter(s[4] for s in sentences)
     print(f"train_costs: {len(sentences)} phrases ({kinds['software']} software, {kinds['general']} general, "
-          f"{kinds['word group']} word groups, {kinds['development']} of development sets, "
-          f"{kinds['leftover'] + kinds['window']} wider pairs: {kinds['leftover']} left out by the phrase cut, "
-          f"{kinds['window']} windows)", flush=True)
+          f"{kinds['word group']} word groups, {kinds['development']} of development sets"
+          + (f", {kinds['leftover'] + kinds['window']} wider pairs: {kinds['leftover']} left out by the phrase cut, "
+             f"{kinds['window']} windows" if options.wide else "") + ")", flush=True)
     common = counted_entries(os.path.join(HERE, "word-counts.tsv"), options.rare_count) if options.rare_count else None
     trainer = Trainer(options.step, options.clip, options.decay, options.pair_step, options.pair_clip,
                       start=read_table(options.start) if options.start else None, prior=options.prior,
