@@ -570,5 +570,110 @@ class TrainingSetTest(unittest.TestCase):
         self.assertEqual(kept, [("かわ", "川", [("川", "カワ", 1285, 1285)], 5.0, "kept")])
 
 
+class WidePairsTest(unittest.TestCase):
+    SETTEI, SI = ("設定", "セッテイ", 1283, 1283), ("し", "シ", 600, 600)
+    LONG = ("東西南北上下左右前後春夏秋冬朝昼晩一二三四五六七八九十百千", "トウザイ", 1285, 1285)
+    WIDE_POS = {**POS, 1283: "名詞,サ変接続,*,*,*,*,*", 600: "動詞,自立,*,*,サ変・スル,連用形,*"}
+
+    def test_leftover_runs_are_what_the_phrase_cut_leaves_out(self):
+        long = "東西南北上下左右前後春夏秋冬朝昼晩一二三四五六七八九十百千万億兆京"
+        lines = ["[OK]ボタンをクリックして、ファイルを保存します", "東京駅で待つ、" + long + "。短いXX", "Fileを保存"]
+        # A kept phrase (ファイルを保存します) and runs under six characters (短い, を保存) are not leftovers;
+        # a run inside a mixed chunk is, and so is a long chunk whole (its windows are taken later).
+        self.assertEqual(train_costs.leftover_runs(lines), ["ボタンをクリックして", long])
+
+    def test_windows_are_two_or_three_word_groups_never_the_whole_nor_opening_on_a_suffix_verb(self):
+        sentences = [("", "", [SENRO, WO, self.SETTEI, self.SI, TA, TOKYO, EKI, NI])]
+        sentences += [("", "", [TOKYO, EKI, NI, SENRO, GA, KA, TA])] * 2
+        windows = train_costs.group_windows(sentences, self.WIDE_POS)
+        # Groups 線路を|設定|した|東京駅に and 東京駅に|線路が|買った: した東京駅に opens on the する of 設定,
+        # 線路を設定 and 設定した are too short, and the second sentence's three groups are its whole.
+        self.assertEqual([(n, r, t) for n, r, t, _ in windows],
+                         [(2, "せんろがかった", "線路が買った"), (2, "とうきょうえきにせんろが", "東京駅に線路が"),
+                          (1, "せっていしたとうきょうえきに", "設定した東京駅に"), (1, "せんろをせっていした", "線路を設定した")])
+        self.assertEqual(windows[0][3], [SENRO, GA, KA, TA])
+
+    def test_wide_pairs_take_leftovers_then_windows_read_alike_by_unidic(self):
+        sentence = ("", "東京駅に線路が買った", [TOKYO, EKI, NI, SENRO, GA, KA, TA])
+        leftovers = {"software": [("せんろがかう", "線路が買う", [SENRO, GA, KAU]), ("えきにかう", "駅に買う", [EKI, NI, KAU])],
+                     "general": [("とうざいにせんろがかった", self.LONG[0] + "に線路が買った", [self.LONG, NI, SENRO, GA, KA, TA])]}
+        asked = []
+        # UniDic reads 駅に買う otherwise (say, as a name): left out.
+        readings = {"線路が買う": "せんろがかう", "駅に買う": "えきにかいう", "線路が買った": "せんろがかった",
+                    "東京駅に線路が": "とうきょうえきにせんろが"}
+        pairs = train_costs.wide_pairs([sentence], leftovers, POS, 10, {"とうきょうえきにせんろが"}, {"えきに"},
+                                       {"software": 1.0, "general": 0.5, "window": 2.0},
+                                       lambda texts: asked.extend(texts) or [readings.get(t) for t in texts])
+        # The long leftover is too long to train whole but gives its window 線路が買った (seen twice, so
+        # first); 東京駅に線路が reads as a measured phrase and is never asked about.
+        self.assertEqual([(r, t, w, k) for r, t, _, w, k in pairs],
+                         [("せんろがかう", "線路が買う", 1.0, "leftover"), ("せんろがかった", "線路が買った", 2.0, "window")])
+        self.assertEqual(asked, ["線路が買う", "駅に買う", "線路が買った"])
+        self.assertEqual(len(train_costs.wide_pairs([sentence], leftovers, POS, 1, set(), set(),
+                                                    {"software": 1.0, "general": 0.5, "window": 2.0},
+                                                    lambda texts: [readings.get(t) for t in texts])), 1)
+
+    @unittest.skipUnless(os.path.isdir(train_costs.UNIDIC), "needs unidic-mecab")
+    def test_unidic_reads_the_pieces_with_mecab(self):
+        self.assertEqual(train_costs.unidic_readings(["東京駅で待つ", "ヴァヴァヴァ"]), ["とうきょうえきでまつ", None])
+        pairs = [("とうきょうえきでまつ", "東京駅で待つ"), ("ひがしきょうえきでまつ", "東京駅で待つ")]
+        self.assertEqual(train_costs.readings_agree(pairs), pairs[:1])
+
+
+class StartPairsTest(unittest.TestCase):
+    def test_pairs_go_on_from_a_table_and_the_prior_pulls_them_back_to_it(self):
+        start = {(0, 1285): -50.0, (5, 6): 30.0}
+        trainer = train_costs.Trainer(step=200, clip=1500, pair_step=100, pair_clip=800, start_pairs=start, prior=0.5)
+        self.assertEqual(trainer.current_pairs(), start)
+        # 東京 was right, 駅 chosen: the start → 駅 pair goes 100 dearer, then half way back to its -50;
+        # start → 東京, in no table, 100 cheaper and half way back to none.
+        trainer.round([("", "東京", [TOKYO], 1.0, "software")], [("駅", [EKI])], {TOKYO, EKI})
+        self.assertEqual(trainer.pair_weights[(0, 1285)], 0)
+        self.assertEqual(trainer.pair_weights[(0, 1293)], -50)
+        # A pair of the table no phrase moves stays in the averaged table however few phrases touched it.
+        self.assertEqual(trainer.averaged_pairs(min_touched=5), {(5, 6): 30})
+
+
+class KeepMarginInTrainingTest(unittest.TestCase):
+    EKI2 = ("益", "エキ", 1283, 1283)
+    TOU2 = ("東", "トウ", 560, 560)
+    KYOU = ("今日", "キョウ", 1285, 1285)
+    ICHI = ("一", "イチ", 1285, 1285)
+
+    def test_a_kept_conversion_nearer_its_rival_than_the_margin_trains_against_the_rival(self):
+        batch = [("えき", "駅", [EKI], 5.0, "kept"), ("とうきょう", "東京", [TOKYO], 5.0, "kept"),
+                 ("とう", "等", [TOU], 5.0, "kept"), ("えき", "駅", [EKI], 1.0, "software"),
+                 ("いち", "一", [self.ICHI], 5.0, "kept")]
+        outputs = [("駅", [EKI]), ("東京", [TOKYO]), ("東", [self.TOU2]), ("駅", [EKI]), ("一", [self.ICHI])]
+        candidates = {
+            "えき": [("駅", -1.0, [("駅", "エキ")]), ("益", -1.5, [("益", "エキ")])],
+            "とうきょう": [("東京", -1.0, [("東京", "トウキョウ")]), ("東今日", -3.0, [("東", "トウ"), ("今日", "キョウ")])],
+            # The rival is the converter's own number, no entry to move.
+            "いち": [("一", -1.0, [("一", "イチ")]), ("1", -1.2, [("1", "イチ")])],
+        }
+        asked = []
+
+        def candidates_of(readings):
+            asked.extend(readings)
+            return [candidates[r] for r in readings]
+
+        entries = train_costs.spelling_entries({EKI: 10, self.EKI2: 20, ("益", "エキ", 1285, 1285): 30, TOKYO: 5,
+                                                TOU: 1, self.TOU2: 1, self.KYOU: 1, self.ICHI: 1})
+        got, near = train_costs.margin_outputs(batch, outputs, candidates_of, 1.0, entries)
+        # Only the kept conversions the converter gets right are asked about; 駅 is 0.5 above 益, within
+        # the margin, so it trains as if 益 (its cheapest entry) had been chosen; the lost 等 stays lost
+        # as it came, the ordinary phrase and the far or unmovable rivals stay right.
+        self.assertEqual(asked, ["えき", "とうきょう", "いち"])
+        self.assertEqual(near, 1)
+        self.assertEqual(got, [("益", [self.EKI2])] + outputs[1:])
+        trainer = train_costs.Trainer(step=200, clip=1500)
+        right, wrong, _ = trainer.round(batch, got, set(entries.values()))
+        self.assertEqual((right, wrong), (3, 2))
+        moves = trainer.current()
+        self.assertLess(moves[EKI], 0)
+        self.assertGreater(moves[self.EKI2], 0)
+        self.assertNotIn(TOKYO, moves)
+
+
 if __name__ == "__main__":
     unittest.main()

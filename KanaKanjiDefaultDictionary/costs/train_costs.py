@@ -32,14 +32,18 @@ no entry gets cheaper than a same-reading rival that general Japanese (UniDic's 
 common by at least that margin, and the further the more common the rival is (--rival-scale): the
 corpus writes 勝った and 発症 often enough in its own texts, but not so often that 買った and 発祥 should
 lose to them typed alone (nor does the rival get dearer past it). --bound-table applies the same bound
-to a table trained before; --start goes on training from one.
+to a table trained before; --start goes on training from one (--start-pairs from a pair table).
 
 With --keep, the trained table keeps the conversions users rely on: those the tests pin
 (KanaKanjiDefaultDictionary/SystemConversionTest.cpp) or a set's, wherever the committed table gets them
 right. After training, each one lost, or left nearer its best rival than it was (up to --keep-margin),
 gets the committed moves back for the entries and pairs on its right path, on the path chosen instead
-and among its rival's words, until none is lost; --keep-weight also trains on them in every batch, and
+and among its rival's words, until none is lost; --keep-weight also trains on them in every batch (with
+--keep-train-margin, one right by less than that margin over its best rival trains against that rival), and
 --keep-table mends a table trained before without training.
+
+With --wide, more pairs join the training: the Japanese runs the phrase cut leaves out and the windows of
+two or three word groups of the training phrases, each only where UniDic reads it as ipadic does.
 
 The lines count_words.py holds out (dev.tsv, heldout.tsv) are never used, nor any phrase of the
 general, held-out or regression sets.
@@ -286,7 +290,7 @@ class Trainer:
     right phrases that chose another entry of its reading."""
 
     def __init__(self, step, clip, decay=0.0, pair_step=0.0, pair_clip=0.0, rare=(), rare_clip=None, bound=None,
-                 start=None, prior=0.0, routes=None):
+                 start=None, prior=0.0, routes=None, start_pairs=None):
         self.step, self.clip, self.decay = step, clip, decay
         # The function-word routes' class-pair moves (a RouteMoves), if trained.
         self.routes = routes
@@ -306,7 +310,9 @@ class Trainer:
         self.total = collections.defaultdict(float)  # sum of the weights after each update
         self.touched = collections.defaultdict(set)  # the phrases that asked to move each entry
         # The same for connection pairs, moved only with a pair step.
-        self.pair_weights = collections.defaultdict(float)
+        # Pairs may go on from a pair table trained before (`start_pairs`) as entries do from `start`.
+        self.pair_weights = collections.defaultdict(float, start_pairs or {})
+        self.start_pairs = dict(start_pairs or {})
         self.pair_total = collections.defaultdict(float)
         self.pair_touched = collections.defaultdict(set)
         self.rounds = 0
@@ -376,7 +382,7 @@ class Trainer:
             for entry, w in self.weights.items():
                 self.weights[entry] = w + self.prior * (self.start.get(entry, 0.0) - w)
             for pair, w in self.pair_weights.items():
-                self.pair_weights[pair] = w - self.prior * w
+                self.pair_weights[pair] = w + self.prior * (self.start_pairs.get(pair, 0.0) - w)
         if self.routes:
             self.routes.finish(shrink, self.prior)
         self.rounds += 1
@@ -396,22 +402,23 @@ class Trainer:
     def averaged(self, min_touched=2, min_delta=1.0):
         """The averaged moves, clipped, of entries moved by at least `min_touched` phrases (and bounded by
         their rivals' averaged moves: an average of bounded weights may still pass a rival's average)."""
-        out = self._averaged(self.total, self.touched, self.clip, min_touched, min_delta)
+        out = self._averaged(self.total, self.touched, self.clip, min_touched, min_delta, self.start)
         return self.bound.apply(out, min_delta) if self.bound is not None else out
 
     def averaged_pairs(self, min_touched=2, min_delta=1.0, route_min_touched=0):
         """The same for connection pairs, with the function-word routes' cells added (at their own
         fewest phrases, `route_min_touched`)."""
-        pairs = self._averaged(self.pair_total, self.pair_touched, self.pair_clip, min_touched, min_delta)
+        pairs = self._averaged(self.pair_total, self.pair_touched, self.pair_clip, min_touched, min_delta,
+                               self.start_pairs)
         if not self.routes:
             return pairs
         return added_moves(pairs, self.routes.averaged(self.rounds, route_min_touched or min_touched, min_delta))
 
-    def _averaged(self, totals, touched, clip, min_touched, min_delta):
+    def _averaged(self, totals, touched, clip, min_touched, min_delta, start):
         out = {}
         for key, total in totals.items():
             w = max(-clip, min(clip, total / max(1, self.rounds)))
-            if (len(touched[key]) >= min_touched or key in self.start) and abs(w) >= min_delta:
+            if (len(touched[key]) >= min_touched or key in start) and abs(w) >= min_delta:
                 out[key] = round(w)
         return out
 
@@ -683,6 +690,107 @@ def group_phrases(sentences, pos, limit):
     return out
 
 
+# Wider training pairs (--wide): the corpus text the phrase cut leaves out, and shorter pieces of the
+# phrases it keeps. A piece is kept only where UniDic reads it as ipadic does, so MeCab's misreadings
+# (a name read as a common word, a counter's other reading) do not become gold.
+JAPANESE_RUN = re.compile(r"[\u3041-\u3096\u30a1-\u30fa\u30fc\u4e00-\u9fff\u3005]+")
+UNIDIC = "/var/lib/mecab/dic/unidic"
+# UniDic's kana field (f[20]) is the reading as written (は, へ as ハ, ヘ), as ipadic's reading is; its
+# dicrc names an output format, which would override the node format (-O "" clears it).
+UNIDIC_FORMAT = ["-O", "", "-F", "%m\t%f[20]\n", "-U", "%m\t*\n", "-E", "EOS\n"]
+
+
+def leftover_runs(lines):
+    """The Japanese runs phrases_of leaves out of `lines`, in order, once each: the runs of 6 to 32 kana or
+    kanji inside a chunk that mixes in other characters ([OK]ボタンをクリックして), and the whole of
+    a chunk longer than 32 (its word-group windows are taken later)."""
+    seen, out = set(), []
+    for line in lines:
+        for chunk in SPLIT.split(line):
+            if not chunk or count_words.PHRASE.match(chunk):
+                continue
+            for run in JAPANESE_RUN.findall(chunk):
+                if len(run) >= 6 and run not in seen and (len(run) <= 32 or run == chunk):
+                    seen.add(run)
+                    out.append(run)
+    return out
+
+
+def group_windows(sentences, pos, sizes=(2, 3), longest=32):
+    """Windows of `sizes` consecutive word groups of each sentence ((reading, text, words)), never the whole
+    sentence nor one opening on the する of a サ変 noun, 6 to `longest` characters: (times seen, reading, text, words) for each reading, with the
+    text the sentences give it most often; the most often seen first."""
+    by_reading = collections.defaultdict(collections.Counter)
+    for _, _, words in sentences:
+        groups = word_groups(words, pos)
+        for size in sizes:
+            for k in range(len(groups) - size + 1):
+                # Not the する of a サ変 noun (設定|された): nobody types a phrase that opens on it.
+                if k and pos.get(groups[k - 1][-1][2], "").startswith("名詞,サ変接続"):
+                    continue
+                window = tuple(w for g in groups[k:k + size] for w in g)
+                text = "".join(w[0] for w in window)
+                if len(window) < len(words) and 6 <= len(text) <= longest:
+                    by_reading[count_words.to_hiragana("".join(w[1] for w in window))][window] += 1
+    out = []
+    for reading, texts in by_reading.items():
+        window, _ = max(texts.items(), key=lambda kv: (kv[1], kv[0]))
+        if KANA_READING.fullmatch(reading):
+            out.append((sum(texts.values()), reading, "".join(w[0] for w in window), list(window)))
+    out.sort(key=lambda t: (-t[0], t[1]))
+    return out
+
+
+def unidic_readings(texts, dictionary=UNIDIC):
+    """UniDic's reading (hiragana) of each text, None where it does not know a word of it."""
+    command = ["mecab", "-d", dictionary] + UNIDIC_FORMAT
+    out = subprocess.run(command, input="\n".join(texts) + "\n", capture_output=True, text=True, check=True).stdout
+    readings, parts = [], []
+    for row in out.split("\n"):
+        if row == "EOS":
+            readings.append(None if None in parts else count_words.to_hiragana("".join(parts)))
+            parts = []
+        elif row:
+            fields = row.split("\t")
+            parts.append(fields[1] if len(fields) == 2 and fields[1] not in ("*", "") else None)
+    return readings
+
+
+def readings_agree(pairs, readings_of=unidic_readings):
+    """The pairs ((reading, text, ...)) whose text UniDic reads as the pair does."""
+    pairs = list(pairs)
+    if not pairs:
+        return []
+    return [p for p, other in zip(pairs, readings_of([p[1] for p in pairs])) if other == p[0]]
+
+
+def wide_pairs(sentences, leftovers, pos, limit, held, seen, weights, readings_of=unidic_readings):
+    """Up to `limit` more training sentences: the analysed leftover runs (`leftovers`, kind → analysed
+    (reading, text, words) sentences) whole where 6 to 32 characters long, then the word-group windows
+    of every sentence and long run, the most often seen first; a reading already trained on, or of a
+    measured set, is left out, and so is a pair UniDic reads otherwise. `weights` gives each kind's
+    weight (software, general; the windows "window")."""
+    candidates = []
+    for kind, analysed in leftovers.items():
+        for reading, text, words in analysed:
+            if len(text) <= 32:
+                candidates.append((reading, text, words, weights[kind], "leftover"))
+    runs = [s for analysed in leftovers.values() for s in analysed]
+    for _, reading, text, words in group_windows(list(sentences) + runs, pos):
+        candidates.append((reading, text, words, weights["window"], "window"))
+    out, taken = [], set(seen)
+    for start in range(0, len(candidates), 20000):
+        if len(out) >= limit:
+            break
+        fresh = []
+        for c in candidates[start:start + 20000]:
+            if c[0] not in taken and c[0] not in held and c[1] not in held:
+                taken.add(c[0])
+                fresh.append(c)
+        out += readings_agree(fresh, readings_of)
+    return out[:limit]
+
+
 def development_pairs(paths, weight):
     """The (reading, text) pairs of development sets as training sentences, each text's gold words from
     MeCab; a pair whose analysis reads otherwise than the set is left out."""
@@ -718,7 +826,7 @@ def gold_analyses(texts):
 
 
 def load_training_set(work, software_sample, general_weight, seed, development=(), development_weight=1.0,
-                      units=0, unit_weight=1.0, ipadic="/usr/share/mecab/dic/ipadic"):
+                      units=0, unit_weight=1.0, ipadic="/usr/share/mecab/dic/ipadic", wide=0, wide_weight=1.0):
     with open(os.path.join(work, "text.txt"), encoding="utf-8") as f:
         lines = sorted(set(l.strip() for l in f if l.strip()))
     software = phrases_of(l for l in lines if count_words.side(l) == "train")
@@ -744,7 +852,20 @@ def load_training_set(work, software_sample, general_weight, seed, development=(
                 seen.add(reading)
                 sentences.append((reading, text, words, unit_weight, "word group"))
     sentences += [s for s in development_pairs(development, development_weight) if s[0] not in held and s[0] not in seen]
+    if wide:
+        sentences += load_wide_pairs(sentences, lines, general_lines, held, wide, general_weight, wide_weight, ipadic)
     return sentences
+
+
+def load_wide_pairs(sentences, lines, general_lines, held, limit, general_weight, wide_weight, ipadic):
+    """--wide: up to `limit` pairs more from the text's leftovers and the training phrases' windows."""
+    leftovers = {"software": leftover_runs(l for l in lines if count_words.side(l) == "train"),
+                 "general": leftover_runs(general_lines)}
+    analysed = {kind: [s for s in gold_sentences(count_words.analyse(runs)) if s[1] not in held]
+                for kind, runs in leftovers.items()}
+    corpus = [s[:3] for s in sentences if s[4] in ("software", "general")]
+    return wide_pairs(corpus, analysed, parts_of_speech(ipadic), limit, held, {s[0] for s in sentences},
+                      {"software": 1.0, "general": general_weight, "window": wide_weight})
 
 
 def rival_bound(options, base):
@@ -928,6 +1049,37 @@ def keep_table(options, table, pairs):
     return broken
 
 
+def spelling_entries(base):
+    """(surface, reading) → the cheapest entry of that spelling and reading in `base` (entry → cost): the
+    one the converter takes where a candidate names only the spelling and reading of its words."""
+    out = {}
+    for entry, cost in base.items():
+        key = entry[:2]
+        if key not in out or cost < base[out[key]]:
+            out[key] = entry
+    return out
+
+
+def margin_outputs(batch, outputs, candidates_of, margin, entries):
+    """`outputs` with each kept conversion (kind "kept") that is right but less than `margin` above its best
+    rival given as that rival, so the batch trains it as a wrong one: its path cheaper, the rival's dearer.
+    `candidates_of(readings)` gives each reading's candidates (read_candidates); `entries` maps a rival's
+    words (surface, reading) to entries (spelling_entries). A rival with a word that is no entry (a number,
+    kana as typed) is left alone. Returns (outputs, how many were given as their rival)."""
+    kept = [k for k, s in enumerate(batch) if s[4] == "kept" and outputs[k][0] == s[1]]
+    out, near = list(outputs), 0
+    if not kept:
+        return out, near
+    for k, found in zip(kept, candidates_of([batch[k][0] for k in kept])):
+        gap, rival = rival_gap(found, batch[k][0], batch[k][1])
+        words = [entries.get(tuple(w)) for w in rival]
+        if gap is None or gap >= margin or not words or None in words:
+            continue
+        out[k] = ("".join(w[0] for w in words), words)
+        near += 1
+    return out, near
+
+
 def kept_training_pairs(paths, weight):
     """The conversions to keep as training phrases, less those of the measured sets."""
     held = held_out_texts(HELD_SETS + [REGRESSION_SET])
@@ -998,6 +1150,12 @@ def main():
                          help="how much dearer than such a rival, per unit of UniDic's gap past the margin")
     options.add_argument("--bound-table", help="trains nothing: writes this table with the rival bound applied")
     options.add_argument("--start", help="a table trained before that training goes on from (costs/cost-adjustments.tsv)")
+    options.add_argument("--start-pairs", help="a pair table trained before that training goes on from "
+                         "(costs/connection-adjustments.tsv; needs --pair-step)")
+    options.add_argument("--wide", type=int, default=0,
+                         help="up to this many pairs more: the text the phrase cut leaves out and the phrases' windows "
+                              "of two or three word groups, each read alike by UniDic (0: none)")
+    options.add_argument("--wide-weight", type=float, default=1.0, help="what one window's moves count")
     options.add_argument("--prior", type=float, default=0.0,
                          help="the fraction of the way each weight goes back to the --start table's move (0 without one) "
                               "after each batch")
@@ -1010,6 +1168,9 @@ def main():
                               "converter's candidate values")
     options.add_argument("--keep-weight", type=float, default=0.0,
                          help="what a kept conversion's moves count in every batch of the training (0: not trained on)")
+    options.add_argument("--keep-train-margin", type=float, default=0.0,
+                         help="with --keep-weight, a kept conversion right by less than this over its best rival trains "
+                              "against that rival in every batch, in the converter's candidate values (0: only lost ones)")
     options.add_argument("--keep-reference", default=os.path.join(HERE, "cost-adjustments.tsv"),
                          help="the table kept conversions fall back on (empty: no moves)")
     options.add_argument("--keep-reference-pairs", default=os.path.join(HERE, "connection-adjustments.tsv"),
@@ -1020,6 +1181,10 @@ def main():
     options.add_argument("--processes", type=int, default=3)
     options.add_argument("--seed", type=int, default=1)
     options = options.parse_args()
+    if options.keep_train_margin and not options.keep_weight:
+        sys.exit("train_costs: --keep-train-margin needs --keep-weight")
+    if options.start_pairs and not options.pair_step:
+        sys.exit("train_costs: --start-pairs needs --pair-step")
     if (options.pair_step or options.route_step) and not options.pair_table:
         sys.exit("train_costs: --pair-step and --route-step need OUT_PAIR_TABLE")
     # A pair moves every phrase crossing it, so it may ask for more phrases behind it than an entry.
@@ -1040,13 +1205,16 @@ def main():
     development = [os.path.abspath(p) for p in options.development]
     sentences = load_training_set(options.work, options.software_sample, options.general_weight, options.seed,
                                   development, options.development_weight, options.units, options.unit_weight,
-                                  options.ipadic)
+                                  options.ipadic, options.wide, options.wide_weight)
     kinds = collections.Counter(s[4] for s in sentences)
     print(f"train_costs: {len(sentences)} phrases ({kinds['software']} software, {kinds['general']} general, "
-          f"{kinds['word group']} word groups, {kinds['development']} of development sets)", flush=True)
+          f"{kinds['word group']} word groups, {kinds['development']} of development sets"
+          + (f", {kinds['leftover'] + kinds['window']} wider pairs: {kinds['leftover']} left out by the phrase cut, "
+             f"{kinds['window']} windows" if options.wide else "") + ")", flush=True)
     common = counted_entries(os.path.join(HERE, "word-counts.tsv"), options.rare_count) if options.rare_count else None
     trainer = Trainer(options.step, options.clip, options.decay, options.pair_step, options.pair_clip,
                       start=read_table(options.start) if options.start else None, prior=options.prior,
+                      start_pairs=read_pair_table(options.start_pairs) if options.start_pairs else None,
                       routes=RouteMoves(route_classes(parts_of_speech(options.ipadic)), options.route_step,
                                         options.route_clip, options.route_evidence) if options.route_step else None)
     measured = [os.path.join(HERE, "dev.tsv"), os.path.join(HERE, "general-dev.tsv")]
@@ -1077,19 +1245,27 @@ def main():
             kept = kept_training_pairs(options.keep, options.keep_weight)
             print(f"train_costs: {len(kept)} conversions to keep in every batch", flush=True)
             batches = [batch + kept for batch in batches]
-        if options.start:
+        spellings = spelling_entries(base) if options.keep_train_margin else None
+        if options.start or options.start_pairs:
             rebuild(trainer.current(), trainer.current_pairs())
         for r in range(options.rounds):
-            right = unknown = 0
+            right = unknown = near = 0
             for batch in batches:
                 outputs = convert(converter, dictionary, [s[0] for s in batch], options.processes)
+                if spellings is not None:
+                    outputs, batch_near = margin_outputs(
+                        batch, outputs, lambda readings: convert_candidates(converter, dictionary, readings, 5),
+                        options.keep_train_margin, spellings)
+                    near += batch_near
                 batch_right, _, batch_unknown = trainer.round(batch, outputs, known)
                 right, unknown = right + batch_right, unknown + batch_unknown
                 # The next batch converts with the current weights.
                 rebuild(trainer.current(), trainer.current_pairs())
             print(f"train_costs: round {r + 1}: {100 * right / len(sentences):.1f} % of the training phrases right, "
                   f"{unknown} gold words the dictionary lacks; {len(trainer.current())} entries, "
-                  f"{len(trainer.current_pairs())} pairs moved", flush=True)
+                  f"{len(trainer.current_pairs())} pairs moved"
+                  + (f"; {near} kept conversions trained against a rival nearer than the margin" if spellings else ""),
+                  flush=True)
             if options.report:
                 print(f"train_costs:   current: {evaluate(converter, dictionary, measured)}", flush=True)
                 adjustments = trainer.averaged(options.min_touched)
@@ -1108,8 +1284,12 @@ def main():
         note += f", {options.units} word groups a kind at weight {options.unit_weight:g}"
     if options.rare_count:
         note += f", entries counted under {options.rare_count:g} at most {options.rare_clip:g} cheaper"
+    if options.wide:
+        note += f", {kinds['leftover'] + kinds['window']} wider pairs (windows at weight {options.wide_weight:g})"
     if options.start:
         note += f", going on from {os.path.basename(options.start)}"
+    if options.start_pairs:
+        note += f" and {os.path.basename(options.start_pairs)}"
     if options.prior:
         note += f", pulled {options.prior:g} of the way back to {'its moves' if options.start else 'none'} each batch"
     if options.rival_margin:
@@ -1123,6 +1303,10 @@ def main():
     pairs = {}
     if options.pair_step or options.route_step:
         pairs = trainer.averaged_pairs(options.pair_min_touched, route_min_touched=options.route_min_touched)
+    if options.keep_weight:
+        note += f", kept conversions trained at weight {options.keep_weight:g}"
+        if options.keep_train_margin:
+            note += f" with a margin of {options.keep_train_margin:g} over their rivals"
     if options.keep:
         note += ", keeping the conversions of " + ", ".join(os.path.basename(p) for p in options.keep)
         write_kept_tables(options, final, pairs, note)
