@@ -951,5 +951,27 @@ TEST(PackagedListBehaviour, AHyphenatedWordOfShortDictionaryWordsInAnEnglishSent
       {u"kore ha no-to desu", u"これ は のーと です"},
   });
 }
+
+TEST(PackagedListBehaviour, BritishSpellingsAreEnglishWordsToo) {
+  // Without a host spell checker the built-in list decides: "-ise", "-our", "-re" and "-ence"
+  // spellings are English like their American forms, in an English line and after Japanese,
+  // while a British variant that is an everyday Japanese word ("saki") stays kana.
+  ExpectRenderings({
+      {u"Initialisation of the colour map failed", u"Initialisation of the colour map failed"},
+      {u"this fibre carries the signal", u"this fibre carries the signal"},
+      {u"Your licence has expired", u"Your licence has expired"},
+      {u"Finalise the organisation settings", u"Finalise the organisation settings"},
+      {u"kono colour wo kaete", u"この colour を かえて"},
+      {u"favourite no settei", u"favourite の せってい"},
+      {u"initialise suru", u"initialise する"},
+      {u"sakihodo no behaviour desu", u"さきほど の behaviour です"},
+      {u"saki ni iku", u"さき に いく"},
+      {u"kore ha saki desu", u"これ は さき です"},
+  });
+  const auto& words = BuiltInWordChecker::Shared();
+  for (const char16_t* w : {u"colour", u"centre", u"analyse", u"catalogue", u"defence", u"organise", u"organize"})
+    EXPECT_TRUE(words.IsWord(w)) << ToUtf8(w);
+  EXPECT_FALSE(words.IsWord(u"saki"));
+}
 }  // namespace
 }  // namespace vastrel

@@ -13,12 +13,13 @@ endforeach()
 
 if(NORVANTA_REUSE_DATA_FROM)
   # The same generators over the same Debian data: the other tree's lists are these lists.
+  # The English list takes a second to make, so it is always made from this tree's generator.
   set(vastrel_reused)
-  foreach(n ${vastrel_edict_lists} english-words.txt)
+  foreach(n ${vastrel_edict_lists})
     list(APPEND vastrel_reused ${NORVANTA_REUSE_DATA_FROM}/core/generated-lists/${n})
   endforeach()
   add_custom_command(
-    OUTPUT ${vastrel_edict_outputs} ${vastrel_generated_dir}/english-words.txt
+    OUTPUT ${vastrel_edict_outputs}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${vastrel_generated_dir}
     COMMAND ${CMAKE_COMMAND} -E copy ${vastrel_reused} ${vastrel_generated_dir}
     DEPENDS ${vastrel_reused}
@@ -34,16 +35,17 @@ else()
             /usr/share/unicode/cldr/common/annotationsDerived/ja.xml
     COMMENT "Generating word lists from edict and CLDR"
     VERBATIM)
-
-  add_custom_command(
-    OUTPUT ${vastrel_generated_dir}/english-words.txt
-    COMMAND ${Python3_EXECUTABLE} ${vastrel_generators}/generate_english_words.py
-            --out ${vastrel_generated_dir}/english-words.txt
-    DEPENDS ${vastrel_generators}/generate_english_words.py
-            /usr/share/dict/scowl/english-words.35 /usr/share/dict/scowl/american-words.35
-    COMMENT "Generating english-words.txt from SCOWL"
-    VERBATIM)
 endif()
+
+add_custom_command(
+  OUTPUT ${vastrel_generated_dir}/english-words.txt
+  COMMAND ${Python3_EXECUTABLE} ${vastrel_generators}/generate_english_words.py
+          --out ${vastrel_generated_dir}/english-words.txt
+  DEPENDS ${vastrel_generators}/generate_english_words.py
+          /usr/share/dict/scowl/english-words.35 /usr/share/dict/scowl/american-words.35
+          /usr/share/dict/scowl/british-words.35 /usr/share/dict/scowl/british_z-words.35
+  COMMENT "Generating english-words.txt from SCOWL"
+  VERBATIM)
 
 set(vastrel_generated_files ${vastrel_edict_outputs} ${vastrel_generated_dir}/english-words.txt)
 add_custom_target(VastrelGeneratedLists DEPENDS ${vastrel_generated_files})

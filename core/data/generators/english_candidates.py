@@ -21,7 +21,7 @@ LEFT_OUT = set("""
 ma mu pa pi chi ha ho re ore kin ken hen gin bun shin shun wan tango tuba tutu motto hobo douse
 mice mane mare hare hone hue oboe semi sue dame tame kite mite matte tome ire roe rue doe hoe
 eke mete pare pate nape gibe jibe mien sire shire taro dodo din dike dote demise tannin wane
-aye ado bani mamma cacao nano
+aye ado bani mamma cacao nano saki
 whore rape puke semen vagina vaginae copulate copulation defecate ejaculate ejaculation
 """.split())
 
@@ -36,7 +36,7 @@ def main():
             listed.update(w.lower() for w in re.split(r"[ \t,]+", line.split("#")[0].strip()) if w)
     for size in args.sizes.split(","):
         words = set()
-        for kind in ("english", "american"):
+        for kind in ("english", "american", "british", "british_z"):
             with open(f"/usr/share/dict/scowl/{kind}-words.{size}", encoding="utf-8", errors="replace") as f:
                 words.update(w.strip() for w in f)
         for w in sorted(words):

@@ -1,15 +1,22 @@
 #!/usr/bin/env python3
 """Generates english-words.txt: the common English words of SCOWL (sizes 10 to 35, the
-words common to all spellings and the American ones), lower-case letters only, at least
-two letters, sorted. Deterministic: the same Debian data gives the same bytes."""
+words common to all spellings, the American ones and the British ones, with both -ise and
+-ize), lower-case letters only, at least two letters, sorted. Deterministic: the same Debian
+data gives the same bytes."""
 
 import argparse
 import os
 import re
 
 SCOWL_DIR = "/usr/share/dict/scowl"
-LISTS = [f"{kind}-words.{size}" for kind in ("english", "american") for size in (10, 20, 35)]
+# People writing British English type "colour" and "initialise" as often as others type the
+# American forms; without them the built-in checker calls those words misspelt.
+KINDS = ("english", "american", "british", "british_z")
+LISTS = [f"{kind}-words.{size}" for kind in KINDS for size in (10, 20, 35)]
 WORD = re.compile(r"^[a-z]{2,}$")
+# Spelling variants that, typed as romaji, are an everyday Japanese word (さき), far more
+# often meant than the rare English spelling.
+LEFT_OUT = {"saki"}
 
 
 def main():
@@ -19,12 +26,12 @@ def main():
     words = set()
     for name in LISTS:
         with open(os.path.join(SCOWL_DIR, name), encoding="utf-8", errors="replace") as f:
-            words.update(w for w in (line.strip() for line in f) if WORD.match(w))
+            words.update(w for w in (line.strip() for line in f) if WORD.match(w) and w not in LEFT_OUT)
     os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
     with open(args.out, "w", encoding="utf-8", newline="\n") as f:
         f.write("# english-words.txt: common English words, one per line, lower-case letters a to z only,\n")
         f.write("# at least two letters, for the built-in word checker and English prediction.\n")
-        f.write("# Source: SCOWL (Kevin Atkinson), sizes 10-35, English and American spellings; generated at build time.\n")
+        f.write("# Source: SCOWL (Kevin Atkinson), sizes 10-35, English, American and British spellings; generated at build time.\n")
         for w in sorted(words):
             f.write(w + "\n")
 
