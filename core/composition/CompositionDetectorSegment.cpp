@@ -994,10 +994,10 @@ bool CompositionDetector::IsOpenedBySmallKana(const Segments& segments, Detectio
 
 bool CompositionDetector::IsUnreadEndSpelledWithC(const Segments& segments, DetectionLevel level,
                                                   std::u16string_view whole) const {
-  if (level == DetectionLevel::Manual || whole.size() < 4 || !AllAsciiLetters(whole) || !AllLowerAscii(whole) ||
-      AnyEnglish(segments))
+  if (level == DetectionLevel::Manual || whole.size() < 4 || !AllAsciiLetters(whole) ||
+      !AllLowerAscii(whole.substr(1)) || AnyEnglish(segments))
     return false;
-  const std::u16string lower(whole);
+  const std::u16string lower = AsciiLower(whole);
   bool lone = false;
   for (size_t k = 0; k < lower.size(); ++k)
     if (lower[k] == u'c' && (k + 1 == lower.size() || lower[k + 1] != u'h') &&
