@@ -443,9 +443,12 @@ class CompositionDetector final {
                                    std::optional<bool> precedingEnglish) const;
   // A finished word read as an English head and a kana tail that reads as no Japanese and
   // opens with no particle ("whitespace" as "whites" and ぱせ, "Whitespace"), after English or
-  // capitalised: the tail is the rest of one English word.
+  // capitalised: the tail is the rest of one English word. A capitalised word's tail that reads
+  // only as a run of one- or two-kana words ("European" as "Euro" and ぺあん) is the rest of a name,
+  // and so is any tail after a head that is an article or a preposition ("Theodore").
   bool IsEnglishHeadThenUnwordedKana(const Segments& segments, DetectionLevel level, std::u16string_view whole,
                                      std::optional<bool> precedingEnglish) const;
+  bool ReadsOnlyAsTinyWords(std::u16string_view lower) const;
   bool IsEnglishSpelledWithC(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
   // A dot-led word after English ("insert .na before .TS", "a .gz file"): a roff request or a
   // file extension, never a Japanese full stop and romaji.

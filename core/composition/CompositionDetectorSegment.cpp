@@ -449,16 +449,25 @@ bool CompositionDetector::ReadsOnlyAsARunWithoutParticles(std::u16string_view lo
 // questions per letter.
 constexpr size_t kLongestCoveringWord = 16;
 
-// Whether the letters split into pieces that each read as a Japanese word ("koreha",
-// "naniwosuru"): the words of one part typed without spaces. Every split into pieces of at most
+namespace {
+
+// Whether the letters split into pieces that `isPiece` each accepts, such as the Japanese words
+// of one part typed without spaces ("koreha", "naniwosuru"). Every split into pieces of at most
 // kLongestCoveringWord letters is tried.
-bool CompositionDetector::ReadsAsKnownWords(std::u16string_view lower) const {
+template <typename IsPiece>
+bool SplitsIntoPieces(std::u16string_view lower, const IsPiece& isPiece) {
   std::vector<bool> covered(lower.size() + 1, false);
   covered[0] = true;
   for (size_t e = 1; e <= lower.size(); ++e)
     for (size_t s = e > kLongestCoveringWord ? e - kLongestCoveringWord : 0; s < e && !covered[e]; ++s)
-      covered[e] = covered[s] && IsJapaneseWord(lower.substr(s, e - s));
+      covered[e] = covered[s] && isPiece(lower.substr(s, e - s));
   return covered[lower.size()];
+}
+
+}  // namespace
+
+bool CompositionDetector::ReadsAsKnownWords(std::u16string_view lower) const {
+  return SplitsIntoPieces(lower, [&](std::u16string_view piece) { return IsJapaneseWord(piece); });
 }
 
 // Whether a particle after the first letters has Japanese words before and after it ("kore",
@@ -834,7 +843,28 @@ bool CompositionDetector::IsEnglishHeadThenUnwordedKana(const Segments& segments
   const std::u16string tail = AsciiLower(segments[1].Raw);
   if (head.size() < 3 || tail.size() < 2 || head.size() + tail.size() != whole.size()) return false;
   if (DictionaryDetector::StartsWithParticle(tail) || InJapaneseList(tail)) return false;
-  return !ReadsAsJapaneseWords(tail) && Learned(AsciiLower(whole)) != false;
+  if (Learned(AsciiLower(whole)) == false) return false;
+  // Japanese is glued to a term, never to an article or a preposition ("Theodore" is no "The"
+  // and おどれ).
+  if (NeedsMoreEnglish(AsciiLower(head))) return true;
+  return !ReadsAsJapaneseWords(tail) || (IsAsciiUpper(whole[0]) && ReadsOnlyAsTinyWords(tail));
+}
+
+// A syllable of romaji carries one vowel: a piece of at most two vowels reads as one or two kana.
+constexpr int kMostVowelsOfATinyWord = 2;
+
+// Whether the letters read as Japanese only as a run of one- or two-kana words ("pean" as ぺ
+// and あん, "nei" as ね and い): no word of their own, no inflection, no particle beside a word. A capitalised name's rest reads so by chance; Japanese typed after a name does not.
+bool CompositionDetector::ReadsOnlyAsTinyWords(std::u16string_view lower) const {
+  if (IsJapaneseWord(lower) || IsSuruTail(lower) || CommonJapanese(lower) || JoinsWordAndParticle(lower) ||
+      ReadsAsWordsAroundAParticle(lower))
+    return false;
+  return SplitsIntoPieces(lower, [&](std::u16string_view piece) {
+    return std::count_if(piece.begin(), piece.end(), [](char16_t ch) {
+             return std::u16string_view(u"aeiou").find(ch) != std::u16string_view::npos;
+           }) <= kMostVowelsOfATinyWord &&
+           IsJapaneseWord(piece);
+  });
 }
 
 bool CompositionDetector::IsCompoundOfTwoEnglishWords(const Segments& segments, DetectionLevel level,
@@ -964,10 +994,10 @@ bool CompositionDetector::IsOpenedBySmallKana(const Segments& segments, Detectio
 
 bool CompositionDetector::IsUnreadEndSpelledWithC(const Segments& segments, DetectionLevel level,
                                                   std::u16string_view whole) const {
-  if (level == DetectionLevel::Manual || whole.size() < 4 || !AllAsciiLetters(whole) || !AllLowerAscii(whole) ||
-      AnyEnglish(segments))
+  if (level == DetectionLevel::Manual || whole.size() < 4 || !AllAsciiLetters(whole) ||
+      !AllLowerAscii(whole.substr(1)) || AnyEnglish(segments))
     return false;
-  const std::u16string lower(whole);
+  const std::u16string lower = AsciiLower(whole);
   bool lone = false;
   for (size_t k = 0; k < lower.size(); ++k)
     if (lower[k] == u'c' && (k + 1 == lower.size() || lower[k + 1] != u'h') &&

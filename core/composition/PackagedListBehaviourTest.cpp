@@ -939,6 +939,30 @@ TEST(PackagedListBehaviour, ACompoundOfTwoEnglishWordsStaysWhole) {
   });
 }
 
+TEST(PackagedListBehaviour, ACapitalisedNameWhoseRestReadsAsTinyWordsStaysWhole) {
+  // A capitalised word's rest that reads only as one- or two-kana words ("pean" as ぺ and あん)
+  // and any rest after an article ("The" of "Theodora") belong to the name, as does a capitalised
+  // word spelled with a lone "c" that romaji never types ("Cosimo" as こしも). A particle, a
+  // suru ending, a Japanese word of its own or a run of longer words after a name keeps its kana.
+  ExpectRenderings({
+      {u"the European keyboard", u"the European keyboard"},
+      {u"Meet Starnei now", u"Meet Starnei now"},
+      {u"Theodora was here", u"Theodora was here"},
+      {u"Ask Theora", u"Ask Theora"},
+      {u"the theodore file", u"the theodore file"},
+      {u"Cosimo Rossi (2): fix the grid", u"Cosimo Rossi (2): fix the grid"},
+      {u"Ask Lucano now", u"Ask Lucano now"},
+      {u"kore ha Chikara desu", u"これ は Chikara です"},
+      {u"Pythondame", u"Pythonだめ"},
+      {u"Linuxnitsuite", u"Linuxについて"},
+      {u"Dockerdesu", u"Dockerです"},
+      {u"Dockerkore", u"Dockerこれ"},
+      {u"Gitwosuru", u"Gitをする"},
+      {u"Linuxkankyousettei", u"Linuxかんきょうせってい"},
+      {u"Pythonkorewo tsukau", u"Pythonこれを つかう"},
+  });
+}
+
 TEST(PackagedListBehaviour, AHyphenatedWordOfShortDictionaryWordsInAnEnglishSentenceStaysWhole) {
   // Pieces that are all dictionary words, one of them three letters or more, are one English
   // word inside an English sentence; a long vowel's "-" between romaji stays ー.
