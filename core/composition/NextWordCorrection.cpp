@@ -25,13 +25,63 @@ bool EndsWithTermBeforeParticle(std::u16string_view text) {
   return CompositionDetector::KeepsParticleBeforeEnglish(u"made", text);
 }
 
+bool IsParticleSpelledAsEnglish(std::u16string_view raw) {
+  const std::u16string lower = AsciiLower(raw);
+  return std::find(std::begin(ParticlesSpelledAsEnglish), std::end(ParticlesSpelledAsEnglish), lower) !=
+         std::end(ParticlesSpelledAsEnglish);
+}
+
+bool IsHostLabelChar(char16_t c) { return IsAsciiLetter(c) || IsAsciiDigit(c) || c == u'-'; }
+
+// Labels of letters, digits and hyphens joined by dots, the last of two letters or more
+// ("example.org", "ftp.example.net"); a full stop or an abbreviation ("e.g.") ends in a dot.
+bool IsDottedName(std::u16string_view token) {
+  const size_t dot = token.rfind(u'.');
+  if (dot == std::u16string_view::npos || dot == 0 || token.size() - dot < 3) return false;
+  if (!std::all_of(token.begin() + static_cast<ptrdiff_t>(dot) + 1, token.end(), IsAsciiLetter)) return false;
+  if (!IsAsciiLetter(token.front()) && !IsAsciiDigit(token.front())) return false;
+  bool afterDot = false;
+  for (char16_t c : token) {
+    if (c == u'.') {
+      if (afterDot) return false;
+      afterDot = true;
+    } else if (IsHostLabelChar(c)) {
+      afterDot = false;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Whether the last word of `text` is a literal: an e-mail address, a URL, a path, a dotted
+// host or file name, an option.
+bool EndsWithLiteral(std::u16string_view text) {
+  while (!text.empty() && text.back() == u' ') text.remove_suffix(1);
+  const size_t space = text.find_last_of(u' ');
+  const std::u16string_view token = space == std::u16string_view::npos ? text : text.substr(space + 1);
+  if (token.size() < 2 || std::any_of(token.begin(), token.end(), [](char16_t c) { return c >= 0x80; })) return false;
+  const size_t at = token.find(u'@');
+  if (at != std::u16string_view::npos && at > 0) return IsDottedName(token.substr(at + 1));
+  if (token.find(u"://") != std::u16string_view::npos) return true;
+  if (token.front() == u'/' || token.starts_with(u"~/") || token.starts_with(u"./")) return token.size() > 2;
+  if (token.front() == u'-') {
+    const std::u16string_view name = token.substr(token.starts_with(u"--") ? 2 : 1);
+    return !name.empty() && IsAsciiLetter(name.front());
+  }
+  return IsDottedName(token);
+}
+
 }  // namespace
 
+bool IsParticleAfterLiteral(std::u16string_view raw, std::u16string_view before, std::u16string_view next,
+                            bool nextEnglish) {
+  return !nextEnglish && IsParticleSpelledAsEnglish(raw) && std::any_of(next.begin(), next.end(), IsAsciiLetter) &&
+         EndsWithLiteral(before);
+}
+
 bool IsParticleBetweenTerms(std::u16string_view raw, std::u16string_view before, std::u16string_view next) {
-  const std::u16string lower = AsciiLower(raw);
-  if (std::find(std::begin(ParticlesSpelledAsEnglish), std::end(ParticlesSpelledAsEnglish), lower) ==
-      std::end(ParticlesSpelledAsEnglish))
-    return false;
+  if (!IsParticleSpelledAsEnglish(raw)) return false;
   const std::u16string_view term = LettersInPunctuation(next);
   return !term.empty() && term.front() < 0x80 && EndsWithTermBeforeParticle(before) &&
          EndsWithTermBeforeParticle(term);

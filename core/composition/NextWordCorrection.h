@@ -41,5 +41,11 @@ bool KeptBeforeCapitalisedWord(std::u16string_view raw, std::u16string_view show
 // ("RGB demo RGBA", "10MB made 20MB"): English joins such terms with other words, so it
 // is the particle. `before` is the text before the particle, `next` the word after it.
 bool IsParticleBetweenTerms(std::u16string_view raw, std::u16string_view before, std::u16string_view next);
+// Such a particle right after a literal (an e-mail address, a URL, a path, a host name, an
+// option: "user@example.com made", "/etc/hosts demo") once a Japanese word follows it: a
+// literal is no English word the particle could belong to. An English word after it keeps it.
+// `nextEnglish`: the word after it was typed as English.
+bool IsParticleAfterLiteral(std::u16string_view raw, std::u16string_view before, std::u16string_view next,
+                            bool nextEnglish);
 
 }  // namespace vastrel

@@ -371,6 +371,23 @@ TEST(PackagedListBehaviour, AParticleSpelledAsEnglishBetweenTwoTermsIsTheParticl
   });
 }
 
+TEST(PackagedListBehaviour, AParticleSpelledAsEnglishAfterALiteralBeforeJapaneseIsTheParticle) {
+  // After an e-mail address, a URL, a path, a host name or an option, "made" and "demo" are
+  // まで and でも once Japanese follows; an English word after them keeps them English.
+  ExpectRenderings({
+      {u"shitsumonha user@example.com made okutte kudasai", u"しつもんは user@example.com まで おくって ください"},
+      {u"https://example.org/docs made akusesu shite kudasai", u"https://example.org/docs まで あくせす して ください"},
+      {u"kore ha /usr/local/bin made kopi- saremasu", u"これ は /usr/local/bin まで こぴー されます"},
+      {u"/etc/hosts demo onaji desu", u"/etc/hosts でも おなじ です"},
+      {u"ima ha ftp.example.net made setsuzoku shimasu", u"いま は ftp.example.net まで せつぞく します"},
+      {u"settei ha ~/.bashrc made yomikomimasu", u"せってい は ~/.bashrc まで よみこみます"},
+      {u"--help made hyouji shimasu", u"--help まで ひょうじ します"},
+      {u"Files in /usr/share made obsolete", u"Files in /usr/share made obsolete"},
+      {u"Write to user@example.com made easy", u"Write to user@example.com made easy"},
+      {u"It was made kudasai", u"It was made ください"},
+  });
+}
+
 TEST(PackagedListBehaviour, ANumberJoinedToRomajiEndsTheWordBeforeIt) {
   // A number with its unit typed right after a romaji word belongs to neither: the word
   // keeps its last vowel. A numeronym opening its own word stays one.

@@ -265,14 +265,16 @@ std::optional<std::u16string> LiteralOpeningTheLine(const std::optional<std::u16
   return last.SpaceIntended ? last.Raw + u' ' : last.Raw;
 }
 
-// A particle committed as English between two terms goes back to its kana.
+// A particle committed as English between two terms, or after a literal before Japanese,
+// goes back to its kana.
 std::optional<std::u16string> ParticleBetweenTermsOfTheLine(const CompositionDetector& detector,
                                                             const std::optional<std::u16string>& caret,
                                                             const ConversionSession::CommitRecord& last,
-                                                            std::u16string_view raw) {
+                                                            std::u16string_view raw, bool english) {
   if (!last.English || !caret || !EndsWith(*caret, last.Text)) return std::nullopt;
   const std::u16string_view before = std::u16string_view(*caret).substr(0, caret->size() - last.Text.size());
-  if (!IsParticleBetweenTerms(last.Raw, before, raw)) return std::nullopt;
+  if (!IsParticleBetweenTerms(last.Raw, before, raw) && !IsParticleAfterLiteral(last.Raw, before, raw, english))
+    return std::nullopt;
   const std::u16string kana = detector.Romaji().ConvertLenient(AsciiLower(last.Raw), true);
   return last.SpaceIntended ? kana + u' ' : kana;
 }
@@ -353,7 +355,7 @@ std::optional<std::u16string> ConversionSession::CorrectPreviousCommit(std::u16s
       if (r.SpaceIntended || r.Text.ends_with(u' ')) joined += u' ';
     }
     replacement = std::move(joined);
-  } else if (auto particle = ParticleBetweenTermsOfTheLine(detector, c.CaretBefore(), last, raw)) {
+  } else if (auto particle = ParticleBetweenTermsOfTheLine(detector, c.CaretBefore(), last, raw, english)) {
     run = {last};
     replacement = std::move(particle);
   } else if (!english && last.English && detector.IsAmbiguousWord(last.Raw)) {

@@ -737,6 +737,21 @@ TEST_F(ConversionSessionTest, AParticleCommittedAsEnglishBetweenTwoTermsGoesBack
   }
 }
 
+TEST_F(ConversionSessionTest, AParticleCommittedAsEnglishAfterALiteralGoesBackToKanaBeforeJapanese) {
+  // "made" committed as English after a path, a host name or an option is まで once a
+  // Japanese word follows, as the judge's line replay gives; an English word after it keeps it.
+  const std::vector<LineCase> cases = {
+      {{u"/etc/hosts", u"made", u"watashi"}, u"/etc/hosts までわたし", u"/etc/hosts まで わたし"},
+      {{u"--help", u"demo", u"watashi"}, u"--help でもわたし", u"--help でも わたし"},
+      {{u"/etc/hosts", u"made", u"sense"}, u"/etc/hosts made sense", u"/etc/hosts made sense"},
+      {{u"hello", u"made", u"watashi"}, u"hello made わたし", u"hello made わたし"},
+  };
+  controller.reset();
+  detector = CompositionDetector::FromLists({u"watashi"}, {u"hello", u"demo", u"made", u"sense"}, u"");
+  detector->IsJapaneseWord = [](std::u16string_view s) { return s == u"watashi"; };
+  ExpectLinesAsTheJudge(cases);
+}
+
 TEST_F(ConversionSessionTest, AnEnglishWordSpelledWithCIsNotRewrittenAsKanaBeforeJapanese) {
   // "nice" reads にせ, but romaji has no "c": Japanese after it does not make it kana.
   controller.reset();
