@@ -33,11 +33,13 @@ bool IsParticleSpelledAsEnglish(std::u16string_view raw) {
 
 bool IsHostLabelChar(char16_t c) { return IsAsciiLetter(c) || IsAsciiDigit(c) || c == u'-'; }
 
-// Labels of letters, digits and hyphens joined by dots, the last of two letters or more
-// ("example.org", "ftp.example.net"); a full stop or an abbreviation ("e.g.") ends in a dot.
+// Labels of letters, digits and hyphens joined by dots, the last of letters ("example.org",
+// "ftp.example.net", "main.c"); a full stop or an abbreviation ("e.g.") ends in a dot, and a
+// one-letter label after a one-letter label ("a.b") is no name.
 bool IsDottedName(std::u16string_view token) {
   const size_t dot = token.rfind(u'.');
-  if (dot == std::u16string_view::npos || dot == 0 || token.size() - dot < 3) return false;
+  if (dot == std::u16string_view::npos || dot == 0 || token.size() - dot < 2) return false;
+  if (token.size() - dot == 2 && dot < 2) return false;
   if (!std::all_of(token.begin() + static_cast<ptrdiff_t>(dot) + 1, token.end(), IsAsciiLetter)) return false;
   if (!IsAsciiLetter(token.front()) && !IsAsciiDigit(token.front())) return false;
   bool afterDot = false;
@@ -54,8 +56,17 @@ bool IsDottedName(std::u16string_view token) {
   return true;
 }
 
+// A command with its manual section ("lsblk(8)").
+bool IsManualReference(std::u16string_view token) {
+  if (token.size() < 4 || token.back() != u')' || !IsAsciiDigit(token[token.size() - 2]) ||
+      token[token.size() - 3] != u'(')
+    return false;
+  const std::u16string_view name = token.substr(0, token.size() - 3);
+  return IsAsciiLetter(name.front()) && std::all_of(name.begin(), name.end(), IsHostLabelChar);
+}
+
 // Whether the last word of `text` is a literal: an e-mail address, a URL, a path, a dotted
-// host or file name, an option.
+// host or file name, an option, a manual reference.
 bool EndsWithLiteral(std::u16string_view text) {
   while (!text.empty() && text.back() == u' ') text.remove_suffix(1);
   const size_t space = text.find_last_of(u' ');
@@ -69,7 +80,7 @@ bool EndsWithLiteral(std::u16string_view text) {
     const std::u16string_view name = token.substr(token.starts_with(u"--") ? 2 : 1);
     return !name.empty() && IsAsciiLetter(name.front());
   }
-  return IsDottedName(token);
+  return IsDottedName(token) || IsManualReference(token);
 }
 
 }  // namespace

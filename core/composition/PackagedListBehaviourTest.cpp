@@ -382,6 +382,8 @@ TEST(PackagedListBehaviour, AParticleSpelledAsEnglishAfterALiteralBeforeJapanese
       {u"ima ha ftp.example.net made setsuzoku shimasu", u"いま は ftp.example.net まで せつぞく します"},
       {u"settei ha ~/.bashrc made yomikomimasu", u"せってい は ~/.bashrc まで よみこみます"},
       {u"--help made hyouji shimasu", u"--help まで ひょうじ します"},
+      {u"kore ha lsblk(8) demo tsukaemasu", u"これ は lsblk(8) でも つかえます"},
+      {u"kore ha main.c made yomimasu", u"これ は main.c まで よみます"},
       {u"Files in /usr/share made obsolete", u"Files in /usr/share made obsolete"},
       {u"Write to user@example.com made easy", u"Write to user@example.com made easy"},
       {u"It was made kudasai", u"It was made ください"},
