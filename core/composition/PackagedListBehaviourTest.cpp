@@ -952,6 +952,9 @@ TEST(PackagedListBehaviour, TheArticleOpeningALineBeforeANameIsEnglishOnceAnEngl
       {u"a Linux to Windows", u"あ Linux と Windows"},
       {u"a, Linux kernel no bagu", u"あ、 Linux kernel の ばぐ"},
       {u"a no hito ha", u"あ の ひと は"},
+      {u"a, sou desu ka", u"あ、 そう です か"},
+      {u"o negai shimasu", u"お ねがい します"},
+      {u"i ga itai", u"い が いたい"},
       {u"kore ha GNU no purojekuto", u"これ は GNU の ぷろじぇくと"},
   });
 }
