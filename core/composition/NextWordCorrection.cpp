@@ -117,6 +117,12 @@ bool IsCutIntoKanaAndLetters(std::u16string_view raw, std::u16string_view shown)
   return std::any_of(shown.begin(), shown.end(), IsAsciiLetter);
 }
 
+bool IsEnglishWordReadAsKana(const CompositionDetector& detector, std::u16string_view raw, std::u16string_view shown) {
+  if (!detector.IsJapaneseWord || raw.size() < 4 || !AllLowerAscii(raw) || shown.empty()) return false;
+  if (std::any_of(shown.begin(), shown.end(), [](char16_t c) { return c < 0x80 && c != u' '; })) return false;
+  return detector.IsKnownEnglishWord(raw) && !detector.IsJapaneseWord(raw);
+}
+
 // Without a bound word test every reading may be a word, so nothing is taken for a code.
 bool IsUnreadShortTokenAfterEnglish(const CompositionDetector& detector, std::u16string_view raw, bool afterEnglish) {
   if (!afterEnglish || !detector.IsJapaneseWord) return false;
@@ -165,6 +171,24 @@ bool IsParticleWord(std::u16string_view raw) {
 bool KeptBeforeCapitalisedWord(std::u16string_view raw, std::u16string_view shown, bool afterEnglish) {
   if (raw.size() > 2 || raw == u"i" || IsCutIntoKanaAndLetters(raw, shown)) return false;
   return !afterEnglish || IsParticleWord(raw);
+}
+
+bool ArticleOpenAcrossName(std::u16string_view open, bool openEnglish, bool opensLine, std::u16string_view raw,
+                           bool english) {
+  if (openEnglish || !opensLine || open != u"a" || !english || raw.size() < 2 || !IsAsciiUpper(raw[0])) return false;
+  return std::all_of(raw.begin(), raw.end(), [](char16_t c) { return IsAsciiLetter(c) || c == u'-'; });
+}
+
+bool ArticleOpenAcrossWordAfterName(const CompositionDetector& detector, std::u16string_view article,
+                                    std::u16string_view name, std::u16string_view raw, bool english) {
+  return article == u"a" && !name.empty() && IsAsciiUpper(name[0]) && english && AllLowerAscii(raw) &&
+         ShowsEnglishLine(detector, raw);
+}
+
+bool ArticleBeforeNameKeptForNow(const CompositionDetector& detector, std::u16string_view article,
+                                 std::u16string_view name, std::u16string_view after, size_t runSize) {
+  if (article != u"a" || name.empty() || !IsAsciiUpper(name[0])) return false;
+  return runSize != 3 || !ArticleOpenAcrossWordAfterName(detector, article, name, after, true);
 }
 
 }  // namespace vastrel

@@ -17,6 +17,10 @@ bool IsCorrectableWord(const CompositionDetector& detector, std::u16string_view 
 // A word of letters shown as a kana head and an English tail ("manpage" as "まんpage"): opening
 // a line, it was all English once the next words show an English line.
 bool IsCutIntoKanaAndLetters(std::u16string_view raw, std::u16string_view shown);
+// A known English word of lower-case letters shown wholly as kana ("minimise" as みにみせ)
+// whose reading is no Japanese word: opening a line, it was English once the next words show
+// an English line. False when IsJapaneseWord is unbound.
+bool IsEnglishWordReadAsKana(const CompositionDetector& detector, std::u16string_view raw, std::u16string_view shown);
 // A lone syllable or pair of letters after English that reads as no Japanese word ("ri", "di"):
 // a name or code of the English text once an English word follows it.
 bool IsUnreadShortTokenAfterEnglish(const CompositionDetector& detector, std::u16string_view raw, bool afterEnglish);
@@ -36,6 +40,23 @@ bool IsParticleWord(std::u16string_view raw);
 // short English word after English ("an RCS", "in Ex mode") is corrected as before any word,
 // and so is a word shown cut into kana and letters ("ex"), which reads as no Japanese word.
 bool KeptBeforeCapitalisedWord(std::u16string_view raw, std::u16string_view shown, bool afterEnglish);
+// The article "a" opening a line, kept as kana before a capitalised English word ("a European"),
+// stays open to correction across that word and the word after it: a name and an English term
+// follow Japanese too ("a Tanaka san", "a Ubuntu server ni"), so only a further English word
+// ("a European keyboard is") shows the line is English.
+// `open` is the only open word, `opensLine` whether it opens the line.
+bool ArticleOpenAcrossName(std::u16string_view open, bool openEnglish, bool opensLine, std::u16string_view raw,
+                           bool english);
+// With the article and the name open (`article`, `name`), whether `raw` is the lower-case
+// English word after the name that stays open too.
+bool ArticleOpenAcrossWordAfterName(const CompositionDetector& detector, std::u16string_view article,
+                                    std::u16string_view name, std::u16string_view raw, bool english);
+// Whether a run to correct that opens with that article and name (`article`, `name`, then
+// `after`, the word after the name, or an empty view when none is open yet; `runSize` words
+// open) keeps the article's kana for now: it turns English only as the article, the name and
+// one lower-case English word, corrected by the next English word.
+bool ArticleBeforeNameKeptForNow(const CompositionDetector& detector, std::u16string_view article,
+                                 std::u16string_view name, std::u16string_view after, size_t runSize);
 
 // A particle that is also an English word ("demo" でも, "made" まで) between two terms
 // ("RGB demo RGBA", "10MB made 20MB"): English joins such terms with other words, so it

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/composition/BuiltInWordChecker.h"
 #include "core/composition/CompositionDetector.h"
 #include "core/support/Utf.h"
 
@@ -38,6 +39,72 @@ TEST(NextWordCorrection, AmbiguousWordsAlsoInPunctuationAreCorrectable) {
       {u"Use", false},  {u"(kore", false}, {u"brief", false}, {u"(", false},       {u"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsCorrectableWord(*d, c.Word), c.Correctable) << ToUtf8(c.Word);
+}
+
+TEST(NextWordCorrection, TheLineOpeningArticleStaysOpenAcrossACapitalisedEnglishWord) {
+  const struct {
+    const char16_t* Open;
+    bool OpenEnglish;
+    bool OpensLine;
+    const char16_t* Word;
+    bool English;
+    bool Stays;
+  } cases[] = {
+      {u"a", false, true, u"European", true, true},   {u"a", false, true, u"Wi-Fi", true, true},
+      {u"a", false, true, u"GNU", true, true},        {u"a", false, false, u"European", true, false},
+      {u"a", true, true, u"European", true, false},   {u"a", false, true, u"european", true, false},
+      {u"a", false, true, u"European", false, false}, {u"a", false, true, u"Linux,", true, false},
+      {u"a,", false, true, u"Linux", true, false},    {u"o", false, true, u"Linux", true, false},
+      {u"a", false, true, u"X", true, false},         {u"a", false, true, u"Ext4", true, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ArticleOpenAcrossName(c.Open, c.OpenEnglish, c.OpensLine, c.Word, c.English), c.Stays)
+        << ToUtf8(c.Open) << " " << ToUtf8(c.Word) << " " << c.OpensLine << c.OpenEnglish << c.English;
+}
+
+TEST(NextWordCorrection, TheArticleAndANameTurnEnglishOnlyWithOneLowerCaseEnglishWordAfterTheName) {
+  auto d = NextWordFixture();
+  const struct {
+    const char16_t* Article;
+    const char16_t* Name;
+    const char16_t* After;
+    size_t RunSize;
+    bool OpenAcrossAfter;
+    bool Kept;
+  } cases[] = {
+      {u"a", u"European", u"brief", 3, true, false}, {u"a", u"European", u"brief", 2, true, true},
+      {u"a", u"European", u"brief", 4, true, true},  {u"a", u"European", u"brief,", 3, false, true},
+      {u"a", u"European", u"kore", 3, false, true},  {u"a", u"European", u"no", 3, false, true},
+      {u"a", u"European", u"Union", 3, false, true}, {u"a", u"European", u"", 2, false, true},
+      {u"a", u"european", u"kore", 3, false, false}, {u"o", u"European", u"kore", 3, false, false},
+      {u"a", u"", u"brief", 3, false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ArticleBeforeNameKeptForNow(*d, c.Article, c.Name, c.After, c.RunSize), c.Kept)
+        << ToUtf8(c.Name) << " " << ToUtf8(c.After) << " " << c.RunSize;
+    EXPECT_EQ(ArticleOpenAcrossWordAfterName(*d, c.Article, c.Name, c.After, true), c.OpenAcrossAfter)
+        << ToUtf8(c.Name) << " " << ToUtf8(c.After);
+  }
+  EXPECT_FALSE(ArticleOpenAcrossWordAfterName(*d, u"a", u"European", u"brief", false));
+}
+
+TEST(NextWordCorrection, AKnownEnglishWordShownWhollyAsKanaWhoseReadingIsNoWordIsCorrectable) {
+  auto d = NextWordFixture();
+  d->SpellChecker = BuiltInWordChecker::SharedHandle();
+  d->IsJapaneseWord = [](std::u16string_view s) { return s == u"kore" || s == u"mise" || s == u"sake"; };
+  const struct {
+    const char16_t* Raw;
+    const char16_t* Shown;
+    bool Correctable;
+  } cases[] = {
+      {u"minimise", u"みにみせ", true},    {u"itemise", u"いてみせ", true},     {u"organise", u"おrがにせ", false},
+      {u"mise", u"みせ", false},           {u"sake", u"さけ", false},           {u"kore", u"これ", false},
+      {u"minimise", u"minimise", false},   {u"manpage", u"まんpage", false},    {u"Minimise", u"みにみせ", false},
+      {u"use", u"うせ", false},            {u"korewomiru", u"これをみる", false}, {u"minimise", u"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsEnglishWordReadAsKana(*d, c.Raw, c.Shown), c.Correctable) << ToUtf8(c.Raw);
+  d->IsJapaneseWord = nullptr;
+  EXPECT_FALSE(IsEnglishWordReadAsKana(*d, u"minimise", u"みにみせ"));
 }
 
 TEST(NextWordCorrection, AWordCutIntoKanaAndLettersIsOneOfLettersShownAsBoth) {

@@ -958,6 +958,40 @@ TEST(PackagedListBehaviour, ACompoundOfTwoEnglishWordsStaysWhole) {
   });
 }
 
+TEST(PackagedListBehaviour, TheArticleOpeningALineBeforeANameIsEnglishOnceAnEnglishWordFollows) {
+  // "a" first on its line, a capitalised word and an English term after it may be an
+  // interjection before a name and a term of a Japanese line; the next English word tells.
+  // Japanese after the name or the term, an interjection with its comma, and "a" before a
+  // particle keep their kana.
+  ExpectRenderings({
+      {u"a European keyboard is needed", u"a European keyboard is needed"},
+      {u"a Debian package for the tool", u"a Debian package for the tool"},
+      {u"a Tanaka san desu ka", u"あ Tanaka さん です か"},
+      {u"a Ubuntu server ni login suru", u"あ Ubuntu server に login する"},
+      {u"a Linux to Windows", u"あ Linux と Windows"},
+      {u"a, Linux kernel no bagu", u"あ、 Linux kernel の ばぐ"},
+      {u"a no hito ha", u"あ の ひと は"},
+      {u"a, sou desu ka", u"あ、 そう です か"},
+      {u"o negai shimasu", u"お ねがい します"},
+      {u"i ga itai", u"い が いたい"},
+      {u"kore ha GNU no purojekuto", u"これ は GNU の ぷろじぇくと"},
+  });
+}
+
+TEST(PackagedListBehaviour, AnEnglishWordReadWhollyAsKanaOpeningAnEnglishLineIsEnglish) {
+  // A British or other English word whose letters all read as romaji ("minimise" みにみせ) opens
+  // an English line as letters once the English words after it show the line; a Japanese word
+  // opening a line, or the same word before a particle, keeps its kana.
+  ExpectRenderings({
+      {u"minimise the window", u"minimise the window"},
+      {u"itemise the list of files", u"itemise the list of files"},
+      {u"minimise wo oshite", u"みにみせ を おして"},
+      {u"mise wo miru", u"みせ を みる"},
+      {u"sake wo nomu", u"さけ を のむ"},
+      {u"kore ha GNU no purojekuto", u"これ は GNU の ぷろじぇくと"},
+  });
+}
+
 TEST(PackagedListBehaviour, ACapitalisedNameWhoseRestReadsAsTinyWordsStaysWhole) {
   // A capitalised word's rest that reads only as one- or two-kana words ("pean" as ぺ and あん)
   // and any rest after an article ("The" of "Theodora") belong to the name, as does a capitalised

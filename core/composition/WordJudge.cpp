@@ -156,6 +156,11 @@ std::optional<std::pair<size_t, std::u16string>> CorrectPrevious(const Compositi
         letter != raw.end() && IsAsciiUpper(*letter))
       return std::nullopt;
     if (OnlyParticlesOnWeakEvidence(detector, open, first, raw)) return std::nullopt;
+    if (first + 2 <= open.size() &&
+        ArticleBeforeNameKeptForNow(detector, open[first].Raw, open[first + 1].Raw,
+                                    first + 2 < open.size() ? std::u16string_view(open[first + 2].Raw) : u"",
+                                    open.size() - first))
+      return std::nullopt;
     if (first + 1 == open.size() && CompositionDetector::KeepsParticleBeforeEnglish(last.Raw, line.substr(0, last.Start)))
       return std::nullopt;
     const bool suru = std::any_of(open.begin() + static_cast<ptrdiff_t>(first), open.end(), [&](const OpenCommit& r) {
@@ -211,9 +216,12 @@ std::u16string WordJudge::JudgeLine(CompositionDetector& detector, std::u16strin
       out += typed.Shown;
       if (!IsCorrectableWord(detector, word) && !LineOpeningLiteral::MayBe(word) &&
           !(start == 0 && IsCutIntoKanaAndLetters(word, typed.Shown)) &&
+          !(start == 0 && IsEnglishWordReadAsKana(detector, word, typed.Shown)) &&
           !IsUnreadShortTokenAfterEnglish(detector, word, context.PrecedingEnglish == true) &&
           !IsTermOfAnEnglishSentence(detector, word,
-                                     !english && context.PrecedingEnglish == true && context.PrecedingEnglishSentence)) {
+                                     !english && context.PrecedingEnglish == true && context.PrecedingEnglishSentence) &&
+          !(open.size() == 1 && ArticleOpenAcrossName(open[0].Raw, open[0].English, open[0].Start == 0, word, english)) &&
+          !(open.size() == 2 && ArticleOpenAcrossWordAfterName(detector, open[0].Raw, open[1].Raw, word, english))) {
         open.clear();
       } else {
         open.push_back({std::u16string(word), english, context.PrecedingEnglish == true, start});

@@ -31,6 +31,25 @@ bool CutWordOpeningTheLine(const std::optional<std::u16string>& caretBefore, std
   return IsCutIntoKanaAndLetters(raw, text);
 }
 
+// The line-opening article before a name stays open across the name and the word after it.
+bool ArticleRecordOpenAcrossName(const CompositionDetector& detector, const std::optional<std::u16string>& caretBefore,
+                                 const std::vector<ConversionSession::CommitRecord>& records, std::u16string_view raw,
+                                 bool english) {
+  if (records.size() == 2)
+    return !records[0].English && ArticleOpenAcrossWordAfterName(detector, records[0].Raw, records[1].Raw, raw, english);
+  if (records.size() != 1 || !caretBefore || !EndsWith(*caretBefore, records[0].Text)) return false;
+  const size_t before = caretBefore->size() - records[0].Text.size();
+  const bool opensLine = before == 0 || (*caretBefore)[before - 1] == u'\n';
+  return ArticleOpenAcrossName(records[0].Raw, records[0].English, opensLine, raw, english);
+}
+
+bool EnglishWordReadAsKanaOpeningTheLine(const CompositionDetector& detector,
+                                         const std::optional<std::u16string>& caretBefore, std::u16string_view raw,
+                                         std::u16string_view text) {
+  if (!caretBefore || !(caretBefore->empty() || caretBefore->back() == u'\n')) return false;
+  return IsEnglishWordReadAsKana(detector, raw, text);
+}
+
 }  // namespace
 
 bool ConversionSession::IsSuruRomajiKeepJapanese(const RomajiDetector& romaji, std::u16string_view raw) {
@@ -143,12 +162,15 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
   }
   // A cut word counts as the kana it mostly shows, as the judge's replay counts it.
   const bool cut = CutWordOpeningTheLine(c.CaretBefore(), raw, text);
+  // The name's commit carries its own space, so it ends its word as Space does.
+  const bool articleOpen = ArticleRecordOpenAcrossName(c.Detector(), c.CaretBefore(), _correctable, raw, english);
   if (chosen || !(IsCorrectableWord(c.Detector(), raw) || LineOpeningLiteral::MayBe(raw) || cut ||
+                  EnglishWordReadAsKanaOpeningTheLine(c.Detector(), c.CaretBefore(), raw, text) ||
                   IsUnreadShortTokenAfterEnglish(c.Detector(), raw, afterEnglish) ||
-                  IsTermOfAnEnglishSentence(c.Detector(), raw, !english && inEnglishSentence))) {
+                  IsTermOfAnEnglishSentence(c.Detector(), raw, !english && inEnglishSentence) || articleOpen)) {
     _correctable.clear();
   } else {
-    if (!_correctable.empty() && !_correctable.back().SpaceIntended) _correctable.clear();
+    if (!_correctable.empty() && !_correctable.back().SpaceIntended && !articleOpen) _correctable.clear();
     _correctable.push_back(CommitRecord{text, raw, english && !cut, spaceIntended, afterEnglish});
     if (_correctable.size() > static_cast<size_t>(CompositionController::MaxCorrectable))
       _correctable.erase(_correctable.begin());
@@ -342,6 +364,10 @@ std::optional<std::u16string> ConversionSession::CorrectPreviousCommit(std::u16s
         firstLetter != raw.end() && IsAsciiUpper(*firstLetter))
       return std::nullopt;
     if (ParticleRecordsOnWeakEvidence(detector, run, c.CaretBefore(), raw)) return std::nullopt;
+    if (run.size() >= 2 &&
+        ArticleBeforeNameKeptForNow(detector, run[0].Raw, run[1].Raw,
+                                    run.size() > 2 ? std::u16string_view(run[2].Raw) : u"", run.size()))
+      return std::nullopt;
     if (run.size() == 1 && ParticleKeptAfter(c.CaretBefore(), run[0])) return std::nullopt;
     const bool suru = std::any_of(run.begin(), run.end(), [&](const CommitRecord& r) {
       return IsSuruRomajiKeepJapanese(detector.Romaji(), r.Raw);

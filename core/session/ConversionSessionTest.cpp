@@ -649,6 +649,45 @@ TEST_F(ConversionSessionTest, ACutWordOpeningTheLineAndAnUnreadCodeTurnEnglishAs
   ExpectLinesAsTheJudge(cases);
 }
 
+TEST_F(ConversionSessionTest, TheArticleOpeningALineBeforeANameTurnsEnglishOnTheWordAfterAsTheJudgeSays) {
+  // "a" first on its line stays kana before a capitalised word and an English term, which follow
+  // Japanese too; one more English word shows the article was English. A Japanese word after
+  // the name or the term, a particle between, or the article later in the line keep the kana.
+  const std::vector<LineCase> cases = {
+      {{u"a", u"European", u"keyboard", u"for"}, u"a European keyboard for", u"a European keyboard for"},
+      {{u"a", u"GNU", u"tool", u"for", u"keyboard"}, u"a GNU tool for keyboard", u"a GNU tool for keyboard"},
+      {{u"a", u"European", u"keyboard"}, u"あEuropean keyboard", u"あ European keyboard"},
+      {{u"a", u"GNU", u"tool", u"san"}, u"あGNU tool さん", u"あ GNU tool さん"},
+      {{u"a", u"Tanaka", u"san"}, u"あTanaka さん", u"あ Tanaka さん"},
+      {{u"a", u"European"}, u"あEuropean", u"あ European"},
+      {{u"a", u"Linux", u"to", u"Windows"}, u"あLinux とWindows", u"あ Linux と Windows"},
+      {{u"watashi", u"a", u"European", u"keyboard", u"for"}, u"わたしあEuropean keyboard for",
+       u"わたし あ European keyboard for"},
+  };
+  controller.reset();
+  detector = CompositionDetector::FromLists({u"watashi", u"san"}, {u"keyboard", u"tool", u"for"}, u"");
+  detector->SpellChecker = BuiltInWordChecker::SharedHandle();
+  detector->IsJapaneseWord = [](std::u16string_view s) { return s == u"watashi" || s == u"san" || s == u"a"; };
+  ExpectLinesAsTheJudge(cases);
+}
+
+TEST_F(ConversionSessionTest, AnEnglishWordReadAsKanaOpeningALineTurnsBackOnAnEnglishWordAsTheJudgeSays) {
+  // A known English word first on its line whose whole reading is no Japanese word goes back to
+  // its letters once an English word follows; before Japanese, later in the line, or when its
+  // reading is a word, it keeps its kana.
+  const std::vector<LineCase> cases = {
+      {{u"minimise", u"the", u"window"}, u"minimise the window", u"minimise the window"},
+      {{u"minimise", u"wo"}, u"みにみせを", u"みにみせ を"},
+      {{u"mise", u"the"}, u"みせthe", u"みせ the"},
+      {{u"watashi", u"minimise", u"the"}, u"わたしみにみせthe", u"わたし みにみせ the"},
+  };
+  controller.reset();
+  detector = CompositionDetector::FromLists({u"watashi", u"wo", u"mise"}, {u"the", u"window"}, u"");
+  detector->SpellChecker = BuiltInWordChecker::SharedHandle();
+  detector->IsJapaneseWord = [](std::u16string_view s) { return s == u"watashi" || s == u"wo" || s == u"mise"; };
+  ExpectLinesAsTheJudge(cases);
+}
+
 TEST_F(ConversionSessionTest, AWordOfAnEnglishSentenceThatReadsAsNoJapaneseCommitsAsTheJudgeSays) {
   // Inside an English sentence a word whose reading is no Japanese word or phrase commits as
   // typed; a Japanese word there commits as kana. The judge's line replay gives the same.
