@@ -587,7 +587,7 @@ std::optional<Segments> CompositionDetector::WholeInputShapes(const Context& c, 
   if (c.level == DetectionLevel::Manual) return std::nullopt;
   if (numeronym.IsMatch(whole)) return Segments{English(w)};
   if (IsCapitalisedCommaList(whole) || IsShellRedirection(whole)) return Segments{English(w)};
-  if (IsCommaListOfUnreadNames(whole)) return Segments{English(w)};
+  if (c.final && IsCommaListOfUnreadNames(whole)) return Segments{English(w)};
   if (int m = LeadingNumeronym(whole); m > 0) return SegmentRest(c, w.substr(0, m), whole.substr(m));
 
   const bool letters = AllAsciiLetters(whole);
