@@ -136,6 +136,8 @@ class CompositionDetector final {
   // A name with a part in brackets where a piece is no romaji ("http(s)", "section(subdir)"):
   // an optional letter or an argument, no reading with its gloss.
   bool IsNameWithBracketedPart(std::u16string_view core) const;
+  // A package name marked with a "+" to install it ("wesnoth+"), whose letters no romaji reads.
+  bool IsNameMarkedWithPlus(std::u16string_view core) const;
   std::optional<Segments> WordThenPunctuation(const Units& units, std::u16string_view pending,
                                               std::optional<bool> precedingEnglish,
                                               std::optional<bool> followingEnglish, DetectionLevel level,
@@ -227,6 +229,9 @@ class CompositionDetector final {
   bool IsEnglishWordSpelledWithC(std::u16string_view lower) const;
   // Letters joined by commas, each piece capitalised ("L,S,Ex,X"): romaji is typed in lower case.
   static bool IsCapitalisedCommaList(std::u16string_view whole);
+  // Names joined by commas with no space, none of which reads as romaji ("nmblookup,smbclient"):
+  // a list of programs or options, which Japanese never writes with a 、 inside one word.
+  bool IsCommaListOfUnreadNames(std::u16string_view whole) const;
   // A shell redirection of a descriptor ("2>&1", ">&2", "2>>").
   static bool IsShellRedirection(std::u16string_view whole);
   // A word whose apostrophe sits between letters after a letter other than "n" ("Ts'o",
@@ -427,6 +432,12 @@ class CompositionDetector final {
   // ("iconv", "func", "siteconf") and that no English word opens: a name, not a Japanese word
   // and a stray key.
   bool IsUnreadEndSpelledWithC(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
+  // A finished word of letters split into kana and pieces of letters that are no word ("mar" and
+  // かうと of "markauto"), with no particle after a piece: a name no reading fits, kept as typed.
+  bool IsKanaBesideUnwordedLetters(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
+  // Whether kana glued after a term is Japanese that follows a term: a particle alone or before
+  // a word, a particle of its own, or a suru ending.
+  bool IsJapaneseAfterATerm(std::u16string_view lowerTail) const;
   // A finished word whose reading opens with a small kana ("lookup" as ぉおくp, "loopaes"):
   // no Japanese word opens with one, so the letters were English.
   static bool IsOpenedBySmallKana(const Segments& segments, DetectionLevel level, std::u16string_view whole);

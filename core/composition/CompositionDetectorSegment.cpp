@@ -153,6 +153,7 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   if (final && IsEnglishSpelledWithC(segments, level, whole)) return {English(whole)};
   if (final && IsKanaBeforeEnglishInOneWord(segments, pending, level, whole, precedingEnglish)) return {English(whole)};
   if (final && IsEnglishWordWithAffix(segments, level, whole)) return {English(whole)};
+  if (final && IsKanaBesideUnwordedLetters(segments, level, whole)) return {English(whole)};
   if (level == DetectionLevel::Manual || segments.front().IsEnglish) return segments;
   const std::u16string lowerWhole = AsciiLower(whole);
   if (auto v = Learned(lowerWhole); v && !*v) return segments;
@@ -205,6 +206,24 @@ bool CompositionDetector::IsCapitalisedCommaList(std::u16string_view whole) {
     if (piece.empty() || !IsAsciiUpper(piece.front())) return false;
     for (char16_t ch : piece)
       if (!IsAsciiLetter(ch) && !IsAsciiDigit(ch)) return false;
+    i = comma + 1;
+  }
+  return true;
+}
+
+bool CompositionDetector::IsCommaListOfUnreadNames(std::u16string_view whole) const {
+  if (whole.find(u',') == std::u16string_view::npos) return false;
+  for (size_t i = 0; i <= whole.size();) {
+    size_t comma = whole.find(u',', i);
+    if (comma == std::u16string_view::npos) comma = whole.size();
+    const std::u16string_view piece = whole.substr(i, comma - i);
+    // A piece of three letters or more opened by a letter: a short piece may be a romaji syllable.
+    if (piece.size() < 3 || !IsAsciiLetter(piece.front())) return false;
+    for (char16_t ch : piece)
+      if (!IsAsciiLower(ch) && !IsAsciiDigit(ch) && ch != u'-') return false;
+    if (!AllAsciiLetters(piece) ? LiteralWordLength(piece) != piece.size()
+                                : WordUpToN(piece) || FragmentUpToN(piece) || InJapaneseList(piece))
+      return false;
     i = comma + 1;
   }
   return true;
@@ -568,6 +587,7 @@ std::optional<Segments> CompositionDetector::WholeInputShapes(const Context& c, 
   if (c.level == DetectionLevel::Manual) return std::nullopt;
   if (numeronym.IsMatch(whole)) return Segments{English(w)};
   if (IsCapitalisedCommaList(whole) || IsShellRedirection(whole)) return Segments{English(w)};
+  if (c.final && IsCommaListOfUnreadNames(whole)) return Segments{English(w)};
   if (int m = LeadingNumeronym(whole); m > 0) return SegmentRest(c, w.substr(0, m), whole.substr(m));
 
   const bool letters = AllAsciiLetters(whole);
@@ -1005,6 +1025,34 @@ bool CompositionDetector::IsUnreadEndSpelledWithC(const Segments& segments, Dete
       lone = true;
   if (!lone || InJapaneseList(lower) || Learned(lower) == false) return false;
   return !WordUpToN(lower);
+}
+
+bool CompositionDetector::IsKanaBesideUnwordedLetters(const Segments& segments, DetectionLevel level,
+                                                      std::u16string_view whole) const {
+  if (level == DetectionLevel::Manual || !IsJapaneseWord || whole.size() < 5 || segments.size() < 2 ||
+      !AllAsciiLetters(whole) || !AllLowerAscii(whole.substr(1)) || !AnyEnglish(segments) || !AnyJapanese(segments))
+    return false;
+  for (size_t k = 0; k < segments.size(); ++k) {
+    const std::u16string lower = AsciiLower(segments[k].Raw);
+    if (segments[k].IsEnglish) {
+      // A known word beside kana is a term with Japanese glued to it ("Linuxnitsuite").
+      if (lower.size() < 2 || IsListedEnglishWord(lower) || IsKnownEnglishWord(lower)) return false;
+    } else if (k > 0 && IsJapaneseAfterATerm(lower)) {
+      return false;
+    }
+  }
+  const std::u16string lower = AsciiLower(whole);
+  return !WordUpToN(lower) && !InJapaneseList(lower) && Learned(lower) != false;
+}
+
+bool CompositionDetector::IsJapaneseAfterATerm(std::u16string_view lowerTail) const {
+  if (IsSuruTail(lowerTail)) return true;
+  return std::any_of(Particles().begin(), Particles().end(), [&](const std::u16string& p) {
+    if (!lowerTail.starts_with(p)) return false;
+    const std::u16string_view rest = lowerTail.substr(p.size());
+    return rest.empty() || IsJapaneseWord(rest) || IsSuruTail(rest) || CommonJapanese(rest) ||
+           JoinsWordAndParticle(rest) || DictionaryDetector::StartsWithParticle(rest).has_value();
+  });
 }
 
 bool CompositionDetector::IsTermWithNoJapaneseReading(std::u16string_view lower) const {

@@ -576,6 +576,7 @@ size_t CompositionDetector::LiteralWordLength(std::u16string_view word, bool inE
   if (IsProgramNotation(core) || IsDottedName(core)) return n;
   if (IsSlashJoinedName(core)) return n;
   if (IsNameWithBracketedPart(core)) return n;
+  if (IsNameMarkedWithPlus(core)) return n;
   // In brackets: what is literal, capitals, or letters no romaji reads ("(--all)", "(hex",
   // "OOM)").
   if (core[0] == u'(' || core[n - 1] == u')') {
@@ -733,6 +734,15 @@ bool CompositionDetector::IsNameWithBracketedPart(std::u16string_view core) cons
   for (const std::u16string_view piece : {core.substr(0, open), core.substr(open + 1, core.size() - open - 2)})
     if (!AllLowerAscii(piece) || !WordUpToN(piece)) return true;
   return false;
+}
+
+bool CompositionDetector::IsNameMarkedWithPlus(std::u16string_view core) const {
+  if (core.size() < 4 || core.back() != u'+' || !IsAsciiLower(core.front())) return false;
+  const std::u16string_view name = core.substr(0, core.size() - 1);
+  if (!AllOf(name, [](char16_t c) { return IsAsciiLower(c) || IsAsciiDigit(c) || c == u'-' || c == u'.'; }))
+    return false;
+  if (!AllLetters(name)) return LiteralWordLength(name) == name.size();
+  return !WordUpToN(name) && !FragmentUpToN(name) && !InJapaneseList(name);
 }
 
 // One letter before a number of two or more digits names an architecture or a model

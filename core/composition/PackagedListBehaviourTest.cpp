@@ -1050,5 +1050,42 @@ TEST(PackagedListBehaviour, BritishSpellingsAreEnglishWordsToo) {
     EXPECT_TRUE(words.IsWord(w)) << ToUtf8(w);
   EXPECT_FALSE(words.IsWord(u"saki"));
 }
+TEST(PackagedListBehaviour, AWordSplitIntoKanaAndLettersThatAreNoWordStaysAsTyped) {
+  // A name whose letters read only in part ("zemarkauto" as ぜ, "mar" and かうと) is kept as
+  // typed, after Japanese, at a line start and with a prefix; a known term with a particle or
+  // a word glued to it, and romaji that reads whole, keep their kana.
+  ExpectRenderings({
+      {u"sono zemarkauto ha", u"その zemarkauto は"},
+      {u"zemarkauto wo tsukau", u"zemarkauto を つかう"},
+      {u"unzemarkauto suru", u"unzemarkauto する"},
+      {u"Linuxnitsuite", u"Linuxについて"},
+      {u"Pythondame", u"Pythonだめ"},
+      {u"kyouhaiitenki", u"きょうはいいてんき"},
+  });
+}
+
+TEST(PackagedListBehaviour, NamesJoinedByCommasThatNoRomajiReadsStayAsTyped) {
+  // Program names listed with commas and no space keep their commas; romaji words joined by
+  // a comma are Japanese with a 、, and so is a list with one romaji word in it.
+  ExpectRenderings({
+      {u"flimtor,grebnix wo tsukau", u"flimtor,grebnix を つかう"},
+      {u"gunzip,bzip2 wo tsukau", u"gunzip,bzip2 を つかう"},
+      {u"sore,kore", u"それ、これ"},
+      {u"mata,dare", u"また、だれ"},
+      {u"mikan,ringo wo kau", u"みかん、りんご を かう"},
+      {u"kore,Linux", u"これ、Linux"},
+  });
+}
+TEST(PackagedListBehaviour, APackageNameMarkedWithAPlusStaysAsTyped) {
+  // A package tool takes "name+" as "install name": a name no romaji reads keeps its "+",
+  // while a romaji word before a "+" is kana with a full-width sign.
+  ExpectRenderings({
+      {u"aptitude install flimtor+ tosuruto", u"aptitude install flimtor+ とすると"},
+      {u"gtk3+ wo", u"gtk3+ を"},
+      {u"ringo+", u"りんご＋"},
+      {u"sore+kore", u"それ＋これ"},
+  });
+}
+
 }  // namespace
 }  // namespace vastrel
