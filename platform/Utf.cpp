@@ -5,16 +5,6 @@
 namespace platform {
 namespace {
 
-void AppendUtf16(std::u16string& out, char32_t c) {
-  if (c < 0x10000) {
-    out += static_cast<char16_t>(c);
-  } else {
-    c -= 0x10000;
-    out += static_cast<char16_t>(0xD800 + (c >> 10));
-    out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-  }
-}
-
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -36,13 +26,16 @@ void AppendUtf8(std::string& out, char32_t c) {
 }  // namespace
 
 std::u16string utf8ToUtf16(std::string_view s) {
-  std::u16string out;
-  out.reserve(s.size());
+  // A byte gives at most one unit (four bytes give two), so the units are written straight
+  // into a buffer of the bytes' length, cut to what was written: no capacity test per unit.
+  std::u16string out(s.size(), u'\0');
+  char16_t* o = out.data();
+  const size_t size = s.size();
   size_t i = 0;
-  while (i < s.size()) {
+  while (i < size) {
     const auto b = static_cast<uint8_t>(s[i]);
     if (b < 0x80) {
-      out += static_cast<char16_t>(b);
+      *o++ = static_cast<char16_t>(b);
       ++i;
       continue;
     }
@@ -59,21 +52,27 @@ std::u16string utf8ToUtf16(std::string_view s) {
     int taken = 1;
     bool ok = length > 0;
     for (; ok && taken < length; ++taken) {
-      if (i + taken >= s.size() || (static_cast<uint8_t>(s[i + taken]) & 0xC0) != 0x80) {
+      if (i + taken >= size || (static_cast<uint8_t>(s[i + taken]) & 0xC0) != 0x80) {
         ok = false;
         break;
       }
       c = (c << 6) | (static_cast<uint8_t>(s[i + taken]) & 0x3F);
     }
     if (ok && (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) ok = false;
-    if (ok) {
-      AppendUtf16(out, c);
+    if (!ok) {
+      *o++ = u'\uFFFD';
+      i += taken;
+    } else if (c < 0x10000) {
+      *o++ = static_cast<char16_t>(c);
       i += length;
     } else {
-      out += u'\uFFFD';
-      i += taken;
+      c -= 0x10000;
+      *o++ = static_cast<char16_t>(0xD800 + (c >> 10));
+      *o++ = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+      i += length;
     }
   }
+  out.resize(static_cast<size_t>(o - out.data()));
   return out;
 }
 

@@ -56,6 +56,9 @@ class CompositionText final {
   const std::vector<CompositionUnit>& Units() const { return units_.View(); }
   std::u16string_view Pending() const { return pending_; }
   std::u16string Raw() const;
+  // The raw letters without a copy, for reads within one step: valid until the next edit of
+  // the text (anything that holds the letters while the text changes takes Raw()).
+  std::u16string_view RawView() const { return RawText(); }
   bool IsEmpty() const { return units_.empty() && pending_.empty(); }
   DetectionLevel EffectiveLevel() const;
   std::u16string Comma() const;

@@ -691,12 +691,12 @@ bool CompositionController::EndsWithEnglish(bool final) {
 bool CompositionController::SpaceCommitsAlphanumeric() {
   if (!_text.IsAlphanumericAt(true)) return false;
   if (_text.Mode != DisplayMode::Auto) return true;
-  if (!_text.IsNumeric() || !AllAsciiDigits(_text.Raw())) return true;
+  if (!_text.IsNumeric() || !AllAsciiDigits(_text.RawView())) return true;
   return _text.PrecedingEnglish == true;
 }
 
 bool CompositionController::SpaceCommitsAutoEnglish() {
-  return _text.Mode == DisplayMode::Auto && _detector.IsEnglishAtWordEnd(_text.Raw(), _text.EffectiveLevel());
+  return _text.Mode == DisplayMode::Auto && _detector.IsEnglishAtWordEnd(_text.RawView(), _text.EffectiveLevel());
 }
 
 bool CompositionController::SpaceCommitsAsEnglish() {
@@ -711,7 +711,7 @@ bool CompositionController::TabStartsConversion() {
 }
 
 std::optional<std::vector<std::u16string>> CompositionController::PreviewCandidates() {
-  return CompositionViewBuilder::PreviewCandidates(_text.Mode == DisplayMode::Auto, _text.Raw());
+  return CompositionViewBuilder::PreviewCandidates(_text.Mode == DisplayMode::Auto, _text.RawView());
 }
 
 std::optional<std::u16string> CompositionController::CurrentCompletion() {
@@ -720,18 +720,17 @@ std::optional<std::u16string> CompositionController::CurrentCompletion() {
     return std::nullopt;
   if (_text.HasFlips() || _text.Suggestion()) return std::nullopt;
   if (_steps.MisspellingSuggestion && _steps.MisspellingSuggestion()) return std::nullopt;
-  return _steps.FindCompletion(_text.Raw(), _text.AllKana(true), _options.Now());
+  return _steps.FindCompletion(_text.RawView(), _text.AllKana(true), _options.Now());
 }
 
 // ---- the view --------------------------------------------------------------------------------
 
-std::u16string CompositionController::PredictionKey() { return PredictionList::KeyOf(_text.Raw(), ModeName(_text.Mode)); }
+std::u16string CompositionController::PredictionKey() { return PredictionList::KeyOf(_text.RawView(), ModeName(_text.Mode)); }
 
 void CompositionController::RefreshPredictions(bool blocked) {
   PredictionList::Request request;
-  const std::u16string raw = _text.Raw();
   const std::u16string kana = _text.AllKana(false);
-  request.Raw = raw;
+  request.Raw = _text.RawView();
   request.ModeName = ModeName(_text.Mode);
   request.Kana = kana;
   request.AlphanumericAtEnd = _text.IsAlphanumericAt(false);
@@ -748,7 +747,7 @@ void CompositionController::UpdateView() {
     _host.Hide();
     return;
   }
-  const auto typed = CompositionViewBuilder::TypedKeys(_options.ShowTypedKeys(), _text.Raw());
+  const auto typed = CompositionViewBuilder::TypedKeys(_options.ShowTypedKeys(), _text.RawView());
   if (_converting && _steps.ConversionView) {
     ConvertingState state = _steps.ConversionView();
     state.Typed = typed;
