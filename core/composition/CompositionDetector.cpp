@@ -789,9 +789,8 @@ bool CompositionDetector::CanBeEnglishSpan(int start, int end, std::u16string_vi
   if (!SpellChecker) return false;
   // Only the built-in checker's set can be asked cheaply for every slice; a host's checker
   // is left to the full decision, unless the caller keeps the answer (`askHostChecker`).
-  const auto* builtIn = dynamic_cast<const BuiltInWordChecker*>(SpellChecker.get());
-  if (builtIn == nullptr) return !askHostChecker || growing || IsSpellWord(span);
-  return builtIn->IsWord(span);
+  if (!SpellChecker->AnswersEverySlice()) return !askHostChecker || growing || IsSpellWord(span);
+  return SpellChecker->IsWord(span);
 }
 
 bool CompositionDetector::KeepsPunctuationAfterEnglish(const Units& units, int i, std::u16string_view pending,
