@@ -1,6 +1,8 @@
 // Segmentation: whole-input shapes and splits, the rule-based span finder, the scored
 // best-path search and the whole-input corrections.
 #include <algorithm>
+#include <array>
+#include <bitset>
 #include <cmath>
 #include <span>
 
@@ -56,6 +58,24 @@ int CamelCasePlaces(std::u16string_view text, int enough) {
     }
   }
   return places;
+}
+
+// A cheap refusal before the word tests: the particles' first two letters are few, so most
+// places of a long unbroken input start none.
+bool MayStartParticle(char16_t first, char16_t second) {
+  static const auto letters = [] {
+    std::array<std::bitset<128>, 2> seen;
+    for (const auto& p : CompositionDetector::Particles())
+      if (p.size() >= 2 && p[0] < 128 && p[1] < 128) {
+        seen[0].set(p[0]);
+        seen[1].set(p[1]);
+      } else {  // a particle this filter cannot describe: refuse nothing
+        seen[0].set();
+        seen[1].set();
+      }
+    return seen;
+  }();
+  return first < 128 && second < 128 && letters[0][first] && letters[1][second];
 }
 
 }  // namespace
@@ -575,6 +595,7 @@ std::optional<Segments> CompositionDetector::WholeInputShapes(const Context& c, 
   // English, particle, English.
   if (letters && !KnownWhole(whole) && len >= 6) {
     for (int i = len - 3; i >= 3; --i) {
+      if (!MayStartParticle(whole[i], whole[i + 1])) continue;
       std::u16string_view head = whole.substr(0, i);
       if (!KnownPrefix(whole, i) || FragmentValid(AsciiLower(head))) continue;
       std::u16string_view rest = whole.substr(i);

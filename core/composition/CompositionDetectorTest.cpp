@@ -79,6 +79,16 @@ std::string SegmentText(CompositionDetector& d, std::u16string_view text,
 }
 
 
+TEST(CompositionDetectorSegment, EveryParticleJoinsTwoEnglishWordsOfOneInput) {
+  // Long unbroken inputs skip the places where no particle can start: the skip must keep
+  // every particle's place.
+  auto d = Fixture();
+  for (const auto& p : CompositionDetector::Particles()) {
+    const std::string shown = SegmentText(*d, u"example" + p + u"code");
+    EXPECT_TRUE(shown.starts_with("E:example|J:") && shown.ends_with("/" + ToUtf8(p) + "|E:code")) << shown;
+  }
+}
+
 TEST(CompositionDetectorSegment, WholeInputShapesAreOneEnglishSegment) {
   auto d = Fixture();
   struct Case {
