@@ -78,6 +78,15 @@ bool MayStartParticle(char16_t first, char16_t second) {
   return first < 128 && second < 128 && letters[0][first] && letters[1][second];
 }
 
+// A letter, one or two digits and a letter ("k8s", "i18n"), as a whole input: read by hand,
+// since a pattern match cost more than the rest of the shapes on a short input. A final line
+// break is allowed, as the pattern's end anchor allowed it.
+bool IsShortNumeronym(std::u16string_view text) {
+  if (!text.empty() && text.back() == u'\n') text.remove_suffix(1);
+  if (text.size() < 3 || text.size() > 4 || !IsAsciiLetter(text.front()) || !IsAsciiLetter(text.back())) return false;
+  return std::all_of(text.begin() + 1, text.end() - 1, IsAsciiDigit);
+}
+
 }  // namespace
 
 Segments CompositionDetector::Segment(const Units& units, std::u16string_view pending,
@@ -572,7 +581,6 @@ bool CompositionDetector::StartsWithRomajiWord(std::u16string_view token) const 
 }
 
 std::optional<Segments> CompositionDetector::WholeInputShapes(const Context& c, std::u16string_view whole) {
-  static const Regex numeronym(u"^[A-Za-z][0-9]{1,2}[A-Za-z]$");
   const std::u16string w(whole);
   bool printable = !whole.empty();
   for (char16_t ch : whole)
@@ -586,7 +594,7 @@ std::optional<Segments> CompositionDetector::WholeInputShapes(const Context& c, 
       return Segments{English(w)};
   }
   if (c.level == DetectionLevel::Manual) return std::nullopt;
-  if (numeronym.IsMatch(whole)) return Segments{English(w)};
+  if (IsShortNumeronym(whole)) return Segments{English(w)};
   if (IsCapitalisedCommaList(whole) || IsShellRedirection(whole)) return Segments{English(w)};
   if (int m = LeadingNumeronym(whole); m > 0) return SegmentRest(c, w.substr(0, m), whole.substr(m));
 

@@ -104,6 +104,8 @@ TEST(CompositionDetectorSegment, WholeInputShapesAreOneEnglishSegment) {
       {u"U.S.A.", DetectionLevel::Balanced, "E:U.S.A."},
       {u"i18n", DetectionLevel::Balanced, "E:i18n"},
       {u"k8s", DetectionLevel::Balanced, "E:k8s"},
+      {u"a1b", DetectionLevel::Balanced, "E:a1b"},
+      {u"k8s\n", DetectionLevel::Balanced, "E:k8s\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(SegmentText(*d, c.text, c.level), c.want) << ToUtf8(c.text);
 }
