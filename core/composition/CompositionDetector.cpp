@@ -316,12 +316,17 @@ std::optional<bool> CompositionDetector::Learned(std::u16string_view lower) cons
 }
 
 bool CompositionDetector::IsKnownEnglishWord(std::u16string_view word) const {
-  std::u16string lower = Lower(word);
-  if (lower.size() < 3 || !AllLowerAscii(lower)) return false;
-  if (auto v = Learned(lower)) return *v;
-  if (InEnglishList(lower) || proper_->Contains(lower)) return true;
-  if (lower.size() >= 4 && (IsSpellWord(lower) || ReadableEnglish().ContainsWord(lower))) return true;
-  return IsPediaWord(lower);
+  auto known = [this](std::u16string_view lower) {
+    if (lower.size() < 3) return false;
+    if (auto v = Learned(lower)) return *v;
+    if (InEnglishList(lower) || proper_->Contains(lower)) return true;
+    if (lower.size() >= 4 && (IsSpellWord(lower) || ReadableEnglish().ContainsWord(lower))) return true;
+    return IsPediaWord(lower);
+  };
+  // Most words asked are slices of small letters already: those are asked without a copy.
+  if (AllLowerAscii(word)) return known(word);
+  const std::u16string lower = Lower(word);
+  return AllLowerAscii(lower) && known(lower);
 }
 
 bool CompositionDetector::IsDictionaryEnglishWord(std::u16string_view word) const {

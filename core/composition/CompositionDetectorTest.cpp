@@ -469,6 +469,19 @@ TEST(CompositionDetectorSegment, JoinedGreetingsAreOneEnglishWord) {
   EXPECT_EQ(SegmentText(*d, u"takecare"), "J:たけかれ/takecare");
 }
 
+TEST(CompositionDetectorSegment, KnownEnglishWordsInAnyCase) {
+  // Small letters are asked as they are; other letters are lowered first.
+  auto d = Fixture();
+  struct Case {
+    const char16_t* word;
+    bool known;
+  } cases[] = {
+      {u"push", true},  {u"Push", true},   {u"PUSH", true},  {u"review", true}, {u"reviewx", false},
+      {u"ok", false},   {u"OK", false},    {u"pus", false},  {u"pu-sh", false}, {u"\uFF50ush", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(d->IsKnownEnglishWord(c.word), c.known) << ToUtf8(c.word);
+}
+
 TEST(CompositionDetectorSegment, CheapFilterByCheckerKind) {
   auto d = Fixture();
   Units units = {{u"q", u"q"}, {u"w", u"w"}, {u"r", u"r"}, {u"t", u"t"}};
