@@ -28,6 +28,7 @@ class BuiltInWordChecker final : public IWordChecker {
   // Exact, case-sensitive: the caller passes the word in lower case. Any view works, so
   // slices of the input are tested without copying.
   bool IsWord(std::u16string_view lower) const override { return words_.Contains(lower); }
+  bool AnswersEverySlice() const override { return true; }
   size_t Count() const { return words_.size(); }
 
  private:

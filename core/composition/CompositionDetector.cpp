@@ -316,12 +316,17 @@ std::optional<bool> CompositionDetector::Learned(std::u16string_view lower) cons
 }
 
 bool CompositionDetector::IsKnownEnglishWord(std::u16string_view word) const {
-  std::u16string lower = Lower(word);
-  if (lower.size() < 3 || !AllLowerAscii(lower)) return false;
-  if (auto v = Learned(lower)) return *v;
-  if (InEnglishList(lower) || proper_->Contains(lower)) return true;
-  if (lower.size() >= 4 && (IsSpellWord(lower) || ReadableEnglish().ContainsWord(lower))) return true;
-  return IsPediaWord(lower);
+  auto known = [this](std::u16string_view lower) {
+    if (lower.size() < 3) return false;
+    if (auto v = Learned(lower)) return *v;
+    if (InEnglishList(lower) || proper_->Contains(lower)) return true;
+    if (lower.size() >= 4 && (IsSpellWord(lower) || ReadableEnglish().ContainsWord(lower))) return true;
+    return IsPediaWord(lower);
+  };
+  // Most words asked are slices of small letters already: those are asked without a copy.
+  if (AllLowerAscii(word)) return known(word);
+  const std::u16string lower = Lower(word);
+  return AllLowerAscii(lower) && known(lower);
 }
 
 bool CompositionDetector::IsDictionaryEnglishWord(std::u16string_view word) const {
@@ -789,9 +794,8 @@ bool CompositionDetector::CanBeEnglishSpan(int start, int end, std::u16string_vi
   if (!SpellChecker) return false;
   // Only the built-in checker's set can be asked cheaply for every slice; a host's checker
   // is left to the full decision, unless the caller keeps the answer (`askHostChecker`).
-  const auto* builtIn = dynamic_cast<const BuiltInWordChecker*>(SpellChecker.get());
-  if (builtIn == nullptr) return !askHostChecker || growing || IsSpellWord(span);
-  return builtIn->IsWord(span);
+  if (!SpellChecker->AnswersEverySlice()) return !askHostChecker || growing || IsSpellWord(span);
+  return SpellChecker->IsWord(span);
 }
 
 bool CompositionDetector::KeepsPunctuationAfterEnglish(const Units& units, int i, std::u16string_view pending,

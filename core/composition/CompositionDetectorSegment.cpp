@@ -1,6 +1,8 @@
 // Segmentation: whole-input shapes and splits, the rule-based span finder, the scored
 // best-path search and the whole-input corrections.
 #include <algorithm>
+#include <array>
+#include <bitset>
 #include <cmath>
 #include <span>
 
@@ -56,6 +58,33 @@ int CamelCasePlaces(std::u16string_view text, int enough) {
     }
   }
   return places;
+}
+
+// A cheap refusal before the word tests: the particles' first two letters are few, so most
+// places of a long unbroken input start none.
+bool MayStartParticle(char16_t first, char16_t second) {
+  static const auto letters = [] {
+    std::array<std::bitset<128>, 2> seen;
+    for (const auto& p : CompositionDetector::Particles())
+      if (p.size() >= 2 && p[0] < 128 && p[1] < 128) {
+        seen[0].set(p[0]);
+        seen[1].set(p[1]);
+      } else {  // a particle this filter cannot describe: refuse nothing
+        seen[0].set();
+        seen[1].set();
+      }
+    return seen;
+  }();
+  return first < 128 && second < 128 && letters[0][first] && letters[1][second];
+}
+
+// A letter, one or two digits and a letter ("k8s", "i18n"), as a whole input: read by hand,
+// since a pattern match cost more than the rest of the shapes on a short input. A final line
+// break is allowed, as the pattern's end anchor allowed it.
+bool IsShortNumeronym(std::u16string_view text) {
+  if (!text.empty() && text.back() == u'\n') text.remove_suffix(1);
+  if (text.size() < 3 || text.size() > 4 || !IsAsciiLetter(text.front()) || !IsAsciiLetter(text.back())) return false;
+  return std::all_of(text.begin() + 1, text.end() - 1, IsAsciiDigit);
 }
 
 }  // namespace
@@ -571,7 +600,6 @@ bool CompositionDetector::StartsWithRomajiWord(std::u16string_view token) const 
 }
 
 std::optional<Segments> CompositionDetector::WholeInputShapes(const Context& c, std::u16string_view whole) {
-  static const Regex numeronym(u"^[A-Za-z][0-9]{1,2}[A-Za-z]$");
   const std::u16string w(whole);
   bool printable = !whole.empty();
   for (char16_t ch : whole)
@@ -585,7 +613,7 @@ std::optional<Segments> CompositionDetector::WholeInputShapes(const Context& c, 
       return Segments{English(w)};
   }
   if (c.level == DetectionLevel::Manual) return std::nullopt;
-  if (numeronym.IsMatch(whole)) return Segments{English(w)};
+  if (IsShortNumeronym(whole)) return Segments{English(w)};
   if (IsCapitalisedCommaList(whole) || IsShellRedirection(whole)) return Segments{English(w)};
   if (c.final && IsCommaListOfUnreadNames(whole)) return Segments{English(w)};
   if (int m = LeadingNumeronym(whole); m > 0) return SegmentRest(c, w.substr(0, m), whole.substr(m));
@@ -595,6 +623,7 @@ std::optional<Segments> CompositionDetector::WholeInputShapes(const Context& c, 
   // English, particle, English.
   if (letters && !KnownWhole(whole) && len >= 6) {
     for (int i = len - 3; i >= 3; --i) {
+      if (!MayStartParticle(whole[i], whole[i + 1])) continue;
       std::u16string_view head = whole.substr(0, i);
       if (!KnownPrefix(whole, i) || FragmentValid(AsciiLower(head))) continue;
       std::u16string_view rest = whole.substr(i);

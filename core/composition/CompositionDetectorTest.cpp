@@ -79,6 +79,16 @@ std::string SegmentText(CompositionDetector& d, std::u16string_view text,
 }
 
 
+TEST(CompositionDetectorSegment, EveryParticleJoinsTwoEnglishWordsOfOneInput) {
+  // Long unbroken inputs skip the places where no particle can start: the skip must keep
+  // every particle's place.
+  auto d = Fixture();
+  for (const auto& p : CompositionDetector::Particles()) {
+    const std::string shown = SegmentText(*d, u"example" + p + u"code");
+    EXPECT_TRUE(shown.starts_with("E:example|J:") && shown.ends_with("/" + ToUtf8(p) + "|E:code")) << shown;
+  }
+}
+
 TEST(CompositionDetectorSegment, WholeInputShapesAreOneEnglishSegment) {
   auto d = Fixture();
   struct Case {
@@ -94,6 +104,8 @@ TEST(CompositionDetectorSegment, WholeInputShapesAreOneEnglishSegment) {
       {u"U.S.A.", DetectionLevel::Balanced, "E:U.S.A."},
       {u"i18n", DetectionLevel::Balanced, "E:i18n"},
       {u"k8s", DetectionLevel::Balanced, "E:k8s"},
+      {u"a1b", DetectionLevel::Balanced, "E:a1b"},
+      {u"k8s\n", DetectionLevel::Balanced, "E:k8s\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(SegmentText(*d, c.text, c.level), c.want) << ToUtf8(c.text);
 }
@@ -455,6 +467,19 @@ TEST(CompositionDetectorSegment, JoinedGreetingsAreOneEnglishWord) {
     return std::nullopt;
   };
   EXPECT_EQ(SegmentText(*d, u"takecare"), "J:たけかれ/takecare");
+}
+
+TEST(CompositionDetectorSegment, KnownEnglishWordsInAnyCase) {
+  // Small letters are asked as they are; other letters are lowered first.
+  auto d = Fixture();
+  struct Case {
+    const char16_t* word;
+    bool known;
+  } cases[] = {
+      {u"push", true},  {u"Push", true},   {u"PUSH", true},  {u"review", true}, {u"reviewx", false},
+      {u"ok", false},   {u"OK", false},    {u"pus", false},  {u"pu-sh", false}, {u"\uFF50ush", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(d->IsKnownEnglishWord(c.word), c.known) << ToUtf8(c.word);
 }
 
 TEST(CompositionDetectorSegment, CheapFilterByCheckerKind) {

@@ -23,6 +23,9 @@ class IWordChecker {
   virtual bool AnswersWorthKeeping() const { return false; }
   // Changes whenever the answers may have.
   virtual uint64_t AnswerGeneration() const { return 0; }
+  // Whether any slice of the input may be asked at the cost of a set lookup (the packaged
+  // list's checker): callers then ask every slice instead of leaving it to a later decision.
+  virtual bool AnswersEverySlice() const { return false; }
 };
 
 }  // namespace vastrel
