@@ -189,6 +189,14 @@ class ConversionSessionTest : public ::testing::Test {
     }
   }
 
+  // A detector of these lists with the built-in spell checker, for lines the session and the
+  // judge's replay must give alike.
+  void UseListDetector(const std::vector<std::u16string>& japanese, const std::vector<std::u16string>& english) {
+    controller.reset();
+    detector = CompositionDetector::FromLists(japanese, english, u"");
+    detector->SpellChecker = BuiltInWordChecker::SharedHandle();
+  }
+
   Texts Clauses() const { return host.view && host.view->Clauses ? *host.view->Clauses : Texts{}; }
   int SelectedClause() const { return host.view ? host.view->SelectedClause : -2; }
 
@@ -642,9 +650,7 @@ TEST_F(ConversionSessionTest, ACutWordOpeningTheLineAndAnUnreadCodeTurnEnglishAs
       {{u"manpage", u"wo"}, u"まんpage を", u"まんpage を"},
       {{u"watashi", u"di", u"brief"}, u"わたしぢbrief", u"わたし ぢ brief"},
   };
-  controller.reset();
-  detector = CompositionDetector::FromLists({u"watashi", u"wo"}, {u"for", u"like"}, u"");
-  detector->SpellChecker = BuiltInWordChecker::SharedHandle();
+  UseListDetector({u"watashi", u"wo"}, {u"for", u"like"});
   detector->IsJapaneseWord = [](std::u16string_view s) { return s == u"watashi" || s == u"wo"; };
   ExpectLinesAsTheJudge(cases);
 }
@@ -664,9 +670,7 @@ TEST_F(ConversionSessionTest, TheArticleOpeningALineBeforeANameTurnsEnglishOnThe
       {{u"watashi", u"a", u"European", u"keyboard", u"for"}, u"わたしあEuropean keyboard for",
        u"わたし あ European keyboard for"},
   };
-  controller.reset();
-  detector = CompositionDetector::FromLists({u"watashi", u"san"}, {u"keyboard", u"tool", u"for"}, u"");
-  detector->SpellChecker = BuiltInWordChecker::SharedHandle();
+  UseListDetector({u"watashi", u"san"}, {u"keyboard", u"tool", u"for"});
   detector->IsJapaneseWord = [](std::u16string_view s) { return s == u"watashi" || s == u"san" || s == u"a"; };
   ExpectLinesAsTheJudge(cases);
 }
@@ -681,9 +685,7 @@ TEST_F(ConversionSessionTest, AnEnglishWordReadAsKanaOpeningALineTurnsBackOnAnEn
       {{u"mise", u"the"}, u"みせthe", u"みせ the"},
       {{u"watashi", u"minimise", u"the"}, u"わたしみにみせthe", u"わたし みにみせ the"},
   };
-  controller.reset();
-  detector = CompositionDetector::FromLists({u"watashi", u"wo", u"mise"}, {u"the", u"window"}, u"");
-  detector->SpellChecker = BuiltInWordChecker::SharedHandle();
+  UseListDetector({u"watashi", u"wo", u"mise"}, {u"the", u"window"});
   detector->IsJapaneseWord = [](std::u16string_view s) { return s == u"watashi" || s == u"wo" || s == u"mise"; };
   ExpectLinesAsTheJudge(cases);
 }
@@ -695,9 +697,7 @@ TEST_F(ConversionSessionTest, AWordOfAnEnglishSentenceThatReadsAsNoJapaneseCommi
       {{u"Check", u"the", u"bonito"}, u"Check the bonito", u"Check the bonito"},
       {{u"Check", u"the", u"watashi"}, u"Check the わたし", u"Check the わたし"},
   };
-  controller.reset();
-  detector = CompositionDetector::FromLists({u"watashi", u"wo"}, {u"check", u"the"}, u"");
-  detector->SpellChecker = BuiltInWordChecker::SharedHandle();
+  UseListDetector({u"watashi", u"wo"}, {u"check", u"the"});
   detector->IsJapaneseWord = [](std::u16string_view s) { return s == u"watashi" || s == u"wo"; };
   detector->IsCommonJapanese = [](std::u16string_view s) { return s == u"watashi"; };
   ExpectLinesAsTheJudge(cases);
@@ -721,9 +721,7 @@ TEST_F(ConversionSessionTest, ARunOfShortWordsOrAPairOfLettersInAnEnglishSentenc
       {{u"It", u"reads", u"the", u"cubin"}, u"It reads the cubin", u"It reads the cubin"},
       {{u"It", u"reads", u"the", u"korewomiru"}, u"It reads the これをみる", u"It reads the これをみる"},
   };
-  controller.reset();
-  detector = CompositionDetector::FromLists({u"kore", u"wo"}, {u"it", u"reads", u"archived", u"files", u"the"}, u"");
-  detector->SpellChecker = BuiltInWordChecker::SharedHandle();
+  UseListDetector({u"kore", u"wo"}, {u"it", u"reads", u"archived", u"files", u"the"});
   detector->IsJapaneseWord = [](std::u16string_view s) {
     return s == u"cu" || s == u"ku" || s == u"bin" || s == u"kore" || s == u"wo" || s == u"miru" || s == u"ri";
   };
@@ -742,9 +740,7 @@ TEST_F(ConversionSessionTest, EnglishFunctionWordsParticlesAndApostrophesCommitA
       {{u"render", u"no", u"reason"}, u"render のreason", u"render の reason"},
       {{u"Pick'n'Mix"}, u"Pick'n'Mix", u"Pick'n'Mix"},
   };
-  controller.reset();
-  detector = CompositionDetector::FromLists({u"watashi", u"wo"}, {u"render", u"scroll"}, u"");
-  detector->SpellChecker = BuiltInWordChecker::SharedHandle();
+  UseListDetector({u"watashi", u"wo"}, {u"render", u"scroll"});
   detector->IsJapaneseWord = [](std::u16string_view s) { return s == u"watashi" || s == u"in" || s == u"an"; };
   ExpectLinesAsTheJudge(cases);
 }
