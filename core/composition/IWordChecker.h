@@ -18,7 +18,7 @@ class IWordChecker {
   // The automatic correction for a misspelled word; no checker here corrects.
   virtual std::optional<std::u16string> AutoCorrection(std::u16string_view lower) const { return std::nullopt; }
   // Whether a caller may keep this checker's answers for a while (as the detector does for
-  // one composition): a checker that is slow to ask says so. Kept answers are dropped
+  // its session): a checker that is slow to ask says so. Kept answers are dropped
   // whenever `AnswerGeneration` changes.
   virtual bool AnswersWorthKeeping() const { return false; }
   // Changes whenever the answers may have.
