@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -40,6 +41,18 @@ TemporaryDataDirectory::~TemporaryDataDirectory() {
   std::filesystem::remove_all(path_, ec);
 }
 
+// The self-check's own threads may still be writing into the folder when a signal ends it: a
+// file made while the folder is being removed keeps it, so it is removed until it stays gone.
+void TemporaryDataDirectory::removeWhileWritten(const std::string& path) {
+  if (path.empty()) return;
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+    if (!std::filesystem::exists(path, ec) && !ec) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 std::unique_ptr<TemporaryDataDirectory> TemporaryDataDirectory::removedOnSignals(std::string_view name) {
   sigset_t signals;
   sigemptyset(&signals);
@@ -54,8 +67,7 @@ std::unique_ptr<TemporaryDataDirectory> TemporaryDataDirectory::removedOnSignals
   std::thread([signals, path = folder->path()] {
     int signal = 0;
     if (sigwait(&signals, &signal) != 0) return;
-    std::error_code ec;
-    if (!path.empty()) std::filesystem::remove_all(path, ec);
+    removeWhileWritten(path);
     ::signal(signal, SIG_DFL);
     sigset_t one;
     sigemptyset(&one);

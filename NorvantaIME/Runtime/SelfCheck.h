@@ -27,6 +27,8 @@ class TemporaryDataDirectory final {
   // signal's usual status; a closed output (SIGPIPE) no longer ends the process. Make it before any other thread starts: the signals are blocked in
   // the calling thread (and so in every thread it starts) and taken by a watcher thread.
   static std::unique_ptr<TemporaryDataDirectory> removedOnSignals(std::string_view name = "norvanta-selfcheck");
+  // Removes the folder, again while something still writes into it (a bounded number of tries).
+  static void removeWhileWritten(const std::string& path);
   ~TemporaryDataDirectory();
   TemporaryDataDirectory(const TemporaryDataDirectory&) = delete;
   TemporaryDataDirectory& operator=(const TemporaryDataDirectory&) = delete;
