@@ -92,7 +92,7 @@ TEST(CompositionDetectorSegment, EveryParticleJoinsTwoEnglishWordsOfOneInput) {
 TEST(CompositionDetector, UnknownWordsAskedInTurnAnswerAsAFreshDetectorDoes) {
   // The detector keeps the letters the typo search found near no word; letters that do not
   // grow from them are searched again.
-  const std::vector<std::u16string> asked = {u"zzzzqx", u"zzzzqxv", u"wxtashi", u"zzzzq", u"zzzzqxvb",
+  const std::vector<std::u16string> asked = {u"zzzzqx", u"zzzzqxv", u"wxtashiq", u"wxtashi", u"zzzzq", u"zzzzqxvb",
                                              u"txnki", u"zzzzqxvbn", u"wxtash"};
   auto kept = Fixture();
   for (const auto& word : asked) {
@@ -100,6 +100,9 @@ TEST(CompositionDetector, UnknownWordsAskedInTurnAnswerAsAFreshDetectorDoes) {
     fresh->Incremental = false;
     EXPECT_EQ(kept->IsUnknownEnglishWord(word), fresh->IsUnknownEnglishWord(word)) << ToUtf8(word);
   }
+  // The search does find the near ones, so the comparison above is not of unknown words alone.
+  EXPECT_FALSE(Fixture()->IsUnknownEnglishWord(u"wxtashi"));
+  EXPECT_TRUE(Fixture()->IsUnknownEnglishWord(u"wxtashiq"));
 }
 
 TEST(CompositionDetectorSegment, WholeInputShapesAreOneEnglishSegment) {
