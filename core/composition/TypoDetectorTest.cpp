@@ -93,16 +93,19 @@ TEST(TypoDetector, OneEditAnswersAsTheTableDoes) {
   }
 }
 
+// Letters of "a" and "b" alone, so that random words and typing lie close together.
+std::u16string RandomAbLetters(std::mt19937& random, size_t size) {
+  std::u16string w(size, u'a');
+  for (auto& c : w) c = static_cast<char16_t>(u'a' + std::uniform_int_distribution<int>(0, 1)(random));
+  return w;
+}
+
 // Letters as long as the long words are compared with those alone: the finding is the one a
 // walk over every word of the first letter gives, for random lists with words on both sides
 // of the long-word length and letters near their starts.
 TEST(TypoDetector, LongLettersFindTheWordAWalkOverEveryWordFinds) {
   std::mt19937 random(7);
-  auto letters = [&](size_t size) {
-    std::u16string w(size, u'a');
-    for (auto& c : w) c = static_cast<char16_t>(u'a' + std::uniform_int_distribution<int>(0, 1)(random));
-    return w;
-  };
+  auto letters = [&](size_t size) { return RandomAbLetters(random, size); };
   auto walkOverEvery = [](const WordList& list, std::u16string_view typed) -> std::u16string {
     const size_t n = typed.size();
     if (n < TypoDetector::MinLength || n > list.Longest() + 1 || list.HasPrefix(typed)) return u"";
@@ -164,11 +167,7 @@ TEST(TypoDetector, LettersNearNoWordStayNearNoneAsTheyGrow) {
   // Two letters make words and typing dense, so many grown letters land near a word when the
   // implication would fail.
   std::mt19937 random(11);
-  auto letters = [&](size_t size) {
-    std::u16string w(size, u'a');
-    for (auto& c : w) c = static_cast<char16_t>(u'a' + std::uniform_int_distribution<int>(0, 1)(random));
-    return w;
-  };
+  auto letters = [&](size_t size) { return RandomAbLetters(random, size); };
   size_t checked = 0;
   for (int round = 0; round < 30; ++round) {
     WordList list;
