@@ -391,9 +391,16 @@ bool CompositionDetector::IsUnknownEnglishWord(std::u16string_view raw) const {
   size_t s = a->ReadLength();
   if (s >= 3) return false;
   if (lower.size() >= s + 1 + 3 && FragmentValid(std::u16string_view(lower).substr(s + 1))) return false;
+  return !NearJapaneseWord(lower);
+}
+
+bool CompositionDetector::NearJapaneseWord(const std::u16string& lower) const {
+  // The whole grows a letter a key: once its letters are near no word, no longer whole that
+  // starts with them is, so the walk over the words is not done again.
+  if (Incremental && !typoNoneNear_.empty() && lower.starts_with(typoNoneNear_)) return false;
   std::vector<Contribution> found;
-  typo_->Evaluate(lower, found);
-  return found.empty();
+  if (typo_->EvaluateFindsNone(lower, found) && Incremental) typoNoneNear_ = lower;
+  return !found.empty();
 }
 
 bool CompositionDetector::IsAmbiguousWord(std::u16string_view raw) const {

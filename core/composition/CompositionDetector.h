@@ -368,6 +368,10 @@ class CompositionDetector final {
   // it (a long whole hashes its letters in every list it is looked up in).
   bool KnownWhole(std::u16string_view whole) const;
   mutable std::u16string knownWholeText_;
+  // Whether the lower-case letters are within one edit of a Japanese word's start.
+  bool NearJapaneseWord(const std::u16string& lower) const;
+  // The last letters the typo search compared and found near no word.
+  mutable std::u16string typoNoneNear_;
   mutable int8_t knownWhole_ = -1;
   // Whether the word-mode reading of the lower-case letters reads at least three of them.
   bool WordReadingReachesThree(std::u16string_view lower) const;

@@ -89,6 +89,22 @@ TEST(CompositionDetectorSegment, EveryParticleJoinsTwoEnglishWordsOfOneInput) {
   }
 }
 
+TEST(CompositionDetector, UnknownWordsAskedInTurnAnswerAsAFreshDetectorDoes) {
+  // The detector keeps the letters the typo search found near no word; letters that do not
+  // grow from them are searched again.
+  const std::vector<std::u16string> asked = {u"zzzzqx", u"zzzzqxv", u"wxtashiq", u"wxtashi", u"zzzzq", u"zzzzqxvb",
+                                             u"txnki", u"zzzzqxvbn", u"wxtash"};
+  auto kept = Fixture();
+  for (const auto& word : asked) {
+    auto fresh = Fixture();
+    fresh->Incremental = false;
+    EXPECT_EQ(kept->IsUnknownEnglishWord(word), fresh->IsUnknownEnglishWord(word)) << ToUtf8(word);
+  }
+  // The search does find the near ones, so the comparison above is not of unknown words alone.
+  EXPECT_FALSE(Fixture()->IsUnknownEnglishWord(u"wxtashi"));
+  EXPECT_TRUE(Fixture()->IsUnknownEnglishWord(u"wxtashiq"));
+}
+
 TEST(CompositionDetectorSegment, WholeInputShapesAreOneEnglishSegment) {
   auto d = Fixture();
   struct Case {

@@ -55,12 +55,16 @@ int TypoDetector::Levenshtein(std::u16string_view a, std::u16string_view b, int 
 }
 
 void TypoDetector::Evaluate(std::u16string_view letters, std::vector<Contribution>& output) const {
+  EvaluateFindsNone(letters, output);
+}
+
+bool TypoDetector::EvaluateFindsNone(std::u16string_view letters, std::vector<Contribution>& output) const {
   const size_t n = letters.size();
-  if (n < MinLength) return;
+  if (n < MinLength) return false;
   // Only a word with at least all but one of the letters' count is compared below: letters
   // longer than that for every word (a long composition) need no walk over the words.
-  if (n > japaneseWords_.Longest() + 1) return;
-  if (japaneseWords_.HasPrefix(letters)) return;
+  if (n > japaneseWords_.Longest() + 1) return false;
+  if (japaneseWords_.HasPrefix(letters)) return false;
   // A word shorter than all but one of the letters has no start to compare: letters as long
   // as the long words (a run of consonants typed on) visit those alone, in the same order.
   auto found = [&](const std::u16string& word) {
@@ -77,11 +81,12 @@ void TypoDetector::Evaluate(std::u16string_view letters, std::vector<Contributio
   const auto& words = japaneseWords_.WordsStartingWith(letters[0]);
   if (n - 1 >= WordList::kLongWord) {
     for (uint32_t place : japaneseWords_.LongWordPlaces(letters[0]))
-      if (found(words[place])) return;
-    return;
+      if (found(words[place])) return false;
+    return true;
   }
   for (const auto& word : words)
-    if (found(word)) return;
+    if (found(word)) return false;
+  return true;
 }
 
 }  // namespace vastrel

@@ -22,6 +22,11 @@ class TypoDetector final {
   // start is within one edit of the letters.
   void Evaluate(std::u16string_view letters, std::vector<Contribution>& output) const;
 
+  // As Evaluate, and says whether the words were compared and none was near. Then no longer
+  // letters that start with these are near a word either: a start within one edit of the
+  // longer letters, less its last letter, is within one edit of these.
+  bool EvaluateFindsNone(std::u16string_view letters, std::vector<Contribution>& output) const;
+
   // The edit distance, or max + 1 as soon as it is known to exceed max.
   static int Levenshtein(std::u16string_view a, std::u16string_view b, int max);
 

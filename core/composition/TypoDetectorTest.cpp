@@ -93,16 +93,19 @@ TEST(TypoDetector, OneEditAnswersAsTheTableDoes) {
   }
 }
 
+// Letters of "a" and "b" alone, so that random words and typing lie close together.
+std::u16string RandomAbLetters(std::mt19937& random, size_t size) {
+  std::u16string w(size, u'a');
+  for (auto& c : w) c = static_cast<char16_t>(u'a' + std::uniform_int_distribution<int>(0, 1)(random));
+  return w;
+}
+
 // Letters as long as the long words are compared with those alone: the finding is the one a
 // walk over every word of the first letter gives, for random lists with words on both sides
 // of the long-word length and letters near their starts.
 TEST(TypoDetector, LongLettersFindTheWordAWalkOverEveryWordFinds) {
   std::mt19937 random(7);
-  auto letters = [&](size_t size) {
-    std::u16string w(size, u'a');
-    for (auto& c : w) c = static_cast<char16_t>(u'a' + std::uniform_int_distribution<int>(0, 1)(random));
-    return w;
-  };
+  auto letters = [&](size_t size) { return RandomAbLetters(random, size); };
   auto walkOverEvery = [](const WordList& list, std::u16string_view typed) -> std::u16string {
     const size_t n = typed.size();
     if (n < TypoDetector::MinLength || n > list.Longest() + 1 || list.HasPrefix(typed)) return u"";
@@ -139,6 +142,53 @@ TEST(TypoDetector, LongLettersFindTheWordAWalkOverEveryWordFinds) {
       }
     }
   }
+}
+
+TEST_F(TypoDetectorTest, FindsNoneOnlyWhereTheWordsWereComparedAndNoneWasNear) {
+  struct Case {
+    std::u16string letters;
+    bool findsNone;
+  } cases[] = {
+      {u"sakira", false},        // near sakura
+      {u"zzzzzz", true},         // compared, none near
+      {u"konnichiihaa", false},  // longer than every word: not compared
+      {u"sakur", false},         // the start of a word: not compared
+      {u"sakr", false},          // too short to judge
+  };
+  const TypoDetector typo(words);
+  for (const auto& c : cases) {
+    std::vector<Contribution> out;
+    EXPECT_EQ(typo.EvaluateFindsNone(c.letters, out), c.findsNone) << ToUtf8(c.letters);
+    if (c.findsNone) EXPECT_TRUE(out.empty());
+  }
+}
+
+TEST(TypoDetector, LettersNearNoWordStayNearNoneAsTheyGrow) {
+  // Two letters make words and typing dense, so many grown letters land near a word when the
+  // implication would fail.
+  std::mt19937 random(11);
+  auto letters = [&](size_t size) { return RandomAbLetters(random, size); };
+  size_t checked = 0;
+  for (int round = 0; round < 30; ++round) {
+    WordList list;
+    for (int k = 0; k < 40; ++k) list.Add(letters(std::uniform_int_distribution<size_t>(4, 18)(random)));
+    const TypoDetector typo(list);
+    for (int k = 0; k < 100; ++k) {
+      const std::u16string typed = letters(std::uniform_int_distribution<size_t>(5, 16)(random));
+      std::vector<Contribution> out;
+      if (!typo.EvaluateFindsNone(typed, out)) continue;
+      std::u16string grown = typed;
+      for (int more = 0; more < 6; ++more) {
+        grown += letters(1);
+        std::vector<Contribution> later;
+        typo.Evaluate(grown, later);
+        SCOPED_TRACE(ToUtf8(grown));
+        ASSERT_TRUE(later.empty());
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GT(checked, 0u);
 }
 
 }  // namespace
