@@ -410,14 +410,12 @@ class CompositionDetector final {
   static bool IsParticleAfterAnEnglishFunctionWord(std::u16string_view whole, std::optional<bool> precedingEnglish,
                                                    const std::optional<std::u16string>& precedingWord, bool final,
                                                    DetectionLevel level);
-  // A lone letter finished inside an English sentence names a letter or a variable ("exactly
-  // n days", "the characters d, o, and x"): no romaji vowel or ん was typed.
-  // One letter typed as a word after an English word or literal ("internalname n", "ESC n"):
-  // a key or a name's letter, for a lone vowel or ん is no Japanese word after English.
-  static bool IsLetterAfterEnglishWord(std::u16string_view whole, std::optional<bool> precedingEnglish, bool final,
-                                       DetectionLevel level);
-  static bool IsLetterOfAnEnglishSentence(std::u16string_view whole, bool englishSentence,
-                                          std::optional<bool> precedingEnglish, bool final, DetectionLevel level);
+  // A lone letter finished after English: inside an English sentence any letter names a letter
+  // or a variable ("exactly n days", "the characters d, o, and x"); after any English word or
+  // literal a small one typed in letters is a key or a name's letter ("internalname n", "ESC
+  // n"), for a lone vowel or ん is no Japanese word after English.
+  static bool IsLetterAfterEnglish(std::u16string_view whole, bool englishSentence, std::optional<bool> precedingEnglish,
+                                   bool final, bool kanaInput, DetectionLevel level);
   // A finished lower-case word inside an English sentence whose romaji reading is no Japanese
   // word, phrase of words or inflection ("foo", "paginate" as ぱぎなて, "moduli" as もづぃ) is
   // a word of the sentence, not kana nobody says.

@@ -111,8 +111,7 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
       return *word;
   }
 
-  if (IsLetterOfAnEnglishSentence(whole, englishSentence, precedingEnglish, final, level)) return {English(whole)};
-  if (!kanaInput && IsLetterAfterEnglishWord(whole, precedingEnglish, final, level)) return {English(whole)};
+  if (IsLetterAfterEnglish(whole, englishSentence, precedingEnglish, final, kanaInput, level)) return {English(whole)};
   if (!kanaInput && IsFunctionWordAfterEnglish(whole, precedingEnglish, precedingWord, final, level))
     return {English(whole)};
   if (!kanaInput && IsParticleAfterAnEnglishFunctionWord(whole, precedingEnglish, precedingWord, final, level))
@@ -391,17 +390,11 @@ std::optional<Segments> CompositionDetector::WordThenSentenceStop(
   return segments;
 }
 
-bool CompositionDetector::IsLetterOfAnEnglishSentence(std::u16string_view whole, bool englishSentence,
-                                                      std::optional<bool> precedingEnglish, bool final,
-                                                      DetectionLevel level) {
-  return final && englishSentence && precedingEnglish == true && level != DetectionLevel::Manual &&
-         whole.size() == 1 && IsAsciiLetter(whole[0]);
-}
-
-bool CompositionDetector::IsLetterAfterEnglishWord(std::u16string_view whole, std::optional<bool> precedingEnglish,
-                                                   bool final, DetectionLevel level) {
-  return final && precedingEnglish == true && level != DetectionLevel::Manual && whole.size() == 1 &&
-         IsAsciiLower(whole[0]);
+bool CompositionDetector::IsLetterAfterEnglish(std::u16string_view whole, bool englishSentence,
+                                               std::optional<bool> precedingEnglish, bool final, bool kanaInput,
+                                               DetectionLevel level) {
+  if (!final || precedingEnglish != true || level == DetectionLevel::Manual || whole.size() != 1) return false;
+  return (englishSentence && IsAsciiLetter(whole[0])) || (!kanaInput && IsAsciiLower(whole[0]));
 }
 
 // Their readings (いん, あん, おん, そ, ど) are words, but a Japanese writer types a Japanese part
@@ -460,8 +453,7 @@ constexpr std::u16string_view EnglishWordsNeedingMore[] = {
     u"between"};
 
 bool NeedsMoreEnglish(const std::optional<std::u16string>& word) {
-  return word && std::find(std::begin(EnglishWordsNeedingMore), std::end(EnglishWordsNeedingMore), *word) !=
-                     std::end(EnglishWordsNeedingMore);
+  return word && InWordTable(EnglishWordsNeedingMore, *word);
 }
 
 }  // namespace

@@ -35,8 +35,9 @@ bool IsHostLabelChar(char16_t c) { return IsAsciiLetter(c) || IsAsciiDigit(c) ||
 
 // Labels of letters, digits and hyphens joined by dots, the last of letters ("example.org",
 // "ftp.example.net", "main.c"); a full stop or an abbreviation ("e.g.") ends in a dot, and a
-// one-letter label after a one-letter label ("a.b") is no name.
-bool IsDottedName(std::u16string_view token) {
+// one-letter label after a one-letter label ("a.b") is no name. Only the shape: the token was
+// already committed as typed, so what its pieces read as no longer matters.
+bool HasDottedNameShape(std::u16string_view token) {
   const size_t dot = token.rfind(u'.');
   if (dot == std::u16string_view::npos || dot == 0 || token.size() - dot < 2) return false;
   if (token.size() - dot == 2 && dot < 2) return false;
@@ -73,14 +74,14 @@ bool EndsWithLiteral(std::u16string_view text) {
   const std::u16string_view token = space == std::u16string_view::npos ? text : text.substr(space + 1);
   if (token.size() < 2 || std::any_of(token.begin(), token.end(), [](char16_t c) { return c >= 0x80; })) return false;
   const size_t at = token.find(u'@');
-  if (at != std::u16string_view::npos && at > 0) return IsDottedName(token.substr(at + 1));
+  if (at != std::u16string_view::npos && at > 0) return HasDottedNameShape(token.substr(at + 1));
   if (token.find(u"://") != std::u16string_view::npos) return true;
   if (token.front() == u'/' || token.starts_with(u"~/") || token.starts_with(u"./")) return token.size() > 2;
   if (token.front() == u'-') {
     const std::u16string_view name = token.substr(token.starts_with(u"--") ? 2 : 1);
     return !name.empty() && IsAsciiLetter(name.front());
   }
-  return IsDottedName(token) || IsManualReference(token);
+  return HasDottedNameShape(token) || IsManualReference(token);
 }
 
 }  // namespace
