@@ -675,5 +675,59 @@ class KeepMarginInTrainingTest(unittest.TestCase):
         self.assertNotIn(TOKYO, moves)
 
 
+class VariantTargetTest(unittest.TestCase):
+    TOKI = ("時", "トキ", 1313, 1313)
+    TOKI_KANA = ("とき", "トキ", 1313, 1313)
+    KANSUU = ("関数", "カンスウ", 1285, 1285)
+    KANSUU2 = ("巻数", "カンスウ", 1285, 1285)
+    WO = ("を", "ヲ", 158, 158)
+    # UniDic's lexemes of the made-up texts: the two spellings of とき are one word, 関数 and 巻数 are not.
+    LEXEMES = {"ときを": (("26231", "トキ", ""), ("41407", "ヲ", "")), "時を": (("26231", "トキ", ""), ("41407", "ヲ", "")),
+               "関数を": (("7661", "カンスウ", ""), ("41407", "ヲ", "")),
+               "巻数を": (("7660", "カンスウ", ""), ("41407", "ヲ", ""))}
+
+    def test_a_variant_only_difference_is_not_trained_and_a_real_error_still_is(self):
+        batch = [("ときを", "ときを", [self.TOKI_KANA, self.WO], 1.0, "software"),
+                 ("かんすうを", "関数を", [self.KANSUU, self.WO], 1.0, "general"),
+                 ("ときを", "ときを", [self.TOKI_KANA, self.WO], 5.0, "kept"),
+                 ("かんすうを", "関数を", [self.KANSUU, self.WO], 1.0, "software")]
+        outputs = [("時を", [self.TOKI, self.WO]), ("巻数を", [self.KANSUU2, self.WO]), ("時を", [self.TOKI, self.WO]),
+                   ("関数を", [self.KANSUU, self.WO])]
+        asked = []
+
+        def lexemes_of(texts):
+            asked.extend(texts)
+            return [self.LEXEMES.get(t) for t in texts]
+
+        got, variants = train_costs.variant_outputs(batch, outputs, lexemes_of)
+        # Only the wrong ordinary pairs are read; a pinned spelling stays wrong as it came.
+        self.assertEqual(asked, ["ときを", "時を", "関数を", "巻数を"])
+        self.assertEqual(variants, 1)
+        self.assertEqual(got, [("ときを", [self.TOKI, self.WO])] + outputs[1:])
+        trainer = train_costs.Trainer(step=200, clip=1500)
+        right, wrong, _ = trainer.round(batch, got, {self.TOKI, self.TOKI_KANA, self.KANSUU, self.KANSUU2, self.WO})
+        self.assertEqual((right, wrong), (2, 2))
+        moves = trainer.current()
+        # 時 moves only for the pinned pair (dearer); the ordinary pair asked nothing of it.
+        self.assertAlmostEqual(moves[self.TOKI], 200 * 5 / (5 + 1))
+        self.assertLess(moves[self.KANSUU], 0)
+        self.assertGreater(moves[self.KANSUU2], 0)
+
+    def test_a_text_unidic_does_not_know_is_no_variant(self):
+        batch = [("ときを", "ときを", [self.TOKI_KANA, self.WO], 1.0, "software")]
+        outputs = [("時を", [self.TOKI, self.WO])]
+        got, variants = train_costs.variant_outputs(batch, outputs, lambda texts: [None, self.LEXEMES["時を"]])
+        self.assertEqual((got, variants), (outputs, 0))
+
+    @unittest.skipUnless(os.path.isdir(train_costs.UNIDIC), "needs unidic-mecab")
+    def test_unidic_gives_spellings_of_one_word_one_lexeme(self):
+        read = train_costs.unidic_lexemes(["その時に", "そのときに", "さらに良い", "更によい", "関数を", "巻数を", "ヴァヴァヴァ"])
+        self.assertEqual(read[0], read[1])
+        self.assertEqual(read[2], read[3])
+        self.assertNotEqual(read[4], read[5])
+        self.assertEqual(read[4][1], ("41407", "ヲ", ""))
+        self.assertIsNone(read[6])
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -44,6 +44,9 @@ and among its rival's words, until none is lost; --keep-weight also trains on th
 
 With --wide, more pairs join the training: the Japanese runs the phrase cut leaves out and the windows of
 two or three word groups of the training phrases, each only where UniDic reads it as ipadic does.
+With --variants, a conversion that differs from its pair only in how the same words are spelt (UniDic
+reads both as the same lexemes: とき and 時, さらに and 更に) counts as right: the corpora disagree on such
+spellings, and training one toward the other's loses as much as it gains.
 
 The lines count_words.py holds out (dev.tsv, heldout.tsv) are never used, nor any phrase of the
 general, held-out or regression sets.
@@ -1080,6 +1083,46 @@ def margin_outputs(batch, outputs, candidates_of, margin, entries):
     return out, near
 
 
+# A variant-aware target (--variants): UniDic gives every token its lexeme (lemma id) whatever the
+# spelling, so とき and 時, さらに and 更に read as the same words with the same kana and forms.
+UNIDIC_LEXEME_FORMAT = ["-O", "", "-F", "%f[28]\t%f[20]\t%f[5]\n", "-U", "*\n", "-E", "EOS\n"]
+
+
+def unidic_lexemes(texts, dictionary=UNIDIC):
+    """UniDic's words of each text as (lemma id, kana, conjugated form) tuples, None where it does not
+    know a word of it."""
+    command = ["mecab", "-d", dictionary] + UNIDIC_LEXEME_FORMAT
+    out = subprocess.run(command, input="\n".join(texts) + "\n", capture_output=True, text=True, check=True).stdout
+    lexemes, words = [], []
+    for row in out.split("\n"):
+        if row == "EOS":
+            lexemes.append(None if None in words else tuple(words))
+            words = []
+        elif row:
+            fields = row.split("\t")
+            words.append(tuple(fields) if len(fields) == 3 and fields[0] not in ("*", "") else None)
+    return lexemes
+
+
+def variant_outputs(batch, outputs, lexemes_of=unidic_lexemes):
+    """`outputs` with each wrong conversion whose text differs from the pair's only in the spelling of the
+    same words (UniDic reads both as the same lexemes, kana and forms) given as right: the corpora write
+    one word two ways (とき, 時), and neither spelling is an error to train away. The chosen words stay
+    the output's, so the entries it took count as used by a right phrase. Kept conversions are left
+    alone: a pinned spelling is the spelling asked for. Returns (outputs, how many were variants)."""
+    wrong = [k for k, s in enumerate(batch) if s[4] != "kept" and outputs[k][0] != s[1]]
+    out, variants = list(outputs), 0
+    if not wrong:
+        return out, variants
+    read = lexemes_of([t for k in wrong for t in (batch[k][1], outputs[k][0])])
+    for n, k in enumerate(wrong):
+        gold, chosen = read[2 * n], read[2 * n + 1]
+        if gold is not None and gold == chosen:
+            out[k] = (batch[k][1], outputs[k][1])
+            variants += 1
+    return out, variants
+
+
 def kept_training_pairs(paths, weight):
     """The conversions to keep as training phrases, less those of the measured sets."""
     held = held_out_texts(HELD_SETS + [REGRESSION_SET])
@@ -1178,6 +1221,9 @@ def main():
     options.add_argument("--keep-rounds", type=int, default=8, help="dictionary builds the keeping may take")
     options.add_argument("--keep-table", help="trains nothing: writes this table (with --keep-pairs) keeping --keep")
     options.add_argument("--keep-pairs", help="the pair table --keep-table goes with")
+    options.add_argument("--variants", action="store_true",
+                         help="a conversion that differs from its pair only in the spelling of the same words, as "
+                              "UniDic reads both, counts as right and moves nothing")
     options.add_argument("--processes", type=int, default=3)
     options.add_argument("--seed", type=int, default=1)
     options = options.parse_args()
@@ -1249,7 +1295,7 @@ def main():
         if options.start or options.start_pairs:
             rebuild(trainer.current(), trainer.current_pairs())
         for r in range(options.rounds):
-            right = unknown = near = 0
+            right = unknown = near = variants = 0
             for batch in batches:
                 outputs = convert(converter, dictionary, [s[0] for s in batch], options.processes)
                 if spellings is not None:
@@ -1257,6 +1303,9 @@ def main():
                         batch, outputs, lambda readings: convert_candidates(converter, dictionary, readings, 5),
                         options.keep_train_margin, spellings)
                     near += batch_near
+                if options.variants:
+                    outputs, batch_variants = variant_outputs(batch, outputs)
+                    variants += batch_variants
                 batch_right, _, batch_unknown = trainer.round(batch, outputs, known)
                 right, unknown = right + batch_right, unknown + batch_unknown
                 # The next batch converts with the current weights.
@@ -1264,7 +1313,8 @@ def main():
             print(f"train_costs: round {r + 1}: {100 * right / len(sentences):.1f} % of the training phrases right, "
                   f"{unknown} gold words the dictionary lacks; {len(trainer.current())} entries, "
                   f"{len(trainer.current_pairs())} pairs moved"
-                  + (f"; {near} kept conversions trained against a rival nearer than the margin" if spellings else ""),
+                  + (f"; {near} kept conversions trained against a rival nearer than the margin" if spellings else "")
+                  + (f"; {variants} differing only in spelling variants counted right" if options.variants else ""),
                   flush=True)
             if options.report:
                 print(f"train_costs:   current: {evaluate(converter, dictionary, measured)}", flush=True)
@@ -1303,6 +1353,8 @@ def main():
     pairs = {}
     if options.pair_step or options.route_step:
         pairs = trainer.averaged_pairs(options.pair_min_touched, route_min_touched=options.route_min_touched)
+    if options.variants:
+        note += ", spelling variants of the same words counted right"
     if options.keep_weight:
         note += f", kept conversions trained at weight {options.keep_weight:g}"
         if options.keep_train_margin:
