@@ -699,10 +699,11 @@ class VariantTargetTest(unittest.TestCase):
             asked.extend(texts)
             return [self.LEXEMES.get(t) for t in texts]
 
-        got, variants = train_costs.variant_outputs(batch, outputs, lexemes_of)
+        pairs, got, variants = train_costs.variant_outputs(batch, outputs, lexemes_of)
         # Only the wrong ordinary pairs are read; a pinned spelling stays wrong as it came.
         self.assertEqual(asked, ["ときを", "時を", "関数を", "巻数を"])
         self.assertEqual(variants, 1)
+        self.assertEqual(pairs, batch)
         self.assertEqual(got, [("ときを", [self.TOKI, self.WO])] + outputs[1:])
         trainer = train_costs.Trainer(step=200, clip=1500)
         right, wrong, _ = trainer.round(batch, got, {self.TOKI, self.TOKI_KANA, self.KANSUU, self.KANSUU2, self.WO})
@@ -713,11 +714,21 @@ class VariantTargetTest(unittest.TestCase):
         self.assertLess(moves[self.KANSUU], 0)
         self.assertGreater(moves[self.KANSUU2], 0)
 
+    def test_with_a_weight_a_variant_stays_wrong_and_moves_that_much(self):
+        batch = [("ときを", "ときを", [self.TOKI_KANA, self.WO], 2.0, "software")]
+        outputs = [("時を", [self.TOKI, self.WO])]
+        pairs, got, variants = train_costs.variant_outputs(batch, outputs, lambda texts: [self.LEXEMES[t] for t in texts],
+                                                           weight=0.25)
+        self.assertEqual((pairs, got, variants), ([batch[0][:3] + (0.5, "software")], outputs, 1))
+        trainer = train_costs.Trainer(step=200, clip=1500)
+        self.assertEqual(trainer.round(pairs, got, {self.TOKI, self.TOKI_KANA, self.WO})[:2], (0, 1))
+        self.assertLess(trainer.current()[self.TOKI_KANA], 0)
+
     def test_a_text_unidic_does_not_know_is_no_variant(self):
         batch = [("ときを", "ときを", [self.TOKI_KANA, self.WO], 1.0, "software")]
         outputs = [("時を", [self.TOKI, self.WO])]
-        got, variants = train_costs.variant_outputs(batch, outputs, lambda texts: [None, self.LEXEMES["時を"]])
-        self.assertEqual((got, variants), (outputs, 0))
+        got = train_costs.variant_outputs(batch, outputs, lambda texts: [None, self.LEXEMES["時を"]])
+        self.assertEqual(got, (batch, outputs, 0))
 
     @unittest.skipUnless(os.path.isdir(train_costs.UNIDIC), "needs unidic-mecab")
     def test_unidic_gives_spellings_of_one_word_one_lexeme(self):

@@ -1104,23 +1104,28 @@ def unidic_lexemes(texts, dictionary=UNIDIC):
     return lexemes
 
 
-def variant_outputs(batch, outputs, lexemes_of=unidic_lexemes):
-    """`outputs` with each wrong conversion whose text differs from the pair's only in the spelling of the
-    same words (UniDic reads both as the same lexemes, kana and forms) given as right: the corpora write
-    one word two ways (とき, 時), and neither spelling is an error to train away. The chosen words stay
-    the output's, so the entries it took count as used by a right phrase. Kept conversions are left
-    alone: a pinned spelling is the spelling asked for. Returns (outputs, how many were variants)."""
+def variant_outputs(batch, outputs, lexemes_of=unidic_lexemes, weight=0.0):
+    """`batch` and `outputs` with each wrong conversion whose text differs from the pair's only in the
+    spelling of the same words (UniDic reads both as the same lexemes, kana and forms) given as right: the
+    corpora write one word two ways (とき, 時), and neither spelling is an error to train away. The chosen
+    words stay the output's, so the entries it took count as used by a right phrase. With a `weight`, such
+    a conversion stays wrong but its moves count that much of its pair's. Kept conversions are left alone:
+    a pinned spelling is the spelling asked for. Returns (batch, outputs, how many were variants)."""
     wrong = [k for k, s in enumerate(batch) if s[4] != "kept" and outputs[k][0] != s[1]]
-    out, variants = list(outputs), 0
+    pairs, out, variants = list(batch), list(outputs), 0
     if not wrong:
-        return out, variants
+        return pairs, out, variants
     read = lexemes_of([t for k in wrong for t in (batch[k][1], outputs[k][0])])
     for n, k in enumerate(wrong):
         gold, chosen = read[2 * n], read[2 * n + 1]
-        if gold is not None and gold == chosen:
+        if gold is None or gold != chosen:
+            continue
+        variants += 1
+        if weight:
+            pairs[k] = batch[k][:3] + (batch[k][3] * weight,) + batch[k][4:]
+        else:
             out[k] = (batch[k][1], outputs[k][1])
-            variants += 1
-    return out, variants
+    return pairs, out, variants
 
 
 def kept_training_pairs(paths, weight):
@@ -1224,9 +1229,13 @@ def main():
     options.add_argument("--variants", action="store_true",
                          help="a conversion that differs from its pair only in the spelling of the same words, as "
                               "UniDic reads both, counts as right and moves nothing")
+    options.add_argument("--variant-weight", type=float, default=0.0,
+                         help="with --variants, such a conversion stays wrong but its moves count this much (0: right)")
     options.add_argument("--processes", type=int, default=3)
     options.add_argument("--seed", type=int, default=1)
     options = options.parse_args()
+    if options.variant_weight and not options.variants:
+        sys.exit("train_costs: --variant-weight needs --variants")
     if options.keep_train_margin and not options.keep_weight:
         sys.exit("train_costs: --keep-train-margin needs --keep-weight")
     if options.start_pairs and not options.pair_step:
@@ -1304,7 +1313,7 @@ def main():
                         options.keep_train_margin, spellings)
                     near += batch_near
                 if options.variants:
-                    outputs, batch_variants = variant_outputs(batch, outputs)
+                    batch, outputs, batch_variants = variant_outputs(batch, outputs, weight=options.variant_weight)
                     variants += batch_variants
                 batch_right, _, batch_unknown = trainer.round(batch, outputs, known)
                 right, unknown = right + batch_right, unknown + batch_unknown
@@ -1354,7 +1363,8 @@ def main():
     if options.pair_step or options.route_step:
         pairs = trainer.averaged_pairs(options.pair_min_touched, route_min_touched=options.route_min_touched)
     if options.variants:
-        note += ", spelling variants of the same words counted right"
+        note += (f", spelling variants of the same words trained at weight {options.variant_weight:g}"
+                 if options.variant_weight else ", spelling variants of the same words counted right")
     if options.keep_weight:
         note += f", kept conversions trained at weight {options.keep_weight:g}"
         if options.keep_train_margin:
