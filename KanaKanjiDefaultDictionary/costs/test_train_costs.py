@@ -714,6 +714,39 @@ class VariantTargetTest(unittest.TestCase):
         self.assertLess(moves[self.KANSUU], 0)
         self.assertGreater(moves[self.KANSUU2], 0)
 
+    def test_variant_words_beside_a_real_error_move_nothing_while_the_error_still_trains(self):
+        suru = ("する", "スル", 610, 610)
+        ki, ki2 = ("木", "キ", 1285, 1285), ("気", "キ", 1285, 1285)
+        # 関数をするときを (gold) came out as 巻数をする時を: 時 is とき spelt otherwise, 巻数 a real error;
+        # 気/木 are read with one kana and never taken for variants.
+        batch = [("かんすうをするときを", "関数をするときを", [self.KANSUU, self.WO, suru, self.TOKI_KANA, self.WO], 1.0,
+                  "software"),
+                 ("きを", "気を", [ki2, self.WO], 1.0, "software")]
+        outputs = [("巻数をする時を", [self.KANSUU2, self.WO, suru, self.TOKI, self.WO]), ("木を", [ki, self.WO])]
+        lexemes = {"時": (("26231", "トキ", ""),), "とき": (("26231", "トキ", ""),), "関数": (("7661", "カンスウ", ""),),
+                   "巻数": (("7660", "カンスウ", ""),), "巻数をする時を": (), "関数をするときを": None, "気を": (1,),
+                   "木を": (2,)}
+        asked = []
+
+        def lexemes_of(texts):
+            asked.append(list(texts))
+            return [lexemes[t] for t in texts]
+
+        pairs, got, variants = train_costs.variant_outputs(batch, outputs, lexemes_of, words_too=True)
+        self.assertEqual(variants, 0)
+        self.assertEqual(asked[1], ["とき", "巻数", "時", "関数"])
+        self.assertEqual(got, [("巻数をする時を", [self.KANSUU2, self.WO, suru, self.TOKI_KANA, self.WO]), outputs[1]])
+        trainer = train_costs.Trainer(step=200, clip=1500)
+        trainer.round(pairs, got, {self.KANSUU, self.KANSUU2, self.WO, suru, self.TOKI, self.TOKI_KANA, ki, ki2})
+        moves = trainer.current()
+        self.assertNotIn(self.TOKI, moves)
+        self.assertNotIn(self.TOKI_KANA, moves)
+        self.assertLess(moves[self.KANSUU], 0)
+        self.assertGreater(moves[ki], 0)
+        # Without the option the variant word trains with the error.
+        _, plain, _ = train_costs.variant_outputs(batch, outputs, lexemes_of)
+        self.assertEqual(plain, outputs)
+
     def test_with_a_weight_a_variant_stays_wrong_and_moves_that_much(self):
         batch = [("ときを", "ときを", [self.TOKI_KANA, self.WO], 2.0, "software")]
         outputs = [("時を", [self.TOKI, self.WO])]

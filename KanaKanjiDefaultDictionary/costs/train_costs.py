@@ -1104,28 +1104,68 @@ def unidic_lexemes(texts, dictionary=UNIDIC):
     return lexemes
 
 
-def variant_outputs(batch, outputs, lexemes_of=unidic_lexemes, weight=0.0):
+def variant_outputs(batch, outputs, lexemes_of=unidic_lexemes, weight=0.0, words_too=False):
     """`batch` and `outputs` with each wrong conversion whose text differs from the pair's only in the
     spelling of the same words (UniDic reads both as the same lexemes, kana and forms) given as right: the
     corpora write one word two ways (とき, 時), and neither spelling is an error to train away. The chosen
     words stay the output's, so the entries it took count as used by a right phrase. With a `weight`, such
     a conversion stays wrong but its moves count that much of its pair's. Kept conversions are left alone:
-    a pinned spelling is the spelling asked for. Returns (batch, outputs, how many were variants)."""
+    a pinned spelling is the spelling asked for. With `words_too`, the variant words of the other wrong
+    conversions train nothing either (variant_words_as_gold). Returns (batch, outputs, how many were
+    variants)."""
     wrong = [k for k, s in enumerate(batch) if s[4] != "kept" and outputs[k][0] != s[1]]
     pairs, out, variants = list(batch), list(outputs), 0
     if not wrong:
         return pairs, out, variants
     read = lexemes_of([t for k in wrong for t in (batch[k][1], outputs[k][0])])
+    rest = []
     for n, k in enumerate(wrong):
         gold, chosen = read[2 * n], read[2 * n + 1]
         if gold is None or gold != chosen:
+            rest.append(k)
             continue
         variants += 1
         if weight:
             pairs[k] = batch[k][:3] + (batch[k][3] * weight,) + batch[k][4:]
         else:
             out[k] = (batch[k][1], outputs[k][1])
+    if words_too:
+        out = variant_words_as_gold(batch, out, rest, lexemes_of)
     return pairs, out, variants
+
+
+def variant_words_as_gold(batch, outputs, wrong, lexemes_of):
+    """`outputs` with each word of a wrong conversion (at the indexes `wrong`) that covers the same stretch
+    of the reading as a gold word spelt otherwise, and that UniDic reads alone as the same lexeme, given
+    as that gold word: the phrase still trains its real error, but not the variant beside it. A word read
+    with one kana is never taken for a variant (alone, き or は says too little of which word it is)."""
+    found = {}
+    for k in wrong:
+        for at, g, c in same_stretch_words(batch[k][2], outputs[k][1]):
+            found.setdefault((g, c), []).append((k, at))
+    spellings = sorted({w for g, c in found for w in (g[0], c[0])})
+    lexeme = dict(zip(spellings, lexemes_of(spellings))) if spellings else {}
+    out = list(outputs)
+    for (g, c), ks in found.items():
+        if lexeme[g[0]] is None or lexeme[g[0]] != lexeme[c[0]] or len(lexeme[g[0]]) != 1:
+            continue
+        for k, at in ks:
+            out[k] = (out[k][0], out[k][1][:at] + [g] + out[k][1][at + 1:])
+    return out
+
+
+def same_stretch_words(gold, chosen):
+    """(index in `chosen`, gold word, chosen word) of each stretch of the reading both paths cover with one
+    word each, where the two are spelt otherwise and read longer than one kana."""
+    def stretches(words):
+        at, out = 0, {}
+        for n, w in enumerate(words):
+            out[(at, at + len(w[1]))] = (n, w)
+            at += len(w[1])
+        return out
+    chosen_at = stretches(chosen)
+    return [(chosen_at[span][0], g, chosen_at[span][1]) for span, (_, g) in stretches(gold).items()
+            if span in chosen_at and chosen_at[span][1][0] != g[0] and span[1] - span[0] > 1]
 
 
 def kept_training_pairs(paths, weight):
@@ -1229,13 +1269,16 @@ def main():
     options.add_argument("--variants", action="store_true",
                          help="a conversion that differs from its pair only in the spelling of the same words, as "
                               "UniDic reads both, counts as right and moves nothing")
+    options.add_argument("--variant-words", action="store_true",
+                         help="with --variants, the words of any wrong conversion that only spell a gold word otherwise "
+                              "move nothing either")
     options.add_argument("--variant-weight", type=float, default=0.0,
                          help="with --variants, such a conversion stays wrong but its moves count this much (0: right)")
     options.add_argument("--processes", type=int, default=3)
     options.add_argument("--seed", type=int, default=1)
     options = options.parse_args()
-    if options.variant_weight and not options.variants:
-        sys.exit("train_costs: --variant-weight needs --variants")
+    if (options.variant_weight or options.variant_words) and not options.variants:
+        sys.exit("train_costs: --variant-weight and --variant-words need --variants")
     if options.keep_train_margin and not options.keep_weight:
         sys.exit("train_costs: --keep-train-margin needs --keep-weight")
     if options.start_pairs and not options.pair_step:
@@ -1313,7 +1356,8 @@ def main():
                         options.keep_train_margin, spellings)
                     near += batch_near
                 if options.variants:
-                    batch, outputs, batch_variants = variant_outputs(batch, outputs, weight=options.variant_weight)
+                    batch, outputs, batch_variants = variant_outputs(batch, outputs, weight=options.variant_weight,
+                                                                     words_too=options.variant_words)
                     variants += batch_variants
                 batch_right, _, batch_unknown = trainer.round(batch, outputs, known)
                 right, unknown = right + batch_right, unknown + batch_unknown
@@ -1365,6 +1409,7 @@ def main():
     if options.variants:
         note += (f", spelling variants of the same words trained at weight {options.variant_weight:g}"
                  if options.variant_weight else ", spelling variants of the same words counted right")
+        note += ", variant words of other wrong conversions not moved" if options.variant_words else ""
     if options.keep_weight:
         note += f", kept conversions trained at weight {options.keep_weight:g}"
         if options.keep_train_margin:
