@@ -46,7 +46,8 @@ With --wide, more pairs join the training: the Japanese runs the phrase cut leav
 two or three word groups of the training phrases, each only where UniDic reads it as ipadic does.
 With --variants, a conversion that differs from its pair only in how the same words are spelt (UniDic
 reads both as the same lexemes: とき and 時, さらに and 更に) counts as right: the corpora disagree on such
-spellings, and training one toward the other's loses as much as it gains.
+spellings, and training one toward the other's loses as much as it gains. With --variant-words, such a
+word beside a real error in a phrase moves nothing either (--variant-weight W trains variants at W instead).
 
 The lines count_words.py holds out (dev.tsv, heldout.tsv) are never used, nor any phrase of the
 general, held-out or regression sets.
