@@ -174,6 +174,24 @@ bool KeptBeforeCapitalisedWord(std::u16string_view raw, std::u16string_view show
   return !afterEnglish || IsParticleWord(raw);
 }
 
+namespace {
+// A capitalised word of small letters that is a common English word and no listed name.
+bool IsTitleCaseCommonWord(const CompositionDetector& detector, std::u16string_view word) {
+  if (word.size() < 3 || !IsAsciiUpper(word[0]) || !AllLowerAscii(word.substr(1))) return false;
+  const std::u16string lower = AsciiLower(word);
+  return (detector.IsDictionaryEnglishWord(lower) || detector.IsSpellWord(lower)) && !detector.Proper().Contains(lower);
+}
+}  // namespace
+
+bool IsToBetweenTitleWords(const CompositionDetector& detector, std::u16string_view raw, std::u16string_view before,
+                           std::u16string_view next) {
+  if (raw != u"to") return false;
+  while (!before.empty() && before.back() == u' ') before.remove_suffix(1);
+  const size_t space = before.find_last_of(u' ');
+  const std::u16string_view previous = space == std::u16string_view::npos ? before : before.substr(space + 1);
+  return IsTitleCaseCommonWord(detector, previous) && IsTitleCaseCommonWord(detector, LettersInPunctuation(next));
+}
+
 bool ArticleOpenAcrossName(std::u16string_view open, bool openEnglish, bool opensLine, std::u16string_view raw,
                            bool english) {
   if (openEnglish || !opensLine || open != u"a" || !english || raw.size() < 2 || !IsAsciiUpper(raw[0])) return false;

@@ -40,6 +40,12 @@ bool IsParticleWord(std::u16string_view raw);
 // short English word after English ("an RCS", "in Ex mode") is corrected as before any word,
 // and so is a word shown cut into kana and letters ("ex"), which reads as no Japanese word.
 bool KeptBeforeCapitalisedWord(std::u16string_view raw, std::u16string_view shown, bool afterEnglish);
+// "to" between two capitalised common English words ("Tabs to Spaces", "Save to Disk"): a
+// menu item or title, not a particle joining names; a listed name on either side ("Linux to
+// Windows", "Word to Excel") keeps the particle. `before` is the text before the particle,
+// `next` the word after it.
+bool IsToBetweenTitleWords(const CompositionDetector& detector, std::u16string_view raw, std::u16string_view before,
+                           std::u16string_view next);
 // The article "a" opening a line, kept as kana before a capitalised English word ("a European"),
 // stays open to correction across that word and the word after it: a name and an English term
 // follow Japanese too ("a Tanaka san", "a Ubuntu server ni"), so only a further English word

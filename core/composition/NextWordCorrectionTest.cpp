@@ -138,5 +138,26 @@ TEST(NextWordCorrection, AShortTokenAfterEnglishThatIsNoJapaneseWordIsCorrectabl
         << ToUtf8(c.Word) << (c.AfterEnglish ? " after English" : "");
 }
 
+TEST(NextWordCorrection, ToBetweenTwoCapitalisedCommonWordsIsEnglish) {
+  auto d = CompositionDetector::FromLists({u"kore", u"sore"}, {u"tabs", u"spaces", u"save", u"disk", u"fit", u"page"},
+                                          u"Linux Windows Excel Word");
+  const struct {
+    const char16_t* Particle;
+    const char16_t* Before;
+    const char16_t* Next;
+    bool English;
+  } cases[] = {
+      {u"to", u"Tabs ", u"Spaces", true},     {u"to", u"Save ", u"Disk", true},      {u"to", u"Fit ", u"Page", true},
+      {u"to", u"kore wo Save ", u"Disk,", true}, {u"to", u"Save ", u"(Disk)", true},
+      {u"to", u"Linux ", u"Windows", false},  {u"to", u"Word ", u"Excel", false},   {u"to", u"Save ", u"Windows", false},
+      {u"to", u"save ", u"Disk", false},      {u"to", u"Save ", u"disk", false},     {u"to", u"SAVE ", u"Disk", false},
+      {u"to", u"Save ", u"DiskImage", false}, {u"to", u"Kore ", u"Disk", false},     {u"to", u"これ ", u"Disk", false},
+      {u"no", u"Tabs ", u"Spaces", false},    {u"to", u"", u"Spaces", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(IsToBetweenTitleWords(*d, c.Particle, c.Before, c.Next), c.English)
+        << ToUtf8(c.Before) << ToUtf8(c.Particle) << " " << ToUtf8(c.Next);
+}
+
 }  // namespace
 }  // namespace vastrel

@@ -390,6 +390,22 @@ TEST(PackagedListBehaviour, AParticleSpelledAsEnglishAfterALiteralBeforeJapanese
   });
 }
 
+TEST(PackagedListBehaviour, ToBetweenCapitalisedCommonWordsIsEnglish) {
+  // Menu items and titles join common words with "to"; a listed name on either side, or
+  // Japanese after the pair, keeps the particle.
+  ExpectRenderings({
+      {u"Tabs to Spaces", u"Tabs to Spaces"},
+      {u"Save to Disk", u"Save to Disk"},
+      {u"Copy to Clipboard", u"Copy to Clipboard"},
+      {u"Export to File now", u"Export to File now"},
+      {u"menyu- no Save to Disk wo erabu", u"めにゅー の Save to Disk を えらぶ"},
+      {u"Linux to Windows", u"Linux と Windows"},
+      {u"Word to Excel", u"Word と Excel"},
+      {u"Python to Ruby wo hikaku suru", u"Python と Ruby を ひかく する"},
+      {u"kore to sore", u"これ と それ"},
+  });
+}
+
 TEST(PackagedListBehaviour, ANumberJoinedToRomajiEndsTheWordBeforeIt) {
   // A number with its unit typed right after a romaji word belongs to neither: the word
   // keeps its last vowel. A numeronym opening its own word stays one.

@@ -153,7 +153,8 @@ std::optional<std::pair<size_t, std::u16string>> CorrectPrevious(const Compositi
     const size_t first = *from;
     const auto letter = std::find_if(raw.begin(), raw.end(), IsAsciiLetter);
     if (first + 1 == open.size() && KeptBeforeCapitalisedWord(last.Raw, line.substr(last.Start), last.AfterEnglish) &&
-        letter != raw.end() && IsAsciiUpper(*letter))
+        letter != raw.end() && IsAsciiUpper(*letter) &&
+        !IsToBetweenTitleWords(detector, last.Raw, line.substr(0, last.Start), raw))
       return std::nullopt;
     if (OnlyParticlesOnWeakEvidence(detector, open, first, raw)) return std::nullopt;
     if (first + 2 <= open.size() &&

@@ -301,6 +301,14 @@ std::optional<std::u16string> ParticleBetweenTermsOfTheLine(const CompositionDet
   return last.SpaceIntended ? kana + u' ' : kana;
 }
 
+// "to" committed as its particle between two capitalised common English words ("Tabs to Spaces").
+bool ToRecordBetweenTitleWords(const CompositionDetector& detector, const std::optional<std::u16string>& caret,
+                               const ConversionSession::CommitRecord& record, std::u16string_view raw) {
+  if (!caret || !EndsWith(*caret, record.Text)) return false;
+  return IsToBetweenTitleWords(detector, record.Raw,
+                               std::u16string_view(*caret).substr(0, caret->size() - record.Text.size()), raw);
+}
+
 // The first record an English word ending the run shows was meant as English: the first kana
 // commit that opens the line or follows English, with whatever English commits came after it
 // ("a" before "usage message on standard", "try to negate it"), else the kana commits just
@@ -361,7 +369,8 @@ std::optional<std::u16string> ConversionSession::CorrectPreviousCommit(std::u16s
     run.assign(_correctable.begin() + static_cast<ptrdiff_t>(*first), _correctable.end());
     const auto firstLetter = std::find_if(raw.begin(), raw.end(), IsAsciiLetter);
     if (run.size() == 1 && KeptBeforeCapitalisedWord(run[0].Raw, run[0].Text, run[0].AfterEnglish) &&
-        firstLetter != raw.end() && IsAsciiUpper(*firstLetter))
+        firstLetter != raw.end() && IsAsciiUpper(*firstLetter) &&
+        !ToRecordBetweenTitleWords(detector, c.CaretBefore(), run[0], raw))
       return std::nullopt;
     if (ParticleRecordsOnWeakEvidence(detector, run, c.CaretBefore(), raw)) return std::nullopt;
     if (run.size() >= 2 &&

@@ -787,6 +787,21 @@ TEST_F(ConversionSessionTest, AParticleCommittedAsEnglishAfterALiteralGoesBackTo
   ExpectLinesAsTheJudge(cases);
 }
 
+TEST_F(ConversionSessionTest, ToCommittedAsItsParticleBetweenCapitalisedCommonWordsTurnsEnglishAsTheJudgeSays) {
+  // "to" between two capitalised common words names a menu item or a title; a listed name on
+  // either side keeps the particle, in the session as in the judge's line replay.
+  const std::vector<LineCase> cases = {
+      {{u"Tabs", u"to", u"Spaces"}, u"Tabs to Spaces", u"Tabs to Spaces"},
+      {{u"Save", u"to", u"Disk"}, u"Save to Disk", u"Save to Disk"},
+      {{u"Linux", u"to", u"Windows"}, u"Linux とWindows", u"Linux と Windows"},
+      {{u"Save", u"to", u"Windows"}, u"Save とWindows", u"Save と Windows"},
+  };
+  controller.reset();
+  detector = CompositionDetector::FromLists({u"watashi"}, {u"tabs", u"spaces", u"save", u"disk"}, u"Linux Windows");
+  detector->IsJapaneseWord = [](std::u16string_view s) { return s == u"watashi"; };
+  ExpectLinesAsTheJudge(cases);
+}
+
 TEST_F(ConversionSessionTest, AnEnglishWordSpelledWithCIsNotRewrittenAsKanaBeforeJapanese) {
   // "nice" reads にせ, but romaji has no "c": Japanese after it does not make it kana.
   controller.reset();
