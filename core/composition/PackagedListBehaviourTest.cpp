@@ -406,6 +406,19 @@ TEST(PackagedListBehaviour, ToBetweenCapitalisedCommonWordsIsEnglish) {
   });
 }
 
+TEST(PackagedListBehaviour, ALiteralInsideAnEnglishSentenceKeepsTheSentence) {
+  // An e-mail address, a path or an identifier among words of prose does not end the
+  // sentence: "to" and the words after it stay English. Before Japanese the particle stays.
+  ExpectRenderings({
+      {u"send it to user@example.com to make", u"send it to user@example.com to make"},
+      {u"copy it to max_size to see", u"copy it to max_size to see"},
+      {u"it goes to /var/lib/foo_bar to be read", u"it goes to /var/lib/foo_bar to be read"},
+      {u"user@example.com made kakunin", u"user@example.com まで かくにん"},
+      {u"kore wo user@example.com to /var/lib/foo_bar ni okuru",
+       u"これ を user@example.com と /var/lib/foo_bar に おくる"},
+  });
+}
+
 TEST(PackagedListBehaviour, ANumberJoinedToRomajiEndsTheWordBeforeIt) {
   // A number with its unit typed right after a romaji word belongs to neither: the word
   // keeps its last vowel. A numeronym opening its own word stays one.

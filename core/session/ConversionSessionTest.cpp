@@ -802,6 +802,22 @@ TEST_F(ConversionSessionTest, ToCommittedAsItsParticleBetweenCapitalisedCommonWo
   ExpectLinesAsTheJudge(cases);
 }
 
+TEST_F(ConversionSessionTest, ALiteralInsideAnEnglishSentenceKeepsTheWordsAfterItEnglishAsTheJudgeSays) {
+  // Words of prose, then an e-mail address: the sentence goes on, so "to" after the address is
+  // English; with fewer words before it the address may be a term of a Japanese line.
+  const std::vector<LineCase> cases = {
+      {{u"send", u"it", u"to", u"user@example.com", u"to", u"make"}, u"send it to user@example.com to make",
+       u"send it to user@example.com to make"},
+      {{u"send", u"it", u"to", u"user@example.com", u"to", u"watashi"}, u"send it to user@example.com to わたし",
+       u"send it to user@example.com to わたし"},
+      {{u"user@example.com", u"to", u"watashi"}, u"user@example.com とわたし", u"user@example.com と わたし"},
+  };
+  controller.reset();
+  detector = CompositionDetector::FromLists({u"watashi"}, {u"send", u"it", u"to", u"make"}, u"");
+  detector->IsJapaneseWord = [](std::u16string_view s) { return s == u"watashi"; };
+  ExpectLinesAsTheJudge(cases);
+}
+
 TEST_F(ConversionSessionTest, AnEnglishWordSpelledWithCIsNotRewrittenAsKanaBeforeJapanese) {
   // "nice" reads にせ, but romaji has no "c": Japanese after it does not make it kana.
   controller.reset();
