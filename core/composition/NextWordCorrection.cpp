@@ -142,6 +142,13 @@ bool IsTermOfAnEnglishSentence(const CompositionDetector& detector, std::u16stri
   return detector.ReadsOnlyAsARunWithoutParticles(letters);
 }
 
+bool IsWordAfterTheArticle(std::u16string_view raw, bool kanaInEnglishSentence,
+                           const std::optional<std::u16string>& precedingWord) {
+  if (!kanaInEnglishSentence || precedingWord != u"a") return false;
+  const std::u16string_view letters = LettersInPunctuation(raw);
+  return letters.size() >= 3 && AllLowerAscii(letters);
+}
+
 // A word in brackets or before a comma or full stop ("subject,", "(useful"), and a
 // hyphenated word with a piece no romaji reads ("machine-parsable", "re-scan"), show an
 // English line as the bare word does.

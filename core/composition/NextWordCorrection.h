@@ -3,6 +3,8 @@
 // the same questions, so a line is rewritten the same way in either.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace vastrel {
@@ -31,6 +33,12 @@ bool IsUnreadShortTokenAfterEnglish(const CompositionDetector& detector, std::u1
 // `kanaInEnglishSentence`: the word was committed as kana inside an English sentence.
 bool IsTermOfAnEnglishSentence(const CompositionDetector& detector, std::u16string_view raw,
                                bool kanaInEnglishSentence);
+// A word of small letters committed as kana right after the article "a" of an English sentence
+// ("creates a mono window"): "a" may be あ before Japanese, so the word is kept as kana, and an
+// English word after it shows it was the article's noun. `precedingWord` is the word before it,
+// lower-cased.
+bool IsWordAfterTheArticle(std::u16string_view raw, bool kanaInEnglishSentence,
+                           const std::optional<std::u16string>& precedingWord);
 // A word that shows the line is English, so the correctable words before it were meant as English.
 bool ShowsEnglishLine(const CompositionDetector& detector, std::u16string_view raw);
 // A particle ("to", "no", "he", ...).

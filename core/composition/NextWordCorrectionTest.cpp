@@ -159,5 +159,23 @@ TEST(NextWordCorrection, ToBetweenTwoCapitalisedCommonWordsIsEnglish) {
         << ToUtf8(c.Before) << ToUtf8(c.Particle) << " " << ToUtf8(c.Next);
 }
 
+TEST(NextWordCorrection, AWordCommittedAsKanaAfterTheArticleOfAnEnglishSentenceIsCorrectable) {
+  const struct {
+    const char16_t* Word;
+    bool KanaInEnglishSentence;
+    const char16_t* Before;
+    bool Correctable;
+  } cases[] = {
+      {u"mono", true, u"a", true},    {u"mono,", true, u"a", true},  {u"(mono", true, u"a", true},
+      {u"mono", false, u"a", false},  {u"mono", true, u"the", false}, {u"mono", true, nullptr, false},
+      {u"Mono", true, u"a", false},   {u"no", true, u"a", false},     {u"mono2", true, u"a", false},
+  };
+  for (const auto& c : cases) {
+    const std::optional<std::u16string> before = c.Before ? std::optional<std::u16string>(c.Before) : std::nullopt;
+    EXPECT_EQ(IsWordAfterTheArticle(c.Word, c.KanaInEnglishSentence, before), c.Correctable)
+        << ToUtf8(c.Word) << " after " << (c.Before ? ToUtf8(c.Before) : "nothing");
+  }
+}
+
 }  // namespace
 }  // namespace vastrel

@@ -419,6 +419,18 @@ TEST(PackagedListBehaviour, ALiteralInsideAnEnglishSentenceKeepsTheSentence) {
   });
 }
 
+TEST(PackagedListBehaviour, AWordAfterTheArticleOfAnEnglishSentenceTurnsEnglishOnAnEnglishWord) {
+  // "a" may be あ, so a Japanese word after it keeps its kana until an English word shows the
+  // article's noun; Japanese after it, or the line ending there, keeps the kana.
+  ExpectRenderings({
+      {u"It creates a mono window.", u"It creates a mono window."},
+      {u"Use a mono font for the terminal.", u"Use a mono font for the terminal."},
+      {u"It is a mono ga aru", u"It is a もの が ある"},
+      {u"a mono ga aru", u"あ もの が ある"},
+      {u"This is a kore desu", u"This is a これ です"},
+  });
+}
+
 TEST(PackagedListBehaviour, ANumberJoinedToRomajiEndsTheWordBeforeIt) {
   // A number with its unit typed right after a romaji word belongs to neither: the word
   // keeps its last vowel. A numeronym opening its own word stays one.

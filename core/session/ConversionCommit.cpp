@@ -167,7 +167,9 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
   if (chosen || !(IsCorrectableWord(c.Detector(), raw) || LineOpeningLiteral::MayBe(raw) || cut ||
                   EnglishWordReadAsKanaOpeningTheLine(c.Detector(), c.CaretBefore(), raw, text) ||
                   IsUnreadShortTokenAfterEnglish(c.Detector(), raw, afterEnglish) ||
-                  IsTermOfAnEnglishSentence(c.Detector(), raw, !english && inEnglishSentence) || articleOpen)) {
+                  IsTermOfAnEnglishSentence(c.Detector(), raw, !english && inEnglishSentence) ||
+                  IsWordAfterTheArticle(raw, !english && inEnglishSentence, composition.PrecedingWord) ||
+                  articleOpen)) {
     _correctable.clear();
   } else {
     if (!_correctable.empty() && !_correctable.back().SpaceIntended && !articleOpen) _correctable.clear();

@@ -818,6 +818,18 @@ TEST_F(ConversionSessionTest, ALiteralInsideAnEnglishSentenceKeepsTheWordsAfterI
   ExpectLinesAsTheJudge(cases);
 }
 
+TEST_F(ConversionSessionTest, AWordCommittedAsKanaAfterTheArticleTurnsEnglishOnAnEnglishWordAsTheJudgeSays) {
+  // A Japanese word after the "a" of an English sentence is the article's noun once an English
+  // word follows; before Japanese it stays kana, in the session as in the judge's line replay.
+  const std::vector<LineCase> cases = {
+      {{u"it", u"creates", u"a", u"mono", u"window"}, u"it creates a mono window", u"it creates a mono window"},
+      {{u"it", u"creates", u"a", u"mono", u"ga"}, u"it creates a ものが", u"it creates a もの が"},
+  };
+  UseListDetector({u"mono", u"ga"}, {u"it", u"creates", u"window"});
+  detector->IsJapaneseWord = [](std::u16string_view s) { return s == u"mono" || s == u"ga"; };
+  ExpectLinesAsTheJudge(cases);
+}
+
 TEST_F(ConversionSessionTest, AnEnglishWordSpelledWithCIsNotRewrittenAsKanaBeforeJapanese) {
   // "nice" reads にせ, but romaji has no "c": Japanese after it does not make it kana.
   controller.reset();
