@@ -149,6 +149,10 @@ bool IsWordAfterTheArticle(std::u16string_view raw, bool kanaInEnglishSentence,
   return letters.size() >= 3 && AllLowerAscii(letters);
 }
 
+bool IsHyphenatedWordAfterEnglish(const CompositionDetector& detector, std::u16string_view raw, bool kanaAfterEnglish) {
+  return kanaAfterEnglish && detector.IsHyphenatedDictionaryWord(LettersInPunctuation(raw));
+}
+
 // A word in brackets or before a comma or full stop ("subject,", "(useful"), and a
 // hyphenated word with a piece no romaji reads ("machine-parsable", "re-scan"), show an
 // English line as the bare word does.

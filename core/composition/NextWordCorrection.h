@@ -39,6 +39,9 @@ bool IsTermOfAnEnglishSentence(const CompositionDetector& detector, std::u16stri
 // lower-cased.
 bool IsWordAfterTheArticle(std::u16string_view raw, bool kanaInEnglishSentence,
                            const std::optional<std::u16string>& precedingWord);
+// A hyphenated word of dictionary words committed as kana after English ("A use-case" shown as
+// うせーかせ), where no sentence yet kept it whole: English once an English word follows.
+bool IsHyphenatedWordAfterEnglish(const CompositionDetector& detector, std::u16string_view raw, bool kanaAfterEnglish);
 // A word that shows the line is English, so the correctable words before it were meant as English.
 bool ShowsEnglishLine(const CompositionDetector& detector, std::u16string_view raw);
 // A particle ("to", "no", "he", ...).

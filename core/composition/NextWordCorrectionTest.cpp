@@ -177,5 +177,22 @@ TEST(NextWordCorrection, AWordCommittedAsKanaAfterTheArticleOfAnEnglishSentenceI
   }
 }
 
+TEST(NextWordCorrection, AHyphenatedWordOfDictionaryWordsShownAsKanaAfterEnglishIsCorrectable) {
+  auto d = NextWordFixture();
+  d->SpellChecker = BuiltInWordChecker::SharedHandle();
+  const struct {
+    const char16_t* Word;
+    bool KanaAfterEnglish;
+    bool Correctable;
+  } cases[] = {
+      {u"use-case", true, true},  {u"one-time,", true, true}, {u"(add-on)", true, true},  {u"use-case", false, false},
+      {u"no-to", true, false},    {u"so-to", true, false},    {u"ko-hi-", true, false},   {u"use-zzq", true, false},
+      {u"usecase", true, false},  {u"-case", true, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(IsHyphenatedWordAfterEnglish(*d, c.Word, c.KanaAfterEnglish), c.Correctable)
+        << ToUtf8(c.Word) << (c.KanaAfterEnglish ? " after English" : "");
+}
+
 }  // namespace
 }  // namespace vastrel

@@ -431,6 +431,18 @@ TEST(PackagedListBehaviour, AWordAfterTheArticleOfAnEnglishSentenceTurnsEnglishO
   });
 }
 
+TEST(PackagedListBehaviour, AHyphenatedWordOfDictionaryWordsAfterTheOpeningArticleTurnsEnglishOnAnEnglishWord) {
+  // "A" alone opens no sentence yet ("A no baai" is a label), so "use-case" reads as kana first;
+  // the English word after it shows it was one English word. A long vowel's "-" stays ー.
+  ExpectRenderings({
+      {u"A use-case which comes up often.", u"A use-case which comes up often."},
+      {u"A one-time password is sent.", u"A one-time password is sent."},
+      {u"A use-case desu", u"A うせーかせ です"},
+      {u"A no baai", u"A の ばあい"},
+      {u"GNOME no ko-hi- wo nomu", u"GNOME の こーひー を のむ"},
+  });
+}
+
 TEST(PackagedListBehaviour, ANumberJoinedToRomajiEndsTheWordBeforeIt) {
   // A number with its unit typed right after a romaji word belongs to neither: the word
   // keeps its last vowel. A numeronym opening its own word stays one.

@@ -223,6 +223,7 @@ std::u16string WordJudge::JudgeLine(CompositionDetector& detector, std::u16strin
                                      !english && context.PrecedingEnglish == true && context.PrecedingEnglishSentence) &&
           !IsWordAfterTheArticle(word, !english && context.PrecedingEnglish == true && context.PrecedingEnglishSentence,
                                  context.PrecedingWord) &&
+          !IsHyphenatedWordAfterEnglish(detector, word, !english && context.PrecedingEnglish == true) &&
           !(open.size() == 1 && ArticleOpenAcrossName(open[0].Raw, open[0].English, open[0].Start == 0, word, english)) &&
           !(open.size() == 2 && ArticleOpenAcrossWordAfterName(detector, open[0].Raw, open[1].Raw, word, english))) {
         open.clear();

@@ -169,6 +169,7 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
                   IsUnreadShortTokenAfterEnglish(c.Detector(), raw, afterEnglish) ||
                   IsTermOfAnEnglishSentence(c.Detector(), raw, !english && inEnglishSentence) ||
                   IsWordAfterTheArticle(raw, !english && inEnglishSentence, composition.PrecedingWord) ||
+                  IsHyphenatedWordAfterEnglish(c.Detector(), raw, !english && afterEnglish) ||
                   articleOpen)) {
     _correctable.clear();
   } else {

@@ -830,6 +830,18 @@ TEST_F(ConversionSessionTest, AWordCommittedAsKanaAfterTheArticleTurnsEnglishOnA
   ExpectLinesAsTheJudge(cases);
 }
 
+TEST_F(ConversionSessionTest, AHyphenatedWordOfDictionaryWordsCommittedAsKanaTurnsEnglishAsTheJudgeSays) {
+  // After an English word that opens no sentence, "use-case" commits as kana; the next English
+  // word shows it was English. Before Japanese it stays kana, in the session as in the judge.
+  const std::vector<LineCase> cases = {
+      {{u"A", u"use-case", u"which"}, u"A use-case which", u"A use-case which"},
+      {{u"A", u"use-case", u"desu"}, u"A うせーかせです", u"A うせーかせ です"},
+  };
+  UseListDetector({u"desu"}, {u"which"});
+  detector->IsJapaneseWord = [](std::u16string_view s) { return s == u"desu"; };
+  ExpectLinesAsTheJudge(cases);
+}
+
 TEST_F(ConversionSessionTest, AnEnglishWordSpelledWithCIsNotRewrittenAsKanaBeforeJapanese) {
   // "nice" reads にせ, but romaji has no "c": Japanese after it does not make it kana.
   controller.reset();
