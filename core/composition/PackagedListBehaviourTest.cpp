@@ -919,6 +919,12 @@ TEST(PackagedListBehaviour, AWordWhoseReadingOpensWithASmallKanaStaysAsTyped) {
       {u"lookup wo okonau", u"lookup を おこなう"},
       {u"la", u"ぁ"},
       {u"fa-suto", u"ふぁーすと"},
+      // Three letters too, also before a comma; a small ゃ, ゅ, ょ or っ typed alone stays.
+      {u"int len, int flags", u"int len, int flags"},
+      {u"kore ha len desu", u"これ は len です"},
+      {u"xyo", u"ょ"},
+      {u"lyu", u"ゅ"},
+      {u"xtu", u"っ"},
   });
 }
 
