@@ -174,6 +174,15 @@ bool ShowsEnglishLine(const CompositionDetector& detector, std::u16string_view r
   return english;
 }
 
+bool IsPlainEnglishEvidence(const CompositionDetector& detector, std::u16string_view particle,
+                            std::u16string_view raw) {
+  if (detector.IsDefinitelyEnglish(raw)) return true;
+  if (particle != u"to") return false;
+  const bool hyphenatedLower = raw.find(u'-') != std::u16string_view::npos &&
+                               std::all_of(raw.begin(), raw.end(), [](char16_t c) { return IsAsciiLower(c) || c == u'-'; });
+  return hyphenatedLower && detector.IsHyphenatedEnglishWord(raw);
+}
+
 bool IsParticleWord(std::u16string_view raw) {
   const auto& a = CompositionDetector::Particles();
   const auto& b = DictionaryDetector::Particles();

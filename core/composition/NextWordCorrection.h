@@ -44,6 +44,12 @@ bool IsWordAfterTheArticle(std::u16string_view raw, bool kanaInEnglishSentence,
 bool IsHyphenatedWordAfterEnglish(const CompositionDetector& detector, std::u16string_view raw, bool kanaAfterEnglish);
 // A word that shows the line is English, so the correctable words before it were meant as English.
 bool ShowsEnglishLine(const CompositionDetector& detector, std::u16string_view raw);
+// The plain evidence that particles before it were English: a bare definitely English word, or
+// after "to" an English word with a prefix or a listed hyphenated word ("to re-scan", "to
+// pop-up"), which no name of a Japanese line is ("dpkg to apt-get wo"); after "no" such a word
+// is a term of a Japanese line too ("sfdisk no sub-command"). `particle` is the word before it.
+bool IsPlainEnglishEvidence(const CompositionDetector& detector, std::u16string_view particle,
+                            std::u16string_view raw);
 // A particle ("to", "no", "he", ...).
 bool IsParticleWord(std::u16string_view raw);
 // A short word stays kana before a capitalised word: a particle joins two names ("Linux to

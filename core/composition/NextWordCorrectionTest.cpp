@@ -194,5 +194,22 @@ TEST(NextWordCorrection, AHyphenatedWordOfDictionaryWordsShownAsKanaAfterEnglish
         << ToUtf8(c.Word) << (c.KanaAfterEnglish ? " after English" : "");
 }
 
+TEST(NextWordCorrection, APrefixedOrListedHyphenatedEnglishWordIsPlainEvidence) {
+  auto d = CompositionDetector::FromLists({u"kore", u"wo"}, {u"scan", u"create", u"brief"}, u"");
+  d->IsJapaneseWord = [](std::u16string_view s) { return s == u"kore" || s == u"wo"; };
+  const struct {
+    const char16_t* Particle;
+    const char16_t* Word;
+    bool Plain;
+  } cases[] = {
+      {u"to", u"brief", true},    {u"no", u"brief", true},     {u"to", u"Brief", true},    {u"to", u"re-scan", true},
+      {u"to", u"re-create", true}, {u"to", u"pop-up", true},   {u"no", u"re-scan", false}, {u"to", u"apt-get", false},
+      {u"to", u"re-kore", false}, {u"to", u"zz-scan", false},  {u"to", u"re-scan,", false}, {u"to", u"Re-scan", false},
+      {u"to", u"kore", false},    {u"to", u"ko-do", false},    {u"to", u"-scan", false},   {u"to", u"", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(IsPlainEnglishEvidence(*d, c.Particle, c.Word), c.Plain) << ToUtf8(c.Particle) << " " << ToUtf8(c.Word);
+}
+
 }  // namespace
 }  // namespace vastrel

@@ -443,6 +443,19 @@ TEST(PackagedListBehaviour, AHyphenatedWordOfDictionaryWordsAfterTheOpeningArtic
   });
 }
 
+TEST(PackagedListBehaviour, AParticleBeforeAPrefixedEnglishWordIsEnglish) {
+  // "re-scan" or "re-create" after "to" is as plainly English as a bare English word, so "to"
+  // was English; a hyphenated name ("apt-get") or "no" before such a word may be a term of a
+  // Japanese line, and the particle after Japanese stays.
+  ExpectRenderings({
+      {u"force to re-scan components", u"force to re-scan components"},
+      {u"try to re-create it", u"try to re-create it"},
+      {u"dpkg to apt-get wo tsukau", u"dpkg と apt-get を つかう"},
+      {u"sfdisk no sub-command desu", u"sfdisk の sub-command です"},
+      {u"kore to re-scan", u"これ と re-scan"},
+  });
+}
+
 TEST(PackagedListBehaviour, ANumberJoinedToRomajiEndsTheWordBeforeIt) {
   // A number with its unit typed right after a romaji word belongs to neither: the word
   // keeps its last vowel. A numeronym opening its own word stays one.

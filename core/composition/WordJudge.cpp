@@ -136,7 +136,7 @@ bool OnlyParticlesOnWeakEvidence(const CompositionDetector& detector, const std:
     else if (!IsParticleWord(open[k].Raw))
       return false;
   }
-  return englishBetween || !detector.IsDefinitelyEnglish(raw);
+  return englishBetween || !IsPlainEnglishEvidence(detector, open.back().Raw, raw);
 }
 
 // What the controller rewrites when the word being committed shows that the open commits

@@ -353,7 +353,7 @@ bool ParticleRecordsOnWeakEvidence(const CompositionDetector& detector,
     else if (!IsParticleWord(r.Raw))
       return false;
   }
-  return englishBetween || !detector.IsDefinitelyEnglish(raw);
+  return englishBetween || !IsPlainEnglishEvidence(detector, run.back().Raw, raw);
 }
 
 }  // namespace

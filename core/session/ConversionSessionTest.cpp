@@ -842,6 +842,18 @@ TEST_F(ConversionSessionTest, AHyphenatedWordOfDictionaryWordsCommittedAsKanaTur
   ExpectLinesAsTheJudge(cases);
 }
 
+TEST_F(ConversionSessionTest, AParticleBeforeAPrefixedEnglishWordTurnsEnglishAsTheJudgeSays) {
+  // "to" after an English word, then "re-scan": the particle was English; before a hyphenated
+  // name it stays, in the session as in the judge's line replay.
+  const std::vector<LineCase> cases = {
+      {{u"force", u"to", u"re-scan"}, u"force to re-scan", u"force to re-scan"},
+      {{u"force", u"to", u"apt-get"}, u"force とapt-get", u"force と apt-get"},
+  };
+  UseListDetector({u"watashi"}, {u"force", u"scan"});
+  detector->IsJapaneseWord = [](std::u16string_view s) { return s == u"watashi"; };
+  ExpectLinesAsTheJudge(cases);
+}
+
 TEST_F(ConversionSessionTest, AnEnglishWordSpelledWithCIsNotRewrittenAsKanaBeforeJapanese) {
   // "nice" reads にせ, but romaji has no "c": Japanese after it does not make it kana.
   controller.reset();
