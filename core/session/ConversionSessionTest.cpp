@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <vector>
@@ -195,6 +196,16 @@ class ConversionSessionTest : public ::testing::Test {
     controller.reset();
     detector = CompositionDetector::FromLists(japanese, english, u"");
     detector->SpellChecker = BuiltInWordChecker::SharedHandle();
+  }
+
+  // A detector of these lists whose word test knows the Japanese list's words alone.
+  void UseListsWithJapaneseWords(const std::vector<std::u16string>& japanese, const std::vector<std::u16string>& english,
+                                 std::u16string_view proper) {
+    controller.reset();
+    detector = CompositionDetector::FromLists(japanese, english, proper);
+    detector->IsJapaneseWord = [japanese](std::u16string_view s) {
+      return std::find(japanese.begin(), japanese.end(), s) != japanese.end();
+    };
   }
 
   Texts Clauses() const { return host.view && host.view->Clauses ? *host.view->Clauses : Texts{}; }
@@ -796,9 +807,7 @@ TEST_F(ConversionSessionTest, ToCommittedAsItsParticleBetweenCapitalisedCommonWo
       {{u"Linux", u"to", u"Windows"}, u"Linux とWindows", u"Linux と Windows"},
       {{u"Save", u"to", u"Windows"}, u"Save とWindows", u"Save と Windows"},
   };
-  controller.reset();
-  detector = CompositionDetector::FromLists({u"watashi"}, {u"tabs", u"spaces", u"save", u"disk"}, u"Linux Windows");
-  detector->IsJapaneseWord = [](std::u16string_view s) { return s == u"watashi"; };
+  UseListsWithJapaneseWords({u"watashi"}, {u"tabs", u"spaces", u"save", u"disk"}, u"Linux Windows");
   ExpectLinesAsTheJudge(cases);
 }
 
@@ -812,9 +821,7 @@ TEST_F(ConversionSessionTest, ALiteralInsideAnEnglishSentenceKeepsTheWordsAfterI
        u"send it to user@example.com to わたし"},
       {{u"user@example.com", u"to", u"watashi"}, u"user@example.com とわたし", u"user@example.com と わたし"},
   };
-  controller.reset();
-  detector = CompositionDetector::FromLists({u"watashi"}, {u"send", u"it", u"to", u"make"}, u"");
-  detector->IsJapaneseWord = [](std::u16string_view s) { return s == u"watashi"; };
+  UseListsWithJapaneseWords({u"watashi"}, {u"send", u"it", u"to", u"make"}, u"");
   ExpectLinesAsTheJudge(cases);
 }
 
