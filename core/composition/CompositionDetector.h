@@ -227,6 +227,11 @@ class CompositionDetector final {
   bool IsDefinitelyEnglish(std::u16string_view raw) const;
   // A known English word written with a "c" outside "ch", which romaji does not use.
   bool IsEnglishWordSpelledWithC(std::u16string_view lower) const;
+  // Dictionary words joined by hyphens, one of three letters or more ("use-case", "one-time"),
+  // as an English sentence keeps them whole.
+  bool IsHyphenatedDictionaryWord(std::u16string_view raw) const {
+    return IsHyphenatedWordOfDictionaryWords(raw, true, DetectionLevel::Balanced);
+  }
   // Letters joined by commas, each piece capitalised ("L,S,Ex,X"): romaji is typed in lower case.
   static bool IsCapitalisedCommaList(std::u16string_view whole);
   // Names joined by commas with no space, none of which reads as romaji ("nmblookup,smbclient"):
@@ -440,7 +445,7 @@ class CompositionDetector final {
   // Whether kana glued after a term is Japanese that follows a term: a particle alone or before
   // a word, a particle of its own, or a suru ending.
   bool IsJapaneseAfterATerm(std::u16string_view lowerTail) const;
-  // A finished word whose reading opens with a small kana ("lookup" as ぉおくp, "loopaes"):
+  // A finished word whose reading opens with a small kana ("lookup" as ぉおくp, "loopaes", "len"):
   // no Japanese word opens with one, so the letters were English.
   static bool IsOpenedBySmallKana(const Segments& segments, DetectionLevel level, std::u16string_view whole);
   bool IsEnglishWordAfterJoinedTo(std::u16string_view lowerTail) const;

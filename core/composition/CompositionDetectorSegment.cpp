@@ -1027,8 +1027,12 @@ bool CompositionDetector::IsEnglishWordSpelledWithC(std::u16string_view lower) c
 
 bool CompositionDetector::IsOpenedBySmallKana(const Segments& segments, DetectionLevel level,
                                               std::u16string_view whole) {
-  if (level == DetectionLevel::Manual || whole.size() < 4 || !AllAsciiLetters(whole) || !AllLowerAscii(whole) ||
-      segments.empty() || segments.front().IsEnglish)
+  // Before a comma or full stop as well ("len,"); three letters with "y" are a small ゃ, ゅ or
+  // ょ typed alone ("xyo").
+  while (!whole.empty() && std::u16string_view(u".,:;!?)").find(whole.back()) != std::u16string_view::npos)
+    whole.remove_suffix(1);
+  if (level == DetectionLevel::Manual || whole.size() < 3 || (whole.size() == 3 && whole[1] == u'y') ||
+      !AllAsciiLetters(whole) || !AllLowerAscii(whole) || segments.empty() || segments.front().IsEnglish)
     return false;
   return (whole[0] == u'l' || whole[0] == u'x') && std::u16string_view(u"aiueoy").find(whole[1]) != std::u16string_view::npos;
 }

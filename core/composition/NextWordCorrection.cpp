@@ -142,6 +142,17 @@ bool IsTermOfAnEnglishSentence(const CompositionDetector& detector, std::u16stri
   return detector.ReadsOnlyAsARunWithoutParticles(letters);
 }
 
+bool IsWordAfterTheArticle(std::u16string_view raw, bool kanaInEnglishSentence,
+                           const std::optional<std::u16string>& precedingWord) {
+  if (!kanaInEnglishSentence || precedingWord != u"a") return false;
+  const std::u16string_view letters = LettersInPunctuation(raw);
+  return letters.size() >= 3 && AllLowerAscii(letters);
+}
+
+bool IsHyphenatedWordAfterEnglish(const CompositionDetector& detector, std::u16string_view raw, bool kanaAfterEnglish) {
+  return kanaAfterEnglish && detector.IsHyphenatedDictionaryWord(LettersInPunctuation(raw));
+}
+
 // A word in brackets or before a comma or full stop ("subject,", "(useful"), and a
 // hyphenated word with a piece no romaji reads ("machine-parsable", "re-scan"), show an
 // English line as the bare word does.
@@ -163,6 +174,15 @@ bool ShowsEnglishLine(const CompositionDetector& detector, std::u16string_view r
   return english;
 }
 
+bool IsPlainEnglishEvidence(const CompositionDetector& detector, std::u16string_view particle,
+                            std::u16string_view raw) {
+  if (detector.IsDefinitelyEnglish(raw)) return true;
+  if (particle != u"to") return false;
+  const bool hyphenatedLower = raw.find(u'-') != std::u16string_view::npos &&
+                               std::all_of(raw.begin(), raw.end(), [](char16_t c) { return IsAsciiLower(c) || c == u'-'; });
+  return hyphenatedLower && detector.IsHyphenatedEnglishWord(raw);
+}
+
 bool IsParticleWord(std::u16string_view raw) {
   const auto& a = CompositionDetector::Particles();
   const auto& b = DictionaryDetector::Particles();
@@ -172,6 +192,24 @@ bool IsParticleWord(std::u16string_view raw) {
 bool KeptBeforeCapitalisedWord(std::u16string_view raw, std::u16string_view shown, bool afterEnglish) {
   if (raw.size() > 2 || raw == u"i" || IsCutIntoKanaAndLetters(raw, shown)) return false;
   return !afterEnglish || IsParticleWord(raw);
+}
+
+namespace {
+// A capitalised word of small letters that is a common English word and no listed name.
+bool IsTitleCaseCommonWord(const CompositionDetector& detector, std::u16string_view word) {
+  if (word.size() < 3 || !IsAsciiUpper(word[0]) || !AllLowerAscii(word.substr(1))) return false;
+  const std::u16string lower = AsciiLower(word);
+  return (detector.IsDictionaryEnglishWord(lower) || detector.IsSpellWord(lower)) && !detector.Proper().Contains(lower);
+}
+}  // namespace
+
+bool IsToBetweenTitleWords(const CompositionDetector& detector, std::u16string_view raw, std::u16string_view before,
+                           std::u16string_view next) {
+  if (raw != u"to") return false;
+  while (!before.empty() && before.back() == u' ') before.remove_suffix(1);
+  const size_t space = before.find_last_of(u' ');
+  const std::u16string_view previous = space == std::u16string_view::npos ? before : before.substr(space + 1);
+  return IsTitleCaseCommonWord(detector, previous) && IsTitleCaseCommonWord(detector, LettersInPunctuation(next));
 }
 
 bool ArticleOpenAcrossName(std::u16string_view open, bool openEnglish, bool opensLine, std::u16string_view raw,

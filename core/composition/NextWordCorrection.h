@@ -3,6 +3,8 @@
 // the same questions, so a line is rewritten the same way in either.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace vastrel {
@@ -31,8 +33,23 @@ bool IsUnreadShortTokenAfterEnglish(const CompositionDetector& detector, std::u1
 // `kanaInEnglishSentence`: the word was committed as kana inside an English sentence.
 bool IsTermOfAnEnglishSentence(const CompositionDetector& detector, std::u16string_view raw,
                                bool kanaInEnglishSentence);
+// A word of small letters committed as kana right after the article "a" of an English sentence
+// ("creates a mono window"): "a" may be あ before Japanese, so the word is kept as kana, and an
+// English word after it shows it was the article's noun. `precedingWord` is the word before it,
+// lower-cased.
+bool IsWordAfterTheArticle(std::u16string_view raw, bool kanaInEnglishSentence,
+                           const std::optional<std::u16string>& precedingWord);
+// A hyphenated word of dictionary words committed as kana after English ("A use-case" shown as
+// うせーかせ), where no sentence yet kept it whole: English once an English word follows.
+bool IsHyphenatedWordAfterEnglish(const CompositionDetector& detector, std::u16string_view raw, bool kanaAfterEnglish);
 // A word that shows the line is English, so the correctable words before it were meant as English.
 bool ShowsEnglishLine(const CompositionDetector& detector, std::u16string_view raw);
+// The plain evidence that particles before it were English: a bare definitely English word, or
+// after "to" an English word with a prefix or a listed hyphenated word ("to re-scan", "to
+// pop-up"), which no name of a Japanese line is ("dpkg to apt-get wo"); after "no" such a word
+// is a term of a Japanese line too ("sfdisk no sub-command"). `particle` is the word before it.
+bool IsPlainEnglishEvidence(const CompositionDetector& detector, std::u16string_view particle,
+                            std::u16string_view raw);
 // A particle ("to", "no", "he", ...).
 bool IsParticleWord(std::u16string_view raw);
 // A short word stays kana before a capitalised word: a particle joins two names ("Linux to
@@ -40,6 +57,12 @@ bool IsParticleWord(std::u16string_view raw);
 // short English word after English ("an RCS", "in Ex mode") is corrected as before any word,
 // and so is a word shown cut into kana and letters ("ex"), which reads as no Japanese word.
 bool KeptBeforeCapitalisedWord(std::u16string_view raw, std::u16string_view shown, bool afterEnglish);
+// "to" between two capitalised common English words ("Tabs to Spaces", "Save to Disk"): a
+// menu item or title, not a particle joining names; a listed name on either side ("Linux to
+// Windows", "Word to Excel") keeps the particle. `before` is the text before the particle,
+// `next` the word after it.
+bool IsToBetweenTitleWords(const CompositionDetector& detector, std::u16string_view raw, std::u16string_view before,
+                           std::u16string_view next);
 // The article "a" opening a line, kept as kana before a capitalised English word ("a European"),
 // stays open to correction across that word and the word after it: a name and an English term
 // follow Japanese too ("a Tanaka san", "a Ubuntu server ni"), so only a further English word

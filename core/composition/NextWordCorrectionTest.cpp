@@ -138,5 +138,78 @@ TEST(NextWordCorrection, AShortTokenAfterEnglishThatIsNoJapaneseWordIsCorrectabl
         << ToUtf8(c.Word) << (c.AfterEnglish ? " after English" : "");
 }
 
+TEST(NextWordCorrection, ToBetweenTwoCapitalisedCommonWordsIsEnglish) {
+  auto d = CompositionDetector::FromLists({u"kore", u"sore"}, {u"tabs", u"spaces", u"save", u"disk", u"fit", u"page"},
+                                          u"Linux Windows Excel Word");
+  const struct {
+    const char16_t* Particle;
+    const char16_t* Before;
+    const char16_t* Next;
+    bool English;
+  } cases[] = {
+      {u"to", u"Tabs ", u"Spaces", true},     {u"to", u"Save ", u"Disk", true},      {u"to", u"Fit ", u"Page", true},
+      {u"to", u"kore wo Save ", u"Disk,", true}, {u"to", u"Save ", u"(Disk)", true},
+      {u"to", u"Linux ", u"Windows", false},  {u"to", u"Word ", u"Excel", false},   {u"to", u"Save ", u"Windows", false},
+      {u"to", u"save ", u"Disk", false},      {u"to", u"Save ", u"disk", false},     {u"to", u"SAVE ", u"Disk", false},
+      {u"to", u"Save ", u"DiskImage", false}, {u"to", u"Kore ", u"Disk", false},     {u"to", u"これ ", u"Disk", false},
+      {u"no", u"Tabs ", u"Spaces", false},    {u"to", u"", u"Spaces", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(IsToBetweenTitleWords(*d, c.Particle, c.Before, c.Next), c.English)
+        << ToUtf8(c.Before) << ToUtf8(c.Particle) << " " << ToUtf8(c.Next);
+}
+
+TEST(NextWordCorrection, AWordCommittedAsKanaAfterTheArticleOfAnEnglishSentenceIsCorrectable) {
+  const struct {
+    const char16_t* Word;
+    bool KanaInEnglishSentence;
+    const char16_t* Before;
+    bool Correctable;
+  } cases[] = {
+      {u"mono", true, u"a", true},    {u"mono,", true, u"a", true},  {u"(mono", true, u"a", true},
+      {u"mono", false, u"a", false},  {u"mono", true, u"the", false}, {u"mono", true, nullptr, false},
+      {u"Mono", true, u"a", false},   {u"no", true, u"a", false},     {u"mono2", true, u"a", false},
+  };
+  for (const auto& c : cases) {
+    const std::optional<std::u16string> before = c.Before ? std::optional<std::u16string>(c.Before) : std::nullopt;
+    EXPECT_EQ(IsWordAfterTheArticle(c.Word, c.KanaInEnglishSentence, before), c.Correctable)
+        << ToUtf8(c.Word) << " after " << (c.Before ? ToUtf8(c.Before) : "nothing");
+  }
+}
+
+TEST(NextWordCorrection, AHyphenatedWordOfDictionaryWordsShownAsKanaAfterEnglishIsCorrectable) {
+  auto d = NextWordFixture();
+  d->SpellChecker = BuiltInWordChecker::SharedHandle();
+  const struct {
+    const char16_t* Word;
+    bool KanaAfterEnglish;
+    bool Correctable;
+  } cases[] = {
+      {u"use-case", true, true},  {u"one-time,", true, true}, {u"(add-on)", true, true},  {u"use-case", false, false},
+      {u"no-to", true, false},    {u"so-to", true, false},    {u"ko-hi-", true, false},   {u"use-zzq", true, false},
+      {u"usecase", true, false},  {u"-case", true, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(IsHyphenatedWordAfterEnglish(*d, c.Word, c.KanaAfterEnglish), c.Correctable)
+        << ToUtf8(c.Word) << (c.KanaAfterEnglish ? " after English" : "");
+}
+
+TEST(NextWordCorrection, APrefixedOrListedHyphenatedEnglishWordIsPlainEvidence) {
+  auto d = CompositionDetector::FromLists({u"kore", u"wo"}, {u"scan", u"create", u"brief"}, u"");
+  d->IsJapaneseWord = [](std::u16string_view s) { return s == u"kore" || s == u"wo"; };
+  const struct {
+    const char16_t* Particle;
+    const char16_t* Word;
+    bool Plain;
+  } cases[] = {
+      {u"to", u"brief", true},    {u"no", u"brief", true},     {u"to", u"Brief", true},    {u"to", u"re-scan", true},
+      {u"to", u"re-create", true}, {u"to", u"pop-up", true},   {u"no", u"re-scan", false}, {u"to", u"apt-get", false},
+      {u"to", u"re-kore", false}, {u"to", u"zz-scan", false},  {u"to", u"re-scan,", false}, {u"to", u"Re-scan", false},
+      {u"to", u"kore", false},    {u"to", u"ko-do", false},    {u"to", u"-scan", false},   {u"to", u"", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(IsPlainEnglishEvidence(*d, c.Particle, c.Word), c.Plain) << ToUtf8(c.Particle) << " " << ToUtf8(c.Word);
+}
+
 }  // namespace
 }  // namespace vastrel

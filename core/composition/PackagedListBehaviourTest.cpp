@@ -390,6 +390,72 @@ TEST(PackagedListBehaviour, AParticleSpelledAsEnglishAfterALiteralBeforeJapanese
   });
 }
 
+TEST(PackagedListBehaviour, ToBetweenCapitalisedCommonWordsIsEnglish) {
+  // Menu items and titles join common words with "to"; a listed name on either side, or
+  // Japanese after the pair, keeps the particle.
+  ExpectRenderings({
+      {u"Tabs to Spaces", u"Tabs to Spaces"},
+      {u"Save to Disk", u"Save to Disk"},
+      {u"Copy to Clipboard", u"Copy to Clipboard"},
+      {u"Export to File now", u"Export to File now"},
+      {u"menyu- no Save to Disk wo erabu", u"めにゅー の Save to Disk を えらぶ"},
+      {u"Linux to Windows", u"Linux と Windows"},
+      {u"Word to Excel", u"Word と Excel"},
+      {u"Python to Ruby wo hikaku suru", u"Python と Ruby を ひかく する"},
+      {u"kore to sore", u"これ と それ"},
+  });
+}
+
+TEST(PackagedListBehaviour, ALiteralInsideAnEnglishSentenceKeepsTheSentence) {
+  // An e-mail address, a path or an identifier among words of prose does not end the
+  // sentence: "to" and the words after it stay English. Before Japanese the particle stays.
+  ExpectRenderings({
+      {u"send it to user@example.com to make", u"send it to user@example.com to make"},
+      {u"copy it to max_size to see", u"copy it to max_size to see"},
+      {u"it goes to /var/lib/foo_bar to be read", u"it goes to /var/lib/foo_bar to be read"},
+      {u"user@example.com made kakunin", u"user@example.com まで かくにん"},
+      {u"kore wo user@example.com to /var/lib/foo_bar ni okuru",
+       u"これ を user@example.com と /var/lib/foo_bar に おくる"},
+  });
+}
+
+TEST(PackagedListBehaviour, AWordAfterTheArticleOfAnEnglishSentenceTurnsEnglishOnAnEnglishWord) {
+  // "a" may be あ, so a Japanese word after it keeps its kana until an English word shows the
+  // article's noun; Japanese after it, or the line ending there, keeps the kana.
+  ExpectRenderings({
+      {u"It creates a mono window.", u"It creates a mono window."},
+      {u"Use a mono font for the terminal.", u"Use a mono font for the terminal."},
+      {u"It is a mono ga aru", u"It is a もの が ある"},
+      {u"a mono ga aru", u"あ もの が ある"},
+      {u"This is a kore desu", u"This is a これ です"},
+  });
+}
+
+TEST(PackagedListBehaviour, AHyphenatedWordOfDictionaryWordsAfterTheOpeningArticleTurnsEnglishOnAnEnglishWord) {
+  // "A" alone opens no sentence yet ("A no baai" is a label), so "use-case" reads as kana first;
+  // the English word after it shows it was one English word. A long vowel's "-" stays ー.
+  ExpectRenderings({
+      {u"A use-case which comes up often.", u"A use-case which comes up often."},
+      {u"A one-time password is sent.", u"A one-time password is sent."},
+      {u"A use-case desu", u"A うせーかせ です"},
+      {u"A no baai", u"A の ばあい"},
+      {u"GNOME no ko-hi- wo nomu", u"GNOME の こーひー を のむ"},
+  });
+}
+
+TEST(PackagedListBehaviour, AParticleBeforeAPrefixedEnglishWordIsEnglish) {
+  // "re-scan" or "re-create" after "to" is as plainly English as a bare English word, so "to"
+  // was English; a hyphenated name ("apt-get") or "no" before such a word may be a term of a
+  // Japanese line, and the particle after Japanese stays.
+  ExpectRenderings({
+      {u"force to re-scan components", u"force to re-scan components"},
+      {u"try to re-create it", u"try to re-create it"},
+      {u"dpkg to apt-get wo tsukau", u"dpkg と apt-get を つかう"},
+      {u"sfdisk no sub-command desu", u"sfdisk の sub-command です"},
+      {u"kore to re-scan", u"これ と re-scan"},
+  });
+}
+
 TEST(PackagedListBehaviour, ANumberJoinedToRomajiEndsTheWordBeforeIt) {
   // A number with its unit typed right after a romaji word belongs to neither: the word
   // keeps its last vowel. A numeronym opening its own word stays one.
@@ -866,6 +932,12 @@ TEST(PackagedListBehaviour, AWordWhoseReadingOpensWithASmallKanaStaysAsTyped) {
       {u"lookup wo okonau", u"lookup を おこなう"},
       {u"la", u"ぁ"},
       {u"fa-suto", u"ふぁーすと"},
+      // Three letters too, also before a comma; a small ゃ, ゅ, ょ or っ typed alone stays.
+      {u"int len, int flags", u"int len, int flags"},
+      {u"kore ha len desu", u"これ は len です"},
+      {u"xyo", u"ょ"},
+      {u"lyu", u"ゅ"},
+      {u"xtu", u"っ"},
   });
 }
 

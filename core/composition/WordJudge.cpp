@@ -136,7 +136,7 @@ bool OnlyParticlesOnWeakEvidence(const CompositionDetector& detector, const std:
     else if (!IsParticleWord(open[k].Raw))
       return false;
   }
-  return englishBetween || !detector.IsDefinitelyEnglish(raw);
+  return englishBetween || !IsPlainEnglishEvidence(detector, open.back().Raw, raw);
 }
 
 // What the controller rewrites when the word being committed shows that the open commits
@@ -153,7 +153,8 @@ std::optional<std::pair<size_t, std::u16string>> CorrectPrevious(const Compositi
     const size_t first = *from;
     const auto letter = std::find_if(raw.begin(), raw.end(), IsAsciiLetter);
     if (first + 1 == open.size() && KeptBeforeCapitalisedWord(last.Raw, line.substr(last.Start), last.AfterEnglish) &&
-        letter != raw.end() && IsAsciiUpper(*letter))
+        letter != raw.end() && IsAsciiUpper(*letter) &&
+        !IsToBetweenTitleWords(detector, last.Raw, line.substr(0, last.Start), raw))
       return std::nullopt;
     if (OnlyParticlesOnWeakEvidence(detector, open, first, raw)) return std::nullopt;
     if (first + 2 <= open.size() &&
@@ -220,6 +221,9 @@ std::u16string WordJudge::JudgeLine(CompositionDetector& detector, std::u16strin
           !IsUnreadShortTokenAfterEnglish(detector, word, context.PrecedingEnglish == true) &&
           !IsTermOfAnEnglishSentence(detector, word,
                                      !english && context.PrecedingEnglish == true && context.PrecedingEnglishSentence) &&
+          !IsWordAfterTheArticle(word, !english && context.PrecedingEnglish == true && context.PrecedingEnglishSentence,
+                                 context.PrecedingWord) &&
+          !IsHyphenatedWordAfterEnglish(detector, word, !english && context.PrecedingEnglish == true) &&
           !(open.size() == 1 && ArticleOpenAcrossName(open[0].Raw, open[0].English, open[0].Start == 0, word, english)) &&
           !(open.size() == 2 && ArticleOpenAcrossWordAfterName(detector, open[0].Raw, open[1].Raw, word, english))) {
         open.clear();

@@ -448,6 +448,7 @@ void CompositionController::BeginComposition() {
   _text.PrecedingEnglishSentence = english && LanguageContext::IsEnglishSentence(_lastCommitText);
   _text.PrecedingWord = english ? LanguageContext::WordBeforeSpace(_lastCommitText) : std::nullopt;
   _text.PrecedingEnglishName = english && LanguageContext::IsEnglishNameContext(_lastCommitText);
+  PrimeSentenceAfterLiteral(_lastCommitText);
   _text.FollowingEnglish.reset();
 
   _host.RequestSurroundingText([this, id, recentOwnCommit](const std::optional<std::u16string>& before,
@@ -461,6 +462,9 @@ void CompositionController::BeginComposition() {
       _text.PrecedingEnglishSentence = LanguageContext::IsEnglishSentence(*before);
       _text.PrecedingWord = LanguageContext::WordBeforeSpace(*before);
       _text.PrecedingEnglishName = LanguageContext::IsEnglishNameContext(*before);
+    } else if (before) {
+      // The last commits keep only their last words; the text before the caret holds the sentence.
+      PrimeSentenceAfterLiteral(*before);
     }
     _followingText = after.value_or(std::u16string());
     _text.FollowingEnglish =
@@ -608,6 +612,16 @@ void CompositionController::CommitText(std::u16string_view text, bool english, s
   NoteCommit(text, english);
   _host.CommitText(text);
   RaiseCommitted(text);
+}
+
+// A literal commits as no English segment, yet an English sentence goes on after it ("send it
+// to user@example.com "): the text before it tells, as it does for the judge's replay.
+void CompositionController::PrimeSentenceAfterLiteral(std::u16string_view before) {
+  if (_lastCommitEnglish != false || !LanguageContext::IsEnglishSentence(before)) return;
+  if (LanguageContext::LanguageOf(before) != true) return;
+  _text.PrecedingEnglish = true;
+  _text.PrecedingEnglishSentence = true;
+  _text.PrecedingWord = LanguageContext::WordBeforeSpace(before);
 }
 
 void CompositionController::NoteCommit(std::u16string_view text, bool english) {

@@ -219,6 +219,7 @@ class CompositionController final {
   std::optional<std::pair<char16_t, char16_t>> KanaOf(const KeyEvent& e);
   void StartWith(const KeyEvent& e);
   void BeginComposition();
+  void PrimeSentenceAfterLiteral(std::u16string_view before);
   void CommitOrKeepConversion();
   bool HandleComposingKey(const KeyEvent& e);
   void Type(const KeyEvent& e);

@@ -167,7 +167,10 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
   if (chosen || !(IsCorrectableWord(c.Detector(), raw) || LineOpeningLiteral::MayBe(raw) || cut ||
                   EnglishWordReadAsKanaOpeningTheLine(c.Detector(), c.CaretBefore(), raw, text) ||
                   IsUnreadShortTokenAfterEnglish(c.Detector(), raw, afterEnglish) ||
-                  IsTermOfAnEnglishSentence(c.Detector(), raw, !english && inEnglishSentence) || articleOpen)) {
+                  IsTermOfAnEnglishSentence(c.Detector(), raw, !english && inEnglishSentence) ||
+                  IsWordAfterTheArticle(raw, !english && inEnglishSentence, composition.PrecedingWord) ||
+                  IsHyphenatedWordAfterEnglish(c.Detector(), raw, !english && afterEnglish) ||
+                  articleOpen)) {
     _correctable.clear();
   } else {
     if (!_correctable.empty() && !_correctable.back().SpaceIntended && !articleOpen) _correctable.clear();
@@ -301,6 +304,14 @@ std::optional<std::u16string> ParticleBetweenTermsOfTheLine(const CompositionDet
   return last.SpaceIntended ? kana + u' ' : kana;
 }
 
+// "to" committed as its particle between two capitalised common English words ("Tabs to Spaces").
+bool ToRecordBetweenTitleWords(const CompositionDetector& detector, const std::optional<std::u16string>& caret,
+                               const ConversionSession::CommitRecord& record, std::u16string_view raw) {
+  if (!caret || !EndsWith(*caret, record.Text)) return false;
+  return IsToBetweenTitleWords(detector, record.Raw,
+                               std::u16string_view(*caret).substr(0, caret->size() - record.Text.size()), raw);
+}
+
 // The first record an English word ending the run shows was meant as English: the first kana
 // commit that opens the line or follows English, with whatever English commits came after it
 // ("a" before "usage message on standard", "try to negate it"), else the kana commits just
@@ -342,7 +353,7 @@ bool ParticleRecordsOnWeakEvidence(const CompositionDetector& detector,
     else if (!IsParticleWord(r.Raw))
       return false;
   }
-  return englishBetween || !detector.IsDefinitelyEnglish(raw);
+  return englishBetween || !IsPlainEnglishEvidence(detector, run.back().Raw, raw);
 }
 
 }  // namespace
@@ -361,7 +372,8 @@ std::optional<std::u16string> ConversionSession::CorrectPreviousCommit(std::u16s
     run.assign(_correctable.begin() + static_cast<ptrdiff_t>(*first), _correctable.end());
     const auto firstLetter = std::find_if(raw.begin(), raw.end(), IsAsciiLetter);
     if (run.size() == 1 && KeptBeforeCapitalisedWord(run[0].Raw, run[0].Text, run[0].AfterEnglish) &&
-        firstLetter != raw.end() && IsAsciiUpper(*firstLetter))
+        firstLetter != raw.end() && IsAsciiUpper(*firstLetter) &&
+        !ToRecordBetweenTitleWords(detector, c.CaretBefore(), run[0], raw))
       return std::nullopt;
     if (ParticleRecordsOnWeakEvidence(detector, run, c.CaretBefore(), raw)) return std::nullopt;
     if (run.size() >= 2 &&

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <vector>
@@ -195,6 +196,16 @@ class ConversionSessionTest : public ::testing::Test {
     controller.reset();
     detector = CompositionDetector::FromLists(japanese, english, u"");
     detector->SpellChecker = BuiltInWordChecker::SharedHandle();
+  }
+
+  // A detector of these lists whose word test knows the Japanese list's words alone.
+  void UseListsWithJapaneseWords(const std::vector<std::u16string>& japanese, const std::vector<std::u16string>& english,
+                                 std::u16string_view proper) {
+    controller.reset();
+    detector = CompositionDetector::FromLists(japanese, english, proper);
+    detector->IsJapaneseWord = [japanese](std::u16string_view s) {
+      return std::find(japanese.begin(), japanese.end(), s) != japanese.end();
+    };
   }
 
   Texts Clauses() const { return host.view && host.view->Clauses ? *host.view->Clauses : Texts{}; }
@@ -783,6 +794,69 @@ TEST_F(ConversionSessionTest, AParticleCommittedAsEnglishAfterALiteralGoesBackTo
   };
   controller.reset();
   detector = CompositionDetector::FromLists({u"watashi"}, {u"hello", u"demo", u"made", u"sense"}, u"");
+  detector->IsJapaneseWord = [](std::u16string_view s) { return s == u"watashi"; };
+  ExpectLinesAsTheJudge(cases);
+}
+
+TEST_F(ConversionSessionTest, ToCommittedAsItsParticleBetweenCapitalisedCommonWordsTurnsEnglishAsTheJudgeSays) {
+  // "to" between two capitalised common words names a menu item or a title; a listed name on
+  // either side keeps the particle, in the session as in the judge's line replay.
+  const std::vector<LineCase> cases = {
+      {{u"Tabs", u"to", u"Spaces"}, u"Tabs to Spaces", u"Tabs to Spaces"},
+      {{u"Save", u"to", u"Disk"}, u"Save to Disk", u"Save to Disk"},
+      {{u"Linux", u"to", u"Windows"}, u"Linux とWindows", u"Linux と Windows"},
+      {{u"Save", u"to", u"Windows"}, u"Save とWindows", u"Save と Windows"},
+  };
+  UseListsWithJapaneseWords({u"watashi"}, {u"tabs", u"spaces", u"save", u"disk"}, u"Linux Windows");
+  ExpectLinesAsTheJudge(cases);
+}
+
+TEST_F(ConversionSessionTest, ALiteralInsideAnEnglishSentenceKeepsTheWordsAfterItEnglishAsTheJudgeSays) {
+  // Words of prose, then an e-mail address: the sentence goes on, so "to" after the address is
+  // English; with fewer words before it the address may be a term of a Japanese line.
+  const std::vector<LineCase> cases = {
+      {{u"send", u"it", u"to", u"user@example.com", u"to", u"make"}, u"send it to user@example.com to make",
+       u"send it to user@example.com to make"},
+      {{u"send", u"it", u"to", u"user@example.com", u"to", u"watashi"}, u"send it to user@example.com to わたし",
+       u"send it to user@example.com to わたし"},
+      {{u"user@example.com", u"to", u"watashi"}, u"user@example.com とわたし", u"user@example.com と わたし"},
+  };
+  UseListsWithJapaneseWords({u"watashi"}, {u"send", u"it", u"to", u"make"}, u"");
+  ExpectLinesAsTheJudge(cases);
+}
+
+TEST_F(ConversionSessionTest, AWordCommittedAsKanaAfterTheArticleTurnsEnglishOnAnEnglishWordAsTheJudgeSays) {
+  // A Japanese word after the "a" of an English sentence is the article's noun once an English
+  // word follows; before Japanese it stays kana, in the session as in the judge's line replay.
+  const std::vector<LineCase> cases = {
+      {{u"it", u"creates", u"a", u"mono", u"window"}, u"it creates a mono window", u"it creates a mono window"},
+      {{u"it", u"creates", u"a", u"mono", u"ga"}, u"it creates a ものが", u"it creates a もの が"},
+  };
+  UseListDetector({u"mono", u"ga"}, {u"it", u"creates", u"window"});
+  detector->IsJapaneseWord = [](std::u16string_view s) { return s == u"mono" || s == u"ga"; };
+  ExpectLinesAsTheJudge(cases);
+}
+
+TEST_F(ConversionSessionTest, AHyphenatedWordOfDictionaryWordsCommittedAsKanaTurnsEnglishAsTheJudgeSays) {
+  // After an English word that opens no sentence, "use-case" commits as kana; the next English
+  // word shows it was English. Before Japanese it stays kana, in the session as in the judge.
+  const std::vector<LineCase> cases = {
+      {{u"A", u"use-case", u"which"}, u"A use-case which", u"A use-case which"},
+      {{u"A", u"use-case", u"desu"}, u"A うせーかせです", u"A うせーかせ です"},
+  };
+  UseListDetector({u"desu"}, {u"which"});
+  detector->IsJapaneseWord = [](std::u16string_view s) { return s == u"desu"; };
+  ExpectLinesAsTheJudge(cases);
+}
+
+TEST_F(ConversionSessionTest, AParticleBeforeAPrefixedEnglishWordTurnsEnglishAsTheJudgeSays) {
+  // "to" after an English word, then "re-scan": the particle was English; before a hyphenated
+  // name it stays, in the session as in the judge's line replay.
+  const std::vector<LineCase> cases = {
+      {{u"force", u"to", u"re-scan"}, u"force to re-scan", u"force to re-scan"},
+      {{u"force", u"to", u"apt-get"}, u"force とapt-get", u"force と apt-get"},
+  };
+  UseListDetector({u"watashi"}, {u"force", u"scan"});
   detector->IsJapaneseWord = [](std::u16string_view s) { return s == u"watashi"; };
   ExpectLinesAsTheJudge(cases);
 }

@@ -127,14 +127,22 @@ bool IsQuotedLiteralOrComma(std::u16string_view word) {
   return word.size() >= 2 && (word.front() == u'"' || word.front() == u'\'') && word.back() == word.front();
 }
 
-// Every word is prose; numbers count among them once three small words show a sentence
-// ("must be 256 bytes "), while names and their versions ("Python 3 ", "Ubuntu 12.04 'Precise
-// Pangolin' ") may still take a particle.
+// A literal set in English prose ("user@example.com", "/var/lib/foo_bar", "max_size"): printable
+// ASCII with a letter. An option stays out: "ls -l" may still take a particle.
+bool IsLiteralInProse(std::u16string_view word) {
+  if (word.size() < 2 || word[0] == u'-') return false;
+  return std::all_of(word.begin(), word.end(), [](char16_t c) { return c > u' ' && c < 0x7F; }) &&
+         std::any_of(word.begin(), word.end(), IsAsciiLetter);
+}
+
+// Every word is prose; numbers and literals count among them once three small words show a
+// sentence ("must be 256 bytes ", "send it to user@example.com "), while names and their
+// versions ("Python 3 ", "Ubuntu 12.04 'Precise Pangolin' ") may still take a particle.
 bool AllProseWords(std::span<const std::u16string_view> words) {
   if (std::all_of(words.begin(), words.end(), IsSentenceWord)) return true;
   if (std::count_if(words.begin(), words.end(), IsSmallProseWord) < 3) return false;
   return std::all_of(words.begin(), words.end(), [](std::u16string_view w) {
-    return IsSentenceWord(w) || IsNumberWord(w) || IsQuotedLiteralOrComma(w);
+    return IsSentenceWord(w) || IsNumberWord(w) || IsQuotedLiteralOrComma(w) || IsLiteralInProse(w);
   });
 }
 

@@ -113,6 +113,20 @@ TEST(LanguageContextTest, EnglishSentenceBeforeTheCaret) {
   for (const auto& c : cases) EXPECT_EQ(L::IsEnglishSentence(c.text), c.sentence) << ToUtf8(c.text);
 }
 
+TEST(LanguageContextTest, ALiteralAmongThreeWordsOfProseKeepsTheSentence) {
+  const struct {
+    const char16_t* text;
+    bool sentence;
+  } cases[] = {
+      {u"send it to user@example.com ", true},  {u"keep the value in max_size ", true},
+      {u"it is in ~/.config/tool_rc ", true},   {u"it is set as a=b ", true},
+      {u"write to user@example.com ", false},   {u"user@example.com ", false},
+      {u"a_b c ", false},                       {u"it runs with -v ", false},
+      {u"it runs with --verbose ", false},       {u"これは user@example.com ", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(L::IsEnglishSentence(c.text), c.sentence) << ToUtf8(c.text);
+}
+
 TEST(LanguageContextTest, WordBeforeSpaceAndNameContext) {
   EXPECT_EQ(L::WordBeforeSpace(u"Tokyo "), u"tokyo");
   EXPECT_EQ(L::WordBeforeSpace(u"日本Osaka "), u"osaka");
