@@ -45,6 +45,10 @@ and among its rival's words, until none is lost; --keep-weight also trains on th
 With --wide, more pairs join the training: the Japanese runs the phrase cut leaves out and the windows of
 two or three word groups of the training phrases, each only where UniDic reads it as ipadic does.
 
+With --function-word-weight, a wrong phrase whose chosen path spells a particle or auxiliary of the gold
+text into a content word written in kanji (での未 for でのみ, 手は for ては, 廃止 for は石) counts that many
+times: the errors a reader notices at once weigh more than a homophone of equal standing.
+
 The lines count_words.py holds out (dev.tsv, heldout.tsv) are never used, nor any phrase of the
 general, held-out or regression sets.
 
@@ -638,8 +642,9 @@ GROUP_OPENERS = ("名詞", "動詞", "形容詞", "副詞", "連体詞", "接続
 
 def takes_in_function_word(gold, chosen, pos):
     """Whether the chosen path spells in kanji a content word whose reading takes in a particle or
-    auxiliary of the gold path (での未 for でのみ, 手は for ては, 個の for この): the error a reader
-    notices at once. Words are (surface, reading, left id, right id); `pos` maps left ids to classes."""
+    auxiliary of the gold path (での未 for でのみ, 手は for ては; not 個の for この, whose この is an
+    adnominal, no function word): the error a reader notices at once, as error_classes.py counts it.
+    Words are (surface, reading, left id, right id); `pos` maps left ids to classes."""
     def spans(words):
         ends = list(itertools.accumulate(len(w[1]) for w in words))
         return zip(words, [0] + ends[:-1], ends)
