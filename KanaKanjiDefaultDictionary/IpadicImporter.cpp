@@ -1279,6 +1279,7 @@ size_t applyObscureSpellingPenalty(std::vector<DicdataElement>& entries, const s
       for (size_t i : members) {
         const DicdataElement& e = entries[i];
         if (e.word == rival->word || isCommonSpelling(e, parameters)) continue;
+        if (parameters.obscureWrittenAtMost >= 0.0 && static_cast<double>(timesWritten(e)) > parameters.obscureWrittenAtMost) continue;
         const auto it = rated.find(spelling(e.word, e.ruby));
         if (it == rated.end()) continue;
         // Both sources in UniDic's units: its gap, and the corpus's odds of the rival over the spelling.

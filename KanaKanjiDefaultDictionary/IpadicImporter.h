@@ -170,6 +170,14 @@ struct CleanupParameters {
   double obscureSpellingMargin = -1.0;
   double obscureRarityGap = 2000.0;
   double obscureCountWeight = 700.0;
+  // Only spellings the corpus writes at most this many times (its weighted counts) are judged by
+  // their rivals: a spelling the text itself writes (ため息, 毒, 街 beside 溜め息, 独, 町 that UniDic
+  // rates more common) is no obscure one. Negative: any. On the trained tables, without this limit
+  // margins 300-1000 at gaps 2000-3500 gained 2-3 technical phrases (つ以上 for つい錠, 型 for 肩) but
+  // lost ため息 and 火の用心 and general phrases (毒 to 独, 霧 to きり); with it at 0 or 2 the rule
+  // raises 130-820 spellings and changes almost no development phrase: spellings no corpus text
+  // writes seldom win already, and the obscure words that do win (埃 for 誇り) are written by it.
+  double obscureWrittenAtMost = -1.0;
   // Added to a spelling with a kanji outside the jouyou and jinmeiyou grades that the corpus never
   // writes (欝 for うつ, 全沓). Off by default: 1500 to 4000, with or without the rare-kanji and
   // non-jouyou penalties, lost 睨む typed alone and gained nothing. Needs `kanjiFile`; 0 adds none.

@@ -364,6 +364,27 @@ TEST(IpadicImporterTest, SpellingsWrittenFarLessOftenThanARivalCostMoreThanIt) {
   EXPECT_EQ(applyObscureSpellingPenalty(entries, classes, &counts, &general, u"", p), 0u);
 }
 
+TEST(IpadicImporterTest, ObscureSpellingsCanBeLimitedToThoseTheCorpusWritesAtMostSoOften) {
+  TempDir dir;
+  const auto classes = fixtureClasses(dir.path());
+  CleanupParameters p;
+  p.obscureSpellingMargin = 200;
+  p.obscureRarityGap = 1000;
+  p.obscureCountWeight = 0;  // UniDic's gap alone: each spelling below is rarer than its rival by 3000
+  const GeneralCosts general{{{u"ため息", u"タメイキ", kNoun}, 7000}, {{u"溜め息", u"タメイキ", kNoun}, 4000},
+                             {{u"巻数", u"カンスウ", kNoun}, 7000},   {{u"関数", u"カンスウ", kNoun}, 4000}};
+  // The corpus writes ため息 five times (weighted counts), 巻数 never.
+  const CorpusCounts counts{{{u"ため息", u"タメイキ", kNoun, kNoun}, 5u}};
+  for (const auto& [atMost, raised] : std::vector<std::pair<double, size_t>>{{-1.0, 2u}, {5.0, 2u}, {4.0, 1u}, {0.0, 1u}}) {
+    p.obscureWrittenAtMost = atMost;
+    std::vector<DicdataElement> entries = {entry(u"ため息", u"タメイキ", kNoun), entry(u"溜め息", u"タメイキ", kNoun),
+                                           entry(u"巻数", u"カンスウ", kNoun), entry(u"関数", u"カンスウ", kNoun)};
+    EXPECT_EQ(applyObscureSpellingPenalty(entries, classes, &counts, &general, u"", p), raised) << atMost;
+    EXPECT_NEAR(costOf(entries[0]), raised == 2u ? 5200 : 5000, 0.5) << atMost;
+    EXPECT_NEAR(costOf(entries[2]), 5200, 0.5) << atMost;  // never written: judged at any limit
+  }
+}
+
 TEST(IpadicImporterTest, KanjiOutsideTheJouyouAndJinmeiyouGradesTheCorpusNeverWritesCostMore) {
   TempDir dir;
   const auto classes = fixtureClasses(dir.path());

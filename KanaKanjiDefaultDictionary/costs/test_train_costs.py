@@ -359,6 +359,41 @@ class WordGroupTest(unittest.TestCase):
                          [("えき", "駅"), ("えきにかう", "駅に買う")])
 
 
+class FunctionWordWeightTest(unittest.TestCase):
+    POS = {**POS, 307: "助詞,接続助詞,*,*,*,*,て", 261: "助詞,係助詞,*,*,*,*,は", 349: "助詞,副助詞,*,*,*,*,のみ",
+           368: "助詞,連体化,*,*,*,*,の", 372: "助詞,格助詞,一般,*,*,*,で"}
+    TE, HA, TE_HAND = ("て", "テ", 307, 307), ("は", "ハ", 261, 261), ("手", "テ", 1285, 1285)
+    DE, NOMI, NO, MI = ("で", "デ", 372, 372), ("のみ", "ノミ", 349, 349), ("の", "ノ", 368, 368), ("未", "ミ", 560, 560)
+
+    def test_a_kanji_content_word_over_a_particle_or_auxiliary_of_the_gold_path(self):
+        ishi, haishi, kana_te = ("石", "イシ", 1285, 1285), ("廃止", "ハイシ", 1285, 1285), ("て", "テ", 1285, 1285)
+        cases = [
+            ([self.DE, self.NOMI], [self.DE, self.NO, self.MI], True),  # での未 for でのみ
+            ([self.TE, self.HA], [self.TE_HAND, self.HA], True),  # 手は for ては
+            ([self.HA, ishi], [haishi], True),  # 廃止 for は石: the particle inside a longer word
+            ([TOU, DE], [("東", "トウ", 1285, 1285), DE], False),  # a homophone: no function word taken in
+            ([self.TE, self.HA], [kana_te, self.HA], False),  # a content word in kana
+            ([self.TE_HAND, self.HA], [self.TE, self.HA], False),  # the other way round: gold has the noun
+            ([SENRO, NI], [SENRO, NI], False),
+        ]
+        for gold, chosen, taken in cases:
+            self.assertEqual(train_costs.takes_in_function_word(gold, chosen, self.POS), taken, (gold, chosen))
+
+    def test_such_a_phrase_moves_its_entries_by_its_weight_and_others_as_before(self):
+        known = {self.TE, self.HA, self.TE_HAND, NI, TOU, DE, ("東", "トウ", 1285, 1285)}
+        sentences = [("", "ては", [self.TE, self.HA], 1.0, "software"), ("", "手に", [self.TE_HAND, NI], 1.0, "software"),
+                     ("", "等で", [TOU, DE], 1.0, "software")]
+        outputs = [("手は", [self.TE_HAND, self.HA]), ("手に", [self.TE_HAND, NI]), ("東で", [("東", "トウ", 1285, 1285), DE])]
+        plain = train_costs.Trainer(step=200, clip=1500)
+        weighed = train_costs.Trainer(step=200, clip=1500, error_weight=train_costs.function_word_weight(self.POS, 3.0))
+        for trainer in (plain, weighed):
+            trainer.round(sentences, outputs, known)
+        # 手 dearer, and て cheaper, risk the right phrase that chose 手: one request against it, or three.
+        self.assertEqual((plain.current()[self.TE_HAND], plain.current()[self.TE]), (100, -100))
+        self.assertEqual((weighed.current()[self.TE_HAND], weighed.current()[self.TE]), (150, -150))
+        self.assertEqual(weighed.current()[TOU], plain.current()[TOU])
+
+
 class PairUpdateTest(unittest.TestCase):
     # 言っ (ワ行促音便) against 炒っ (ラ行連用タ接続) after を, before て.
     WO, TE = ("を", "ヲ", 156, 156), ("て", "テ", 307, 307)

@@ -49,6 +49,10 @@ reads both as the same lexemes: とき and 時, さらに and 更に) counts as 
 spellings, and training one toward the other's loses as much as it gains. With --variant-words, such a
 word beside a real error in a phrase moves nothing either (--variant-weight W trains variants at W instead).
 
+With --function-word-weight, a wrong phrase whose chosen path spells a particle or auxiliary of the gold
+text into a content word written in kanji (での未 for でのみ, 手は for ては, 廃止 for は石) counts that many
+times: the errors a reader notices at once weigh more than a homophone of equal standing.
+
 The lines count_words.py holds out (dev.tsv, heldout.tsv) are never used, nor any phrase of the
 general, held-out or regression sets.
 
@@ -56,6 +60,7 @@ usage: train_costs.py [options] WORK_FOLDER OUT_TABLE [OUT_PAIR_TABLE]
 """
 import argparse
 import collections
+import itertools
 import os
 import random
 import re
@@ -72,6 +77,7 @@ SOURCE = os.path.dirname(os.path.dirname(HERE))
 SPLIT = re.compile(r"[、。，．！？「」『』（）()・：:；;\s]+")
 KANA_READING = re.compile(r"[\u3041-\u3096\u30fc]+")
 KANA_SPELLING = re.compile(r"[\u3041-\u3096\u30a1-\u30fa\u30fc]+")
+KANJI = re.compile(r"[\u4e00-\u9fff\u3005]")
 # The sets measured on, never trained on; a whole development half given with --development joins the
 # training, less the phrases of the smaller development set drawn from it, which stay to measure on.
 HELD_SETS = [os.path.join(HERE, name) for name in (
@@ -294,8 +300,10 @@ class Trainer:
     right phrases that chose another entry of its reading."""
 
     def __init__(self, step, clip, decay=0.0, pair_step=0.0, pair_clip=0.0, rare=(), rare_clip=None, bound=None,
-                 start=None, prior=0.0, routes=None, start_pairs=None):
+                 start=None, prior=0.0, routes=None, start_pairs=None, error_weight=None):
         self.step, self.clip, self.decay = step, clip, decay
+        # What a wrong phrase's moves count by the kind of error (gold path, chosen path → factor), if weighed.
+        self.error_weight = error_weight
         # The function-word routes' class-pair moves (a RouteMoves), if trained.
         self.routes = routes
         # After each batch every weight goes back this fraction of the way to its prior: the move the
@@ -347,6 +355,7 @@ class Trainer:
                     self.routes.right(out_words, weight)
                 continue
             wrong += 1
+            weight *= self.error_weight(words, out_words) if self.error_weight else 1.0
             m, u = path_update(words, out_words, known, 1.0)
             unknown += u
             for entry, delta in m.items():
@@ -633,6 +642,26 @@ def evaluate(converter, dictionary, paths):
 # verbs and adjectives (い of している, にくい); a dependent noun does (以下を, ことが), since a phrase
 # typed after punctuation may well open on one.
 GROUP_OPENERS = ("名詞", "動詞", "形容詞", "副詞", "連体詞", "接続詞", "感動詞", "接頭詞")
+
+
+def takes_in_function_word(gold, chosen, pos):
+    """Whether the chosen path spells in kanji a content word whose reading takes in a particle or
+    auxiliary of the gold path (での未 for でのみ, 手は for ては; not 個の for この, whose この is an
+    adnominal, no function word): the error a reader notices at once, as error_classes.py counts it.
+    Words are (surface, reading, left id, right id); `pos` maps left ids to classes."""
+    def spans(words):
+        ends = list(itertools.accumulate(len(w[1]) for w in words))
+        return zip(words, [0] + ends[:-1], ends)
+
+    function = [(start, end) for w, start, end in spans(gold) if pos.get(w[2], "").startswith(FUNCTION_WORDS)]
+    return any(pos.get(w[2], "").startswith(GROUP_OPENERS) and KANJI.search(w[0])
+               and any(s < end and start < e for s, e in function) for w, start, end in spans(chosen))
+
+
+def function_word_weight(pos, weight):
+    """The error weight (Trainer's error_weight) that counts a phrase whose chosen path takes in a
+    function word `weight` times."""
+    return lambda gold, chosen: weight if takes_in_function_word(gold, chosen, pos) else 1.0
 
 
 def parts_of_speech(ipadic):
@@ -1275,6 +1304,9 @@ def main():
                               "move nothing either")
     options.add_argument("--variant-weight", type=float, default=0.0,
                          help="with --variants, such a conversion stays wrong but its moves count this much (0: right)")
+    options.add_argument("--function-word-weight", type=float, default=1.0,
+                         help="what a wrong phrase counts whose chosen path spells a function word into a kanji "
+                              "content word (での未 for でのみ); 1: as any other")
     options.add_argument("--processes", type=int, default=3)
     options.add_argument("--seed", type=int, default=1)
     options = options.parse_args()
@@ -1315,7 +1347,9 @@ def main():
                       start=read_table(options.start) if options.start else None, prior=options.prior,
                       start_pairs=read_pair_table(options.start_pairs) if options.start_pairs else None,
                       routes=RouteMoves(route_classes(parts_of_speech(options.ipadic)), options.route_step,
-                                        options.route_clip, options.route_evidence) if options.route_step else None)
+                                        options.route_clip, options.route_evidence) if options.route_step else None,
+                      error_weight=function_word_weight(parts_of_speech(options.ipadic), options.function_word_weight)
+                      if options.function_word_weight != 1.0 else None)
     measured = [os.path.join(HERE, "dev.tsv"), os.path.join(HERE, "general-dev.tsv")]
     with tempfile.TemporaryDirectory(prefix="train-costs-") as tmp:
         table = os.path.join(tmp, "adjustments.tsv")
@@ -1411,6 +1445,8 @@ def main():
         note += (f", spelling variants of the same words trained at weight {options.variant_weight:g}"
                  if options.variant_weight else ", spelling variants of the same words counted right")
         note += ", variant words of other wrong conversions not moved" if options.variant_words else ""
+    if options.function_word_weight != 1.0:
+        note += f", phrases whose chosen path takes in a function word at weight {options.function_word_weight:g}"
     if options.keep_weight:
         note += f", kept conversions trained at weight {options.keep_weight:g}"
         if options.keep_train_margin:

@@ -30,8 +30,8 @@
 // --settle-count-readings 1 moves the counts of compounds read as their pieces onto the one reading
 // the dictionaries list, and drops those with several (settleUnlistedReadings); off by default: the
 // development sets' own readings come from the same piece readings (だえんがた for 楕円形).
-// OBSCURE, for tuning: "margin,rarityGap,countWeight[,kanjiPenalty]" of the obscure-spelling rule
-// (CleanupParameters::obscureSpellingMargin and the rest; a negative margin turns the rival part off).
+// OBSCURE, for tuning: "margin,rarityGap,countWeight[,kanjiPenalty[,writtenAtMost]]" of the obscure-spelling
+// rule (CleanupParameters::obscureSpellingMargin and the rest; a negative margin turns the rival part off).
 // Writes the engine's system dictionary folder from mecab-ipadic's CSVs and matrix.def.
 #include <chrono>
 #include <cstdio>
@@ -230,7 +230,7 @@ int main(int argc, char** argv) {
     if (argc == 9) cleanup.kanjiFile = argv[8];
     if (!obscureSpellings.empty()) {
       double* fields[] = {&cleanup.obscureSpellingMargin, &cleanup.obscureRarityGap, &cleanup.obscureCountWeight,
-                          &cleanup.obscureKanjiPenalty};
+                          &cleanup.obscureKanjiPenalty, &cleanup.obscureWrittenAtMost};
       readNumberList(obscureSpellings.c_str(), fields, "bad --obscure-spellings");
     }
     if (!numeralValues.empty()) {
