@@ -328,6 +328,22 @@ TEST(PackagedListBehaviour, ACommandOrKeyOpeningALineBeforeJapaneseStaysAsTyped)
   });
 }
 
+TEST(PackagedListBehaviour, ACommandReadAsAWordAfterAListedPeerStaysAsTyped) {
+  // A command whose name reads as Japanese, joined by a list particle to another command's
+  // name, is that command too. The same words keep their kana without such a neighbour,
+  // before an ending, or after a word that is no command's name.
+  ExpectRenderings({
+      {u"vim ka nano dehenshuu", u"vim か nano でへんしゅう"},
+      {u"emacs ya nano nadonoedhita", u"emacs や nano などのえでぃた"},
+      {u"gedit ya pico wotsukau", u"gedit や pico をつかう"},
+      {u"vim ka nano desu", u"vim か なの です"},
+      {u"kore ka nano desu", u"これ か なの です"},
+      {u"sore ha hyaku man en", u"それ は ひゃく まん えん"},
+      {u"sou nano", u"そう なの"},
+      {u"nano tekisuto", u"なの てきすと"},
+  });
+}
+
 TEST(PackagedListBehaviour, ArgumentsAndNotationsAfterJapaneseStayAsTyped) {
   // Inside a Japanese line: a command whose name reads as Japanese before a number after a
   // space (a manual section) or after a command that runs it; a file name whose dotted part

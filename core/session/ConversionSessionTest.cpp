@@ -573,6 +573,9 @@ TEST_F(ConversionSessionTest, ACommandOpeningTheLineOrBeforeAnOptionGoesBackToIt
       {u"これ ", u"su", u"hyouji", u"これ すひょうじ"},
       {u"これ ", u"man", u"-k", u"これ man -k"},
       {u"これ ", u"man", u"1", u"これ man 1"},
+      // A command listed with another one; after a word that is no command's name it is kana.
+      {u"vim か ", u"nano", u"hyouji", u"vim か nano ひょうじ"},
+      {u"これ か ", u"nano", u"hyouji", u"これ か なのひょうじ"},
       // A key legend: the letter, a dash, what the key does.
       {u"", u"u", u"-", u"u -"},
       {u"", u"i", u"-", u"i -"},
