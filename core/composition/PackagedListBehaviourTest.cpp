@@ -344,6 +344,26 @@ TEST(PackagedListBehaviour, ACommandReadAsAWordAfterAListedPeerStaysAsTyped) {
   });
 }
 
+TEST(PackagedListBehaviour, AWordAfterANumberIsWhatItCounts) {
+  // After a number that stands alone, a Japanese counter spelled like an English word keeps
+  // its kana and an English unit read as romaji stays as typed; the same words after a name
+  // with a digit, or a counter inside an English sentence, are as before.
+  ExpectRenderings({
+      {u"yaku30 fun kakarimasu", u"やく30 ふん かかります"},
+      {u"30 fun matsu", u"30 ふん まつ"},
+      {u"3 man en", u"3 まん えん"},
+      {u"kore ha 2 ban desu", u"これ は 2 ばん です"},
+      {u"machijikanha5 min desu", u"まちじかんは5 min です"},
+      {u"taimuautoha2 min 30 s desu", u"たいむあうとは2 min 30 s です"},
+      {u"Wait 5 min", u"Wait 5 min"},
+      {u"It takes 2 min 30 s.", u"It takes 2 min 30 s."},
+      {u"It is 10 man hours", u"It is 10 man hours"},
+      {u"x86 man", u"x86 man"},
+      {u"sore ha 3 kai desu", u"それ は 3 かい です"},
+      {u"minnna 3 nin", u"みんな 3 にん"},
+  });
+}
+
 TEST(PackagedListBehaviour, ArgumentsAndNotationsAfterJapaneseStayAsTyped) {
   // Inside a Japanese line: a command whose name reads as Japanese before a number after a
   // space (a manual section) or after a command that runs it; a file name whose dotted part

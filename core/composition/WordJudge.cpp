@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/composition/CompositionText.h"
+#include "core/composition/CountAfterNumber.h"
 #include "core/composition/NextWordCorrection.h"
 #include "core/composition/ProtectedSpanScanner.h"
 #include "core/composition/LineOpeningLiteral.h"
@@ -68,6 +69,7 @@ WordJudge::Typed WordJudge::Type(CompositionDetector& detector, std::u16string_v
   text.PrecedingEnglish = context.PrecedingEnglish;
   text.PrecedingEnglishSentence = context.PrecedingEnglishSentence;
   text.PrecedingWord = context.PrecedingWord;
+  text.PrecedingNumber = context.PrecedingNumber;
   text.FollowingEnglish = context.FollowingEnglish;
   text.TypoCorrector = context.RomajiTypos.get();
   for (char16_t c : raw) text.Append(c);
@@ -234,6 +236,7 @@ std::u16string WordJudge::JudgeLine(CompositionDetector& detector, std::u16strin
         context.PrecedingEnglish = language;
       context.PrecedingEnglishSentence = LanguageContext::IsEnglishSentence(before);
       context.PrecedingWord = LanguageContext::WordBeforeSpace(before);
+      context.PrecedingNumber = CountAfterNumber::EndsWithNumber(before);
     }
     if (sp == line.size()) break;
     i = sp + 1;

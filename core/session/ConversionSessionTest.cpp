@@ -555,6 +555,29 @@ TEST_F(ConversionSessionTest, AParticleAfterATermIsNotRewrittenByTheEnglishWordA
   }
 }
 
+TEST_F(ConversionSessionTest, AWordAfterANumberBeforeTheCaretIsWhatItCounts) {
+  // The text before the caret tells the composition it follows a number: a counter spelled
+  // like an English word keeps its kana, an English unit stays as typed.
+  const struct {
+    const char16_t* Before;
+    const char16_t* Word;
+    const char16_t* Want;
+  } cases[] = {
+      {u"やく30 ", u"man", u"やく30 まん"},
+      {u"やく30 ", u"min", u"やく30 min"},
+      {u"x86 ", u"man", u"x86 man"},
+  };
+  controller.reset();
+  detector = CompositionDetector::FromLists({u"hyouji"}, {u"man", u"hello"}, u"");
+  for (const auto& c : cases) {
+    Make(CompositionOptions{});
+    host.document = c.Before;
+    Type(c.Word);
+    Key(vk::Return);
+    EXPECT_EQ(host.document, c.Want) << ToUtf8(c.Word) << " after " << ToUtf8(c.Before);
+  }
+}
+
 TEST_F(ConversionSessionTest, ACommandOpeningTheLineOrBeforeAnOptionGoesBackToItsLetters) {
   // A command whose name reads as Japanese, or a lone letter, first on its line and followed
   // by a Japanese description is the command or the key, and so is a command before its
