@@ -189,6 +189,7 @@ class CompositionText final {
 
   void AppendLetter(char16_t c);
   bool ZEndsLetterWord() const;
+  bool HyphenOfAVersion(int n) const;
   bool MayOpenMemberArrow(char16_t c) const;
   // What every repair does first: numbers split from their units, laughter kept as letters.
   void TidyBeforeRepair();

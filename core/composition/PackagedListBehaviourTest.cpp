@@ -805,6 +805,22 @@ TEST(PackagedListBehaviour, AWordEndingInALongVowelBeforeAGluedNumberStaysKana) 
   });
 }
 
+TEST(PackagedListBehaviour, AVersionGluedToJapaneseKeepsItsHyphenAndLetter) {
+  // Japanese typed in parts joins the version number to the word before it; a hyphen after
+  // the dotted number, or after the one letter following it, is the version's, never a long
+  // vowel. A number without a dot, a particle glued after the number and a hyphen ending the
+  // word are as before.
+  ExpectRenderings({
+      {u"ba-jonn3.0.25a-1 wotsukaimasu", u"ばーじょん3.0.25a-1 をつかいます"},
+      {u"ba-jonn10.0-rc1 deshuusei", u"ばーじょん10.0-rc1 でしゅうせい"},
+      {u"ba-jonn2.4.1-3 gaarimasu", u"ばーじょん2.4.1-3 があります"},
+      {u"konopakke-jiha1.2a-2 kara", u"このぱっけーじは1.2a-2 から"},
+      {u"saizuha2.5ga", u"さいずは2.5が"},
+      {u"Function ki-10", u"Function きー10"},
+      {u"ba-jonn1.0-", u"ばーじょん1.0ー"},
+  });
+}
+
 TEST(PackagedListBehaviour, AMarkInBracketsStaysAsTyped) {
   // A mark shown in brackets names the mark: "(,)" is no （、）; a comma between words in
   // brackets is still Japanese punctuation.
