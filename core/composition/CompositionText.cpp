@@ -117,6 +117,18 @@ std::u16string CompositionText::SymbolFor(char16_t c, std::u16string_view comma,
   return std::u16string(1, c);
 }
 
+// A hyphen after a dotted number, or after one letter that follows it, goes on the version
+// ("10.0-rc1", "3.0.25a-1" after ばーじょん): a long vowel never follows a digit.
+bool CompositionText::HyphenOfAVersion(int n) const {
+  if (n < 4 || units_[n - 1].Raw != u"-") return false;
+  int k = n - 2;
+  const std::u16string& before = units_[k].Raw;
+  if (before.size() == 1 && IsAsciiLower(before[0]) && RomajiDetector::IsVowel(before[0])) --k;
+  if (!IsOneDigit(units_[k].Raw)) return false;
+  while (k >= 0 && IsOneDigit(units_[k].Raw)) --k;
+  return k >= 1 && units_[k].Raw == u"." && IsOneDigit(units_[k - 1].Raw);
+}
+
 std::optional<char16_t> CompositionText::ZSymbol(char16_t c) {
   switch (c) {
     case u',': return u'\u2025';
@@ -156,6 +168,10 @@ void CompositionText::Append(char16_t c) {
                    (word.size() == 1 && IsLowerConsonant(word[0]) && units_[n - 1].Raw == u"-") ||
                    // Digits joined by a hyphen are a phone number, a date or a range: 090-1234-5678.
                    (IsAsciiDigit(c) && IsAsciiDigit(word.back()) && units_[n - 1].Raw == u"-");
+    if (!literal && HyphenOfAVersion(n)) {
+      literal = true;
+      if (!IsAsciiDigit(units_[n - 2].Raw[0])) units_.Edit(n - 2).Kana = units_[n - 2].Raw;
+    }
     if (literal) units_.Edit(n - 1).Kana = units_[n - 1].Raw;
   }
   // Three slashes make an ellipsis, except after a scheme's colon.

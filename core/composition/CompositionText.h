@@ -78,6 +78,8 @@ class CompositionText final {
   bool PrecedingEnglishSentence = false;
   bool PrecedingEnglishName = false;
   std::optional<std::u16string> PrecedingWord;
+  // The text before the composition ends in a number and a space.
+  bool PrecedingNumber = false;
   std::optional<bool> FollowingEnglish;
   const RomajiTypoCorrector* TypoCorrector = nullptr;
   std::function<bool()> CorrectTypos = [] { return true; };
@@ -130,6 +132,8 @@ class CompositionText final {
   // ---- romaji reading of the pending letters ----------------------------------------------
   void Normalize(bool final);
   void SplitUnitAfterNumber(bool final);
+  // A unit or a counter right after a number, rendered as what it counts with.
+  std::optional<CompositionSegment> WordCountedAfterNumber(const std::u16string& raw, DetectionLevel level) const;
   void SplitEnglishFinalN(char16_t c);
   void RereadSmallTsuAfterEnglishL();
 
@@ -165,6 +169,7 @@ class CompositionText final {
     DetectionLevel Level = DetectionLevel::Balanced;
     int64_t MemoryVersion = -1;
     bool TechnicalTokens = false;
+    bool PrecedingNumber = false;
     bool operator==(const SegmentKey&) const = default;
   };
   // What the segments were computed from: the units (and the version they were copied at),
@@ -184,6 +189,7 @@ class CompositionText final {
 
   void AppendLetter(char16_t c);
   bool ZEndsLetterWord() const;
+  bool HyphenOfAVersion(int n) const;
   bool MayOpenMemberArrow(char16_t c) const;
   // What every repair does first: numbers split from their units, laughter kept as letters.
   void TidyBeforeRepair();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/composition/AiDevVocabulary.h"
+#include "core/composition/CountAfterNumber.h"
 #include "core/composition/LineOpeningLiteral.h"
 #include "core/composition/ProtectedSpanScanner.h"
 #include "core/composition/TechnicalTokenScanner.h"
@@ -22,7 +23,8 @@ bool IsAsciiSymbolChar(char16_t c) { return c >= 0x21 && c <= 0x7E && !IsAsciiLe
 
 bool CompositionText::RefreshSegmentSettings(bool final, SegmentKey& into) const {
   SegmentKey now{PrecedingEnglish, FollowingEnglish, PrecedingEnglishSentence, std::nullopt, KanaInput, final,
-                 PrecedingEnglishName, EffectiveLevel(), MemoryVersion ? MemoryVersion() : -1, technicalTokens_};
+                 PrecedingEnglishName, EffectiveLevel(), MemoryVersion ? MemoryVersion() : -1, technicalTokens_,
+                 PrecedingNumber};
   // The rest compared without the words (both set aside), the kept word reused when the same.
   const bool wordSame = into.PrecedingWord == PrecedingWord;
   std::optional<std::u16string> word = std::move(into.PrecedingWord);
@@ -86,6 +88,7 @@ std::vector<CompositionSegment> CompositionText::ComputeSegments(bool final) {
     command.front().IsProtected = true;
     return command;
   }
+  if (auto counted = WordCountedAfterNumber(raw, level)) return {std::move(*counted)};
   if (!KanaInput && level != DetectionLevel::Manual) {
     if (const size_t n = detector_.LiteralWordLength(raw, PrecedingEnglishSentence && PrecedingEnglish == true);
         n > 0) {
@@ -103,6 +106,17 @@ std::vector<CompositionSegment> CompositionText::ComputeSegments(bool final) {
   std::vector<CompositionUnit> changed;
   if (ApplyHalfWidthOpeners(segments, changed)) segments = SegmentWithProtection(changed, final);
   return segments;
+}
+
+std::optional<CompositionSegment> CompositionText::WordCountedAfterNumber(const std::u16string& raw,
+                                                                         DetectionLevel level) const {
+  if (KanaInput || !PrecedingNumber || level == DetectionLevel::Manual || !AllLowerAscii(raw)) return std::nullopt;
+  if (CountAfterNumber::IsUnit(raw)) return CompositionSegment(true, u"", raw);
+  if (!CountAfterNumber::IsCounter(raw, PrecedingEnglishSentence)) return std::nullopt;
+  // The kana read so far; a letter still pending ("n") is shown after it as for any word.
+  std::u16string kana;
+  for (const auto& u : units_) kana += u.Kana;
+  return CompositionSegment(false, std::move(kana), raw);
 }
 
 std::vector<CompositionSegment> CompositionText::SegmentWithProtection(const std::vector<CompositionUnit>& units,

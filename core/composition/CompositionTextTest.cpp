@@ -65,6 +65,11 @@ TEST_F(CompositionTextTest, TypingGivesTheseUnits) {
       {u"090-1234-5678de", "0/0 9/9 0/0 -/- 1/1 2/2 3/3 4/4 -/- 5/5 6/6 7/7 8/8 で/de|"},
       {u"a-1", "あ/a ー/- 1/1|"},
       {u"1-a", "1/1 ー/- あ/a|"},
+      // after a dotted number, or one letter after it, the hyphen and the letter go on the version
+      {u"3.0a-1", "3/3 ./. 0/0 a/a -/- 1/1|"},
+      {u"1.5-r", "1/1 ./. 5/5 -/-|r"},
+      {u"0a-1", "0/0 あ/a ー/- 1/1|"},
+      {u"3.0ka-1", "3/3 ./. 0/0 か/ka ー/- 1/1|"},
       // so does an English word that does not read as romaji, or a proper noun
       {u"world.x", "を/wo r/r l/l d/d ./.|x"},
       {u"tokyo.x", "と/to きょ/kyo ./.|x"},

@@ -58,7 +58,29 @@ bool IsKeyBeforeParticlePart(std::u16string_view raw, std::u16string_view next, 
 // Commands that run the command named after them.
 constexpr std::u16string_view CommandRunners[] = {u"sudo", u"doas", u"exec", u"nohup", u"xargs", u"strace"};
 
+// Particles that join names into a list of peers ("vim ka nano", "emacs ya nano").
+constexpr std::u16string_view ListParticles[] = {u"か", u"や", u"と", u"とか", u"または"};
+
+// A name of a command's shape as typed: lower-case letters, digits and hyphens, from a letter.
+bool HasCommandShape(std::u16string_view word) {
+  return word.size() >= 2 && IsAsciiLower(word[0]) &&
+         std::all_of(word.begin(), word.end(), [](char16_t c) { return IsAsciiLower(c) || IsAsciiDigit(c) || c == u'-'; });
+}
+
 }  // namespace
+
+bool AfterPeerInAList(std::u16string_view raw, std::u16string_view before, std::u16string_view next,
+                      bool nextEnglish) {
+  if (raw.size() < 2 || !Listed(raw, CommandsReadAsWords) || nextEnglish || Listed(AsciiLower(next), Endings))
+    return false;
+  while (!before.empty() && before.back() == u' ') before.remove_suffix(1);
+  const size_t space = before.find_last_of(u' ');
+  if (space == std::u16string_view::npos || !Listed(before.substr(space + 1), ListParticles)) return false;
+  before = before.substr(0, space);
+  while (!before.empty() && before.back() == u' ') before.remove_suffix(1);
+  const size_t start = before.find_last_of(u' ');
+  return HasCommandShape(start == std::u16string_view::npos ? before : before.substr(start + 1));
+}
 
 bool AfterCommandRunner(std::u16string_view raw, const std::optional<std::u16string>& previous) {
   return previous && raw.size() > 1 && Listed(raw, CommandsReadAsWords) && Listed(*previous, CommandRunners);

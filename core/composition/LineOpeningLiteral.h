@@ -20,5 +20,10 @@ bool MayBe(std::u16string_view raw);
 // in the line ("man -k"); or, first on its line, a Japanese description, not a lone particle
 // or a short ending ("su wo nomu" keeps す).
 bool Is(std::u16string_view raw, std::u16string_view next, bool lineStart, bool nextEnglish);
+// Whether `raw`, rendered as kana, is a command named after another command it is listed
+// with ("vim ka nano de", "emacs ya nano nado"): `before` is the text before it, ending in
+// that name and a particle that joins peers. A copula or ending after it keeps the kana.
+bool AfterPeerInAList(std::u16string_view raw, std::u16string_view before, std::u16string_view next,
+                      bool nextEnglish);
 
 }  // namespace vastrel::LineOpeningLiteral

@@ -328,6 +328,42 @@ TEST(PackagedListBehaviour, ACommandOrKeyOpeningALineBeforeJapaneseStaysAsTyped)
   });
 }
 
+TEST(PackagedListBehaviour, ACommandReadAsAWordAfterAListedPeerStaysAsTyped) {
+  // A command whose name reads as Japanese, joined by a list particle to another command's
+  // name, is that command too. The same words keep their kana without such a neighbour,
+  // before an ending, or after a word that is no command's name.
+  ExpectRenderings({
+      {u"vim ka nano dehenshuu", u"vim か nano でへんしゅう"},
+      {u"emacs ya nano nadonoedhita", u"emacs や nano などのえでぃた"},
+      {u"gedit ya pico wotsukau", u"gedit や pico をつかう"},
+      {u"vim ka nano desu", u"vim か なの です"},
+      {u"kore ka nano desu", u"これ か なの です"},
+      {u"sore ha hyaku man en", u"それ は ひゃく まん えん"},
+      {u"sou nano", u"そう なの"},
+      {u"nano tekisuto", u"なの てきすと"},
+  });
+}
+
+TEST(PackagedListBehaviour, AWordAfterANumberIsWhatItCounts) {
+  // After a number that stands alone, a Japanese counter spelled like an English word keeps
+  // its kana and an English unit read as romaji stays as typed; the same words after a name
+  // with a digit, or a counter inside an English sentence, are as before.
+  ExpectRenderings({
+      {u"yaku30 fun kakarimasu", u"やく30 ふん かかります"},
+      {u"30 fun matsu", u"30 ふん まつ"},
+      {u"3 man en", u"3 まん えん"},
+      {u"kore ha 2 ban desu", u"これ は 2 ばん です"},
+      {u"machijikanha5 min desu", u"まちじかんは5 min です"},
+      {u"taimuautoha2 min 30 s desu", u"たいむあうとは2 min 30 s です"},
+      {u"Wait 5 min", u"Wait 5 min"},
+      {u"It takes 2 min 30 s.", u"It takes 2 min 30 s."},
+      {u"It is 10 man hours", u"It is 10 man hours"},
+      {u"x86 man", u"x86 man"},
+      {u"sore ha 3 kai desu", u"それ は 3 かい です"},
+      {u"minnna 3 nin", u"みんな 3 にん"},
+  });
+}
+
 TEST(PackagedListBehaviour, ArgumentsAndNotationsAfterJapaneseStayAsTyped) {
   // Inside a Japanese line: a command whose name reads as Japanese before a number after a
   // space (a manual section) or after a command that runs it; a file name whose dotted part
@@ -832,6 +868,22 @@ TEST(PackagedListBehaviour, AWordEndingInALongVowelBeforeAGluedNumberStaysKana) 
       {u"ubuntu-22 no baai", u"ubuntu-22 の ばあい"},
       {u"gpt-5 wo tsukau", u"gpt-5 を つかう"},
       {u"x86-64 no CPU", u"x86-64 の CPU"},
+  });
+}
+
+TEST(PackagedListBehaviour, AVersionGluedToJapaneseKeepsItsHyphenAndLetter) {
+  // Japanese typed in parts joins the version number to the word before it; a hyphen after
+  // the dotted number, or after the one letter following it, is the version's, never a long
+  // vowel. A number without a dot, a particle glued after the number and a hyphen ending the
+  // word are as before.
+  ExpectRenderings({
+      {u"ba-jonn3.0.25a-1 wotsukaimasu", u"ばーじょん3.0.25a-1 をつかいます"},
+      {u"ba-jonn10.0-rc1 deshuusei", u"ばーじょん10.0-rc1 でしゅうせい"},
+      {u"ba-jonn2.4.1-3 gaarimasu", u"ばーじょん2.4.1-3 があります"},
+      {u"konopakke-jiha1.2a-2 kara", u"このぱっけーじは1.2a-2 から"},
+      {u"saizuha2.5ga", u"さいずは2.5が"},
+      {u"Function ki-10", u"Function きー10"},
+      {u"ba-jonn1.0-", u"ばーじょん1.0ー"},
   });
 }
 

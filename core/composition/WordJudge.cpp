@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/composition/CompositionText.h"
+#include "core/composition/CountAfterNumber.h"
 #include "core/composition/NextWordCorrection.h"
 #include "core/composition/ProtectedSpanScanner.h"
 #include "core/composition/LineOpeningLiteral.h"
@@ -68,6 +69,7 @@ WordJudge::Typed WordJudge::Type(CompositionDetector& detector, std::u16string_v
   text.PrecedingEnglish = context.PrecedingEnglish;
   text.PrecedingEnglishSentence = context.PrecedingEnglishSentence;
   text.PrecedingWord = context.PrecedingWord;
+  text.PrecedingNumber = context.PrecedingNumber;
   text.FollowingEnglish = context.FollowingEnglish;
   text.TypoCorrector = context.RomajiTypos.get();
   for (char16_t c : raw) text.Append(c);
@@ -186,7 +188,8 @@ std::optional<std::pair<size_t, std::u16string>> CorrectPrevious(const Compositi
     if (kana.empty() || (context.RomajiTypos && !context.RomajiTypos->IsWord(kana))) return std::nullopt;
     return std::pair(last.Start, kana + u' ');
   }
-  if (!last.English && LineOpeningLiteral::Is(last.Raw, raw, last.Start == 0, english))
+  if (!last.English && (LineOpeningLiteral::Is(last.Raw, raw, last.Start == 0, english) ||
+                        LineOpeningLiteral::AfterPeerInAList(last.Raw, line.substr(0, last.Start), raw, english)))
     return std::pair(last.Start, last.Raw + u' ');
   return std::nullopt;
 }
@@ -237,6 +240,7 @@ std::u16string WordJudge::JudgeLine(CompositionDetector& detector, std::u16strin
         context.PrecedingEnglish = language;
       context.PrecedingEnglishSentence = LanguageContext::IsEnglishSentence(before);
       context.PrecedingWord = LanguageContext::WordBeforeSpace(before);
+      context.PrecedingNumber = CountAfterNumber::EndsWithNumber(before);
     }
     if (sp == line.size()) break;
     i = sp + 1;

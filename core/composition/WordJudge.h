@@ -31,6 +31,7 @@ struct JudgeContext {
   std::optional<bool> FollowingEnglish;
   bool PrecedingEnglishSentence = false;
   std::optional<std::u16string> PrecedingWord;
+  bool PrecedingNumber = false;
   DetectionLevel Level = DetectionLevel::Balanced;
   // Full technical-token scan (AI-prompt clients); otherwise lower-camel-case identifiers only.
   bool TechnicalTokens = false;

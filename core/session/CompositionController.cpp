@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "core/composition/CountAfterNumber.h"
 #include "core/composition/RomajiTypoCorrector.h"
 #include "core/learning/LanguageMemory.h"
 #include "core/session/ControllerKeys.h"
@@ -447,6 +448,7 @@ void CompositionController::BeginComposition() {
   const bool english = _lastCommitEnglish == true;
   _text.PrecedingEnglishSentence = english && LanguageContext::IsEnglishSentence(_lastCommitText);
   _text.PrecedingWord = english ? LanguageContext::WordBeforeSpace(_lastCommitText) : std::nullopt;
+  _text.PrecedingNumber = CountAfterNumber::EndsWithNumber(_lastCommitText);
   _text.PrecedingEnglishName = english && LanguageContext::IsEnglishNameContext(_lastCommitText);
   PrimeSentenceAfterLiteral(_lastCommitText);
   _text.FollowingEnglish.reset();
@@ -461,6 +463,7 @@ void CompositionController::BeginComposition() {
       if (auto language = LanguageContext::LanguageOf(std::u16string_view(*before))) _text.PrecedingEnglish = language;
       _text.PrecedingEnglishSentence = LanguageContext::IsEnglishSentence(*before);
       _text.PrecedingWord = LanguageContext::WordBeforeSpace(*before);
+      _text.PrecedingNumber = CountAfterNumber::EndsWithNumber(*before);
       _text.PrecedingEnglishName = LanguageContext::IsEnglishNameContext(*before);
     } else if (before) {
       // The last commits keep only their last words; the text before the caret holds the sentence.
@@ -660,6 +663,7 @@ CompositionController::CommitContext CompositionController::CurrentContext() con
   context.PrecedingEnglish = _text.PrecedingEnglish;
   context.PrecedingEnglishSentence = _text.PrecedingEnglishSentence;
   context.PrecedingWord = _text.PrecedingWord;
+  context.PrecedingNumber = _text.PrecedingNumber;
   context.PrecedingEnglishName = _text.PrecedingEnglishName;
   context.FollowingEnglish = _text.FollowingEnglish;
   context.PrecedingText = _precedingText;
@@ -684,6 +688,7 @@ void CompositionController::RestoreContext(const CommitContext& context) {
   _text.PrecedingEnglish = context.PrecedingEnglish;
   _text.PrecedingEnglishSentence = context.PrecedingEnglishSentence;
   _text.PrecedingWord = context.PrecedingWord;
+  _text.PrecedingNumber = context.PrecedingNumber;
   _text.PrecedingEnglishName = context.PrecedingEnglishName;
   _text.FollowingEnglish = context.FollowingEnglish;
 }

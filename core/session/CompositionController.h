@@ -97,6 +97,7 @@ class CompositionController final {
     std::optional<bool> PrecedingEnglish;
     bool PrecedingEnglishSentence = false;
     std::optional<std::u16string> PrecedingWord;
+    bool PrecedingNumber = false;
     bool PrecedingEnglishName = false;
     std::optional<bool> FollowingEnglish;
     std::u16string PrecedingText;

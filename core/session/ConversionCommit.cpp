@@ -278,15 +278,17 @@ bool ParticleKeptAfter(const std::optional<std::u16string>& caretBefore, const C
       r.Raw, std::u16string_view(*caretBefore).substr(0, caretBefore->size() - r.Text.size()));
 }
 
-// A command or key committed as kana before its option, or first on its line before a
-// Japanese description: it goes back to the letters typed.
+// A command or key committed as kana before its option, after a command it is listed with,
+// or first on its line before a Japanese description: it goes back to the letters typed.
 std::optional<std::u16string> LiteralOpeningTheLine(const std::optional<std::u16string>& caret,
                                                     const ConversionSession::CommitRecord& last,
                                                     std::u16string_view raw, bool english) {
   if (last.English || !caret || !EndsWith(*caret, last.Text)) return std::nullopt;
   const size_t before = caret->size() - last.Text.size();
   const bool lineStart = before == 0 || (*caret)[before - 1] == u'\n';
-  if (!LineOpeningLiteral::Is(last.Raw, raw, lineStart, english)) return std::nullopt;
+  if (!LineOpeningLiteral::Is(last.Raw, raw, lineStart, english) &&
+      !LineOpeningLiteral::AfterPeerInAList(last.Raw, std::u16string_view(*caret).substr(0, before), raw, english))
+    return std::nullopt;
   return last.SpaceIntended ? last.Raw + u' ' : last.Raw;
 }
 

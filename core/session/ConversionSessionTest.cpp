@@ -566,6 +566,29 @@ TEST_F(ConversionSessionTest, AParticleAfterATermIsNotRewrittenByTheEnglishWordA
   }
 }
 
+TEST_F(ConversionSessionTest, AWordAfterANumberBeforeTheCaretIsWhatItCounts) {
+  // The text before the caret tells the composition it follows a number: a counter spelled
+  // like an English word keeps its kana, an English unit stays as typed.
+  const struct {
+    const char16_t* Before;
+    const char16_t* Word;
+    const char16_t* Want;
+  } cases[] = {
+      {u"やく30 ", u"man", u"やく30 まん"},
+      {u"やく30 ", u"min", u"やく30 min"},
+      {u"x86 ", u"man", u"x86 man"},
+  };
+  controller.reset();
+  detector = CompositionDetector::FromLists({u"hyouji"}, {u"man", u"hello"}, u"");
+  for (const auto& c : cases) {
+    Make(CompositionOptions{});
+    host.document = c.Before;
+    Type(c.Word);
+    Key(vk::Return);
+    EXPECT_EQ(host.document, c.Want) << ToUtf8(c.Word) << " after " << ToUtf8(c.Before);
+  }
+}
+
 TEST_F(ConversionSessionTest, ACommandOpeningTheLineOrBeforeAnOptionGoesBackToItsLetters) {
   // A command whose name reads as Japanese, or a lone letter, first on its line and followed
   // by a Japanese description is the command or the key, and so is a command before its
@@ -584,6 +607,9 @@ TEST_F(ConversionSessionTest, ACommandOpeningTheLineOrBeforeAnOptionGoesBackToIt
       {u"これ ", u"su", u"hyouji", u"これ すひょうじ"},
       {u"これ ", u"man", u"-k", u"これ man -k"},
       {u"これ ", u"man", u"1", u"これ man 1"},
+      // A command listed with another one; after a word that is no command's name it is kana.
+      {u"vim か ", u"nano", u"hyouji", u"vim か nano ひょうじ"},
+      {u"これ か ", u"nano", u"hyouji", u"これ か なのひょうじ"},
       // A key legend: the letter, a dash, what the key does.
       {u"", u"u", u"-", u"u -"},
       {u"", u"i", u"-", u"i -"},
