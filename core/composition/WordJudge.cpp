@@ -159,7 +159,7 @@ std::optional<std::pair<size_t, std::u16string>> CorrectPrevious(const Compositi
     if (first + 2 <= open.size() &&
         ArticleBeforeNameKeptForNow(detector, open[first].Raw, open[first + 1].Raw,
                                     first + 2 < open.size() ? std::u16string_view(open[first + 2].Raw) : u"",
-                                    open.size() - first))
+                                    open.size() - first, open[first].AfterEnglish))
       return std::nullopt;
     if (first + 1 == open.size() && CompositionDetector::KeepsParticleBeforeEnglish(last.Raw, line.substr(0, last.Start)))
       return std::nullopt;

@@ -43,6 +43,14 @@ bool ArticleRecordOpenAcrossName(const CompositionDetector& detector, const std:
   return ArticleOpenAcrossName(records[0].Raw, records[0].English, opensLine, raw, english);
 }
 
+// The words open across a name at the line's start and the English word after it: the next
+// commit joins them as the judge's replay keeps them, also after a commit Space did not end.
+bool RunOpenAcrossName(const CompositionDetector& detector,
+                       const std::vector<ConversionSession::CommitRecord>& records) {
+  return records.size() == 3 && !records[0].English &&
+         ArticleOpenAcrossWordAfterName(detector, records[0].Raw, records[1].Raw, records[2].Raw, records[2].English);
+}
+
 bool EnglishWordReadAsKanaOpeningTheLine(const CompositionDetector& detector,
                                          const std::optional<std::u16string>& caretBefore, std::u16string_view raw,
                                          std::u16string_view text) {
@@ -170,7 +178,9 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
                   IsTermOfAnEnglishSentence(c.Detector(), raw, !english && inEnglishSentence) || articleOpen)) {
     _correctable.clear();
   } else {
-    if (!_correctable.empty() && !_correctable.back().SpaceIntended && !articleOpen) _correctable.clear();
+    if (!_correctable.empty() && !_correctable.back().SpaceIntended && !articleOpen &&
+        !RunOpenAcrossName(c.Detector(), _correctable))
+      _correctable.clear();
     _correctable.push_back(CommitRecord{text, raw, english && !cut, spaceIntended, afterEnglish});
     if (_correctable.size() > static_cast<size_t>(CompositionController::MaxCorrectable))
       _correctable.erase(_correctable.begin());
@@ -366,7 +376,8 @@ std::optional<std::u16string> ConversionSession::CorrectPreviousCommit(std::u16s
     if (ParticleRecordsOnWeakEvidence(detector, run, c.CaretBefore(), raw)) return std::nullopt;
     if (run.size() >= 2 &&
         ArticleBeforeNameKeptForNow(detector, run[0].Raw, run[1].Raw,
-                                    run.size() > 2 ? std::u16string_view(run[2].Raw) : u"", run.size()))
+                                    run.size() > 2 ? std::u16string_view(run[2].Raw) : u"", run.size(),
+                                    run[0].AfterEnglish))
       return std::nullopt;
     if (run.size() == 1 && ParticleKeptAfter(c.CaretBefore(), run[0])) return std::nullopt;
     const bool suru = std::any_of(run.begin(), run.end(), [&](const CommitRecord& r) {
