@@ -390,9 +390,17 @@ std::optional<Segments> CompositionDetector::WordThenSentenceStop(
   return segments;
 }
 
+namespace {
+// A lone letter closing an aside ("the log (base e)", "(one-letter form e)") is that letter.
+std::u16string_view LetterClosingAnAside(std::u16string_view whole) {
+  return whole.size() == 2 && whole[1] == u')' ? whole.substr(0, 1) : whole;
+}
+}  // namespace
+
 bool CompositionDetector::IsLetterAfterEnglish(std::u16string_view whole, bool englishSentence,
                                                std::optional<bool> precedingEnglish, bool final, bool kanaInput,
                                                DetectionLevel level) {
+  whole = LetterClosingAnAside(whole);
   if (!final || precedingEnglish != true || level == DetectionLevel::Manual || whole.size() != 1) return false;
   return (englishSentence && IsAsciiLetter(whole[0])) || (!kanaInput && IsAsciiLower(whole[0]));
 }
