@@ -118,6 +118,8 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
     return {English(whole)};
   if (!kanaInput && IsUnreadWordOfAnEnglishSentence(whole, englishSentence, precedingEnglish, final, level))
     return {English(whole)};
+  if (!kanaInput && IsEnglishWordEndingAnEnglishSentence(whole, englishSentence, precedingEnglish, final, level))
+    return {English(whole)};
   if (!kanaInput && IsWordAfterEnglishFunctionWord(whole, englishSentence, precedingEnglish, precedingWord, final,
                                                    level))
     return {English(whole)};
@@ -446,6 +448,16 @@ bool CompositionDetector::IsUnreadWordOfAnEnglishSentence(std::u16string_view wh
       whole.size() < 3 || whole.size() > kLongestUnreadSentenceWord || !AllLowerAscii(whole))
     return false;
   return !InJapaneseList(whole) && Learned(whole) != false && !ReadsAsJapaneseWords(whole);
+}
+
+bool CompositionDetector::IsEnglishWordEndingAnEnglishSentence(std::u16string_view whole, bool englishSentence,
+                                                               std::optional<bool> precedingEnglish, bool final,
+                                                               DetectionLevel level) const {
+  if (!final || !englishSentence || precedingEnglish != true || level == DetectionLevel::Manual ||
+      whole.size() < 5 || whole.back() != u'.')
+    return false;
+  const std::u16string_view word = whole.substr(0, whole.size() - 1);
+  return AllLowerAscii(word) && IsKnownEnglishWord(word) && Learned(word) != false;
 }
 
 namespace {
