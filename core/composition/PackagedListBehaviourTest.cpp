@@ -229,6 +229,10 @@ TEST(PackagedListBehaviour, EnglishLinesStayEnglish) {
       {u"the era of AI", u"the era of AI"},
       {u"cannot take logarithm of zero", u"cannot take logarithm of zero"},
       {u"Create the same proxies as a radio action", u"Create the same proxies as a radio action"},
+      // A colour name that reads as ちゃん; typed as Hepburn ちゃん is "chan".
+      {u"Set the colour to cyan.", u"Set the colour to cyan."},
+      {u"The cyan channel is dim", u"The cyan channel is dim"},
+      {u"tanaka chan desu", u"たなか ちゃん です"},
   });
 }
 
