@@ -176,6 +176,13 @@ bool ShowsEnglishLine(const CompositionDetector& detector, std::u16string_view r
   return english;
 }
 
+bool IsPieceOfQuotedLiteral(std::u16string_view raw, std::u16string_view previous) {
+  if (raw.size() >= 2 && raw.front() == u'"') return true;
+  const bool opened = previous.size() >= 2 && previous.front() == u'"' &&
+                      previous.find(u'"', 1) == std::u16string_view::npos;
+  return opened && raw.find(u'"') != std::u16string_view::npos && !raw.starts_with(u'"');
+}
+
 bool IsParticleWord(std::u16string_view raw) {
   const auto& a = CompositionDetector::Particles();
   const auto& b = DictionaryDetector::Particles();

@@ -33,6 +33,10 @@ bool IsTermOfAnEnglishSentence(const CompositionDetector& detector, std::u16stri
                                bool kanaInEnglishSentence);
 // A word that shows the line is English, so the correctable words before it were meant as English.
 bool ShowsEnglishLine(const CompositionDetector& detector, std::u16string_view raw);
+// A word of a double-quoted literal ("\"git pull\"" typed as two words): one that opens the
+// quote, or one after `previous`, the piece that opened it and did not close it. A literal
+// says nothing of the line's language, so a word before it stays open across it.
+bool IsPieceOfQuotedLiteral(std::u16string_view raw, std::u16string_view previous);
 // A particle ("to", "no", "he", ...).
 bool IsParticleWord(std::u16string_view raw);
 // A short word stays kana before a capitalised word: a particle joins two names ("Linux to

@@ -127,6 +127,21 @@ TEST(NextWordCorrection, ALetterOrAShortEnglishWordOpeningALineStaysOpenAcrossAN
         << ToUtf8(c.Open) << " " << ToUtf8(c.After) << " " << c.RunSize << c.AfterEnglish;
 }
 
+TEST(NextWordCorrection, PiecesOfADoubleQuotedLiteral) {
+  const struct {
+    const char16_t* Raw;
+    const char16_t* Previous;
+    bool Piece;
+  } cases[] = {
+      {u"\"foo\"", u"", true},        {u"\"git", u"", true},        {u"pull\"", u"\"git", true},
+      {u"pull\",", u"\"git", true},   {u"pull", u"\"git", false},   {u"pull\"", u"", false},
+      {u"pull\"", u"\"git\"", false}, {u"\"", u"", false},          {u"'foo'", u"", false},
+      {u"foo", u"", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(IsPieceOfQuotedLiteral(c.Raw, c.Previous), c.Piece) << ToUtf8(c.Raw) << " after " << ToUtf8(c.Previous);
+}
+
 TEST(NextWordCorrection, AKnownEnglishWordShownWhollyAsKanaWhoseReadingIsNoWordIsCorrectable) {
   auto d = NextWordFixture();
   d->SpellChecker = BuiltInWordChecker::SharedHandle();

@@ -101,6 +101,15 @@ struct OpenCommit {
 
 bool HasAsciiLetter(std::u16string_view text) { return std::any_of(text.begin(), text.end(), IsAsciiLetter); }
 
+// A quoted literal right after the kana word opening the line keeps that word open across it
+// ("use \"git pull\" to update").
+bool QuotedLiteralAfterLineOpeningWord(const std::vector<OpenCommit>& open, std::u16string_view raw) {
+  if (open.empty() || open[0].Start != 0 || open[0].English) return false;
+  for (size_t k = 1; k < open.size(); ++k)
+    if (!IsPieceOfQuotedLiteral(open[k].Raw, k > 1 ? std::u16string_view(open[k - 1].Raw) : u"")) return false;
+  return IsPieceOfQuotedLiteral(raw, open.size() > 1 ? std::u16string_view(open.back().Raw) : u"");
+}
+
 // The controller keeps as many commits open to correction.
 constexpr size_t MaxOpenCommits = 4;
 
@@ -221,7 +230,8 @@ std::u16string WordJudge::JudgeLine(CompositionDetector& detector, std::u16strin
           !IsTermOfAnEnglishSentence(detector, word,
                                      !english && context.PrecedingEnglish == true && context.PrecedingEnglishSentence) &&
           !(open.size() == 1 && ArticleOpenAcrossName(open[0].Raw, open[0].English, open[0].Start == 0, word, english)) &&
-          !(open.size() == 2 && ArticleOpenAcrossWordAfterName(detector, open[0].Raw, open[1].Raw, word, english))) {
+          !(open.size() == 2 && ArticleOpenAcrossWordAfterName(detector, open[0].Raw, open[1].Raw, word, english)) &&
+          !QuotedLiteralAfterLineOpeningWord(open, word)) {
         open.clear();
       } else {
         open.push_back({std::u16string(word), english, context.PrecedingEnglish == true, start});

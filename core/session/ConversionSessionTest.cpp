@@ -694,6 +694,22 @@ TEST_F(ConversionSessionTest, AFieldLetterOrShortWordOpeningALineBeforeANameTurn
   ExpectLinesAsTheJudge(cases);
 }
 
+TEST_F(ConversionSessionTest, AWordOpeningALineStaysOpenAcrossAQuotedLiteralAsTheJudgeSays) {
+  // A quoted literal says nothing of the line's language: the kana word opening the line turns
+  // English on the English words after it, and keeps its kana before Japanese; later in the
+  // line, or after a word that is not open, nothing changes.
+  const std::vector<LineCase> cases = {
+      {{u"use", u"\"foo\"", u"for", u"keyboard"}, u"use \"foo\" for keyboard", u"use \"foo\" for keyboard"},
+      {{u"use", u"\"foo", u"bar\"", u"for", u"keyboard"}, u"use \"foo bar\" for keyboard",
+       u"use \"foo bar\" for keyboard"},
+      {{u"use", u"\"foo\"", u"wo"}, u"うせ\"foo\" を", u"うせ \"foo\" を"},
+      {{u"watashi", u"use", u"\"foo\"", u"for"}, u"わたしうせ\"foo\" for", u"わたし うせ \"foo\" for"},
+  };
+  UseListDetector({u"watashi", u"wo"}, {u"keyboard", u"for", u"use"});
+  detector->IsJapaneseWord = [](std::u16string_view s) { return s == u"watashi" || s == u"wo"; };
+  ExpectLinesAsTheJudge(cases);
+}
+
 TEST_F(ConversionSessionTest, AnEnglishWordReadAsKanaOpeningALineTurnsBackOnAnEnglishWordAsTheJudgeSays) {
   // A known English word first on its line whose whole reading is no Japanese word goes back to
   // its letters once an English word follows; before Japanese, later in the line, or when its
