@@ -196,15 +196,16 @@ bool KeptBeforeCapitalisedWord(std::u16string_view raw, std::u16string_view show
 
 bool ArticleOpenAcrossName(std::u16string_view open, bool openEnglish, bool opensLine, std::u16string_view raw,
                            bool english) {
-  if (openEnglish || !opensLine || !OpensLineBeforeNameLikeTheArticle(open) || !english || raw.size() < 2 || !IsAsciiUpper(raw[0])) return false;
+  if (openEnglish || !opensLine || !OpensLineBeforeNameLikeTheArticle(open) || !english || raw.size() < 2 ||
+      !IsAsciiUpper(raw[0]))
+    return false;
   return std::all_of(raw.begin(), raw.end(), [](char16_t c) { return IsAsciiLetter(c) || c == u'-'; });
 }
 
 bool ArticleOpenAcrossWordAfterName(const CompositionDetector& detector, std::u16string_view article,
                                     std::u16string_view name, std::u16string_view raw, bool english) {
   return OpensLineBeforeNameLikeTheArticle(article) && !name.empty() && IsAsciiUpper(name[0]) && english &&
-         AllLowerAscii(raw) &&
-         ShowsEnglishLine(detector, raw);
+         AllLowerAscii(raw) && ShowsEnglishLine(detector, raw);
 }
 
 bool ArticleBeforeNameKeptForNow(const CompositionDetector& detector, std::u16string_view article,
@@ -214,8 +215,8 @@ bool ArticleBeforeNameKeptForNow(const CompositionDetector& detector, std::u16st
   if (!(isArticle || (!articleAfterEnglish && OpensLineBeforeNameLikeTheArticle(article))) || name.empty() ||
       !IsAsciiUpper(name[0]))
     return false;
-  // A short word English opens a line with turns English with the words after the name too
-  // ("in Python just to prove").
+  // Another opening word turns English once the word after the name shows English, also with
+  // more words open after it ("in Python just to prove").
   if (!isArticle && runSize > 3) runSize = 3;
   return runSize != 3 || !ArticleOpenAcrossWordAfterName(detector, article, name, after, true);
 }
