@@ -426,6 +426,13 @@ class CompositionDetector final {
   // a word of the sentence, not kana nobody says.
   bool IsUnreadWordOfAnEnglishSentence(std::u16string_view whole, bool englishSentence,
                                        std::optional<bool> precedingEnglish, bool final, DetectionLevel level) const;
+  // A known English word of four letters or more ending an English sentence with its full stop
+  // ("the name of site.", "Defaults to cyan."): no next word comes to show it was English, and
+  // an English sentence does not end in one Japanese word, even one that is also a suru form
+  // ("site"). A word the user turned to kana keeps its kana.
+  bool IsEnglishWordEndingAnEnglishSentence(std::u16string_view whole, bool englishSentence,
+                                            std::optional<bool> precedingEnglish, bool final,
+                                            DetectionLevel level) const;
   // A finished lower-case word right after an English word that must be followed by more
   // English ("of ansi", "for no", "the mono"): a particle or a mere run of short Japanese words
   // cannot stand there.

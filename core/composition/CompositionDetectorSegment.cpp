@@ -118,6 +118,8 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
     return {English(whole)};
   if (!kanaInput && IsUnreadWordOfAnEnglishSentence(whole, englishSentence, precedingEnglish, final, level))
     return {English(whole)};
+  if (!kanaInput && IsEnglishWordEndingAnEnglishSentence(whole, englishSentence, precedingEnglish, final, level))
+    return {English(whole)};
   if (!kanaInput && IsWordAfterEnglishFunctionWord(whole, englishSentence, precedingEnglish, precedingWord, final,
                                                    level))
     return {English(whole)};
@@ -390,9 +392,17 @@ std::optional<Segments> CompositionDetector::WordThenSentenceStop(
   return segments;
 }
 
+namespace {
+// A lone letter closing an aside ("the log (base e)", "(one-letter form e)") is that letter.
+std::u16string_view LetterClosingAnAside(std::u16string_view whole) {
+  return whole.size() == 2 && whole[1] == u')' ? whole.substr(0, 1) : whole;
+}
+}  // namespace
+
 bool CompositionDetector::IsLetterAfterEnglish(std::u16string_view whole, bool englishSentence,
                                                std::optional<bool> precedingEnglish, bool final, bool kanaInput,
                                                DetectionLevel level) {
+  whole = LetterClosingAnAside(whole);
   if (!final || precedingEnglish != true || level == DetectionLevel::Manual || whole.size() != 1) return false;
   return (englishSentence && IsAsciiLetter(whole[0])) || (!kanaInput && IsAsciiLower(whole[0]));
 }
@@ -438,6 +448,16 @@ bool CompositionDetector::IsUnreadWordOfAnEnglishSentence(std::u16string_view wh
       whole.size() < 3 || whole.size() > kLongestUnreadSentenceWord || !AllLowerAscii(whole))
     return false;
   return !InJapaneseList(whole) && Learned(whole) != false && !ReadsAsJapaneseWords(whole);
+}
+
+bool CompositionDetector::IsEnglishWordEndingAnEnglishSentence(std::u16string_view whole, bool englishSentence,
+                                                               std::optional<bool> precedingEnglish, bool final,
+                                                               DetectionLevel level) const {
+  if (!final || !englishSentence || precedingEnglish != true || level == DetectionLevel::Manual ||
+      whole.size() < 5 || whole.back() != u'.')
+    return false;
+  const std::u16string_view word = whole.substr(0, whole.size() - 1);
+  return AllLowerAscii(word) && IsKnownEnglishWord(word) && Learned(word) != false;
 }
 
 namespace {

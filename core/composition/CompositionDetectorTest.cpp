@@ -292,6 +292,12 @@ TEST(CompositionDetectorSegment, LoneLetterFinishedInAnEnglishSentence) {
       {u"e", true, true, false, DetectionLevel::Balanced, "J:え/e"},  // still being typed
       {u"e", true, true, true, DetectionLevel::Manual, "J:え/e"},
       {u"nn", true, true, true, DetectionLevel::Balanced, "J:ん/nn"},  // two keys are romaji
+      {u"e)", true, true, true, DetectionLevel::Balanced, "E:e)"},  // closing an aside: "(base e)"
+      {u"e)", false, true, true, DetectionLevel::Balanced, "E:e)"},  // "(one-letter form e)"
+      {u"e)", true, false, true, DetectionLevel::Balanced, "J:え)/e)"},  // after Japanese
+      {u"e)", true, true, false, DetectionLevel::Balanced, "J:え)/e)"},  // still being typed
+      {u"ee)", true, true, true, DetectionLevel::Balanced, "J:ええ)/ee)"},
+      {u"e]", true, true, true, DetectionLevel::Balanced, "J:え」/e]"},
   };
   for (const auto& c : cases) {
     Typed t = Type(*d, c.Typed);

@@ -31,6 +31,19 @@ bool IsParticleSpelledAsEnglish(std::u16string_view raw) {
          std::end(ParticlesSpelledAsEnglish);
 }
 
+// Two-letter English words romaji also reads that open a line of a table or a sentence before
+// a name ("on The timer", "in Python code"); the particles ("to", "no") join names in Japanese.
+constexpr std::u16string_view ShortWordsOpeningBeforeName[] = {u"in", u"on", u"do", u"so", u"be", u"we"};
+
+// A word that, opening a line before a capitalised word, stays open as the article "a" does:
+// a lone lower-case letter naming a field or an option of a table row ("u Deprecated option",
+// "n File numeric") or a short English word; "i" is the pronoun, corrected as before.
+bool OpensLineBeforeNameLikeTheArticle(std::u16string_view open) {
+  if (open.size() == 1) return IsAsciiLower(open[0]) && open[0] != u'i';
+  return std::find(std::begin(ShortWordsOpeningBeforeName), std::end(ShortWordsOpeningBeforeName), open) !=
+         std::end(ShortWordsOpeningBeforeName);
+}
+
 bool IsHostLabelChar(char16_t c) { return IsAsciiLetter(c) || IsAsciiDigit(c) || c == u'-'; }
 
 // Labels of letters, digits and hyphens joined by dots, the last of letters ("example.org",
@@ -183,6 +196,13 @@ bool IsPlainEnglishEvidence(const CompositionDetector& detector, std::u16string_
   return hyphenatedLower && detector.IsHyphenatedEnglishWord(raw);
 }
 
+bool IsPieceOfQuotedLiteral(std::u16string_view raw, std::u16string_view previous) {
+  if (raw.size() >= 2 && raw.front() == u'"') return true;
+  const bool opened = previous.size() >= 2 && previous.front() == u'"' &&
+                      previous.find(u'"', 1) == std::u16string_view::npos;
+  return opened && raw.find(u'"') != std::u16string_view::npos && !raw.starts_with(u'"');
+}
+
 bool IsParticleWord(std::u16string_view raw) {
   const auto& a = CompositionDetector::Particles();
   const auto& b = DictionaryDetector::Particles();
@@ -214,19 +234,28 @@ bool IsToBetweenTitleWords(const CompositionDetector& detector, std::u16string_v
 
 bool ArticleOpenAcrossName(std::u16string_view open, bool openEnglish, bool opensLine, std::u16string_view raw,
                            bool english) {
-  if (openEnglish || !opensLine || open != u"a" || !english || raw.size() < 2 || !IsAsciiUpper(raw[0])) return false;
+  if (openEnglish || !opensLine || !OpensLineBeforeNameLikeTheArticle(open) || !english || raw.size() < 2 ||
+      !IsAsciiUpper(raw[0]))
+    return false;
   return std::all_of(raw.begin(), raw.end(), [](char16_t c) { return IsAsciiLetter(c) || c == u'-'; });
 }
 
 bool ArticleOpenAcrossWordAfterName(const CompositionDetector& detector, std::u16string_view article,
                                     std::u16string_view name, std::u16string_view raw, bool english) {
-  return article == u"a" && !name.empty() && IsAsciiUpper(name[0]) && english && AllLowerAscii(raw) &&
-         ShowsEnglishLine(detector, raw);
+  return OpensLineBeforeNameLikeTheArticle(article) && !name.empty() && IsAsciiUpper(name[0]) && english &&
+         AllLowerAscii(raw) && ShowsEnglishLine(detector, raw);
 }
 
 bool ArticleBeforeNameKeptForNow(const CompositionDetector& detector, std::u16string_view article,
-                                 std::u16string_view name, std::u16string_view after, size_t runSize) {
-  if (article != u"a" || name.empty() || !IsAsciiUpper(name[0])) return false;
+                                 std::u16string_view name, std::u16string_view after, size_t runSize,
+                                 bool articleAfterEnglish) {
+  const bool isArticle = article == u"a";
+  if (!(isArticle || (!articleAfterEnglish && OpensLineBeforeNameLikeTheArticle(article))) || name.empty() ||
+      !IsAsciiUpper(name[0]))
+    return false;
+  // Another opening word turns English once the word after the name shows English, also with
+  // more words open after it ("in Python just to prove").
+  if (!isArticle && runSize > 3) runSize = 3;
   return runSize != 3 || !ArticleOpenAcrossWordAfterName(detector, article, name, after, true);
 }
 

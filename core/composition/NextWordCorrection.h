@@ -50,6 +50,10 @@ bool ShowsEnglishLine(const CompositionDetector& detector, std::u16string_view r
 // is a term of a Japanese line too ("sfdisk no sub-command"). `particle` is the word before it.
 bool IsPlainEnglishEvidence(const CompositionDetector& detector, std::u16string_view particle,
                             std::u16string_view raw);
+// A word of a double-quoted literal ("\"git pull\"" typed as two words): one that opens the
+// quote, or one after `previous`, the piece that opened it and did not close it. A literal
+// says nothing of the line's language, so a word before it stays open across it.
+bool IsPieceOfQuotedLiteral(std::u16string_view raw, std::u16string_view previous);
 // A particle ("to", "no", "he", ...).
 bool IsParticleWord(std::u16string_view raw);
 // A short word stays kana before a capitalised word: a particle joins two names ("Linux to
@@ -67,6 +71,8 @@ bool IsToBetweenTitleWords(const CompositionDetector& detector, std::u16string_v
 // stays open to correction across that word and the word after it: a name and an English term
 // follow Japanese too ("a Tanaka san", "a Ubuntu server ni"), so only a further English word
 // ("a European keyboard is") shows the line is English.
+// A lone letter naming a field of a table row and a short English word ("u Deprecated option",
+// "on The timer is") open a line the same way.
 // `open` is the only open word, `opensLine` whether it opens the line.
 bool ArticleOpenAcrossName(std::u16string_view open, bool openEnglish, bool opensLine, std::u16string_view raw,
                            bool english);
@@ -77,9 +83,11 @@ bool ArticleOpenAcrossWordAfterName(const CompositionDetector& detector, std::u1
 // Whether a run to correct that opens with that article and name (`article`, `name`, then
 // `after`, the word after the name, or an empty view when none is open yet; `runSize` words
 // open) keeps the article's kana for now: it turns English only as the article, the name and
-// one lower-case English word, corrected by the next English word.
+// one lower-case English word, corrected by the next English word. Of the words opening a line
+// so, only the article keeps its kana when it was committed after English (`articleAfterEnglish`).
 bool ArticleBeforeNameKeptForNow(const CompositionDetector& detector, std::u16string_view article,
-                                 std::u16string_view name, std::u16string_view after, size_t runSize);
+                                 std::u16string_view name, std::u16string_view after, size_t runSize,
+                                 bool articleAfterEnglish);
 
 // A particle that is also an English word ("demo" でも, "made" まで) between two terms
 // ("RGB demo RGBA", "10MB made 20MB"): English joins such terms with other words, so it

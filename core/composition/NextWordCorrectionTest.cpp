@@ -54,7 +54,7 @@ TEST(NextWordCorrection, TheLineOpeningArticleStaysOpenAcrossACapitalisedEnglish
       {u"a", false, true, u"GNU", true, true},        {u"a", false, false, u"European", true, false},
       {u"a", true, true, u"European", true, false},   {u"a", false, true, u"european", true, false},
       {u"a", false, true, u"European", false, false}, {u"a", false, true, u"Linux,", true, false},
-      {u"a,", false, true, u"Linux", true, false},    {u"o", false, true, u"Linux", true, false},
+      {u"a,", false, true, u"Linux", true, false},    {u"ko", false, true, u"Linux", true, false},
       {u"a", false, true, u"X", true, false},         {u"a", false, true, u"Ext4", true, false},
   };
   for (const auto& c : cases)
@@ -76,16 +76,70 @@ TEST(NextWordCorrection, TheArticleAndANameTurnEnglishOnlyWithOneLowerCaseEnglis
       {u"a", u"European", u"brief", 4, true, true},  {u"a", u"European", u"brief,", 3, false, true},
       {u"a", u"European", u"kore", 3, false, true},  {u"a", u"European", u"no", 3, false, true},
       {u"a", u"European", u"Union", 3, false, true}, {u"a", u"European", u"", 2, false, true},
-      {u"a", u"european", u"kore", 3, false, false}, {u"o", u"European", u"kore", 3, false, false},
+      {u"a", u"european", u"kore", 3, false, false}, {u"ko", u"European", u"kore", 3, false, false},
       {u"a", u"", u"brief", 3, false, false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ArticleBeforeNameKeptForNow(*d, c.Article, c.Name, c.After, c.RunSize), c.Kept)
+    EXPECT_EQ(ArticleBeforeNameKeptForNow(*d, c.Article, c.Name, c.After, c.RunSize, false), c.Kept)
         << ToUtf8(c.Name) << " " << ToUtf8(c.After) << " " << c.RunSize;
     EXPECT_EQ(ArticleOpenAcrossWordAfterName(*d, c.Article, c.Name, c.After, true), c.OpenAcrossAfter)
         << ToUtf8(c.Name) << " " << ToUtf8(c.After);
   }
   EXPECT_FALSE(ArticleOpenAcrossWordAfterName(*d, u"a", u"European", u"brief", false));
+}
+
+TEST(NextWordCorrection, ALetterOrAShortEnglishWordOpeningALineStaysOpenAcrossANameAsTheArticleDoes) {
+  // A table row's field letter ("u Deprecated") and a short English word ("on The") wait for
+  // the words after the name as the article does; the pronoun, particles, other words and a
+  // capital letter do not, nor any of them later in the line.
+  const struct {
+    const char16_t* Open;
+    bool OpensLine;
+    const char16_t* Word;
+    bool Stays;
+  } opening[] = {
+      {u"u", true, u"Deprecated", true}, {u"n", true, u"File", true},    {u"on", true, u"The", true},
+      {u"in", true, u"Python", true},    {u"do", true, u"GNU", true},    {u"i", true, u"Python", false},
+      {u"to", true, u"Linux", false},    {u"no", true, u"Linux", false}, {u"ni", true, u"Linux", false},
+      {u"U", true, u"Linux", false},     {u"on", false, u"The", false},  {u"u", false, u"Deprecated", false},
+  };
+  for (const auto& c : opening)
+    EXPECT_EQ(ArticleOpenAcrossName(c.Open, false, c.OpensLine, c.Word, true), c.Stays)
+        << ToUtf8(c.Open) << " " << ToUtf8(c.Word) << " " << c.OpensLine;
+
+  // Such a word turns English with an English word after the name, also when a further word
+  // is open ("in Python just to prove"); the article still waits there. Committed after
+  // English, only the article keeps its kana.
+  auto d = NextWordFixture();
+  const struct {
+    const char16_t* Open;
+    const char16_t* After;
+    size_t RunSize;
+    bool AfterEnglish;
+    bool Kept;
+  } runs[] = {
+      {u"on", u"brief", 3, false, false}, {u"on", u"brief", 4, false, false}, {u"on", u"brief", 2, false, true},
+      {u"on", u"kore", 3, false, true},   {u"u", u"brief", 4, false, false},  {u"u", u"", 2, false, true},
+      {u"on", u"", 2, true, false},       {u"a", u"brief", 4, false, true},   {u"a", u"", 2, true, true},
+  };
+  for (const auto& c : runs)
+    EXPECT_EQ(ArticleBeforeNameKeptForNow(*d, c.Open, u"Python", c.After, c.RunSize, c.AfterEnglish), c.Kept)
+        << ToUtf8(c.Open) << " " << ToUtf8(c.After) << " " << c.RunSize << c.AfterEnglish;
+}
+
+TEST(NextWordCorrection, PiecesOfADoubleQuotedLiteral) {
+  const struct {
+    const char16_t* Raw;
+    const char16_t* Previous;
+    bool Piece;
+  } cases[] = {
+      {u"\"foo\"", u"", true},        {u"\"git", u"", true},        {u"pull\"", u"\"git", true},
+      {u"pull\",", u"\"git", true},   {u"pull", u"\"git", false},   {u"pull\"", u"", false},
+      {u"pull\"", u"\"git\"", false}, {u"\"", u"", false},          {u"'foo'", u"", false},
+      {u"foo", u"", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(IsPieceOfQuotedLiteral(c.Raw, c.Previous), c.Piece) << ToUtf8(c.Raw) << " after " << ToUtf8(c.Previous);
 }
 
 TEST(NextWordCorrection, AKnownEnglishWordShownWhollyAsKanaWhoseReadingIsNoWordIsCorrectable) {

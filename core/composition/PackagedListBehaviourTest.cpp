@@ -70,6 +70,21 @@ TEST(PackagedListBehaviour, LinesArePrimedAndCorrectedAsTheControllerDoes) {
   EXPECT_EQ(ToUtf8(WordJudge::JudgeLine(Packaged(), u"Palette to determine", uncorrected)), "Palette と determine");
 }
 
+TEST(PackagedListBehaviour, AnEnglishWordEndingAnEnglishSentenceWithItsStopStaysEnglish) {
+  // No next word comes after the sentence's last word to show it was English; a known English
+  // word there keeps its letters even when it reads as Japanese. Inside the sentence, after
+  // Japanese, a word that is no English word, and a short word keep what they gave.
+  ExpectRenderings({
+      {u"Copy the files to the backup site.", u"Copy the files to the backup site."},
+      {u"This is the home site.", u"This is the home site."},
+      {u"Open the remote site in a browser", u"Open the remote site in a browser"},
+      {u"watashi no site.", u"わたし の して。"},
+      {u"Ubuntu wo install site.", u"Ubuntu を install して。"},
+      {u"The name is kore.", u"The name is これ。"},
+      {u"It is not me.", u"It is not me."},
+  });
+}
+
 TEST(PackagedListBehaviour, WordsOfAnEnglishSentenceThatDoNotReadAsRomajiStayWhole) {
   // Letters that no romaji reading covers ("daemons", "uploads") are English inside an
   // English sentence, and a word's closing punctuation does not change what the word is.
@@ -214,6 +229,10 @@ TEST(PackagedListBehaviour, EnglishLinesStayEnglish) {
       {u"the era of AI", u"the era of AI"},
       {u"cannot take logarithm of zero", u"cannot take logarithm of zero"},
       {u"Create the same proxies as a radio action", u"Create the same proxies as a radio action"},
+      // A colour name that reads as ちゃん; typed as Hepburn ちゃん is "chan".
+      {u"Set the colour to cyan.", u"Set the colour to cyan."},
+      {u"The cyan channel is dim", u"The cyan channel is dim"},
+      {u"tanaka chan desu", u"たなか ちゃん です"},
   });
 }
 

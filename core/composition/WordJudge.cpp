@@ -103,6 +103,15 @@ struct OpenCommit {
 
 bool HasAsciiLetter(std::u16string_view text) { return std::any_of(text.begin(), text.end(), IsAsciiLetter); }
 
+// A quoted literal right after the kana word opening the line keeps that word open across it
+// ("use \"git pull\" to update").
+bool QuotedLiteralAfterLineOpeningWord(const std::vector<OpenCommit>& open, std::u16string_view raw) {
+  if (open.empty() || open[0].Start != 0 || open[0].English) return false;
+  for (size_t k = 1; k < open.size(); ++k)
+    if (!IsPieceOfQuotedLiteral(open[k].Raw, k > 1 ? std::u16string_view(open[k - 1].Raw) : u"")) return false;
+  return IsPieceOfQuotedLiteral(raw, open.size() > 1 ? std::u16string_view(open.back().Raw) : u"");
+}
+
 // The controller keeps as many commits open to correction.
 constexpr size_t MaxOpenCommits = 4;
 
@@ -162,7 +171,7 @@ std::optional<std::pair<size_t, std::u16string>> CorrectPrevious(const Compositi
     if (first + 2 <= open.size() &&
         ArticleBeforeNameKeptForNow(detector, open[first].Raw, open[first + 1].Raw,
                                     first + 2 < open.size() ? std::u16string_view(open[first + 2].Raw) : u"",
-                                    open.size() - first))
+                                    open.size() - first, open[first].AfterEnglish))
       return std::nullopt;
     if (first + 1 == open.size() && CompositionDetector::KeepsParticleBeforeEnglish(last.Raw, line.substr(0, last.Start)))
       return std::nullopt;
@@ -228,7 +237,8 @@ std::u16string WordJudge::JudgeLine(CompositionDetector& detector, std::u16strin
                                  context.PrecedingWord) &&
           !IsHyphenatedWordAfterEnglish(detector, word, !english && context.PrecedingEnglish == true) &&
           !(open.size() == 1 && ArticleOpenAcrossName(open[0].Raw, open[0].English, open[0].Start == 0, word, english)) &&
-          !(open.size() == 2 && ArticleOpenAcrossWordAfterName(detector, open[0].Raw, open[1].Raw, word, english))) {
+          !(open.size() == 2 && ArticleOpenAcrossWordAfterName(detector, open[0].Raw, open[1].Raw, word, english)) &&
+          !QuotedLiteralAfterLineOpeningWord(open, word)) {
         open.clear();
       } else {
         open.push_back({std::u16string(word), english, context.PrecedingEnglish == true, start});

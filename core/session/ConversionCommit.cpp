@@ -43,6 +43,31 @@ bool ArticleRecordOpenAcrossName(const CompositionDetector& detector, const std:
   return ArticleOpenAcrossName(records[0].Raw, records[0].English, opensLine, raw, english);
 }
 
+// The words open across a name at the line's start and the English word after it: the next
+// commit joins them as the judge's replay keeps them, also after a commit Space did not end.
+bool RunOpenAcrossName(const CompositionDetector& detector,
+                       const std::vector<ConversionSession::CommitRecord>& records) {
+  return records.size() == 3 && !records[0].English &&
+         ArticleOpenAcrossWordAfterName(detector, records[0].Raw, records[1].Raw, records[2].Raw, records[2].English);
+}
+
+// A piece of a quoted literal after the kana word that opens the line, and the pieces of it
+// before: the word stays open across the literal as in the judge's replay. `piece` is what
+// was typed (a literal committed as protected text has no raw of its own).
+bool QuotedLiteralAfterLineOpeningRecord(const std::optional<std::u16string>& caretBefore,
+                                         const std::vector<ConversionSession::CommitRecord>& records,
+                                         std::u16string_view piece) {
+  if (records.empty() || records[0].English || !caretBefore) return false;
+  std::u16string texts;
+  for (const auto& r : records) texts += r.Text;
+  if (!EndsWith(*caretBefore, texts)) return false;
+  const size_t before = caretBefore->size() - texts.size();
+  if (before != 0 && (*caretBefore)[before - 1] != u'\n') return false;
+  for (size_t k = 1; k < records.size(); ++k)
+    if (!IsPieceOfQuotedLiteral(records[k].Raw, k > 1 ? std::u16string_view(records[k - 1].Raw) : u"")) return false;
+  return IsPieceOfQuotedLiteral(piece, records.size() > 1 ? std::u16string_view(records.back().Raw) : u"");
+}
+
 bool EnglishWordReadAsKanaOpeningTheLine(const CompositionDetector& detector,
                                          const std::optional<std::u16string>& caretBefore, std::u16string_view raw,
                                          std::u16string_view text) {
@@ -164,17 +189,23 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
   const bool cut = CutWordOpeningTheLine(c.CaretBefore(), raw, text);
   // The name's commit carries its own space, so it ends its word as Space does.
   const bool articleOpen = ArticleRecordOpenAcrossName(c.Detector(), c.CaretBefore(), _correctable, raw, english);
+  std::u16string piece = raw.empty() ? text : raw;
+  while (!piece.empty() && piece.front() == u' ') piece.erase(0, 1);
+  while (!piece.empty() && piece.back() == u' ') piece.pop_back();
+  const bool quotedOpen = QuotedLiteralAfterLineOpeningRecord(c.CaretBefore(), _correctable, piece);
   if (chosen || !(IsCorrectableWord(c.Detector(), raw) || LineOpeningLiteral::MayBe(raw) || cut ||
                   EnglishWordReadAsKanaOpeningTheLine(c.Detector(), c.CaretBefore(), raw, text) ||
                   IsUnreadShortTokenAfterEnglish(c.Detector(), raw, afterEnglish) ||
                   IsTermOfAnEnglishSentence(c.Detector(), raw, !english && inEnglishSentence) ||
                   IsWordAfterTheArticle(raw, !english && inEnglishSentence, composition.PrecedingWord) ||
                   IsHyphenatedWordAfterEnglish(c.Detector(), raw, !english && afterEnglish) ||
-                  articleOpen)) {
+                  articleOpen || quotedOpen)) {
     _correctable.clear();
   } else {
-    if (!_correctable.empty() && !_correctable.back().SpaceIntended && !articleOpen) _correctable.clear();
-    _correctable.push_back(CommitRecord{text, raw, english && !cut, spaceIntended, afterEnglish});
+    if (!_correctable.empty() && !_correctable.back().SpaceIntended && !articleOpen &&
+        !RunOpenAcrossName(c.Detector(), _correctable) && !quotedOpen)
+      _correctable.clear();
+    _correctable.push_back(CommitRecord{text, quotedOpen ? piece : raw, english && !cut, spaceIntended, afterEnglish});
     if (_correctable.size() > static_cast<size_t>(CompositionController::MaxCorrectable))
       _correctable.erase(_correctable.begin());
   }
@@ -380,7 +411,8 @@ std::optional<std::u16string> ConversionSession::CorrectPreviousCommit(std::u16s
     if (ParticleRecordsOnWeakEvidence(detector, run, c.CaretBefore(), raw)) return std::nullopt;
     if (run.size() >= 2 &&
         ArticleBeforeNameKeptForNow(detector, run[0].Raw, run[1].Raw,
-                                    run.size() > 2 ? std::u16string_view(run[2].Raw) : u"", run.size()))
+                                    run.size() > 2 ? std::u16string_view(run[2].Raw) : u"", run.size(),
+                                    run[0].AfterEnglish))
       return std::nullopt;
     if (run.size() == 1 && ParticleKeptAfter(c.CaretBefore(), run[0])) return std::nullopt;
     const bool suru = std::any_of(run.begin(), run.end(), [&](const CommitRecord& r) {

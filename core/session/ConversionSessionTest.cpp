@@ -712,6 +712,41 @@ TEST_F(ConversionSessionTest, TheArticleOpeningALineBeforeANameTurnsEnglishOnThe
   ExpectLinesAsTheJudge(cases);
 }
 
+TEST_F(ConversionSessionTest, AFieldLetterOrShortWordOpeningALineBeforeANameTurnsEnglishAsTheJudgeSays) {
+  // A letter naming a field of a table row, or a short English word, first on its line waits
+  // across a capitalised word as the article does and turns English on the words after it;
+  // Japanese after the name, or the word later in the line, keep the kana.
+  const std::vector<LineCase> cases = {
+      {{u"u", u"Deprecated", u"keyboard", u"for"}, u"u Deprecated keyboard for", u"u Deprecated keyboard for"},
+      {{u"on", u"The", u"keyboard", u"for"}, u"on The keyboard for", u"on The keyboard for"},
+      {{u"in", u"Python", u"keyboard", u"to", u"tool"}, u"in Python keyboard to tool",
+       u"in Python keyboard to tool"},
+      {{u"on", u"Tanaka", u"san"}, u"おんTanaka さん", u"おん Tanaka さん"},
+      {{u"u", u"Deprecated"}, u"うDeprecated", u"う Deprecated"},
+      {{u"watashi", u"on", u"The", u"keyboard", u"for"}, u"わたしおんThe keyboard for",
+       u"わたし おん The keyboard for"},
+  };
+  UseListDetector({u"watashi", u"san"}, {u"keyboard", u"tool", u"for", u"on", u"in"});
+  detector->IsJapaneseWord = [](std::u16string_view s) { return s == u"watashi" || s == u"san"; };
+  ExpectLinesAsTheJudge(cases);
+}
+
+TEST_F(ConversionSessionTest, AWordOpeningALineStaysOpenAcrossAQuotedLiteralAsTheJudgeSays) {
+  // A quoted literal says nothing of the line's language: the kana word opening the line turns
+  // English on the English words after it, and keeps its kana before Japanese; later in the
+  // line, or after a word that is not open, nothing changes.
+  const std::vector<LineCase> cases = {
+      {{u"use", u"\"foo\"", u"for", u"keyboard"}, u"use \"foo\" for keyboard", u"use \"foo\" for keyboard"},
+      {{u"use", u"\"foo", u"bar\"", u"for", u"keyboard"}, u"use \"foo bar\" for keyboard",
+       u"use \"foo bar\" for keyboard"},
+      {{u"use", u"\"foo\"", u"wo"}, u"うせ\"foo\" を", u"うせ \"foo\" を"},
+      {{u"watashi", u"use", u"\"foo\"", u"for"}, u"わたしうせ\"foo\" for", u"わたし うせ \"foo\" for"},
+  };
+  UseListDetector({u"watashi", u"wo"}, {u"keyboard", u"for", u"use"});
+  detector->IsJapaneseWord = [](std::u16string_view s) { return s == u"watashi" || s == u"wo"; };
+  ExpectLinesAsTheJudge(cases);
+}
+
 TEST_F(ConversionSessionTest, AnEnglishWordReadAsKanaOpeningALineTurnsBackOnAnEnglishWordAsTheJudgeSays) {
   // A known English word first on its line whose whole reading is no Japanese word goes back to
   // its letters once an English word follows; before Japanese, later in the line, or when its
