@@ -614,6 +614,16 @@ TEST(PackagedListBehaviour, EnglishWordsWithAPrefixOrADaemonsDStayWholeAnywhere)
   });
 }
 
+TEST(PackagedListBehaviour, ACallsArgumentIsNoRomajiTypoWhenItsBracketCloses) {
+  // The closing bracket of "cbc(aes" used to repair "aes" as mistyped romaji before the call
+  // was whole ("cbc(ae)"): a letter of what was typed was lost.
+  ExpectRenderings({
+      {u"cbc(aes) mode", u"cbc(aes) mode"},
+      {u"cbc(abs)", u"cbc(abs)"},
+      {u"ctr(aes) de angouka", u"ctr(aes) で あんごうか"},
+  });
+}
+
 TEST(PackagedListBehaviour, HyphenatedNamesWithCapitalOrUnreadPiecesStayWholeAfterJapanese) {
   // Romaji is typed in small letters, so a hyphenated word with a piece of capitals, a
   // capitalised word after its first piece or a short piece no romaji reads is a name
