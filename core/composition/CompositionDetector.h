@@ -138,6 +138,16 @@ class CompositionDetector final {
   bool IsNameWithBracketedPart(std::u16string_view core) const;
   // A package name marked with a "+" to install it ("wesnoth+"), whose letters no romaji reads.
   bool IsNameMarkedWithPlus(std::u16string_view core) const;
+  // Hex digits with letters between digits twice over ("2ae0a9cb82"): a hash or an address.
+  static bool IsHexDigitString(std::u16string_view core);
+  // A number and its English ordinal ending ("2nd", "21st", "11th").
+  static bool IsOrdinalNumber(std::u16string_view core);
+  // A prefix in brackets glued to an English word ("(de)compressed", "(un)mount").
+  bool IsBracketedPrefixOfEnglishWord(std::u16string_view core) const;
+  // Calls inside calls ("rfc4106(gcm(aes))"): an argument no Japanese is written as.
+  static bool IsNestedCall(std::u16string_view core);
+  // A manual reference as the head of a hyphenated English word ("fstab(5)-like").
+  bool IsManualReferenceBeforeEnglishWord(std::u16string_view core) const;
   std::optional<Segments> WordThenPunctuation(const Units& units, std::u16string_view pending,
                                               std::optional<bool> precedingEnglish,
                                               std::optional<bool> followingEnglish, DetectionLevel level,
