@@ -1,5 +1,6 @@
 // Token-shaped words of English and technical text whose letters happen to read as romaji:
-// hashes, ordinals, a prefix in brackets, nested calls and a manual reference used as a
+// hashes, ordinals, names with a lower-case lead before capitals, words built with an
+// English suffix, a prefix in brackets, nested calls and a manual reference used as a
 // word's head. Each is one shape no Japanese part is typed in.
 #include <algorithm>
 #include <array>
@@ -27,6 +28,10 @@ int RunsOf(std::u16string_view s, Pred pred) {
   return runs;
 }
 
+// Endings English makes verbs and nouns of a word with ("canonicalize", "serialization").
+constexpr std::array<std::u16string_view, 10> kEnglishWordSuffixes = {
+    u"ize", u"ized", u"izes", u"izing", u"ization", u"ise", u"ised", u"ises", u"ising", u"isation"};
+
 }  // namespace
 
 bool CompositionDetector::IsHexDigitString(std::u16string_view core) {
@@ -50,6 +55,38 @@ bool CompositionDetector::IsOrdinalNumber(std::u16string_view core) {
   if (!teen && last == u'2') expected = u"nd";
   if (!teen && last == u'3') expected = u"rd";
   return suffix == expected;
+}
+
+bool CompositionDetector::IsLowerLeadBeforeCapitals(std::u16string_view whole, DetectionLevel level) const {
+  if (level == DetectionLevel::Manual || whole.size() < 3 || !AllAsciiLetters(whole)) return false;
+  const size_t lead = static_cast<size_t>(std::find_if_not(whole.begin(), whole.end(), IsAsciiLower) - whole.begin());
+  if (lead == 0 || lead > 4) return false;
+  const size_t capitals = static_cast<size_t>(
+      std::find_if_not(whole.begin() + static_cast<std::ptrdiff_t>(lead), whole.end(), IsAsciiUpper) - whole.begin() -
+      static_cast<std::ptrdiff_t>(lead));
+  if (capitals < 2) return false;
+  // Romaji glued before an acronym ends in a particle or is a word ("noPC", "konoOS").
+  const std::u16string_view head = whole.substr(0, lead);
+  if (lead == 1) return true;
+  for (const auto& p : Particles())
+    if (head.ends_with(p)) return false;
+  return !InJapaneseList(head) && !CommonJapanese(head);
+}
+
+bool CompositionDetector::IsEnglishWordWithSuffix(const Segments& segments, DetectionLevel level,
+                                                  std::u16string_view whole) const {
+  if (level == DetectionLevel::Manual || whole.size() < 8 || !AllAsciiLetters(whole) || !AllLowerAscii(whole))
+    return false;
+  if (std::none_of(segments.begin(), segments.end(), [](const auto& s) { return !s.IsEnglish; })) return false;
+  const std::u16string lower(whole);
+  if (WordUpToN(lower) && (InJapaneseList(lower) || CommonJapanese(lower))) return false;
+  if (Learned(lower) == false) return false;
+  for (const std::u16string_view suffix : kEnglishWordSuffixes) {
+    if (!whole.ends_with(suffix) || whole.size() < suffix.size() + 5) continue;
+    const std::u16string_view head = whole.substr(0, whole.size() - suffix.size());
+    if (IsKnownEnglishWord(head)) return true;
+  }
+  return false;
 }
 
 bool CompositionDetector::IsBracketedPrefixOfEnglishWord(std::u16string_view core) const {
@@ -87,6 +124,25 @@ bool CompositionDetector::IsManualReferenceBeforeEnglishWord(std::u16string_view
   static const Regex shape(u"^[A-Za-z_][A-Za-z0-9_.+-]*\\([0-9][A-Za-z]*\\)-[A-Za-z]{3,}$");
   if (core.find(u")-") == std::u16string_view::npos || !shape.IsMatch(core)) return false;
   return IsKnownEnglishWord(core.substr(core.rfind(u'-') + 1));
+}
+
+bool CompositionDetector::IsCapitalisedHyphenatedCompound(std::u16string_view whole, DetectionLevel level) const {
+  if (level == DetectionLevel::Manual || whole.size() < 5 || !IsAsciiUpper(whole[0])) return false;
+  while (!whole.empty() && std::u16string_view(u".,:;!?)").find(whole.back()) != std::u16string_view::npos)
+    whole.remove_suffix(1);
+  const size_t first = whole.find(u'-');
+  if (first == std::u16string_view::npos || first < 3) return false;
+  const std::u16string lower = AsciiLower(whole);
+  if (!AllLowerAscii(whole.substr(1, first - 1)) || !IsKnownEnglishWord(std::u16string_view(lower).substr(0, first)))
+    return false;
+  for (size_t i = first + 1; i <= whole.size();) {
+    size_t hyphen = whole.find(u'-', i);
+    if (hyphen == std::u16string_view::npos) hyphen = whole.size();
+    const std::u16string_view piece = whole.substr(i, hyphen - i);
+    if (piece.size() < 2 || !AllLowerAscii(piece) || !IsSpellWord(piece)) return false;
+    i = hyphen + 1;
+  }
+  return Learned(lower) != false;
 }
 
 }  // namespace vastrel

@@ -629,6 +629,42 @@ TEST(PackagedListBehaviour, HashesAndOrdinalsStayAsTypedWhileANumberWithJapanese
   });
 }
 
+TEST(PackagedListBehaviour, ALowerCaseLeadBeforeCapitalsIsOneName) {
+  // "cuFFT", "eBPF": a name, not kana and an acronym; romaji glued before an acronym ends in a
+  // particle or is a listed word, and keeps its kana.
+  ExpectRenderings({
+      {u"The cuFFT library.", u"The cuFFT library."},
+      {u"eBPF programs", u"eBPF programs"},
+      {u"bogoMIPS value", u"bogoMIPS value"},
+      {u"For example, iRB is the increase", u"For example, iRB is the increase"},
+      {u"sonoPC wo tsukau", u"そのPC を つかう"},
+      {u"konoOS de ugoku", u"このOS で うごく"},
+      {u"deDNS", u"でDNS"},
+  });
+}
+
+TEST(PackagedListBehaviour, ACapitalisedWordHyphenedToShortWordsIsOneCompound) {
+  // "-in" after a capitalised English word joins a compound; a long vowel's "-" in small
+  // letters stays the long-vowel mark.
+  ExpectRenderings({
+      {u"Drop-in files", u"Drop-in files"},
+      {u"Drop-in", u"Drop-in"},
+      {u"Plug-in manager", u"Plug-in manager"},
+      {u"ra-men wo taberu", u"らーめん を たべる"},
+      {u"ko-hi- wo nomu", u"こーひー を のむ"},
+  });
+}
+
+TEST(PackagedListBehaviour, AnEnglishWordWithAVerbEndingStaysWhole) {
+  // An English word and "-ize"/"-ise" (and their forms) the word list lacks.
+  ExpectRenderings({
+      {u"Do not canonicalize paths.", u"Do not canonicalize paths."},
+      {u"tokenization of input", u"tokenization of input"},
+      {u"serialise the data", u"serialise the data"},
+      {u"kore ha ise no ebi", u"これ は いせ の えび"},
+  });
+}
+
 TEST(PackagedListBehaviour, CallsAndBracketsBuiltIntoOneWordStayAsTyped) {
   // Calls inside calls, a prefix in brackets glued to an English word, and a manual reference
   // heading a hyphenated English word; brackets around Japanese, or a prefix before Japanese,
