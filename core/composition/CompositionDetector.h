@@ -138,6 +138,16 @@ class CompositionDetector final {
   bool IsNameWithBracketedPart(std::u16string_view core) const;
   // A package name marked with a "+" to install it ("wesnoth+"), whose letters no romaji reads.
   bool IsNameMarkedWithPlus(std::u16string_view core) const;
+  // Hex digits with letters between digits twice over ("2ae0a9cb82"): a hash or an address.
+  static bool IsHexDigitString(std::u16string_view core);
+  // A number and its English ordinal ending ("2nd", "21st", "11th").
+  static bool IsOrdinalNumber(std::u16string_view core);
+  // A prefix in brackets glued to an English word ("(de)compressed", "(un)mount").
+  bool IsBracketedPrefixOfEnglishWord(std::u16string_view core) const;
+  // Calls inside calls ("rfc4106(gcm(aes))"): an argument no Japanese is written as.
+  static bool IsNestedCall(std::u16string_view core);
+  // A manual reference as the head of a hyphenated English word ("fstab(5)-like").
+  bool IsManualReferenceBeforeEnglishWord(std::u16string_view core) const;
   std::optional<Segments> WordThenPunctuation(const Units& units, std::u16string_view pending,
                                               std::optional<bool> precedingEnglish,
                                               std::optional<bool> followingEnglish, DetectionLevel level,
@@ -503,6 +513,15 @@ class CompositionDetector final {
   // A finished word of letters that is an English word with a prefix ("unhold", "autocrypt")
   // or a daemon's "d" ("teamd"), read partly as kana: English as a whole, wherever it stands.
   bool IsEnglishWordWithAffix(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
+  // A finished word of small letters that is an English word and an ending such as "-ize"
+  // ("canonicalize"), read partly as kana: one English word.
+  bool IsEnglishWordWithSuffix(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
+  // A name of a short lower-case lead before capitals ("cuRAND", "iOS", "bogoMIPS"): romaji
+  // glued before an acronym ends in a particle or is a Japanese word ("noPC", "konoOS").
+  bool IsLowerLeadBeforeCapitals(std::u16string_view whole, DetectionLevel level) const;
+  // A capitalised English word joined by hyphens to short dictionary words ("Drop-in",
+  // "Opt-out"): a capital opens no romaji, so "-in" is no long vowel and い, ん.
+  bool IsCapitalisedHyphenatedCompound(std::u16string_view whole, DetectionLevel level) const;
   // A finished hyphenated word with a piece of capitals, a capital after its first piece
   // ("Wake-on-LAN", "Default-Grouping") or a piece no romaji reads ("gimp-data"): a name, whose
   // hyphens are no long-vowel marks, wherever it stands.

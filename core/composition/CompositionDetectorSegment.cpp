@@ -131,6 +131,8 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   if (!kanaInput && final && IsHyphenatedWordOfDictionaryWords(whole, englishSentence && precedingEnglish == true, level))
     return {English(whole)};
   if (!kanaInput && final && IsHyphenatedNameNoRomajiReads(whole, level)) return {English(whole)};
+  if (!kanaInput && final && IsLowerLeadBeforeCapitals(whole, level)) return {English(whole)};
+  if (!kanaInput && final && IsCapitalisedHyphenatedCompound(whole, level)) return {English(whole)};
   if (!kanaInput) {
     if (auto stop = WordThenSentenceStop(units, pending, precedingEnglish, followingEnglish, level, englishSentence,
                                          final, precedingWord))
@@ -183,6 +185,7 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   if (final && IsEnglishSpelledWithC(segments, level, whole)) return {English(whole)};
   if (final && IsKanaBeforeEnglishInOneWord(segments, pending, level, whole, precedingEnglish)) return {English(whole)};
   if (final && IsEnglishWordWithAffix(segments, level, whole)) return {English(whole)};
+  if (final && IsEnglishWordWithSuffix(segments, level, whole)) return {English(whole)};
   if (final && IsKanaBesideUnwordedLetters(segments, level, whole)) return {English(whole)};
   if (level == DetectionLevel::Manual || segments.front().IsEnglish) return segments;
   const std::u16string lowerWhole = AsciiLower(whole);

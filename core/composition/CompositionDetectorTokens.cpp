@@ -577,6 +577,8 @@ size_t CompositionDetector::LiteralWordLength(std::u16string_view word, bool inE
   if (IsSlashJoinedName(core)) return n;
   if (IsNameWithBracketedPart(core)) return n;
   if (IsNameMarkedWithPlus(core)) return n;
+  if (IsHexDigitString(core) || IsOrdinalNumber(core) || IsNestedCall(core)) return n;
+  if (IsBracketedPrefixOfEnglishWord(core) || IsManualReferenceBeforeEnglishWord(core)) return n;
   // In brackets: what is literal, capitals, or letters no romaji reads ("(--all)", "(hex",
   // "OOM)").
   if (core[0] == u'(' || core[n - 1] == u')') {

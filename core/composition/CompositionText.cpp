@@ -202,7 +202,7 @@ void CompositionText::Append(char16_t c) {
   // word that has ended: they are no place to repair a typo.
   if (IsAsciiDigit(c))
     SplitUnitAfterNumber(true);
-  else if (MayOpenMemberArrow(c))
+  else if (MayOpenMemberArrow(c) || ClosesCallArgument(c))
     TidyBeforeRepair();
   else if (c != u'_' && c != u'@')
     FixTypos();
@@ -235,6 +235,20 @@ void CompositionText::Append(char16_t c) {
 // "-" after letters and ">" after it may make a member arrow ("obj->next"), whose object is a
 // name as typed: the repair waits for the next sign or the commit, when a finished arrow is
 // already a literal it leaves alone.
+bool CompositionText::ClosesCallArgument(char16_t c) const {
+  if (c != u')') return false;
+  // The bracket this one closes: the last one still open, nested calls counted.
+  const std::u16string raw = Raw();
+  std::vector<size_t> open;
+  for (size_t k = 0; k < raw.size(); ++k) {
+    if (raw[k] == u'(') open.push_back(k);
+    if (raw[k] == u')' && !open.empty()) open.pop_back();
+  }
+  if (open.empty() || open.back() == 0) return false;
+  const char16_t before = raw[open.back() - 1];
+  return IsAsciiLetter(before) || IsAsciiDigit(before);
+}
+
 bool CompositionText::MayOpenMemberArrow(char16_t c) const {
   if (c == u'>') return !units_.empty() && pending_.empty() && units_.back().Raw == u"-";
   if (c != u'-') return false;

@@ -191,6 +191,9 @@ class CompositionText final {
   bool ZEndsLetterWord() const;
   bool HyphenOfAVersion(int n) const;
   bool MayOpenMemberArrow(char16_t c) const;
+  // A ")" closing the argument of a call typed in this word ("cbc(aes"): the word is a literal
+  // about to be finished, no romaji to repair yet; the repair at its commit sees it whole.
+  bool ClosesCallArgument(char16_t c) const;
   // What every repair does first: numbers split from their units, laughter kept as letters.
   void TidyBeforeRepair();
   void AddUnit(std::u16string kana, std::u16string raw) { units_.push_back({std::move(kana), std::move(raw)}); }

@@ -735,6 +735,83 @@ TEST(PackagedListBehaviour, EnglishWordsWithAPrefixOrADaemonsDStayWholeAnywhere)
   });
 }
 
+TEST(PackagedListBehaviour, HashesAndOrdinalsStayAsTypedWhileANumberWithJapaneseKeepsItsKana) {
+  // Hex digits with letters between digits twice over are a hash, and a number with its
+  // English ordinal ending is one word; a Japanese part glued to a number reads as before.
+  ExpectRenderings({
+      {u"The commit 3fa9c0d1e2 was reverted.", u"The commit 3fa9c0d1e2 was reverted."},
+      {u"revision 0a1b2c3d4e5f", u"revision 0a1b2c3d4e5f"},
+      {u"checksum 9F86D0818CF7", u"checksum 9F86D0818CF7"},
+      {u"the 2nd and 3rd field", u"the 2nd and 3rd field"},
+      {u"the 21st and 11th line", u"the 21st and 11th line"},
+      {u"100de200", u"100で200"},
+      {u"2nen de kaita", u"2ねん で かいた"},
+      {u"2dai no PC", u"2だい の PC"},
+  });
+}
+
+TEST(PackagedListBehaviour, ALowerCaseLeadBeforeCapitalsIsOneName) {
+  // "cuFFT", "eBPF": a name, not kana and an acronym; romaji glued before an acronym ends in a
+  // particle or is a listed word, and keeps its kana.
+  ExpectRenderings({
+      {u"The cuFFT library.", u"The cuFFT library."},
+      {u"eBPF programs", u"eBPF programs"},
+      {u"bogoMIPS value", u"bogoMIPS value"},
+      {u"For example, iRB is the increase", u"For example, iRB is the increase"},
+      {u"sonoPC wo tsukau", u"そのPC を つかう"},
+      {u"konoOS de ugoku", u"このOS で うごく"},
+      {u"deDNS", u"でDNS"},
+  });
+}
+
+TEST(PackagedListBehaviour, ACapitalisedWordHyphenedToShortWordsIsOneCompound) {
+  // "-in" after a capitalised English word joins a compound; a long vowel's "-" in small
+  // letters stays the long-vowel mark.
+  ExpectRenderings({
+      {u"Drop-in files", u"Drop-in files"},
+      {u"Drop-in", u"Drop-in"},
+      {u"Plug-in manager", u"Plug-in manager"},
+      {u"ra-men wo taberu", u"らーめん を たべる"},
+      {u"ko-hi- wo nomu", u"こーひー を のむ"},
+  });
+}
+
+TEST(PackagedListBehaviour, AnEnglishWordWithAVerbEndingStaysWhole) {
+  // An English word and "-ize"/"-ise" (and their forms) the word list lacks.
+  ExpectRenderings({
+      {u"Do not canonicalize paths.", u"Do not canonicalize paths."},
+      {u"tokenization of input", u"tokenization of input"},
+      {u"serialise the data", u"serialise the data"},
+      {u"kore ha ise no ebi", u"これ は いせ の えび"},
+  });
+}
+
+TEST(PackagedListBehaviour, CallsAndBracketsBuiltIntoOneWordStayAsTyped) {
+  // Calls inside calls, a prefix in brackets glued to an English word, and a manual reference
+  // heading a hyphenated English word; brackets around Japanese, or a prefix before Japanese,
+  // keep their kana.
+  ExpectRenderings({
+      {u"hmac(sha256(data))", u"hmac(sha256(data))"},
+      {u"include rfc4106(gcm(aes)), and more", u"include rfc4106(gcm(aes)), and more"},
+      {u"(un)mount the disk", u"(un)mount the disk"},
+      {u"(re)start it", u"(re)start it"},
+      {u"printf(3)-style output", u"printf(3)-style output"},
+      {u"All fstab(5)-like paths", u"All fstab(5)-like paths"},
+      {u"kore(sore)", u"これ(それ)"},
+      {u"(de)kakunin suru", u"(で)かくにん する"},
+  });
+}
+
+TEST(PackagedListBehaviour, ACallsArgumentIsNoRomajiTypoWhenItsBracketCloses) {
+  // The closing bracket of "cbc(aes" used to repair "aes" as mistyped romaji before the call
+  // was whole ("cbc(ae)"): a letter of what was typed was lost.
+  ExpectRenderings({
+      {u"cbc(aes) mode", u"cbc(aes) mode"},
+      {u"cbc(abs)", u"cbc(abs)"},
+      {u"ctr(aes) de angouka", u"ctr(aes) で あんごうか"},
+  });
+}
+
 TEST(PackagedListBehaviour, HyphenatedNamesWithCapitalOrUnreadPiecesStayWholeAfterJapanese) {
   // Romaji is typed in small letters, so a hyphenated word with a piece of capitals, a
   // capitalised word after its first piece or a short piece no romaji reads is a name
