@@ -390,6 +390,10 @@ class CompositionDetector final {
   bool IsCamelHumpReadAsKana(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
   // A finished capitalised English word split into romaji and English ("Password" as ぱっ and
   // "sword", "Children" as "Child" and れ): a capital opens a word, not a romaji run inside it.
+  // A finished lower-case word no romaji reads that is two English words run together, shown
+  // as kana beside letters ("modeline" as "model" and いね, "infile" as いん and "file"): the
+  // letters were the name; a piece spelled as a Japanese word ("pythondame") keeps its kana.
+  bool IsUnreadCompoundOfEnglishWords(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
   bool IsSplitCapitalisedEnglishWord(const Segments& segments, DetectionLevel level,
                                      std::u16string_view whole) const;
   // A word with an English contraction or possessive ending ("it'll", "PGP's", "don't"),

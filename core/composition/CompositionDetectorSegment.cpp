@@ -177,6 +177,7 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   if (IsParticleSplitOfEnglishWord(segments, level, whole)) return {English(whole)};
   if (final && IsKanaThenConsonantsOfEnglishWord(segments, pending, level, whole)) return {English(whole)};
   if (final && IsSplitCapitalisedEnglishWord(segments, level, whole)) return {English(whole)};
+  if (final && IsUnreadCompoundOfEnglishWords(segments, level, whole)) return {English(whole)};
   if (final && IsTermNoJapaneseReads(segments, level, whole)) return {English(whole)};
   if (final && IsEnglishSpelledWithC(segments, level, whole)) return {English(whole)};
   if (final && IsKanaBeforeEnglishInOneWord(segments, pending, level, whole, precedingEnglish)) return {English(whole)};
@@ -871,6 +872,27 @@ bool CompositionDetector::IsSplitCapitalisedEnglishWord(const Segments& segments
   const bool japanese = AnyJapanese(segments);
   const std::u16string lower = AsciiLower(whole);
   return english && japanese && IsKnownEnglishWord(lower) && Learned(lower) != false;
+}
+
+bool CompositionDetector::IsUnreadCompoundOfEnglishWords(const Segments& segments, DetectionLevel level,
+                                                         std::u16string_view whole) const {
+  constexpr size_t kLongestCompound = 24;
+  if (level == DetectionLevel::Manual || whole.size() < 5 || whole.size() > kLongestCompound ||
+      !AllAsciiLetters(whole) || !AllLowerAscii(whole) || !AnyJapanese(segments) || WordUpToN(whole) ||
+      InJapaneseList(whole) || Learned(whole) == false)
+    return false;
+  // A piece is a dictionary word, or a two-letter word that is no particle ("in" of "infile");
+  // a romaji spelling of a Japanese word ("dame" of "pythondame") is Japanese glued to a term.
+  auto piece = [&](std::u16string_view p) {
+    if (InJapaneseList(p)) return false;
+    if (p.size() == 2)
+      return IsListedEnglishWord(p) &&
+             std::find(Particles().begin(), Particles().end(), std::u16string(p)) == Particles().end();
+    return IsDictionaryEnglishWord(p);
+  };
+  for (size_t i = 2; i + 3 <= whole.size(); ++i)
+    if (piece(whole.substr(0, i)) && piece(whole.substr(i))) return true;
+  return false;
 }
 
 bool CompositionDetector::IsEnglishHeadThenUnwordedKana(const Segments& segments, DetectionLevel level,

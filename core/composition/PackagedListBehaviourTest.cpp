@@ -958,6 +958,21 @@ TEST(PackagedListBehaviour, ACompoundOfTwoEnglishWordsStaysWhole) {
   });
 }
 
+TEST(PackagedListBehaviour, TwoEnglishWordsRunTogetherThatNoRomajiReadsStayWholeBeforeJapanese) {
+  // A name made of two English words ("inpath", "infoline", "vi" and "sudo") showed as kana
+  // beside letters at a line start and after Japanese; a piece spelled as a Japanese word, a
+  // particle before a word and romaji that reads whole keep their kana.
+  ExpectRenderings({
+      {u"inpath ni kaku", u"inpath に かく"},
+      {u"sono infoline wo miru", u"その infoline を みる"},
+      {u"visudo ga hiraku", u"visudo が ひらく"},
+      {u"pythondame", u"pythonだめ"},
+      {u"sorefile", u"それfile"},
+      {u"konofile", u"このfile"},
+      {u"kotomodekimasu", u"こともできます"},
+  });
+}
+
 TEST(PackagedListBehaviour, TheArticleOpeningALineBeforeANameIsEnglishOnceAnEnglishWordFollows) {
   // "a" first on its line, a capitalised word and an English term after it may be an
   // interjection before a name and a term of a Japanese line; the next English word tells.
