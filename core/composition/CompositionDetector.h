@@ -394,6 +394,11 @@ class CompositionDetector final {
   // as kana beside letters ("modeline" as "model" and いね, "infile" as いん and "file"): the
   // letters were the name; a piece spelled as a Japanese word ("pythondame") keeps its kana.
   bool IsUnreadCompoundOfEnglishWords(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
+  // A finished lower-case word spelled with a "v" that reads as no Japanese word ("verity" as
+  // ゔぇり and "ty", "ivoke" as いゔぉけ): romaji words are not typed with ゔ, so the letters
+  // were a name; a loanword the dictionary reads with ゔ keeps its kana.
+  bool IsWordSpelledWithVNoJapaneseReads(const Segments& segments, DetectionLevel level,
+                                         std::u16string_view whole) const;
   bool IsSplitCapitalisedEnglishWord(const Segments& segments, DetectionLevel level,
                                      std::u16string_view whole) const;
   // A word with an English contraction or possessive ending ("it'll", "PGP's", "don't"),

@@ -178,6 +178,7 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   if (final && IsKanaThenConsonantsOfEnglishWord(segments, pending, level, whole)) return {English(whole)};
   if (final && IsSplitCapitalisedEnglishWord(segments, level, whole)) return {English(whole)};
   if (final && IsUnreadCompoundOfEnglishWords(segments, level, whole)) return {English(whole)};
+  if (final && IsWordSpelledWithVNoJapaneseReads(segments, level, whole)) return {English(whole)};
   if (final && IsTermNoJapaneseReads(segments, level, whole)) return {English(whole)};
   if (final && IsEnglishSpelledWithC(segments, level, whole)) return {English(whole)};
   if (final && IsKanaBeforeEnglishInOneWord(segments, pending, level, whole, precedingEnglish)) return {English(whole)};
@@ -893,6 +894,14 @@ bool CompositionDetector::IsUnreadCompoundOfEnglishWords(const Segments& segment
   for (size_t i = 2; i + 3 <= whole.size(); ++i)
     if (piece(whole.substr(0, i)) && piece(whole.substr(i))) return true;
   return false;
+}
+
+bool CompositionDetector::IsWordSpelledWithVNoJapaneseReads(const Segments& segments, DetectionLevel level,
+                                                            std::u16string_view whole) const {
+  if (level == DetectionLevel::Manual || !IsJapaneseWord || whole.size() < 3 || !AllAsciiLetters(whole) ||
+      !AllLowerAscii(whole) || whole.find(u'v') == std::u16string_view::npos || !AnyJapanese(segments))
+    return false;
+  return !WordUpToN(whole) && !InJapaneseList(whole) && !ReadsAsJapaneseWords(whole) && Learned(whole) != false;
 }
 
 bool CompositionDetector::IsEnglishHeadThenUnwordedKana(const Segments& segments, DetectionLevel level,

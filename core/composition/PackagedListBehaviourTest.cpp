@@ -973,6 +973,19 @@ TEST(PackagedListBehaviour, TwoEnglishWordsRunTogetherThatNoRomajiReadsStayWhole
   });
 }
 
+TEST(PackagedListBehaviour, AWordSpelledWithAVThatReadsAsNoJapaneseStaysAsTyped) {
+  // Romaji words are not typed with ゔ: a name spelled with a "v" stays as typed wherever it
+  // stands, whole or read in part; a loanword the dictionary reads with ゔ keeps its kana.
+  ExpectRenderings({
+      {u"sono voreta ha", u"その voreta は"},
+      {u"ivoke wo yobu", u"ivoke を よぶ"},
+      {u"revexa debaisu", u"revexa でばいす"},
+      {u"veranto debaisu", u"veranto でばいす"},
+      {u"vaiorin wo hiku", u"ゔぁいおりん を ひく"},
+      {u"vu", u"ゔ"},
+  });
+}
+
 TEST(PackagedListBehaviour, TheArticleOpeningALineBeforeANameIsEnglishOnceAnEnglishWordFollows) {
   // "a" first on its line, a capitalised word and an English term after it may be an
   // interjection before a name and a term of a Japanese line; the next English word tells.
