@@ -399,6 +399,11 @@ class CompositionDetector final {
   // were a name; a loanword the dictionary reads with ゔ keeps its kana.
   bool IsWordSpelledWithVNoJapaneseReads(const Segments& segments, DetectionLevel level,
                                          std::u16string_view whole) const;
+  // A finished word of letters with no vowel that shows kana ("nl" as んl, "nss" as んっs):
+  // romaji writes every syllable but ん with a vowel, so letters left beside kana ("n", "nn"
+  // and "xn" read whole) make a command or a code.
+  bool IsVowellessWordReadInPart(const Segments& segments, std::u16string_view pending, DetectionLevel level,
+                                 std::u16string_view whole) const;
   bool IsSplitCapitalisedEnglishWord(const Segments& segments, DetectionLevel level,
                                      std::u16string_view whole) const;
   // A word with an English contraction or possessive ending ("it'll", "PGP's", "don't"),

@@ -179,6 +179,7 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   if (final && IsSplitCapitalisedEnglishWord(segments, level, whole)) return {English(whole)};
   if (final && IsUnreadCompoundOfEnglishWords(segments, level, whole)) return {English(whole)};
   if (final && IsWordSpelledWithVNoJapaneseReads(segments, level, whole)) return {English(whole)};
+  if (final && IsVowellessWordReadInPart(segments, pending, level, whole)) return {English(whole)};
   if (final && IsTermNoJapaneseReads(segments, level, whole)) return {English(whole)};
   if (final && IsEnglishSpelledWithC(segments, level, whole)) return {English(whole)};
   if (final && IsKanaBeforeEnglishInOneWord(segments, pending, level, whole, precedingEnglish)) return {English(whole)};
@@ -902,6 +903,21 @@ bool CompositionDetector::IsWordSpelledWithVNoJapaneseReads(const Segments& segm
       !AllLowerAscii(whole) || whole.find(u'v') == std::u16string_view::npos || !AnyJapanese(segments))
     return false;
   return !WordUpToN(whole) && !InJapaneseList(whole) && !ReadsAsJapaneseWords(whole) && Learned(whole) != false;
+}
+
+bool CompositionDetector::IsVowellessWordReadInPart(const Segments& segments, std::u16string_view pending,
+                                                    DetectionLevel level, std::u16string_view whole) const {
+  if (level == DetectionLevel::Manual || whole.size() < 2 || !AllAsciiLetters(whole) || !AllLowerAscii(whole) ||
+      whole.find_first_of(u"aeiou") != std::u16string_view::npos)
+    return false;
+  // Kana shown with letters left unread beside it; letters shown alone are kept as they are.
+  bool kana = false, lettersLeft = !pending.empty() && AsciiLower(pending) != u"n";
+  for (const CompositionSegment& s : segments) {
+    if (s.IsEnglish) continue;
+    kana = kana || std::any_of(s.Kana.begin(), s.Kana.end(), [](char16_t c) { return c >= 0x80; });
+    lettersLeft = lettersLeft || std::any_of(s.Kana.begin(), s.Kana.end(), [](char16_t c) { return IsAsciiLetter(c); });
+  }
+  return kana && lettersLeft && Learned(whole) != false;
 }
 
 bool CompositionDetector::IsEnglishHeadThenUnwordedKana(const Segments& segments, DetectionLevel level,

@@ -986,6 +986,19 @@ TEST(PackagedListBehaviour, AWordSpelledWithAVThatReadsAsNoJapaneseStaysAsTyped)
   });
 }
 
+TEST(PackagedListBehaviour, AWordWithNoVowelThatLeavesLettersBesideKanaStaysAsTyped) {
+  // Only ん is written without a vowel: "nk", "nss" or "xnb" showed ん beside letters and are a
+  // command or a code; "n", "nn" and "xn" read whole and keep their kana.
+  ExpectRenderings({
+      {u"kore ha nk desu", u"これ は nk です"},
+      {u"nss wo tsukau", u"nss を つかう"},
+      {u"sono xnb ha", u"その xnb は"},
+      {u"kore ha nn desu", u"これ は ん です"},
+      {u"xn", u"ん"},
+      {u"n wo", u"ん を"},
+  });
+}
+
 TEST(PackagedListBehaviour, TheArticleOpeningALineBeforeANameIsEnglishOnceAnEnglishWordFollows) {
   // "a" first on its line, a capitalised word and an English term after it may be an
   // interjection before a name and a term of a Japanese line; the next English word tells.
