@@ -154,6 +154,7 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
                          spans.englishSentence, kanaInput, final, spans.precedingWord);
 
   if (kanaInput) return segments;
+  if (final && IsEnglishInsideARomajiRun(segments, level, whole)) return {RomajiRunReadWhole(whole)};
   if (final && IsCamelHumpReadAsKana(segments, level, whole)) return {English(whole)};
   if (final && IsEnglishHeadThenUnwordedKana(segments, level, whole, precedingEnglish)) return {English(whole)};
   if (final && IsCompoundOfTwoEnglishWords(segments, level, whole, precedingEnglish)) return {English(whole)};
@@ -918,6 +919,47 @@ bool CompositionDetector::IsVowellessWordReadInPart(const Segments& segments, st
     lettersLeft = lettersLeft || std::any_of(s.Kana.begin(), s.Kana.end(), [](char16_t c) { return IsAsciiLetter(c); });
   }
   return kana && lettersLeft && Learned(whole) != false;
+}
+
+bool CompositionDetector::IsEnglishInsideARomajiRun(const Segments& segments, DetectionLevel level,
+                                                    std::u16string_view whole) const {
+  // Letters only small kana, foreign sounds or English spell ("hello" as へっぉ) say nothing of
+  // a romaji run.
+  if (level == DetectionLevel::Manual || segments.size() < 3 || whole.size() < 8 ||
+      !std::all_of(whole.begin(), whole.end(), [](char16_t c) { return IsAsciiLower(c) || c == u'-'; }) ||
+      whole.find_first_of(u"clqvx") != std::u16string_view::npos)
+    return false;
+  bool kanaBefore = false;
+  for (size_t k = 0; k + 1 < segments.size(); ++k) {
+    if (!segments[k].IsEnglish) {
+      kanaBefore = true;
+      continue;
+    }
+    if (!kanaBefore) continue;
+    const bool kanaAfter = std::any_of(segments.begin() + static_cast<ptrdiff_t>(k) + 1, segments.end(),
+                                       [](const CompositionSegment& s) { return !s.IsEnglish; });
+    if (!kanaAfter) continue;
+    // Every letter reads, "-" being the long-vowel mark between readings.
+    for (size_t i = 0; i <= whole.size();) {
+      const size_t dash = std::min(whole.find(u'-', i), whole.size());
+      const std::u16string_view piece = whole.substr(i, dash - i);
+      if (!piece.empty() && !WordUpToN(piece) && !FragmentUpToN(piece)) return false;
+      i = dash + 1;
+    }
+    return Learned(whole) != true;
+  }
+  return false;
+}
+
+CompositionSegment CompositionDetector::RomajiRunReadWhole(std::u16string_view whole) const {
+  std::u16string kana;
+  for (size_t i = 0; i <= whole.size();) {
+    const size_t dash = std::min(whole.find(u'-', i), whole.size());
+    if (i > 0) kana += u'ー';
+    kana += romaji_->ConvertLenient(whole.substr(i, dash - i), true);
+    i = dash + 1;
+  }
+  return CompositionSegment(false, std::move(kana), std::u16string(whole));
 }
 
 bool CompositionDetector::IsEnglishHeadThenUnwordedKana(const Segments& segments, DetectionLevel level,

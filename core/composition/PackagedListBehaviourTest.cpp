@@ -999,6 +999,19 @@ TEST(PackagedListBehaviour, AWordWithNoVowelThatLeavesLettersBesideKanaStaysAsTy
   });
 }
 
+TEST(PackagedListBehaviour, AnEnglishWordInsideAPartThatReadsWholeAsRomajiIsKana) {
+  // Japanese typed as one part read an English word between its kana ("weak" of "sofutoweakyou",
+  // "wear" of "hadowearyou"); a part with letters no romaji reads ("push" before "suru"), an
+  // English word ending the part and a term opening it keep their letters.
+  ExpectRenderings({
+      {u"sofutoweakyouka", u"そふとうぇあきょうか"},
+      {u"hadowearyousha-wo", u"はどうぇありょうしゃーを"},
+      {u"korewopushsuru", u"これをpushする"},
+      {u"kaminoteweakyou", u"かみのてweakyou"},
+      {u"Linuxnitsuite", u"Linuxについて"},
+  });
+}
+
 TEST(PackagedListBehaviour, TheArticleOpeningALineBeforeANameIsEnglishOnceAnEnglishWordFollows) {
   // "a" first on its line, a capitalised word and an English term after it may be an
   // interjection before a name and a term of a Japanese line; the next English word tells.
