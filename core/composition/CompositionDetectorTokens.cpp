@@ -55,6 +55,21 @@ bool IsMarkInBrackets(std::u16string_view word) {
   return word.size() == 3 && word[0] == u'(' && In(word[1], u".,:;!?") && word[2] == u')';
 }
 
+// A modifier key named in brackets before its key is given ("(M-)", "(C-)"): a capital and a
+// hyphen, which romaji never types as a long vowel.
+bool IsModifierPrefixInBrackets(std::u16string_view word) {
+  return word.size() == 4 && word[0] == u'(' && IsAsciiUpper(word[1]) && word[2] == u'-' && word[3] == u')';
+}
+
+// A name of capitals marked with "+" or "++" ("GDI+", "GTK+"): capitals are no romaji, so the
+// sign is part of the name.
+bool IsCapitalsMarkedWithPlus(std::u16string_view word) {
+  size_t n = word.size();
+  while (n > 0 && word[n - 1] == u'+') --n;
+  if (n < 2 || word.size() - n > 2 || !IsAsciiUpper(word[0])) return false;
+  return AllOf(word.substr(0, n), [](char16_t c) { return IsAsciiUpper(c) || IsAsciiDigit(c); });
+}
+
 // A number or a dotted version, as a piece of a hyphenated name ("64", "6.1.0").
 bool IsNumberOrVersionPiece(std::u16string_view part) {
   return !part.empty() && IsAsciiDigit(part.front()) && IsAsciiDigit(part.back()) &&
@@ -577,6 +592,7 @@ size_t CompositionDetector::LiteralWordLength(std::u16string_view word, bool inE
   if (IsSlashJoinedName(core)) return n;
   if (IsNameWithBracketedPart(core)) return n;
   if (IsNameMarkedWithPlus(core)) return n;
+  if (IsCapitalsMarkedWithPlus(core) || IsModifierPrefixInBrackets(core)) return n;
   // In brackets: what is literal, capitals, or letters no romaji reads ("(--all)", "(hex",
   // "OOM)").
   if (core[0] == u'(' || core[n - 1] == u')') {

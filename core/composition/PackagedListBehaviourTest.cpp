@@ -1012,6 +1012,18 @@ TEST(PackagedListBehaviour, AnEnglishWordInsideAPartThatReadsWholeAsRomajiIsKana
   });
 }
 
+TEST(PackagedListBehaviour, CapitalsMarkedWithAPlusAndAModifierKeyInBracketsStayAsTyped) {
+  // A name of capitals keeps its "+" ("QXW+", "ABC++"), a modifier key named in brackets keeps
+  // its hyphen ("(S-)"); a lone capital before "+" and small letters in brackets read as before.
+  ExpectRenderings({
+      {u"QXW+ dehaugokimasenn", u"QXW+ ではうごきません"},
+      {u"sono ABC++ ha", u"その ABC++ は"},
+      {u"(S-) dehyouki", u"(S-) でひょうき"},
+      {u"A+ hyouka", u"あ＋ ひょうか"},
+      {u"(a-) kore", u"(あー) これ"},
+  });
+}
+
 TEST(PackagedListBehaviour, TheArticleOpeningALineBeforeANameIsEnglishOnceAnEnglishWordFollows) {
   // "a" first on its line, a capitalised word and an English term after it may be an
   // interjection before a name and a term of a Japanese line; the next English word tells.
