@@ -404,11 +404,13 @@ class CompositionDetector final {
   // and "xn" read whole) make a command or a code.
   bool IsVowellessWordReadInPart(const Segments& segments, std::u16string_view pending, DetectionLevel level,
                                  std::u16string_view whole) const;
-  // A finished part of small letters that reads whole as romaji without the letters of small
-  // kana or foreign sounds (c, l, q, v, x), shown with an English word
-  // between kana ("sofutoweakyoukyuusha" as そふと, "weak" and ようきゅうしゃ): typed as one
+  // A finished part of small letters that reads whole as a romaji run, shown with an English
+  // word between kana ("sofutoweakyoukyuusha" as そふと, "weak" and ようきゅうしゃ): typed as one
   // part it was Japanese throughout; English glued to Japanese opens or ends a part.
   bool IsEnglishInsideARomajiRun(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
+  // Small letters that read whole as a word, or as IME romaji of loanwords ("sofutowea",
+  // "endhian") without the letters of small kana or foreign sounds (c, l, q, v, x).
+  bool ReadsAsRomajiRun(std::u16string_view lower) const;
   // That part as one Japanese segment, each "-" the long-vowel mark.
   CompositionSegment RomajiRunReadWhole(std::u16string_view whole) const;
   bool IsSplitCapitalisedEnglishWord(const Segments& segments, DetectionLevel level,

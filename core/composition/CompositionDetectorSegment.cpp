@@ -923,11 +923,8 @@ bool CompositionDetector::IsVowellessWordReadInPart(const Segments& segments, st
 
 bool CompositionDetector::IsEnglishInsideARomajiRun(const Segments& segments, DetectionLevel level,
                                                     std::u16string_view whole) const {
-  // Letters only small kana, foreign sounds or English spell ("hello" as へっぉ) say nothing of
-  // a romaji run.
   if (level == DetectionLevel::Manual || segments.size() < 3 || whole.size() < 8 ||
-      !std::all_of(whole.begin(), whole.end(), [](char16_t c) { return IsAsciiLower(c) || c == u'-'; }) ||
-      whole.find_first_of(u"clqvx") != std::u16string_view::npos)
+      !std::all_of(whole.begin(), whole.end(), [](char16_t c) { return IsAsciiLower(c) || c == u'-'; }))
     return false;
   bool kanaBefore = false;
   for (size_t k = 0; k + 1 < segments.size(); ++k) {
@@ -943,12 +940,19 @@ bool CompositionDetector::IsEnglishInsideARomajiRun(const Segments& segments, De
     for (size_t i = 0; i <= whole.size();) {
       const size_t dash = std::min(whole.find(u'-', i), whole.size());
       const std::u16string_view piece = whole.substr(i, dash - i);
-      if (!piece.empty() && !WordUpToN(piece) && !FragmentUpToN(piece)) return false;
+      if (!piece.empty() && !ReadsAsRomajiRun(piece)) return false;
       i = dash + 1;
     }
     return Learned(whole) != true;
   }
   return false;
+}
+
+bool CompositionDetector::ReadsAsRomajiRun(std::u16string_view lower) const {
+  if (WordUpToN(lower)) return true;
+  // Letters only small kana, foreign sounds or English spell ("hello" as へっぉ) say nothing of
+  // a romaji run.
+  return lower.find_first_of(u"clqvx") == std::u16string_view::npos && FragmentUpToN(lower);
 }
 
 CompositionSegment CompositionDetector::RomajiRunReadWhole(std::u16string_view whole) const {

@@ -626,7 +626,7 @@ size_t CompositionDetector::LiteralWordLength(std::u16string_view word, bool inE
     size_t j = i;
     while (j < n && IsAsciiLetter(core[j])) ++j;
     const std::u16string_view run = core.substr(i, j - i);
-    if (!AllLowerAscii(run) || !WordUpToN(run)) return n;
+    if (!AllLowerAscii(run) || !ReadsAsRomajiRun(run)) return n;
     // A listed term before the number is its name ("sha256"), not a romaji word.
     if (i == 0 && run.size() >= 3 && IsListedEnglishWord(run) && !InJapaneseList(run)) return n;
     if (i == 0 && run.size() >= 2) return 0;

@@ -1024,6 +1024,17 @@ TEST(PackagedListBehaviour, CapitalsMarkedWithAPlusAndAModifierKeyInBracketsStay
   });
 }
 
+TEST(PackagedListBehaviour, ALoanwordTypedAsIMERomajiBeforeAGluedNumberIsKana) {
+  // "dhi" and "we" are how an IME types でぃ and うぇ: such a word before a number reads as kana
+  // as a plain romaji word does; letters of small kana ("hello") keep the token literal.
+  ExpectRenderings({
+      {u"gurandhi3 wo miru", u"ぐらんでぃ3 を みる"},
+      {u"sono hadowea2 ha", u"その はどうぇあ2 は"},
+      {u"hello16 wo", u"hello16 を"},
+      {u"dai4 no", u"だい4 の"},
+  });
+}
+
 TEST(PackagedListBehaviour, TheArticleOpeningALineBeforeANameIsEnglishOnceAnEnglishWordFollows) {
   // "a" first on its line, a capitalised word and an English term after it may be an
   // interjection before a name and a term of a Japanese line; the next English word tells.
