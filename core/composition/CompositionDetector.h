@@ -405,8 +405,8 @@ class CompositionDetector final {
   bool IsVowellessWordReadInPart(const Segments& segments, std::u16string_view pending, DetectionLevel level,
                                  std::u16string_view whole) const;
   // A finished part of small letters that reads whole as a romaji run, shown with an English
-  // word between kana ("sofutoweakyoukyuusha" as そふと, "weak" and ようきゅうしゃ): typed as one
-  // part it was Japanese throughout; English glued to Japanese opens or ends a part.
+  // word that took the consonant of the syllable after it ("sofutoweakyoukyuusha" as そふと,
+  // "weak" and ようきゅうしゃ): typed as one part it was Japanese throughout.
   bool IsEnglishInsideARomajiRun(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
   // Small letters that read whole as a word, or as IME romaji of loanwords ("sofutowea",
   // "endhian") without the letters of small kana or foreign sounds (c, l, q, v, x).

@@ -932,10 +932,14 @@ bool CompositionDetector::IsEnglishInsideARomajiRun(const Segments& segments, De
       kanaBefore = true;
       continue;
     }
-    if (!kanaBefore) continue;
-    const bool kanaAfter = std::any_of(segments.begin() + static_cast<ptrdiff_t>(k) + 1, segments.end(),
-                                       [](const CompositionSegment& s) { return !s.IsEnglish; });
-    if (!kanaAfter) continue;
+    // The English word took the consonant of the syllable the kana after it opens ("wea", "k"
+    // and "you"): a cut through a syllable, which no word typed beside Japanese shows.
+    const std::u16string& word = segments[k].Raw;
+    const std::u16string& next = segments[k + 1].Raw;
+    if (!kanaBefore || segments[k + 1].IsEnglish || word.empty() || next.empty() ||
+        std::u16string_view(u"aeioun").find(word.back()) != std::u16string_view::npos ||
+        std::u16string_view(u"aeiouy").find(next.front()) == std::u16string_view::npos)
+      continue;
     // Every letter reads, "-" being the long-vowel mark between readings.
     for (size_t i = 0; i <= whole.size();) {
       const size_t dash = std::min(whole.find(u'-', i), whole.size());
