@@ -405,6 +405,29 @@ class CompositionDetector final {
   bool IsCamelHumpReadAsKana(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
   // A finished capitalised English word split into romaji and English ("Password" as ぱっ and
   // "sword", "Children" as "Child" and れ): a capital opens a word, not a romaji run inside it.
+  // A finished lower-case word no romaji reads that is two English words run together, shown
+  // as kana beside letters ("modeline" as "model" and いね, "infile" as いん and "file"): the
+  // letters were the name; a piece spelled as a Japanese word ("pythondame") keeps its kana.
+  bool IsUnreadCompoundOfEnglishWords(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
+  // A finished lower-case word spelled with a "v" that reads as no Japanese word ("verity" as
+  // ゔぇり and "ty", "ivoke" as いゔぉけ): romaji words are not typed with ゔ, so the letters
+  // were a name; a loanword the dictionary reads with ゔ keeps its kana.
+  bool IsWordSpelledWithVNoJapaneseReads(const Segments& segments, DetectionLevel level,
+                                         std::u16string_view whole) const;
+  // A finished word of letters with no vowel that shows kana ("nl" as んl, "nss" as んっs):
+  // romaji writes every syllable but ん with a vowel, so letters left beside kana ("n", "nn"
+  // and "xn" read whole) make a command or a code.
+  bool IsVowellessWordReadInPart(const Segments& segments, std::u16string_view pending, DetectionLevel level,
+                                 std::u16string_view whole) const;
+  // A finished part of small letters that reads whole as a romaji run, shown with an English
+  // word that took the consonant of the syllable after it ("sofutoweakyoukyuusha" as そふと,
+  // "weak" and ようきゅうしゃ): typed as one part it was Japanese throughout.
+  bool IsEnglishInsideARomajiRun(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
+  // Small letters that read whole as a word, or as IME romaji of loanwords ("sofutowea",
+  // "endhian") without the letters of small kana or foreign sounds (c, l, q, v, x).
+  bool ReadsAsRomajiRun(std::u16string_view lower) const;
+  // That part as one Japanese segment, each "-" the long-vowel mark.
+  CompositionSegment RomajiRunReadWhole(std::u16string_view whole) const;
   bool IsSplitCapitalisedEnglishWord(const Segments& segments, DetectionLevel level,
                                      std::u16string_view whole) const;
   // A word with an English contraction or possessive ending ("it'll", "PGP's", "don't"),

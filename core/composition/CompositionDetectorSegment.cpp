@@ -158,6 +158,7 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
                          spans.englishSentence, kanaInput, final, spans.precedingWord);
 
   if (kanaInput) return segments;
+  if (final && IsEnglishInsideARomajiRun(segments, level, whole)) return {RomajiRunReadWhole(whole)};
   if (final && IsCamelHumpReadAsKana(segments, level, whole)) return {English(whole)};
   if (final && IsEnglishHeadThenUnwordedKana(segments, level, whole, precedingEnglish)) return {English(whole)};
   if (final && IsCompoundOfTwoEnglishWords(segments, level, whole, precedingEnglish)) return {English(whole)};
@@ -181,6 +182,9 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   if (IsParticleSplitOfEnglishWord(segments, level, whole)) return {English(whole)};
   if (final && IsKanaThenConsonantsOfEnglishWord(segments, pending, level, whole)) return {English(whole)};
   if (final && IsSplitCapitalisedEnglishWord(segments, level, whole)) return {English(whole)};
+  if (final && IsUnreadCompoundOfEnglishWords(segments, level, whole)) return {English(whole)};
+  if (final && IsWordSpelledWithVNoJapaneseReads(segments, level, whole)) return {English(whole)};
+  if (final && IsVowellessWordReadInPart(segments, pending, level, whole)) return {English(whole)};
   if (final && IsTermNoJapaneseReads(segments, level, whole)) return {English(whole)};
   if (final && IsEnglishSpelledWithC(segments, level, whole)) return {English(whole)};
   if (final && IsKanaBeforeEnglishInOneWord(segments, pending, level, whole, precedingEnglish)) return {English(whole)};
@@ -894,6 +898,99 @@ bool CompositionDetector::IsSplitCapitalisedEnglishWord(const Segments& segments
   const bool japanese = AnyJapanese(segments);
   const std::u16string lower = AsciiLower(whole);
   return english && japanese && IsKnownEnglishWord(lower) && Learned(lower) != false;
+}
+
+bool CompositionDetector::IsUnreadCompoundOfEnglishWords(const Segments& segments, DetectionLevel level,
+                                                         std::u16string_view whole) const {
+  constexpr size_t kLongestCompound = 24;
+  if (level == DetectionLevel::Manual || whole.size() < 5 || whole.size() > kLongestCompound ||
+      !AllAsciiLetters(whole) || !AllLowerAscii(whole) || !AnyJapanese(segments) || WordUpToN(whole) ||
+      InJapaneseList(whole) || Learned(whole) == false)
+    return false;
+  // A piece is a dictionary word, or a two-letter word that is no particle ("in" of "infile");
+  // a romaji spelling of a Japanese word ("dame" of "pythondame") is Japanese glued to a term.
+  auto piece = [&](std::u16string_view p) {
+    if (InJapaneseList(p)) return false;
+    if (p.size() == 2)
+      return IsListedEnglishWord(p) &&
+             std::find(Particles().begin(), Particles().end(), std::u16string(p)) == Particles().end();
+    return IsDictionaryEnglishWord(p);
+  };
+  for (size_t i = 2; i + 3 <= whole.size(); ++i)
+    if (piece(whole.substr(0, i)) && piece(whole.substr(i))) return true;
+  return false;
+}
+
+bool CompositionDetector::IsWordSpelledWithVNoJapaneseReads(const Segments& segments, DetectionLevel level,
+                                                            std::u16string_view whole) const {
+  if (level == DetectionLevel::Manual || !IsJapaneseWord || whole.size() < 3 || !AllAsciiLetters(whole) ||
+      !AllLowerAscii(whole) || whole.find(u'v') == std::u16string_view::npos || !AnyJapanese(segments))
+    return false;
+  return !WordUpToN(whole) && !InJapaneseList(whole) && !ReadsAsJapaneseWords(whole) && Learned(whole) != false;
+}
+
+bool CompositionDetector::IsVowellessWordReadInPart(const Segments& segments, std::u16string_view pending,
+                                                    DetectionLevel level, std::u16string_view whole) const {
+  if (level == DetectionLevel::Manual || whole.size() < 2 || !AllAsciiLetters(whole) || !AllLowerAscii(whole) ||
+      whole.find_first_of(u"aeiou") != std::u16string_view::npos)
+    return false;
+  // Kana shown with letters left unread beside it; letters shown alone are kept as they are.
+  bool kana = false, lettersLeft = !pending.empty() && AsciiLower(pending) != u"n";
+  for (const CompositionSegment& s : segments) {
+    if (s.IsEnglish) continue;
+    kana = kana || std::any_of(s.Kana.begin(), s.Kana.end(), [](char16_t c) { return c >= 0x80; });
+    lettersLeft = lettersLeft || std::any_of(s.Kana.begin(), s.Kana.end(), [](char16_t c) { return IsAsciiLetter(c); });
+  }
+  return kana && lettersLeft && Learned(whole) != false;
+}
+
+bool CompositionDetector::IsEnglishInsideARomajiRun(const Segments& segments, DetectionLevel level,
+                                                    std::u16string_view whole) const {
+  if (level == DetectionLevel::Manual || segments.size() < 3 || whole.size() < 8 ||
+      !std::all_of(whole.begin(), whole.end(), [](char16_t c) { return IsAsciiLower(c) || c == u'-'; }))
+    return false;
+  bool kanaBefore = false;
+  for (size_t k = 0; k + 1 < segments.size(); ++k) {
+    if (!segments[k].IsEnglish) {
+      kanaBefore = true;
+      continue;
+    }
+    // The English word took the consonant of the syllable the kana after it opens ("wea", "k"
+    // and "you"): a cut through a syllable, which no word typed beside Japanese shows.
+    const std::u16string& word = segments[k].Raw;
+    const std::u16string& next = segments[k + 1].Raw;
+    if (!kanaBefore || segments[k + 1].IsEnglish || word.empty() || next.empty() ||
+        std::u16string_view(u"aeioun").find(word.back()) != std::u16string_view::npos ||
+        std::u16string_view(u"aeiouy").find(next.front()) == std::u16string_view::npos)
+      continue;
+    // Every letter reads, "-" being the long-vowel mark between readings.
+    for (size_t i = 0; i <= whole.size();) {
+      const size_t dash = std::min(whole.find(u'-', i), whole.size());
+      const std::u16string_view piece = whole.substr(i, dash - i);
+      if (!piece.empty() && !ReadsAsRomajiRun(piece)) return false;
+      i = dash + 1;
+    }
+    return Learned(whole) != true;
+  }
+  return false;
+}
+
+bool CompositionDetector::ReadsAsRomajiRun(std::u16string_view lower) const {
+  if (WordUpToN(lower)) return true;
+  // Letters only small kana, foreign sounds or English spell ("hello" as へっぉ) say nothing of
+  // a romaji run.
+  return lower.find_first_of(u"clqvx") == std::u16string_view::npos && FragmentUpToN(lower);
+}
+
+CompositionSegment CompositionDetector::RomajiRunReadWhole(std::u16string_view whole) const {
+  std::u16string kana;
+  for (size_t i = 0; i <= whole.size();) {
+    const size_t dash = std::min(whole.find(u'-', i), whole.size());
+    if (i > 0) kana += u'ー';
+    kana += romaji_->ConvertLenient(whole.substr(i, dash - i), true);
+    i = dash + 1;
+  }
+  return CompositionSegment(false, std::move(kana), std::u16string(whole));
 }
 
 bool CompositionDetector::IsEnglishHeadThenUnwordedKana(const Segments& segments, DetectionLevel level,

@@ -55,6 +55,21 @@ bool IsMarkInBrackets(std::u16string_view word) {
   return word.size() == 3 && word[0] == u'(' && In(word[1], u".,:;!?") && word[2] == u')';
 }
 
+// A modifier key named in brackets before its key is given ("(M-)", "(C-)"): a capital and a
+// hyphen, which romaji never types as a long vowel.
+bool IsModifierPrefixInBrackets(std::u16string_view word) {
+  return word.size() == 4 && word[0] == u'(' && IsAsciiUpper(word[1]) && word[2] == u'-' && word[3] == u')';
+}
+
+// A name of capitals marked with "+" or "++" ("GDI+", "GTK+"): capitals are no romaji, so the
+// sign is part of the name.
+bool IsCapitalsMarkedWithPlus(std::u16string_view word) {
+  size_t n = word.size();
+  while (n > 0 && word[n - 1] == u'+') --n;
+  if (n < 2 || word.size() - n > 2 || !IsAsciiUpper(word[0])) return false;
+  return AllOf(word.substr(0, n), [](char16_t c) { return IsAsciiUpper(c) || IsAsciiDigit(c); });
+}
+
 // A number or a dotted version, as a piece of a hyphenated name ("64", "6.1.0").
 bool IsNumberOrVersionPiece(std::u16string_view part) {
   return !part.empty() && IsAsciiDigit(part.front()) && IsAsciiDigit(part.back()) &&
@@ -579,6 +594,7 @@ size_t CompositionDetector::LiteralWordLength(std::u16string_view word, bool inE
   if (IsNameMarkedWithPlus(core)) return n;
   if (IsHexDigitString(core) || IsOrdinalNumber(core) || IsNestedCall(core)) return n;
   if (IsBracketedPrefixOfEnglishWord(core) || IsManualReferenceBeforeEnglishWord(core)) return n;
+  if (IsCapitalsMarkedWithPlus(core) || IsModifierPrefixInBrackets(core)) return n;
   // In brackets: what is literal, capitals, or letters no romaji reads ("(--all)", "(hex",
   // "OOM)").
   if (core[0] == u'(' || core[n - 1] == u')') {
@@ -612,7 +628,7 @@ size_t CompositionDetector::LiteralWordLength(std::u16string_view word, bool inE
     size_t j = i;
     while (j < n && IsAsciiLetter(core[j])) ++j;
     const std::u16string_view run = core.substr(i, j - i);
-    if (!AllLowerAscii(run) || !WordUpToN(run)) return n;
+    if (!AllLowerAscii(run) || !ReadsAsRomajiRun(run)) return n;
     // A listed term before the number is its name ("sha256"), not a romaji word.
     if (i == 0 && run.size() >= 3 && IsListedEnglishWord(run) && !InJapaneseList(run)) return n;
     if (i == 0 && run.size() >= 2) return 0;

@@ -1178,6 +1178,83 @@ TEST(PackagedListBehaviour, ACompoundOfTwoEnglishWordsStaysWhole) {
   });
 }
 
+TEST(PackagedListBehaviour, TwoEnglishWordsRunTogetherThatNoRomajiReadsStayWholeBeforeJapanese) {
+  // A name made of two English words ("inpath", "infoline", "vi" and "sudo") showed as kana
+  // beside letters at a line start and after Japanese; a piece spelled as a Japanese word, a
+  // particle before a word and romaji that reads whole keep their kana.
+  ExpectRenderings({
+      {u"inpath ni kaku", u"inpath に かく"},
+      {u"sono infoline wo miru", u"その infoline を みる"},
+      {u"visudo ga hiraku", u"visudo が ひらく"},
+      {u"pythondame", u"pythonだめ"},
+      {u"sorefile", u"それfile"},
+      {u"konofile", u"このfile"},
+      {u"kotomodekimasu", u"こともできます"},
+  });
+}
+
+TEST(PackagedListBehaviour, AWordSpelledWithAVThatReadsAsNoJapaneseStaysAsTyped) {
+  // Romaji words are not typed with ゔ: a name spelled with a "v" stays as typed wherever it
+  // stands, whole or read in part; a loanword the dictionary reads with ゔ keeps its kana.
+  ExpectRenderings({
+      {u"sono voreta ha", u"その voreta は"},
+      {u"ivoke wo yobu", u"ivoke を よぶ"},
+      {u"revexa debaisu", u"revexa でばいす"},
+      {u"veranto debaisu", u"veranto でばいす"},
+      {u"vaiorin wo hiku", u"ゔぁいおりん を ひく"},
+      {u"vu", u"ゔ"},
+  });
+}
+
+TEST(PackagedListBehaviour, AWordWithNoVowelThatLeavesLettersBesideKanaStaysAsTyped) {
+  // Only ん is written without a vowel: "nk", "nss" or "xnb" showed ん beside letters and are a
+  // command or a code; "n", "nn" and "xn" read whole and keep their kana.
+  ExpectRenderings({
+      {u"kore ha nk desu", u"これ は nk です"},
+      {u"nss wo tsukau", u"nss を つかう"},
+      {u"sono xnb ha", u"その xnb は"},
+      {u"kore ha nn desu", u"これ は ん です"},
+      {u"xn", u"ん"},
+      {u"n wo", u"ん を"},
+  });
+}
+
+TEST(PackagedListBehaviour, AnEnglishWordInsideAPartThatReadsWholeAsRomajiIsKana) {
+  // Japanese typed as one part read an English word between its kana ("weak" of "sofutoweakyou",
+  // "wear" of "hadowearyou"); a part with letters no romaji reads ("push" before "suru"), an
+  // English word ending the part and a term opening it keep their letters.
+  ExpectRenderings({
+      {u"sofutoweakyouka", u"そふとうぇあきょうか"},
+      {u"hadowearyousha-wo", u"はどうぇありょうしゃーを"},
+      {u"korewopushsuru", u"これをpushする"},
+      {u"kaminoteweakyou", u"かみのてweakyou"},
+      {u"Linuxnitsuite", u"Linuxについて"},
+  });
+}
+
+TEST(PackagedListBehaviour, CapitalsMarkedWithAPlusAndAModifierKeyInBracketsStayAsTyped) {
+  // A name of capitals keeps its "+" ("QXW+", "ABC++"), a modifier key named in brackets keeps
+  // its hyphen ("(S-)"); a lone capital before "+" and small letters in brackets read as before.
+  ExpectRenderings({
+      {u"QXW+ dehaugokimasenn", u"QXW+ ではうごきません"},
+      {u"sono ABC++ ha", u"その ABC++ は"},
+      {u"(S-) dehyouki", u"(S-) でひょうき"},
+      {u"A+ hyouka", u"あ＋ ひょうか"},
+      {u"(a-) kore", u"(あー) これ"},
+  });
+}
+
+TEST(PackagedListBehaviour, ALoanwordTypedAsIMERomajiBeforeAGluedNumberIsKana) {
+  // "dhi" and "we" are how an IME types でぃ and うぇ: such a word before a number reads as kana
+  // as a plain romaji word does; letters of small kana ("hello") keep the token literal.
+  ExpectRenderings({
+      {u"gurandhi3 wo miru", u"ぐらんでぃ3 を みる"},
+      {u"sono hadowea2 ha", u"その はどうぇあ2 は"},
+      {u"hello16 wo", u"hello16 を"},
+      {u"dai4 no", u"だい4 の"},
+  });
+}
+
 TEST(PackagedListBehaviour, TheArticleOpeningALineBeforeANameIsEnglishOnceAnEnglishWordFollows) {
   // "a" first on its line, a capitalised word and an English term after it may be an
   // interjection before a name and a term of a Japanese line; the next English word tells.

@@ -800,6 +800,23 @@ TEST_F(ConversionSessionTest, ARunOfShortWordsOrAPairOfLettersInAnEnglishSentenc
   ExpectLinesAsTheJudge(cases);
 }
 
+TEST_F(ConversionSessionTest, NamesNoRomajiReadsAndARomajiRunWithAnEnglishWordCommitAsTheJudgeSays) {
+  // A name of two English words run together, a name spelled with a "v" and a code with no
+  // vowel commit as typed before Japanese; Japanese typed as one part commits as kana even
+  // where an English word sits between its kana. The judge's line replay gives the same.
+  const std::vector<LineCase> cases = {
+      {{u"sono", u"modeline", u"wo"}, u"そのmodeline を", u"その modeline を"},
+      {{u"ivoke", u"wo"}, u"ivoke を", u"ivoke を"},
+      {{u"nk", u"wo"}, u"nk を", u"nk を"},
+      {{u"sofutoweakyouka"}, u"そふとうぇあきょうか", u"そふとうぇあきょうか"},
+  };
+  UseListDetector({u"sono", u"wo", u"sofutowea", u"kyouka"}, {u"mode", u"line", u"weak"});
+  detector->IsJapaneseWord = [](std::u16string_view s) {
+    return s == u"sono" || s == u"wo" || s == u"sofutowea" || s == u"kyouka";
+  };
+  ExpectLinesAsTheJudge(cases);
+}
+
 TEST_F(ConversionSessionTest, EnglishFunctionWordsParticlesAndApostrophesCommitAsTheJudgeSays) {
   // "in" after a word of letters, and "no" after "for", commit as typed; after kana, and "no"
   // after another word, commit as kana; a name with an apostrophe after a letter other than
