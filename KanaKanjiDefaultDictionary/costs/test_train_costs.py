@@ -808,5 +808,19 @@ class VariantTargetTest(unittest.TestCase):
         self.assertIsNone(read[6])
 
 
+class ReportSetsTest(unittest.TestCase):
+    def test_report_measures_the_extra_development_sets_beside_dev_and_general(self):
+        got = train_costs.report_sets(["domain/dev.tsv"], [os.path.join(HERE, "general-dev-all.tsv")])
+        self.assertEqual(got, [os.path.join(HERE, "dev.tsv"), os.path.join(HERE, "general-dev.tsv"),
+                               os.path.abspath("domain/dev.tsv")])
+
+    def test_a_set_trained_on_is_refused(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            trained = os.path.join(tmp, "general-dev-all.tsv")
+            with self.assertRaises(SystemExit) as refused:
+                train_costs.report_sets([os.path.join(tmp, ".", "general-dev-all.tsv")], [trained])
+            self.assertIn("trained on", str(refused.exception))
+
+
 if __name__ == "__main__":
     unittest.main()

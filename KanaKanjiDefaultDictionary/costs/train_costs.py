@@ -632,6 +632,19 @@ def convert(converter, dictionary, readings, processes):
     return out
 
 
+def report_sets(extra, development):
+    """The sets --report measures: dev.tsv, general-dev.tsv and the extra ones, none of them trained on.
+    The development sets choose among tables mostly by the game text and the corpus's own, so a set of
+    a third kind (desktop help) shows the game's words winning there (肩 for 型, 剣 for 件)."""
+    measured = [os.path.join(HERE, "dev.tsv"), os.path.join(HERE, "general-dev.tsv")]
+    trained = {os.path.realpath(p) for p in development}
+    for path in extra:
+        if os.path.realpath(path) in trained:
+            sys.exit(f"train_costs: --report-set {path} is trained on (--development): it would measure nothing")
+        measured.append(os.path.abspath(path))
+    return measured
+
+
 def evaluate(converter, dictionary, paths):
     out = subprocess.run([sys.executable, os.path.join(HERE, "evaluate.py"), converter, "--dictionary", dictionary] + paths,
                          capture_output=True, text=True, check=True).stdout
@@ -1250,6 +1263,9 @@ def main():
     options.add_argument("--batches", type=int, default=8, help="dictionary builds per round")
     options.add_argument("--decay", type=float, default=0.5, help="the step shrinks as (updates + 1) ** -decay")
     options.add_argument("--report", action="store_true", help="measures dev.tsv and general-dev.tsv every round")
+    options.add_argument("--report-set", action="append", default=[],
+                         help="a development set --report measures too (the desktop help's development half, "
+                              "generate's domain/dev.tsv); never one trained on")
     options.add_argument("--min-touched", type=int, default=2, help="fewest phrases that must move an entry")
     options.add_argument("--software-sample", type=int, default=0, help="software phrases drawn (0: all)")
     options.add_argument("--general-weight", type=float, default=1.0, help="what one general phrase's moves count")
@@ -1350,7 +1366,7 @@ def main():
                                         options.route_clip, options.route_evidence) if options.route_step else None,
                       error_weight=function_word_weight(parts_of_speech(options.ipadic), options.function_word_weight)
                       if options.function_word_weight != 1.0 else None)
-    measured = [os.path.join(HERE, "dev.tsv"), os.path.join(HERE, "general-dev.tsv")]
+    measured = report_sets(options.report_set, development)
     with tempfile.TemporaryDirectory(prefix="train-costs-") as tmp:
         table = os.path.join(tmp, "adjustments.tsv")
         pair_table = os.path.join(tmp, "pairs.tsv") if options.pair_step or options.route_step else None
