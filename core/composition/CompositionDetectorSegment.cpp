@@ -926,7 +926,13 @@ bool CompositionDetector::IsWordSpelledWithVNoJapaneseReads(const Segments& segm
   if (level == DetectionLevel::Manual || !IsJapaneseWord || whole.size() < 3 || !AllAsciiLetters(whole) ||
       !AllLowerAscii(whole) || whole.find(u'v') == std::u16string_view::npos || !AnyJapanese(segments))
     return false;
-  return !WordUpToN(whole) && !InJapaneseList(whole) && !ReadsAsJapaneseWords(whole) && Learned(whole) != false;
+  // An English word split out between kana ("kyounotaskhareviewdesu" shows task and review
+  // between きょうの, は and です) is a term glued into Japanese, not a name no romaji reads.
+  bool gluedTerms = false;
+  for (size_t i = 1; i + 1 < segments.size(); ++i)
+    gluedTerms = gluedTerms || (segments[i].IsEnglish && !segments[i - 1].IsEnglish && !segments[i + 1].IsEnglish);
+  return !gluedTerms && !WordUpToN(whole) && !InJapaneseList(whole) && !ReadsAsJapaneseWords(whole) &&
+         Learned(whole) != false;
 }
 
 bool CompositionDetector::IsVowellessWordReadInPart(const Segments& segments, std::u16string_view pending,

@@ -1203,6 +1203,9 @@ TEST(PackagedListBehaviour, AWordSpelledWithAVThatReadsAsNoJapaneseStaysAsTyped)
       {u"veranto debaisu", u"veranto でばいす"},
       {u"vaiorin wo hiku", u"ゔぁいおりん を ひく"},
       {u"vu", u"ゔ"},
+      // English split out between kana: Japanese with terms glued in, not a name.
+      {u"kyounotaskhareviewdesu", u"きょうのtaskはreviewです"},
+      {u"korehareviewdesu", u"これはreviewです"},
   });
 }
 
