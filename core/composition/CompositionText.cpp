@@ -265,8 +265,9 @@ void CompositionText::KeepLiteralLettersAsTyped(char16_t c) {
   if (!fixBeforeSign_) return;
   FixBeforeSign& fix = *fixBeforeSign_;
   const size_t sign = fix.Start + (fix.AsTyped ? fix.Typed : fix.Fixed).size();
+  // A flip marks letters by where they are in the typed text, which a swap could move.
   if (c == u' ' || c == u'\t' || c == u'\n' || sign >= units_.size() || units_.size() - sign > kLongestWord ||
-      !HoldsWord(fix.Start, fix.AsTyped ? fix.Typed : fix.Fixed)) {
+      !flips_.empty() || !HoldsWord(fix.Start, fix.AsTyped ? fix.Typed : fix.Fixed)) {
     fixBeforeSign_.reset();
     return;
   }
