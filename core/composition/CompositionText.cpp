@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/composition/KanaDetector.h"
+#include "core/session/Log.h"
 #include "core/support/Utf.h"
 
 namespace vastrel {
@@ -142,6 +143,11 @@ std::optional<char16_t> CompositionText::ZSymbol(char16_t c) {
 }
 
 void CompositionText::Append(char16_t c) {
+  AppendTyped(c);
+  KeepLiteralLettersAsTyped(c);
+}
+
+void CompositionText::AppendTyped(char16_t c) {
   const int n = static_cast<int>(units_.size());
   // A separator after an acronym, an English word, a proper noun or a lone consonant
   // stays as typed ("JS.x", "e.g" keeps the Japanese period only after kana).
@@ -209,6 +215,7 @@ void CompositionText::Append(char16_t c) {
   // Both may hand letters back to the pending letters (a measurement unit split again);
   // they must be read before the symbol, or Raw would lose the typing order.
   if (!pending_.empty()) Normalize(true);
+  NoteFixBeforeSign(c);
   const std::u16string one(1, c);
   if ((c == u',' || c == u'.') && !units_.empty() && IsOneDigit(units_.back().Raw)) {
     AddLiteral(one);
@@ -254,6 +261,67 @@ bool CompositionText::MayOpenMemberArrow(char16_t c) const {
   if (c != u'-') return false;
   if (!pending_.empty()) return IsAsciiLetter(pending_.back());
   return !units_.empty() && !units_.back().Raw.empty() && IsAsciiLetter(units_.back().Raw.back());
+}
+
+// A fix made as the sign is typed is kept with the letters it replaced, while nothing but the
+// sign follows the fixed word.
+void CompositionText::NoteFixBeforeSign(char16_t c) {
+  std::optional<FixBeforeSign> fix = std::move(lastEndFix_);
+  lastEndFix_.reset();
+  if (!fix || !pending_.empty() || fix->Sign != units_.size() || IsAsciiAlnum(c)) return;
+  fixBeforeSign_ = std::move(fix);
+}
+
+// "namd.conf" is a file name, not なめ and a period: while the sign and the letters after it
+// are read with the word as one literal as typed, the word has the letters typed; when they
+// turn out to be romaji after all ("namd.kore"), the fix is back.
+void CompositionText::KeepLiteralLettersAsTyped(char16_t c) {
+  if (!fixBeforeSign_) return;
+  FixBeforeSign& fix = *fixBeforeSign_;
+  const size_t sign = fix.Start + (fix.AsTyped ? fix.Typed : fix.Fixed).size();
+  // A flip marks letters by where they are in the typed text, which a swap could move.
+  if (c == u' ' || c == u'\t' || c == u'\n' || sign >= units_.size() || units_.size() - sign > kLongestWord ||
+      !flips_.empty() || !HoldsWord(fix.Start, fix.AsTyped ? fix.Typed : fix.Fixed)) {
+    fixBeforeSign_.reset();
+    return;
+  }
+  if (!IsAsciiAlnum(c) || ReadAsTypedAt(fix.Start, sign) == fix.AsTyped) return;
+  const bool toTyped = !fix.AsTyped;
+  PutWord(fix, toTyped);
+  if (toTyped && !ReadAsTypedAt(fix.Start, fix.Start + fix.Typed.size())) PutWord(fix, false);
+  if (fix.AsTyped) Log::Decision(u"名前の一部なので打ったとおりに戻しました: " + Log::Text(WordRaw(fix.Fixed)) + u"→" +
+                                 Log::Text(WordRaw(fix.Typed)));
+}
+
+std::u16string CompositionText::WordRaw(const std::vector<CompositionUnit>& word) {
+  std::u16string raw;
+  for (const auto& u : word) raw += u.Raw;
+  return raw;
+}
+
+bool CompositionText::HoldsWord(size_t start, const std::vector<CompositionUnit>& word) const {
+  for (size_t k = 0; k < word.size(); ++k)
+    if (units_[start + k].Raw != word[k].Raw) return false;
+  return true;
+}
+
+void CompositionText::PutWord(FixBeforeSign& fix, bool asTyped) {
+  const auto& now = fix.AsTyped ? fix.Typed : fix.Fixed;
+  const auto& next = asTyped ? fix.Typed : fix.Fixed;
+  units_.Replace(fix.Start, fix.Start + now.size(), next.begin(), next.end());
+  fix.AsTyped = asTyped;
+}
+
+// Whether the segment holding unit `sign` is read as typed and takes in unit `start` too.
+bool CompositionText::ReadAsTypedAt(size_t start, size_t sign) {
+  size_t startAt = 0, signAt = 0;
+  for (size_t k = 0; k < sign; ++k) (k < start ? startAt : signAt) += units_[k].Raw.size();
+  signAt += startAt;
+  size_t from = 0;
+  const auto& segments = Segments(false);
+  auto s = segments.begin();
+  for (; s != segments.end() && from + s->Raw.size() <= signAt; ++s) from += s->Raw.size();
+  return s != segments.end() && s->IsEnglish && from <= startAt;
 }
 
 // A "z" after a pending consonant ("xz", "gz") or closing a capitalised word ("Mraz") ends
@@ -351,6 +419,7 @@ void CompositionText::AppendKana(char16_t raw, char16_t kana) {
 }
 
 void CompositionText::RemoveLast() {
+  fixBeforeSign_.reset();
   if (!KanaInput && !IsEmpty()) {
     bool retype = HasProtectedTail();
     if (!retype && pending_.empty() && !units_.empty()) {
@@ -397,6 +466,7 @@ void CompositionText::RemoveLast() {
 }
 
 void CompositionText::Clear() {
+  fixBeforeSign_.reset();
   flips_.clear();
   flipUndone_ = false;
   units_.clear();

@@ -194,6 +194,16 @@ class CompositionText final {
   // A ")" closing the argument of a call typed in this word ("cbc(aes"): the word is a literal
   // about to be finished, no romaji to repair yet; the repair at its commit sees it whole.
   bool ClosesCallArgument(char16_t c) const;
+  void AppendTyped(char16_t c);
+  void NoteFixBeforeSign(char16_t c);
+  void KeepLiteralLettersAsTyped(char16_t c);
+  struct FixBeforeSign;
+  FixBeforeSign TypedBeforeFix(size_t start, size_t end) const;
+  void NoteEndFix(std::optional<FixBeforeSign> typed);
+  static std::u16string WordRaw(const std::vector<CompositionUnit>& word);
+  bool HoldsWord(size_t start, const std::vector<CompositionUnit>& word) const;
+  void PutWord(FixBeforeSign& fix, bool asTyped);
+  bool ReadAsTypedAt(size_t start, size_t sign);
   // What every repair does first: numbers split from their units, laughter kept as letters.
   void TidyBeforeRepair();
   void AddUnit(std::u16string kana, std::u16string raw) { units_.push_back({std::move(kana), std::move(raw)}); }
@@ -284,6 +294,17 @@ class CompositionText final {
                                                     const std::vector<CompositionSegment>& segments);
   bool technicalTokens_ = false;
   bool flipUndone_ = false;
+  // A romaji typo fix of the word just before a sign, as typed, until the sign shows whether
+  // it ends the word or joins it into a literal (a dotted name, a path), which keeps its letters.
+  struct FixBeforeSign {
+    size_t Start = 0;  // the word's first unit
+    size_t Sign = 0;   // the sign's unit, right after the fixed word
+    std::vector<CompositionUnit> Typed;
+    std::vector<CompositionUnit> Fixed;
+    bool AsTyped = false;
+  };
+  std::optional<FixBeforeSign> lastEndFix_;
+  std::optional<FixBeforeSign> fixBeforeSign_;
 };
 
 }  // namespace vastrel

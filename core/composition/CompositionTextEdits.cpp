@@ -29,6 +29,7 @@ void CompositionText::TidyBeforeRepair() {
 }
 
 bool CompositionText::FixTypos() {
+  lastEndFix_.reset();
   TidyBeforeRepair();
   if (!TypoCorrector || !CorrectTypos || !CorrectTypos() || Mode != DisplayMode::Auto || KanaInput) return false;
   const std::vector<bool> mask = EnglishMask();
@@ -81,6 +82,8 @@ bool CompositionText::FixTypos() {
       continue;
     }
     Log::Decision(u"ローマ字の打ち間違いを直しました: " + Log::Text(fix->Wrong) + u"→" + Log::Text(fix->Right));
+    std::optional<FixBeforeSign> typed;
+    if (reachesEnd) typed = TypedBeforeFix(i, j);
     auto reading = detector_.Romaji().Analyze(fix->Right, false, true);
     std::vector<CompositionUnit> replacement;
     for (const auto& t : reading->Tokens) replacement.push_back({t.Kana, t.Romaji});
@@ -90,10 +93,28 @@ bool CompositionText::FixTypos() {
     if (reachesEnd) {
       pending_ = reading->IsValid ? reading->Partial : std::u16string();
       Normalize(true);
+      NoteEndFix(std::move(typed));
       break;
     }
   }
   return fixed;
+}
+
+// The word's units as typed, from `start` to the end, before a fix rewrites them.
+CompositionText::FixBeforeSign CompositionText::TypedBeforeFix(size_t start, size_t end) const {
+  FixBeforeSign typed;
+  typed.Start = start;
+  typed.Typed.assign(units_.begin() + static_cast<std::ptrdiff_t>(start), units_.begin() + static_cast<std::ptrdiff_t>(end));
+  if (!pending_.empty())
+    typed.Typed.push_back({detector_.Romaji().ConvertLenient(AsciiLower(pending_), true), pending_});
+  return typed;
+}
+
+void CompositionText::NoteEndFix(std::optional<FixBeforeSign> typed) {
+  if (!typed || !pending_.empty()) return;
+  typed->Sign = units_.size();
+  typed->Fixed.assign(units_.begin() + static_cast<std::ptrdiff_t>(typed->Start), units_.end());
+  lastEndFix_ = std::move(typed);
 }
 
 std::vector<bool> CompositionText::EnglishMask() {

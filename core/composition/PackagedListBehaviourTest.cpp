@@ -1387,5 +1387,21 @@ TEST(PackagedListBehaviour, APackageNameMarkedWithAPlusStaysAsTyped) {
   });
 }
 
+TEST(PackagedListBehaviour, ALiteralKeepsTheLettersTypedBeforeItsSign) {
+  // "namd" reads as a mistyped なめ when the sign comes; a file name, a path or a host name
+  // it turns out to open keeps its letters, while a full stop, a comma or romaji after the
+  // stop keeps the fix.
+  ExpectRenderings({
+      {u"namd.conf wo", u"namd.conf を"},
+      {u"teamd.conf", u"teamd.conf"},
+      {u"namd.txt namd.c namd.Conf", u"namd.txt namd.c namd.Conf"},
+      {u"namd/etc", u"namd/etc"},
+      {u"namd.example.com", u"namd.example.com"},
+      {u"kore namd.", u"これ なめ。"},
+      {u"namd, kore", u"なめ、 これ"},
+      {u"namd.kore", u"なめ。これ"},
+  });
+}
+
 }  // namespace
 }  // namespace vastrel

@@ -464,11 +464,19 @@ std::optional<std::u16string> ConversionSession::CorrectPreviousCommit(std::u16s
   return replacement;
 }
 
+// Letters joined to what is before them by a dot, a slash, an underscore, an at sign, a colon or
+// a digit end a name, a path or an address ("config.teh", "src/teh"): no word of their own.
+static bool EndsAJoinedToken(std::u16string_view text, size_t start) {
+  if (start == 0) return false;
+  const char16_t before = text[start - 1];
+  return IsAsciiDigit(before) || std::u16string_view(u"./\\_@:").find(before) != std::u16string_view::npos;
+}
+
 std::u16string ConversionSession::FixEnglishTypo(std::u16string_view text) {
   if (!Options().CorrectTypos()) return std::u16string(text);
   size_t start = text.size();
   while (start > 0 && IsAsciiLetter(text[start - 1])) --start;
-  if (start == text.size()) return std::u16string(text);
+  if (start == text.size() || EndsAJoinedToken(text, start)) return std::u16string(text);
   const std::u16string_view word = text.substr(start);
   const auto fixed = Controller().Detector().EnglishAutoCorrection(word);
   if (!fixed) return std::u16string(text);

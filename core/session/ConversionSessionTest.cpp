@@ -1185,16 +1185,19 @@ TEST_F(ConversionSessionTest, FlipWhileComposingTurnsAnEnglishLastWordJapanese) 
   EXPECT_EQ(host.view->Text, before);
 }
 
+// A spell checker that knows only its typos.
+struct TypoChecker final : IWordChecker {
+  bool IsAvailable() const override { return false; }
+  bool IsWord(std::u16string_view) const override { return false; }
+  std::optional<std::u16string> AutoCorrection(std::u16string_view lower) const override {
+    if (lower == u"teh") return std::u16string(u"the");
+    if (lower == u"conf") return std::u16string(u"cone");
+    return std::nullopt;
+  }
+};
+
 TEST_F(ConversionSessionTest, SpaceFixesAnEnglishTypoAtTheEnd) {
-  struct Checker final : IWordChecker {
-    bool IsAvailable() const override { return false; }
-    bool IsWord(std::u16string_view) const override { return false; }
-    std::optional<std::u16string> AutoCorrection(std::u16string_view lower) const override {
-      if (lower == u"teh") return std::u16string(u"the");
-      return std::nullopt;
-    }
-  };
-  detector->SpellChecker = std::make_shared<Checker>();
+  detector->SpellChecker = std::make_shared<TypoChecker>();
   Type(u"Teh");
   Key(vk::Space, u' ');
   EXPECT_EQ(host.document, u"The ");
@@ -1204,6 +1207,26 @@ TEST_F(ConversionSessionTest, SpaceFixesAnEnglishTypoAtTheEnd) {
   Type(u"Teh");
   Key(vk::Space, u' ');
   EXPECT_EQ(host.document, u"The Teh ");
+}
+
+// The last word of a name, a path or an address is as typed, though alone it would be a typo.
+TEST_F(ConversionSessionTest, TheEnglishTypoFixLeavesTheWordsOfALiteral) {
+  const struct {
+    const char16_t* typed;
+    const char16_t* committed;
+  } cases[] = {
+      {u"teh", u"the "},           {u"Teh", u"The "},           {u"namd.conf", u"namd.conf "},
+      {u"teamd.conf", u"teamd.conf "}, {u"config.teh", u"config.teh "}, {u"src/teh", u"src/teh "},
+      {u"me@teh", u"me@teh "},     {u"my_teh", u"my_teh "},     {u"v2teh", u"v2teh "},
+  };
+  for (const auto& c : cases) {
+    Make(CompositionOptions{});
+    host.document.clear();
+    detector->SpellChecker = std::make_shared<TypoChecker>();
+    Type(c.typed);
+    Key(vk::Space, u' ');
+    EXPECT_EQ(ToUtf8(host.document), ToUtf8(c.committed)) << ToUtf8(c.typed);
+  }
 }
 
 TEST_F(ConversionSessionTest, FlipPutsTheLastCommitBackInTheOtherLanguage) {

@@ -527,6 +527,31 @@ TEST_F(SessionThroughLibraryTest, EnglishAndRomajiInOneSentence) {
   for (const auto& step : steps) EXPECT_TRUE(step.starts_with(R"({"consumed":true)")) << step;
 }
 
+// Letters that read as a mistyped romaji word as the sign after them is typed ("namd" for
+// なめ) keep the letters typed once the sign joins them into a file name, a path or a host
+// name; before a full stop or a comma, or romaji after the stop, the fix stays.
+TEST_F(SessionThroughLibraryTest, ALiteralKeepsTheLettersTypedBeforeItsSign) {
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"namd.conf", "namd.conf"},
+      {"teamd.conf", "teamd.conf"},
+      {"namd.conf wo", "namd.conf を"},
+      {"namd/etc", "namd/etc"},
+      {"namd.example.com", "namd.example.com"},
+      {"namd.", "なめ。"},
+      {"namd,", "なめ、"},
+      {"namd.kore", "なめ。これ"},
+  };
+  for (const auto& c : cases) {
+    void* h = Create();
+    auto steps = Type(h, c.typed);
+    steps.push_back(Key(h, '\r'));
+    EXPECT_EQ(Commits(steps), c.committed) << c.typed;
+  }
+}
+
 TEST_F(SessionThroughLibraryTest, TwoSessionsShareOneLearningStoreByLastWriteTime) {
   namespace fs = std::filesystem;
   const fs::path file = fs::path(TestDataDirectory()) / "conversions.json";
