@@ -209,6 +209,14 @@ bool IsParticleWord(std::u16string_view raw) {
   return std::find(a.begin(), a.end(), raw) != a.end() || std::find(b.begin(), b.end(), raw) != b.end();
 }
 
+bool IsEnglishWordEndingAnEnglishLine(const CompositionDetector& detector, std::u16string_view raw,
+                                      bool kanaInEnglishSentence) {
+  if (!kanaInEnglishSentence) return false;
+  const std::u16string_view letters = LettersInPunctuation(raw);
+  if (letters.size() < 3 || !AllLowerAscii(letters) || IsParticleWord(letters)) return false;
+  return detector.IsKnownEnglishWord(letters);
+}
+
 bool KeptBeforeCapitalisedWord(std::u16string_view raw, std::u16string_view shown, bool afterEnglish) {
   if (raw.size() > 2 || raw == u"i" || IsCutIntoKanaAndLetters(raw, shown)) return false;
   return !afterEnglish || IsParticleWord(raw);

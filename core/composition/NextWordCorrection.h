@@ -42,6 +42,11 @@ bool IsWordAfterTheArticle(std::u16string_view raw, bool kanaInEnglishSentence,
 // A hyphenated word of dictionary words committed as kana after English ("A use-case" shown as
 // うせーかせ), where no sentence yet kept it whole: English once an English word follows.
 bool IsHyphenatedWordAfterEnglish(const CompositionDetector& detector, std::u16string_view raw, bool kanaAfterEnglish);
+// A known English word of small letters ending the line, shown as kana inside an English
+// sentence ("from the remote site" as して): no word after it can show which it was, so the
+// sentence does. Particles stay kana ("Linux no"), and so do short words ("It works ne").
+bool IsEnglishWordEndingAnEnglishLine(const CompositionDetector& detector, std::u16string_view raw,
+                                      bool kanaInEnglishSentence);
 // A word that shows the line is English, so the correctable words before it were meant as English.
 bool ShowsEnglishLine(const CompositionDetector& detector, std::u16string_view raw);
 // The plain evidence that particles before it were English: a bare definitely English word, or

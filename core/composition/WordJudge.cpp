@@ -226,7 +226,12 @@ std::u16string WordJudge::JudgeLine(CompositionDetector& detector, std::u16strin
         }
       }
       const size_t start = out.size();
-      out += typed.Shown;
+      // Nothing follows the line's last word to correct it, so the line's end decides it.
+      const bool englishAtLineEnd =
+          context.CorrectPrevious && sp == line.size() &&
+          IsEnglishWordEndingAnEnglishLine(
+              detector, word, !english && context.PrecedingEnglish == true && context.PrecedingEnglishSentence);
+      out += englishAtLineEnd ? std::u16string(word) : typed.Shown;
       if (!IsCorrectableWord(detector, word) && !LineOpeningLiteral::MayBe(word) &&
           !(start == 0 && IsCutIntoKanaAndLetters(word, typed.Shown)) &&
           !(start == 0 && IsEnglishWordReadAsKana(detector, word, typed.Shown)) &&

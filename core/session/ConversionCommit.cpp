@@ -179,6 +179,7 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
   if (textIn.empty()) return;
 
   std::u16string text(textIn);
+  if (EnglishWordEndingTheLine(raw, text, english, inEnglishSentence)) text = raw;
   if (autoSpacing && !preserveText) text = EnglishPhraseSpacing::Format(text);
   const std::optional<std::u16string> replacement = CorrectPreviousCommit(raw, english);
   if (!preserveText && Options().SpaceAroundEnglish()) {
@@ -462,6 +463,17 @@ std::optional<std::u16string> ConversionSession::CorrectPreviousCommit(std::u16s
   c.SetLastCommitText(*replacement);
   _correctable.clear();
   return replacement;
+}
+
+bool ConversionSession::EnglishWordEndingTheLine(std::u16string_view raw, std::u16string_view text, bool english,
+                                                 bool inEnglishSentence) {
+  CompositionController& c = Controller();
+  if (!c.EnterCommitting() || !Options().AutoCorrect() || text == raw) return false;
+  if (!IsEnglishWordEndingAnEnglishLine(c.Detector(), raw, !english && inEnglishSentence)) return false;
+  // A word the user has taught as Japanese keeps its kana.
+  if (const auto& memory = Options().Languages; memory && memory->Get(AsciiLower(raw)) == false) return false;
+  Log::Decision(u"行末の英単語を英語で確定しました: " + Log::Text(text) + u"→" + Log::Text(raw));
+  return true;
 }
 
 std::u16string ConversionSession::FixEnglishTypo(std::u16string_view text) {

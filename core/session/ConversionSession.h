@@ -112,6 +112,9 @@ class ConversionSession final {
   // ---- flip and correction ---------------------------------------------------------------
   bool FlipLanguage();
   std::optional<std::u16string> CorrectPreviousCommit(std::u16string_view raw, bool english);
+  // Whether the word Enter commits, shown as kana, is the English word ending an English line.
+  bool EnglishWordEndingTheLine(std::u16string_view raw, std::u16string_view text, bool english,
+                                bool inEnglishSentence);
   void ForgetLastCommit();
   std::u16string FixEnglishTypo(std::u16string_view text);
   static bool IsSuruRomajiKeepJapanese(const RomajiDetector& romaji, std::u16string_view raw);
