@@ -505,6 +505,24 @@ TEST(PackagedListBehaviour, AnEnglishWordEndingAnEnglishSentenceLineIsEnglish) {
   });
 }
 
+TEST(PackagedListBehaviour, ALoneLetterOpeningALineOfEnglishWordsIsAFieldName) {
+  // A table row of a manual names its field or option with a lone letter; once the line ends
+  // with every later word English, the letter was typed as such. A name alone after it, the
+  // article before a name, a Japanese word after it, or the letter later in a line keep kana.
+  ExpectRenderings({
+      {u"u Obsolete.", u"u Obsolete."},
+      {u"o Output.", u"o Output."},
+      {u"a union name", u"a union name"},
+      {u"u Ubuntu server", u"u Ubuntu server"},
+      {u"u Linux", u"う Linux"},
+      {u"a European keyboard", u"あ European keyboard"},
+      {u"u no baai", u"う の ばあい"},
+      {u"e ha kirei", u"え は きれい"},
+      {u"a, sou desu ka", u"あ、 そう です か"},
+      {u"watashi ha u", u"わたし は う"},
+  });
+}
+
 TEST(PackagedListBehaviour, AHyphenatedWordOfDictionaryWordsAfterTheOpeningArticleTurnsEnglishOnAnEnglishWord) {
   // "A" alone opens no sentence yet ("A no baai" is a label), so "use-case" reads as kana first;
   // the English word after it shows it was one English word. A long vowel's "-" stays ー.

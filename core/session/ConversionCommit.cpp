@@ -194,6 +194,7 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
   while (!piece.empty() && piece.front() == u' ') piece.erase(0, 1);
   while (!piece.empty() && piece.back() == u' ') piece.pop_back();
   const bool quotedOpen = QuotedLiteralAfterLineOpeningRecord(c.CaretBefore(), _correctable, piece);
+  if (c.EnterCommitting() && !replacement && !preserveText) CorrectLetterOpeningTheLine(raw, text, english);
   if (chosen || !(IsCorrectableWord(c.Detector(), raw) || LineOpeningLiteral::MayBe(raw) || cut ||
                   EnglishWordReadAsKanaOpeningTheLine(c.Detector(), c.CaretBefore(), raw, text) ||
                   IsUnreadShortTokenAfterEnglish(c.Detector(), raw, afterEnglish) ||
@@ -463,6 +464,37 @@ std::optional<std::u16string> ConversionSession::CorrectPreviousCommit(std::u16s
   c.SetLastCommitText(*replacement);
   _correctable.clear();
   return replacement;
+}
+
+void ConversionSession::CorrectLetterOpeningTheLine(std::u16string_view raw, std::u16string_view text, bool english) {
+  CompositionController& c = Controller();
+  const auto& caret = c.CaretBefore();
+  if (_correctable.empty() || !english || !caret || !Options().AutoCorrect() || !c.Host().CanDeleteBackward()) return;
+  const CommitRecord& letter = _correctable.front();
+  if (letter.English) return;
+  std::vector<std::u16string_view> rest;
+  std::u16string previous;
+  std::u16string replacement = letter.Raw;
+  for (size_t k = 0; k < _correctable.size(); ++k) {
+    const CommitRecord& r = _correctable[k];
+    if (k > 0 && !r.English) return;
+    if (k > 0) rest.push_back(r.Raw);
+    if (k > 0) replacement += r.Text;
+    previous += r.Text;
+  }
+  rest.push_back(raw);
+  // The letter's commit opens the line: only a line break or nothing is before it.
+  if (!EndsWith(*caret, previous) ||
+      (caret->size() > previous.size() && (*caret)[caret->size() - previous.size() - 1] != u'\n'))
+    return;
+  if (!IsLetterOpeningAnEnglishLine(letter.Raw, rest)) return;
+  if (const auto& memory = Options().Languages; memory && memory->Get(AsciiLower(letter.Raw)) == false) return;
+  const std::u16string_view after = _correctable.size() > 1 ? std::u16string_view(_correctable[1].Text) : text;
+  if (!letter.Text.ends_with(u' ') && !after.starts_with(u' ')) replacement.insert(letter.Raw.size(), u" ");
+  Log::Decision(u"行頭の一文字を英字に直しました: " + Log::Text(letter.Text) + u"→" + Log::Text(letter.Raw));
+  _pendingReplace = std::pair<int32_t, std::u16string>(static_cast<int32_t>(previous.size()), replacement);
+  c.SetLastCommitText(replacement);
+  _correctable.clear();
 }
 
 bool ConversionSession::EnglishWordEndingTheLine(std::u16string_view raw, std::u16string_view text, bool english,
