@@ -205,7 +205,7 @@ std::optional<std::pair<size_t, std::u16string>> CorrectPrevious(const Compositi
 
 // At the line's end, a letter opening it whose every later word is English was a field's name;
 // `raw`, the last word, is rendered from `start` on.
-void CorrectLetterOpeningTheLine(const std::vector<OpenCommit>& open, std::u16string_view raw, bool english,
+void RenderLetterOpeningTheLineAtItsEnd(const std::vector<OpenCommit>& open, std::u16string_view raw, bool english,
                                  size_t start, std::u16string& out) {
   if (open.empty() || open[0].Start != 0 || open[0].English || !english) return;
   std::vector<std::u16string_view> rest;
@@ -247,7 +247,7 @@ std::u16string WordJudge::JudgeLine(CompositionDetector& detector, std::u16strin
           IsEnglishWordEndingAnEnglishLine(
               detector, word, !english && context.PrecedingEnglish == true && context.PrecedingEnglishSentence);
       out += englishAtLineEnd ? std::u16string(word) : typed.Shown;
-      if (context.CorrectPrevious && sp == line.size()) CorrectLetterOpeningTheLine(open, word, english, start, out);
+      if (context.CorrectPrevious && sp == line.size()) RenderLetterOpeningTheLineAtItsEnd(open, word, english, start, out);
       if (!IsCorrectableWord(detector, word) && !LineOpeningLiteral::MayBe(word) &&
           !(start == 0 && IsCutIntoKanaAndLetters(word, typed.Shown)) &&
           !(start == 0 && IsEnglishWordReadAsKana(detector, word, typed.Shown)) &&
