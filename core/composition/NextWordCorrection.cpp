@@ -209,6 +209,21 @@ bool IsParticleWord(std::u16string_view raw) {
   return std::find(a.begin(), a.end(), raw) != a.end() || std::find(b.begin(), b.end(), raw) != b.end();
 }
 
+bool IsEnglishWordEndingAnEnglishLine(const CompositionDetector& detector, std::u16string_view raw,
+                                      bool kanaInEnglishSentence) {
+  if (!kanaInEnglishSentence) return false;
+  const std::u16string_view letters = LettersInPunctuation(raw);
+  if (letters.size() < 3 || !AllLowerAscii(letters) || IsParticleWord(letters)) return false;
+  return detector.IsKnownEnglishWord(letters);
+}
+
+bool IsLetterOpeningAnEnglishLine(std::u16string_view letter, const std::vector<std::u16string_view>& rest) {
+  if (letter.size() != 1 || !IsAsciiLower(letter[0]) || letter[0] == u'i' || rest.empty()) return false;
+  const auto hasUpper = [](std::u16string_view w) { return std::any_of(w.begin(), w.end(), IsAsciiUpper); };
+  if (letter[0] == u'a' && std::any_of(rest.begin(), rest.end(), hasUpper)) return false;
+  return rest.size() >= 2 || rest.back().ends_with(u'.');
+}
+
 bool KeptBeforeCapitalisedWord(std::u16string_view raw, std::u16string_view shown, bool afterEnglish) {
   if (raw.size() > 2 || raw == u"i" || IsCutIntoKanaAndLetters(raw, shown)) return false;
   return !afterEnglish || IsParticleWord(raw);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vastrel {
 
@@ -42,6 +43,17 @@ bool IsWordAfterTheArticle(std::u16string_view raw, bool kanaInEnglishSentence,
 // A hyphenated word of dictionary words committed as kana after English ("A use-case" shown as
 // うせーかせ), where no sentence yet kept it whole: English once an English word follows.
 bool IsHyphenatedWordAfterEnglish(const CompositionDetector& detector, std::u16string_view raw, bool kanaAfterEnglish);
+// A known English word of small letters ending the line, shown as kana inside an English
+// sentence ("from the remote site" as して): no word after it can show which it was, so the
+// sentence does. Particles stay kana ("Linux no"), and so do short words ("It works ne").
+bool IsEnglishWordEndingAnEnglishLine(const CompositionDetector& detector, std::u16string_view raw,
+                                      bool kanaInEnglishSentence);
+// At the line's end: whether a lone small letter opening it, shown as kana, named a field or an
+// option of a table row ("u union name", "u Deprecated."), `rest` being all the words after it,
+// each committed as English. One name alone may follow a Japanese letter ("u Linux"), and the
+// article's own rules keep "a" before a capitalised word ("a European keyboard" may go on in
+// Japanese); "i" is the pronoun.
+bool IsLetterOpeningAnEnglishLine(std::u16string_view letter, const std::vector<std::u16string_view>& rest);
 // A word that shows the line is English, so the correctable words before it were meant as English.
 bool ShowsEnglishLine(const CompositionDetector& detector, std::u16string_view raw);
 // The plain evidence that particles before it were English: a bare definitely English word, or

@@ -486,6 +486,43 @@ TEST(PackagedListBehaviour, AWordAfterTheArticleOfAnEnglishSentenceTurnsEnglishO
   });
 }
 
+TEST(PackagedListBehaviour, AnEnglishWordEndingAnEnglishSentenceLineIsEnglish) {
+  // No word follows the line's last word to show it was English, so the English sentence before
+  // it does; particles, sentence endings and every word of a Japanese or mixed line keep kana.
+  ExpectRenderings({
+      {u"copy the files to the remote site", u"copy the files to the remote site"},
+      {u"the files are kept on the site", u"the files are kept on the site"},
+      {u"it is done at the remote site.", u"it is done at the remote site."},
+      {u"It works ne", u"It works ね"},
+      {u"This is good desu", u"This is good です"},
+      {u"the user can shite", u"the user can して"},
+      {u"sore ha dou desu ka", u"それ は どう です か"},
+      {u"kore ha Linux no", u"これ は Linux の"},
+      {u"Linux to Windows", u"Linux と Windows"},
+      {u"GNU no", u"GNU の"},
+      {u"watashi ha u", u"わたし は う"},
+      {u"kore ha site", u"これ は して"},
+  });
+}
+
+TEST(PackagedListBehaviour, ALoneLetterOpeningALineOfEnglishWordsIsAFieldName) {
+  // A table row of a manual names its field or option with a lone letter; once the line ends
+  // with every later word English, the letter was typed as such. A name alone after it, the
+  // article before a name, a Japanese word after it, or the letter later in a line keep kana.
+  ExpectRenderings({
+      {u"u Obsolete.", u"u Obsolete."},
+      {u"o Output.", u"o Output."},
+      {u"a union name", u"a union name"},
+      {u"u Ubuntu server", u"u Ubuntu server"},
+      {u"u Linux", u"う Linux"},
+      {u"a European keyboard", u"あ European keyboard"},
+      {u"u no baai", u"う の ばあい"},
+      {u"e ha kirei", u"え は きれい"},
+      {u"a, sou desu ka", u"あ、 そう です か"},
+      {u"watashi ha u", u"わたし は う"},
+  });
+}
+
 TEST(PackagedListBehaviour, AHyphenatedWordOfDictionaryWordsAfterTheOpeningArticleTurnsEnglishOnAnEnglishWord) {
   // "A" alone opens no sentence yet ("A no baai" is a label), so "use-case" reads as kana first;
   // the English word after it shows it was one English word. A long vowel's "-" stays ー.

@@ -203,6 +203,21 @@ std::optional<std::pair<size_t, std::u16string>> CorrectPrevious(const Compositi
   return std::nullopt;
 }
 
+// At the line's end, a letter opening it whose every later word is English was a field's name;
+// `raw`, the last word, is rendered from `start` on.
+void RenderLetterOpeningTheLineAtItsEnd(const std::vector<OpenCommit>& open, std::u16string_view raw, bool english,
+                                 size_t start, std::u16string& out) {
+  if (open.empty() || open[0].Start != 0 || open[0].English || !english) return;
+  std::vector<std::u16string_view> rest;
+  for (size_t k = 1; k < open.size(); ++k) {
+    if (!open[k].English) return;
+    rest.push_back(open[k].Raw);
+  }
+  rest.push_back(raw);
+  if (!IsLetterOpeningAnEnglishLine(open[0].Raw, rest)) return;
+  out.replace(0, open.size() > 1 ? open[1].Start : start, open[0].Raw + u' ');
+}
+
 }  // namespace
 
 std::u16string WordJudge::JudgeLine(CompositionDetector& detector, std::u16string_view line,
@@ -226,7 +241,13 @@ std::u16string WordJudge::JudgeLine(CompositionDetector& detector, std::u16strin
         }
       }
       const size_t start = out.size();
-      out += typed.Shown;
+      // Nothing follows the line's last word to correct it, so the line's end decides it.
+      const bool englishAtLineEnd =
+          context.CorrectPrevious && sp == line.size() &&
+          IsEnglishWordEndingAnEnglishLine(
+              detector, word, !english && context.PrecedingEnglish == true && context.PrecedingEnglishSentence);
+      out += englishAtLineEnd ? std::u16string(word) : typed.Shown;
+      if (context.CorrectPrevious && sp == line.size()) RenderLetterOpeningTheLineAtItsEnd(open, word, english, start, out);
       if (!IsCorrectableWord(detector, word) && !LineOpeningLiteral::MayBe(word) &&
           !(start == 0 && IsCutIntoKanaAndLetters(word, typed.Shown)) &&
           !(start == 0 && IsEnglishWordReadAsKana(detector, word, typed.Shown)) &&

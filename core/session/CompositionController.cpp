@@ -214,7 +214,9 @@ bool CompositionController::HandleComposingKey(const KeyEvent& e) {
         CommitProtected(u"");
       } else {
         _text.FixTypos();
+        _enterCommitting = true;
         Commit(u"", true, false);
+        _enterCommitting = false;
       }
       return true;
     }

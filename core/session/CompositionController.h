@@ -197,6 +197,10 @@ class CompositionController final {
   const std::u16string& HeldLetters() const { return _heldLetters; }
   bool SpaceStartedConversion() const { return _spaceStartedConversion; }
   bool TabStartedConversion() const { return _tabStartedConversion; }
+  // Enter is committing the composition: the line's last word, with nothing after it to
+  // correct it.
+  bool EnterCommitting() const { return _enterCommitting; }
+  void SetEnterCommitting(bool on) { _enterCommitting = on; }
 
   std::function<void(std::u16string_view)> Committed;
   // Raised when the user committed something other than what the system proposed.
@@ -277,6 +281,7 @@ class CompositionController final {
   int64_t _heldLastKeyTime = 0;
   bool _spaceStartedConversion = false;
   bool _tabStartedConversion = false;
+  bool _enterCommitting = false;
   bool _technicalTokens = false;
 };
 

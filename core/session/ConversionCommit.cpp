@@ -179,6 +179,7 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
   if (textIn.empty()) return;
 
   std::u16string text(textIn);
+  if (EnglishWordEndingTheLine(raw, text, english, inEnglishSentence)) text = raw;
   if (autoSpacing && !preserveText) text = EnglishPhraseSpacing::Format(text);
   const std::optional<std::u16string> replacement = CorrectPreviousCommit(raw, english);
   if (!preserveText && Options().SpaceAroundEnglish()) {
@@ -193,6 +194,7 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
   while (!piece.empty() && piece.front() == u' ') piece.erase(0, 1);
   while (!piece.empty() && piece.back() == u' ') piece.pop_back();
   const bool quotedOpen = QuotedLiteralAfterLineOpeningRecord(c.CaretBefore(), _correctable, piece);
+  if (c.EnterCommitting() && !replacement && !preserveText) CorrectLetterOpeningTheLine(raw, text, english);
   if (chosen || !(IsCorrectableWord(c.Detector(), raw) || LineOpeningLiteral::MayBe(raw) || cut ||
                   EnglishWordReadAsKanaOpeningTheLine(c.Detector(), c.CaretBefore(), raw, text) ||
                   IsUnreadShortTokenAfterEnglish(c.Detector(), raw, afterEnglish) ||
@@ -470,6 +472,48 @@ static bool EndsAJoinedToken(std::u16string_view text, size_t start) {
   if (start == 0) return false;
   const char16_t before = text[start - 1];
   return IsAsciiDigit(before) || std::u16string_view(u"./\\_@:").find(before) != std::u16string_view::npos;
+}
+
+void ConversionSession::CorrectLetterOpeningTheLine(std::u16string_view raw, std::u16string_view text, bool english) {
+  CompositionController& c = Controller();
+  const auto& caret = c.CaretBefore();
+  if (_correctable.empty() || !english || !caret || !Options().AutoCorrect() || !c.Host().CanDeleteBackward()) return;
+  const CommitRecord& letter = _correctable.front();
+  if (letter.English) return;
+  std::vector<std::u16string_view> rest;
+  std::u16string previous;
+  std::u16string replacement = letter.Raw;
+  for (size_t k = 0; k < _correctable.size(); ++k) {
+    const CommitRecord& r = _correctable[k];
+    if (k > 0 && !r.English) return;
+    if (k > 0) rest.push_back(r.Raw);
+    if (k > 0) replacement += r.Text;
+    previous += r.Text;
+  }
+  rest.push_back(raw);
+  // The letter's commit opens the line: only a line break or nothing is before it.
+  if (!EndsWith(*caret, previous) ||
+      (caret->size() > previous.size() && (*caret)[caret->size() - previous.size() - 1] != u'\n'))
+    return;
+  if (!IsLetterOpeningAnEnglishLine(letter.Raw, rest)) return;
+  if (const auto& memory = Options().Languages; memory && memory->Get(AsciiLower(letter.Raw)) == false) return;
+  const std::u16string_view after = _correctable.size() > 1 ? std::u16string_view(_correctable[1].Text) : text;
+  if (!letter.Text.ends_with(u' ') && !after.starts_with(u' ')) replacement.insert(letter.Raw.size(), u" ");
+  Log::Decision(u"行頭の一文字を英字に直しました: " + Log::Text(letter.Text) + u"→" + Log::Text(letter.Raw));
+  _pendingReplace = std::pair<int32_t, std::u16string>(static_cast<int32_t>(previous.size()), replacement);
+  c.SetLastCommitText(replacement);
+  _correctable.clear();
+}
+
+bool ConversionSession::EnglishWordEndingTheLine(std::u16string_view raw, std::u16string_view text, bool english,
+                                                 bool inEnglishSentence) {
+  CompositionController& c = Controller();
+  if (!c.EnterCommitting() || !Options().AutoCorrect() || text == raw) return false;
+  if (!IsEnglishWordEndingAnEnglishLine(c.Detector(), raw, !english && inEnglishSentence)) return false;
+  // A word the user has taught as Japanese keeps its kana.
+  if (const auto& memory = Options().Languages; memory && memory->Get(AsciiLower(raw)) == false) return false;
+  Log::Decision(u"行末の英単語を英語で確定しました: " + Log::Text(text) + u"→" + Log::Text(raw));
+  return true;
 }
 
 std::u16string ConversionSession::FixEnglishTypo(std::u16string_view text) {

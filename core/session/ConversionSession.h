@@ -112,6 +112,12 @@ class ConversionSession final {
   // ---- flip and correction ---------------------------------------------------------------
   bool FlipLanguage();
   std::optional<std::u16string> CorrectPreviousCommit(std::u16string_view raw, bool english);
+  // Enter ending a line whose every word after a lone letter opening it is English (`raw`, the
+  // word Enter commits as `text`, too): the letter was a field's name, rewritten as typed.
+  void CorrectLetterOpeningTheLine(std::u16string_view raw, std::u16string_view text, bool english);
+  // Whether the word Enter commits, shown as kana, is the English word ending an English line.
+  bool EnglishWordEndingTheLine(std::u16string_view raw, std::u16string_view text, bool english,
+                                bool inEnglishSentence);
   void ForgetLastCommit();
   std::u16string FixEnglishTypo(std::u16string_view text);
   static bool IsSuruRomajiKeepJapanese(const RomajiDetector& romaji, std::u16string_view raw);

@@ -692,6 +692,69 @@ TEST_F(ConversionSessionTest, ACutWordOpeningTheLineAndAnUnreadCodeTurnEnglishAs
   ExpectLinesAsTheJudge(cases);
 }
 
+TEST_F(ConversionSessionTest, AnEnglishWordEndingAnEnglishSentenceTurnsEnglishOnEnterAsTheJudgeSays) {
+  // Enter commits the line's last word with nothing after it to correct it: after an English
+  // sentence a known English word shown as kana is English; a particle or sentence ending, a
+  // word after Japanese or after a name, and a word converted with Space first keep the kana.
+  const std::vector<LineCase> cases = {
+      {{u"we", u"open", u"the", u"site"}, u"we open the site", u"we open the site"},
+      {{u"we", u"open", u"the", u"site."}, u"we open the site.", u"we open the site."},
+      {{u"it", u"works", u"ne"}, u"it works ね", u"it works ね"},
+      {{u"kore", u"ha", u"site"}, u"これはして", u"これ は して"},
+      {{u"kore", u"ha", u"Linux", u"no"}, u"これはLinux の", u"これ は Linux の"},
+      {{u"GNU", u"no"}, u"GNU の", u"GNU の"},
+      {{u"watashi", u"ha", u"u"}, u"わたしはう", u"わたし は う"},
+  };
+  UseListDetector({u"site", u"kore", u"ha", u"no", u"ne", u"watashi", u"u"},
+                  {u"we", u"open", u"the", u"site", u"it", u"works"});
+  ExpectLinesAsTheJudge(cases);
+
+  Make(CompositionOptions{});
+  host.document.clear();
+  for (const char16_t* word : {u"we", u"open", u"the"}) {
+    Type(word);
+    Key(vk::Space, u' ');
+  }
+  Type(u"site");
+  Key(vk::Convert);
+  Key(vk::Return);
+  EXPECT_EQ(host.document, u"we open the して");
+}
+
+TEST_F(ConversionSessionTest, ALoneLetterOpeningALineOfEnglishWordsIsTypedAsSuchOnEnterAsTheJudgeSays) {
+  // Enter ends a line whose every word after a lone letter opening it is English: the letter
+  // named a field and is rewritten as typed. A name alone after it, the article before a name,
+  // a Japanese word or the letter after a line's start keep the kana.
+  const std::vector<LineCase> cases = {
+      {{u"u", u"Obsolete."}, u"u Obsolete.", u"u Obsolete."},
+      {{u"a", u"union", u"name"}, u"a union name", u"a union name"},
+      {{u"u", u"Linux"}, u"うLinux", u"う Linux"},
+      {{u"a", u"European", u"keyboard"}, u"あEuropean keyboard", u"あ European keyboard"},
+      {{u"u", u"no", u"baai"}, u"うのばあい", u"う の ばあい"},
+      {{u"watashi", u"u", u"union", u"name"}, u"わたしうunion name", u"わたし う union name"},
+  };
+  UseListDetector({u"watashi", u"no", u"baai", u"name"}, {u"union", u"name", u"obsolete", u"keyboard"});
+  detector->IsJapaneseWord = [](std::u16string_view s) {
+    return s == u"watashi" || s == u"no" || s == u"baai" || s == u"a" || s == u"u";
+  };
+  ExpectLinesAsTheJudge(cases);
+
+  // Text before the letter: a line break lets it open its line, Japanese text does not.
+  const std::pair<const char16_t*, const char16_t*> before[] = {{u"わたし\n", u"わたし\nu union name"},
+                                                               {u"わたし", u"わたしうunion name"}};
+  for (const auto& [text, want] : before) {
+    Make(CompositionOptions{});
+    host.document = text;
+    for (const char16_t* word : {u"u", u"union"}) {
+      Type(word);
+      Key(vk::Space, u' ');
+    }
+    Type(u"name");
+    Key(vk::Return);
+    EXPECT_EQ(host.document, want);
+  }
+}
+
 TEST_F(ConversionSessionTest, TheArticleOpeningALineBeforeANameTurnsEnglishOnTheWordAfterAsTheJudgeSays) {
   // "a" first on its line stays kana before a capitalised word and an English term, which follow
   // Japanese too; one more English word shows the article was English. A Japanese word after
