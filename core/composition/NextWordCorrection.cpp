@@ -4,6 +4,7 @@
 
 #include "core/composition/CompositionDetector.h"
 #include "core/composition/DictionaryDetector.h"
+#include "core/session/LanguageContext.h"
 #include "core/support/Utf.h"
 
 namespace vastrel {
@@ -95,6 +96,31 @@ bool EndsWithLiteral(std::u16string_view text) {
     return !name.empty() && IsAsciiLetter(name.front());
   }
   return HasDottedNameShape(token) || IsManualReference(token);
+}
+
+// Particles joined with the case particle after them, which join two terms as "no" does
+// ("MIME deno charset", "Windows heno port").
+constexpr std::u16string_view JoinedParticles[] = {u"deno", u"heno", u"tono", u"karano", u"madeno",
+                                                   u"niha", u"deha", u"toha", u"demo"};
+
+bool JoinsTerms(std::u16string_view raw) {
+  return IsParticleWord(raw) ||
+         std::find(std::begin(JoinedParticles), std::end(JoinedParticles), raw) != std::end(JoinedParticles);
+}
+
+// Whether `before` is one run of ASCII words opening the line with a name: a capital letter
+// other than the words "A" and "I", an acronym ("GC", "X11") or a listed proper name ("Joe").
+bool LineOpensWithName(const CompositionDetector& detector, std::u16string_view before) {
+  if (const size_t lineBreak = before.find_last_of(u'\n'); lineBreak != std::u16string_view::npos)
+    before.remove_prefix(lineBreak + 1);
+  if (std::any_of(before.begin(), before.end(), [](char16_t c) { return c >= 0x80; })) return false;
+  const size_t start = before.find_first_not_of(u' ');
+  if (start == std::u16string_view::npos) return false;
+  const std::u16string_view first = before.substr(start, before.find(u' ', start) - start);
+  if (first == u"A" || first == u"I" || !IsAsciiUpper(first.front())) return false;
+  if (std::all_of(first.begin(), first.end(), [](char16_t c) { return IsAsciiUpper(c) || IsAsciiDigit(c); }))
+    return true;
+  return AllAsciiLetters(first) && detector.Proper().Contains(AsciiLower(first));
 }
 
 }  // namespace
@@ -272,6 +298,28 @@ bool ArticleBeforeNameKeptForNow(const CompositionDetector& detector, std::u16st
   // more words open after it ("in Python just to prove").
   if (!isArticle && runSize > 3) runSize = 3;
   return runSize != 3 || !ArticleOpenAcrossWordAfterName(detector, article, name, after, true);
+}
+
+bool IsEnglishParticleAfterEnglish(std::u16string_view raw, bool english, bool afterEnglish) {
+  return english && afterEnglish && JoinsTerms(raw);
+}
+
+bool TermOpenAfterEnglishParticle(std::u16string_view particle, bool particleEnglish, bool particleAfterEnglish,
+                                  bool english) {
+  return english && IsEnglishParticleAfterEnglish(particle, particleEnglish, particleAfterEnglish);
+}
+
+bool IsParticleBeforeTermOfJapaneseLine(const CompositionDetector& detector, std::u16string_view particle,
+                                        std::u16string_view before, std::u16string_view term, std::u16string_view raw,
+                                        bool english) {
+  if (english || !JoinsTerms(particle) || IsToBetweenTitleWords(detector, particle, before, term)) return false;
+  const std::u16string_view letters = LettersInPunctuation(raw);
+  const bool romaji = std::all_of(letters.begin(), letters.end(), [](char16_t c) {
+    return IsAsciiLower(c) || c == u',' || c == u'.' || c == u'-' || c == u'\'';
+  });
+  if (letters.empty() || !IsAsciiLower(letters.front()) || !romaji) return false;
+  if (!IsParticleWord(letters) && detector.IsAmbiguousWord(letters)) return false;
+  return !before.empty() && (!LanguageContext::IsEnglishSentence(before) || LineOpensWithName(detector, before));
 }
 
 }  // namespace vastrel

@@ -112,4 +112,22 @@ bool IsParticleBetweenTerms(std::u16string_view raw, std::u16string_view before,
 bool IsParticleAfterLiteral(std::u16string_view raw, std::u16string_view before, std::u16string_view next,
                             bool nextEnglish);
 
+// A particle committed as English after English ("MIME deno"), kept open for the term after it.
+bool IsEnglishParticleAfterEnglish(std::u16string_view raw, bool english, bool afterEnglish);
+// A particle spelled like an English word ("no", "ha", "deno") committed as English after a
+// term, the only open word: the English term after it stays open too, since only the word after
+// that term tells whether the particle joined two terms of a Japanese line ("X display no open
+// ni"). `particleEnglish`/`particleAfterEnglish` describe the particle's commit.
+bool TermOpenAfterEnglishParticle(std::u16string_view particle, bool particleEnglish, bool particleAfterEnglish,
+                                  bool english);
+// With such a particle and the term after it open, whether `raw`, committed as Japanese, shows
+// the particle was Japanese: a particle or a romaji word that is no English word ("ni",
+// "shippai"), and no English sentence before the particle (`before`), which keeps it English
+// ("there is no open file"), unless the line opens with a name ("X display no open ni"); "to"
+// in a title ("Copy to Disk kara") stays. `term` is the term after the particle, `english`:
+// `raw` was committed as English.
+bool IsParticleBeforeTermOfJapaneseLine(const CompositionDetector& detector, std::u16string_view particle,
+                                        std::u16string_view before, std::u16string_view term, std::u16string_view raw,
+                                        bool english);
+
 }  // namespace vastrel

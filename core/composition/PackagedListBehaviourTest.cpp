@@ -426,6 +426,27 @@ TEST(PackagedListBehaviour, AParticleSpelledAsEnglishBetweenTwoTermsIsTheParticl
   });
 }
 
+TEST(PackagedListBehaviour, AParticleBetweenTwoTermsIsTheParticleOnceJapaneseFollowsTheSecond) {
+  // A particle shown as English between two terms goes back to kana when a Japanese word
+  // follows the second term, after Japanese or on a line opening with a name; an English
+  // sentence before it, an English word after the second term or "to" in a title keep it.
+  ExpectRenderings({
+      {u"X display no open ni shippai shimashita", u"X display の open に しっぱい しました"},
+      {u"kore ha USB memory no mount de tsukau", u"これ は USB memory の mount で つかう"},
+      {u"kihontekini MIME deno charset toshimasu", u"きほんてきに MIME での charset とします"},
+      {u"GC library ha https://example.org/gc kara nyuushu dekimasu",
+       u"GC library は https://example.org/gc から にゅうしゅ できます"},
+      {u"Qt widget no layout ga kowareta", u"Qt widget の layout が こわれた"},
+      {u"there is no open file", u"there is no open file"},
+      {u"There is no open file", u"There is no open file"},
+      {u"a list of no items", u"a list of no items"},
+      {u"I have no open window", u"I have no open window"},
+      {u"X has no open display", u"X has no open display"},
+      {u"Save to Disk", u"Save to Disk"},
+      {u"Copy to Disk kara", u"Copy to Disk から"},
+  });
+}
+
 TEST(PackagedListBehaviour, AParticleSpelledAsEnglishAfterALiteralBeforeJapaneseIsTheParticle) {
   // After an e-mail address, a URL, a path, a host name or an option, "made" and "demo" are
   // まで and でも once Japanese follows; an English word after them keeps them English.

@@ -150,6 +150,23 @@ bool OnlyParticlesOnWeakEvidence(const CompositionDetector& detector, const std:
   return englishBetween || !IsPlainEnglishEvidence(detector, open.back().Raw, raw);
 }
 
+// The particle as kana and the term after it as shown: the rewrite from the particle on.
+std::pair<size_t, std::u16string> ParticleBeforeTermRewritten(const CompositionDetector& detector,
+                                                              const OpenCommit& particle, std::u16string_view line) {
+  std::u16string_view rest = line.substr(particle.Start);
+  rest.remove_prefix(std::min(rest.size(), particle.Raw.size()));
+  return std::pair(particle.Start, detector.Romaji().ConvertLenient(AsciiLower(particle.Raw), true) + std::u16string(rest));
+}
+
+// After a rewrite the open commits close, but a lone particle after English the English word
+// turned English stays open, as English, for the term that word is ("memory no mount").
+void KeepParticleTurnedEnglishOpen(std::vector<OpenCommit>& open, size_t rewriteStart, bool english) {
+  const OpenCommit last = open.back();
+  open.clear();
+  if (!last.English && last.Start == rewriteStart && IsEnglishParticleAfterEnglish(last.Raw, english, last.AfterEnglish))
+    open.push_back({last.Raw, true, true, last.Start});
+}
+
 // What the controller rewrites when the word being committed shows that the open commits
 // before it were read in the wrong language: where the rewrite starts in the line, and the
 // text from there on. Words of a line are always ended by a space, so every open commit
@@ -185,6 +202,10 @@ std::optional<std::pair<size_t, std::u16string>> CorrectPrevious(const Compositi
     }
     return std::pair(open[first].Start, std::move(joined));
   }
+  if (open.size() >= 2 && open[open.size() - 2].English && last.English &&
+      IsParticleBeforeTermOfJapaneseLine(detector, open[open.size() - 2].Raw,
+                                         line.substr(0, open[open.size() - 2].Start), last.Raw, raw, english))
+    return ParticleBeforeTermRewritten(detector, open[open.size() - 2], line);
   // Asked before the ambiguous-word rule, which keeps a word after English as English.
   if (last.English && (IsParticleBetweenTerms(last.Raw, line.substr(0, last.Start), raw) ||
                        IsParticleAfterLiteral(last.Raw, line.substr(0, last.Start), raw, english)))
@@ -237,7 +258,7 @@ std::u16string WordJudge::JudgeLine(CompositionDetector& detector, std::u16strin
       if (context.CorrectPrevious && !open.empty()) {
         if (auto fix = CorrectPrevious(detector, open, word, english, context, out)) {
           out.replace(fix->first, out.size() - fix->first, fix->second);
-          open.clear();
+          KeepParticleTurnedEnglishOpen(open, fix->first, english);
         }
       }
       const size_t start = out.size();
@@ -259,6 +280,8 @@ std::u16string WordJudge::JudgeLine(CompositionDetector& detector, std::u16strin
           !IsHyphenatedWordAfterEnglish(detector, word, !english && context.PrecedingEnglish == true) &&
           !(open.size() == 1 && ArticleOpenAcrossName(open[0].Raw, open[0].English, open[0].Start == 0, word, english)) &&
           !(open.size() == 2 && ArticleOpenAcrossWordAfterName(detector, open[0].Raw, open[1].Raw, word, english)) &&
+          !IsEnglishParticleAfterEnglish(word, english, context.PrecedingEnglish == true) &&
+          !(open.size() == 1 && TermOpenAfterEnglishParticle(open[0].Raw, open[0].English, open[0].AfterEnglish, english)) &&
           !QuotedLiteralAfterLineOpeningWord(open, word)) {
         open.clear();
       } else {

@@ -195,17 +195,23 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
   while (!piece.empty() && piece.back() == u' ') piece.pop_back();
   const bool quotedOpen = QuotedLiteralAfterLineOpeningRecord(c.CaretBefore(), _correctable, piece);
   if (c.EnterCommitting() && !replacement && !preserveText) CorrectLetterOpeningTheLine(raw, text, english);
+  // The term after a particle committed as English stays open with it, also when Space did
+  // not end the particle's commit.
+  const bool termOpen =
+      _correctable.size() == 1 &&
+      TermOpenAfterEnglishParticle(_correctable[0].Raw, _correctable[0].English, _correctable[0].AfterEnglish, english);
   if (chosen || !(IsCorrectableWord(c.Detector(), raw) || LineOpeningLiteral::MayBe(raw) || cut ||
                   EnglishWordReadAsKanaOpeningTheLine(c.Detector(), c.CaretBefore(), raw, text) ||
                   IsUnreadShortTokenAfterEnglish(c.Detector(), raw, afterEnglish) ||
                   IsTermOfAnEnglishSentence(c.Detector(), raw, !english && inEnglishSentence) ||
                   IsWordAfterTheArticle(raw, !english && inEnglishSentence, composition.PrecedingWord) ||
                   IsHyphenatedWordAfterEnglish(c.Detector(), raw, !english && afterEnglish) ||
-                  articleOpen || quotedOpen)) {
+                  articleOpen || quotedOpen || IsEnglishParticleAfterEnglish(raw, english, afterEnglish) ||
+                  termOpen)) {
     _correctable.clear();
   } else {
     if (!_correctable.empty() && !_correctable.back().SpaceIntended && !articleOpen &&
-        !RunOpenAcrossName(c.Detector(), _correctable) && !quotedOpen)
+        !RunOpenAcrossName(c.Detector(), _correctable) && !quotedOpen && !termOpen)
       _correctable.clear();
     _correctable.push_back(CommitRecord{text, quotedOpen ? piece : raw, english && !cut, spaceIntended, afterEnglish});
     if (_correctable.size() > static_cast<size_t>(CompositionController::MaxCorrectable))
@@ -325,6 +331,36 @@ std::optional<std::u16string> LiteralOpeningTheLine(const std::optional<std::u16
   return last.SpaceIntended ? last.Raw + u' ' : last.Raw;
 }
 
+// After a rewrite the records close, but a lone particle after English the English word turned
+// English stays open, as English, for the term that word is ("memory no mount").
+std::vector<ConversionSession::CommitRecord> RecordsOpenAfterRewrite(
+    const std::vector<ConversionSession::CommitRecord>& run, std::u16string_view replacement, bool english) {
+  if (run.size() != 1 || run[0].English || !IsEnglishParticleAfterEnglish(run[0].Raw, english, run[0].AfterEnglish))
+    return {};
+  ConversionSession::CommitRecord record = run[0];
+  record.Text = std::u16string(replacement);
+  record.English = true;
+  return {record};
+}
+
+// A particle committed as English after a term, and the term after it, once a Japanese word
+// follows: the particle goes back to its kana, the term stays as committed.
+std::optional<std::u16string> ParticleBeforeTermOfTheLine(const CompositionDetector& detector,
+                                                          const std::optional<std::u16string>& caret,
+                                                          const std::vector<ConversionSession::CommitRecord>& records,
+                                                          std::u16string_view raw, bool english) {
+  if (records.size() < 2 || !caret) return std::nullopt;
+  const ConversionSession::CommitRecord& particle = records[records.size() - 2];
+  const ConversionSession::CommitRecord& term = records.back();
+  if (!particle.English || !term.English || !EndsWith(*caret, particle.Text + term.Text)) return std::nullopt;
+  const std::u16string_view before =
+      std::u16string_view(*caret).substr(0, caret->size() - particle.Text.size() - term.Text.size());
+  if (!IsParticleBeforeTermOfJapaneseLine(detector, particle.Raw, before, term.Raw, raw, english)) return std::nullopt;
+  const std::u16string kana = detector.Romaji().ConvertLenient(AsciiLower(particle.Raw), true);
+  // A kana commit ends its word without a space, as the particle committed as kana did.
+  return kana + term.Text;
+}
+
 // A particle committed as English between two terms, or after a literal before Japanese,
 // goes back to its kana.
 std::optional<std::u16string> ParticleBetweenTermsOfTheLine(const CompositionDetector& detector,
@@ -429,6 +465,9 @@ std::optional<std::u16string> ConversionSession::CorrectPreviousCommit(std::u16s
       if (r.SpaceIntended || r.Text.ends_with(u' ')) joined += u' ';
     }
     replacement = std::move(joined);
+  } else if (auto particle = ParticleBeforeTermOfTheLine(detector, c.CaretBefore(), _correctable, raw, english)) {
+    run.assign(_correctable.end() - 2, _correctable.end());
+    replacement = std::move(particle);
   } else if (auto particle = ParticleBetweenTermsOfTheLine(detector, c.CaretBefore(), last, raw, english)) {
     run = {last};
     replacement = std::move(particle);
@@ -462,7 +501,7 @@ std::optional<std::u16string> ConversionSession::CorrectPreviousCommit(std::u16s
   Log::Decision(u"前後の文脈に合わせて確定し直しました: " + Log::Text(previous) + u"→" + Log::Text(*replacement));
   _pendingReplace = std::pair<int32_t, std::u16string>(static_cast<int32_t>(previous.size()), *replacement);
   c.SetLastCommitText(*replacement);
-  _correctable.clear();
+  _correctable = RecordsOpenAfterRewrite(run, *replacement, english);
   return replacement;
 }
 

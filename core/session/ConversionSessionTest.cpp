@@ -924,6 +924,26 @@ TEST_F(ConversionSessionTest, AParticleCommittedAsEnglishBetweenTwoTermsGoesBack
   }
 }
 
+TEST_F(ConversionSessionTest, AParticleBetweenTwoTermsGoesBackToKanaOnceJapaneseFollowsAsTheJudgeSays) {
+  // Two words back: "no" shown as English between terms (committed so, or turned English by
+  // the term after it) is の once a Japanese word follows the second term; an English sentence
+  // before it or an English word after the second term keeps it English.
+  const std::vector<LineCase> cases = {
+      {{u"X", u"display", u"no", u"socket", u"ni", u"shippai"}, u"X display のsocket にしっぱい",
+       u"X display の socket に しっぱい"},
+      {{u"kore", u"USB", u"memory", u"no", u"mount", u"de", u"tsukau"}, u"これUSB memory のmount でつかう",
+       u"これ USB memory の mount で つかう"},
+      {{u"MIME", u"deno", u"charset", u"shippai"}, u"MIME でのcharset しっぱい", u"MIME での charset しっぱい"},
+      {{u"there", u"is", u"no", u"socket", u"ni", u"shippai"}, u"there is no socket にしっぱい",
+       u"there is no socket に しっぱい"},
+      {{u"X", u"display", u"no", u"socket", u"file"}, u"X display no socket file", u"X display no socket file"},
+  };
+  UseListsWithJapaneseWords({u"kore", u"ni", u"de", u"shippai", u"tsukau", u"no"},
+                            {u"display", u"no", u"socket", u"file", u"memory", u"mount", u"charset", u"there", u"is"},
+                            u"");
+  ExpectLinesAsTheJudge(cases);
+}
+
 TEST_F(ConversionSessionTest, AParticleCommittedAsEnglishAfterALiteralGoesBackToKanaBeforeJapanese) {
   // "made" committed as English after a path, a host name or an option is まで once a
   // Japanese word follows, as the judge's line replay gives; an English word after it keeps it.
