@@ -233,11 +233,12 @@ TEST(NextWordCorrection, AWordCommittedAsKanaAfterTheArticleOfAnEnglishSentenceI
 
 TEST(NextWordCorrection, AKnownWordOrOneReadAsNoJapaneseCommittedAsKanaInsideAnEnglishSentenceIsCorrectable) {
   auto d = CompositionDetector::FromLists({u"kore", u"sake", u"mono"}, {u"sake", u"mono", u"iso", u"format"}, u"Linux");
-  const struct {
+  struct Case {
     const char16_t* Word;
     bool KanaInEnglishSentence;
     bool Correctable;
-  } cases[] = {
+  };
+  const Case cases[] = {
       {u"iso", true, true},    {u"sake", true, true},   {u"mono,", true, true},  {u"(iso", true, true},
       {u"iso", false, false},  {u"kore", true, false},  {u"Iso", true, false},   {u"no", true, false},
       {u"to", true, false},    {u"iso2", true, false},  {u"", true, false},
@@ -249,11 +250,7 @@ TEST(NextWordCorrection, AKnownWordOrOneReadAsNoJapaneseCommittedAsKanaInsideAnE
   // word, a word with a particle or a short unread token stays.
   EXPECT_FALSE(IsKnownWordOfAnEnglishSentence(*d, u"atime,", true)) << "unbound";
   d->IsJapaneseWord = [](std::u16string_view s) { return s == u"kore" || s == u"sake" || s == u"mono"; };
-  const struct {
-    const char16_t* Word;
-    bool KanaInEnglishSentence;
-    bool Correctable;
-  } unknown[] = {
+  const Case unknown[] = {
       {u"atime,", true, true},  {u"(atime", true, true}, {u"atime", false, false}, {u"korewo", true, false},
       {u"kore", true, false},   {u"ate", true, false},   {u"atimex", true, false},
   };
