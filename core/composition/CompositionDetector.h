@@ -234,6 +234,9 @@ class CompositionDetector final {
   // only a run of short words with no particle between them ("ansi" as あん and し, "cubin" as
   // く and びん): a term nobody types as Japanese. False when IsJapaneseWord is unbound.
   bool ReadsOnlyAsARunWithoutParticles(std::u16string_view lower) const;
+  // Lower-case letters that read through as romaji yet as no Japanese word, inflection, word
+  // with a particle or common phrase ("inchoate", "atime"). False when IsJapaneseWord is unbound.
+  bool ReadsAsNoJapanese(std::u16string_view lower) const;
   bool IsDefinitelyEnglish(std::u16string_view raw) const;
   // A known English word written with a "c" outside "ch", which romaji does not use.
   bool IsEnglishWordSpelledWithC(std::u16string_view lower) const;

@@ -505,11 +505,15 @@ bool CompositionDetector::IsWordAfterEnglishFunctionWord(std::u16string_view who
 }
 
 bool CompositionDetector::ReadsOnlyAsARunWithoutParticles(std::u16string_view lower) const {
+  return ReadsAsNoJapanese(lower) && ReadsAsKnownWords(lower);
+}
+
+bool CompositionDetector::ReadsAsNoJapanese(std::u16string_view lower) const {
   if (!IsJapaneseWord || lower.size() < 3 || lower.size() > kLongestUnreadSentenceWord || !AllLowerAscii(lower) ||
       InJapaneseList(lower) || Learned(lower) == false || !FragmentUpToN(lower))
     return false;
   return !IsJapaneseWord(lower) && !IsSuruTail(lower) && !CommonJapanese(lower) && !JoinsWordAndParticle(lower) &&
-         ReadsAsKnownWords(lower) && !ReadsAsWordsAroundAParticle(lower);
+         !ReadsAsWordsAroundAParticle(lower);
 }
 
 // The longest piece a run of words is split into: a long tail costs a bounded number of word

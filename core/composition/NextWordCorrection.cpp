@@ -181,6 +181,15 @@ bool IsTermOfAnEnglishSentence(const CompositionDetector& detector, std::u16stri
   return detector.ReadsOnlyAsARunWithoutParticles(letters);
 }
 
+bool IsKnownWordOfAnEnglishSentence(const CompositionDetector& detector, std::u16string_view raw,
+                                    bool kanaInEnglishSentence) {
+  if (!kanaInEnglishSentence) return false;
+  const std::u16string_view letters = LettersInPunctuation(raw);
+  if (letters.size() < 3 || !AllLowerAscii(letters) || IsParticleWord(letters)) return false;
+  if (detector.IsKnownEnglishWord(letters)) return true;
+  return letters.size() >= 4 && detector.ReadsAsNoJapanese(letters);
+}
+
 bool IsWordAfterTheArticle(std::u16string_view raw, bool kanaInEnglishSentence,
                            const std::optional<std::u16string>& precedingWord) {
   if (!kanaInEnglishSentence || precedingWord != u"a") return false;

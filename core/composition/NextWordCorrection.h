@@ -34,6 +34,11 @@ bool IsUnreadShortTokenAfterEnglish(const CompositionDetector& detector, std::u1
 // `kanaInEnglishSentence`: the word was committed as kana inside an English sentence.
 bool IsTermOfAnEnglishSentence(const CompositionDetector& detector, std::u16string_view raw,
                                bool kanaInEnglishSentence);
+// A word of small letters committed as kana inside an English sentence that is a known English
+// word, or whose reading is no Japanese word or phrase ("times (atime, mtime"): a term of the
+// sentence once a plainly English word follows it; before a Japanese word it stays kana.
+bool IsKnownWordOfAnEnglishSentence(const CompositionDetector& detector, std::u16string_view raw,
+                                    bool kanaInEnglishSentence);
 // A word of small letters committed as kana right after the article "a" of an English sentence
 // ("creates a mono window"): "a" may be あ before Japanese, so the word is kept as kana, and an
 // English word after it shows it was the article's noun. `precedingWord` is the word before it,

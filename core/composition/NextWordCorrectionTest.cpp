@@ -231,6 +231,34 @@ TEST(NextWordCorrection, AWordCommittedAsKanaAfterTheArticleOfAnEnglishSentenceI
   }
 }
 
+TEST(NextWordCorrection, AKnownWordOrOneReadAsNoJapaneseCommittedAsKanaInsideAnEnglishSentenceIsCorrectable) {
+  auto d = CompositionDetector::FromLists({u"kore", u"sake", u"mono"}, {u"sake", u"mono", u"iso", u"format"}, u"Linux");
+  struct Case {
+    const char16_t* Word;
+    bool KanaInEnglishSentence;
+    bool Correctable;
+  };
+  const Case cases[] = {
+      {u"iso", true, true},    {u"sake", true, true},   {u"mono,", true, true},  {u"(iso", true, true},
+      {u"iso", false, false},  {u"kore", true, false},  {u"Iso", true, false},   {u"no", true, false},
+      {u"to", true, false},    {u"iso2", true, false},  {u"", true, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(IsKnownWordOfAnEnglishSentence(*d, c.Word, c.KanaInEnglishSentence), c.Correctable)
+        << ToUtf8(c.Word) << (c.KanaInEnglishSentence ? " in an English sentence" : "");
+  // Letters of no known word count once the word test says their reading is no Japanese: a
+  // word, a word with a particle or a short unread token stays.
+  EXPECT_FALSE(IsKnownWordOfAnEnglishSentence(*d, u"atime,", true)) << "unbound";
+  d->IsJapaneseWord = [](std::u16string_view s) { return s == u"kore" || s == u"sake" || s == u"mono"; };
+  const Case unknown[] = {
+      {u"atime,", true, true},  {u"(atime", true, true}, {u"atime", false, false}, {u"korewo", true, false},
+      {u"kore", true, false},   {u"ate", true, false},   {u"atimex", true, false},
+  };
+  for (const auto& c : unknown)
+    EXPECT_EQ(IsKnownWordOfAnEnglishSentence(*d, c.Word, c.KanaInEnglishSentence), c.Correctable)
+        << ToUtf8(c.Word) << (c.KanaInEnglishSentence ? " in an English sentence" : "");
+}
+
 TEST(NextWordCorrection, AHyphenatedWordOfDictionaryWordsShownAsKanaAfterEnglishIsCorrectable) {
   auto d = NextWordFixture();
   d->SpellChecker = BuiltInWordChecker::SharedHandle();

@@ -544,6 +544,18 @@ TEST(PackagedListBehaviour, ALoneLetterOpeningALineOfEnglishWordsIsAFieldName) {
   });
 }
 
+TEST(PackagedListBehaviour, AWordReadAsNoJapaneseInsideAnEnglishSentenceTurnsEnglishOnAnEnglishWord) {
+  // A time stamp's name inside an English sentence reads as kana first; the English word after
+  // it shows it was a term. Japanese after it, and the same letters in Japanese text, keep kana.
+  ExpectRenderings({
+      {u"Only update times (atime, mtime, ctime) on the file.", u"Only update times (atime, mtime, ctime) on the file."},
+      {u"It sets times (atime, ga aru", u"It sets times (あちめ、 が ある"},
+      {u"kono atime no settei", u"この あちめ の せってい"},
+      {u"kono iso no taimusutanpu", u"この いそ の たいむすたんぷ"},
+      {u"sore ha nai", u"それ は ない"},
+  });
+}
+
 TEST(PackagedListBehaviour, AHyphenatedWordOfDictionaryWordsAfterTheOpeningArticleTurnsEnglishOnAnEnglishWord) {
   // "A" alone opens no sentence yet ("A no baai" is a label), so "use-case" reads as kana first;
   // the English word after it shows it was one English word. A long vowel's "-" stays ー.

@@ -275,6 +275,8 @@ std::u16string WordJudge::JudgeLine(CompositionDetector& detector, std::u16strin
           !IsUnreadShortTokenAfterEnglish(detector, word, context.PrecedingEnglish == true) &&
           !IsTermOfAnEnglishSentence(detector, word,
                                      !english && context.PrecedingEnglish == true && context.PrecedingEnglishSentence) &&
+          !IsKnownWordOfAnEnglishSentence(
+              detector, word, !english && context.PrecedingEnglish == true && context.PrecedingEnglishSentence) &&
           !IsWordAfterTheArticle(word, !english && context.PrecedingEnglish == true && context.PrecedingEnglishSentence,
                                  context.PrecedingWord) &&
           !IsHyphenatedWordAfterEnglish(detector, word, !english && context.PrecedingEnglish == true) &&

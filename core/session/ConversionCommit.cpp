@@ -204,6 +204,7 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
                   EnglishWordReadAsKanaOpeningTheLine(c.Detector(), c.CaretBefore(), raw, text) ||
                   IsUnreadShortTokenAfterEnglish(c.Detector(), raw, afterEnglish) ||
                   IsTermOfAnEnglishSentence(c.Detector(), raw, !english && inEnglishSentence) ||
+                  IsKnownWordOfAnEnglishSentence(c.Detector(), raw, !english && inEnglishSentence) ||
                   IsWordAfterTheArticle(raw, !english && inEnglishSentence, composition.PrecedingWord) ||
                   IsHyphenatedWordAfterEnglish(c.Detector(), raw, !english && afterEnglish) ||
                   articleOpen || quotedOpen || IsEnglishParticleAfterEnglish(raw, english, afterEnglish) ||

@@ -9,6 +9,7 @@
 
 #include "core/composition/BuiltInWordChecker.h"
 #include "core/composition/CompositionText.h"
+#include "core/composition/RomajiTypoCorrector.h"
 #include "core/composition/WordJudge.h"
 #include "core/learning/AutoDictionary.h"
 #include "core/learning/ConversionHistory.h"
@@ -995,6 +996,24 @@ TEST_F(ConversionSessionTest, AWordCommittedAsKanaAfterTheArticleTurnsEnglishOnA
   };
   UseListDetector({u"mono", u"ga"}, {u"it", u"creates", u"window"});
   detector->IsJapaneseWord = [](std::u16string_view s) { return s == u"mono" || s == u"ga"; };
+  ExpectLinesAsTheJudge(cases);
+}
+
+TEST_F(ConversionSessionTest, AWordReadAsNoJapaneseCommittedAsKanaInsideAnEnglishSentenceTurnsEnglishAsTheJudgeSays) {
+  // Over the packaged lists, a time stamp's name inside an English sentence commits as kana
+  // ("atime" as あちめ); the plainly English word after it shows it was a term of the
+  // sentence. Before Japanese it stays kana, in the session as in the judge's line replay.
+  const std::vector<LineCase> cases = {
+      {{u"It", u"sets", u"times", u"(atime,", u"mtime)"}, u"It sets times (atime, mtime)",
+       u"It sets times (atime, mtime)"},
+      {{u"Update", u"times", u"(atime", u"field"}, u"Update times (atime field", u"Update times (atime field"},
+      {{u"It", u"sets", u"times", u"(atime,", u"ga"}, u"It sets times (あちめ、が", u"It sets times (あちめ、 が"},
+  };
+  controller.reset();
+  detector = CompositionDetector::CreateDefault(std::nullopt);
+  detector->SpellChecker = BuiltInWordChecker::SharedHandle();
+  auto words = std::make_shared<RomajiTypoCorrector>(RomajiTypoCorrector::Load(detector->SharedRomaji()));
+  detector->IsJapaneseWord = [words](std::u16string_view s) { return words->IsOneWord(s); };
   ExpectLinesAsTheJudge(cases);
 }
 
