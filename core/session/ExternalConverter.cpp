@@ -37,7 +37,11 @@ struct CallLimit {
   std::chrono::steady_clock::time_point deadline;
   bool startFailed = false;
 };
-thread_local CallLimit t_limit;
+// Initial-exec: the library is loaded with dlopen, and a general-dynamic thread-local would be
+// allocated lazily by __tls_get_addr in each thread, which the leak checker of the sanitizer
+// build misreads at exit in some layouts (its tracer crashed; the server then ended with status
+// 1). The static TLS surplus every loader keeps for dlopen holds these few bytes.
+__attribute__((tls_model("initial-exec"))) thread_local CallLimit t_limit;
 
 std::optional<std::chrono::steady_clock::time_point> Deadline() {
   if (!t_limit.active) return std::nullopt;
