@@ -655,6 +655,38 @@ class WidePairsTest(unittest.TestCase):
         self.assertEqual(train_costs.readings_agree(pairs), pairs[:1])
 
 
+class SourceWeightTest(unittest.TestCase):
+    def test_word_groups_and_windows_weigh_by_the_share_the_general_text_writes(self):
+        # Made-up pairs: 駅に is written once by each text, 線路が only by the general text, 買う only by
+        # the software text; 東京駅に線路が is a window of the general phrase; 川 no phrase writes.
+        kawa = ("川", "カワ", 1285, 1285)
+        sentences = [("えきにかう", "駅に買う", [EKI, NI, KAU], 1.0, "software"),
+                     ("えきにせんろが", "駅に線路が", [EKI, NI, SENRO, GA], 0.4, "general"),
+                     ("とうきょうえきにせんろが", "東京駅に線路が", [TOKYO, EKI, NI, SENRO, GA], 0.4, "general"),
+                     ("えきに", "駅に", [EKI, NI], 2.0, "word group"),
+                     ("せんろが", "線路が", [SENRO, GA], 2.0, "word group"),
+                     ("かう", "買う", [KAU], 2.0, "word group"),
+                     ("えきにせんろが", "駅に線路が", [EKI, NI, SENRO, GA], 1.0, "window"),
+                     ("かわ", "川", [kawa], 1.0, "window"),
+                     ("せんろが", "線路が", [SENRO, GA], 3.0, "development")]
+        weighed = train_costs.weigh_derived_pairs(sentences, 0.5, POS)
+        # 駅に: half its writings are the general text's (東京駅 stays one group, so it writes 東京駅に).
+        self.assertEqual([(s[1], s[3], s[4]) for s in weighed],
+                         [("駅に買う", 1.0, "software"), ("駅に線路が", 0.4, "general"), ("東京駅に線路が", 0.4, "general"),
+                          ("駅に", 1.5, "word group"), ("線路が", 1.0, "word group"),
+                          ("買う", 2.0, "word group"), ("駅に線路が", 0.5, "window"), ("川", 1.0, "window"),
+                          ("線路が", 3.0, "development")])
+        self.assertEqual(train_costs.weigh_derived_pairs(sentences, 1.0, POS), sentences)
+
+    def test_source_factors_name_general_or_development(self):
+        self.assertEqual(train_costs.source_factors([]), {"general": 1.0, "development": 1.0})
+        self.assertEqual(train_costs.source_factors(["general=0.5", "development=0"]),
+                         {"general": 0.5, "development": 0.0})
+        for spec in ("software=0.5", "general", "general=x", "general=-1", "general=nan"):
+            with self.subTest(spec), self.assertRaises(SystemExit):
+                train_costs.source_factors([spec])
+
+
 class StartPairsTest(unittest.TestCase):
     def test_pairs_go_on_from_a_table_and_the_prior_pulls_them_back_to_it(self):
         start = {(0, 1285): -50.0, (5, 6): 30.0}

@@ -49,6 +49,10 @@ reads both as the same lexemes: とき and 時, さらに and 更に) counts as 
 spellings, and training one toward the other's loses as much as it gains. With --variant-words, such a
 word beside a real error in a phrase moves nothing either (--variant-weight W trains variants at W instead).
 
+With --source-weight general=W, everything the general text (a game's and CLDR's) gives the training
+counts W times as much, its share of the word groups and windows too, so its words (剣, 肩) pull less
+where the software text reads otherwise; development=W does the same for the --development pairs.
+
 With --function-word-weight, a wrong phrase whose chosen path spells a particle or auxiliary of the gold
 text into a content word written in kanji (での未 for でのみ, 手は for ては, 廃止 for は石) counts that many
 times: the errors a reader notices at once weigh more than a homophone of equal standing.
@@ -914,6 +918,42 @@ def load_wide_pairs(sentences, lines, general_lines, held, limit, general_weight
                       {"software": 1.0, "general": general_weight, "window": wide_weight})
 
 
+def source_factors(specs):
+    """--source-weight's SOURCE=FACTOR specs as {source: factor}, every source 1 unless named."""
+    factors = {"general": 1.0, "development": 1.0}
+    for spec in specs:
+        name, _, value = spec.partition("=")
+        try:
+            factor = float(value)
+        except ValueError:
+            factor = -1.0
+        if name not in factors or not factor >= 0:
+            sys.exit(f"train_costs: --source-weight {spec}: want general=W or development=W, W a number >= 0")
+        factors[name] = factor
+    return factors
+
+
+def weigh_derived_pairs(sentences, general_factor, pos):
+    """`sentences` with each word group and window weighed by where its reading comes from: times
+    `general_factor` as far as the general text's phrases write it (one written as often by both texts
+    counts half), unchanged where only the software text, or only a leftover run, writes it."""
+    written = collections.defaultdict(collections.Counter)
+    for _, _, words, _, kind in (s[:5] for s in sentences if s[4] in ("software", "general")):
+        groups = word_groups(words, pos)
+        for k in range(len(groups)):
+            runs = [groups[k][:1]] + [[w for g in groups[k:k + n] for w in g] for n in (1, 2, 3) if k + n <= len(groups)]
+            for reading in {count_words.to_hiragana("".join(w[1] for w in run)) for run in runs}:
+                written[reading][kind] += 1
+    out = []
+    for s in sentences:
+        by = written.get(s[0]) if s[4] in ("word group", "window") else None
+        if by and by["general"]:
+            share = by["general"] / (by["general"] + by["software"])
+            s = (*s[:3], s[3] * (1.0 - share + share * general_factor), *s[4:])
+        out.append(s)
+    return out
+
+
 def rival_bound(options, base):
     return RivalBound(base, read_general_costs(os.path.join(HERE, "unidic-costs.tsv")), options.rival_margin,
                       options.rival_scale, rival_kinds(parts_of_speech(options.ipadic)))
@@ -1323,6 +1363,10 @@ def main():
     options.add_argument("--function-word-weight", type=float, default=1.0,
                          help="what a wrong phrase counts whose chosen path spells a function word into a kanji "
                               "content word (での未 for でのみ); 1: as any other")
+    options.add_argument("--source-weight", action="append", default=[], metavar="SOURCE=W",
+                         help="what the pairs of a source count, times their own weight: general (the general text's "
+                              "phrases and leftovers, and its share of the word groups and windows) or development "
+                              "(the --development pairs); repeatable, each 1 unless named")
     options.add_argument("--processes", type=int, default=3)
     options.add_argument("--seed", type=int, default=1)
     options = options.parse_args()
@@ -1350,9 +1394,12 @@ def main():
                           + ", ".join(os.path.basename(p) for p in options.keep))
         return
     development = [os.path.abspath(p) for p in options.development]
-    sentences = load_training_set(options.work, options.software_sample, options.general_weight, options.seed,
-                                  development, options.development_weight, options.units, options.unit_weight,
-                                  options.ipadic, options.wide, options.wide_weight)
+    source = source_factors(options.source_weight)
+    sentences = load_training_set(options.work, options.software_sample, options.general_weight * source["general"],
+                                  options.seed, development, options.development_weight * source["development"],
+                                  options.units, options.unit_weight, options.ipadic, options.wide, options.wide_weight)
+    if source["general"] != 1.0:
+        sentences = weigh_derived_pairs(sentences, source["general"], parts_of_speech(options.ipadic))
     kinds = collections.Counter(s[4] for s in sentences)
     print(f"train_costs: {len(sentences)} phrases ({kinds['software']} software, {kinds['general']} general, "
           f"{kinds['word group']} word groups, {kinds['development']} of development sets"
