@@ -451,6 +451,11 @@ class CompositionDetector final {
   static bool IsParticleAfterAnEnglishFunctionWord(std::u16string_view whole, std::optional<bool> precedingEnglish,
                                                    const std::optional<std::u16string>& precedingWord, bool final,
                                                    DetectionLevel level);
+  // A finished "ha" right after an English word other than those English must follow with
+  // more ("the", "of"): the topic particle, inside an English sentence too.
+  static bool IsTopicParticleAfterEnglishTerm(std::u16string_view whole, std::optional<bool> precedingEnglish,
+                                              const std::optional<std::u16string>& precedingWord, bool final,
+                                              DetectionLevel level);
   // A lone letter finished after English: inside an English sentence any letter names a letter
   // or a variable ("exactly n days", "the characters d, o, and x"); after any English word or
   // literal a small one typed in letters is a key or a name's letter ("internalname n", "ESC

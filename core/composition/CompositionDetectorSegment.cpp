@@ -112,6 +112,8 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   }
 
   if (IsLetterAfterEnglish(whole, englishSentence, precedingEnglish, final, kanaInput, level)) return {English(whole)};
+  if (!kanaInput && IsTopicParticleAfterEnglishTerm(whole, precedingEnglish, precedingWord, final, level))
+    return {RomajiRunReadWhole(whole)};
   if (!kanaInput && IsFunctionWordAfterEnglish(whole, precedingEnglish, precedingWord, final, level))
     return {English(whole)};
   if (!kanaInput && IsParticleAfterAnEnglishFunctionWord(whole, precedingEnglish, precedingWord, final, level))
@@ -484,6 +486,17 @@ bool NeedsMoreEnglish(const std::optional<std::u16string>& word) {
 }
 
 }  // namespace
+
+// English prose has no word "ha", so after an English term, even inside what looks like an
+// English sentence ("the GC library ha"), it is the topic particle.
+bool CompositionDetector::IsTopicParticleAfterEnglishTerm(std::u16string_view whole,
+                                                          std::optional<bool> precedingEnglish,
+                                                          const std::optional<std::u16string>& precedingWord,
+                                                          bool final, DetectionLevel level) {
+  if (!final || precedingEnglish != true || level == DetectionLevel::Manual || whole != u"ha" || !precedingWord)
+    return false;
+  return !precedingWord->empty() && !NeedsMoreEnglish(precedingWord);
+}
 
 // Right after such a word a particle cannot stand (it follows the term it marks), and a word
 // whose reading is only a run of short Japanese words ("ansi" as あん and し) or that is an

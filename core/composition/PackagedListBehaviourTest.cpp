@@ -1210,6 +1210,21 @@ TEST(PackagedListBehaviour, AParticleSpelledAsEnglishAfterAFunctionWordIsEnglish
   });
 }
 
+TEST(PackagedListBehaviour, HaAfterAnEnglishTermIsTheTopicParticle) {
+  // English prose has no word "ha": after a term it is は, also where the words before look
+  // like an English sentence; after a word English must follow with more inside a sentence
+  // it stays as typed.
+  ExpectRenderings({
+      {u"the GNU C library ha kowareteimasu", u"the GNU C library は こわれています"},
+      {u"GC library ha", u"GC library は"},
+      {u"checkbox, radio ha zokusei", u"checkbox, radio は ぞくせい"},
+      {u"This tool ha", u"This tool は"},
+      {u"Linux ha yoi", u"Linux は よい"},
+      {u"kore ha", u"これ は"},
+      {u"for the ha", u"for the ha"},
+  });
+}
+
 TEST(PackagedListBehaviour, TheByteOrderTermIsListedEnglish) {
   // "endian" reads through as えんぢあん, which no Japanese writer means: it is a listed term,
   // English in a sentence, opening a line and before a particle.

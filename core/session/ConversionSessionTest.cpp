@@ -898,6 +898,19 @@ TEST_F(ConversionSessionTest, EnglishFunctionWordsParticlesAndApostrophesCommitA
   ExpectLinesAsTheJudge(cases);
 }
 
+TEST_F(ConversionSessionTest, HaAfterAnEnglishTermCommitsAsTheTopicParticleAsTheJudgeSays) {
+  // "ha" after a term commits as は, after words that make an English sentence too; after
+  // "the" inside a sentence it stays as typed. The judge's line replay gives the same.
+  const std::vector<LineCase> cases = {
+      {{u"the", u"file", u"ha", u"kowareteimasu"}, u"the file はこわれています", u"the file は こわれています"},
+      {{u"radio", u"ha", u"name"}, u"radio はname", u"radio は name"},
+      {{u"for", u"the", u"ha"}, u"for the ha", u"for the ha"},
+  };
+  UseListDetector({u"kowareteimasu", u"kore"}, {u"the", u"file", u"radio", u"name", u"ha"});
+  detector->IsJapaneseWord = [](std::u16string_view s) { return s == u"kowareteimasu" || s == u"kore"; };
+  ExpectLinesAsTheJudge(cases);
+}
+
 TEST_F(ConversionSessionTest, AParticleCommittedAsEnglishBetweenTwoTermsGoesBackToKana) {
   // "demo" committed as English after an acronym is でも once another acronym follows (the
   // particle then joins the next term, as a kana commit does); an English word after it
