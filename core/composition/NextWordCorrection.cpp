@@ -131,6 +131,18 @@ bool IsParticleAfterLiteral(std::u16string_view raw, std::u16string_view before,
          EndsWithLiteral(before);
 }
 
+bool IsParticleAfterOpeningNameBeforeJapanese(const CompositionDetector& detector, std::u16string_view raw,
+                                              std::u16string_view before, std::u16string_view next,
+                                              bool nextEnglish) {
+  if (nextEnglish || (raw != u"no" && raw != u"to") || next.empty() || !IsAsciiLower(next.front()) ||
+      !std::all_of(next.begin(), next.end(), IsAsciiLower))
+    return false;
+  while (!before.empty() && before.back() == u' ') before.remove_suffix(1);
+  const size_t space = before.find_last_of(u' ');
+  const std::u16string_view name = before.substr(space == std::u16string_view::npos ? 0 : space + 1);
+  return !name.empty() && IsAsciiUpper(name.front()) && AllAsciiLetters(name) && LineOpensWithName(detector, before);
+}
+
 bool IsParticleBetweenTerms(std::u16string_view raw, std::u16string_view before, std::u16string_view next) {
   if (!IsParticleSpelledAsEnglish(raw)) return false;
   const std::u16string_view term = LettersInPunctuation(next);

@@ -110,6 +110,12 @@ bool ArticleBeforeNameKeptForNow(const CompositionDetector& detector, std::u16st
 // ("RGB demo RGBA", "10MB made 20MB"): English joins such terms with other words, so it
 // is the particle. `before` is the text before the particle, `next` the word after it.
 bool IsParticleBetweenTerms(std::u16string_view raw, std::u16string_view before, std::u16string_view next);
+// "no" or "to" committed as English after a name in a line opened by names ("GNU Emacs no",
+// "Robert Corbett to") once a Japanese word follows it: English puts no Japanese word there.
+// `nextEnglish`: the word after it was typed as English.
+bool IsParticleAfterOpeningNameBeforeJapanese(const CompositionDetector& detector, std::u16string_view raw,
+                                              std::u16string_view before, std::u16string_view next,
+                                              bool nextEnglish);
 // Such a particle right after a literal (an e-mail address, a URL, a path, a host name, an
 // option: "user@example.com made", "/etc/hosts demo") once a Japanese word follows it: a
 // literal is no English word the particle could belong to. An English word after it keeps it.

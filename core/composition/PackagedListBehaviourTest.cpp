@@ -1225,6 +1225,20 @@ TEST(PackagedListBehaviour, HaAfterAnEnglishTermIsTheTopicParticle) {
   });
 }
 
+TEST(PackagedListBehaviour, NoOrToAfterALineOpeningNameBeforeJapaneseIsTheParticle) {
+  // A line opened by names ("GNU Emacs", "Robert Corbett") looks like English, but a Japanese
+  // word after "no" or "to" shows the particle; an English word after it, a lower-case word
+  // before it or a line that opens with no name keeps it as typed.
+  ExpectRenderings({
+      {u"GNU Emacs no settei", u"GNU Emacs の せってい"},
+      {u"Robert Corbett no hon", u"Robert Corbett の ほん"},
+      {u"GNU Emacs to kore", u"GNU Emacs と これ"},
+      {u"GNU Emacs no Lisp", u"GNU Emacs no Lisp"},
+      {u"there is no settei", u"there is no せってい"},
+      {u"GNU Emacs has no mode", u"GNU Emacs has no mode"},
+  });
+}
+
 TEST(PackagedListBehaviour, TheByteOrderTermIsListedEnglish) {
   // "endian" reads through as えんぢあん, which no Japanese writer means: it is a listed term,
   // English in a sentence, opening a line and before a particle.

@@ -911,6 +911,18 @@ TEST_F(ConversionSessionTest, HaAfterAnEnglishTermCommitsAsTheTopicParticleAsThe
   ExpectLinesAsTheJudge(cases);
 }
 
+TEST_F(ConversionSessionTest, NoAfterALineOpeningNameGoesBackToKanaOnceJapaneseFollowsAsTheJudgeSays) {
+  // "no" committed as English after the names opening a line is の once a Japanese word
+  // follows; an English word after it keeps it English. The judge's line replay gives the same.
+  const std::vector<LineCase> cases = {
+      {{u"GNU", u"Emacs", u"no", u"settei"}, u"GNU Emacs のせってい", u"GNU Emacs の せってい"},
+      {{u"GNU", u"Emacs", u"no", u"mode"}, u"GNU Emacs no mode", u"GNU Emacs no mode"},
+  };
+  UseListDetector({u"settei", u"kore"}, {u"emacs", u"mode", u"no"});
+  detector->IsJapaneseWord = [](std::u16string_view s) { return s == u"settei" || s == u"kore"; };
+  ExpectLinesAsTheJudge(cases);
+}
+
 TEST_F(ConversionSessionTest, AParticleCommittedAsEnglishBetweenTwoTermsGoesBackToKana) {
   // "demo" committed as English after an acronym is でも once another acronym follows (the
   // particle then joins the next term, as a kana commit does); an English word after it
