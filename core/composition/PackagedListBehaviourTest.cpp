@@ -187,6 +187,10 @@ TEST(PackagedListBehaviour, CountriesNationalitiesAndCurrenciesStayWhole) {
       {u"Zambian Kwacha", u"Zambian Kwacha"},
       {u"Qatari Riyal", u"Qatari Riyal"},
       {u"Mongolian (Cyrillic)", u"Mongolian (Cyrillic)"},
+      // A name read as romaji up to its last syllable is not cut ("Soloもん").
+      {u"Ferries serve the Solomon Islands", u"Ferries serve the Solomon Islands"},
+      {u"Solomon no shima", u"Solomon の しま"},
+      {u"soromon", u"そろもん"},
   });
 }
 
