@@ -1477,5 +1477,20 @@ TEST(PackagedListBehaviour, ALiteralKeepsTheLettersTypedBeforeItsSign) {
   });
 }
 
+TEST(PackagedListBehaviour, ListedUnixCommandsReadAsRomajiStayWholeInEnglishAndJapanese) {
+  // Commands whose letters read as romaji, wholly or up to a point ("unshare" うんしゃれ,
+  // "zipinfo" じぴんふぉ, "infotocap" infoとcap), are not read after English, opening an
+  // English line or before Japanese; "un", "to" and "shi" typed alone keep their kana.
+  ExpectRenderings({
+      {u"Run the shell with unshare:", u"Run the shell with unshare:"},
+      {u"zipinfo lists the archive", u"zipinfo lists the archive"},
+      {u"infotocap converts entries", u"infotocap converts entries"},
+      {u"unshare de namespace wo tsukuru", u"unshare で namespace を つくる"},
+      {u"zipinfo de naiyou wo miru", u"zipinfo で ないよう を みる"},
+      {u"infotocap wo tsukau", u"infotocap を つかう"},
+      {u"un to shi", u"うん と し"},
+  });
+}
+
 }  // namespace
 }  // namespace vastrel
