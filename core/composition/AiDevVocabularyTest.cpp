@@ -16,7 +16,7 @@ TEST(AiDevVocabulary, PackagedListParsesToItsCounts) {
   EXPECT_EQ(std::set<std::u16string>(v.Words().begin(), v.Words().end()).size(), 354u);
   EXPECT_EQ(v.StrongWords().size(), 21u);
   EXPECT_EQ(v.CommandCount(), 48u);
-  EXPECT_EQ(v.PhraseCount(), 85u);
+  EXPECT_EQ(v.PhraseCount(), 96u);
   EXPECT_EQ(v.HyphenatedCount(), 19u);
 }
 

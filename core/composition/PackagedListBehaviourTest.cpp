@@ -1492,5 +1492,23 @@ TEST(PackagedListBehaviour, ListedUnixCommandsReadAsRomajiStayWholeInEnglishAndJ
   });
 }
 
+TEST(PackagedListBehaviour, ToAfterAWordThatGovernsItIsEnglish) {
+  // Adjectives and prepositions that take "to" ("equivalent to", "prior to") and "rename to",
+  // as options and conversions are described, keep the English "to" also before a letter, a
+  // capital or a word read as romaji; "to" joining names or Japanese words stays と.
+  ExpectRenderings({
+      {u"Equivalent to the -q option.", u"Equivalent to the -q option."},
+      {u"equivalent to a", u"equivalent to a"},
+      {u"Contrary to B entries", u"Contrary to B entries"},
+      {u"prior to use", u"prior to use"},
+      {u"Identical to y.", u"Identical to y."},
+      {u"relative to the root", u"relative to the root"},
+      {u"rename to b", u"rename to b"},
+      {u"Linux to Windows", u"Linux と Windows"},
+      {u"kore to sore", u"これ と それ"},
+      {u"tomodachi to au", u"ともだち と あう"},
+  });
+}
+
 }  // namespace
 }  // namespace vastrel

@@ -552,6 +552,26 @@ TEST_F(SessionThroughLibraryTest, ALiteralKeepsTheLettersTypedBeforeItsSign) {
   }
 }
 
+TEST_F(SessionThroughLibraryTest, ToAfterAWordThatGovernsItIsCommittedInEnglish) {
+  // The session commits "to" after "equivalent" or "rename" and the letter after it as typed,
+  // as the judge renders the line; "to" between Japanese words stays と.
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"equivalent to a", "equivalent to a"},
+      {"rename to b", "rename to b"},
+      {"prior to use", "prior to use"},
+      {"kore to sore", "これとそれ"},
+  };
+  for (const auto& c : cases) {
+    void* h = Create();
+    auto steps = Type(h, c.typed);
+    steps.push_back(Key(h, '\r'));
+    EXPECT_EQ(Commits(steps), c.committed) << c.typed;
+  }
+}
+
 TEST_F(SessionThroughLibraryTest, TwoSessionsShareOneLearningStoreByLastWriteTime) {
   namespace fs = std::filesystem;
   const fs::path file = fs::path(TestDataDirectory()) / "conversions.json";
