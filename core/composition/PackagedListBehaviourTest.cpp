@@ -187,6 +187,10 @@ TEST(PackagedListBehaviour, CountriesNationalitiesAndCurrenciesStayWhole) {
       {u"Zambian Kwacha", u"Zambian Kwacha"},
       {u"Qatari Riyal", u"Qatari Riyal"},
       {u"Mongolian (Cyrillic)", u"Mongolian (Cyrillic)"},
+      // A name read as romaji up to its last syllable is not cut ("Soloもん").
+      {u"Ferries serve the Solomon Islands", u"Ferries serve the Solomon Islands"},
+      {u"Solomon no shima", u"Solomon の しま"},
+      {u"soromon", u"そろもん"},
   });
 }
 
@@ -1499,6 +1503,39 @@ TEST(PackagedListBehaviour, ALiteralKeepsTheLettersTypedBeforeItsSign) {
       {u"kore namd.", u"これ なめ。"},
       {u"namd, kore", u"なめ、 これ"},
       {u"namd.kore", u"なめ。これ"},
+  });
+}
+
+TEST(PackagedListBehaviour, ListedUnixCommandsReadAsRomajiStayWholeInEnglishAndJapanese) {
+  // Commands whose letters read as romaji, wholly or up to a point ("unshare" うんしゃれ,
+  // "zipinfo" じぴんふぉ, "infotocap" infoとcap), are not read after English, opening an
+  // English line or before Japanese; "un", "to" and "shi" typed alone keep their kana.
+  ExpectRenderings({
+      {u"Run the shell with unshare:", u"Run the shell with unshare:"},
+      {u"zipinfo lists the archive", u"zipinfo lists the archive"},
+      {u"infotocap converts entries", u"infotocap converts entries"},
+      {u"unshare de namespace wo tsukuru", u"unshare で namespace を つくる"},
+      {u"zipinfo de naiyou wo miru", u"zipinfo で ないよう を みる"},
+      {u"infotocap wo tsukau", u"infotocap を つかう"},
+      {u"un to shi", u"うん と し"},
+  });
+}
+
+TEST(PackagedListBehaviour, ToAfterAWordThatGovernsItIsEnglish) {
+  // Adjectives and prepositions that take "to" ("equivalent to", "prior to") and "rename to",
+  // as options and conversions are described, keep the English "to" also before a letter, a
+  // capital or a word read as romaji; "to" joining names or Japanese words stays と.
+  ExpectRenderings({
+      {u"Equivalent to the -q option.", u"Equivalent to the -q option."},
+      {u"equivalent to a", u"equivalent to a"},
+      {u"Contrary to B entries", u"Contrary to B entries"},
+      {u"prior to use", u"prior to use"},
+      {u"Identical to y.", u"Identical to y."},
+      {u"relative to the root", u"relative to the root"},
+      {u"rename to b", u"rename to b"},
+      {u"Linux to Windows", u"Linux と Windows"},
+      {u"kore to sore", u"これ と それ"},
+      {u"tomodachi to au", u"ともだち と あう"},
   });
 }
 

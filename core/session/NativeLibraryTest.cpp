@@ -425,6 +425,14 @@ class SessionThroughLibraryTest : public NativeLibraryTest {
   }
   std::vector<void*> handles;
 
+  // What a fresh session commits for `typed` ended by Enter.
+  std::string CommittedLine(std::string_view typed) {
+    void* h = Create();
+    auto steps = Type(h, typed);
+    steps.push_back(Key(h, '\r'));
+    return Commits(steps);
+  }
+
   // The texts of all commits in the results.
   static std::string Commits(const std::vector<std::string>& results) {
     std::string text;
@@ -544,12 +552,22 @@ TEST_F(SessionThroughLibraryTest, ALiteralKeepsTheLettersTypedBeforeItsSign) {
       {"namd,", "なめ、"},
       {"namd.kore", "なめ。これ"},
   };
-  for (const auto& c : cases) {
-    void* h = Create();
-    auto steps = Type(h, c.typed);
-    steps.push_back(Key(h, '\r'));
-    EXPECT_EQ(Commits(steps), c.committed) << c.typed;
-  }
+  for (const auto& c : cases) EXPECT_EQ(CommittedLine(c.typed), c.committed) << c.typed;
+}
+
+TEST_F(SessionThroughLibraryTest, ToAfterAWordThatGovernsItIsCommittedInEnglish) {
+  // The session commits "to" after "equivalent" or "rename" and the letter after it as typed,
+  // as the judge renders the line; "to" between Japanese words stays と.
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"equivalent to a", "equivalent to a"},
+      {"rename to b", "rename to b"},
+      {"prior to use", "prior to use"},
+      {"kore to sore", "これとそれ"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CommittedLine(c.typed), c.committed) << c.typed;
 }
 
 TEST_F(SessionThroughLibraryTest, TwoSessionsShareOneLearningStoreByLastWriteTime) {
