@@ -73,13 +73,10 @@ bool AfterPeerInAList(std::u16string_view raw, std::u16string_view before, std::
                       bool nextEnglish) {
   if (raw.size() < 2 || !Listed(raw, CommandsReadAsWords) || nextEnglish || Listed(AsciiLower(next), Endings))
     return false;
-  while (!before.empty() && before.back() == u' ') before.remove_suffix(1);
-  const size_t space = before.find_last_of(u' ');
-  if (space == std::u16string_view::npos || !Listed(before.substr(space + 1), ListParticles)) return false;
-  before = before.substr(0, space);
-  while (!before.empty() && before.back() == u' ') before.remove_suffix(1);
-  const size_t start = before.find_last_of(u' ');
-  return HasCommandShape(start == std::u16string_view::npos ? before : before.substr(start + 1));
+  const std::u16string_view particle = LastSpacedWord(before);
+  if (!Listed(particle, ListParticles)) return false;
+  // The peer is the word before the particle; a particle opening the text has none.
+  return HasCommandShape(LastSpacedWord(before.substr(0, static_cast<size_t>(particle.data() - before.data()))));
 }
 
 bool AfterCommandRunner(std::u16string_view raw, const std::optional<std::u16string>& previous) {

@@ -83,9 +83,7 @@ bool IsManualReference(std::u16string_view token) {
 // Whether the last word of `text` is a literal: an e-mail address, a URL, a path, a dotted
 // host or file name, an option, a manual reference.
 bool EndsWithLiteral(std::u16string_view text) {
-  while (!text.empty() && text.back() == u' ') text.remove_suffix(1);
-  const size_t space = text.find_last_of(u' ');
-  const std::u16string_view token = space == std::u16string_view::npos ? text : text.substr(space + 1);
+  const std::u16string_view token = LastSpacedWord(text);
   if (token.size() < 2 || std::any_of(token.begin(), token.end(), [](char16_t c) { return c >= 0x80; })) return false;
   const size_t at = token.find(u'@');
   if (at != std::u16string_view::npos && at > 0) return HasDottedNameShape(token.substr(at + 1));
@@ -134,12 +132,8 @@ bool IsParticleAfterLiteral(std::u16string_view raw, std::u16string_view before,
 bool IsParticleAfterOpeningNameBeforeJapanese(const CompositionDetector& detector, std::u16string_view raw,
                                               std::u16string_view before, std::u16string_view next,
                                               bool nextEnglish) {
-  if (nextEnglish || (raw != u"no" && raw != u"to") || next.empty() || !IsAsciiLower(next.front()) ||
-      !std::all_of(next.begin(), next.end(), IsAsciiLower))
-    return false;
-  while (!before.empty() && before.back() == u' ') before.remove_suffix(1);
-  const size_t space = before.find_last_of(u' ');
-  const std::u16string_view name = before.substr(space == std::u16string_view::npos ? 0 : space + 1);
+  if (nextEnglish || (raw != u"no" && raw != u"to") || !IsLowerAsciiWord(next)) return false;
+  const std::u16string_view name = LastSpacedWord(before);
   return !name.empty() && IsAsciiUpper(name.front()) && AllAsciiLetters(name) && LineOpensWithName(detector, before);
 }
 
@@ -288,10 +282,7 @@ bool IsTitleCaseCommonWord(const CompositionDetector& detector, std::u16string_v
 bool IsToBetweenTitleWords(const CompositionDetector& detector, std::u16string_view raw, std::u16string_view before,
                            std::u16string_view next) {
   if (raw != u"to") return false;
-  while (!before.empty() && before.back() == u' ') before.remove_suffix(1);
-  const size_t space = before.find_last_of(u' ');
-  const std::u16string_view previous = space == std::u16string_view::npos ? before : before.substr(space + 1);
-  return IsTitleCaseCommonWord(detector, previous) && IsTitleCaseCommonWord(detector, LettersInPunctuation(next));
+  return IsTitleCaseCommonWord(detector, LastSpacedWord(before)) && IsTitleCaseCommonWord(detector, LettersInPunctuation(next));
 }
 
 bool ArticleOpenAcrossName(std::u16string_view open, bool openEnglish, bool opensLine, std::u16string_view raw,

@@ -23,11 +23,19 @@ bool HasAsciiLetter(std::u16string_view text) { return std::any_of(text.begin(),
 
 bool EndsWith(std::u16string_view text, std::u16string_view end) { return text.ends_with(end); }
 
+// Whether the text before the caret ends with `text` opening its line: nothing or a line break
+// before it (with no text: whether the caret opens a line).
+bool OpensLineWith(const std::optional<std::u16string>& caret, std::u16string_view text) {
+  if (!caret || !EndsWith(*caret, text)) return false;
+  const size_t before = caret->size() - text.size();
+  return before == 0 || (*caret)[before - 1] == u'\n';
+}
+
 // A word cut into kana and letters is kept open to correction only first on its line, where
 // an English line after it shows it was English; inside a line the cut may be meant.
 bool CutWordOpeningTheLine(const std::optional<std::u16string>& caretBefore, std::u16string_view raw,
                            std::u16string_view text) {
-  if (!caretBefore || !(caretBefore->empty() || caretBefore->back() == u'\n')) return false;
+  if (!OpensLineWith(caretBefore, u"")) return false;
   return IsCutIntoKanaAndLetters(raw, text);
 }
 
@@ -37,10 +45,8 @@ bool ArticleRecordOpenAcrossName(const CompositionDetector& detector, const std:
                                  bool english) {
   if (records.size() == 2)
     return !records[0].English && ArticleOpenAcrossWordAfterName(detector, records[0].Raw, records[1].Raw, raw, english);
-  if (records.size() != 1 || !caretBefore || !EndsWith(*caretBefore, records[0].Text)) return false;
-  const size_t before = caretBefore->size() - records[0].Text.size();
-  const bool opensLine = before == 0 || (*caretBefore)[before - 1] == u'\n';
-  return ArticleOpenAcrossName(records[0].Raw, records[0].English, opensLine, raw, english);
+  return records.size() == 1 && ArticleOpenAcrossName(records[0].Raw, records[0].English,
+                                                       OpensLineWith(caretBefore, records[0].Text), raw, english);
 }
 
 // The words open across a name at the line's start and the English word after it: the next
@@ -57,12 +63,10 @@ bool RunOpenAcrossName(const CompositionDetector& detector,
 bool QuotedLiteralAfterLineOpeningRecord(const std::optional<std::u16string>& caretBefore,
                                          const std::vector<ConversionSession::CommitRecord>& records,
                                          std::u16string_view piece) {
-  if (records.empty() || records[0].English || !caretBefore) return false;
+  if (records.empty() || records[0].English) return false;
   std::u16string texts;
   for (const auto& r : records) texts += r.Text;
-  if (!EndsWith(*caretBefore, texts)) return false;
-  const size_t before = caretBefore->size() - texts.size();
-  if (before != 0 && (*caretBefore)[before - 1] != u'\n') return false;
+  if (!OpensLineWith(caretBefore, texts)) return false;
   for (size_t k = 1; k < records.size(); ++k)
     if (!IsPieceOfQuotedLiteral(records[k].Raw, k > 1 ? std::u16string_view(records[k - 1].Raw) : u"")) return false;
   return IsPieceOfQuotedLiteral(piece, records.size() > 1 ? std::u16string_view(records.back().Raw) : u"");
@@ -71,7 +75,7 @@ bool QuotedLiteralAfterLineOpeningRecord(const std::optional<std::u16string>& ca
 bool EnglishWordReadAsKanaOpeningTheLine(const CompositionDetector& detector,
                                          const std::optional<std::u16string>& caretBefore, std::u16string_view raw,
                                          std::u16string_view text) {
-  if (!caretBefore || !(caretBefore->empty() || caretBefore->back() == u'\n')) return false;
+  if (!OpensLineWith(caretBefore, u"")) return false;
   return IsEnglishWordReadAsKana(detector, raw, text);
 }
 
@@ -416,9 +420,7 @@ bool ParticleRecordsOnWeakEvidence(const CompositionDetector& detector,
                                  const std::optional<std::u16string>& caretBefore, std::u16string_view raw) {
   std::u16string texts;
   for (const auto& r : run) texts += r.Text;
-  if (caretBefore && EndsWith(*caretBefore, texts) &&
-      (caretBefore->size() == texts.size() || (*caretBefore)[caretBefore->size() - texts.size() - 1] == u'\n'))
-    return false;
+  if (OpensLineWith(caretBefore, texts)) return false;
   bool englishBetween = false;
   for (const auto& r : run) {
     if (r.English)
@@ -533,9 +535,7 @@ void ConversionSession::CorrectLetterOpeningTheLine(std::u16string_view raw, std
   }
   rest.push_back(raw);
   // The letter's commit opens the line: only a line break or nothing is before it.
-  if (!EndsWith(*caret, previous) ||
-      (caret->size() > previous.size() && (*caret)[caret->size() - previous.size() - 1] != u'\n'))
-    return;
+  if (!OpensLineWith(caret, previous)) return;
   if (!IsLetterOpeningAnEnglishLine(letter.Raw, rest)) return;
   if (const auto& memory = Options().Languages; memory && memory->Get(AsciiLower(letter.Raw)) == false) return;
   const std::u16string_view after = _correctable.size() > 1 ? std::u16string_view(_correctable[1].Text) : text;

@@ -57,6 +57,13 @@ inline bool AnyAsciiLetter(std::u16string_view text) {
 // A word of ASCII letters only (lower-case ones only): at least one letter, nothing else.
 inline bool IsAsciiLetterWord(std::u16string_view text) { return !text.empty() && AllAsciiLetters(text); }
 inline bool IsLowerAsciiWord(std::u16string_view text) { return !text.empty() && AllLowerAscii(text); }
+// The last word of `text` between spaces, spaces after it skipped ("ls -l  " gives "-l"); the
+// whole text when it has no space, empty when it is all spaces.
+inline std::u16string_view LastSpacedWord(std::u16string_view text) {
+  while (!text.empty() && text.back() == u' ') text.remove_suffix(1);
+  const size_t space = text.find_last_of(u' ');
+  return space == std::u16string_view::npos ? text : text.substr(space + 1);
+}
 
 // Calls `line` with each line of `text`, without its "\n" (a "\r" before it stays, for the
 // caller to trim). A final "\n" ends the last line; it does not open an empty one.
