@@ -239,13 +239,10 @@ void CompositionText::AppendTyped(char16_t c) {
   AddUnit(Symbol(c), one);
 }
 
-// "-" after letters and ">" after it may make a member arrow ("obj->next"), whose object is a
-// name as typed: the repair waits for the next sign or the commit, when a finished arrow is
-// already a literal it leaves alone.
 bool CompositionText::ClosesCallArgument(char16_t c) const {
   if (c != u')') return false;
   // The bracket this one closes: the last one still open, nested calls counted.
-  const std::u16string raw = Raw();
+  const std::u16string_view raw = RawView();
   std::vector<size_t> open;
   for (size_t k = 0; k < raw.size(); ++k) {
     if (raw[k] == u'(') open.push_back(k);
@@ -256,6 +253,9 @@ bool CompositionText::ClosesCallArgument(char16_t c) const {
   return IsAsciiLetter(before) || IsAsciiDigit(before);
 }
 
+// "-" after letters and ">" after it may make a member arrow ("obj->next"), whose object is a
+// name as typed: the repair waits for the next sign or the commit, when a finished arrow is
+// already a literal it leaves alone.
 bool CompositionText::MayOpenMemberArrow(char16_t c) const {
   if (c == u'>') return !units_.empty() && pending_.empty() && units_.back().Raw == u"-";
   if (c != u'-') return false;
@@ -420,6 +420,7 @@ void CompositionText::AppendKana(char16_t raw, char16_t kana) {
 
 void CompositionText::RemoveLast() {
   fixBeforeSign_.reset();
+  lastEndFix_.reset();
   if (!KanaInput && !IsEmpty()) {
     bool retype = HasProtectedTail();
     if (!retype && pending_.empty() && !units_.empty()) {
@@ -467,6 +468,7 @@ void CompositionText::RemoveLast() {
 
 void CompositionText::Clear() {
   fixBeforeSign_.reset();
+  lastEndFix_.reset();
   flips_.clear();
   flipUndone_ = false;
   units_.clear();

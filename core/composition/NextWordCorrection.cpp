@@ -129,6 +129,12 @@ bool IsParticleAfterLiteral(std::u16string_view raw, std::u16string_view before,
          EndsWithLiteral(before);
 }
 
+bool IsParticleTurningBack(const CompositionDetector& detector, std::u16string_view raw, std::u16string_view before,
+                           std::u16string_view next, bool nextEnglish) {
+  return IsParticleBetweenTerms(raw, before, next) || IsParticleAfterLiteral(raw, before, next, nextEnglish) ||
+         IsParticleAfterOpeningNameBeforeJapanese(detector, raw, before, next, nextEnglish);
+}
+
 bool IsParticleAfterOpeningNameBeforeJapanese(const CompositionDetector& detector, std::u16string_view raw,
                                               std::u16string_view before, std::u16string_view next,
                                               bool nextEnglish) {

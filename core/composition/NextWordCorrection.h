@@ -122,6 +122,10 @@ bool IsParticleAfterOpeningNameBeforeJapanese(const CompositionDetector& detecto
 // `nextEnglish`: the word after it was typed as English.
 bool IsParticleAfterLiteral(std::u16string_view raw, std::u16string_view before, std::u16string_view next,
                             bool nextEnglish);
+// Whether a particle committed as English goes back to its kana for the word after it, by any
+// of the three rules above (between terms, after a literal, after the names opening a line).
+bool IsParticleTurningBack(const CompositionDetector& detector, std::u16string_view raw, std::u16string_view before,
+                           std::u16string_view next, bool nextEnglish);
 
 // A particle committed as English after English ("MIME deno"), kept open for the term after it.
 bool IsEnglishParticleAfterEnglish(std::u16string_view raw, bool english, bool afterEnglish);

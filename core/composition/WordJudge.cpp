@@ -207,10 +207,7 @@ std::optional<std::pair<size_t, std::u16string>> CorrectPrevious(const Compositi
                                          line.substr(0, open[open.size() - 2].Start), last.Raw, raw, english))
     return ParticleBeforeTermRewritten(detector, open[open.size() - 2], line);
   // Asked before the ambiguous-word rule, which keeps a word after English as English.
-  if (last.English && (IsParticleBetweenTerms(last.Raw, line.substr(0, last.Start), raw) ||
-                       IsParticleAfterLiteral(last.Raw, line.substr(0, last.Start), raw, english) ||
-                       IsParticleAfterOpeningNameBeforeJapanese(detector, last.Raw, line.substr(0, last.Start), raw,
-                                                                english)))
+  if (last.English && IsParticleTurningBack(detector, last.Raw, line.substr(0, last.Start), raw, english))
     return std::pair(last.Start, detector.Romaji().ConvertLenient(AsciiLower(last.Raw), true) + u' ');
   if (!english && last.English && detector.IsAmbiguousWord(last.Raw)) {
     if (last.AfterEnglish && !CompositionDetector::IsJapaneseOriginWord(AsciiLower(last.Raw))) return std::nullopt;

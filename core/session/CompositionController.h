@@ -200,7 +200,6 @@ class CompositionController final {
   // Enter is committing the composition: the line's last word, with nothing after it to
   // correct it.
   bool EnterCommitting() const { return _enterCommitting; }
-  void SetEnterCommitting(bool on) { _enterCommitting = on; }
 
   std::function<void(std::u16string_view)> Committed;
   // Raised when the user committed something other than what the system proposed.

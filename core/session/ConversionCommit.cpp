@@ -374,9 +374,7 @@ std::optional<std::u16string> ParticleBetweenTermsOfTheLine(const CompositionDet
                                                             std::u16string_view raw, bool english) {
   if (!last.English || !caret || !EndsWith(*caret, last.Text)) return std::nullopt;
   const std::u16string_view before = std::u16string_view(*caret).substr(0, caret->size() - last.Text.size());
-  if (!IsParticleBetweenTerms(last.Raw, before, raw) && !IsParticleAfterLiteral(last.Raw, before, raw, english) &&
-      !IsParticleAfterOpeningNameBeforeJapanese(detector, last.Raw, before, raw, english))
-    return std::nullopt;
+  if (!IsParticleTurningBack(detector, last.Raw, before, raw, english)) return std::nullopt;
   const std::u16string kana = detector.Romaji().ConvertLenient(AsciiLower(last.Raw), true);
   return last.SpaceIntended ? kana + u' ' : kana;
 }
