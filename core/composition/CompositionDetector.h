@@ -541,12 +541,10 @@ class CompositionDetector final {
   // romaji glued before English ("korewopush") stays as it reads.
   bool IsKanaBeforeEnglishInOneWord(const Segments& segments, std::u16string_view pending, DetectionLevel level,
                                     std::u16string_view whole, std::optional<bool> precedingEnglish) const;
-  // A finished word of letters that is an English word with a prefix ("unhold", "autocrypt")
-  // or a daemon's "d" ("teamd"), read partly as kana: English as a whole, wherever it stands.
+  // A finished word of letters that is an English word with a prefix ("unhold", "autocrypt"),
+  // a daemon's "d" ("teamd") or an ending such as "-ize" ("canonicalize"), read partly as kana:
+  // English as a whole, wherever it stands.
   bool IsEnglishWordWithAffix(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
-  // A finished word of small letters that is an English word and an ending such as "-ize"
-  // ("canonicalize"), read partly as kana: one English word.
-  bool IsEnglishWordWithSuffix(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
   // A name of a short lower-case lead before capitals ("cuRAND", "iOS", "bogoMIPS"): romaji
   // glued before an acronym ends in a particle or is a Japanese word ("noPC", "konoOS").
   bool IsLowerLeadBeforeCapitals(std::u16string_view whole, DetectionLevel level) const;

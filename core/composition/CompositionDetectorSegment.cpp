@@ -191,7 +191,6 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   if (final && IsEnglishSpelledWithC(segments, level, whole)) return {English(whole)};
   if (final && IsKanaBeforeEnglishInOneWord(segments, pending, level, whole, precedingEnglish)) return {English(whole)};
   if (final && IsEnglishWordWithAffix(segments, level, whole)) return {English(whole)};
-  if (final && IsEnglishWordWithSuffix(segments, level, whole)) return {English(whole)};
   if (final && IsKanaBesideUnwordedLetters(segments, level, whole)) return {English(whole)};
   if (level == DetectionLevel::Manual || segments.front().IsEnglish) return segments;
   const std::u16string lowerWhole = AsciiLower(whole);
@@ -1108,6 +1107,10 @@ bool CompositionDetector::IsEnglishSpelledWithC(const Segments& segments, Detect
 
 namespace {
 
+// Endings English makes verbs and nouns of a word with ("canonicalize", "serialization").
+constexpr std::array<std::u16string_view, 10> kEnglishWordSuffixes = {
+    u"ize", u"ized", u"izes", u"izing", u"ization", u"ise", u"ised", u"ises", u"ising", u"isation"};
+
 // Prefixes English builds program and option names with ("unhold", "autoclean", "reinstall").
 constexpr std::u16string_view kEnglishNamePrefixes[] = {u"auto", u"co", u"dis", u"inter", u"micro", u"mini",
                                                          u"mis", u"multi", u"non", u"over", u"pre", u"re", u"self",
@@ -1130,6 +1133,10 @@ bool CompositionDetector::IsEnglishWordWithAffix(const Segments& segments, Detec
   for (const std::u16string_view prefix : kEnglishNamePrefixes) {
     if (!view.starts_with(prefix) || view.size() < prefix.size() + 4) continue;
     if (IsKnownEnglishWord(view.substr(prefix.size()))) return true;
+  }
+  for (const std::u16string_view suffix : kEnglishWordSuffixes) {
+    if (!view.ends_with(suffix) || view.size() < suffix.size() + 5) continue;
+    if (IsKnownEnglishWord(view.substr(0, view.size() - suffix.size()))) return true;
   }
   return false;
 }

@@ -28,10 +28,6 @@ int RunsOf(std::u16string_view s, Pred pred) {
   return runs;
 }
 
-// Endings English makes verbs and nouns of a word with ("canonicalize", "serialization").
-constexpr std::array<std::u16string_view, 10> kEnglishWordSuffixes = {
-    u"ize", u"ized", u"izes", u"izing", u"ization", u"ise", u"ised", u"ises", u"ising", u"isation"};
-
 }  // namespace
 
 bool CompositionDetector::IsHexDigitString(std::u16string_view core) {
@@ -71,22 +67,6 @@ bool CompositionDetector::IsLowerLeadBeforeCapitals(std::u16string_view whole, D
   for (const auto& p : Particles())
     if (head.ends_with(p)) return false;
   return !InJapaneseList(head) && !CommonJapanese(head);
-}
-
-bool CompositionDetector::IsEnglishWordWithSuffix(const Segments& segments, DetectionLevel level,
-                                                  std::u16string_view whole) const {
-  if (level == DetectionLevel::Manual || whole.size() < 8 || !AllAsciiLetters(whole) || !AllLowerAscii(whole))
-    return false;
-  if (std::none_of(segments.begin(), segments.end(), [](const auto& s) { return !s.IsEnglish; })) return false;
-  const std::u16string lower(whole);
-  if (WordUpToN(lower) && (InJapaneseList(lower) || CommonJapanese(lower))) return false;
-  if (Learned(lower) == false) return false;
-  for (const std::u16string_view suffix : kEnglishWordSuffixes) {
-    if (!whole.ends_with(suffix) || whole.size() < suffix.size() + 5) continue;
-    const std::u16string_view head = whole.substr(0, whole.size() - suffix.size());
-    if (IsKnownEnglishWord(head)) return true;
-  }
-  return false;
 }
 
 bool CompositionDetector::IsBracketedPrefixOfEnglishWord(std::u16string_view core) const {
