@@ -133,6 +133,7 @@ class CompositionDetector final {
   // Pieces joined by "/" where a piece is no romaji ("to/dst", "yes/no", "z/VM"): a name or
   // a pair of choices, whose slash is no ・ and whose readable pieces are no kana.
   bool IsSlashJoinedName(std::u16string_view core) const;
+  static bool IsHyphenJoinedCapitalisedName(std::u16string_view core);
   // A name with a part in brackets where a piece is no romaji ("http(s)", "section(subdir)"):
   // an optional letter or an argument, no reading with its gloss.
   bool IsNameWithBracketedPart(std::u16string_view core) const;

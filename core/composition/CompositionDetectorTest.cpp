@@ -959,7 +959,8 @@ TEST(CompositionDetectorTest, InAnEnglishSentenceHyphensJoinWords) {
     const char16_t* Word;
     size_t Alone, InSentence;
   } cases[] = {
-      {u"out-of-memory", 0, 13}, {u"non-Latin.", 0, 9}, {u"Wi-Fi", 0, 5},
+      // capitalised pieces are a name anywhere
+      {u"out-of-memory", 0, 13}, {u"non-Latin.", 0, 9}, {u"Wi-Fi", 5, 5},
       // parts that all read as romaji stay long vowels either way
       {u"de-ta", 0, 0}, {u"ko-do,", 0, 0}, {u"NAMEhaLIST-de", 0, 0},
   };

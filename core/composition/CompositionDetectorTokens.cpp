@@ -589,7 +589,7 @@ size_t CompositionDetector::LiteralWordLength(std::u16string_view word, bool inE
   if (IsMarkInBrackets(core)) return n;
   if (IsVersionWithSuffix(core)) return n;
   if (IsProgramNotation(core) || IsDottedName(core)) return n;
-  if (IsSlashJoinedName(core)) return n;
+  if (IsSlashJoinedName(core) || IsHyphenJoinedCapitalisedName(core)) return n;
   if (IsNameWithBracketedPart(core)) return n;
   if (IsNameMarkedWithPlus(core)) return n;
   if (IsHexDigitString(core) || IsOrdinalNumber(core) || IsNestedCall(core)) return n;
@@ -727,6 +727,13 @@ bool CompositionDetector::IsDottedName(std::u16string_view core) const {
   return unread && longPiece;
 }
 
+namespace {
+bool IsCapitalsWithDigits(std::u16string_view piece) {
+  return std::any_of(piece.begin(), piece.end(), IsAsciiUpper) && std::any_of(piece.begin(), piece.end(), IsAsciiDigit) &&
+         std::all_of(piece.begin(), piece.end(), [](char16_t c) { return IsAsciiUpper(c) || IsAsciiDigit(c); });
+}
+}  // namespace
+
 bool CompositionDetector::IsSlashJoinedName(std::u16string_view core) const {
   if (core.front() == u'/' || core.back() == u'/' || core.find(u"//") != std::u16string_view::npos) return false;
   bool unread = false;
@@ -734,6 +741,12 @@ bool CompositionDetector::IsSlashJoinedName(std::u16string_view core) const {
     size_t j = core.find(u'/', i);
     if (j == std::u16string_view::npos) j = core.size();
     const std::u16string_view piece = core.substr(i, j - i);
+    // Capitals with digits are a name of their own ("AC3", "2FA", "IEC958").
+    if (IsCapitalsWithDigits(piece)) {
+      unread = true;
+      i = j + 1;
+      continue;
+    }
     if (!AllLetters(piece)) return false;
     // Capitals glued to romaji ("DNSSECnoyuukouka") are Japanese with a name in it.
     const bool capitals = std::none_of(piece.begin(), piece.end(), IsAsciiLower);
@@ -743,6 +756,22 @@ bool CompositionDetector::IsSlashJoinedName(std::u16string_view core) const {
     i = j + 1;
   }
   return unread && core.find(u'/') != std::u16string_view::npos;
+}
+
+// Pieces that each open with a capital, joined by hyphens ("Gadu-Gadu", "PyHoca-CLI",
+// "Wi-Fi"): a name; romaji typed for a long vowel is in small letters ("ko-hi-").
+bool CompositionDetector::IsHyphenJoinedCapitalisedName(std::u16string_view core) {
+  if (core.find(u'-') == std::u16string_view::npos) return false;
+  for (size_t i = 0; i <= core.size();) {
+    size_t j = core.find(u'-', i);
+    if (j == std::u16string_view::npos) j = core.size();
+    const std::u16string_view piece = core.substr(i, j - i);
+    if (piece.size() < 2 || !IsAsciiUpper(piece.front()) ||
+        !std::all_of(piece.begin(), piece.end(), [](char16_t c) { return IsAsciiLetter(c) || IsAsciiDigit(c); }))
+      return false;
+    i = j + 1;
+  }
+  return true;
 }
 
 bool CompositionDetector::IsNameWithBracketedPart(std::u16string_view core) const {

@@ -838,6 +838,27 @@ TEST(PackagedListBehaviour, ALowerCaseLeadBeforeCapitalsIsOneName) {
   });
 }
 
+TEST(PackagedListBehaviour, NamesJoinedFromCapitalPiecesOrLedByADotStayAsTyped) {
+  // Capitals with digits joined by "/", capitalised pieces joined by "-", and a dot opening a
+  // word after a space are names; romaji joined by "/" keeps its kana and its slash, a long
+  // vowel typed in small letters stays the mark, and a full stop typed after its word stays 。.
+  ExpectRenderings({
+      {u"TOTP/OTP/2FA no ko-do", u"TOTP/OTP/2FA の こーど"},
+      {u"dejitaru (IEC958/AC3)", u"でじたる (IEC958/AC3)"},
+      {u"MP3/AAC wo saisei", u"MP3/AAC を さいせい"},
+      {u"kore/sore", u"これ/それ"},
+      {u"Gadu-Gadu ID", u"Gadu-Gadu ID"},
+      {u"PyHoca-CLI no kidou", u"PyHoca-CLI の きどう"},
+      {u"Wi-Fi no settei", u"Wi-Fi の せってい"},
+      {u"Ko-hi- wo nomu", u"こーひー を のむ"},
+      {u"sono .remmina fairu", u"その .remmina ふぁいる"},
+      {u"sono .git ga", u"その .git が"},
+      {u"kore ha .mono desu", u"これ は .mono です"},
+      {u"sore. kore", u"それ。 これ"},
+      {u"kore ha ...sore", u"これ は ...それ"},
+  });
+}
+
 TEST(PackagedListBehaviour, ACapitalisedWordHyphenedToShortWordsIsOneCompound) {
   // "-in" after a capitalised English word joins a compound; a long vowel's "-" in small
   // letters stays the long-vowel mark.

@@ -319,6 +319,19 @@ std::optional<ProtectedSpan> TechnicalTokenScanner::Model(std::u16string_view ra
   return Span(start, JapaneseTailStart(raw, from, e, detector, false));
 }
 
+namespace {
+// A dot opening a word typed after a space (".remmina", ".git"): a hidden file or an extension
+// named on its own. A full stop is typed right after its word, never after a space.
+bool IsUnlistedDotName(std::u16string_view raw, int dot, int runEnd, int end) {
+  if (dot > 0 && raw[dot - 1] != u' ') return false;
+  // Two letters after Japanese are still a full stop and a word (".na").
+  if (runEnd - dot < 4 || !IsAsciiLetter(raw[dot + 1])) return false;
+  for (int k = runEnd; k < end; ++k)
+    if (std::u16string_view(u".,:;!?)").find(raw[k]) == std::u16string_view::npos) return false;
+  return true;
+}
+}  // namespace
+
 std::optional<ProtectedSpan> TechnicalTokenScanner::FileName(std::u16string_view raw, int start, int end,
                                                              const CompositionDetector& detector) {
   for (int dot = end - 1; dot >= start; --dot) {
@@ -335,6 +348,7 @@ std::optional<ProtectedSpan> TechnicalTokenScanner::FileName(std::u16string_view
     }
     if (runEnd == dot + 1) continue;
     const int ext = ExtensionEnd(raw, dot + 1, runEnd, dotFile ? DotFiles() : Extensions(), detector);
+    if (ext < 0 && dotFile && IsUnlistedDotName(raw, start, runEnd, end)) return Span(dot, runEnd);
     if (ext < 0) continue;
     if (dotFile) {
       if (start > 0 && raw[start - 1] != u' ') return std::nullopt;

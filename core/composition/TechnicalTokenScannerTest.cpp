@@ -99,7 +99,8 @@ TEST(TechnicalTokenScanner, HostNamesWithoutAScheme) {
       {u"kore.de", ""},
       {u"wumpus.orgx", ""},
       {u"wumpus-.org", ""},
-      {u".org", ""},
+      // no host, but a name led by a dot ("the .org domain")
+      {u".org", ".org"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(Texts(c.raw, TechnicalTokenScanner::Scan(c.raw, *d)), c.want) << ToUtf8(c.raw);

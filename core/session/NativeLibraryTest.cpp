@@ -555,6 +555,22 @@ TEST_F(SessionThroughLibraryTest, ALiteralKeepsTheLettersTypedBeforeItsSign) {
   for (const auto& c : cases) EXPECT_EQ(CommittedLine(c.typed), c.committed) << c.typed;
 }
 
+TEST_F(SessionThroughLibraryTest, NamesJoinedFromCapitalPiecesOrLedByADotAreCommittedAsTyped) {
+  // After Japanese, so that every letter goes through the session (a capital opening the input
+  // is the host's own); the space between Japanese and what follows is the boundary.
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"sono TOTP/OTP/2FA", "そのTOTP/OTP/2FA"},
+      {"sono (IEC958/AC3)", "その(IEC958/AC3)"},
+      {"sono Gadu-Gadu", "そのGadu-Gadu"},
+      {"sono .remmina", "その.remmina"},
+      {"kore/sore", "これ/それ"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CommittedLine(c.typed), c.committed) << c.typed;
+}
+
 TEST_F(SessionThroughLibraryTest, ToAfterAWordThatGovernsItIsCommittedInEnglish) {
   // The session commits "to" after "equivalent" or "rename" and the letter after it as typed,
   // as the judge renders the line; "to" between Japanese words stays と.
