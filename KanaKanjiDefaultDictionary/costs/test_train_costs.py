@@ -857,19 +857,20 @@ class VariantClassesTest(unittest.TestCase):
         return mock.Mock(stdout="\n".join(r for text in rows for r in text) + "\n")
 
     def test_only_the_named_classes_count_as_variants_and_a_verb_spelt_otherwise_trains(self):
-        cases = [("verb", "あわない", "合わない", "あわない", False), ("formal noun", "ときに", "時に", "ときに", True),
-                 ("adverb", "さらに", "更に", "さらに", True), ("adjective", "よい", "良い", "よい", True)]
-        word = {t: (t, "", 1285, 1285) for c in cases for t in c[2:4]}
-        batch = [(c[1], c[2], [word[c[2]]], 1.0, "software") for c in cases]
-        outputs = [(c[3], [word[c[3]]]) for c in cases]
-        for classes, variants in ((None, 4), (self.ALL_BUT_VERBS, 3), (frozenset({"名詞"}), 1)):
+        # (reading, gold, chosen): one lexeme spelt two ways, of a verb, a formal noun, an adverb, an adjective.
+        cases = [("あわない", "合わない", "あわない"), ("ときに", "時に", "ときに"), ("さらに", "更に", "さらに"),
+                 ("よい", "良い", "よい")]
+        word = {t: (t, "", 1285, 1285) for c in cases for t in c[1:]}
+        batch = [(c[0], c[1], [word[c[1]]], 1.0, "software") for c in cases]
+        outputs = [(c[2], [word[c[2]]]) for c in cases]
+        for classes, right in ((None, {"合わない", "時に", "更に", "良い"}), (self.ALL_BUT_VERBS, {"時に", "更に", "良い"}),
+                               (frozenset({"名詞"}), {"時に"})):
             with self.subTest(classes=classes), mock.patch.object(train_costs.subprocess, "run", self.mecab):
                 _, got, counted = train_costs.variant_outputs(batch, outputs, lambda texts: train_costs.unidic_lexemes(
                     texts, classes=classes))
-                self.assertEqual(counted, variants)
-                for c, pair, out in zip(cases, batch, got):
-                    right = classes is None or c[4] and self.ROWS[c[2]][0][3] in classes
-                    self.assertEqual(out, (pair[1], outputs[batch.index(pair)][1]) if right else outputs[batch.index(pair)], c[0])
+                self.assertEqual(counted, len(right))
+                # A variant counted right comes back as its gold text on the words the converter chose.
+                self.assertEqual(got, [(c[1], out[1]) if c[1] in right else out for c, out in zip(cases, outputs)])
         # Without verbs, the verb's kanji spelling wins its move back; the variants of the rest move nothing.
         with mock.patch.object(train_costs.subprocess, "run", self.mecab):
             _, got, _ = train_costs.variant_outputs(batch, outputs, lambda texts: train_costs.unidic_lexemes(
