@@ -840,6 +840,75 @@ class VariantTargetTest(unittest.TestCase):
         self.assertIsNone(read[6])
 
 
+class VariantClassesTest(unittest.TestCase):
+    # Made-up MeCab rows (lemma id, kana, form, class, spelling) of each text: one lexeme, two spellings.
+    ROWS = {"あわない": [("242", "アワ", "未然形", "動詞", "あわ"), ("27438", "ナイ", "終止形", "助動詞", "ない")],
+            "合わない": [("242", "アワ", "未然形", "動詞", "合わ"), ("27438", "ナイ", "終止形", "助動詞", "ない")],
+            "ときに": [("26231", "トキ", "", "名詞", "とき"), ("28178", "ニ", "", "助詞", "に")],
+            "時に": [("26231", "トキ", "", "名詞", "時"), ("28178", "ニ", "", "助詞", "に")],
+            "さらに": [("14449", "サラニ", "", "副詞", "さらに")], "更に": [("14449", "サラニ", "", "副詞", "更に")],
+            "よい": [("38988", "ヨイ", "終止形", "形容詞", "よい")], "良い": [("38988", "ヨイ", "終止形", "形容詞", "良い")]}
+    ALL_BUT_VERBS = frozenset(train_costs.UNIDIC_CLASSES) - {"動詞"}
+
+    @classmethod
+    def mecab(cls, command, input, **_):
+        with_class = "%f[0]" in " ".join(command)
+        rows = [["\t".join(row if with_class else row[:3]) for row in cls.ROWS[t]] + ["EOS"] for t in input.split("\n")[:-1]]
+        return mock.Mock(stdout="\n".join(r for text in rows for r in text) + "\n")
+
+    def test_only_the_named_classes_count_as_variants_and_a_verb_spelt_otherwise_trains(self):
+        # (reading, gold, chosen): one lexeme spelt two ways, of a verb, a formal noun, an adverb, an adjective.
+        cases = [("あわない", "合わない", "あわない"), ("ときに", "時に", "ときに"), ("さらに", "更に", "さらに"),
+                 ("よい", "良い", "よい")]
+        word = {t: (t, "", 1285, 1285) for c in cases for t in c[1:]}
+        batch = [(c[0], c[1], [word[c[1]]], 1.0, "software") for c in cases]
+        outputs = [(c[2], [word[c[2]]]) for c in cases]
+        for classes, right in ((None, {"合わない", "時に", "更に", "良い"}), (self.ALL_BUT_VERBS, {"時に", "更に", "良い"}),
+                               (frozenset({"名詞"}), {"時に"})):
+            with self.subTest(classes=classes), mock.patch.object(train_costs.subprocess, "run", self.mecab):
+                _, got, counted = train_costs.variant_outputs(batch, outputs, lambda texts: train_costs.unidic_lexemes(
+                    texts, classes=classes))
+                self.assertEqual(counted, len(right))
+                # A variant counted right comes back as its gold text on the words the converter chose.
+                self.assertEqual(got, [(c[1], out[1]) if c[1] in right else out for c, out in zip(cases, outputs)])
+        # Without verbs, the verb's kanji spelling wins its move back; the variants of the rest move nothing.
+        with mock.patch.object(train_costs.subprocess, "run", self.mecab):
+            _, got, _ = train_costs.variant_outputs(batch, outputs, lambda texts: train_costs.unidic_lexemes(
+                texts, classes=self.ALL_BUT_VERBS))
+        trainer = train_costs.Trainer(step=200, clip=1500)
+        trainer.round(batch, got, set(word.values()))
+        moves = trainer.current()
+        self.assertEqual(set(moves), {word["合わない"], word["あわない"]})
+        self.assertLess(moves[word["合わない"]], 0)
+        self.assertGreater(moves[word["あわない"]], 0)
+
+    def test_class_names_are_checked(self):
+        self.assertEqual(train_costs.variant_classes("名詞, 副詞,形容詞"), frozenset({"名詞", "副詞", "形容詞"}))
+        for spec in ("", ",", "名詞,verb", "動詞 名詞", "noun"):
+            with self.subTest(spec), self.assertRaises(SystemExit) as refused:
+                train_costs.variant_classes(spec)
+            self.assertIn("--variant-classes", str(refused.exception))
+
+    def test_the_option_needs_variants(self):
+        argv = ["train_costs.py", "work", "out.tsv", "--variant-classes", "名詞"]
+        with mock.patch.object(sys, "argv", argv), self.assertRaises(SystemExit) as refused:
+            train_costs.main()
+        self.assertIn("need --variants", str(refused.exception))
+
+    @unittest.skipUnless(os.path.isdir(train_costs.UNIDIC), "needs unidic-mecab")
+    def test_unidic_reads_a_verb_spelt_two_ways_as_two_words_when_verbs_are_left_out(self):
+        texts = ["いかなければ", "行かなければ", "その時に", "そのときに", "さらに良い", "更によい", "あわない", "合わない"]
+        every = train_costs.unidic_lexemes(texts, classes=frozenset(train_costs.UNIDIC_CLASSES))
+        self.assertEqual(every, train_costs.unidic_lexemes(texts))
+        read = train_costs.unidic_lexemes(texts, classes=self.ALL_BUT_VERBS)
+        self.assertEqual((every[0], every[6]), (every[1], every[7]))
+        self.assertNotEqual(read[0], read[1])
+        self.assertNotEqual(read[6], read[7])
+        # Only the verb keeps its spelling: the auxiliaries after it read alike.
+        self.assertEqual(read[0][1:], read[1][1:])
+        self.assertEqual((read[2], read[4]), (read[3], read[5]))
+
+
 class ReportSetsTest(unittest.TestCase):
     def test_report_measures_the_extra_development_sets_beside_dev_and_general(self):
         got = train_costs.report_sets(["domain/dev.tsv"], [os.path.join(HERE, "general-dev-all.tsv")])

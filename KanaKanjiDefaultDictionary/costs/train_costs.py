@@ -48,6 +48,8 @@ With --variants, a conversion that differs from its pair only in how the same wo
 reads both as the same lexemes: とき and 時, さらに and 更に) counts as right: the corpora disagree on such
 spellings, and training one toward the other's loses as much as it gains. With --variant-words, such a
 word beside a real error in a phrase moves nothing either (--variant-weight W trains variants at W instead).
+--variant-classes 名詞,副詞,... takes only the words of those UniDic classes for variants; a word of any
+other class spelt otherwise (あわない for 合わない, a verb) stays an error and trains as without --variants.
 
 With --source-weight general=W, everything the general text (a game's and CLDR's) gives the training
 counts W times as much, its share of the word groups and windows too, so its words (剣, 肩) pull less
@@ -64,6 +66,7 @@ usage: train_costs.py [options] WORK_FOLDER OUT_TABLE [OUT_PAIR_TABLE]
 """
 import argparse
 import collections
+import functools
 import itertools
 import os
 import random
@@ -1171,10 +1174,10 @@ def margin_outputs(batch, outputs, candidates_of, margin, entries):
 UNIDIC_LEXEME_FORMAT = ["-O", "", "-F", "%f[28]\t%f[20]\t%f[5]\n", "-U", "*\n", "-E", "EOS\n"]
 
 
-def unidic_lexemes(texts, dictionary=UNIDIC):
+def unidic_lexemes(texts, dictionary=UNIDIC, classes=None):
     """UniDic's words of each text as (lemma id, kana, conjugated form) tuples, None where it does not
-    know a word of it."""
-    command = ["mecab", "-d", dictionary] + UNIDIC_LEXEME_FORMAT
+    know a word of it. With `classes` (see variant_class_word), a word of any other class keeps its spelling."""
+    command = ["mecab", "-d", dictionary] + (UNIDIC_LEXEME_FORMAT if classes is None else UNIDIC_CLASS_LEXEME_FORMAT)
     out = subprocess.run(command, input="\n".join(texts) + "\n", capture_output=True, text=True, check=True).stdout
     lexemes, words = [], []
     for row in out.split("\n"):
@@ -1183,8 +1186,36 @@ def unidic_lexemes(texts, dictionary=UNIDIC):
             words = []
         elif row:
             fields = row.split("\t")
-            words.append(tuple(fields) if len(fields) == 3 and fields[0] not in ("*", "") else None)
+            if classes is not None:
+                fields = variant_class_word(fields, classes)
+            words.append(tuple(fields) if len(fields) in (3, 4) and fields[0] not in ("*", "") else None)
     return lexemes
+
+
+# --variant-classes: the classes are the first field of UniDic's part of speech. Verbs are the case for
+# leaving one out: あわない and 合わない are one lexeme, yet a reader of technical text wants the kanji.
+UNIDIC_CLASS_LEXEME_FORMAT = ["-O", "", "-F", "%f[28]\t%f[20]\t%f[5]\t%f[0]\t%m\n", "-U", "*\n", "-E", "EOS\n"]
+UNIDIC_CLASSES = ("名詞", "代名詞", "形状詞", "連体詞", "副詞", "接続詞", "感動詞", "動詞", "形容詞", "助動詞", "助詞",
+                  "接頭辞", "接尾辞", "記号", "補助記号", "空白")
+
+
+def variant_class_word(fields, classes):
+    """A (lemma id, kana, form, class, spelling) row as the word's lexeme fields: the first three for a
+    word of the `classes`, whose spellings are variants of each other; a word of any other class keeps its
+    spelling as a fourth, so two spellings of it read as two words."""
+    if len(fields) != 5:
+        return fields
+    return fields[:3] if fields[3] in classes else fields[:3] + fields[4:]
+
+
+def variant_classes(spec):
+    """--variant-classes' comma-separated UniDic classes as a frozenset; unknown or no names exit."""
+    names = [name.strip() for name in spec.split(",") if name.strip()]
+    unknown = [name for name in names if name not in UNIDIC_CLASSES]
+    if unknown or not names:
+        sys.exit(f"train_costs: --variant-classes {spec}: want UniDic word classes separated by commas, of "
+                 + ", ".join(UNIDIC_CLASSES) + (f" (not {', '.join(unknown)})" if unknown else ""))
+    return frozenset(names)
 
 
 def variant_outputs(batch, outputs, lexemes_of=unidic_lexemes, weight=0.0, words_too=False):
@@ -1358,6 +1389,9 @@ def main():
     options.add_argument("--variant-words", action="store_true",
                          help="with --variants, the words of any wrong conversion that only spell a gold word otherwise "
                               "move nothing either")
+    options.add_argument("--variant-classes", metavar="CLASS,...",
+                         help="with --variants, only words of these UniDic classes (the first field of the part of "
+                              "speech, e.g. 名詞,副詞) are variants; another word spelt otherwise is an error (default: all)")
     options.add_argument("--variant-weight", type=float, default=0.0,
                          help="with --variants, such a conversion stays wrong but its moves count this much (0: right)")
     options.add_argument("--function-word-weight", type=float, default=1.0,
@@ -1370,8 +1404,11 @@ def main():
     options.add_argument("--processes", type=int, default=3)
     options.add_argument("--seed", type=int, default=1)
     options = options.parse_args()
-    if (options.variant_weight or options.variant_words) and not options.variants:
-        sys.exit("train_costs: --variant-weight and --variant-words need --variants")
+    if (options.variant_weight or options.variant_words or options.variant_classes) and not options.variants:
+        sys.exit("train_costs: --variant-weight, --variant-words and --variant-classes need --variants")
+    lexemes_of = unidic_lexemes
+    if options.variant_classes is not None:
+        lexemes_of = functools.partial(unidic_lexemes, classes=variant_classes(options.variant_classes))
     if options.keep_train_margin and not options.keep_weight:
         sys.exit("train_costs: --keep-train-margin needs --keep-weight")
     if options.start_pairs and not options.pair_step:
@@ -1454,7 +1491,7 @@ def main():
                         options.keep_train_margin, spellings)
                     near += batch_near
                 if options.variants:
-                    batch, outputs, batch_variants = variant_outputs(batch, outputs, weight=options.variant_weight,
+                    batch, outputs, batch_variants = variant_outputs(batch, outputs, lexemes_of, options.variant_weight,
                                                                      words_too=options.variant_words)
                     variants += batch_variants
                 batch_right, _, batch_unknown = trainer.round(batch, outputs, known)
@@ -1508,6 +1545,7 @@ def main():
         note += (f", spelling variants of the same words trained at weight {options.variant_weight:g}"
                  if options.variant_weight else ", spelling variants of the same words counted right")
         note += ", variant words of other wrong conversions not moved" if options.variant_words else ""
+        note += f", variants only of {options.variant_classes}" if options.variant_classes else ""
     if options.function_word_weight != 1.0:
         note += f", phrases whose chosen path takes in a function word at weight {options.function_word_weight:g}"
     if options.keep_weight:
