@@ -271,6 +271,12 @@ bool IsLetterOpeningAnEnglishLine(std::u16string_view letter, const std::vector<
   return rest.size() >= 2 || rest.back().ends_with(u'.');
 }
 
+std::u16string_view WrittenInEnglishRun(std::u16string_view raw, std::u16string_view next) {
+  if (raw != u"i") return raw;
+  const auto letter = std::find_if(next.begin(), next.end(), IsAsciiLetter);
+  return letter != next.end() && IsAsciiUpper(*letter) ? raw : std::u16string_view(u"I");
+}
+
 bool KeptBeforeCapitalisedWord(std::u16string_view raw, std::u16string_view shown, bool afterEnglish) {
   if (raw.size() > 2 || raw == u"i" || IsCutIntoKanaAndLetters(raw, shown)) return false;
   return !afterEnglish || IsParticleWord(raw);

@@ -446,7 +446,8 @@ std::optional<std::u16string> ConversionSession::CorrectPreviousCommit(std::u16s
     const auto firstLetter = std::find_if(raw.begin(), raw.end(), IsAsciiLetter);
     if (run.size() == 1 && KeptBeforeCapitalisedWord(run[0].Raw, run[0].Text, run[0].AfterEnglish) &&
         firstLetter != raw.end() && IsAsciiUpper(*firstLetter) &&
-        !ToRecordBetweenTitleWords(detector, c.CaretBefore(), run[0], raw))
+        !ToRecordBetweenTitleWords(detector, c.CaretBefore(), run[0], raw) &&
+        !LineOpeningLiteral::BeforeItsCapitals(run[0].Raw, raw, OpensLineWith(c.CaretBefore(), run[0].Text)))
       return std::nullopt;
     if (ParticleRecordsOnWeakEvidence(detector, run, c.CaretBefore(), raw)) return std::nullopt;
     if (run.size() >= 2 &&
@@ -461,8 +462,10 @@ std::optional<std::u16string> ConversionSession::CorrectPreviousCommit(std::u16s
     const bool anySpace = std::any_of(run.begin(), run.end(), [](const CommitRecord& r) { return r.SpaceIntended; });
     if (suru && !anySpace) return std::nullopt;
     std::u16string joined;
-    for (const auto& r : run) {
-      joined += !suru && r.Raw == u"i" ? std::u16string(u"I") : r.Raw;
+    for (size_t k = 0; k < run.size(); ++k) {
+      const CommitRecord& r = run[k];
+      joined += suru ? std::u16string_view(r.Raw)
+                     : WrittenInEnglishRun(r.Raw, k + 1 < run.size() ? std::u16string_view(run[k + 1].Raw) : raw);
       // A commit whose text ended with its space keeps it ("まんpage " typed with Space).
       if (r.SpaceIntended || r.Text.ends_with(u' ')) joined += u' ';
     }
