@@ -539,6 +539,8 @@ TEST(PackagedListBehaviour, ALoneLetterOpeningALineOfEnglishWordsIsAFieldName) {
       {u"o Output.", u"o Output."},
       {u"a union name", u"a union name"},
       {u"u Ubuntu server", u"u Ubuntu server"},
+      {u"n File's numeric group ID", u"n File's numeric group ID"},
+      {u"u Tanaka's san", u"う Tanaka's さん"},
       {u"u Linux", u"う Linux"},
       {u"a European keyboard", u"あ European keyboard"},
       {u"u no baai", u"う の ばあい"},

@@ -797,7 +797,8 @@ TEST_F(ConversionSessionTest, AFieldLetterOrShortWordOpeningALineBeforeANameTurn
 
 TEST_F(ConversionSessionTest, LettersAndShortWordsOpeningALineOfLettersOrEnglishStayAsTypedAsTheJudgeSays) {
   // A letter of a list ("a b", "t, T"), a label before its colon and English ("po: Part of"), a
-  // command before its placeholder ("du PATH") go back to what was typed; "i" before a capital
+  // command before its placeholder ("du PATH"), a field letter before a possessive name and
+  // English ("n File's keyboard for") go back to what was typed; "i" before a capital
   // stays the letter and before a small word is the pronoun. A vowel, Japanese after them, or
   // the letter later in the line keep the kana.
   const std::vector<LineCase> cases = {
@@ -806,6 +807,7 @@ TEST_F(ConversionSessionTest, LettersAndShortWordsOpeningALineOfLettersOrEnglish
       {{u"t,", u"T"}, u"t, T", u"t, T"},
       {{u"po:", u"Part", u"of"}, u"po: Part of", u"po: Part of"},
       {{u"du", u"PATH"}, u"du PATH", u"du PATH"},
+      {{u"n", u"File's", u"keyboard", u"for"}, u"n File's keyboard for", u"n File's keyboard for"},
       {{u"i", u"Tells", u"the", u"file"}, u"i Tells the file", u"i Tells the file"},
       {{u"i", u"think", u"so"}, u"I think so", u"I think so"},
       {{u"a,", u"e"}, u"あ、え", u"あ、 え"},
