@@ -111,6 +111,13 @@ bool AfterPeerInAList(std::u16string_view raw, std::u16string_view before, std::
   return HasCommandShape(LastSpacedWord(before.substr(0, static_cast<size_t>(particle.data() - before.data()))));
 }
 
+bool GoesOnALetterList(std::u16string_view raw, std::u16string_view next, std::u16string_view before) {
+  if (before.empty() || before.size() % 3 != 0 || !raw.ends_with(u',')) return false;
+  for (size_t k = 0; k < before.size(); k += 3)
+    if (!IsAsciiLetter(before[k]) || before[k + 1] != u',' || before[k + 2] != u' ') return false;
+  return IsLetterOfAList(raw, next, true);
+}
+
 bool AfterCommandRunner(std::u16string_view raw, const std::optional<std::u16string>& previous) {
   return previous && raw.size() > 1 && Listed(raw, CommandsReadAsWords) && Listed(*previous, CommandRunners);
 }

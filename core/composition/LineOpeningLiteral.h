@@ -18,6 +18,9 @@ bool AfterCommandRunner(std::u16string_view raw, const std::optional<std::u16str
 // after it (`next`): a letter of a list ("a A file", "t, T") or a command before its
 // placeholder ("du PATH"). A short word is otherwise kept as kana before a capitalised word.
 bool BeforeItsCapitals(std::u16string_view raw, std::u16string_view next, bool lineStart);
+// Whether `raw`, a letter with its comma, goes on the list of letters that opens its line,
+// `before` being the line's text before it ("x, " before "y, z").
+bool GoesOnALetterList(std::u16string_view raw, std::u16string_view next, std::u16string_view before);
 // Whether `raw` may be such a word.
 bool MayBe(std::u16string_view raw);
 // Whether `raw`, rendered as kana, is the command or key itself given the part typed after

@@ -220,7 +220,8 @@ std::optional<std::pair<size_t, std::u16string>> CorrectPrevious(const Compositi
     return std::pair(last.Start, kana + u' ');
   }
   if (!last.English && (LineOpeningLiteral::Is(last.Raw, raw, last.Start == 0, english) ||
-                        LineOpeningLiteral::AfterPeerInAList(last.Raw, line.substr(0, last.Start), raw, english)))
+                        LineOpeningLiteral::AfterPeerInAList(last.Raw, line.substr(0, last.Start), raw, english) ||
+                        LineOpeningLiteral::GoesOnALetterList(last.Raw, raw, line.substr(0, last.Start))))
     return std::pair(last.Start, last.Raw + u' ');
   return std::nullopt;
 }

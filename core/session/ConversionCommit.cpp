@@ -324,6 +324,13 @@ bool ParticleKeptAfter(const std::optional<std::u16string>& caretBefore, const C
 
 // A command or key committed as kana before its option, after a command it is listed with,
 // or first on its line before a Japanese description: it goes back to the letters typed.
+// The text of the caret's line before `end`.
+std::u16string_view LineBefore(std::u16string_view caret, size_t end) {
+  const size_t lineBreak = caret.substr(0, end).rfind(u'\n');
+  const size_t start = lineBreak == std::u16string_view::npos ? 0 : lineBreak + 1;
+  return caret.substr(start, end - start);
+}
+
 std::optional<std::u16string> LiteralOpeningTheLine(const std::optional<std::u16string>& caret,
                                                     const ConversionSession::CommitRecord& last,
                                                     std::u16string_view raw, bool english) {
@@ -331,7 +338,8 @@ std::optional<std::u16string> LiteralOpeningTheLine(const std::optional<std::u16
   const size_t before = caret->size() - last.Text.size();
   const bool lineStart = before == 0 || (*caret)[before - 1] == u'\n';
   if (!LineOpeningLiteral::Is(last.Raw, raw, lineStart, english) &&
-      !LineOpeningLiteral::AfterPeerInAList(last.Raw, std::u16string_view(*caret).substr(0, before), raw, english))
+      !LineOpeningLiteral::AfterPeerInAList(last.Raw, std::u16string_view(*caret).substr(0, before), raw, english) &&
+      !LineOpeningLiteral::GoesOnALetterList(last.Raw, raw, LineBefore(*caret, before)))
     return std::nullopt;
   return last.SpaceIntended ? last.Raw + u' ' : last.Raw;
 }

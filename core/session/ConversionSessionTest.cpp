@@ -805,6 +805,7 @@ TEST_F(ConversionSessionTest, LettersAndShortWordsOpeningALineOfLettersOrEnglish
       {{u"a", u"b"}, u"a b", u"a b"},
       {{u"a", u"A", u"file", u"for"}, u"a A file for", u"a A file for"},
       {{u"t,", u"T"}, u"t, T", u"t, T"},
+      {{u"x,", u"y,", u"z"}, u"x, y, z", u"x, y, z"},
       {{u"po:", u"Part", u"of"}, u"po: Part of", u"po: Part of"},
       {{u"du", u"PATH"}, u"du PATH", u"du PATH"},
       {{u"n", u"File's", u"keyboard", u"for"}, u"n File's keyboard for", u"n File's keyboard for"},
