@@ -15,7 +15,7 @@ namespace {
 // Names that read as everyday words ("make" 負け, "more" 漏れ) are left out: Japanese opens
 // lines with them.
 constexpr std::u16string_view CommandsReadAsWords[] = {u"man", u"nano", u"pico", u"su",  u"uname",
-                                                       u"joe", u"date", u"tee",  u"vi"};
+                                                       u"joe", u"date", u"tee",  u"vi",   u"du"};
 // What follows a noun as its copula or an ending, typed as a part of its own ("make desu").
 constexpr std::u16string_view Endings[] = {u"desu", u"deshita", u"desune", u"desuka", u"desuyo", u"dayo", u"dane",
                                            u"datta", u"dearu", u"deha", u"janai", u"kamo", u"kana", u"dake",
@@ -55,6 +55,38 @@ bool IsKeyBeforeParticlePart(std::u16string_view raw, std::u16string_view next, 
          std::all_of(lower.begin(), lower.end(), [](char16_t c) { return IsAsciiLower(c) || c == u'-'; });
 }
 
+// A lone letter of a list or a table row ("a b c", "t, T", "a A file"): a capital or a
+// consonant after it reads as no kana, so the letters were typed as letters. A vowel or "n"
+// after it may be Japanese ("a, e", "u n").
+bool IsLetterOfAList(std::u16string_view raw, std::u16string_view next, bool lineStart) {
+  if (!lineStart || raw.empty() || !IsAsciiLower(raw[0]) || raw.size() > (raw.ends_with(u',') ? 2u : 1u)) return false;
+  if (next.ends_with(u',')) next.remove_suffix(1);
+  if (next.size() != 1 || !IsAsciiLetter(next[0])) return false;
+  return IsAsciiUpper(next[0]) || std::u16string_view(u"aiueon").find(next[0]) == std::u16string_view::npos;
+}
+
+// One or two small letters and a colon opening a line ("po: Part of speech"): the label of a
+// field, once English follows; Japanese after it keeps the kana.
+bool IsLabelBeforeColon(std::u16string_view raw, bool lineStart, bool nextEnglish) {
+  if (!lineStart || !nextEnglish || raw.size() < 2 || raw.size() > 3 || !raw.ends_with(u':')) return false;
+  raw.remove_suffix(1);
+  return AllLowerAscii(raw);
+}
+
+// A placeholder of capitals after a command opening a line ("du PATH", "su USER"): a synopsis.
+bool IsPlaceholderAfterCommand(std::u16string_view raw, std::u16string_view next, bool lineStart) {
+  if (!lineStart || !Listed(raw, CommandsReadAsWords) || next.size() < 2) return false;
+  return std::all_of(next.begin(), next.end(), [](char16_t c) { return IsAsciiUpper(c) || c == u'_'; });
+}
+
+}  // namespace
+
+bool BeforeItsCapitals(std::u16string_view raw, std::u16string_view next, bool lineStart) {
+  return IsLetterOfAList(raw, next, lineStart) || IsPlaceholderAfterCommand(raw, next, lineStart);
+}
+
+namespace {
+
 // Commands that run the command named after them.
 constexpr std::u16string_view CommandRunners[] = {u"sudo", u"doas", u"exec", u"nohup", u"xargs", u"strace"};
 
@@ -79,12 +111,21 @@ bool AfterPeerInAList(std::u16string_view raw, std::u16string_view before, std::
   return HasCommandShape(LastSpacedWord(before.substr(0, static_cast<size_t>(particle.data() - before.data()))));
 }
 
+bool GoesOnALetterList(std::u16string_view raw, std::u16string_view next, std::u16string_view before) {
+  if (before.empty() || before.size() % 3 != 0 || !raw.ends_with(u',')) return false;
+  for (size_t k = 0; k < before.size(); k += 3)
+    if (!IsAsciiLetter(before[k]) || before[k + 1] != u',' || before[k + 2] != u' ') return false;
+  return IsLetterOfAList(raw, next, true);
+}
+
 bool AfterCommandRunner(std::u16string_view raw, const std::optional<std::u16string>& previous) {
   return previous && raw.size() > 1 && Listed(raw, CommandsReadAsWords) && Listed(*previous, CommandRunners);
 }
 
 bool MayBe(std::u16string_view raw) {
   if (raw.size() == 1) return IsAsciiLower(raw[0]);
+  if (raw.size() == 2 && raw[1] == u',') return IsAsciiLower(raw[0]);
+  if (raw.ends_with(u':')) return IsLabelBeforeColon(raw, true, true);
   return Listed(raw, CommandsReadAsWords);
 }
 
@@ -93,10 +134,11 @@ bool MayBe(std::u16string_view raw) {
 bool Is(std::u16string_view raw, std::u16string_view next, bool lineStart, bool nextEnglish) {
   if (!MayBe(raw)) return false;
   if (IsKeyBeforeLegendDash(raw, next, lineStart)) return true;
+  if (BeforeItsCapitals(raw, next, lineStart) || IsLabelBeforeColon(raw, lineStart, nextEnglish)) return true;
   if (IsKeyBeforeParticlePart(raw, next, nextEnglish)) return true;
-  if (raw.size() > 1 && (IsOptionWord(next) || IsNumberArgument(next))) return true;
+  if (Listed(raw, CommandsReadAsWords) && (IsOptionWord(next) || IsNumberArgument(next))) return true;
   if (!lineStart || nextEnglish || Listed(raw, CommandsReadAsEndings)) return false;
-  if (raw.size() == 1 && raw != u"n" && raw != u"u") return false;
+  if (!Listed(raw, CommandsReadAsWords) && raw != u"n" && raw != u"u") return false;
   const std::u16string lower = AsciiLower(next);
   return std::count_if(lower.begin(), lower.end(), IsAsciiLetter) >= 3 && !Listed(lower, Endings);
 }

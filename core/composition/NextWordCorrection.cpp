@@ -45,6 +45,11 @@ bool OpensLineBeforeNameLikeTheArticle(std::u16string_view open) {
          std::end(ShortWordsOpeningBeforeName);
 }
 
+// A name's possessive ending ("File's") is no part of its shape.
+std::u16string_view WithoutPossessive(std::u16string_view word) {
+  return word.size() > 2 && word.ends_with(u"'s") ? word.substr(0, word.size() - 2) : word;
+}
+
 bool IsHostLabelChar(char16_t c) { return IsAsciiLetter(c) || IsAsciiDigit(c) || c == u'-'; }
 
 // Labels of letters, digits and hyphens joined by dots, the last of letters ("example.org",
@@ -271,6 +276,12 @@ bool IsLetterOpeningAnEnglishLine(std::u16string_view letter, const std::vector<
   return rest.size() >= 2 || rest.back().ends_with(u'.');
 }
 
+std::u16string_view WrittenInEnglishRun(std::u16string_view raw, std::u16string_view next) {
+  if (raw != u"i") return raw;
+  const auto letter = std::find_if(next.begin(), next.end(), IsAsciiLetter);
+  return letter != next.end() && IsAsciiUpper(*letter) ? raw : std::u16string_view(u"I");
+}
+
 bool KeptBeforeCapitalisedWord(std::u16string_view raw, std::u16string_view shown, bool afterEnglish) {
   if (raw.size() > 2 || raw == u"i" || IsCutIntoKanaAndLetters(raw, shown)) return false;
   return !afterEnglish || IsParticleWord(raw);
@@ -296,6 +307,7 @@ bool ArticleOpenAcrossName(std::u16string_view open, bool openEnglish, bool open
   if (openEnglish || !opensLine || !OpensLineBeforeNameLikeTheArticle(open) || !english || raw.size() < 2 ||
       !IsAsciiUpper(raw[0]))
     return false;
+  raw = WithoutPossessive(raw);
   return std::all_of(raw.begin(), raw.end(), [](char16_t c) { return IsAsciiLetter(c) || c == u'-'; });
 }
 

@@ -59,6 +59,10 @@ bool IsEnglishWordEndingAnEnglishLine(const CompositionDetector& detector, std::
 // article's own rules keep "a" before a capitalised word ("a European keyboard" may go on in
 // Japanese); "i" is the pronoun.
 bool IsLetterOpeningAnEnglishLine(std::u16string_view letter, const std::vector<std::u16string_view>& rest);
+// How a word of a run turned English is written, `next` being the word after it: "i" is the
+// pronoun "I", but before a capitalised word ("i Tells the compiler") it names the option of a
+// table row, whose line goes on with a capital, and stays as typed.
+std::u16string_view WrittenInEnglishRun(std::u16string_view raw, std::u16string_view next);
 // A word that shows the line is English, so the correctable words before it were meant as English.
 bool ShowsEnglishLine(const CompositionDetector& detector, std::u16string_view raw);
 // The plain evidence that particles before it were English: a bare definitely English word, or

@@ -102,6 +102,8 @@ TEST(NextWordCorrection, ALetterOrAShortEnglishWordOpeningALineStaysOpenAcrossAN
       {u"in", true, u"Python", true},    {u"do", true, u"GNU", true},    {u"i", true, u"Python", false},
       {u"to", true, u"Linux", false},    {u"no", true, u"Linux", false}, {u"ni", true, u"Linux", false},
       {u"U", true, u"Linux", false},     {u"on", false, u"The", false},  {u"u", false, u"Deprecated", false},
+      {u"n", true, u"File's", true},     {u"a", true, u"John's", true},  {u"n", true, u"File'", false},
+      {u"n", true, u"'s", false},
   };
   for (const auto& c : opening)
     EXPECT_EQ(ArticleOpenAcrossName(c.Open, false, c.OpensLine, c.Word, true), c.Stays)

@@ -539,6 +539,8 @@ TEST(PackagedListBehaviour, ALoneLetterOpeningALineOfEnglishWordsIsAFieldName) {
       {u"o Output.", u"o Output."},
       {u"a union name", u"a union name"},
       {u"u Ubuntu server", u"u Ubuntu server"},
+      {u"n File's numeric group ID", u"n File's numeric group ID"},
+      {u"u Tanaka's san", u"う Tanaka's さん"},
       {u"u Linux", u"う Linux"},
       {u"a European keyboard", u"あ European keyboard"},
       {u"u no baai", u"う の ばあい"},
@@ -1557,6 +1559,61 @@ TEST(PackagedListBehaviour, ToAfterAWordThatGovernsItIsEnglish) {
       {u"Linux to Windows", u"Linux と Windows"},
       {u"kore to sore", u"これ と それ"},
       {u"tomodachi to au", u"ともだち と あう"},
+  });
+}
+
+TEST(PackagedListBehaviour, LettersOfAListOpeningALineStayAsTyped) {
+  // A list or a table row of letters: a capital or a consonant after a lone letter reads as no
+  // kana, so the letter opening the line was typed as a letter, with its comma too. A vowel,
+  // "n" or a Japanese word after it, or the letters later in a line, keep the kana.
+  ExpectRenderings({
+      {u"a b c d", u"a b c d"},
+      {u"x, y", u"x, y"},
+      {u"t, T", u"t, T"},
+      {u"e, F", u"e, F"},
+      {u"x, y, z", u"x, y, z"},
+      {u"a, b, c, d", u"a, b, c, d"},
+      {u"x, y, a", u"x, y、 あ"},
+      {u"a A file with it", u"a A file with it"},
+      {u"a, sou desu ka", u"あ、 そう です か"},
+      {u"e? nani", u"え？ なに"},
+      {u"o naka", u"お なか"},
+      {u"ne, kore", u"ね、 これ"},
+      {u"a, e", u"あ、 え"},
+      {u"kore ha a b", u"これ は あ b"},
+  });
+}
+
+TEST(PackagedListBehaviour, OneOrTwoLettersBeforeAColonOpeningAnEnglishLineAreALabel) {
+  // A field's label opens a line of a legend with its colon; English after it shows the label
+  // was typed as letters. Japanese after it, or a longer word, keep the kana.
+  ExpectRenderings({
+      {u"po: Part of speech category.", u"po: Part of speech category."},
+      {u"ka: the key of the row", u"ka: the key of the row"},
+      {u"e: nani", u"え: なに"},
+      {u"rei: kore", u"れい: これ"},
+  });
+}
+
+TEST(PackagedListBehaviour, ACommandOpeningALineBeforeAPlaceholderInCapitalsStaysAsTyped) {
+  // A synopsis names a command and then what it takes in capitals; a command whose name reads
+  // as kana stays a command there. A word that is no command, or Japanese after it, keep kana.
+  ExpectRenderings({
+      {u"du PATH", u"du PATH"},
+      {u"su USER", u"su USER"},
+      {u"man PAGE", u"man PAGE"},
+      {u"ta PATH", u"た PATH"},
+      {u"su wo nomu", u"す を のむ"},
+  });
+}
+
+TEST(PackagedListBehaviour, ALowerCaseIBeforeACapitalisedWordIsTheLetterOfATableRow) {
+  // "i" of an English line is the pronoun "I", but a table row names its option "i" and goes on
+  // with a capital; "i" before a Japanese particle is kana.
+  ExpectRenderings({
+      {u"i Tells the compiler to show the list.", u"i Tells the compiler to show the list."},
+      {u"i think so.", u"I think so."},
+      {u"i ga itai", u"い が いたい"},
   });
 }
 

@@ -182,7 +182,8 @@ std::optional<std::pair<size_t, std::u16string>> CorrectPrevious(const Compositi
     const auto letter = std::find_if(raw.begin(), raw.end(), IsAsciiLetter);
     if (first + 1 == open.size() && KeptBeforeCapitalisedWord(last.Raw, line.substr(last.Start), last.AfterEnglish) &&
         letter != raw.end() && IsAsciiUpper(*letter) &&
-        !IsToBetweenTitleWords(detector, last.Raw, line.substr(0, last.Start), raw))
+        !IsToBetweenTitleWords(detector, last.Raw, line.substr(0, last.Start), raw) &&
+        !LineOpeningLiteral::BeforeItsCapitals(last.Raw, raw, last.Start == 0))
       return std::nullopt;
     if (OnlyParticlesOnWeakEvidence(detector, open, first, raw)) return std::nullopt;
     if (first + 2 <= open.size() &&
@@ -197,7 +198,8 @@ std::optional<std::pair<size_t, std::u16string>> CorrectPrevious(const Compositi
     });
     std::u16string joined;
     for (size_t k = first; k < open.size(); ++k) {
-      joined += !suru && open[k].Raw == u"i" ? std::u16string(u"I") : open[k].Raw;
+      joined += suru ? std::u16string_view(open[k].Raw)
+                     : WrittenInEnglishRun(open[k].Raw, k + 1 < open.size() ? std::u16string_view(open[k + 1].Raw) : raw);
       joined += u' ';
     }
     return std::pair(open[first].Start, std::move(joined));
@@ -218,7 +220,8 @@ std::optional<std::pair<size_t, std::u16string>> CorrectPrevious(const Compositi
     return std::pair(last.Start, kana + u' ');
   }
   if (!last.English && (LineOpeningLiteral::Is(last.Raw, raw, last.Start == 0, english) ||
-                        LineOpeningLiteral::AfterPeerInAList(last.Raw, line.substr(0, last.Start), raw, english)))
+                        LineOpeningLiteral::AfterPeerInAList(last.Raw, line.substr(0, last.Start), raw, english) ||
+                        LineOpeningLiteral::GoesOnALetterList(last.Raw, raw, line.substr(0, last.Start))))
     return std::pair(last.Start, last.Raw + u' ');
   return std::nullopt;
 }

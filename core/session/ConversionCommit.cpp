@@ -324,6 +324,13 @@ bool ParticleKeptAfter(const std::optional<std::u16string>& caretBefore, const C
 
 // A command or key committed as kana before its option, after a command it is listed with,
 // or first on its line before a Japanese description: it goes back to the letters typed.
+// The text of the caret's line before `end`.
+std::u16string_view LineBefore(std::u16string_view caret, size_t end) {
+  const size_t lineBreak = caret.substr(0, end).rfind(u'\n');
+  const size_t start = lineBreak == std::u16string_view::npos ? 0 : lineBreak + 1;
+  return caret.substr(start, end - start);
+}
+
 std::optional<std::u16string> LiteralOpeningTheLine(const std::optional<std::u16string>& caret,
                                                     const ConversionSession::CommitRecord& last,
                                                     std::u16string_view raw, bool english) {
@@ -331,7 +338,8 @@ std::optional<std::u16string> LiteralOpeningTheLine(const std::optional<std::u16
   const size_t before = caret->size() - last.Text.size();
   const bool lineStart = before == 0 || (*caret)[before - 1] == u'\n';
   if (!LineOpeningLiteral::Is(last.Raw, raw, lineStart, english) &&
-      !LineOpeningLiteral::AfterPeerInAList(last.Raw, std::u16string_view(*caret).substr(0, before), raw, english))
+      !LineOpeningLiteral::AfterPeerInAList(last.Raw, std::u16string_view(*caret).substr(0, before), raw, english) &&
+      !LineOpeningLiteral::GoesOnALetterList(last.Raw, raw, LineBefore(*caret, before)))
     return std::nullopt;
   return last.SpaceIntended ? last.Raw + u' ' : last.Raw;
 }
@@ -446,7 +454,8 @@ std::optional<std::u16string> ConversionSession::CorrectPreviousCommit(std::u16s
     const auto firstLetter = std::find_if(raw.begin(), raw.end(), IsAsciiLetter);
     if (run.size() == 1 && KeptBeforeCapitalisedWord(run[0].Raw, run[0].Text, run[0].AfterEnglish) &&
         firstLetter != raw.end() && IsAsciiUpper(*firstLetter) &&
-        !ToRecordBetweenTitleWords(detector, c.CaretBefore(), run[0], raw))
+        !ToRecordBetweenTitleWords(detector, c.CaretBefore(), run[0], raw) &&
+        !LineOpeningLiteral::BeforeItsCapitals(run[0].Raw, raw, OpensLineWith(c.CaretBefore(), run[0].Text)))
       return std::nullopt;
     if (ParticleRecordsOnWeakEvidence(detector, run, c.CaretBefore(), raw)) return std::nullopt;
     if (run.size() >= 2 &&
@@ -461,8 +470,10 @@ std::optional<std::u16string> ConversionSession::CorrectPreviousCommit(std::u16s
     const bool anySpace = std::any_of(run.begin(), run.end(), [](const CommitRecord& r) { return r.SpaceIntended; });
     if (suru && !anySpace) return std::nullopt;
     std::u16string joined;
-    for (const auto& r : run) {
-      joined += !suru && r.Raw == u"i" ? std::u16string(u"I") : r.Raw;
+    for (size_t k = 0; k < run.size(); ++k) {
+      const CommitRecord& r = run[k];
+      joined += suru ? std::u16string_view(r.Raw)
+                     : WrittenInEnglishRun(r.Raw, k + 1 < run.size() ? std::u16string_view(run[k + 1].Raw) : raw);
       // A commit whose text ended with its space keeps it ("まんpage " typed with Space).
       if (r.SpaceIntended || r.Text.ends_with(u' ')) joined += u' ';
     }

@@ -795,6 +795,31 @@ TEST_F(ConversionSessionTest, AFieldLetterOrShortWordOpeningALineBeforeANameTurn
   ExpectLinesAsTheJudge(cases);
 }
 
+TEST_F(ConversionSessionTest, LettersAndShortWordsOpeningALineOfLettersOrEnglishStayAsTypedAsTheJudgeSays) {
+  // A letter of a list ("a b", "t, T"), a label before its colon and English ("po: Part of"), a
+  // command before its placeholder ("du PATH"), a field letter before a possessive name and
+  // English ("n File's keyboard for") go back to what was typed; "i" before a capital
+  // stays the letter and before a small word is the pronoun. A vowel, Japanese after them, or
+  // the letter later in the line keep the kana.
+  const std::vector<LineCase> cases = {
+      {{u"a", u"b"}, u"a b", u"a b"},
+      {{u"a", u"A", u"file", u"for"}, u"a A file for", u"a A file for"},
+      {{u"t,", u"T"}, u"t, T", u"t, T"},
+      {{u"x,", u"y,", u"z"}, u"x, y, z", u"x, y, z"},
+      {{u"po:", u"Part", u"of"}, u"po: Part of", u"po: Part of"},
+      {{u"du", u"PATH"}, u"du PATH", u"du PATH"},
+      {{u"n", u"File's", u"keyboard", u"for"}, u"n File's keyboard for", u"n File's keyboard for"},
+      {{u"i", u"Tells", u"the", u"file"}, u"i Tells the file", u"i Tells the file"},
+      {{u"i", u"think", u"so"}, u"I think so", u"I think so"},
+      {{u"a,", u"e"}, u"あ、え", u"あ、 え"},
+      {{u"po:", u"watashi"}, u"ぽ:わたし", u"ぽ: わたし"},
+      {{u"watashi", u"a", u"b"}, u"わたしあb", u"わたし あ b"},
+  };
+  UseListDetector({u"watashi"}, {u"file", u"for", u"the", u"of", u"think", u"so"});
+  detector->IsJapaneseWord = [](std::u16string_view s) { return s == u"watashi"; };
+  ExpectLinesAsTheJudge(cases);
+}
+
 TEST_F(ConversionSessionTest, AWordOpeningALineStaysOpenAcrossAQuotedLiteralAsTheJudgeSays) {
   // A quoted literal says nothing of the line's language: the kana word opening the line turns
   // English on the English words after it, and keeps its kana before Japanese; later in the

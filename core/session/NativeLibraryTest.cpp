@@ -433,6 +433,30 @@ class SessionThroughLibraryTest : public NativeLibraryTest {
     return Commits(steps);
   }
 
+  // The line a fresh session leaves for `typed` ended by Enter, each key sent with the text
+  // before the caret as an editor gives it, so that a commit may rewrite the ones before it.
+  std::u16string DocumentOfLine(std::string_view typed) {
+    void* h = Create();
+    std::u16string document;
+    const auto apply = [&document](const std::string& result) {
+      static const std::regex commit(R"re(\{"deleteBefore":(\d+),"text":"([^"]*)"(,"expect":"[^"]*")?\})re");
+      const std::string commits = result.substr(0, result.find("\"view\""));
+      for (std::sregex_iterator it(commits.begin(), commits.end(), commit), end; it != end; ++it) {
+        const size_t count = std::min(document.size(), static_cast<size_t>(std::stoul((*it)[1].str())));
+        document.erase(document.size() - count);
+        document += vastrel::ToUtf16((*it)[2].str());
+      }
+    };
+    for (char c : typed) {
+      // A capital is sent by its own letter's key code.
+      const std::string before = vastrel::ToUtf8(document);
+      apply(c >= 'A' && c <= 'Z' ? api.Take(api.handle_key(h, c, c, 0, before.c_str(), nullptr)).value_or("NULL")
+                                 : Key(h, c, 0, before.c_str()));
+    }
+    apply(Key(h, '\r', 0, vastrel::ToUtf8(document).c_str()));
+    return document;
+  }
+
   // The texts of all commits in the results.
   static std::string Commits(const std::vector<std::string>& results) {
     std::string text;
@@ -584,6 +608,30 @@ TEST_F(SessionThroughLibraryTest, ToAfterAWordThatGovernsItIsCommittedInEnglish)
       {"kore to sore", "これとそれ"},
   };
   for (const auto& c : cases) EXPECT_EQ(CommittedLine(c.typed), c.committed) << c.typed;
+}
+
+TEST_F(SessionThroughLibraryTest, LettersAndShortWordsOpeningALineAreCommittedAsTyped) {
+  // Letters of a list, a label before its colon, a command before its placeholder and the
+  // letter "i" of a table row go back to what was typed once the next word shows it, as the
+  // judge renders the line; a Japanese word after a letter keeps its kana.
+  {
+    std::lock_guard lock(FakeHost::Get().gate);
+    FakeHost::Get().words = {"numeric", "group", "option", "speech", "compiler"};
+  }
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"a b", "a b"},
+      {"t, T", "t, T"},
+      {"x, y, z", "x, y, z"},
+      {"po: Part of speech", "po: Part of speech"},
+      {"du PATH", "du PATH"},
+      {"i Tells the compiler", "i Tells the compiler"},
+      {"n File's numeric group ID", "n File's numeric group ID"},
+      {"a, sou", "あ、そう"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
 }
 
 TEST_F(SessionThroughLibraryTest, TwoSessionsShareOneLearningStoreByLastWriteTime) {
