@@ -216,6 +216,7 @@ class CompositionText final {
   bool RefreshSegmentSettings(bool final, SegmentKey& into) const;
   const std::u16string& RawText() const;
   std::vector<CompositionSegment> ComputeSegments(bool final);
+  bool IsRegexOptionGroupBeingTyped(size_t i, std::u16string_view word) const;
   std::vector<CompositionSegment> SegmentWithProtection(const std::vector<CompositionUnit>& units, bool final);
   bool ApplyHalfWidthOpeners(const std::vector<CompositionSegment>& segments, std::vector<CompositionUnit>& units);
   bool PunctuationAfterLiteral(const std::vector<CompositionUnit>& units) const;
