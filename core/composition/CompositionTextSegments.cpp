@@ -58,7 +58,8 @@ const std::vector<CompositionSegment>& CompositionText::Segments(bool final) {
     slot->Pending = pending_;
     slot->HasMemory = hasMemory;
     slot->Checker = checker;
-    slot->Segments = KeepMarksAfterAsciiClosers(ComputeSegments(final));
+    slot->Segments = ComputeSegments(final);
+    KeepMarksAfterAsciiClosers(slot->Segments);
     ++segmentsGeneration_;
     slot->FlippedFrom.reset();
   }
@@ -120,44 +121,51 @@ bool IsCommaOrStop(char16_t c) { return c == u',' || c == u'.'; }
 // uri).", "means \"no timeout\".)"), and in a line that is English so far when the rest of the
 // word shows as typed ("As of version 2 (May 2002),", "pkcon (1)."). Japanese before it in the
 // line ("kore ha (1).") or in the word ("(kore),") keeps the Japanese marks.
-std::vector<CompositionSegment> CompositionText::KeepMarksAfterAsciiClosers(
-    std::vector<CompositionSegment> segments) const {
+void CompositionText::KeepMarksAfterAsciiClosers(std::vector<CompositionSegment>& segments) const {
   if (KanaInput || Mode != DisplayMode::Auto || PrecedingEnglish != true ||
       (!PrecedingEnglishSentence && !PrecedingEnglishLine) || EffectiveLevel() == DetectionLevel::Manual)
-    return segments;
-  const std::u16string_view raw = RawView();
-  size_t tail = raw.size();
-  while (tail > 0 && (IsAsciiCloser(raw[tail - 1]) || IsCommaOrStop(raw[tail - 1]))) --tail;
+    return;
+  if (!pending_.empty()) return;
+  // The closers and marks ending the word, read from the segments' letters (the word's raw).
+  size_t tail = 0;
   bool closedThenMarked = false;
-  for (size_t k = tail; k + 1 < raw.size(); ++k) closedThenMarked |= IsAsciiCloser(raw[k]) && IsCommaOrStop(raw[k + 1]);
-  if (!closedThenMarked) return segments;
+  char16_t after = 0;
+  for (auto it = segments.rbegin(); it != segments.rend(); ++it) {
+    size_t k = it->Raw.size();
+    for (; k > 0 && (IsAsciiCloser(it->Raw[k - 1]) || IsCommaOrStop(it->Raw[k - 1])); --k, ++tail) {
+      closedThenMarked |= IsAsciiCloser(it->Raw[k - 1]) && IsCommaOrStop(after);
+      after = it->Raw[k - 1];
+    }
+    if (k > 0) break;
+  }
+  if (!closedThenMarked) return;
   std::vector<CompositionSegment> out = segments;
   std::u16string typed;
-  for (size_t n = raw.size() - tail; n > 0; --n) {
-    if (out.empty() || out.back().Raw.empty() || out.back().IsProtected) return segments;
+  for (size_t n = tail; n > 0; --n) {
+    if (out.empty() || out.back().Raw.empty() || out.back().IsProtected) return;
     CompositionSegment& s = out.back();
     const char16_t c = s.Raw.back();
     if (!s.IsEnglish) {
       const std::u16string shown = Symbol(c);
-      if (!s.Kana.ends_with(shown)) return segments;
+      if (!s.Kana.ends_with(shown)) return;
       s.Kana.resize(s.Kana.size() - shown.size());
     }
     s.Raw.pop_back();
     typed.insert(typed.begin(), c);
     if (s.Raw.empty()) {
-      if (!s.Kana.empty()) return segments;
+      if (!s.Kana.empty()) return;
       out.pop_back();
     }
   }
   const bool asTyped = std::all_of(out.begin(), out.end(), [](const CompositionSegment& s) {
     return s.IsEnglish || s.Kana == s.Raw;
   });
-  if (!PrecedingEnglishSentence && !asTyped) return segments;
+  if (!PrecedingEnglishSentence && !asTyped) return;
   if (!out.empty() && out.back().IsEnglish && !out.back().IsProtected)
     out.back().Raw += typed;
   else
     out.emplace_back(true, u"", std::move(typed));
-  return out;
+  segments = std::move(out);
 }
 
 std::optional<CompositionSegment> CompositionText::WordCountedAfterNumber(const std::u16string& raw,
