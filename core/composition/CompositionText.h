@@ -80,6 +80,8 @@ class CompositionText final {
   std::optional<std::u16string> PrecedingWord;
   // The text before the composition ends in a number and a space.
   bool PrecedingNumber = false;
+  // Everything of the line before the composition is ASCII (LanguageContext::IsAsciiLineSoFar).
+  bool PrecedingEnglishLine = false;
   std::optional<bool> FollowingEnglish;
   const RomajiTypoCorrector* TypoCorrector = nullptr;
   std::function<bool()> CorrectTypos = [] { return true; };
@@ -170,6 +172,7 @@ class CompositionText final {
     int64_t MemoryVersion = -1;
     bool TechnicalTokens = false;
     bool PrecedingNumber = false;
+    bool PrecedingEnglishLine = false;
     bool operator==(const SegmentKey&) const = default;
   };
   // What the segments were computed from: the units (and the version they were copied at),
@@ -216,6 +219,8 @@ class CompositionText final {
   bool RefreshSegmentSettings(bool final, SegmentKey& into) const;
   const std::u16string& RawText() const;
   std::vector<CompositionSegment> ComputeSegments(bool final);
+  void KeepMarksAfterAsciiClosers(std::vector<CompositionSegment>& segments) const;
+  bool IsRegexOptionGroupBeingTyped(size_t i, std::u16string_view word) const;
   std::vector<CompositionSegment> SegmentWithProtection(const std::vector<CompositionUnit>& units, bool final);
   bool ApplyHalfWidthOpeners(const std::vector<CompositionSegment>& segments, std::vector<CompositionUnit>& units);
   bool PunctuationAfterLiteral(const std::vector<CompositionUnit>& units) const;

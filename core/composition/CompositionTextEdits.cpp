@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/composition/RomajiTypoCorrector.h"
+#include "core/composition/TechnicalTokenScanner.h"
 #include "core/session/Log.h"
 #include "core/support/Unicode.h"
 #include "core/support/Utf.h"
@@ -66,6 +67,7 @@ bool CompositionText::FixTypos() {
       if (OverlapsFlip(from, from + Len(word))) return true;
       // A word continuing an English sentence is English typed, not romaji mistyped.
       if (PrecedingEnglishSentence && PrecedingEnglish == true && i == 0) return true;
+      if (IsRegexOptionGroupBeingTyped(i, word)) return true;
       if (!IsLowerAsciiWord(word) || detector_.IsKnownEnglishWord(word)) return true;
       const int n = TypoCorrector->FirstUnreadable(word, true);
       if (n < 1 || englishAt(from + n)) return true;
@@ -98,6 +100,13 @@ bool CompositionText::FixTypos() {
     }
   }
   return fixed;
+}
+
+// Option letters right after "(?" in a prompt are a regular expression's group still being
+// typed ("(?ims"): the scan keeps the group once it closes, so no fix may rewrite them first.
+bool CompositionText::IsRegexOptionGroupBeingTyped(size_t i, std::u16string_view word) const {
+  return technicalTokens_ && i >= 2 && units_[i - 1].Raw == u"?" && units_[i - 2].Raw == u"(" &&
+         TechnicalTokenScanner::IsRegexOptionLetters(word);
 }
 
 // The word's units as typed, from `start` to the end, before a fix rewrites them.

@@ -24,7 +24,7 @@ bool IsAsciiSymbolChar(char16_t c) { return c >= 0x21 && c <= 0x7E && !IsAsciiLe
 bool CompositionText::RefreshSegmentSettings(bool final, SegmentKey& into) const {
   SegmentKey now{PrecedingEnglish, FollowingEnglish, PrecedingEnglishSentence, std::nullopt, KanaInput, final,
                  PrecedingEnglishName, EffectiveLevel(), MemoryVersion ? MemoryVersion() : -1, technicalTokens_,
-                 PrecedingNumber};
+                 PrecedingNumber, PrecedingEnglishLine};
   // The rest compared without the words (both set aside), the kept word reused when the same.
   const bool wordSame = into.PrecedingWord == PrecedingWord;
   std::optional<std::u16string> word = std::move(into.PrecedingWord);
@@ -59,6 +59,7 @@ const std::vector<CompositionSegment>& CompositionText::Segments(bool final) {
     slot->HasMemory = hasMemory;
     slot->Checker = checker;
     slot->Segments = ComputeSegments(final);
+    KeepMarksAfterAsciiClosers(slot->Segments);
     ++segmentsGeneration_;
     slot->FlippedFrom.reset();
   }
@@ -106,6 +107,65 @@ std::vector<CompositionSegment> CompositionText::ComputeSegments(bool final) {
   std::vector<CompositionUnit> changed;
   if (ApplyHalfWidthOpeners(segments, changed)) segments = SegmentWithProtection(changed, final);
   return segments;
+}
+
+namespace {
+
+bool IsAsciiCloser(char16_t c) { return c == u')' || c == u']' || c == u'"' || c == u'\''; }
+bool IsCommaOrStop(char16_t c) { return c == u',' || c == u'.'; }
+
+}  // namespace
+
+// A comma or full stop right after a closing bracket or quote belongs to the English before it,
+// with every closer and mark of the word's end: inside an English sentence ("(public, system,
+// uri).", "means \"no timeout\".)"), and in a line that is English so far when the rest of the
+// word shows as typed ("As of version 2 (May 2002),", "pkcon (1)."). Japanese before it in the
+// line ("kore ha (1).") or in the word ("(kore),") keeps the Japanese marks.
+void CompositionText::KeepMarksAfterAsciiClosers(std::vector<CompositionSegment>& segments) const {
+  if (KanaInput || Mode != DisplayMode::Auto || PrecedingEnglish != true ||
+      (!PrecedingEnglishSentence && !PrecedingEnglishLine) || EffectiveLevel() == DetectionLevel::Manual)
+    return;
+  if (!pending_.empty()) return;
+  // The closers and marks ending the word, read from the segments' letters (the word's raw).
+  size_t tail = 0;
+  bool closedThenMarked = false;
+  char16_t after = 0;
+  for (auto it = segments.rbegin(); it != segments.rend(); ++it) {
+    size_t k = it->Raw.size();
+    for (; k > 0 && (IsAsciiCloser(it->Raw[k - 1]) || IsCommaOrStop(it->Raw[k - 1])); --k, ++tail) {
+      closedThenMarked |= IsAsciiCloser(it->Raw[k - 1]) && IsCommaOrStop(after);
+      after = it->Raw[k - 1];
+    }
+    if (k > 0) break;
+  }
+  if (!closedThenMarked) return;
+  std::vector<CompositionSegment> out = segments;
+  std::u16string typed;
+  for (size_t n = tail; n > 0; --n) {
+    if (out.empty() || out.back().Raw.empty() || out.back().IsProtected) return;
+    CompositionSegment& s = out.back();
+    const char16_t c = s.Raw.back();
+    if (!s.IsEnglish) {
+      const std::u16string shown = Symbol(c);
+      if (!s.Kana.ends_with(shown)) return;
+      s.Kana.resize(s.Kana.size() - shown.size());
+    }
+    s.Raw.pop_back();
+    typed.insert(typed.begin(), c);
+    if (s.Raw.empty()) {
+      if (!s.Kana.empty()) return;
+      out.pop_back();
+    }
+  }
+  const bool asTyped = std::all_of(out.begin(), out.end(), [](const CompositionSegment& s) {
+    return s.IsEnglish || s.Kana == s.Raw;
+  });
+  if (!PrecedingEnglishSentence && !asTyped) return;
+  if (!out.empty() && out.back().IsEnglish && !out.back().IsProtected)
+    out.back().Raw += typed;
+  else
+    out.emplace_back(true, u"", std::move(typed));
+  segments = std::move(out);
 }
 
 std::optional<CompositionSegment> CompositionText::WordCountedAfterNumber(const std::u16string& raw,

@@ -1617,5 +1617,27 @@ TEST(PackagedListBehaviour, ALowerCaseIBeforeACapitalisedWordIsTheLetterOfATable
   });
 }
 
+TEST(PackagedListBehaviour, MarksAfterABracketQuoteOrManualReferenceOfEnglishStayAscii) {
+  // A comma or full stop right after a closing bracket or quote ends English in a line that is
+  // English so far (a number inside, a manual reference written with a space) and inside an
+  // English sentence, also where the word before the closer reads as kana; a regular
+  // expression's option group stays as typed. Japanese in the line or in the brackets keeps
+  // the full-width marks.
+  ExpectRenderings({
+      {u"Since release 3 (June 2011), the tool works.", u"Since release 3 (June 2011), the tool works."},
+      {u"grep (1).", u"grep (1)."},
+      {u"grep (1), sed (1).", u"grep (1), sed (1)."},
+      {u"The list of values (alpha, beta, uri).", u"The list of values (alpha, beta, うり)."},
+      {u"Empty means \"no kore\".)", u"Empty means \"no これ\".)"},
+      {u"Use (?ims) for caseless matching.", u"Use (?ims) for caseless matching."},
+      {u"kore ha (1). sore", u"これ は (1)。 それ"},
+      {u"kore ha grep (1). sore", u"これ は grep (1)。 それ"},
+      {u"(kore), sore", u"(これ)、 それ"},
+      {u"sono (May) ha, kore", u"その (May) は、 これ"},
+      {u"watashiha (2002), sorekara", u"わたしは (2002)、 それから"},
+      {u"kore (?ima) desu", u"これ (？いま) です"},
+  });
+}
+
 }  // namespace
 }  // namespace vastrel

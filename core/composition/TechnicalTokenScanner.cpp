@@ -136,6 +136,15 @@ std::optional<ProtectedSpan> HostNameSpan(std::u16string_view raw, int start, in
   return std::nullopt;
 }
 
+// A regular expression's inline option group ("(?im)", "(?x-s)", "(?i:"): option letters
+// between "(?" and ")" or ":" are no word, so the whole group stays as typed.
+std::optional<ProtectedSpan> RegexOptionGroupSpan(std::u16string_view raw, int start, int end) {
+  if (start < 2 || raw[start - 1] != u'?' || raw[start - 2] != u'(' || end >= Size(raw)) return std::nullopt;
+  if (raw[end] != u')' && raw[end] != u':') return std::nullopt;
+  if (!TechnicalTokenScanner::IsRegexOptionLetters(Sub(raw, start, end))) return std::nullopt;
+  return TechnicalTokenScanner::Span(start - 2, end + 1);
+}
+
 // A file name with a listed extension after a folder ("src/fuga.c", "doc/kore.txt") or a
 // wildcard ("*.txt"): the whole path is literal, even where the name alone reads as romaji.
 std::optional<ProtectedSpan> PathFileSpan(std::u16string_view raw, int start, int end, const CompositionDetector& d) {
@@ -214,6 +223,12 @@ const Regex& TechnicalTokenScanner::ModelName() {
   return regex;
 }
 
+bool TechnicalTokenScanner::IsRegexOptionLetters(std::u16string_view letters) {
+  constexpr std::u16string_view Options = u"imnsxJU-";
+  return std::all_of(letters.begin(), letters.end(), [&](char16_t c) { return Options.find(c) != Options.npos; }) &&
+         std::any_of(letters.begin(), letters.end(), IsAsciiLetter);
+}
+
 std::optional<ProtectedSpan> TechnicalTokenScanner::Span(int start, int stop) {
   if (stop <= start) return std::nullopt;
   return ProtectedSpan{start, stop - start, ProtectedKind::Technical};
@@ -264,6 +279,7 @@ std::vector<ProtectedSpan> TechnicalTokenScanner::Merge(const std::vector<Protec
 std::optional<ProtectedSpan> TechnicalTokenScanner::Match(std::u16string_view raw, int start, int end,
                                                           const CompositionDetector& detector) {
   if (auto s = Flag(raw, start, end, detector)) return s;
+  if (auto s = RegexOptionGroupSpan(raw, start, end)) return s;
   if (auto s = Model(raw, start, end, detector)) return s;
   if (auto s = PathFileSpan(raw, start, end, detector)) return s;
   if (auto s = FileName(raw, start, end, detector)) return s;

@@ -51,6 +51,8 @@ class TechnicalTokenScanner final {
   static bool IsJapaneseTail(std::u16string_view text, const CompositionDetector& detector);
   static int JapaneseHeadEnd(std::u16string_view raw, int start, int stop, const CompositionDetector& detector);
   static std::optional<ProtectedSpan> Span(int start, int stop);
+  // Letters a regular expression's inline option group holds after "(?" ("im", "x-s").
+  static bool IsRegexOptionLetters(std::u16string_view letters);
 };
 
 }  // namespace vastrel

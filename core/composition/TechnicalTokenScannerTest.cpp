@@ -106,6 +106,31 @@ TEST(TechnicalTokenScanner, HostNamesWithoutAScheme) {
     EXPECT_EQ(Texts(c.raw, TechnicalTokenScanner::Scan(c.raw, *d)), c.want) << ToUtf8(c.raw);
 }
 
+TEST(TechnicalTokenScanner, RegexInlineOptionGroups) {
+  // Option letters between "(?" and ")" or ":" are a regular expression's group, kept whole;
+  // other letters there, or no "(?" before them, are words.
+  auto d = Fixture();
+  struct Case {
+    const char16_t* raw;
+    const char* want;
+  } cases[] = {
+      {u"(?im)", "(?im)"},
+      {u"For example, (?im) sets", "(?im)"},
+      {u"(?x-s)", "(?x-s)"},
+      {u"(?i:abc)", "(?i:"},
+      {u"(?-i)", "(?-i)"},
+      {u"(?U)", "(?U)"},
+      {u"(?kore)", ""},
+      {u"(?ima)", ""},
+      {u"(?-)", ""},
+      {u"(im)", ""},
+      {u"?im)", ""},
+      {u"(?im", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Texts(c.raw, TechnicalTokenScanner::Scan(c.raw, *d)), c.want) << ToUtf8(c.raw);
+}
+
 TEST(TechnicalTokenScanner, FileNamesInAFolderOrAfterAWildcard) {
   // After a folder or "*" a name with a listed extension is a path even where the name
   // reads as romaji; without an extension the slash may join two Japanese words.

@@ -451,6 +451,7 @@ void CompositionController::BeginComposition() {
   _text.PrecedingEnglishSentence = english && LanguageContext::IsEnglishSentence(_lastCommitText);
   _text.PrecedingWord = english ? LanguageContext::WordBeforeSpace(_lastCommitText) : std::nullopt;
   _text.PrecedingNumber = CountAfterNumber::EndsWithNumber(_lastCommitText);
+  _text.PrecedingEnglishLine = english && LanguageContext::IsAsciiLineSoFar(_lastCommitText);
   _text.PrecedingEnglishName = english && LanguageContext::IsEnglishNameContext(_lastCommitText);
   PrimeSentenceAfterLiteral(_lastCommitText);
   _text.FollowingEnglish.reset();
@@ -467,7 +468,10 @@ void CompositionController::BeginComposition() {
       _text.PrecedingWord = LanguageContext::WordBeforeSpace(*before);
       _text.PrecedingNumber = CountAfterNumber::EndsWithNumber(*before);
       _text.PrecedingEnglishName = LanguageContext::IsEnglishNameContext(*before);
+      _text.PrecedingEnglishLine = LanguageContext::IsAsciiLineSoFar(*before);
     } else if (before) {
+      // The last commits are only the line's last words: Japanese earlier in it still counts.
+      _text.PrecedingEnglishLine = _text.PrecedingEnglishLine && LanguageContext::LineHasNoJapanese(*before);
       // The last commits keep only their last words; the text before the caret holds the sentence.
       PrimeSentenceAfterLiteral(*before);
     }
@@ -666,6 +670,7 @@ CompositionController::CommitContext CompositionController::CurrentContext() con
   context.PrecedingEnglishSentence = _text.PrecedingEnglishSentence;
   context.PrecedingWord = _text.PrecedingWord;
   context.PrecedingNumber = _text.PrecedingNumber;
+  context.PrecedingEnglishLine = _text.PrecedingEnglishLine;
   context.PrecedingEnglishName = _text.PrecedingEnglishName;
   context.FollowingEnglish = _text.FollowingEnglish;
   context.PrecedingText = _precedingText;
@@ -691,6 +696,7 @@ void CompositionController::RestoreContext(const CommitContext& context) {
   _text.PrecedingEnglishSentence = context.PrecedingEnglishSentence;
   _text.PrecedingWord = context.PrecedingWord;
   _text.PrecedingNumber = context.PrecedingNumber;
+  _text.PrecedingEnglishLine = context.PrecedingEnglishLine;
   _text.PrecedingEnglishName = context.PrecedingEnglishName;
   _text.FollowingEnglish = context.FollowingEnglish;
 }

@@ -1407,5 +1407,22 @@ TEST_F(ConversionSessionTest, FlipWithNothingCommittedDoesNothing) {
   EXPECT_TRUE(host.edits.empty());
 }
 
+TEST_F(ConversionSessionTest, MarksAfterAClosingBracketOrQuoteOfEnglishCommitAsTheJudgeSays) {
+  // A comma or full stop after a closing bracket or quote stays ASCII in a line that is English
+  // so far and inside an English sentence;
+  // Japanese before it in the line or in the brackets keeps the Japanese marks.
+  const std::vector<LineCase> cases = {
+      {{u"pkcon", u"(1)."}, u"pkcon (1).", u"pkcon (1)."},
+      {{u"As", u"of", u"version", u"2", u"(May", u"2002),", u"it", u"works"},
+       u"As of version 2 (May 2002), it works", u"As of version 2 (May 2002), it works"},
+      {{u"It", u"means", u"the", u"\"kore\".)"}, u"It means the \"kore\".)", u"It means the \"kore\".)"},
+      {{u"kore", u"ha", u"(1).", u"sore"}, u"これは(1)。それ", u"これ は (1)。 それ"},
+      {{u"(kore),", u"sore"}, u"(これ)、それ", u"(これ)、 それ"},
+      {{u"kore", u"ha", u"ls", u"(1),", u"sore"}, u"これはls(1)、それ", u"これ は ls (1)、 それ"},
+  };
+  UseListDetector({u"kore", u"ha", u"sore"}, {u"as", u"of", u"version", u"may", u"it", u"works", u"means", u"the"});
+  ExpectLinesAsTheJudge(cases);
+}
+
 }  // namespace
 }  // namespace vastrel

@@ -220,6 +220,19 @@ bool IsEnglishSentence(std::u16string_view text) {
   return AllProseWords(words);
 }
 
+bool LineHasNoJapanese(std::u16string_view text) {
+  for (size_t i = text.size(); i-- > 0 && !IsLineBreak(text[i]);)
+    if (text[i] >= 0x80) return false;
+  return true;
+}
+
+bool IsAsciiLineSoFar(std::u16string_view text) {
+  if (text.empty() || text.back() != u' ' || !LineHasNoJapanese(text)) return false;
+  for (size_t i = text.size(); i-- > 0 && !IsLineBreak(text[i]);)
+    if (IsAsciiLetter(text[i])) return true;
+  return false;
+}
+
 std::optional<std::u16string> WordBeforeSpace(std::u16string_view text) {
   if (text.size() < 2 || text.back() != u' ' || !IsAsciiLetter(text[text.size() - 2])) return std::nullopt;
   size_t start = text.size() - 1;

@@ -18,6 +18,11 @@ std::optional<bool> LanguageOf(const std::optional<std::u16string_view>& text);
 std::optional<bool> LanguageOfStart(const std::optional<std::u16string_view>& text);
 // Whether the text ends with a space after an English sentence or interjection.
 bool IsEnglishSentence(std::u16string_view text);
+// Whether the text's last line is ASCII with a letter, ending with a space: nothing of the
+// line so far was written in Japanese.
+bool IsAsciiLineSoFar(std::u16string_view text);
+// Whether the text's last line holds no character above ASCII.
+bool LineHasNoJapanese(std::u16string_view text);
 // The lowercased letters before a final space.
 std::optional<std::u16string> WordBeforeSpace(std::u16string_view text);
 // Whether the next word is likely a name: "... called ", "... named ", "my name is ".

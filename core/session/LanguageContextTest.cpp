@@ -142,6 +142,28 @@ TEST(LanguageContextTest, WordBeforeSpaceAndNameContext) {
   EXPECT_FALSE(L::IsEnglishNameContext(u"My name is"));
 }
 
+TEST(LanguageContextTest, AsciiLineSoFar) {
+  // Only the last line counts; it needs a letter and the space that ends the word before.
+  const struct {
+    std::u16string_view text;
+    bool ascii, noJapanese;
+  } cases[] = {
+      {u"As of version 2 (May ", true, true},
+      {u"pkcon ", true, true},
+      {u"\u3053\u308c \u306f ls ", false, false},
+      {u"\u3053\u308c\nls (1), cp ", true, true},
+      {u"ls\n\u3053\u308c ", false, false},
+      {u"pkcon", false, true},
+      {u"2002 ", false, true},
+      {u"", false, true},
+      {u"caf\u00E9 ", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(L::IsAsciiLineSoFar(c.text), c.ascii) << ToUtf8(c.text);
+    EXPECT_EQ(L::LineHasNoJapanese(c.text), c.noJapanese) << ToUtf8(c.text);
+  }
+}
+
 TEST(LanguageContextTest, RomajiText) {
   EXPECT_TRUE(L::IsRomajiText(u"watashi ha"));
   EXPECT_TRUE(L::IsRomajiText(u" a1 "));

@@ -634,6 +634,20 @@ TEST_F(SessionThroughLibraryTest, LettersAndShortWordsOpeningALineAreCommittedAs
   for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
 }
 
+TEST_F(SessionThroughLibraryTest, MarksAfterABracketOfEnglishAreCommittedAsTyped) {
+  // A comma or full stop after a closing bracket in a line of English so far commits as typed,
+  // as the judge renders the line; after Japanese in the line it is the Japanese mark.
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"grep (1).", "grep (1)."},
+      {"grep (1), sed (1).", "grep (1), sed (1)."},
+      {"kore ha (1).", "これは(1)。"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CommittedLine(c.typed), c.committed) << c.typed;
+}
+
 TEST_F(SessionThroughLibraryTest, TwoSessionsShareOneLearningStoreByLastWriteTime) {
   namespace fs = std::filesystem;
   const fs::path file = fs::path(TestDataDirectory()) / "conversions.json";
