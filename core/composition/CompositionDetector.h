@@ -446,6 +446,10 @@ class CompositionDetector final {
   static bool IsFunctionWordAfterEnglish(std::u16string_view whole, std::optional<bool> precedingEnglish,
                                          const std::optional<std::u16string>& precedingWord, bool final,
                                          DetectionLevel level);
+  // A finished "be" right after a modal verb or "to" shown in letters ("must be", "can be",
+  // "to be"): べ alone is no Japanese word, and no Japanese part follows a modal.
+  static bool IsBeAfterAModal(std::u16string_view whole, std::optional<bool> precedingEnglish,
+                              const std::optional<std::u16string>& precedingWord, bool final, DetectionLevel level);
   // A particle spelled as an English word right after an English function word ("for no
   // reason", "with no arguments", "has to"): a Japanese particle follows a term, never "for".
   static bool IsParticleAfterAnEnglishFunctionWord(std::u16string_view whole, std::optional<bool> precedingEnglish,

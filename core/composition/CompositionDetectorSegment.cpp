@@ -118,6 +118,7 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
     return {English(whole)};
   if (!kanaInput && IsParticleAfterAnEnglishFunctionWord(whole, precedingEnglish, precedingWord, final, level))
     return {English(whole)};
+  if (!kanaInput && IsBeAfterAModal(whole, precedingEnglish, precedingWord, final, level)) return {English(whole)};
   if (!kanaInput && IsUnreadWordOfAnEnglishSentence(whole, englishSentence, precedingEnglish, final, level))
     return {English(whole)};
   if (!kanaInput && IsEnglishWordEndingAnEnglishSentence(whole, englishSentence, precedingEnglish, final, level))
@@ -427,6 +428,16 @@ bool CompositionDetector::IsFunctionWordAfterEnglish(std::u16string_view whole, 
   // An aside opens with it as well: "done (in 2002)".
   if (whole.size() > 1 && whole.front() == u'(') whole.remove_prefix(1);
   return InWordTable(kFunctionWordsReadAsRomaji, whole);
+}
+
+constexpr std::u16string_view kModalsBeforeBe[] = {u"must",  u"can",   u"cannot", u"will", u"would", u"shall",
+                                                   u"should", u"could", u"may",    u"might", u"to",   u"not"};
+
+bool CompositionDetector::IsBeAfterAModal(std::u16string_view whole, std::optional<bool> precedingEnglish,
+                                          const std::optional<std::u16string>& precedingWord, bool final,
+                                          DetectionLevel level) {
+  if (!final || precedingEnglish != true || !precedingWord || level == DetectionLevel::Manual) return false;
+  return whole == u"be" && InWordTable(kModalsBeforeBe, *precedingWord);
 }
 
 constexpr std::u16string_view kParticlesSpelledAsEnglishWords[] = {u"no", u"to"};

@@ -585,6 +585,16 @@ TEST(PackagedListBehaviour, AParticleBeforeAPrefixedEnglishWordIsEnglish) {
   });
 }
 
+TEST(PackagedListBehaviour, BeAfterAModalIsEnglish) {
+  // べ alone is no Japanese word, and no Japanese part follows a modal; "be-su" is a word.
+  ExpectRenderings({
+      {u"can be zero", u"can be zero"},
+      {u"should be zero", u"should be zero"},
+      {u"cannot be zero", u"cannot be zero"},
+      {u"be-su wo tsukau", u"べーす を つかう"},
+  });
+}
+
 TEST(PackagedListBehaviour, ANumberJoinedToRomajiEndsTheWordBeforeIt) {
   // A number with its unit typed right after a romaji word belongs to neither: the word
   // keeps its last vowel. A numeronym opening its own word stays one.
