@@ -45,6 +45,58 @@ bool OpensLineBeforeNameLikeTheArticle(std::u16string_view open) {
          std::end(ShortWordsOpeningBeforeName);
 }
 
+// A capitalised word of small letters that is a common English word and no listed name.
+bool IsTitleCaseCommonWord(const CompositionDetector& detector, std::u16string_view word) {
+  if (word.size() < 3 || !IsAsciiUpper(word[0]) || !AllLowerAscii(word.substr(1))) return false;
+  const std::u16string lower = AsciiLower(word);
+  return (detector.IsDictionaryEnglishWord(lower) || detector.IsSpellWord(lower)) && !detector.Proper().Contains(lower);
+}
+
+// An English word with a possessive or a contraction ("quilt's", "it's", "don't"): romaji
+// puts an apostrophe only after n ("man'ichi"), and the stem before "'s" is an English word.
+bool IsEnglishPossessiveOrContraction(const CompositionDetector& detector, std::u16string_view word) {
+  const size_t mark = word.find(u'\'');
+  if (mark == std::u16string_view::npos || mark < 2 || !AllAsciiLetters(word.substr(0, mark))) return false;
+  const std::u16string ending = AsciiLower(word.substr(mark + 1));
+  constexpr std::u16string_view endings[] = {u"s", u"t", u"re", u"ll", u"ve", u"d", u"m"};
+  if (std::find(std::begin(endings), std::end(endings), ending) == std::end(endings)) return false;
+  // Romaji's n' stands before a vowel or y, never before t ("don't", "isn't").
+  if (ending == u"t") return word[mark - 1] == u'n' || word[mark - 1] == u'N';
+  const std::u16string_view stem = word.substr(0, mark);
+  return detector.IsDefinitelyEnglish(stem) || detector.IsKnownEnglishWord(AsciiLower(stem));
+}
+
+// Verbs that follow the subject of an English clause ("no PID will", "no file is"); a term
+// of a Japanese line is followed by a particle instead.
+constexpr std::u16string_view AuxiliariesAfterASubject[] = {u"is",   u"are",    u"was",   u"were",  u"will", u"can",
+                                                            u"must", u"should", u"would", u"could", u"may",  u"has",
+                                                            u"have", u"does",   u"did"};
+
+// Whether the text before a particle is English prose: an English sentence, numbers aside
+// ("Default is 0, meaning "), or one capitalised common word opening the line ("Action ",
+// "Similarly "); a listed name ("Linux ") is a term a Japanese line puts a particle after.
+bool IsEnglishProse(const CompositionDetector& detector, std::u16string_view before) {
+  if (const size_t lineBreak = before.find_last_of(u'\n'); lineBreak != std::u16string_view::npos)
+    before.remove_prefix(lineBreak + 1);
+  std::u16string words;
+  size_t count = 0;
+  for (size_t i = 0; i < before.size();) {
+    size_t end = before.find(u' ', i);
+    if (end == std::u16string_view::npos) end = before.size();
+    const std::u16string_view word = before.substr(i, end - i);
+    const std::u16string_view number = LettersInPunctuation(word);
+    if (!word.empty() && !(!number.empty() && std::all_of(number.begin(), number.end(), IsAsciiDigit))) {
+      words.append(word).push_back(u' ');
+      ++count;
+    }
+    i = end + 1;
+  }
+  if (count == 0) return false;
+  if (LanguageContext::IsEnglishSentence(words)) return true;
+  words.pop_back();
+  return count == 1 && IsTitleCaseCommonWord(detector, words);
+}
+
 bool IsHostLabelChar(char16_t c) { return IsAsciiLetter(c) || IsAsciiDigit(c) || c == u'-'; }
 
 // Labels of letters, digits and hyphens joined by dots, the last of letters ("example.org",
@@ -219,7 +271,7 @@ bool IsHyphenatedWordAfterEnglish(const CompositionDetector& detector, std::u16s
 bool ShowsEnglishLine(const CompositionDetector& detector, std::u16string_view raw) {
   const std::u16string_view letters = LettersInPunctuation(raw);
   if (letters.empty()) return false;
-  if (detector.IsDefinitelyEnglish(letters)) return true;
+  if (detector.IsDefinitelyEnglish(letters) || IsEnglishPossessiveOrContraction(detector, letters)) return true;
   if (letters.find(u'-') == std::u16string_view::npos) return false;
   bool english = false;
   size_t start = 0;
@@ -241,6 +293,31 @@ bool IsPlainEnglishEvidence(const CompositionDetector& detector, std::u16string_
   const bool hyphenatedLower = raw.find(u'-') != std::u16string_view::npos &&
                                std::all_of(raw.begin(), raw.end(), [](char16_t c) { return IsAsciiLower(c) || c == u'-'; });
   return hyphenatedLower && detector.IsHyphenatedEnglishWord(raw);
+}
+
+bool IsEvidenceAfterProse(const CompositionDetector& detector, std::u16string_view before, std::u16string_view raw,
+                          bool englishBetween) {
+  const std::u16string_view letters = LettersInPunctuation(raw);
+  if (letters.empty()) return false;
+  bool english = false;
+  if (englishBetween) {
+    english = std::find(std::begin(AuxiliariesAfterASubject), std::end(AuxiliariesAfterASubject), letters) !=
+              std::end(AuxiliariesAfterASubject);
+  } else {
+    // Only closing marks: a word in brackets may be a name of a Japanese line ("(foo)").
+    const bool closedByMarks = raw.starts_with(letters) && letters.size() < raw.size();
+    english = (closedByMarks && detector.IsDefinitelyEnglish(letters)) ||
+              IsEnglishPossessiveOrContraction(detector, letters);
+  }
+  return english && IsEnglishProse(detector, before);
+}
+
+bool ParticleOpenAcrossName(std::u16string_view particle, bool particleEnglish, bool particleAfterEnglish,
+                            std::u16string_view raw, bool english) {
+  if (particleEnglish || !particleAfterEnglish || (particle != u"no" && particle != u"to") || !english ||
+      raw.size() < 2 || !IsAsciiUpper(raw[0]))
+    return false;
+  return AllAsciiLetters(raw);
 }
 
 bool IsPieceOfQuotedLiteral(std::u16string_view raw, std::u16string_view previous) {
@@ -275,15 +352,6 @@ bool KeptBeforeCapitalisedWord(std::u16string_view raw, std::u16string_view show
   if (raw.size() > 2 || raw == u"i" || IsCutIntoKanaAndLetters(raw, shown)) return false;
   return !afterEnglish || IsParticleWord(raw);
 }
-
-namespace {
-// A capitalised word of small letters that is a common English word and no listed name.
-bool IsTitleCaseCommonWord(const CompositionDetector& detector, std::u16string_view word) {
-  if (word.size() < 3 || !IsAsciiUpper(word[0]) || !AllLowerAscii(word.substr(1))) return false;
-  const std::u16string lower = AsciiLower(word);
-  return (detector.IsDictionaryEnglishWord(lower) || detector.IsSpellWord(lower)) && !detector.Proper().Contains(lower);
-}
-}  // namespace
 
 bool IsToBetweenTitleWords(const CompositionDetector& detector, std::u16string_view raw, std::u16string_view before,
                            std::u16string_view next) {

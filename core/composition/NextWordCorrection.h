@@ -59,7 +59,8 @@ bool IsEnglishWordEndingAnEnglishLine(const CompositionDetector& detector, std::
 // article's own rules keep "a" before a capitalised word ("a European keyboard" may go on in
 // Japanese); "i" is the pronoun.
 bool IsLetterOpeningAnEnglishLine(std::u16string_view letter, const std::vector<std::u16string_view>& rest);
-// A word that shows the line is English, so the correctable words before it were meant as English.
+// A word that shows the line is English, so the correctable words before it were meant as English:
+// a definitely English word, also in punctuation, with a possessive or a contraction ("it's").
 bool ShowsEnglishLine(const CompositionDetector& detector, std::u16string_view raw);
 // The plain evidence that particles before it were English: a bare definitely English word, or
 // after "to" an English word with a prefix or a listed hyphenated word ("to re-scan", "to
@@ -67,6 +68,20 @@ bool ShowsEnglishLine(const CompositionDetector& detector, std::u16string_view r
 // is a term of a Japanese line too ("sfdisk no sub-command"). `particle` is the word before it.
 bool IsPlainEnglishEvidence(const CompositionDetector& detector, std::u16string_view particle,
                             std::u16string_view raw);
+// After particles that follow English prose (an English sentence, or one capitalised common
+// word opening the line), whether `raw` shows they were English on weaker evidence than a bare
+// English word: an English word before a closing mark or with a possessive or a contraction
+// ("Action to perform:", "meaning no limit.", "Similarly to quilt's"), or, with English words
+// after the particle (`englishBetween`), a verb that follows a subject ("Entering no PID
+// will"). After a name ("Linux no manual.", "vim no config.") such words may be a Japanese
+// line's. `before` is the text before the particles.
+bool IsEvidenceAfterProse(const CompositionDetector& detector, std::u16string_view before, std::u16string_view raw,
+                          bool englishBetween);
+// A particle committed as kana after English ("Entering no"), the only open word, stays open
+// across a capitalised name or acronym committed after it: only the word after the name shows
+// whether it joined two terms ("Linux to Windows de") or was English ("no PID will").
+bool ParticleOpenAcrossName(std::u16string_view particle, bool particleEnglish, bool particleAfterEnglish,
+                            std::u16string_view raw, bool english);
 // A word of a double-quoted literal ("\"git pull\"" typed as two words): one that opens the
 // quote, or one after `previous`, the piece that opened it and did not close it. A literal
 // says nothing of the line's language, so a word before it stays open across it.

@@ -25,6 +25,8 @@ TEST(NextWordCorrection, WordsInPunctuationAndHyphenatedWordsShowAnEnglishLine) 
       {u"kore", false},          {u"kore,", false},      {u"(desu)", false},    {u"ko-do", false},
       {u"su-pa-", false},        {u"make", false},       {u"(make", false},     {u"brief-2", false},
       {u"-brief", false},        {u",", false},          {u"", false},          {u"これ", false},
+      {u"brief's", true},        {u"hello's,", true},    {u"don't", true},      {u"kore's", false},
+      {u"man'ichi", false},      {u"'s", false},         {u"kon'yt", false},    {u"a't", false},
   };
   for (const auto& c : cases) EXPECT_EQ(ShowsEnglishLine(*d, c.Word), c.Shows) << ToUtf8(c.Word);
 }
@@ -291,6 +293,69 @@ TEST(NextWordCorrection, APrefixedOrListedHyphenatedEnglishWordIsPlainEvidence) 
   };
   for (const auto& c : cases)
     EXPECT_EQ(IsPlainEnglishEvidence(*d, c.Particle, c.Word), c.Plain) << ToUtf8(c.Particle) << " " << ToUtf8(c.Word);
+}
+
+TEST(NextWordCorrection, AnEnglishWordInClosingMarksOrWithAPossessiveIsEvidenceOnlyAfterProse) {
+  auto d = CompositionDetector::FromLists({u"kore", u"sore", u"settei"},
+                                          {u"action", u"similarly", u"perform", u"limit", u"quilt", u"meaning", u"default", u"is",
+                                           u"it", u"manual", u"will", u"the", u"file", u"this", u"of", u"help"},
+                                          u"Linux Debian");
+  const struct {
+    const char16_t* Before;
+    const char16_t* Word;
+    bool EnglishBetween;
+    bool Evidence;
+  } cases[] = {
+      // After prose: one capitalised common word opening the line, or a sentence, numbers aside.
+      {u"Action ", u"perform:", false, true},
+      {u"Default is 0, meaning ", u"limit.", false, true},
+      {u"Similarly ", u"quilt's", false, true},
+      {u"help\nAction ", u"it's", false, true},
+      {u"Action ", u"quilt's,", false, true},
+      // A bare word or one in brackets is not this rule's; nor is a Japanese word or a name.
+      {u"Action ", u"perform", false, false},
+      {u"Action ", u"(perform", false, false},
+      {u"Action ", u"kore.", false, false},
+      {u"Action ", u"kore's", false, false},
+      {u"Action ", u"man'ichi", false, false},
+      // After a name, a lone lower-case word or Japanese it may end a Japanese line.
+      {u"Linux ", u"manual.", false, false},
+      {u"vim ", u"manual.", false, false},
+      {u"kore ", u"manual.", false, false},
+      {u"これ ", u"manual.", false, false},
+      {u"", u"manual.", false, false},
+      {u"Action 3 ", u"perform:", false, true},
+      {u"3 ", u"perform:", false, false},
+      // English words after the particle: only a verb that follows a subject shows English.
+      {u"Action ", u"will", true, true},
+      {u"Default is 0, meaning ", u"is", true, true},
+      {u"Action ", u"perform.", true, false},
+      {u"Linux ", u"will", true, false},
+      {u"Action ", u"will", false, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(IsEvidenceAfterProse(*d, c.Before, c.Word, c.EnglishBetween), c.Evidence)
+        << ToUtf8(c.Before) << "| " << ToUtf8(c.Word) << (c.EnglishBetween ? " (English between)" : "");
+}
+
+TEST(NextWordCorrection, AParticleCommittedAsKanaAfterEnglishStaysOpenAcrossAName) {
+  const struct {
+    const char16_t* Particle;
+    bool ParticleEnglish;
+    bool ParticleAfterEnglish;
+    const char16_t* Word;
+    bool English;
+    bool Open;
+  } cases[] = {
+      {u"no", false, true, u"PID", true, true},      {u"to", false, true, u"Windows", true, true},
+      {u"no", true, true, u"PID", true, false},      {u"no", false, false, u"PID", true, false},
+      {u"ga", false, true, u"PID", true, false},     {u"no", false, true, u"pid", true, false},
+      {u"no", false, true, u"PID", false, false},    {u"no", false, true, u"P", true, false},
+      {u"no", false, true, u"PID-1", true, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ParticleOpenAcrossName(c.Particle, c.ParticleEnglish, c.ParticleAfterEnglish, c.Word, c.English), c.Open)
+        << ToUtf8(c.Particle) << " " << ToUtf8(c.Word);
 }
 
 }  // namespace

@@ -585,6 +585,27 @@ TEST(PackagedListBehaviour, AParticleBeforeAPrefixedEnglishWordIsEnglish) {
   });
 }
 
+TEST(PackagedListBehaviour, AParticleAfterEnglishProseTurnsEnglishOnAWordInMarksAPossessiveOrAVerbAfterAName) {
+  // After English prose, an English word before a colon or a stop, a possessive or a
+  // contraction, and a verb after a name that follows the particle show it was English; after
+  // a name or Japanese the particle stays, and a name after it alone decides nothing.
+  ExpectRenderings({
+      {u"Command to execute:", u"Command to execute:"},
+      {u"Key to press:", u"Key to press:"},
+      {u"Path to search.", u"Path to search."},
+      {u"Default is 3, meaning no retries.", u"Default is 3, meaning no retries."},
+      {u"Similarly to git's own syntax", u"Similarly to git's own syntax"},
+      {u"Tries to do it's job", u"Tries to do it's job"},
+      {u"Choosing no PID is allowed", u"Choosing no PID is allowed"},
+      {u"vim no config.", u"vim の config."},
+      {u"Command no settei.", u"Command の せってい。"},
+      {u"kore to sore.", u"これ と それ。"},
+      {u"Linux to Windows wo tsukau", u"Linux と Windows を つかう"},
+      {u"Ubuntu no PID ha", u"Ubuntu の PID は"},
+      {u"kore to Windows ha", u"これ と Windows は"},
+  });
+}
+
 TEST(PackagedListBehaviour, BeAfterAModalIsEnglish) {
   // べ alone is no Japanese word, and no Japanese part follows a modal; "be-su" is a word.
   ExpectRenderings({

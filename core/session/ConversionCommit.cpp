@@ -200,10 +200,11 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
   const bool quotedOpen = QuotedLiteralAfterLineOpeningRecord(c.CaretBefore(), _correctable, piece);
   if (c.EnterCommitting() && !replacement && !preserveText) CorrectLetterOpeningTheLine(raw, text, english);
   // The term after a particle committed as English stays open with it, also when Space did
-  // not end the particle's commit.
+  // not end the particle's commit; so does a name after a particle committed as kana.
   const bool termOpen =
       _correctable.size() == 1 &&
-      TermOpenAfterEnglishParticle(_correctable[0].Raw, _correctable[0].English, _correctable[0].AfterEnglish, english);
+      (TermOpenAfterEnglishParticle(_correctable[0].Raw, _correctable[0].English, _correctable[0].AfterEnglish, english) ||
+       ParticleOpenAcrossName(_correctable[0].Raw, _correctable[0].English, _correctable[0].AfterEnglish, raw, english));
   if (chosen || !(IsCorrectableWord(c.Detector(), raw) || LineOpeningLiteral::MayBe(raw) || cut ||
                   EnglishWordReadAsKanaOpeningTheLine(c.Detector(), c.CaretBefore(), raw, text) ||
                   IsUnreadShortTokenAfterEnglish(c.Detector(), raw, afterEnglish) ||
@@ -412,7 +413,8 @@ std::optional<size_t> FirstRecordMeantAsEnglish(const std::vector<ConversionSess
 
 // Particles inside a line turn English only on the plain evidence, a bare definitely English
 // word right after them: a hyphenated or bracketed name after "to" or "no", or English words
-// between, is as likely a second term of a Japanese line ("dpkg to apt-get wo").
+// between, is as likely a second term of a Japanese line ("dpkg to apt-get wo"). After English
+// prose weaker evidence does ("Key to press:", "Entering no PID will").
 bool ParticleRecordsOnWeakEvidence(const CompositionDetector& detector,
                                  const std::vector<ConversionSession::CommitRecord>& run,
                                  const std::optional<std::u16string>& caretBefore, std::u16string_view raw) {
@@ -426,6 +428,11 @@ bool ParticleRecordsOnWeakEvidence(const CompositionDetector& detector,
     else if (!IsParticleWord(r.Raw))
       return false;
   }
+  const std::u16string_view before =
+      caretBefore && EndsWith(*caretBefore, texts)
+          ? std::u16string_view(*caretBefore).substr(0, caretBefore->size() - texts.size())
+          : std::u16string_view();
+  if (IsEvidenceAfterProse(detector, before, raw, englishBetween)) return false;
   return englishBetween || !IsPlainEnglishEvidence(detector, run.back().Raw, raw);
 }
 

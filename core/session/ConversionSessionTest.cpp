@@ -1042,6 +1042,26 @@ TEST_F(ConversionSessionTest, AWordReadAsNoJapaneseCommittedAsKanaInsideAnEnglis
   ExpectLinesAsTheJudge(cases);
 }
 
+TEST_F(ConversionSessionTest, AParticleAfterEnglishProseTurnsEnglishOnWeakerEvidenceAsTheJudgeSays) {
+  // Over the packaged lists: after English prose a word before a colon, a possessive, or a
+  // verb after the name that followed the particle shows the particle was English; after a
+  // name the particle stays, in the session as in the judge's line replay.
+  const std::vector<LineCase> cases = {
+      {{u"Key", u"to", u"press:"}, u"Key to press:", u"Key to press:"},
+      {{u"Similarly", u"to", u"git's", u"own"}, u"Similarly to git's own", u"Similarly to git's own"},
+      {{u"Choosing", u"no", u"PID", u"is"}, u"Choosing no PID is", u"Choosing no PID is"},
+      {{u"vim", u"no", u"config."}, u"vim のconfig.", u"vim の config."},
+      {{u"Linux", u"to", u"Windows", u"wo"}, u"Linux とWindows を", u"Linux と Windows を"},
+      {{u"can", u"be", u"zero"}, u"can be zero", u"can be zero"},
+  };
+  controller.reset();
+  detector = CompositionDetector::CreateDefault(std::nullopt);
+  detector->SpellChecker = BuiltInWordChecker::SharedHandle();
+  auto words = std::make_shared<RomajiTypoCorrector>(RomajiTypoCorrector::Load(detector->SharedRomaji()));
+  detector->IsJapaneseWord = [words](std::u16string_view s) { return words->IsOneWord(s); };
+  ExpectLinesAsTheJudge(cases);
+}
+
 TEST_F(ConversionSessionTest, AHyphenatedWordOfDictionaryWordsCommittedAsKanaTurnsEnglishAsTheJudgeSays) {
   // After an English word that opens no sentence, "use-case" commits as kana; the next English
   // word shows it was English. Before Japanese it stays kana, in the session as in the judge.
