@@ -455,6 +455,10 @@ class CompositionDetector final {
   static bool IsParticleAfterAnEnglishFunctionWord(std::u16string_view whole, std::optional<bool> precedingEnglish,
                                                    const std::optional<std::u16string>& precedingWord, bool final,
                                                    DetectionLevel level);
+  // "no" or "to" opening an aside after English ("empty (no elements"): a particle follows the
+  // term it marks, so it cannot open a bracket.
+  static bool IsParticleOpeningAnAsideAfterEnglish(std::u16string_view whole, std::optional<bool> precedingEnglish,
+                                                   bool final, DetectionLevel level);
   // A finished "ha" right after an English word other than those English must follow with
   // more ("the", "of"): the topic particle, inside an English sentence too.
   static bool IsTopicParticleAfterEnglishTerm(std::u16string_view whole, std::optional<bool> precedingEnglish,

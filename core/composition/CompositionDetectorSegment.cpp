@@ -119,6 +119,7 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   if (!kanaInput && IsParticleAfterAnEnglishFunctionWord(whole, precedingEnglish, precedingWord, final, level))
     return {English(whole)};
   if (!kanaInput && IsBeAfterAModal(whole, precedingEnglish, precedingWord, final, level)) return {English(whole)};
+  if (!kanaInput && IsParticleOpeningAnAsideAfterEnglish(whole, precedingEnglish, final, level)) return {English(whole)};
   if (!kanaInput && IsUnreadWordOfAnEnglishSentence(whole, englishSentence, precedingEnglish, final, level))
     return {English(whole)};
   if (!kanaInput && IsEnglishWordEndingAnEnglishSentence(whole, englishSentence, precedingEnglish, final, level))
@@ -454,6 +455,14 @@ bool CompositionDetector::IsParticleAfterAnEnglishFunctionWord(std::u16string_vi
                                                                bool final, DetectionLevel level) {
   if (!final || precedingEnglish != true || !precedingWord || level == DetectionLevel::Manual) return false;
   return InWordTable(kParticlesSpelledAsEnglishWords, whole) && InWordTable(kEnglishFunctionWords, *precedingWord);
+}
+
+bool CompositionDetector::IsParticleOpeningAnAsideAfterEnglish(std::u16string_view whole,
+                                                               std::optional<bool> precedingEnglish, bool final,
+                                                               DetectionLevel level) {
+  if (!final || precedingEnglish != true || level == DetectionLevel::Manual || whole.size() < 2 || whole[0] != u'(')
+    return false;
+  return InWordTable(kParticlesSpelledAsEnglishWords, whole.substr(1));
 }
 
 // A longer run that reads as romaji from end to end is a Japanese part typed in one go

@@ -616,6 +616,18 @@ TEST(PackagedListBehaviour, BeAfterAModalIsEnglish) {
   });
 }
 
+TEST(PackagedListBehaviour, AParticleOpeningAnAsideAfterEnglishIsEnglish) {
+  // A particle follows the term it marks, so "no" or "to" opening a bracket after English is the
+  // English word; after Japanese the aside keeps its kana.
+  ExpectRenderings({
+      {u"The list is empty (no \"li\" items)", u"The list is empty (no \"li\" items)"},
+      {u"Nothing found (no td cells)", u"Nothing found (no td cells)"},
+      {u"Written out (to \"a.txt\" first)", u"Written out (to \"a.txt\" first)"},
+      {u"kore ha (no settei)", u"これ は (の せってい)"},
+      {u"kore ha (to sore)", u"これ は (と それ)"},
+  });
+}
+
 TEST(PackagedListBehaviour, ANumberJoinedToRomajiEndsTheWordBeforeIt) {
   // A number with its unit typed right after a romaji word belongs to neither: the word
   // keeps its last vowel. A numeronym opening its own word stays one.

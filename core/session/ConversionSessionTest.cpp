@@ -1053,6 +1053,8 @@ TEST_F(ConversionSessionTest, AParticleAfterEnglishProseTurnsEnglishOnWeakerEvid
       {{u"vim", u"no", u"config."}, u"vim のconfig.", u"vim の config."},
       {{u"Linux", u"to", u"Windows", u"wo"}, u"Linux とWindows を", u"Linux と Windows を"},
       {{u"can", u"be", u"zero"}, u"can be zero", u"can be zero"},
+      {{u"Nothing", u"found", u"(no", u"td", u"cells)"}, u"Nothing found (no td cells)", u"Nothing found (no td cells)"},
+      {{u"kore", u"ha", u"(no", u"settei)"}, u"これは(のせってい)", u"これ は (の せってい)"},
   };
   controller.reset();
   detector = CompositionDetector::CreateDefault(std::nullopt);
