@@ -312,6 +312,26 @@ bool IsEvidenceAfterProse(const CompositionDetector& detector, std::u16string_vi
   return english && IsEnglishProse(detector, before);
 }
 
+bool IsToBetweenNumbersInEnglish(const CompositionDetector& detector, std::u16string_view raw,
+                                 std::u16string_view before, std::u16string_view next) {
+  const auto isNumber = [](std::u16string_view word) {
+    const std::u16string_view digits = LettersInPunctuation(word);
+    return !digits.empty() && std::all_of(digits.begin(), digits.end(), IsAsciiDigit);
+  };
+  if (raw != u"to" || !isNumber(next)) return false;
+  if (const size_t lineBreak = before.find_last_of(u'\n'); lineBreak != std::u16string_view::npos)
+    before.remove_prefix(lineBreak + 1);
+  if (std::any_of(before.begin(), before.end(), [](char16_t c) { return c >= 0x80; })) return false;
+  const std::u16string_view number = LastSpacedWord(before);
+  if (!isNumber(number) || !number.ends_with(LettersInPunctuation(number))) return false;
+  std::u16string_view rest = before.substr(0, before.find_last_not_of(u' ') + 1);
+  rest.remove_suffix(number.size());
+  if (IsEnglishProse(detector, rest)) return true;
+  const std::u16string_view word = LettersInPunctuation(LastSpacedWord(rest));
+  return word.size() >= 2 && AllLowerAscii(word) && detector.IsDefinitelyEnglish(word) &&
+         !detector.Proper().Contains(word);
+}
+
 bool ParticleOpenAcrossName(std::u16string_view particle, bool particleEnglish, bool particleAfterEnglish,
                             std::u16string_view raw, bool english) {
   if (particleEnglish || !particleAfterEnglish || (particle != u"no" && particle != u"to") || !english ||

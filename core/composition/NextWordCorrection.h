@@ -82,6 +82,13 @@ bool IsEvidenceAfterProse(const CompositionDetector& detector, std::u16string_vi
 // whether it joined two terms ("Linux to Windows de") or was English ("no PID will").
 bool ParticleOpenAcrossName(std::u16string_view particle, bool particleEnglish, bool particleAfterEnglish,
                             std::u16string_view raw, bool english);
+// "to" committed as its particle between two numbers in a line of English ("from 0 to 9",
+// "(emacs: 1 to 5)"): a range, once the number after it shows it; the numbers must follow
+// English prose or a lower-case English word, so a name's version ("Python 3 to 4") and a
+// line with Japanese ("kore ha 1 to 2") keep the particle. `before` is the text before the
+// particle, `next` the word after it.
+bool IsToBetweenNumbersInEnglish(const CompositionDetector& detector, std::u16string_view raw,
+                                 std::u16string_view before, std::u16string_view next);
 // A word of a double-quoted literal ("\"git pull\"" typed as two words): one that opens the
 // quote, or one after `previous`, the piece that opened it and did not close it. A literal
 // says nothing of the line's language, so a word before it stays open across it.

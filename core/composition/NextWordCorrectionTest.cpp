@@ -338,6 +338,30 @@ TEST(NextWordCorrection, AnEnglishWordInClosingMarksOrWithAPossessiveIsEvidenceO
         << ToUtf8(c.Before) << "| " << ToUtf8(c.Word) << (c.EnglishBetween ? " (English between)" : "");
 }
 
+TEST(NextWordCorrection, ToBetweenTwoNumbersAfterEnglishIsARange) {
+  auto d = CompositionDetector::FromLists({u"kore", u"ha", u"vim"}, {u"from", u"emacs", u"values", u"count", u"the"},
+                                          u"Python Windows vim");
+  const struct {
+    const char16_t* Before;
+    const char16_t* Particle;
+    const char16_t* Next;
+    bool Range;
+  } cases[] = {
+      {u"from 0 ", u"to", u"9", true},          {u"(emacs: 0 ", u"to", u"9)", true},
+      {u"Values 1 ", u"to", u"10.", true},      {u"It is the count 1 ", u"to", u"5", true},
+      {u"kore\nfrom 0 ", u"to", u"9", true},    {u"from (0 ", u"to", u"9", true},
+      // A name's version, Japanese on the line, a line opened by the number, a word after.
+      {u"Python 3 ", u"to", u"4", false},       {u"vim 8 ", u"to", u"9", false},
+      {u"これ は 1 ", u"to", u"2", false},       {u"1 ", u"to", u"2", false},
+      {u"kore ", u"to", u"2", false},           {u"from 0 ", u"to", u"nine", false},
+      {u"from 0 ", u"no", u"9", false},         {u"from 0x ", u"to", u"9", false},
+      {u"from 0 ", u"to", u"9a", false},        {u"from 0 ", u"to", u"", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(IsToBetweenNumbersInEnglish(*d, c.Particle, c.Before, c.Next), c.Range)
+        << ToUtf8(c.Before) << "| " << ToUtf8(c.Particle) << " " << ToUtf8(c.Next);
+}
+
 TEST(NextWordCorrection, AParticleCommittedAsKanaAfterEnglishStaysOpenAcrossAName) {
   const struct {
     const char16_t* Particle;

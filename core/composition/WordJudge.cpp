@@ -219,6 +219,8 @@ std::optional<std::pair<size_t, std::u16string>> CorrectPrevious(const Compositi
     if (kana.empty() || (context.RomajiTypos && !context.RomajiTypos->IsWord(kana))) return std::nullopt;
     return std::pair(last.Start, kana + u' ');
   }
+  if (!last.English && IsToBetweenNumbersInEnglish(detector, last.Raw, line.substr(0, last.Start), raw))
+    return std::pair(last.Start, last.Raw + u' ');
   if (!last.English && (LineOpeningLiteral::Is(last.Raw, raw, last.Start == 0, english) ||
                         LineOpeningLiteral::AfterPeerInAList(last.Raw, line.substr(0, last.Start), raw, english)))
     return std::pair(last.Start, last.Raw + u' ');

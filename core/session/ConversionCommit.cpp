@@ -337,6 +337,18 @@ std::optional<std::u16string> LiteralOpeningTheLine(const std::optional<std::u16
   return last.SpaceIntended ? last.Raw + u' ' : last.Raw;
 }
 
+// "to" committed as its particle between two numbers in a line of English ("from 0 to 9"): the
+// letters typed.
+std::optional<std::u16string> ToRecordBetweenNumbers(const CompositionDetector& detector,
+                                                     const std::optional<std::u16string>& caret,
+                                                     const ConversionSession::CommitRecord& last,
+                                                     std::u16string_view raw) {
+  if (last.English || !caret || !EndsWith(*caret, last.Text)) return std::nullopt;
+  const std::u16string_view before = std::u16string_view(*caret).substr(0, caret->size() - last.Text.size());
+  if (!IsToBetweenNumbersInEnglish(detector, last.Raw, before, raw)) return std::nullopt;
+  return last.SpaceIntended ? last.Raw + u' ' : last.Raw;
+}
+
 // After a rewrite the records close, but a lone particle after English the English word turned
 // English stays open, as English, for the term that word is ("memory no mount").
 std::vector<ConversionSession::CommitRecord> RecordsOpenAfterRewrite(
@@ -488,6 +500,9 @@ std::optional<std::u16string> ConversionSession::CorrectPreviousCommit(std::u16s
     std::u16string kana = detector.Romaji().ConvertLenient(AsciiLower(last.Raw), true);
     if (Options().RomajiTypos && !Options().RomajiTypos->IsWord(kana)) return std::nullopt;
     replacement = std::move(kana);
+  } else if (auto range = ToRecordBetweenNumbers(detector, c.CaretBefore(), last, raw)) {
+    run = {last};
+    replacement = std::move(range);
   } else if (auto literal = LiteralOpeningTheLine(c.CaretBefore(), last, raw, english)) {
     run = {last};
     replacement = std::move(literal);

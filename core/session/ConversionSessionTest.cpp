@@ -1055,6 +1055,8 @@ TEST_F(ConversionSessionTest, AParticleAfterEnglishProseTurnsEnglishOnWeakerEvid
       {{u"can", u"be", u"zero"}, u"can be zero", u"can be zero"},
       {{u"Nothing", u"found", u"(no", u"td", u"cells)"}, u"Nothing found (no td cells)", u"Nothing found (no td cells)"},
       {{u"kore", u"ha", u"(no", u"settei)"}, u"これは(のせってい)", u"これ は (の せってい)"},
+      {{u"Lines", u"from", u"1", u"to", u"10"}, u"Lines from 1 to 10", u"Lines from 1 to 10"},
+      {{u"Python", u"3", u"to", u"4", u"no"}, u"Python 3 と4の", u"Python 3 と 4 の"},
   };
   controller.reset();
   detector = CompositionDetector::CreateDefault(std::nullopt);
