@@ -72,10 +72,12 @@ constexpr std::u16string_view AuxiliariesAfterASubject[] = {u"is",   u"are",    
                                                             u"must", u"should", u"would", u"could", u"may",  u"has",
                                                             u"have", u"does",   u"did"};
 
-// Whether the text before a particle is English prose: an English sentence, numbers aside
-// ("Default is 0, meaning "), or one capitalised common word opening the line ("Action ",
-// "Similarly "); a listed name ("Linux ") is a term a Japanese line puts a particle after.
-bool IsEnglishProse(const CompositionDetector& detector, std::u16string_view before) {
+// How English the text before a particle is: an English sentence, numbers and marks aside
+// ("Default is 0, meaning ", "It uses \", \" "), or one capitalised common word opening the line
+// ("Action ", "Similarly "); a listed name ("Linux ") is a term a Japanese line puts a particle
+// after.
+enum class Prose { None, OpeningWord, Sentence };
+Prose EnglishProseOf(const CompositionDetector& detector, std::u16string_view before) {
   if (const size_t lineBreak = before.find_last_of(u'\n'); lineBreak != std::u16string_view::npos)
     before.remove_prefix(lineBreak + 1);
   std::u16string words;
@@ -84,17 +86,18 @@ bool IsEnglishProse(const CompositionDetector& detector, std::u16string_view bef
     size_t end = before.find(u' ', i);
     if (end == std::u16string_view::npos) end = before.size();
     const std::u16string_view word = before.substr(i, end - i);
-    const std::u16string_view number = LettersInPunctuation(word);
-    if (!word.empty() && !(!number.empty() && std::all_of(number.begin(), number.end(), IsAsciiDigit))) {
+    const bool numberOrMarks = std::all_of(word.begin(), word.end(), [](char16_t c) { return c < 0x80; }) &&
+                               std::none_of(word.begin(), word.end(), IsAsciiLetter);
+    if (!numberOrMarks) {
       words.append(word).push_back(u' ');
       ++count;
     }
     i = end + 1;
   }
-  if (count == 0) return false;
-  if (LanguageContext::IsEnglishSentence(words)) return true;
+  if (count == 0) return Prose::None;
+  if (LanguageContext::IsEnglishSentence(words)) return Prose::Sentence;
   words.pop_back();
-  return count == 1 && IsTitleCaseCommonWord(detector, words);
+  return count == 1 && IsTitleCaseCommonWord(detector, words) ? Prose::OpeningWord : Prose::None;
 }
 
 bool IsHostLabelChar(char16_t c) { return IsAsciiLetter(c) || IsAsciiDigit(c) || c == u'-'; }
@@ -299,17 +302,18 @@ bool IsEvidenceAfterProse(const CompositionDetector& detector, std::u16string_vi
                           bool englishBetween) {
   const std::u16string_view letters = LettersInPunctuation(raw);
   if (letters.empty()) return false;
-  bool english = false;
+  const Prose prose = EnglishProseOf(detector, before);
+  if (prose == Prose::None) return false;
   if (englishBetween) {
-    english = std::find(std::begin(AuxiliariesAfterASubject), std::end(AuxiliariesAfterASubject), letters) !=
-              std::end(AuxiliariesAfterASubject);
-  } else {
-    // Only closing marks: a word in brackets may be a name of a Japanese line ("(foo)").
-    const bool closedByMarks = raw.starts_with(letters) && letters.size() < raw.size();
-    english = (closedByMarks && detector.IsDefinitelyEnglish(letters)) ||
-              IsEnglishPossessiveOrContraction(detector, letters);
+    // A line opened by a common word may go on in Japanese ("Server no IP address wo"); after a
+    // sentence a small-letter English word does as well as a verb.
+    if (prose == Prose::Sentence && AllLowerAscii(letters) && detector.IsDefinitelyEnglish(letters)) return true;
+    return std::find(std::begin(AuxiliariesAfterASubject), std::end(AuxiliariesAfterASubject), letters) !=
+           std::end(AuxiliariesAfterASubject);
   }
-  return english && IsEnglishProse(detector, before);
+  // Only closing marks: a word in brackets may be a name of a Japanese line ("(foo)").
+  const bool closedByMarks = raw.starts_with(letters) && letters.size() < raw.size();
+  return (closedByMarks && detector.IsDefinitelyEnglish(letters)) || IsEnglishPossessiveOrContraction(detector, letters);
 }
 
 bool IsToBetweenNumbersInEnglish(const CompositionDetector& detector, std::u16string_view raw,
@@ -326,7 +330,7 @@ bool IsToBetweenNumbersInEnglish(const CompositionDetector& detector, std::u16st
   if (!isNumber(number) || !number.ends_with(LettersInPunctuation(number))) return false;
   std::u16string_view rest = before.substr(0, before.find_last_not_of(u' ') + 1);
   rest.remove_suffix(number.size());
-  if (IsEnglishProse(detector, rest)) return true;
+  if (EnglishProseOf(detector, rest) != Prose::None) return true;
   const std::u16string_view word = LettersInPunctuation(LastSpacedWord(rest));
   return word.size() >= 2 && AllLowerAscii(word) && detector.IsDefinitelyEnglish(word) &&
          !detector.Proper().Contains(word);

@@ -298,7 +298,7 @@ TEST(NextWordCorrection, APrefixedOrListedHyphenatedEnglishWordIsPlainEvidence) 
 TEST(NextWordCorrection, AnEnglishWordInClosingMarksOrWithAPossessiveIsEvidenceOnlyAfterProse) {
   auto d = CompositionDetector::FromLists({u"kore", u"sore", u"settei"},
                                           {u"action", u"similarly", u"perform", u"limit", u"quilt", u"meaning", u"default", u"is",
-                                           u"it", u"manual", u"will", u"the", u"file", u"this", u"of", u"help"},
+                                           u"it", u"manual", u"will", u"the", u"server", u"uses", u"file", u"this", u"of", u"help"},
                                           u"Linux Debian");
   const struct {
     const char16_t* Before;
@@ -332,6 +332,13 @@ TEST(NextWordCorrection, AnEnglishWordInClosingMarksOrWithAPossessiveIsEvidenceO
       {u"Action ", u"perform.", true, false},
       {u"Linux ", u"will", true, false},
       {u"Action ", u"will", false, false},
+      // After a sentence, marks aside, a small-letter English word does as well; after one
+      // opening word ("Server no IP address wo") it does not.
+      {u"It uses \", \" ", u"the", true, true},
+      {u"It uses \", \" ", u"The", true, false},
+      {u"It uses \", \" ", u"kore", true, false},
+      {u"Server ", u"the", true, false},
+      {u"Server ", u"will", true, true},
   };
   for (const auto& c : cases)
     EXPECT_EQ(IsEvidenceAfterProse(*d, c.Before, c.Word, c.EnglishBetween), c.Evidence)

@@ -1063,6 +1063,8 @@ TEST_F(ConversionSessionTest, EnglishFunctionWordsOfEnglishLinesStayOrTurnEnglis
       {{u"Nothing", u"found", u"(no", u"td", u"cells)"}, u"Nothing found (no td cells)", u"Nothing found (no td cells)"},
       {{u"kore", u"ha", u"(no", u"settei)"}, u"これは(のせってい)", u"これ は (の せってい)"},
       {{u"Lines", u"from", u"1", u"to", u"10"}, u"Lines from 1 to 10", u"Lines from 1 to 10"},
+      {{u"It", u"uses", u"\",\"", u"to", u"join", u"the"}, u"It uses \",\" to join the", u"It uses \",\" to join the"},
+      {{u"Server", u"no", u"IP", u"address", u"wo"}, u"Server のIP address を", u"Server の IP address を"},
       {{u"Python", u"3", u"to", u"4", u"no"}, u"Python 3 と4の", u"Python 3 と 4 の"},
   };
   UsePackagedDetector();
