@@ -365,6 +365,11 @@ bool IsEnglishWordEndingAnEnglishLine(const CompositionDetector& detector, std::
   return detector.IsKnownEnglishWord(letters);
 }
 
+bool IsParticleEndingAnEnglishLine(const CompositionDetector& detector, std::u16string_view raw,
+                                   std::u16string_view before) {
+  return (raw == u"no" || raw == u"to") && EnglishProseOf(detector, before) != Prose::None;
+}
+
 bool IsLetterOpeningAnEnglishLine(std::u16string_view letter, const std::vector<std::u16string_view>& rest) {
   if (letter.size() != 1 || !IsAsciiLower(letter[0]) || letter[0] == u'i' || rest.empty()) return false;
   const auto hasUpper = [](std::u16string_view w) { return std::any_of(w.begin(), w.end(), IsAsciiUpper); };

@@ -369,6 +369,23 @@ TEST(NextWordCorrection, ToBetweenTwoNumbersAfterEnglishIsARange) {
         << ToUtf8(c.Before) << "| " << ToUtf8(c.Particle) << " " << ToUtf8(c.Next);
 }
 
+TEST(NextWordCorrection, AParticleEndingALineAfterEnglishProseIsEnglish) {
+  auto d = CompositionDetector::FromLists({u"kore", u"watashi"}, {u"command", u"default", u"is", u"the", u"key"},
+                                          u"Linux");
+  const struct {
+    const char16_t* Before;
+    const char16_t* Word;
+    bool English;
+  } cases[] = {
+      {u"Command ", u"no", true},     {u"Command ", u"to", true},     {u"The default is ", u"no", true},
+      {u"Linux ", u"no", false},      {u"kore ", u"to", false},       {u"これ ", u"no", false},
+      {u"", u"no", false},            {u"Command ", u"ga", false},    {u"Command ", u"no.", false},
+      {u"command ", u"no", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(IsParticleEndingAnEnglishLine(*d, c.Word, c.Before), c.English) << ToUtf8(c.Before) << "| " << ToUtf8(c.Word);
+}
+
 TEST(NextWordCorrection, AParticleCommittedAsKanaAfterEnglishStaysOpenAcrossAName) {
   const struct {
     const char16_t* Particle;

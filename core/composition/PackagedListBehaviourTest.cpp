@@ -603,6 +603,10 @@ TEST(PackagedListBehaviour, AParticleAfterEnglishProseTurnsEnglishOnAWordInMarks
       {u"Linux to Windows wo tsukau", u"Linux と Windows を つかう"},
       {u"Ubuntu no PID ha", u"Ubuntu の PID は"},
       {u"kore to Windows ha", u"これ と Windows は"},
+      // At the line's end no word follows: English prose before the particle decides.
+      {u"Key no", u"Key no"},
+      {u"Linux no", u"Linux の"},
+      {u"watashi no", u"わたし の"},
   });
 }
 

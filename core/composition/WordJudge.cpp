@@ -268,8 +268,9 @@ std::u16string WordJudge::JudgeLine(CompositionDetector& detector, std::u16strin
       // Nothing follows the line's last word to correct it, so the line's end decides it.
       const bool englishAtLineEnd =
           context.CorrectPrevious && sp == line.size() &&
-          IsEnglishWordEndingAnEnglishLine(
-              detector, word, !english && context.PrecedingEnglish == true && context.PrecedingEnglishSentence);
+          (IsEnglishWordEndingAnEnglishLine(
+               detector, word, !english && context.PrecedingEnglish == true && context.PrecedingEnglishSentence) ||
+           (!english && IsParticleEndingAnEnglishLine(detector, word, out)));
       out += englishAtLineEnd ? std::u16string(word) : typed.Shown;
       if (context.CorrectPrevious && sp == line.size()) RenderLetterOpeningTheLineAtItsEnd(open, word, english, start, out);
       if (!IsCorrectableWord(detector, word) && !LineOpeningLiteral::MayBe(word) &&

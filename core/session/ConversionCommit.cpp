@@ -570,7 +570,10 @@ bool ConversionSession::EnglishWordEndingTheLine(std::u16string_view raw, std::u
                                                  bool inEnglishSentence) {
   CompositionController& c = Controller();
   if (!c.EnterCommitting() || !Options().AutoCorrect() || text == raw) return false;
-  if (!IsEnglishWordEndingAnEnglishLine(c.Detector(), raw, !english && inEnglishSentence)) return false;
+  const std::optional<std::u16string>& caret = c.CaretBefore();
+  if (!IsEnglishWordEndingAnEnglishLine(c.Detector(), raw, !english && inEnglishSentence) &&
+      !(!english && caret && IsParticleEndingAnEnglishLine(c.Detector(), raw, *caret)))
+    return false;
   // A word the user has taught as Japanese keeps its kana.
   if (const auto& memory = Options().Languages; memory && memory->Get(AsciiLower(raw)) == false) return false;
   Log::Decision(u"行末の英単語を英語で確定しました: " + Log::Text(text) + u"→" + Log::Text(raw));

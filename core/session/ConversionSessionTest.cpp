@@ -1065,6 +1065,8 @@ TEST_F(ConversionSessionTest, EnglishFunctionWordsOfEnglishLinesStayOrTurnEnglis
       {{u"Lines", u"from", u"1", u"to", u"10"}, u"Lines from 1 to 10", u"Lines from 1 to 10"},
       {{u"It", u"uses", u"\",\"", u"to", u"join", u"the"}, u"It uses \",\" to join the", u"It uses \",\" to join the"},
       {{u"Server", u"no", u"IP", u"address", u"wo"}, u"Server のIP address を", u"Server の IP address を"},
+      {{u"Key", u"no"}, u"Key no", u"Key no"},
+      {{u"Linux", u"no"}, u"Linux の", u"Linux の"},
       {{u"Python", u"3", u"to", u"4", u"no"}, u"Python 3 と4の", u"Python 3 と 4 の"},
   };
   UsePackagedDetector();
