@@ -447,11 +447,19 @@ class CompositionDetector final {
   static bool IsFunctionWordAfterEnglish(std::u16string_view whole, std::optional<bool> precedingEnglish,
                                          const std::optional<std::u16string>& precedingWord, bool final,
                                          DetectionLevel level);
+  // A finished "be" right after a modal verb or "to" shown in letters ("must be", "can be",
+  // "to be"): べ alone is no Japanese word, and no Japanese part follows a modal.
+  static bool IsBeAfterAModal(std::u16string_view whole, std::optional<bool> precedingEnglish,
+                              const std::optional<std::u16string>& precedingWord, bool final, DetectionLevel level);
   // A particle spelled as an English word right after an English function word ("for no
   // reason", "with no arguments", "has to"): a Japanese particle follows a term, never "for".
   static bool IsParticleAfterAnEnglishFunctionWord(std::u16string_view whole, std::optional<bool> precedingEnglish,
                                                    const std::optional<std::u16string>& precedingWord, bool final,
                                                    DetectionLevel level);
+  // "no" or "to" opening an aside after English ("empty (no elements"): a particle follows the
+  // term it marks, so it cannot open a bracket.
+  static bool IsParticleOpeningAnAsideAfterEnglish(std::u16string_view whole, std::optional<bool> precedingEnglish,
+                                                   bool final, DetectionLevel level);
   // A finished "ha" right after an English word other than those English must follow with
   // more ("the", "of"): the topic particle, inside an English sentence too.
   static bool IsTopicParticleAfterEnglishTerm(std::u16string_view whole, std::optional<bool> precedingEnglish,

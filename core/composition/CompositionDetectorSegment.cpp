@@ -118,6 +118,8 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
     return {English(whole)};
   if (!kanaInput && IsParticleAfterAnEnglishFunctionWord(whole, precedingEnglish, precedingWord, final, level))
     return {English(whole)};
+  if (!kanaInput && IsBeAfterAModal(whole, precedingEnglish, precedingWord, final, level)) return {English(whole)};
+  if (!kanaInput && IsParticleOpeningAnAsideAfterEnglish(whole, precedingEnglish, final, level)) return {English(whole)};
   if (!kanaInput && IsUnreadWordOfAnEnglishSentence(whole, englishSentence, precedingEnglish, final, level))
     return {English(whole)};
   if (!kanaInput && IsEnglishWordEndingAnEnglishSentence(whole, englishSentence, precedingEnglish, final, level))
@@ -429,6 +431,16 @@ bool CompositionDetector::IsFunctionWordAfterEnglish(std::u16string_view whole, 
   return InWordTable(kFunctionWordsReadAsRomaji, whole);
 }
 
+constexpr std::u16string_view kModalsBeforeBe[] = {u"must",  u"can",   u"cannot", u"will", u"would", u"shall",
+                                                   u"should", u"could", u"may",    u"might", u"to",   u"not"};
+
+bool CompositionDetector::IsBeAfterAModal(std::u16string_view whole, std::optional<bool> precedingEnglish,
+                                          const std::optional<std::u16string>& precedingWord, bool final,
+                                          DetectionLevel level) {
+  if (!final || precedingEnglish != true || !precedingWord || level == DetectionLevel::Manual) return false;
+  return whole == u"be" && InWordTable(kModalsBeforeBe, *precedingWord);
+}
+
 constexpr std::u16string_view kParticlesSpelledAsEnglishWords[] = {u"no", u"to"};
 // Prepositions, conjunctions, determiners and auxiliaries: words no Japanese writer makes a
 // term of before a particle.
@@ -443,6 +455,14 @@ bool CompositionDetector::IsParticleAfterAnEnglishFunctionWord(std::u16string_vi
                                                                bool final, DetectionLevel level) {
   if (!final || precedingEnglish != true || !precedingWord || level == DetectionLevel::Manual) return false;
   return InWordTable(kParticlesSpelledAsEnglishWords, whole) && InWordTable(kEnglishFunctionWords, *precedingWord);
+}
+
+bool CompositionDetector::IsParticleOpeningAnAsideAfterEnglish(std::u16string_view whole,
+                                                               std::optional<bool> precedingEnglish, bool final,
+                                                               DetectionLevel level) {
+  if (!final || precedingEnglish != true || level == DetectionLevel::Manual || whole.size() < 2 || whole[0] != u'(')
+    return false;
+  return InWordTable(kParticlesSpelledAsEnglishWords, whole.substr(1));
 }
 
 // A longer run that reads as romaji from end to end is a Japanese part typed in one go

@@ -50,6 +50,61 @@ std::u16string_view WithoutPossessive(std::u16string_view word) {
   return word.size() > 2 && word.ends_with(u"'s") ? word.substr(0, word.size() - 2) : word;
 }
 
+// A capitalised word of small letters that is a common English word and no listed name.
+bool IsTitleCaseCommonWord(const CompositionDetector& detector, std::u16string_view word) {
+  if (word.size() < 3 || !IsAsciiUpper(word[0]) || !AllLowerAscii(word.substr(1))) return false;
+  const std::u16string lower = AsciiLower(word);
+  return (detector.IsDictionaryEnglishWord(lower) || detector.IsSpellWord(lower)) && !detector.Proper().Contains(lower);
+}
+
+// An English word with a possessive or a contraction ("quilt's", "it's", "don't"): romaji
+// puts an apostrophe only after n ("man'ichi"), and the stem before "'s" is an English word.
+bool IsEnglishPossessiveOrContraction(const CompositionDetector& detector, std::u16string_view word) {
+  const size_t mark = word.find(u'\'');
+  if (mark == std::u16string_view::npos || mark < 2 || !AllAsciiLetters(word.substr(0, mark))) return false;
+  const std::u16string ending = AsciiLower(word.substr(mark + 1));
+  constexpr std::u16string_view endings[] = {u"s", u"t", u"re", u"ll", u"ve", u"d", u"m"};
+  if (std::find(std::begin(endings), std::end(endings), ending) == std::end(endings)) return false;
+  // Romaji's n' stands before a vowel or y, never before t ("don't", "isn't").
+  if (ending == u"t") return word[mark - 1] == u'n' || word[mark - 1] == u'N';
+  const std::u16string_view stem = word.substr(0, mark);
+  return detector.IsDefinitelyEnglish(stem) || detector.IsKnownEnglishWord(AsciiLower(stem));
+}
+
+// Verbs that follow the subject of an English clause ("no PID will", "no file is"); a term
+// of a Japanese line is followed by a particle instead.
+constexpr std::u16string_view AuxiliariesAfterASubject[] = {u"is",   u"are",    u"was",   u"were",  u"will", u"can",
+                                                            u"must", u"should", u"would", u"could", u"may",  u"has",
+                                                            u"have", u"does",   u"did"};
+
+// How English the text before a particle is: an English sentence, numbers and marks aside
+// ("Default is 0, meaning ", "It uses \", \" "), or one capitalised common word opening the line
+// ("Action ", "Similarly "); a listed name ("Linux ") is a term a Japanese line puts a particle
+// after.
+enum class Prose { None, OpeningWord, Sentence };
+Prose EnglishProseOf(const CompositionDetector& detector, std::u16string_view before) {
+  if (const size_t lineBreak = before.find_last_of(u'\n'); lineBreak != std::u16string_view::npos)
+    before.remove_prefix(lineBreak + 1);
+  std::u16string words;
+  size_t count = 0;
+  for (size_t i = 0; i < before.size();) {
+    size_t end = before.find(u' ', i);
+    if (end == std::u16string_view::npos) end = before.size();
+    const std::u16string_view word = before.substr(i, end - i);
+    const bool numberOrMarks = std::all_of(word.begin(), word.end(), [](char16_t c) { return c < 0x80; }) &&
+                               std::none_of(word.begin(), word.end(), IsAsciiLetter);
+    if (!numberOrMarks) {
+      words.append(word).push_back(u' ');
+      ++count;
+    }
+    i = end + 1;
+  }
+  if (count == 0) return Prose::None;
+  if (LanguageContext::IsEnglishSentence(words)) return Prose::Sentence;
+  words.pop_back();
+  return count == 1 && IsTitleCaseCommonWord(detector, words) ? Prose::OpeningWord : Prose::None;
+}
+
 bool IsHostLabelChar(char16_t c) { return IsAsciiLetter(c) || IsAsciiDigit(c) || c == u'-'; }
 
 // Labels of letters, digits and hyphens joined by dots, the last of letters ("example.org",
@@ -224,7 +279,7 @@ bool IsHyphenatedWordAfterEnglish(const CompositionDetector& detector, std::u16s
 bool ShowsEnglishLine(const CompositionDetector& detector, std::u16string_view raw) {
   const std::u16string_view letters = LettersInPunctuation(raw);
   if (letters.empty()) return false;
-  if (detector.IsDefinitelyEnglish(letters)) return true;
+  if (detector.IsDefinitelyEnglish(letters) || IsEnglishPossessiveOrContraction(detector, letters)) return true;
   if (letters.find(u'-') == std::u16string_view::npos) return false;
   bool english = false;
   size_t start = 0;
@@ -248,6 +303,52 @@ bool IsPlainEnglishEvidence(const CompositionDetector& detector, std::u16string_
   return hyphenatedLower && detector.IsHyphenatedEnglishWord(raw);
 }
 
+bool IsEvidenceAfterProse(const CompositionDetector& detector, std::u16string_view before, std::u16string_view raw,
+                          bool englishBetween) {
+  const std::u16string_view letters = LettersInPunctuation(raw);
+  if (letters.empty()) return false;
+  const Prose prose = EnglishProseOf(detector, before);
+  if (prose == Prose::None) return false;
+  if (englishBetween) {
+    // A line opened by a common word may go on in Japanese ("Server no IP address wo"); after a
+    // sentence a small-letter English word does as well as a verb.
+    if (prose == Prose::Sentence && AllLowerAscii(letters) && detector.IsDefinitelyEnglish(letters)) return true;
+    return std::find(std::begin(AuxiliariesAfterASubject), std::end(AuxiliariesAfterASubject), letters) !=
+           std::end(AuxiliariesAfterASubject);
+  }
+  // Only closing marks: a word in brackets may be a name of a Japanese line ("(foo)").
+  const bool closedByMarks = raw.starts_with(letters) && letters.size() < raw.size();
+  return (closedByMarks && detector.IsDefinitelyEnglish(letters)) || IsEnglishPossessiveOrContraction(detector, letters);
+}
+
+bool IsToBetweenNumbersInEnglish(const CompositionDetector& detector, std::u16string_view raw,
+                                 std::u16string_view before, std::u16string_view next) {
+  const auto isNumber = [](std::u16string_view word) {
+    const std::u16string_view digits = LettersInPunctuation(word);
+    return !digits.empty() && std::all_of(digits.begin(), digits.end(), IsAsciiDigit);
+  };
+  if (raw != u"to" || !isNumber(next)) return false;
+  if (const size_t lineBreak = before.find_last_of(u'\n'); lineBreak != std::u16string_view::npos)
+    before.remove_prefix(lineBreak + 1);
+  if (std::any_of(before.begin(), before.end(), [](char16_t c) { return c >= 0x80; })) return false;
+  const std::u16string_view number = LastSpacedWord(before);
+  if (!isNumber(number) || !number.ends_with(LettersInPunctuation(number))) return false;
+  std::u16string_view rest = before.substr(0, before.find_last_not_of(u' ') + 1);
+  rest.remove_suffix(number.size());
+  if (EnglishProseOf(detector, rest) != Prose::None) return true;
+  const std::u16string_view word = LettersInPunctuation(LastSpacedWord(rest));
+  return word.size() >= 2 && AllLowerAscii(word) && detector.IsDefinitelyEnglish(word) &&
+         !detector.Proper().Contains(word);
+}
+
+bool ParticleOpenAcrossName(std::u16string_view particle, bool particleEnglish, bool particleAfterEnglish,
+                            std::u16string_view raw, bool english) {
+  if (particleEnglish || !particleAfterEnglish || (particle != u"no" && particle != u"to") || !english ||
+      raw.size() < 2 || !IsAsciiUpper(raw[0]))
+    return false;
+  return AllAsciiLetters(raw);
+}
+
 bool IsPieceOfQuotedLiteral(std::u16string_view raw, std::u16string_view previous) {
   if (raw.size() >= 2 && raw.front() == u'"') return true;
   const bool opened = previous.size() >= 2 && previous.front() == u'"' &&
@@ -269,6 +370,11 @@ bool IsEnglishWordEndingAnEnglishLine(const CompositionDetector& detector, std::
   return detector.IsKnownEnglishWord(letters);
 }
 
+bool IsParticleEndingAnEnglishLine(const CompositionDetector& detector, std::u16string_view raw,
+                                   std::u16string_view before) {
+  return (raw == u"no" || raw == u"to") && EnglishProseOf(detector, before) != Prose::None;
+}
+
 bool IsLetterOpeningAnEnglishLine(std::u16string_view letter, const std::vector<std::u16string_view>& rest) {
   if (letter.size() != 1 || !IsAsciiLower(letter[0]) || letter[0] == u'i' || rest.empty()) return false;
   const auto hasUpper = [](std::u16string_view w) { return std::any_of(w.begin(), w.end(), IsAsciiUpper); };
@@ -286,15 +392,6 @@ bool KeptBeforeCapitalisedWord(std::u16string_view raw, std::u16string_view show
   if (raw.size() > 2 || raw == u"i" || IsCutIntoKanaAndLetters(raw, shown)) return false;
   return !afterEnglish || IsParticleWord(raw);
 }
-
-namespace {
-// A capitalised word of small letters that is a common English word and no listed name.
-bool IsTitleCaseCommonWord(const CompositionDetector& detector, std::u16string_view word) {
-  if (word.size() < 3 || !IsAsciiUpper(word[0]) || !AllLowerAscii(word.substr(1))) return false;
-  const std::u16string lower = AsciiLower(word);
-  return (detector.IsDictionaryEnglishWord(lower) || detector.IsSpellWord(lower)) && !detector.Proper().Contains(lower);
-}
-}  // namespace
 
 bool IsToBetweenTitleWords(const CompositionDetector& detector, std::u16string_view raw, std::u16string_view before,
                            std::u16string_view next) {

@@ -53,6 +53,12 @@ bool IsHyphenatedWordAfterEnglish(const CompositionDetector& detector, std::u16s
 // sentence does. Particles stay kana ("Linux no"), and so do short words ("It works ne").
 bool IsEnglishWordEndingAnEnglishLine(const CompositionDetector& detector, std::u16string_view raw,
                                       bool kanaInEnglishSentence);
+// "no" or "to" ending the line, shown as its particle after English prose ("Command no",
+// "Default is the same as no"): a Japanese particle is followed by more of its line, and no
+// word after it can show the particle was English. After a name ("Linux no") it stays.
+// `before` is the text before it.
+bool IsParticleEndingAnEnglishLine(const CompositionDetector& detector, std::u16string_view raw,
+                                   std::u16string_view before);
 // At the line's end: whether a lone small letter opening it, shown as kana, named a field or an
 // option of a table row ("u union name", "u Deprecated."), `rest` being all the words after it,
 // each committed as English. One name alone may follow a Japanese letter ("u Linux"), and the
@@ -63,7 +69,8 @@ bool IsLetterOpeningAnEnglishLine(std::u16string_view letter, const std::vector<
 // pronoun "I", but before a capitalised word ("i Tells the compiler") it names the option of a
 // table row, whose line goes on with a capital, and stays as typed.
 std::u16string_view WrittenInEnglishRun(std::u16string_view raw, std::u16string_view next);
-// A word that shows the line is English, so the correctable words before it were meant as English.
+// A word that shows the line is English, so the correctable words before it were meant as English:
+// a definitely English word, also in punctuation, with a possessive or a contraction ("it's").
 bool ShowsEnglishLine(const CompositionDetector& detector, std::u16string_view raw);
 // The plain evidence that particles before it were English: a bare definitely English word, or
 // after "to" an English word with a prefix or a listed hyphenated word ("to re-scan", "to
@@ -71,6 +78,27 @@ bool ShowsEnglishLine(const CompositionDetector& detector, std::u16string_view r
 // is a term of a Japanese line too ("sfdisk no sub-command"). `particle` is the word before it.
 bool IsPlainEnglishEvidence(const CompositionDetector& detector, std::u16string_view particle,
                             std::u16string_view raw);
+// After particles that follow English prose (an English sentence, or one capitalised common
+// word opening the line), whether `raw` shows they were English on weaker evidence than a bare
+// English word: an English word before a closing mark or with a possessive or a contraction
+// ("Action to perform:", "meaning no limit.", "Similarly to quilt's"), or, with English words
+// after the particle (`englishBetween`), a verb that follows a subject ("Entering no PID
+// will"). After a name ("Linux no manual.", "vim no config.") such words may be a Japanese
+// line's. `before` is the text before the particles.
+bool IsEvidenceAfterProse(const CompositionDetector& detector, std::u16string_view before, std::u16string_view raw,
+                          bool englishBetween);
+// A particle committed as kana after English ("Entering no"), the only open word, stays open
+// across a capitalised name or acronym committed after it: only the word after the name shows
+// whether it joined two terms ("Linux to Windows de") or was English ("no PID will").
+bool ParticleOpenAcrossName(std::u16string_view particle, bool particleEnglish, bool particleAfterEnglish,
+                            std::u16string_view raw, bool english);
+// "to" committed as its particle between two numbers in a line of English ("from 0 to 9",
+// "(emacs: 1 to 5)"): a range, once the number after it shows it; the numbers must follow
+// English prose or a lower-case English word, so a name's version ("Python 3 to 4") and a
+// line with Japanese ("kore ha 1 to 2") keep the particle. `before` is the text before the
+// particle, `next` the word after it.
+bool IsToBetweenNumbersInEnglish(const CompositionDetector& detector, std::u16string_view raw,
+                                 std::u16string_view before, std::u16string_view next);
 // A word of a double-quoted literal ("\"git pull\"" typed as two words): one that opens the
 // quote, or one after `previous`, the piece that opened it and did not close it. A literal
 // says nothing of the line's language, so a word before it stays open across it.

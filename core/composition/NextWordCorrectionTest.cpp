@@ -25,6 +25,8 @@ TEST(NextWordCorrection, WordsInPunctuationAndHyphenatedWordsShowAnEnglishLine) 
       {u"kore", false},          {u"kore,", false},      {u"(desu)", false},    {u"ko-do", false},
       {u"su-pa-", false},        {u"make", false},       {u"(make", false},     {u"brief-2", false},
       {u"-brief", false},        {u",", false},          {u"", false},          {u"これ", false},
+      {u"brief's", true},        {u"hello's,", true},    {u"don't", true},      {u"kore's", false},
+      {u"man'ichi", false},      {u"'s", false},         {u"kon'yt", false},    {u"a't", false},
   };
   for (const auto& c : cases) EXPECT_EQ(ShowsEnglishLine(*d, c.Word), c.Shows) << ToUtf8(c.Word);
 }
@@ -293,6 +295,117 @@ TEST(NextWordCorrection, APrefixedOrListedHyphenatedEnglishWordIsPlainEvidence) 
   };
   for (const auto& c : cases)
     EXPECT_EQ(IsPlainEnglishEvidence(*d, c.Particle, c.Word), c.Plain) << ToUtf8(c.Particle) << " " << ToUtf8(c.Word);
+}
+
+TEST(NextWordCorrection, AnEnglishWordInClosingMarksOrWithAPossessiveIsEvidenceOnlyAfterProse) {
+  auto d = CompositionDetector::FromLists({u"kore", u"sore", u"settei"},
+                                          {u"action", u"similarly", u"perform", u"limit", u"quilt", u"meaning", u"default", u"is",
+                                           u"it", u"manual", u"will", u"the", u"server", u"uses", u"file", u"this", u"of", u"help"},
+                                          u"Linux Debian");
+  const struct {
+    const char16_t* Before;
+    const char16_t* Word;
+    bool EnglishBetween;
+    bool Evidence;
+  } cases[] = {
+      // After prose: one capitalised common word opening the line, or a sentence, numbers aside.
+      {u"Action ", u"perform:", false, true},
+      {u"Default is 0, meaning ", u"limit.", false, true},
+      {u"Similarly ", u"quilt's", false, true},
+      {u"help\nAction ", u"it's", false, true},
+      {u"Action ", u"quilt's,", false, true},
+      // A bare word or one in brackets is not this rule's; nor is a Japanese word or a name.
+      {u"Action ", u"perform", false, false},
+      {u"Action ", u"(perform", false, false},
+      {u"Action ", u"kore.", false, false},
+      {u"Action ", u"kore's", false, false},
+      {u"Action ", u"man'ichi", false, false},
+      // After a name, a lone lower-case word or Japanese it may end a Japanese line.
+      {u"Linux ", u"manual.", false, false},
+      {u"vim ", u"manual.", false, false},
+      {u"kore ", u"manual.", false, false},
+      {u"これ ", u"manual.", false, false},
+      {u"", u"manual.", false, false},
+      {u"Action 3 ", u"perform:", false, true},
+      {u"3 ", u"perform:", false, false},
+      // English words after the particle: only a verb that follows a subject shows English.
+      {u"Action ", u"will", true, true},
+      {u"Default is 0, meaning ", u"is", true, true},
+      {u"Action ", u"perform.", true, false},
+      {u"Linux ", u"will", true, false},
+      {u"Action ", u"will", false, false},
+      // After a sentence, marks aside, a small-letter English word does as well; after one
+      // opening word ("Server no IP address wo") it does not.
+      {u"It uses \", \" ", u"the", true, true},
+      {u"It uses \", \" ", u"The", true, false},
+      {u"It uses \", \" ", u"kore", true, false},
+      {u"Server ", u"the", true, false},
+      {u"Server ", u"will", true, true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(IsEvidenceAfterProse(*d, c.Before, c.Word, c.EnglishBetween), c.Evidence)
+        << ToUtf8(c.Before) << "| " << ToUtf8(c.Word) << (c.EnglishBetween ? " (English between)" : "");
+}
+
+TEST(NextWordCorrection, ToBetweenTwoNumbersAfterEnglishIsARange) {
+  auto d = CompositionDetector::FromLists({u"kore", u"ha", u"vim"}, {u"from", u"emacs", u"values", u"count", u"the"},
+                                          u"Python Windows vim");
+  const struct {
+    const char16_t* Before;
+    const char16_t* Particle;
+    const char16_t* Next;
+    bool Range;
+  } cases[] = {
+      {u"from 0 ", u"to", u"9", true},          {u"(emacs: 0 ", u"to", u"9)", true},
+      {u"Values 1 ", u"to", u"10.", true},      {u"It is the count 1 ", u"to", u"5", true},
+      {u"kore\nfrom 0 ", u"to", u"9", true},    {u"from (0 ", u"to", u"9", true},
+      // A name's version, Japanese on the line, a line opened by the number, a word after.
+      {u"Python 3 ", u"to", u"4", false},       {u"vim 8 ", u"to", u"9", false},
+      {u"これ は 1 ", u"to", u"2", false},       {u"1 ", u"to", u"2", false},
+      {u"kore ", u"to", u"2", false},           {u"from 0 ", u"to", u"nine", false},
+      {u"from 0 ", u"no", u"9", false},         {u"from 0x ", u"to", u"9", false},
+      {u"from 0 ", u"to", u"9a", false},        {u"from 0 ", u"to", u"", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(IsToBetweenNumbersInEnglish(*d, c.Particle, c.Before, c.Next), c.Range)
+        << ToUtf8(c.Before) << "| " << ToUtf8(c.Particle) << " " << ToUtf8(c.Next);
+}
+
+TEST(NextWordCorrection, AParticleEndingALineAfterEnglishProseIsEnglish) {
+  auto d = CompositionDetector::FromLists({u"kore", u"watashi"}, {u"command", u"default", u"is", u"the", u"key"},
+                                          u"Linux");
+  const struct {
+    const char16_t* Before;
+    const char16_t* Word;
+    bool English;
+  } cases[] = {
+      {u"Command ", u"no", true},     {u"Command ", u"to", true},     {u"The default is ", u"no", true},
+      {u"Linux ", u"no", false},      {u"kore ", u"to", false},       {u"これ ", u"no", false},
+      {u"", u"no", false},            {u"Command ", u"ga", false},    {u"Command ", u"no.", false},
+      {u"command ", u"no", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(IsParticleEndingAnEnglishLine(*d, c.Word, c.Before), c.English) << ToUtf8(c.Before) << "| " << ToUtf8(c.Word);
+}
+
+TEST(NextWordCorrection, AParticleCommittedAsKanaAfterEnglishStaysOpenAcrossAName) {
+  const struct {
+    const char16_t* Particle;
+    bool ParticleEnglish;
+    bool ParticleAfterEnglish;
+    const char16_t* Word;
+    bool English;
+    bool Open;
+  } cases[] = {
+      {u"no", false, true, u"PID", true, true},      {u"to", false, true, u"Windows", true, true},
+      {u"no", true, true, u"PID", true, false},      {u"no", false, false, u"PID", true, false},
+      {u"ga", false, true, u"PID", true, false},     {u"no", false, true, u"pid", true, false},
+      {u"no", false, true, u"PID", false, false},    {u"no", false, true, u"P", true, false},
+      {u"no", false, true, u"PID-1", true, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ParticleOpenAcrossName(c.Particle, c.ParticleEnglish, c.ParticleAfterEnglish, c.Word, c.English), c.Open)
+        << ToUtf8(c.Particle) << " " << ToUtf8(c.Word);
 }
 
 }  // namespace

@@ -587,6 +587,53 @@ TEST(PackagedListBehaviour, AParticleBeforeAPrefixedEnglishWordIsEnglish) {
   });
 }
 
+TEST(PackagedListBehaviour, AParticleAfterEnglishProseTurnsEnglishOnAWordInMarksAPossessiveOrAVerbAfterAName) {
+  // After English prose, an English word before a colon or a stop, a possessive or a
+  // contraction, and a verb after a name that follows the particle show it was English; after
+  // a name or Japanese the particle stays, and a name after it alone decides nothing.
+  ExpectRenderings({
+      {u"Command to execute:", u"Command to execute:"},
+      {u"Key to press:", u"Key to press:"},
+      {u"Path to search.", u"Path to search."},
+      {u"Default is 3, meaning no retries.", u"Default is 3, meaning no retries."},
+      {u"Similarly to git's own syntax", u"Similarly to git's own syntax"},
+      {u"Tries to do it's job", u"Tries to do it's job"},
+      {u"Choosing no PID is allowed", u"Choosing no PID is allowed"},
+      {u"vim no config.", u"vim の config."},
+      {u"Command no settei.", u"Command の せってい。"},
+      {u"kore to sore.", u"これ と それ。"},
+      {u"Linux to Windows wo tsukau", u"Linux と Windows を つかう"},
+      {u"Ubuntu no PID ha", u"Ubuntu の PID は"},
+      {u"kore to Windows ha", u"これ と Windows は"},
+      // At the line's end no word follows: English prose before the particle decides.
+      {u"Key no", u"Key no"},
+      {u"Linux no", u"Linux の"},
+      {u"watashi no", u"わたし の"},
+  });
+}
+
+TEST(PackagedListBehaviour, BeAfterAModalIsEnglish) {
+  // べ alone is no Japanese word, and no Japanese part follows a modal; "be-su" is a word.
+  ExpectRenderings({
+      {u"can be zero", u"can be zero"},
+      {u"should be zero", u"should be zero"},
+      {u"cannot be zero", u"cannot be zero"},
+      {u"be-su wo tsukau", u"べーす を つかう"},
+  });
+}
+
+TEST(PackagedListBehaviour, AParticleOpeningAnAsideAfterEnglishIsEnglish) {
+  // A particle follows the term it marks, so "no" or "to" opening a bracket after English is the
+  // English word; after Japanese the aside keeps its kana.
+  ExpectRenderings({
+      {u"The list is empty (no \"li\" items)", u"The list is empty (no \"li\" items)"},
+      {u"Nothing found (no td cells)", u"Nothing found (no td cells)"},
+      {u"Written out (to \"a.txt\" first)", u"Written out (to \"a.txt\" first)"},
+      {u"kore ha (no settei)", u"これ は (の せってい)"},
+      {u"kore ha (to sore)", u"これ は (と それ)"},
+  });
+}
+
 TEST(PackagedListBehaviour, ANumberJoinedToRomajiEndsTheWordBeforeIt) {
   // A number with its unit typed right after a romaji word belongs to neither: the word
   // keeps its last vowel. A numeronym opening its own word stays one.

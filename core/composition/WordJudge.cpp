@@ -137,9 +137,10 @@ std::optional<size_t> FirstMeantAsEnglish(const CompositionDetector& detector, c
 
 // Particles inside a line turn English only on the plain evidence, a bare definitely English
 // word right after them: a hyphenated or bracketed name after "to" or "no", or English words
-// between, is as likely a second term of a Japanese line ("dpkg to apt-get wo").
+// between, is as likely a second term of a Japanese line ("dpkg to apt-get wo"). After English
+// prose weaker evidence does ("Key to press:", "Entering no PID will").
 bool OnlyParticlesOnWeakEvidence(const CompositionDetector& detector, const std::vector<OpenCommit>& open,
-                                 size_t first, std::u16string_view raw) {
+                                 size_t first, std::u16string_view raw, std::u16string_view line) {
   if (open[first].Start == 0) return false;
   bool englishBetween = false;
   for (size_t k = first; k < open.size(); ++k) {
@@ -148,6 +149,7 @@ bool OnlyParticlesOnWeakEvidence(const CompositionDetector& detector, const std:
     else if (!IsParticleWord(open[k].Raw))
       return false;
   }
+  if (IsEvidenceAfterProse(detector, line.substr(0, open[first].Start), raw, englishBetween)) return false;
   return englishBetween || !IsPlainEnglishEvidence(detector, open.back().Raw, raw);
 }
 
@@ -186,7 +188,7 @@ std::optional<std::pair<size_t, std::u16string>> CorrectPrevious(const Compositi
         !IsToBetweenTitleWords(detector, last.Raw, line.substr(0, last.Start), raw) &&
         !LineOpeningLiteral::BeforeItsCapitals(last.Raw, raw, last.Start == 0))
       return std::nullopt;
-    if (OnlyParticlesOnWeakEvidence(detector, open, first, raw)) return std::nullopt;
+    if (OnlyParticlesOnWeakEvidence(detector, open, first, raw, line)) return std::nullopt;
     if (first + 2 <= open.size() &&
         ArticleBeforeNameKeptForNow(detector, open[first].Raw, open[first + 1].Raw,
                                     first + 2 < open.size() ? std::u16string_view(open[first + 2].Raw) : u"",
@@ -220,6 +222,8 @@ std::optional<std::pair<size_t, std::u16string>> CorrectPrevious(const Compositi
     if (kana.empty() || (context.RomajiTypos && !context.RomajiTypos->IsWord(kana))) return std::nullopt;
     return std::pair(last.Start, kana + u' ');
   }
+  if (!last.English && IsToBetweenNumbersInEnglish(detector, last.Raw, line.substr(0, last.Start), raw))
+    return std::pair(last.Start, last.Raw + u' ');
   if (!last.English && (LineOpeningLiteral::Is(last.Raw, raw, last.Start == 0, english) ||
                         LineOpeningLiteral::AfterPeerInAList(last.Raw, line.substr(0, last.Start), raw, english) ||
                         LineOpeningLiteral::GoesOnALetterList(last.Raw, raw, line.substr(0, last.Start))))
@@ -268,8 +272,9 @@ std::u16string WordJudge::JudgeLine(CompositionDetector& detector, std::u16strin
       // Nothing follows the line's last word to correct it, so the line's end decides it.
       const bool englishAtLineEnd =
           context.CorrectPrevious && sp == line.size() &&
-          IsEnglishWordEndingAnEnglishLine(
-              detector, word, !english && context.PrecedingEnglish == true && context.PrecedingEnglishSentence);
+          (IsEnglishWordEndingAnEnglishLine(
+               detector, word, !english && context.PrecedingEnglish == true && context.PrecedingEnglishSentence) ||
+           (!english && IsParticleEndingAnEnglishLine(detector, word, out)));
       out += englishAtLineEnd ? std::u16string(word) : typed.Shown;
       if (context.CorrectPrevious && sp == line.size()) RenderLetterOpeningTheLineAtItsEnd(open, word, english, start, out);
       if (!IsCorrectableWord(detector, word) && !LineOpeningLiteral::MayBe(word) &&
@@ -287,6 +292,7 @@ std::u16string WordJudge::JudgeLine(CompositionDetector& detector, std::u16strin
           !(open.size() == 2 && ArticleOpenAcrossWordAfterName(detector, open[0].Raw, open[1].Raw, word, english)) &&
           !IsEnglishParticleAfterEnglish(word, english, context.PrecedingEnglish == true) &&
           !(open.size() == 1 && TermOpenAfterEnglishParticle(open[0].Raw, open[0].English, open[0].AfterEnglish, english)) &&
+          !(open.size() == 1 && ParticleOpenAcrossName(open[0].Raw, open[0].English, open[0].AfterEnglish, word, english)) &&
           !QuotedLiteralAfterLineOpeningWord(open, word)) {
         open.clear();
       } else {

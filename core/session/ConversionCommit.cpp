@@ -200,10 +200,11 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
   const bool quotedOpen = QuotedLiteralAfterLineOpeningRecord(c.CaretBefore(), _correctable, piece);
   if (c.EnterCommitting() && !replacement && !preserveText) CorrectLetterOpeningTheLine(raw, text, english);
   // The term after a particle committed as English stays open with it, also when Space did
-  // not end the particle's commit.
+  // not end the particle's commit; so does a name after a particle committed as kana.
   const bool termOpen =
       _correctable.size() == 1 &&
-      TermOpenAfterEnglishParticle(_correctable[0].Raw, _correctable[0].English, _correctable[0].AfterEnglish, english);
+      (TermOpenAfterEnglishParticle(_correctable[0].Raw, _correctable[0].English, _correctable[0].AfterEnglish, english) ||
+       ParticleOpenAcrossName(_correctable[0].Raw, _correctable[0].English, _correctable[0].AfterEnglish, raw, english));
   if (chosen || !(IsCorrectableWord(c.Detector(), raw) || LineOpeningLiteral::MayBe(raw) || cut ||
                   EnglishWordReadAsKanaOpeningTheLine(c.Detector(), c.CaretBefore(), raw, text) ||
                   IsUnreadShortTokenAfterEnglish(c.Detector(), raw, afterEnglish) ||
@@ -344,6 +345,18 @@ std::optional<std::u16string> LiteralOpeningTheLine(const std::optional<std::u16
   return last.SpaceIntended ? last.Raw + u' ' : last.Raw;
 }
 
+// "to" committed as its particle between two numbers in a line of English ("from 0 to 9"): the
+// letters typed.
+std::optional<std::u16string> ToRecordBetweenNumbers(const CompositionDetector& detector,
+                                                     const std::optional<std::u16string>& caret,
+                                                     const ConversionSession::CommitRecord& last,
+                                                     std::u16string_view raw) {
+  if (last.English || !caret || !EndsWith(*caret, last.Text)) return std::nullopt;
+  const std::u16string_view before = std::u16string_view(*caret).substr(0, caret->size() - last.Text.size());
+  if (!IsToBetweenNumbersInEnglish(detector, last.Raw, before, raw)) return std::nullopt;
+  return last.SpaceIntended ? last.Raw + u' ' : last.Raw;
+}
+
 // After a rewrite the records close, but a lone particle after English the English word turned
 // English stays open, as English, for the term that word is ("memory no mount").
 std::vector<ConversionSession::CommitRecord> RecordsOpenAfterRewrite(
@@ -420,7 +433,8 @@ std::optional<size_t> FirstRecordMeantAsEnglish(const std::vector<ConversionSess
 
 // Particles inside a line turn English only on the plain evidence, a bare definitely English
 // word right after them: a hyphenated or bracketed name after "to" or "no", or English words
-// between, is as likely a second term of a Japanese line ("dpkg to apt-get wo").
+// between, is as likely a second term of a Japanese line ("dpkg to apt-get wo"). After English
+// prose weaker evidence does ("Key to press:", "Entering no PID will").
 bool ParticleRecordsOnWeakEvidence(const CompositionDetector& detector,
                                  const std::vector<ConversionSession::CommitRecord>& run,
                                  const std::optional<std::u16string>& caretBefore, std::u16string_view raw) {
@@ -434,6 +448,11 @@ bool ParticleRecordsOnWeakEvidence(const CompositionDetector& detector,
     else if (!IsParticleWord(r.Raw))
       return false;
   }
+  const std::u16string_view before =
+      caretBefore && EndsWith(*caretBefore, texts)
+          ? std::u16string_view(*caretBefore).substr(0, caretBefore->size() - texts.size())
+          : std::u16string_view();
+  if (IsEvidenceAfterProse(detector, before, raw, englishBetween)) return false;
   return englishBetween || !IsPlainEnglishEvidence(detector, run.back().Raw, raw);
 }
 
@@ -492,6 +511,9 @@ std::optional<std::u16string> ConversionSession::CorrectPreviousCommit(std::u16s
     std::u16string kana = detector.Romaji().ConvertLenient(AsciiLower(last.Raw), true);
     if (Options().RomajiTypos && !Options().RomajiTypos->IsWord(kana)) return std::nullopt;
     replacement = std::move(kana);
+  } else if (auto range = ToRecordBetweenNumbers(detector, c.CaretBefore(), last, raw)) {
+    run = {last};
+    replacement = std::move(range);
   } else if (auto literal = LiteralOpeningTheLine(c.CaretBefore(), last, raw, english)) {
     run = {last};
     replacement = std::move(literal);
@@ -559,7 +581,10 @@ bool ConversionSession::EnglishWordEndingTheLine(std::u16string_view raw, std::u
                                                  bool inEnglishSentence) {
   CompositionController& c = Controller();
   if (!c.EnterCommitting() || !Options().AutoCorrect() || text == raw) return false;
-  if (!IsEnglishWordEndingAnEnglishLine(c.Detector(), raw, !english && inEnglishSentence)) return false;
+  const std::optional<std::u16string>& caret = c.CaretBefore();
+  if (!IsEnglishWordEndingAnEnglishLine(c.Detector(), raw, !english && inEnglishSentence) &&
+      !(!english && caret && IsParticleEndingAnEnglishLine(c.Detector(), raw, *caret)))
+    return false;
   // A word the user has taught as Japanese keeps its kana.
   if (const auto& memory = Options().Languages; memory && memory->Get(AsciiLower(raw)) == false) return false;
   Log::Decision(u"行末の英単語を英語で確定しました: " + Log::Text(text) + u"→" + Log::Text(raw));

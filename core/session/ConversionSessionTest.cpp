@@ -199,6 +199,16 @@ class ConversionSessionTest : public ::testing::Test {
     detector->SpellChecker = BuiltInWordChecker::SharedHandle();
   }
 
+  // The packaged lists with the built-in spell checker and the readings' word test, as the
+  // judge tool binds them.
+  void UsePackagedDetector() {
+    controller.reset();
+    detector = CompositionDetector::CreateDefault(std::nullopt);
+    detector->SpellChecker = BuiltInWordChecker::SharedHandle();
+    auto words = std::make_shared<RomajiTypoCorrector>(RomajiTypoCorrector::Load(detector->SharedRomaji()));
+    detector->IsJapaneseWord = [words](std::u16string_view s) { return words->IsOneWord(s); };
+  }
+
   // A detector of these lists whose word test knows the Japanese list's words alone.
   void UseListsWithJapaneseWords(const std::vector<std::u16string>& japanese, const std::vector<std::u16string>& english,
                                  std::u16string_view proper) {
@@ -1059,11 +1069,32 @@ TEST_F(ConversionSessionTest, AWordReadAsNoJapaneseCommittedAsKanaInsideAnEnglis
       {{u"Update", u"times", u"(atime", u"field"}, u"Update times (atime field", u"Update times (atime field"},
       {{u"It", u"sets", u"times", u"(atime,", u"ga"}, u"It sets times (あちめ、が", u"It sets times (あちめ、 が"},
   };
-  controller.reset();
-  detector = CompositionDetector::CreateDefault(std::nullopt);
-  detector->SpellChecker = BuiltInWordChecker::SharedHandle();
-  auto words = std::make_shared<RomajiTypoCorrector>(RomajiTypoCorrector::Load(detector->SharedRomaji()));
-  detector->IsJapaneseWord = [words](std::u16string_view s) { return words->IsOneWord(s); };
+  UsePackagedDetector();
+  ExpectLinesAsTheJudge(cases);
+}
+
+TEST_F(ConversionSessionTest, EnglishFunctionWordsOfEnglishLinesStayOrTurnEnglishAsTheJudgeSays) {
+  // Over the packaged lists: after English prose a word before a colon, a possessive, or a
+  // verb after the name that followed the particle shows the particle was English; "be" after
+  // a modal, "no" opening an aside after English and "to" between numbers of English are
+  // English too; after a name or Japanese the particle stays, in the session as in the judge.
+  const std::vector<LineCase> cases = {
+      {{u"Key", u"to", u"press:"}, u"Key to press:", u"Key to press:"},
+      {{u"Similarly", u"to", u"git's", u"own"}, u"Similarly to git's own", u"Similarly to git's own"},
+      {{u"Choosing", u"no", u"PID", u"is"}, u"Choosing no PID is", u"Choosing no PID is"},
+      {{u"vim", u"no", u"config."}, u"vim のconfig.", u"vim の config."},
+      {{u"Linux", u"to", u"Windows", u"wo"}, u"Linux とWindows を", u"Linux と Windows を"},
+      {{u"can", u"be", u"zero"}, u"can be zero", u"can be zero"},
+      {{u"Nothing", u"found", u"(no", u"td", u"cells)"}, u"Nothing found (no td cells)", u"Nothing found (no td cells)"},
+      {{u"kore", u"ha", u"(no", u"settei)"}, u"これは(のせってい)", u"これ は (の せってい)"},
+      {{u"Lines", u"from", u"1", u"to", u"10"}, u"Lines from 1 to 10", u"Lines from 1 to 10"},
+      {{u"It", u"uses", u"\",\"", u"to", u"join", u"the"}, u"It uses \",\" to join the", u"It uses \",\" to join the"},
+      {{u"Server", u"no", u"IP", u"address", u"wo"}, u"Server のIP address を", u"Server の IP address を"},
+      {{u"Key", u"no"}, u"Key no", u"Key no"},
+      {{u"Linux", u"no"}, u"Linux の", u"Linux の"},
+      {{u"Python", u"3", u"to", u"4", u"no"}, u"Python 3 と4の", u"Python 3 と 4 の"},
+  };
+  UsePackagedDetector();
   ExpectLinesAsTheJudge(cases);
 }
 
