@@ -933,6 +933,21 @@ def source_factors(specs):
     return factors
 
 
+def weigh_derived_pairs(sentences, general_factor, pos):
+    """`sentences` with each word group and window weighed by where its reading comes from: times
+    `general_factor` as far as the general text's phrases write it (one written as often by both texts
+    counts half), unchanged where only the software text, or only a leftover run, writes it."""
+    written = written_by_source(sentences, pos)
+    out = []
+    for s in sentences:
+        by = written.get(s[0]) if s[4] in ("word group", "window") else None
+        if by and by["general"]:
+            share = by["general"] / (by["general"] + by["software"])
+            s = (*s[:3], s[3] * (1.0 - share + share * general_factor), *s[4:])
+        out.append(s)
+    return out
+
+
 def written_by_source(sentences, pos):
     """reading → how many times the software and the general text's phrases write it, as a word group
     or a run of up to three."""
@@ -951,9 +966,9 @@ VARIANT_SOURCES = ("software", "general", "development")
 
 def variant_sources(specs):
     """--variant-sources' comma-separated names as a set, None (every source) when none is given."""
-    names = {n for spec in specs for n in spec.split(",")}
     if not specs:
         return None
+    names = {n for spec in specs for n in spec.split(",")}
     if not names or not names <= set(VARIANT_SOURCES):
         sys.exit(f"train_costs: --variant-sources {','.join(specs)}: want names out of {', '.join(VARIANT_SOURCES)}")
     return names
@@ -989,21 +1004,6 @@ def variant_outputs_by_source(batch, outputs, takes, **target):
     for k, pair, output in zip(at, picked, picked_out):
         pairs[k], out[k] = pair, output
     return pairs, out, variants
-
-
-def weigh_derived_pairs(sentences, general_factor, pos):
-    """`sentences` with each word group and window weighed by where its reading comes from: times
-    `general_factor` as far as the general text's phrases write it (one written as often by both texts
-    counts half), unchanged where only the software text, or only a leftover run, writes it."""
-    written = written_by_source(sentences, pos)
-    out = []
-    for s in sentences:
-        by = written.get(s[0]) if s[4] in ("word group", "window") else None
-        if by and by["general"]:
-            share = by["general"] / (by["general"] + by["software"])
-            s = (*s[:3], s[3] * (1.0 - share + share * general_factor), *s[4:])
-        out.append(s)
-    return out
 
 
 def rival_bound(options, base):
