@@ -909,6 +909,87 @@ class VariantClassesTest(unittest.TestCase):
         self.assertEqual((read[2], read[4]), (read[3], read[5]))
 
 
+class VariantSourcesTest(unittest.TestCase):
+    """The variant target restricted to the pairs of some sources: the rest train toward their spelling."""
+    TOKI, TOKI_KANA = ("時", "トキ", 1285, 1285), ("とき", "トキ", 1285, 1285)
+    KAWA = ("川", "カワ", 1285, 1285)
+
+    @staticmethod
+    def lexemes_of(texts):
+        # Made-up lexemes: 時 and とき are one word, everything else is its own spelling.
+        return [("lexeme", t.replace("時", "とき")) for t in texts]
+
+    def batch(self):
+        toki, kana = self.TOKI, self.TOKI_KANA
+        # (pair, chosen words): each conversion only spells 時/とき otherwise than its pair. ときを is written
+        # twice by the general text's phrases and once by the software text's; えきにときを only by the
+        # software text's; ときにかう by no phrase.
+        rows = [(("えきにときを", "駅に時を", [EKI, NI, toki, WO], 1.0, "software"), [EKI, NI, kana, WO]),
+                (("せんろがときを", "線路がときを", [SENRO, GA, kana, WO], 0.5, "general"), [SENRO, GA, toki, WO]),
+                (("かわでときを", "川でときを", [self.KAWA, DE, kana, WO], 0.5, "general"), [self.KAWA, DE, toki, WO]),
+                (("ときに", "ときに", [kana, NI], 0.5, "development"), [toki, NI]),
+                (("ときを", "ときを", [kana, WO], 1.0, "word group"), [toki, WO]),
+                (("えきにときを", "駅に時を", [EKI, NI, toki, WO], 1.0, "window"), [EKI, NI, kana, WO]),
+                (("ときにかう", "時に買う", [toki, NI, KAU], 1.0, "leftover"), [kana, NI, KAU]),
+                (("ときを", "時を", [toki, WO], 5.0, "kept"), [kana, WO])]
+        return [r[0] for r in rows], [("".join(w[0] for w in r[1]), r[1]) for r in rows]
+
+    def test_only_the_named_sources_variants_count_right(self):
+        batch, outputs = self.batch()
+        cases = [("every source", None, ["software", "general", "general", "development", "word group", "window",
+                                          "leftover"]),
+                 ("general: its phrases and the word group it writes more", {"general"},
+                  ["general", "general", "word group"]),
+                 ("general and development", {"general", "development"},
+                  ["general", "general", "development", "word group"]),
+                 ("software: its phrase, the window it writes and the leftover nobody writes", {"software"},
+                  ["software", "window", "leftover"])]
+        for name, sources, counted in cases:
+            with self.subTest(name):
+                takes = train_costs.variant_target_of(batch, sources, POS)
+                pairs, got, variants = train_costs.variant_outputs_by_source(batch, outputs, takes,
+                                                                             lexemes_of=self.lexemes_of)
+                self.assertEqual(pairs, batch)
+                self.assertEqual(variants, len(counted))
+                right = [s[4] for s, out in zip(batch, got) if out[0] == s[1]]
+                self.assertEqual(right, counted)
+                # A counted variant keeps the words it chose; a pair not taken keeps its wrong output as it came.
+                for s, out, before in zip(batch, got, outputs):
+                    self.assertEqual(out[1], before[1])
+                    if out[0] != s[1]:
+                        self.assertEqual(out, before)
+
+    def test_a_weighed_variant_of_a_source_not_named_trains_at_its_full_weight(self):
+        batch, outputs = self.batch()
+        takes = train_costs.variant_target_of(batch, {"general"}, POS)
+        pairs, got, variants = train_costs.variant_outputs_by_source(batch, outputs, takes, lexemes_of=self.lexemes_of,
+                                                                     weight=0.5)
+        self.assertEqual((got, variants), (outputs, 3))
+        self.assertEqual([p[3] for p in pairs], [1.0, 0.25, 0.25, 0.5, 0.5, 1.0, 1.0, 5.0])
+        # The software pair's spelling is trained: 時 cheaper, とき dearer.
+        trainer = train_costs.Trainer(step=200, clip=1500)
+        trainer.round(pairs[:1], got[:1], {self.TOKI, self.TOKI_KANA, EKI, NI, WO})
+        self.assertLess(trainer.current()[self.TOKI], 0)
+        self.assertGreater(trainer.current()[self.TOKI_KANA], 0)
+
+    def test_source_names_are_checked(self):
+        self.assertIsNone(train_costs.variant_sources([]))
+        self.assertEqual(train_costs.variant_sources(["general"]), {"general"})
+        self.assertEqual(train_costs.variant_sources(["general,development", "software"]),
+                         {"general", "development", "software"})
+        for specs in (["genral"], ["general,"], [""], ["kept"], ["word group"]):
+            with self.subTest(specs), self.assertRaises(SystemExit):
+                train_costs.variant_sources(specs)
+
+    def test_the_command_refuses_a_bad_source_and_one_without_the_variant_target(self):
+        for extra in (["--variant-sources", "general"], ["--variants", "--variant-sources", "games"]):
+            with self.subTest(extra), mock.patch.object(sys, "argv", ["train_costs.py", "work", "out.tsv"] + extra), \
+                    mock.patch.object(train_costs, "load_training_set") as load, self.assertRaises(SystemExit) as stop:
+                train_costs.main()
+            self.assertIn("--variant", str(stop.exception.code))
+            load.assert_not_called()
+
+
 class ReportSetsTest(unittest.TestCase):
     def test_report_measures_the_extra_development_sets_beside_dev_and_general(self):
         got = train_costs.report_sets(["domain/dev.tsv"], [os.path.join(HERE, "general-dev-all.tsv")])

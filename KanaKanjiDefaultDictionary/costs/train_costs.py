@@ -940,13 +940,7 @@ def weigh_derived_pairs(sentences, general_factor, pos):
     """`sentences` with each word group and window weighed by where its reading comes from: times
     `general_factor` as far as the general text's phrases write it (one written as often by both texts
     counts half), unchanged where only the software text, or only a leftover run, writes it."""
-    written = collections.defaultdict(collections.Counter)
-    for _, _, words, _, kind in (s[:5] for s in sentences if s[4] in ("software", "general")):
-        groups = word_groups(words, pos)
-        for k in range(len(groups)):
-            runs = [groups[k][:1]] + [[w for g in groups[k:k + n] for w in g] for n in (1, 2, 3) if k + n <= len(groups)]
-            for reading in {count_words.to_hiragana("".join(w[1] for w in run)) for run in runs}:
-                written[reading][kind] += 1
+    written = written_by_source(sentences, pos)
     out = []
     for s in sentences:
         by = written.get(s[0]) if s[4] in ("word group", "window") else None
@@ -955,6 +949,64 @@ def weigh_derived_pairs(sentences, general_factor, pos):
             s = (*s[:3], s[3] * (1.0 - share + share * general_factor), *s[4:])
         out.append(s)
     return out
+
+
+def written_by_source(sentences, pos):
+    """reading → how many times the software and the general text's phrases write it, as a word group
+    or a run of up to three."""
+    written = collections.defaultdict(collections.Counter)
+    for _, _, words, _, kind in (s[:5] for s in sentences if s[4] in ("software", "general")):
+        groups = word_groups(words, pos)
+        for k in range(len(groups)):
+            runs = [groups[k][:1]] + [[w for g in groups[k:k + n] for w in g] for n in (1, 2, 3) if k + n <= len(groups)]
+            for reading in {count_words.to_hiragana("".join(w[1] for w in run)) for run in runs}:
+                written[reading][kind] += 1
+    return written
+
+
+VARIANT_SOURCES = ("software", "general", "development")
+
+
+def variant_sources(specs):
+    """--variant-sources' comma-separated names as a set, None (every source) when none is given."""
+    if not specs:
+        return None
+    names = {n for spec in specs for n in spec.split(",")}
+    if not names or not names <= set(VARIANT_SOURCES):
+        sys.exit(f"train_costs: --variant-sources {','.join(specs)}: want names out of {', '.join(VARIANT_SOURCES)}")
+    return names
+
+
+def variant_target_of(sentences, sources, pos):
+    """A test of whether the variant target takes a training pair, by the source its spelling is: a
+    phrase's or development pair's its own; a word group, window or leftover the general text's where
+    the general text's phrases write its reading more often than the software text's, the software
+    text's otherwise (so one nobody's phrases write trains toward its spelling). A kept conversion is
+    never taken (variant_outputs leaves it alone anyway). None: every pair."""
+    if sources is None:
+        return None
+    written = written_by_source(sentences, pos)
+
+    def takes(sentence):
+        kind = sentence[4]
+        if kind in ("word group", "window", "leftover"):
+            by = written.get(sentence[0], {})
+            kind = "general" if by.get("general", 0) > by.get("software", 0) else "software"
+        return kind in sources
+    return takes
+
+
+def variant_outputs_by_source(batch, outputs, takes, **target):
+    """variant_outputs over the pairs `takes` picks (every pair where it is None): the others train
+    toward their own spelling as without the variant target. Returns what variant_outputs does."""
+    if takes is None:
+        return variant_outputs(batch, outputs, **target)
+    at = [k for k, s in enumerate(batch) if takes(s)]
+    picked, picked_out, variants = variant_outputs([batch[k] for k in at], [outputs[k] for k in at], **target)
+    pairs, out = list(batch), list(outputs)
+    for k, pair, output in zip(at, picked, picked_out):
+        pairs[k], out[k] = pair, output
+    return pairs, out, variants
 
 
 def rival_bound(options, base):
@@ -1394,6 +1446,10 @@ def main():
                               "speech, e.g. 名詞,副詞) are variants; another word spelt otherwise is an error (default: all)")
     options.add_argument("--variant-weight", type=float, default=0.0,
                          help="with --variants, such a conversion stays wrong but its moves count this much (0: right)")
+    options.add_argument("--variant-sources", action="append", default=[], metavar="SOURCE[,SOURCE]",
+                         help="with --variants, the sources whose pairs the variant target takes: software, general "
+                              "(a word group, window or leftover by which text's phrases write its reading more), "
+                              "development; the others train toward their own spelling; every source unless named")
     options.add_argument("--function-word-weight", type=float, default=1.0,
                          help="what a wrong phrase counts whose chosen path spells a function word into a kanji "
                               "content word (での未 for でのみ); 1: as any other")
@@ -1404,11 +1460,14 @@ def main():
     options.add_argument("--processes", type=int, default=3)
     options.add_argument("--seed", type=int, default=1)
     options = options.parse_args()
-    if (options.variant_weight or options.variant_words or options.variant_classes) and not options.variants:
-        sys.exit("train_costs: --variant-weight, --variant-words and --variant-classes need --variants")
+    if (options.variant_weight or options.variant_words or options.variant_classes or options.variant_sources) \
+            and not options.variants:
+        sys.exit("train_costs: --variant-weight, --variant-words, --variant-classes and --variant-sources "
+                 "need --variants")
     lexemes_of = unidic_lexemes
     if options.variant_classes is not None:
         lexemes_of = functools.partial(unidic_lexemes, classes=variant_classes(options.variant_classes))
+    chosen_variant_sources = variant_sources(options.variant_sources)
     if options.keep_train_margin and not options.keep_weight:
         sys.exit("train_costs: --keep-train-margin needs --keep-weight")
     if options.start_pairs and not options.pair_step:
@@ -1438,6 +1497,7 @@ def main():
     if source["general"] != 1.0:
         sentences = weigh_derived_pairs(sentences, source["general"], parts_of_speech(options.ipadic))
     kinds = collections.Counter(s[4] for s in sentences)
+    variant_takes = variant_target_of(sentences, chosen_variant_sources, parts_of_speech(options.ipadic))
     print(f"train_costs: {len(sentences)} phrases ({kinds['software']} software, {kinds['general']} general, "
           f"{kinds['word group']} word groups, {kinds['development']} of development sets"
           + (f", {kinds['leftover'] + kinds['window']} wider pairs: {kinds['leftover']} left out by the phrase cut, "
@@ -1491,8 +1551,9 @@ def main():
                         options.keep_train_margin, spellings)
                     near += batch_near
                 if options.variants:
-                    batch, outputs, batch_variants = variant_outputs(batch, outputs, lexemes_of, options.variant_weight,
-                                                                     words_too=options.variant_words)
+                    batch, outputs, batch_variants = variant_outputs_by_source(
+                        batch, outputs, variant_takes, lexemes_of=lexemes_of, weight=options.variant_weight,
+                        words_too=options.variant_words)
                     variants += batch_variants
                 batch_right, _, batch_unknown = trainer.round(batch, outputs, known)
                 right, unknown = right + batch_right, unknown + batch_unknown
@@ -1546,6 +1607,8 @@ def main():
                  if options.variant_weight else ", spelling variants of the same words counted right")
         note += ", variant words of other wrong conversions not moved" if options.variant_words else ""
         note += f", variants only of {options.variant_classes}" if options.variant_classes else ""
+        if chosen_variant_sources:
+            note += f", variants only of the {', '.join(sorted(chosen_variant_sources))} pairs"
     if options.function_word_weight != 1.0:
         note += f", phrases whose chosen path takes in a function word at weight {options.function_word_weight:g}"
     if options.keep_weight:
