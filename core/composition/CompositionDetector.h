@@ -515,6 +515,13 @@ class CompositionDetector final {
   bool IsEnglishHeadThenUnwordedKana(const Segments& segments, DetectionLevel level, std::u16string_view whole,
                                      std::optional<bool> precedingEnglish) const;
   bool ReadsOnlyAsTinyWords(std::u16string_view lower) const;
+  // A finished word of small letters whose opening letters read as no romaji ("perl" of
+  // "perlreapi", "lcd" of "lcdnone", "rg" of "rgba") before kana: a program's or library's name
+  // with the rest of a name glued on. Japanese glued to such a name opens with a particle or
+  // is a word of its own ("perlno", "sshsetsuzoku"), and keeps its kana; an English word of
+  // four letters or more after the name ("none") is the rest of the name even where its
+  // letters open with a particle's.
+  bool IsNameGluedToUnreadPrefix(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
   bool IsEnglishSpelledWithC(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
   // A dot-led word after English ("insert .na before .TS", "a .gz file"): a roff request or a
   // file extension, never a Japanese full stop and romaji.
@@ -527,6 +534,11 @@ class CompositionDetector final {
   // them three letters or more ("one-to-one", "add-on", "pop-up"): short pieces read as romaji
   // too, but a long vowel's "-" ("no-to", "fo-matto") joins no such pieces.
   bool IsHyphenatedWordOfDictionaryWords(std::u16string_view whole, bool englishSentence, DetectionLevel level) const;
+  // Inside an English sentence, a hyphenated word opened by a prefix English builds words with
+  // ("non-latin", "auto-possessification", "multi-Threaded"), each later piece of four letters
+  // or more and an English word or no Japanese reading: a long vowel's "-" ("re-zaa", "o-to")
+  // joins kana of Japanese, never such a prefix and an unread word.
+  bool IsHyphenatedWordAfterEnglishPrefix(std::u16string_view whole, bool englishSentence, DetectionLevel level) const;
   // The word that ends an English sentence keeps its full stop (and any closing bracket) as
   // typed, whatever the word is: a digit, a short term, an abbreviation ("fd.", "(default: 64).");
   // a word read as kana ends a Japanese sentence.

@@ -132,6 +132,8 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
     return {English(whole)};
   if (!kanaInput && final && IsHyphenatedWordOfDictionaryWords(whole, englishSentence && precedingEnglish == true, level))
     return {English(whole)};
+  if (!kanaInput && final && IsHyphenatedWordAfterEnglishPrefix(whole, englishSentence && precedingEnglish == true, level))
+    return {English(whole)};
   if (!kanaInput && final && IsHyphenatedNameNoRomajiReads(whole, level)) return {English(whole)};
   if (!kanaInput && final && IsLowerLeadBeforeCapitals(whole, level)) return {English(whole)};
   if (!kanaInput && final && IsCapitalisedHyphenatedCompound(whole, level)) return {English(whole)};
@@ -164,6 +166,7 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   if (final && IsCamelHumpReadAsKana(segments, level, whole)) return {English(whole)};
   if (final && IsEnglishHeadThenUnwordedKana(segments, level, whole, precedingEnglish)) return {English(whole)};
   if (final && IsCompoundOfTwoEnglishWords(segments, level, whole, precedingEnglish)) return {English(whole)};
+  if (final && IsNameGluedToUnreadPrefix(segments, level, whole)) return {English(whole)};
   if (auto unknown = UnknownWordThenJapanese(units, pending, segments, level, whole)) return *unknown;
   if (final && IsUnreadEndSpelledWithC(segments, level, whole)) return {English(whole)};
   if (final && IsOpenedBySmallKana(segments, level, whole)) return {English(whole)};
@@ -1069,6 +1072,44 @@ bool CompositionDetector::IsCompoundOfTwoEnglishWords(const Segments& segments, 
   return IsDictionaryEnglishWord(head) && IsDictionaryEnglishWord(tail) && Learned(AsciiLower(whole)) != false;
 }
 
+namespace {
+
+// Particles that close a sentence or a clause: one of them glued to a name is Japanese ("gccka").
+constexpr std::u16string_view kClosingSyllables[] = {u"ka", u"ne", u"yo", u"na", u"sa", u"zo", u"ze", u"da"};
+
+bool OpensWithAParticle(std::u16string_view lower) {
+  if (DictionaryDetector::StartsWithParticle(lower)) return true;
+  const auto& particles = CompositionDetector::Particles();
+  return std::any_of(particles.begin(), particles.end(), [&](const std::u16string& p) { return lower.starts_with(p); });
+}
+
+}  // namespace
+
+bool CompositionDetector::IsNameGluedToUnreadPrefix(const Segments& segments, DetectionLevel level,
+                                                    std::u16string_view whole) const {
+  if (level == DetectionLevel::Manual || !IsJapaneseWord || segments.size() < 2 || whole.size() < 4 ||
+      !AllAsciiLetters(whole) || !AllLowerAscii(whole))
+    return false;
+  // The name: the segments before the first one shown as kana.
+  size_t head = 0, k = 0;
+  for (; k < segments.size(); ++k) {
+    const std::u16string& kana = segments[k].Kana;
+    if (!segments[k].IsEnglish && std::any_of(kana.begin(), kana.end(), [](char16_t ch) { return ch >= 0x80; }))
+      break;
+    head += segments[k].Raw.size();
+  }
+  if (k == 0 || k == segments.size() || head < 2 || head + 2 > whole.size()) return false;
+  const std::u16string_view name = whole.substr(0, head), rest = whole.substr(head);
+  if (WordUpToN(name) || FragmentUpToN(name) || InJapaneseList(rest) || Learned(whole) == false) return false;
+  if (rest.size() >= 4 && IsKnownEnglishWord(rest) &&
+      std::find(Particles().begin(), Particles().end(), std::u16string(rest)) == Particles().end())
+    return true;
+  if (OpensWithAParticle(rest)) return false;
+  if (rest.size() == 2)
+    return std::find(std::begin(kClosingSyllables), std::end(kClosingSyllables), rest) == std::end(kClosingSyllables);
+  return !ReadsAsJapaneseWords(rest);
+}
+
 bool CompositionDetector::IsCamelHumpReadAsKana(const Segments& segments, DetectionLevel level,
                                                 std::u16string_view whole) const {
   if (level == DetectionLevel::Manual || segments.size() < 2 || !AllAsciiLetters(whole)) return false;
@@ -1139,6 +1180,30 @@ bool CompositionDetector::IsEnglishWordWithAffix(const Segments& segments, Detec
     if (IsKnownEnglishWord(view.substr(0, view.size() - suffix.size()))) return true;
   }
   return false;
+}
+
+bool CompositionDetector::IsHyphenatedWordAfterEnglishPrefix(std::u16string_view whole, bool englishSentence,
+                                                             DetectionLevel level) const {
+  if (level == DetectionLevel::Manual || !englishSentence || !IsJapaneseWord) return false;
+  whole = WithoutClosingMarks(whole, u".,:;!?)");
+  const size_t hyphen = whole.find(u'-');
+  if (hyphen == std::u16string_view::npos || hyphen == 0) return false;
+  const std::u16string_view typedPrefix = whole.substr(0, hyphen);
+  if (!AllAsciiLetters(typedPrefix) || !AllLowerAscii(typedPrefix.substr(1))) return false;
+  const std::u16string prefix = AsciiLower(typedPrefix);
+  if (std::find(std::begin(kEnglishNamePrefixes), std::end(kEnglishNamePrefixes), prefix) ==
+      std::end(kEnglishNamePrefixes))
+    return false;
+  for (size_t i = hyphen + 1; i <= whole.size();) {
+    const size_t next = std::min(whole.find(u'-', i), whole.size());
+    const std::u16string_view typed = whole.substr(i, next - i);
+    if (typed.size() < 4 || !AllAsciiLetters(typed) || !AllLowerAscii(typed.substr(1))) return false;
+    const std::u16string piece = AsciiLower(typed);
+    if (!IsKnownEnglishWord(piece) && !IsSpellWord(piece) && (InJapaneseList(piece) || ReadsAsJapaneseWords(piece)))
+      return false;
+    i = next + 1;
+  }
+  return Learned(AsciiLower(whole)) != false;
 }
 
 bool CompositionDetector::IsKanaBeforeEnglishInOneWord(const Segments& segments, std::u16string_view pending,

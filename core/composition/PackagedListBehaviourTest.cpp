@@ -809,6 +809,41 @@ TEST(PackagedListBehaviour, EnglishWordsWithAPrefixOrADaemonsDStayWholeAnywhere)
   });
 }
 
+TEST(PackagedListBehaviour, ANameGluedToLettersNoRomajiReadsStaysAsTyped) {
+  // Letters that open a word and read as no romaji ("gtk", "xml", "perl") are a program's or
+  // library's name, and what is glued to it is the rest of a longer name; Japanese glued to
+  // such a name opens with a particle or is a word of its own, and keeps its kana.
+  ExpectRenderings({
+      {u"gtkko Perl for Korean", u"gtkko Perl for Korean"},
+      {u"xmlba 2", u"xmlba 2"},
+      {u"rgbo 0", u"rgbo 0"},
+      {u"perlsubapi", u"perlsubapi"},
+      {u"gtkreapi ha atarashii", u"gtkreapi は あたらしい"},
+      {u"perlno settei wo miru", u"perlの せってい を みる"},
+      {u"sshsetsuzoku suru", u"sshせつぞく する"},
+      {u"perltoki ni", u"perlとき に"},
+      {u"gitwo tsukau", u"gitを つかう"},
+      {u"htmlfairu", u"htmlふぁいる"},
+      {u"cssne", u"cssね"},
+      {u"perlsan", u"perlさん"},
+  });
+}
+
+TEST(PackagedListBehaviour, AHyphenatedWordOpenedByAnEnglishPrefixStaysWhole) {
+  // In an English sentence a prefix such as "non-" or "auto-" before a long English word or a
+  // word no Japanese reads is one word; a long vowel's "-" between kana, short pieces and a
+  // Japanese word after the prefix keep their kana.
+  ExpectRenderings({
+      {u"It runs an auto-generatification step.", u"It runs an auto-generatification step."},
+      {u"They sort non-latin names first.", u"They sort non-latin names first."},
+      {u"Some have multi-Threaded code.", u"Some have multi-Threaded code."},
+      {u"kore ha re-zaa desu", u"これ は れーざあ です"},
+      {u"sore ha mini-ka- desu", u"それ は みにーかー です"},
+      {u"Use the auto-mo-do here.", u"Use the あうとーもーど here."},
+      {u"He has un-kore names.", u"He has うんーこれ names."},
+  });
+}
+
 TEST(PackagedListBehaviour, HashesAndOrdinalsStayAsTypedWhileANumberWithJapaneseKeepsItsKana) {
   // Hex digits with letters between digits twice over are a hash, and a number with its
   // English ordinal ending is one word; a Japanese part glued to a number reads as before.
