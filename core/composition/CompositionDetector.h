@@ -462,6 +462,11 @@ class CompositionDetector final {
   // n"), for a lone vowel or ん is no Japanese word after English.
   static bool IsLetterAfterEnglish(std::u16string_view whole, bool englishSentence, std::optional<bool> precedingEnglish,
                                    bool final, bool kanaInput, DetectionLevel level);
+  // Inside an English sentence, "no" glued to a dictionary English word of four letters or more
+  // ("nodate", "noauto"): an option's negated form, not a word after the particle の.
+  bool IsNegatedOptionOfAnEnglishSentence(std::u16string_view whole, bool englishSentence,
+                                          std::optional<bool> precedingEnglish, bool final,
+                                          DetectionLevel level) const;
   // A finished lower-case word inside an English sentence whose romaji reading is no Japanese
   // word, phrase of words or inflection ("foo", "paginate" as ぱぎなて, "moduli" as もづぃ) is
   // a word of the sentence, not kana nobody says.
@@ -496,6 +501,9 @@ class CompositionDetector final {
   // A finished word whose reading opens with a small kana ("lookup" as ぉおくp, "loopaes", "len"):
   // no Japanese word opens with one, so the letters were English.
   static bool IsOpenedBySmallKana(const Segments& segments, DetectionLevel level, std::u16string_view whole);
+  // A capitalised finished word read with a small vowel typed as "l" and a vowel ("Zeilenga" as
+  // ぜいぇんが): romaji writes a name's sounds with full kana, so the "l" is the name's letter.
+  bool IsCapitalisedWordWithLVowel(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
   bool IsEnglishWordAfterJoinedTo(std::u16string_view lowerTail) const;
   // Lower-case letters that read as a Japanese word, alone, inflected, with a particle or as a
   // run of words typed as one part (the host's word tests decide; IsJapaneseWord must be bound).

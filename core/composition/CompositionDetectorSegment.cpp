@@ -120,6 +120,8 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
     return {English(whole)};
   if (!kanaInput && IsUnreadWordOfAnEnglishSentence(whole, englishSentence, precedingEnglish, final, level))
     return {English(whole)};
+  if (!kanaInput && IsNegatedOptionOfAnEnglishSentence(whole, englishSentence, precedingEnglish, final, level))
+    return {English(whole)};
   if (!kanaInput && IsEnglishWordEndingAnEnglishSentence(whole, englishSentence, precedingEnglish, final, level))
     return {English(whole)};
   if (!kanaInput && IsWordAfterEnglishFunctionWord(whole, englishSentence, precedingEnglish, precedingWord, final,
@@ -170,6 +172,7 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   if (auto unknown = UnknownWordThenJapanese(units, pending, segments, level, whole)) return *unknown;
   if (final && IsUnreadEndSpelledWithC(segments, level, whole)) return {English(whole)};
   if (final && IsOpenedBySmallKana(segments, level, whole)) return {English(whole)};
+  if (final && IsCapitalisedWordWithLVowel(segments, level, whole)) return {English(whole)};
   // A finished word whose romaji reading stops at a consonant no vowel follows ("seek" as
   // せえk, "shadow" as しゃどw) was no romaji: it stays as typed.
   if (final && level != DetectionLevel::Manual && !segments.front().IsEnglish && whole.size() >= 2 &&
@@ -459,6 +462,17 @@ bool CompositionDetector::IsUnreadWordOfAnEnglishSentence(std::u16string_view wh
       whole.size() < 3 || whole.size() > kLongestUnreadSentenceWord || !AllLowerAscii(whole))
     return false;
   return !InJapaneseList(whole) && Learned(whole) != false && !ReadsAsJapaneseWords(whole);
+}
+
+bool CompositionDetector::IsNegatedOptionOfAnEnglishSentence(std::u16string_view whole, bool englishSentence,
+                                                             std::optional<bool> precedingEnglish, bool final,
+                                                             DetectionLevel level) const {
+  if (!final || !englishSentence || precedingEnglish != true || level == DetectionLevel::Manual || whole.size() < 6 ||
+      !AllLowerAscii(whole) || !whole.starts_with(u"no"))
+    return false;
+  const std::u16string_view word = whole.substr(2);
+  return IsDictionaryEnglishWord(word) && !InJapaneseList(word) && !InJapaneseList(whole) &&
+         Learned(whole) != false;
 }
 
 bool CompositionDetector::IsEnglishWordEndingAnEnglishSentence(std::u16string_view whole, bool englishSentence,
@@ -1250,6 +1264,17 @@ bool CompositionDetector::IsOpenedBySmallKana(const Segments& segments, Detectio
       !AllAsciiLetters(whole) || !AllLowerAscii(whole) || segments.empty() || segments.front().IsEnglish)
     return false;
   return (whole[0] == u'l' || whole[0] == u'x') && std::u16string_view(u"aiueoy").find(whole[1]) != std::u16string_view::npos;
+}
+
+bool CompositionDetector::IsCapitalisedWordWithLVowel(const Segments& segments, DetectionLevel level,
+                                                      std::u16string_view whole) const {
+  if (level == DetectionLevel::Manual || whole.size() < 4 || !IsAsciiUpper(whole[0]) || !AllAsciiLetters(whole) ||
+      !AllLowerAscii(whole.substr(1)) || !AnyJapanese(segments))
+    return false;
+  bool lVowel = false;
+  for (size_t i = 1; i + 1 < whole.size() && !lVowel; ++i)
+    lVowel = whole[i] == u'l' && std::u16string_view(u"aiueo").find(whole[i + 1]) != std::u16string_view::npos;
+  return lVowel && !InJapaneseList(AsciiLower(whole)) && Learned(AsciiLower(whole)) != false;
 }
 
 bool CompositionDetector::IsUnreadEndSpelledWithC(const Segments& segments, DetectionLevel level,

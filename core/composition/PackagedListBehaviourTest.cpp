@@ -844,6 +844,28 @@ TEST(PackagedListBehaviour, AHyphenatedWordOpenedByAnEnglishPrefixStaysWhole) {
   });
 }
 
+TEST(PackagedListBehaviour, AnOptionNegatedByAGluedNoStaysEnglishInAnEnglishSentence) {
+  // "no" glued to an English word inside an English sentence is the option's negated form;
+  // in a Japanese line, or before a Japanese word, it is the particle の.
+  ExpectRenderings({
+      {u"It is hidden when nodate is set.", u"It is hidden when nodate is set."},
+      {u"It stops when nomore is given.", u"It stops when nomore is given."},
+      {u"kore nodate desu", u"これ のだて です"},
+      {u"Linux nosettei wo miru", u"Linux のせってい を みる"},
+  });
+}
+
+TEST(PackagedListBehaviour, ACapitalisedNameReadWithASmallVowelTypedAsLStaysAsTyped) {
+  // Romaji writes a name's sounds with full kana: an "l" before a vowel in a capitalised word
+  // is the name's letter, not a small ぁ or ぃ; capitalised romaji without one keeps its kana.
+  ExpectRenderings({
+      {u"Dana Meilani, The Example Project", u"Dana Meilani, The Example Project"},
+      {u"Write to Toma Keilani.", u"Write to Toma Keilani."},
+      {u"Kore ha ii", u"Kore は いい"},
+      {u"Kanojo ha kiree", u"Kanojo は きれえ"},
+  });
+}
+
 TEST(PackagedListBehaviour, HashesAndOrdinalsStayAsTypedWhileANumberWithJapaneseKeepsItsKana) {
   // Hex digits with letters between digits twice over are a hash, and a number with its
   // English ordinal ending is one word; a Japanese part glued to a number reads as before.
