@@ -504,6 +504,10 @@ class CompositionDetector final {
   // A capitalised finished word read with a small vowel typed as "l" and a vowel ("Zeilenga" as
   // ぜいぇんが): romaji writes a name's sounds with full kana, so the "l" is the name's letter.
   bool IsCapitalisedWordWithLVowel(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
+  // A finished word read as kana ending in っ before an English part ("summary" as すっ and
+  // "mary"): the doubled consonant is cut in two, which no Japanese typed beside a term shows.
+  bool IsWordCutThroughADoubledConsonant(const Segments& segments, DetectionLevel level,
+                                         std::u16string_view whole) const;
   bool IsEnglishWordAfterJoinedTo(std::u16string_view lowerTail) const;
   // Lower-case letters that read as a Japanese word, alone, inflected, with a particle or as a
   // run of words typed as one part (the host's word tests decide; IsJapaneseWord must be bound).

@@ -173,6 +173,7 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   if (final && IsUnreadEndSpelledWithC(segments, level, whole)) return {English(whole)};
   if (final && IsOpenedBySmallKana(segments, level, whole)) return {English(whole)};
   if (final && IsCapitalisedWordWithLVowel(segments, level, whole)) return {English(whole)};
+  if (final && IsWordCutThroughADoubledConsonant(segments, level, whole)) return {English(whole)};
   // A finished word whose romaji reading stops at a consonant no vowel follows ("seek" as
   // せえk, "shadow" as しゃどw) was no romaji: it stays as typed.
   if (final && level != DetectionLevel::Manual && !segments.front().IsEnglish && whole.size() >= 2 &&
@@ -1275,6 +1276,17 @@ bool CompositionDetector::IsCapitalisedWordWithLVowel(const Segments& segments, 
   for (size_t i = 1; i + 1 < whole.size() && !lVowel; ++i)
     lVowel = whole[i] == u'l' && std::u16string_view(u"aiueo").find(whole[i + 1]) != std::u16string_view::npos;
   return lVowel && !InJapaneseList(AsciiLower(whole)) && Learned(AsciiLower(whole)) != false;
+}
+
+bool CompositionDetector::IsWordCutThroughADoubledConsonant(const Segments& segments, DetectionLevel level,
+                                                            std::u16string_view whole) const {
+  if (level == DetectionLevel::Manual || whole.size() < 4 || !AllAsciiLetters(whole) ||
+      !AllLowerAscii(whole.substr(1)))
+    return false;
+  for (size_t k = 0; k + 1 < segments.size(); ++k)
+    if (!segments[k].IsEnglish && segments[k].Kana.ends_with(u"っ") && segments[k + 1].IsEnglish)
+      return !InJapaneseList(AsciiLower(whole)) && Learned(AsciiLower(whole)) != false;
+  return false;
 }
 
 bool CompositionDetector::IsUnreadEndSpelledWithC(const Segments& segments, DetectionLevel level,

@@ -866,6 +866,27 @@ TEST(PackagedListBehaviour, ACapitalisedNameReadWithASmallVowelTypedAsLStaysAsTy
   });
 }
 
+TEST(PackagedListBehaviour, AWordCutThroughItsDoubledConsonantStaysWhole) {
+  // Kana ending in っ before an English part cuts a doubled consonant in two ("summary" as すっ
+  // and "mary"); romaji with っ inside a word of its own keeps its kana.
+  ExpectRenderings({
+      {u"some summary here", u"some summary here"},
+      {u"sono summary wo miru", u"その summary を みる"},
+      {u"kaisha ha massugu", u"かいしゃ は まっすぐ"},
+      {u"kore ha kitto commit suru", u"これ は きっと commit する"},
+      {u"tokkyo", u"とっきょ"},
+  });
+}
+
+TEST(PackagedListBehaviour, TimeoutIsAnEnglishTermAfterANegatingNoInQuotes) {
+  // "timeout" is a term of its own, not "time" and "out" after English: after a quoted "no"
+  // read as の it stays whole.
+  ExpectRenderings({
+      {u"(A zero means \"no timeout\".)", u"(A zero means \"no timeout\".)"},
+      {u"timeout wo settei suru", u"timeout を せってい する"},
+  });
+}
+
 TEST(PackagedListBehaviour, HashesAndOrdinalsStayAsTypedWhileANumberWithJapaneseKeepsItsKana) {
   // Hex digits with letters between digits twice over are a hash, and a number with its
   // English ordinal ending is one word; a Japanese part glued to a number reads as before.
