@@ -887,6 +887,21 @@ TEST(PackagedListBehaviour, TimeoutIsAnEnglishTermAfterANegatingNoInQuotes) {
   });
 }
 
+TEST(PackagedListBehaviour, ListedTermsIsoAndUriNeedEnglishAroundAndKeepTheirKanaInJapanese) {
+  // "iso" (an image or a standard) and "uri" are terms of English technical text; Japanese
+  // words spelled the same (磯, 売り) keep their kana in Japanese lines.
+  ExpectRenderings({
+      {u"Write the iso image to disk.", u"Write the iso image to disk."},
+      {u"It reads the uri of the page.", u"It reads the uri of the page."},
+      {u"Give it a name (host, port, uri).", u"Give it a name (host, port, uri)."},
+      {u"iso gashii", u"いそ がしい"},
+      {u"iso no kaigan", u"いそ の かいがん"},
+      {u"uri ba", u"うり ば"},
+      {u"uri ga nai", u"うり が ない"},
+      {u"Linux no iso wo kaku", u"Linux の いそ を かく"},
+  });
+}
+
 TEST(PackagedListBehaviour, HashesAndOrdinalsStayAsTypedWhileANumberWithJapaneseKeepsItsKana) {
   // Hex digits with letters between digits twice over are a hash, and a number with its
   // English ordinal ending is one word; a Japanese part glued to a number reads as before.
