@@ -1113,7 +1113,9 @@ bool CompositionDetector::IsNameGluedToUnreadPrefix(const Segments& segments, De
       break;
     head += segments[k].Raw.size();
   }
-  if (k == 0 || k == segments.size() || head < 2 || head + 2 > whole.size()) return false;
+  // Letters shown beside English pieces with no kana at all ("l", "cd" and "none") are one name.
+  if (k == segments.size()) return AnyJapanese(segments) && Learned(whole) != false;
+  if (k == 0 || head < 2 || head + 2 > whole.size()) return false;
   const std::u16string_view name = whole.substr(0, head), rest = whole.substr(head);
   if (WordUpToN(name) || FragmentUpToN(name) || InJapaneseList(rest) || Learned(whole) == false) return false;
   if (rest.size() >= 4 && IsKnownEnglishWord(rest) &&
