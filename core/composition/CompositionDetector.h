@@ -551,6 +551,9 @@ class CompositionDetector final {
   // or more and an English word or no Japanese reading: a long vowel's "-" ("re-zaa", "o-to")
   // joins kana of Japanese, never such a prefix and an unread word.
   bool IsHyphenatedWordAfterEnglishPrefix(std::u16string_view whole, bool englishSentence, DetectionLevel level) const;
+  // A word of letters with a hyphen right after a syllable-closing "n" ("min-time", "run-time"):
+  // romaji types ー after a vowel, and no Japanese word lengthens ん, so the hyphen joins words.
+  static bool IsHyphenAfterSyllabicN(std::u16string_view whole, DetectionLevel level);
   // The word that ends an English sentence keeps its full stop (and any closing bracket) as
   // typed, whatever the word is: a digit, a short term, an abbreviation ("fd.", "(default: 64).");
   // a word read as kana ends a Japanese sentence.

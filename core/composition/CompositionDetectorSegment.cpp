@@ -136,6 +136,7 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
     return {English(whole)};
   if (!kanaInput && final && IsHyphenatedWordAfterEnglishPrefix(whole, englishSentence && precedingEnglish == true, level))
     return {English(whole)};
+  if (!kanaInput && final && IsHyphenAfterSyllabicN(whole, level)) return {English(whole)};
   if (!kanaInput && final && IsHyphenatedNameNoRomajiReads(whole, level)) return {English(whole)};
   if (!kanaInput && final && IsLowerLeadBeforeCapitals(whole, level)) return {English(whole)};
   if (!kanaInput && final && IsCapitalisedHyphenatedCompound(whole, level)) return {English(whole)};
@@ -1221,6 +1222,19 @@ bool CompositionDetector::IsHyphenatedWordAfterEnglishPrefix(std::u16string_view
     i = next + 1;
   }
   return Learned(AsciiLower(whole)) != false;
+}
+
+bool CompositionDetector::IsHyphenAfterSyllabicN(std::u16string_view whole, DetectionLevel level) {
+  if (level == DetectionLevel::Manual) return false;
+  whole = WithoutClosingMarks(whole, u".,:;!?)");
+  if (whole.size() < 5 || whole.front() == u'-' || whole.back() == u'-' || whole.find(u"--") != std::u16string_view::npos ||
+      !std::all_of(whole.begin(), whole.end(), [](char16_t c) { return IsAsciiLetter(c) || c == u'-'; }))
+    return false;
+  for (size_t at = whole.find(u'-'); at != std::u16string_view::npos; at = whole.find(u'-', at + 1))
+    if (at >= 2 && AsciiLower(whole.substr(at - 1, 1)) == u"n" &&
+        std::u16string_view(u"aiueo").find(AsciiLower(whole.substr(at - 2, 1))[0]) != std::u16string_view::npos)
+      return true;
+  return false;
 }
 
 bool CompositionDetector::IsKanaBeforeEnglishInOneWord(const Segments& segments, std::u16string_view pending,

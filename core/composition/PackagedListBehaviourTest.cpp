@@ -844,7 +844,7 @@ TEST(PackagedListBehaviour, AHyphenatedWordOpenedByAnEnglishPrefixStaysWhole) {
       {u"kore ha re-zaa desu", u"これ は れーざあ です"},
       {u"sore ha mini-ka- desu", u"それ は みにーかー です"},
       {u"Use the auto-mo-do here.", u"Use the あうとーもーど here."},
-      {u"He has un-kore names.", u"He has うんーこれ names."},
+      {u"He has re-kore names.", u"He has れーこれ names."},
   });
 }
 
@@ -903,6 +903,19 @@ TEST(PackagedListBehaviour, ListedTermsIsoAndUriNeedEnglishAroundAndKeepTheirKan
       {u"uri ba", u"うり ば"},
       {u"uri ga nai", u"うり が ない"},
       {u"Linux no iso wo kaku", u"Linux の いそ を かく"},
+  });
+}
+
+TEST(PackagedListBehaviour, AHyphenAfterASyllabicNJoinsWordsNotALongVowel) {
+  // Romaji types ー after a vowel; a hyphen right after a syllable-closing "n" would lengthen ん,
+  // which no Japanese word does, so the word stays as typed. Long vowels after vowels, and a
+  // lone interjection, keep their kana.
+  ExpectRenderings({
+      {u"run-time checks are made", u"run-time checks are made"},
+      {u"min-time (or shortest)", u"min-time (or shortest)"},
+      {u"kore ha ra-men desu", u"これ は らーめん です"},
+      {u"ko-hi- wo nomu", u"こーひー を のむ"},
+      {u"un-, sou da ne", u"うんー、 そう だ ね"},
   });
 }
 
