@@ -554,6 +554,10 @@ class CompositionDetector final {
   // A word of letters with a hyphen right after a syllable-closing "n" ("min-time", "run-time"):
   // romaji types ー after a vowel, and no Japanese word lengthens ん, so the hyphen joins words.
   static bool IsHyphenAfterSyllabicN(std::u16string_view whole, DetectionLevel level);
+  // Inside an English sentence, a hyphenated word with a listed English term no Japanese word
+  // reads ("time" of "time-min"), its other pieces of three letters or English: those short
+  // pieces ("min") go with the term, not with romaji.
+  bool IsHyphenatedWordWithAnUnreadTerm(std::u16string_view whole, bool englishSentence, DetectionLevel level) const;
   // The word that ends an English sentence keeps its full stop (and any closing bracket) as
   // typed, whatever the word is: a digit, a short term, an abbreviation ("fd.", "(default: 64).");
   // a word read as kana ends a Japanese sentence.

@@ -137,6 +137,8 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   if (!kanaInput && final && IsHyphenatedWordAfterEnglishPrefix(whole, englishSentence && precedingEnglish == true, level))
     return {English(whole)};
   if (!kanaInput && final && IsHyphenAfterSyllabicN(whole, level)) return {English(whole)};
+  if (!kanaInput && final && IsHyphenatedWordWithAnUnreadTerm(whole, englishSentence && precedingEnglish == true, level))
+    return {English(whole)};
   if (!kanaInput && final && IsHyphenatedNameNoRomajiReads(whole, level)) return {English(whole)};
   if (!kanaInput && final && IsLowerLeadBeforeCapitals(whole, level)) return {English(whole)};
   if (!kanaInput && final && IsCapitalisedHyphenatedCompound(whole, level)) return {English(whole)};
@@ -1235,6 +1237,28 @@ bool CompositionDetector::IsHyphenAfterSyllabicN(std::u16string_view whole, Dete
         std::u16string_view(u"aiueo").find(AsciiLower(whole.substr(at - 2, 1))[0]) != std::u16string_view::npos)
       return true;
   return false;
+}
+
+bool CompositionDetector::IsHyphenatedWordWithAnUnreadTerm(std::u16string_view whole, bool englishSentence,
+                                                           DetectionLevel level) const {
+  if (level == DetectionLevel::Manual || !englishSentence || whole.find(u'-') == std::u16string_view::npos)
+    return false;
+  whole = WithoutClosingMarks(whole, u".,:;!?)");
+  // An abbreviation's length ("min", "max"); a two-letter piece is a romaji syllable ("mo").
+  constexpr size_t kShortPiece = 3;
+  bool term = false;
+  for (size_t i = 0; i <= whole.size();) {
+    const size_t hyphen = std::min(whole.find(u'-', i), whole.size());
+    const std::u16string_view typed = whole.substr(i, hyphen - i);
+    if (typed.size() < 2 || !AllAsciiLetters(typed) || !AllLowerAscii(typed.substr(1))) return false;
+    const std::u16string piece = AsciiLower(typed);
+    if (IsTermWithNoJapaneseReading(piece))
+      term = true;
+    else if (piece.size() != kShortPiece && !IsKnownEnglishWord(piece) && !IsSpellWord(piece))
+      return false;
+    i = hyphen + 1;
+  }
+  return term && Learned(AsciiLower(whole)) != false;
 }
 
 bool CompositionDetector::IsKanaBeforeEnglishInOneWord(const Segments& segments, std::u16string_view pending,

@@ -919,6 +919,18 @@ TEST(PackagedListBehaviour, AHyphenAfterASyllabicNJoinsWordsNotALongVowel) {
   });
 }
 
+TEST(PackagedListBehaviour, AHyphenatedWordWithAnEnglishTermNoJapaneseReadsStaysWholeInAnEnglishSentence) {
+  // "time" and "size" read as no Japanese word; hyphened to a short piece inside an English
+  // sentence they make one word. Long vowels of loanwords, and the same word in a Japanese
+  // line, keep their kana.
+  ExpectRenderings({
+      {u"use the time-min value", u"use the time-min value"},
+      {u"Give the size-min here.", u"Give the size-min here."},
+      {u"we ate the ra-men here", u"we ate the らーめん here"},
+      {u"kore ha time-min desu", u"これ は ちめーみん です"},
+  });
+}
+
 TEST(PackagedListBehaviour, HashesAndOrdinalsStayAsTypedWhileANumberWithJapaneseKeepsItsKana) {
   // Hex digits with letters between digits twice over are a hash, and a number with its
   // English ordinal ending is one word; a Japanese part glued to a number reads as before.
