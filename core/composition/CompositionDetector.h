@@ -532,7 +532,8 @@ class CompositionDetector final {
   // with the rest of a name glued on. Japanese glued to such a name opens with a particle or
   // is a word of its own ("perlno", "sshsetsuzoku"), and keeps its kana; an English word of
   // four letters or more after the name ("none") is the rest of the name even where its
-  // letters open with a particle's.
+  // letters open with a particle's. Unread letters beside English pieces, with no kana shown at
+  // all, are one name as well.
   bool IsNameGluedToUnreadPrefix(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
   bool IsEnglishSpelledWithC(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
   // A dot-led word after English ("insert .na before .TS", "a .gz file"): a roff request or a

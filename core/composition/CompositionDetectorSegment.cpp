@@ -1232,9 +1232,9 @@ bool CompositionDetector::IsHyphenAfterSyllabicN(std::u16string_view whole, Dete
   if (whole.size() < 5 || whole.front() == u'-' || whole.back() == u'-' || whole.find(u"--") != std::u16string_view::npos ||
       !std::all_of(whole.begin(), whole.end(), [](char16_t c) { return IsAsciiLetter(c) || c == u'-'; }))
     return false;
+  auto lowerAt = [&](size_t k) { return static_cast<char16_t>(whole[k] | 0x20); };
   for (size_t at = whole.find(u'-'); at != std::u16string_view::npos; at = whole.find(u'-', at + 1))
-    if (at >= 2 && AsciiLower(whole.substr(at - 1, 1)) == u"n" &&
-        std::u16string_view(u"aiueo").find(AsciiLower(whole.substr(at - 2, 1))[0]) != std::u16string_view::npos)
+    if (at >= 2 && lowerAt(at - 1) == u'n' && std::u16string_view(u"aiueo").find(lowerAt(at - 2)) != std::u16string_view::npos)
       return true;
   return false;
 }
