@@ -471,6 +471,11 @@ class CompositionDetector final {
   // n"), for a lone vowel or ん is no Japanese word after English.
   static bool IsLetterAfterEnglish(std::u16string_view whole, bool englishSentence, std::optional<bool> precedingEnglish,
                                    bool final, bool kanaInput, DetectionLevel level);
+  // Inside an English sentence, "no" glued to a dictionary English word of four letters or more
+  // ("nodate", "noauto"): an option's negated form, not a word after the particle の.
+  bool IsNegatedOptionOfAnEnglishSentence(std::u16string_view whole, bool englishSentence,
+                                          std::optional<bool> precedingEnglish, bool final,
+                                          DetectionLevel level) const;
   // A finished lower-case word inside an English sentence whose romaji reading is no Japanese
   // word, phrase of words or inflection ("foo", "paginate" as ぱぎなて, "moduli" as もづぃ) is
   // a word of the sentence, not kana nobody says.
@@ -505,6 +510,13 @@ class CompositionDetector final {
   // A finished word whose reading opens with a small kana ("lookup" as ぉおくp, "loopaes", "len"):
   // no Japanese word opens with one, so the letters were English.
   static bool IsOpenedBySmallKana(const Segments& segments, DetectionLevel level, std::u16string_view whole);
+  // A capitalised finished word read with a small vowel typed as "l" and a vowel ("Zeilenga" as
+  // ぜいぇんが): romaji writes a name's sounds with full kana, so the "l" is the name's letter.
+  bool IsCapitalisedWordWithLVowel(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
+  // A finished word read as kana ending in っ before an English part ("summary" as すっ and
+  // "mary"): the doubled consonant is cut in two, which no Japanese typed beside a term shows.
+  bool IsWordCutThroughADoubledConsonant(const Segments& segments, DetectionLevel level,
+                                         std::u16string_view whole) const;
   bool IsEnglishWordAfterJoinedTo(std::u16string_view lowerTail) const;
   // Lower-case letters that read as a Japanese word, alone, inflected, with a particle or as a
   // run of words typed as one part (the host's word tests decide; IsJapaneseWord must be bound).
@@ -524,6 +536,14 @@ class CompositionDetector final {
   bool IsEnglishHeadThenUnwordedKana(const Segments& segments, DetectionLevel level, std::u16string_view whole,
                                      std::optional<bool> precedingEnglish) const;
   bool ReadsOnlyAsTinyWords(std::u16string_view lower) const;
+  // A finished word of small letters whose opening letters read as no romaji ("perl" of
+  // "perlreapi", "lcd" of "lcdnone", "rg" of "rgba") before kana: a program's or library's name
+  // with the rest of a name glued on. Japanese glued to such a name opens with a particle or
+  // is a word of its own ("perlno", "sshsetsuzoku"), and keeps its kana; an English word of
+  // four letters or more after the name ("none") is the rest of the name even where its
+  // letters open with a particle's. Unread letters beside English pieces, with no kana shown at
+  // all, are one name as well.
+  bool IsNameGluedToUnreadPrefix(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
   bool IsEnglishSpelledWithC(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
   // A dot-led word after English ("insert .na before .TS", "a .gz file"): a roff request or a
   // file extension, never a Japanese full stop and romaji.
@@ -536,6 +556,18 @@ class CompositionDetector final {
   // them three letters or more ("one-to-one", "add-on", "pop-up"): short pieces read as romaji
   // too, but a long vowel's "-" ("no-to", "fo-matto") joins no such pieces.
   bool IsHyphenatedWordOfDictionaryWords(std::u16string_view whole, bool englishSentence, DetectionLevel level) const;
+  // Inside an English sentence, a hyphenated word opened by a prefix English builds words with
+  // ("non-latin", "auto-possessification", "multi-Threaded"), each later piece of four letters
+  // or more and an English word or no Japanese reading: a long vowel's "-" ("re-zaa", "o-to")
+  // joins kana of Japanese, never such a prefix and an unread word.
+  bool IsHyphenatedWordAfterEnglishPrefix(std::u16string_view whole, bool englishSentence, DetectionLevel level) const;
+  // A word of letters with a hyphen right after a syllable-closing "n" ("min-time", "run-time"):
+  // romaji types ー after a vowel, and no Japanese word lengthens ん, so the hyphen joins words.
+  static bool IsHyphenAfterSyllabicN(std::u16string_view whole, DetectionLevel level);
+  // Inside an English sentence, a hyphenated word with a listed English term no Japanese word
+  // reads ("time" of "time-min"), its other pieces of three letters or English: those short
+  // pieces ("min") go with the term, not with romaji.
+  bool IsHyphenatedWordWithAnUnreadTerm(std::u16string_view whole, bool englishSentence, DetectionLevel level) const;
   // The word that ends an English sentence keeps its full stop (and any closing bracket) as
   // typed, whatever the word is: a digit, a short term, an abbreviation ("fd.", "(default: 64).");
   // a word read as kana ends a Japanese sentence.

@@ -122,6 +122,8 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   if (!kanaInput && IsParticleOpeningAnAsideAfterEnglish(whole, precedingEnglish, final, level)) return {English(whole)};
   if (!kanaInput && IsUnreadWordOfAnEnglishSentence(whole, englishSentence, precedingEnglish, final, level))
     return {English(whole)};
+  if (!kanaInput && IsNegatedOptionOfAnEnglishSentence(whole, englishSentence, precedingEnglish, final, level))
+    return {English(whole)};
   if (!kanaInput && IsEnglishWordEndingAnEnglishSentence(whole, englishSentence, precedingEnglish, final, level))
     return {English(whole)};
   if (!kanaInput && IsWordAfterEnglishFunctionWord(whole, englishSentence, precedingEnglish, precedingWord, final,
@@ -133,6 +135,11 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   if (!kanaInput && final && IsHyphenatedWordOfEnglishPieces(whole, englishSentence && precedingEnglish == true, level))
     return {English(whole)};
   if (!kanaInput && final && IsHyphenatedWordOfDictionaryWords(whole, englishSentence && precedingEnglish == true, level))
+    return {English(whole)};
+  if (!kanaInput && final && IsHyphenatedWordAfterEnglishPrefix(whole, englishSentence && precedingEnglish == true, level))
+    return {English(whole)};
+  if (!kanaInput && final && IsHyphenAfterSyllabicN(whole, level)) return {English(whole)};
+  if (!kanaInput && final && IsHyphenatedWordWithAnUnreadTerm(whole, englishSentence && precedingEnglish == true, level))
     return {English(whole)};
   if (!kanaInput && final && IsHyphenatedNameNoRomajiReads(whole, level)) return {English(whole)};
   if (!kanaInput && final && IsLowerLeadBeforeCapitals(whole, level)) return {English(whole)};
@@ -166,9 +173,12 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   if (final && IsCamelHumpReadAsKana(segments, level, whole)) return {English(whole)};
   if (final && IsEnglishHeadThenUnwordedKana(segments, level, whole, precedingEnglish)) return {English(whole)};
   if (final && IsCompoundOfTwoEnglishWords(segments, level, whole, precedingEnglish)) return {English(whole)};
+  if (final && IsNameGluedToUnreadPrefix(segments, level, whole)) return {English(whole)};
   if (auto unknown = UnknownWordThenJapanese(units, pending, segments, level, whole)) return *unknown;
   if (final && IsUnreadEndSpelledWithC(segments, level, whole)) return {English(whole)};
   if (final && IsOpenedBySmallKana(segments, level, whole)) return {English(whole)};
+  if (final && IsCapitalisedWordWithLVowel(segments, level, whole)) return {English(whole)};
+  if (final && IsWordCutThroughADoubledConsonant(segments, level, whole)) return {English(whole)};
   // A finished word whose romaji reading stops at a consonant no vowel follows ("seek" as
   // せえk, "shadow" as しゃどw) was no romaji: it stays as typed.
   if (final && level != DetectionLevel::Manual && !segments.front().IsEnglish && whole.size() >= 2 &&
@@ -476,6 +486,17 @@ bool CompositionDetector::IsUnreadWordOfAnEnglishSentence(std::u16string_view wh
       whole.size() < 3 || whole.size() > kLongestUnreadSentenceWord || !AllLowerAscii(whole))
     return false;
   return !InJapaneseList(whole) && Learned(whole) != false && !ReadsAsJapaneseWords(whole);
+}
+
+bool CompositionDetector::IsNegatedOptionOfAnEnglishSentence(std::u16string_view whole, bool englishSentence,
+                                                             std::optional<bool> precedingEnglish, bool final,
+                                                             DetectionLevel level) const {
+  if (!final || !englishSentence || precedingEnglish != true || level == DetectionLevel::Manual || whole.size() < 6 ||
+      !AllLowerAscii(whole) || !whole.starts_with(u"no"))
+    return false;
+  const std::u16string_view word = whole.substr(2);
+  return IsDictionaryEnglishWord(word) && !InJapaneseList(word) && !InJapaneseList(whole) &&
+         Learned(whole) != false;
 }
 
 bool CompositionDetector::IsEnglishWordEndingAnEnglishSentence(std::u16string_view whole, bool englishSentence,
@@ -1089,6 +1110,46 @@ bool CompositionDetector::IsCompoundOfTwoEnglishWords(const Segments& segments, 
   return IsDictionaryEnglishWord(head) && IsDictionaryEnglishWord(tail) && Learned(AsciiLower(whole)) != false;
 }
 
+namespace {
+
+// Particles that close a sentence or a clause: one of them glued to a name is Japanese ("gccka").
+constexpr std::u16string_view kClosingSyllables[] = {u"ka", u"ne", u"yo", u"na", u"sa", u"zo", u"ze", u"da"};
+
+bool OpensWithAParticle(std::u16string_view lower) {
+  if (DictionaryDetector::StartsWithParticle(lower)) return true;
+  const auto& particles = CompositionDetector::Particles();
+  return std::any_of(particles.begin(), particles.end(), [&](const std::u16string& p) { return lower.starts_with(p); });
+}
+
+}  // namespace
+
+bool CompositionDetector::IsNameGluedToUnreadPrefix(const Segments& segments, DetectionLevel level,
+                                                    std::u16string_view whole) const {
+  if (level == DetectionLevel::Manual || !IsJapaneseWord || segments.size() < 2 || whole.size() < 4 ||
+      !AllAsciiLetters(whole) || !AllLowerAscii(whole))
+    return false;
+  // The name: the segments before the first one shown as kana.
+  size_t head = 0, k = 0;
+  for (; k < segments.size(); ++k) {
+    const std::u16string& kana = segments[k].Kana;
+    if (!segments[k].IsEnglish && std::any_of(kana.begin(), kana.end(), [](char16_t ch) { return ch >= 0x80; }))
+      break;
+    head += segments[k].Raw.size();
+  }
+  // Letters shown beside English pieces with no kana at all ("l", "cd" and "none") are one name.
+  if (k == segments.size()) return AnyJapanese(segments) && Learned(whole) != false;
+  if (k == 0 || head < 2 || head + 2 > whole.size()) return false;
+  const std::u16string_view name = whole.substr(0, head), rest = whole.substr(head);
+  if (WordUpToN(name) || FragmentUpToN(name) || InJapaneseList(rest) || Learned(whole) == false) return false;
+  if (rest.size() >= 4 && IsKnownEnglishWord(rest) &&
+      std::find(Particles().begin(), Particles().end(), std::u16string(rest)) == Particles().end())
+    return true;
+  if (OpensWithAParticle(rest)) return false;
+  if (rest.size() == 2)
+    return std::find(std::begin(kClosingSyllables), std::end(kClosingSyllables), rest) == std::end(kClosingSyllables);
+  return !ReadsAsJapaneseWords(rest);
+}
+
 bool CompositionDetector::IsCamelHumpReadAsKana(const Segments& segments, DetectionLevel level,
                                                 std::u16string_view whole) const {
   if (level == DetectionLevel::Manual || segments.size() < 2 || !AllAsciiLetters(whole)) return false;
@@ -1161,6 +1222,65 @@ bool CompositionDetector::IsEnglishWordWithAffix(const Segments& segments, Detec
   return false;
 }
 
+bool CompositionDetector::IsHyphenatedWordAfterEnglishPrefix(std::u16string_view whole, bool englishSentence,
+                                                             DetectionLevel level) const {
+  if (level == DetectionLevel::Manual || !englishSentence || !IsJapaneseWord) return false;
+  whole = WithoutClosingMarks(whole, u".,:;!?)");
+  const size_t hyphen = whole.find(u'-');
+  if (hyphen == std::u16string_view::npos || hyphen == 0) return false;
+  const std::u16string_view typedPrefix = whole.substr(0, hyphen);
+  if (!AllAsciiLetters(typedPrefix) || !AllLowerAscii(typedPrefix.substr(1))) return false;
+  const std::u16string prefix = AsciiLower(typedPrefix);
+  if (std::find(std::begin(kEnglishNamePrefixes), std::end(kEnglishNamePrefixes), prefix) ==
+      std::end(kEnglishNamePrefixes))
+    return false;
+  for (size_t i = hyphen + 1; i <= whole.size();) {
+    const size_t next = std::min(whole.find(u'-', i), whole.size());
+    const std::u16string_view typed = whole.substr(i, next - i);
+    if (typed.size() < 4 || !AllAsciiLetters(typed) || !AllLowerAscii(typed.substr(1))) return false;
+    const std::u16string piece = AsciiLower(typed);
+    if (!IsKnownEnglishWord(piece) && !IsSpellWord(piece) && (InJapaneseList(piece) || ReadsAsJapaneseWords(piece)))
+      return false;
+    i = next + 1;
+  }
+  return Learned(AsciiLower(whole)) != false;
+}
+
+bool CompositionDetector::IsHyphenAfterSyllabicN(std::u16string_view whole, DetectionLevel level) {
+  if (level == DetectionLevel::Manual) return false;
+  whole = WithoutClosingMarks(whole, u".,:;!?)");
+  if (whole.size() < 5 || whole.front() == u'-' || whole.back() == u'-' || whole.find(u"--") != std::u16string_view::npos ||
+      !std::all_of(whole.begin(), whole.end(), [](char16_t c) { return IsAsciiLetter(c) || c == u'-'; }))
+    return false;
+  auto lowerAt = [&](size_t k) { return static_cast<char16_t>(whole[k] | 0x20); };
+  for (size_t at = whole.find(u'-'); at != std::u16string_view::npos; at = whole.find(u'-', at + 1))
+    if (at >= 2 && lowerAt(at - 1) == u'n' && std::u16string_view(u"aiueo").find(lowerAt(at - 2)) != std::u16string_view::npos)
+      return true;
+  return false;
+}
+
+bool CompositionDetector::IsHyphenatedWordWithAnUnreadTerm(std::u16string_view whole, bool englishSentence,
+                                                           DetectionLevel level) const {
+  if (level == DetectionLevel::Manual || !englishSentence || whole.find(u'-') == std::u16string_view::npos)
+    return false;
+  whole = WithoutClosingMarks(whole, u".,:;!?)");
+  // An abbreviation's length ("min", "max"); a two-letter piece is a romaji syllable ("mo").
+  constexpr size_t kShortPiece = 3;
+  bool term = false;
+  for (size_t i = 0; i <= whole.size();) {
+    const size_t hyphen = std::min(whole.find(u'-', i), whole.size());
+    const std::u16string_view typed = whole.substr(i, hyphen - i);
+    if (typed.size() < 2 || !AllAsciiLetters(typed) || !AllLowerAscii(typed.substr(1))) return false;
+    const std::u16string piece = AsciiLower(typed);
+    if (IsTermWithNoJapaneseReading(piece))
+      term = true;
+    else if (piece.size() != kShortPiece && !IsKnownEnglishWord(piece) && !IsSpellWord(piece))
+      return false;
+    i = hyphen + 1;
+  }
+  return term && Learned(AsciiLower(whole)) != false;
+}
+
 bool CompositionDetector::IsKanaBeforeEnglishInOneWord(const Segments& segments, std::u16string_view pending,
                                                        DetectionLevel level,
                                                        std::u16string_view whole,
@@ -1205,6 +1325,28 @@ bool CompositionDetector::IsOpenedBySmallKana(const Segments& segments, Detectio
       !AllAsciiLetters(whole) || !AllLowerAscii(whole) || segments.empty() || segments.front().IsEnglish)
     return false;
   return (whole[0] == u'l' || whole[0] == u'x') && std::u16string_view(u"aiueoy").find(whole[1]) != std::u16string_view::npos;
+}
+
+bool CompositionDetector::IsCapitalisedWordWithLVowel(const Segments& segments, DetectionLevel level,
+                                                      std::u16string_view whole) const {
+  if (level == DetectionLevel::Manual || whole.size() < 4 || !IsAsciiUpper(whole[0]) || !AllAsciiLetters(whole) ||
+      !AllLowerAscii(whole.substr(1)) || !AnyJapanese(segments))
+    return false;
+  bool lVowel = false;
+  for (size_t i = 1; i + 1 < whole.size() && !lVowel; ++i)
+    lVowel = whole[i] == u'l' && std::u16string_view(u"aiueo").find(whole[i + 1]) != std::u16string_view::npos;
+  return lVowel && !InJapaneseList(AsciiLower(whole)) && Learned(AsciiLower(whole)) != false;
+}
+
+bool CompositionDetector::IsWordCutThroughADoubledConsonant(const Segments& segments, DetectionLevel level,
+                                                            std::u16string_view whole) const {
+  if (level == DetectionLevel::Manual || whole.size() < 4 || !AllAsciiLetters(whole) ||
+      !AllLowerAscii(whole.substr(1)))
+    return false;
+  for (size_t k = 0; k + 1 < segments.size(); ++k)
+    if (!segments[k].IsEnglish && segments[k].Kana.ends_with(u"っ") && segments[k + 1].IsEnglish)
+      return !InJapaneseList(AsciiLower(whole)) && Learned(AsciiLower(whole)) != false;
+  return false;
 }
 
 bool CompositionDetector::IsUnreadEndSpelledWithC(const Segments& segments, DetectionLevel level,

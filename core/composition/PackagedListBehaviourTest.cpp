@@ -858,6 +858,128 @@ TEST(PackagedListBehaviour, EnglishWordsWithAPrefixOrADaemonsDStayWholeAnywhere)
   });
 }
 
+TEST(PackagedListBehaviour, ANameGluedToLettersNoRomajiReadsStaysAsTyped) {
+  // Letters that open a word and read as no romaji ("gtk", "xml", "perl") are a program's or
+  // library's name, and what is glued to it is the rest of a longer name; Japanese glued to
+  // such a name opens with a particle or is a word of its own, and keeps its kana.
+  ExpectRenderings({
+      {u"gtkko Perl for Korean", u"gtkko Perl for Korean"},
+      {u"xmlba 2", u"xmlba 2"},
+      {u"rgbo 0", u"rgbo 0"},
+      {u"perlsubapi", u"perlsubapi"},
+      {u"gtkreapi ha atarashii", u"gtkreapi は あたらしい"},
+      {u"pcdnone pcdfile 0", u"pcdnone pcdfile 0"},
+      {u"bcdnone bcdmode 1", u"bcdnone bcdmode 1"},
+      {u"lcdnode lcdfile 1", u"lcdnode lcdfile 1"},
+      {u"lcdno settei", u"lcdの せってい"},
+      {u"perlno settei wo miru", u"perlの せってい を みる"},
+      {u"sshsetsuzoku suru", u"sshせつぞく する"},
+      {u"perltoki ni", u"perlとき に"},
+      {u"gitwo tsukau", u"gitを つかう"},
+      {u"htmlfairu", u"htmlふぁいる"},
+      {u"cssne", u"cssね"},
+      {u"perlsan", u"perlさん"},
+  });
+}
+
+TEST(PackagedListBehaviour, AHyphenatedWordOpenedByAnEnglishPrefixStaysWhole) {
+  // In an English sentence a prefix such as "non-" or "auto-" before a long English word or a
+  // word no Japanese reads is one word; a long vowel's "-" between kana, short pieces and a
+  // Japanese word after the prefix keep their kana.
+  ExpectRenderings({
+      {u"It runs an auto-generatification step.", u"It runs an auto-generatification step."},
+      {u"They sort non-latin names first.", u"They sort non-latin names first."},
+      {u"Some have multi-Threaded code.", u"Some have multi-Threaded code."},
+      {u"kore ha re-zaa desu", u"これ は れーざあ です"},
+      {u"sore ha mini-ka- desu", u"それ は みにーかー です"},
+      {u"Use the auto-mo-do here.", u"Use the あうとーもーど here."},
+      {u"He has re-kore names.", u"He has れーこれ names."},
+  });
+}
+
+TEST(PackagedListBehaviour, AnOptionNegatedByAGluedNoStaysEnglishInAnEnglishSentence) {
+  // "no" glued to an English word inside an English sentence is the option's negated form;
+  // in a Japanese line, or before a Japanese word, it is the particle の.
+  ExpectRenderings({
+      {u"It is hidden when nodate is set.", u"It is hidden when nodate is set."},
+      {u"It stops when nomore is given.", u"It stops when nomore is given."},
+      {u"kore nodate desu", u"これ のだて です"},
+      {u"Linux nosettei wo miru", u"Linux のせってい を みる"},
+  });
+}
+
+TEST(PackagedListBehaviour, ACapitalisedNameReadWithASmallVowelTypedAsLStaysAsTyped) {
+  // Romaji writes a name's sounds with full kana: an "l" before a vowel in a capitalised word
+  // is the name's letter, not a small ぁ or ぃ; capitalised romaji without one keeps its kana.
+  ExpectRenderings({
+      {u"Dana Meilani, The Example Project", u"Dana Meilani, The Example Project"},
+      {u"Write to Toma Keilani.", u"Write to Toma Keilani."},
+      {u"Kore ha ii", u"Kore は いい"},
+      {u"Kanojo ha kiree", u"Kanojo は きれえ"},
+  });
+}
+
+TEST(PackagedListBehaviour, AWordCutThroughItsDoubledConsonantStaysWhole) {
+  // Kana ending in っ before an English part cuts a doubled consonant in two ("summary" as すっ
+  // and "mary"); romaji with っ inside a word of its own keeps its kana.
+  ExpectRenderings({
+      {u"some summary here", u"some summary here"},
+      {u"sono summary wo miru", u"その summary を みる"},
+      {u"kaisha ha massugu", u"かいしゃ は まっすぐ"},
+      {u"kore ha kitto commit suru", u"これ は きっと commit する"},
+      {u"tokkyo", u"とっきょ"},
+  });
+}
+
+TEST(PackagedListBehaviour, TimeoutIsAnEnglishTermAfterANegatingNoInQuotes) {
+  // "timeout" is a term of its own, not "time" and "out" after English: after a quoted "no"
+  // read as の it stays whole.
+  ExpectRenderings({
+      {u"(A zero means \"no timeout\".)", u"(A zero means \"no timeout\".)"},
+      {u"timeout wo settei suru", u"timeout を せってい する"},
+  });
+}
+
+TEST(PackagedListBehaviour, ListedTermsIsoAndUriNeedEnglishAroundAndKeepTheirKanaInJapanese) {
+  // "iso" (an image or a standard) and "uri" are terms of English technical text; Japanese
+  // words spelled the same (磯, 売り) keep their kana in Japanese lines.
+  ExpectRenderings({
+      {u"Write the iso image to disk.", u"Write the iso image to disk."},
+      {u"It reads the uri of the page.", u"It reads the uri of the page."},
+      {u"Give it a name (host, port, uri).", u"Give it a name (host, port, uri)."},
+      {u"iso gashii", u"いそ がしい"},
+      {u"iso no kaigan", u"いそ の かいがん"},
+      {u"uri ba", u"うり ば"},
+      {u"uri ga nai", u"うり が ない"},
+      {u"Linux no iso wo kaku", u"Linux の いそ を かく"},
+  });
+}
+
+TEST(PackagedListBehaviour, AHyphenAfterASyllabicNJoinsWordsNotALongVowel) {
+  // Romaji types ー after a vowel; a hyphen right after a syllable-closing "n" would lengthen ん,
+  // which no Japanese word does, so the word stays as typed. Long vowels after vowels, and a
+  // lone interjection, keep their kana.
+  ExpectRenderings({
+      {u"run-time checks are made", u"run-time checks are made"},
+      {u"min-time (or shortest)", u"min-time (or shortest)"},
+      {u"kore ha ra-men desu", u"これ は らーめん です"},
+      {u"ko-hi- wo nomu", u"こーひー を のむ"},
+      {u"un-, sou da ne", u"うんー、 そう だ ね"},
+  });
+}
+
+TEST(PackagedListBehaviour, AHyphenatedWordWithAnEnglishTermNoJapaneseReadsStaysWholeInAnEnglishSentence) {
+  // "time" and "size" read as no Japanese word; hyphened to a short piece inside an English
+  // sentence they make one word. Long vowels of loanwords, and the same word in a Japanese
+  // line, keep their kana.
+  ExpectRenderings({
+      {u"use the time-min value", u"use the time-min value"},
+      {u"Give the size-min here.", u"Give the size-min here."},
+      {u"we ate the ra-men here", u"we ate the らーめん here"},
+      {u"kore ha time-min desu", u"これ は ちめーみん です"},
+  });
+}
+
 TEST(PackagedListBehaviour, HashesAndOrdinalsStayAsTypedWhileANumberWithJapaneseKeepsItsKana) {
   // Hex digits with letters between digits twice over are a hash, and a number with its
   // English ordinal ending is one word; a Japanese part glued to a number reads as before.
