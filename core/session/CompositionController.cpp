@@ -492,7 +492,9 @@ void CompositionController::CommitOrKeepConversion() {
     _converting = false;
     return;
   }
+  _typingOnCommitting = true;
   Commit(u"", false, false);
+  _typingOnCommitting = false;
   BeginComposition();
 }
 

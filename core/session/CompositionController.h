@@ -201,6 +201,8 @@ class CompositionController final {
   // Enter is committing the composition: the line's last word, with nothing after it to
   // correct it.
   bool EnterCommitting() const { return _enterCommitting; }
+  // A typed character is committing the conversion before it starts the next composition.
+  bool TypingOnCommitting() const { return _typingOnCommitting; }
 
   std::function<void(std::u16string_view)> Committed;
   // Raised when the user committed something other than what the system proposed.
@@ -282,6 +284,7 @@ class CompositionController final {
   bool _spaceStartedConversion = false;
   bool _tabStartedConversion = false;
   bool _enterCommitting = false;
+  bool _typingOnCommitting = false;
   bool _technicalTokens = false;
 };
 

@@ -149,7 +149,18 @@ void ConversionSession::Commit(std::u16string_view suffix, bool asShown, bool fi
     reading = text.AllKana(true);
   }
   RememberPhrase(reading, committed, english);
-  CommitText(committed + std::u16string(suffix), english, text.Raw(), chosen, preserveText);
+  CommitText(committed + std::u16string(suffix) + std::u16string(SpaceTypedAfterLettersAsTyped(converting, chosen, committed)),
+             english, text.Raw(), chosen, preserveText);
+}
+
+// Space found nothing to convert in letters it left as typed (a lone consonant, "bc"): when
+// typing goes on, that Space was the space between two words and is committed with them.
+std::u16string_view ConversionSession::SpaceTypedAfterLettersAsTyped(bool converting, bool chosen,
+                                                                     std::u16string_view committed) {
+  const CompositionController& c = Controller();
+  if (!converting || chosen || !c.SpaceStartedConversion() || !c.TypingOnCommitting()) return u"";
+  const std::u16string raw = Text().Raw();
+  return committed == raw && HasAsciiLetter(raw) ? u" " : u"";
 }
 
 void ConversionSession::CommitText(std::u16string_view textIn, bool english, std::u16string_view rawIn, bool chosen,

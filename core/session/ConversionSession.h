@@ -115,6 +115,7 @@ class ConversionSession final {
   // Enter ending a line whose every word after a lone letter opening it is English (`raw`, the
   // word Enter commits as `text`, too): the letter was a field's name, rewritten as typed.
   void CorrectLetterOpeningTheLine(std::u16string_view raw, std::u16string_view text, bool english);
+  std::u16string_view SpaceTypedAfterLettersAsTyped(bool converting, bool chosen, std::u16string_view committed);
   // Whether the word Enter commits, shown as kana, is the English word ending an English line.
   bool EnglishWordEndingTheLine(std::u16string_view raw, std::u16string_view text, bool english,
                                 bool inEnglishSentence);

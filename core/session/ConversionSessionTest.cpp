@@ -703,6 +703,42 @@ TEST_F(ConversionSessionTest, ACutWordOpeningTheLineAndAnUnreadCodeTurnEnglishAs
   ExpectLinesAsTheJudge(cases);
 }
 
+TEST_F(ConversionSessionTest, ASpaceThatLeftLettersAsTypedIsCommittedWhenTypingGoesOn) {
+  // Space on letters that read as nothing (a lone consonant, "bc") starts a conversion that
+  // leaves them as typed; the next key commits them with that space, the space between two
+  // words, as the judge's line replay keeps it. Letters read as kana lose the Space that
+  // converted them, and so does the letter the line ends with.
+  const std::vector<LineCase> cases = {
+      {{u"x", u"b", u"c"}, u"x b c", u"x b c"},
+      {{u"bc", u"d"}, u"bc d", u"bc d"},
+      {{u"x", u"b", u"c", u"d"}, u"x b c d", u"x b c d"},
+      {{u"watashi", u"b", u"desu"}, u"わたしb です", u"わたし b です"},
+      {{u"watashi", u"n", u"desu"}, u"わたしんです", u"わたし ん です"},
+      {{u"x", u"y"}, u"x y", u"x y"},
+  };
+  UseListDetector({u"watashi", u"desu"}, {u"hello"});
+  ExpectLinesAsTheJudge(cases);
+
+  // A second Space chose another form of the letter: the Spaces picked a candidate.
+  Make(CompositionOptions{});
+  host.document.clear();
+  Type(u"b");
+  Key(vk::Space);
+  Key(vk::Space);
+  ASSERT_EQ(Clauses(), Texts{u"ｂ"});
+  Type(u"c");
+  Key(vk::Return);
+  EXPECT_EQ(host.document, u"ｂc");
+
+  // Enter after the Space ends the line: no space is left at its end.
+  Make(CompositionOptions{});
+  host.document.clear();
+  Type(u"x");
+  Key(vk::Space);
+  Key(vk::Return);
+  EXPECT_EQ(host.document, u"x");
+}
+
 TEST_F(ConversionSessionTest, AnEnglishWordEndingAnEnglishSentenceTurnsEnglishOnEnterAsTheJudgeSays) {
   // Enter commits the line's last word with nothing after it to correct it: after an English
   // sentence a known English word shown as kana is English; a particle or sentence ending, a

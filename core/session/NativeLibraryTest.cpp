@@ -648,6 +648,34 @@ TEST_F(SessionThroughLibraryTest, MarksAfterABracketOfEnglishAreCommittedAsTyped
   for (const auto& c : cases) EXPECT_EQ(CommittedLine(c.typed), c.committed) << c.typed;
 }
 
+TEST_F(SessionThroughLibraryTest, EverySpaceTypedAfterLettersLeftAsTypedReachesTheEditor) {
+  // Lone letters and letters that read as nothing, at the line's start and inside it, next to
+  // English and Japanese: the space typed after them reaches the editor, while kana keep no
+  // space after them. A line left all in ASCII has every space that was typed.
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"a b c", "a b c"},
+      {"x b c", "x b c"},
+      {"x b c d", "x b c d"},
+      {"kore b sore", "これb それ"},
+      {"kore a sore", "これあそれ"},
+      {"n b", "n b"},
+      {"sou n desu", "そうんです"},
+      {"t, T", "t, T"},
+      {"a bc d", "あbc d"},
+      {"sore x", "それx"},
+  };
+  for (const auto& c : cases) {
+    const std::string document = vastrel::ToUtf8(DocumentOfLine(c.typed));
+    EXPECT_EQ(document, c.committed) << c.typed;
+    if (std::all_of(document.begin(), document.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; }))
+      EXPECT_EQ(std::count(document.begin(), document.end(), ' '), std::count(c.typed.begin(), c.typed.end(), ' '))
+          << c.typed;
+  }
+}
+
 TEST_F(SessionThroughLibraryTest, TwoSessionsShareOneLearningStoreByLastWriteTime) {
   namespace fs = std::filesystem;
   const fs::path file = fs::path(TestDataDirectory()) / "conversions.json";
