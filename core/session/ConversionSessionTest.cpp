@@ -1485,7 +1485,7 @@ TEST_F(ConversionSessionTest, MarksAfterAClosingBracketOrQuoteOfEnglishCommitAsT
       {{u"It", u"means", u"the", u"\"kore\".)"}, u"It means the \"kore\".)", u"It means the \"kore\".)"},
       {{u"kore", u"ha", u"(1).", u"sore"}, u"これは(1)。それ", u"これ は (1)。 それ"},
       {{u"(kore),", u"sore"}, u"(これ)、それ", u"(これ)、 それ"},
-      {{u"kore", u"ha", u"ls", u"(1),", u"sore"}, u"これはls(1)、それ", u"これ は ls (1)、 それ"},
+      {{u"kore", u"ha", u"ls", u"(1),", u"sore"}, u"これはls (1)、それ", u"これ は ls (1)、 それ"},
   };
   UseListDetector({u"kore", u"ha", u"sore"}, {u"as", u"of", u"version", u"may", u"it", u"works", u"means", u"the"});
   ExpectLinesAsTheJudge(cases);
