@@ -1677,6 +1677,10 @@ TEST(PackagedListBehaviour, OneOrTwoLettersBeforeAColonOpeningAnEnglishLineAreAL
       {u"ka: the key of the row", u"ka: the key of the row"},
       {u"e: nani", u"え: なに"},
       {u"rei: kore", u"れい: これ"},
+      {u"obs: obsolete", u"obs: obsolete"},
+      {u"uid: the user's number", u"uid: the user's number"},
+      {u"rei: the value", u"れい: the value"},
+      {u"obs: kore", u"おば: これ"},
   });
 }
 
