@@ -65,12 +65,27 @@ bool IsLetterOfAList(std::u16string_view raw, std::u16string_view next, bool lin
   return IsAsciiUpper(next[0]) || std::u16string_view(u"aiueon").find(next[0]) == std::u16string_view::npos;
 }
 
-// One or two small letters and a colon opening a line ("po: Part of speech"): the label of a
-// field, once English follows; Japanese after it keeps the kana.
+// Letters no romaji syllables spell: a consonant other than "n" last, or before a consonant
+// that neither doubles it nor goes on its syllable ("obs", "uid", "src"; "tsu", "sha" do).
+bool SpellsNoRomaji(std::u16string_view letters) {
+  const auto vowel = [](char16_t c) { return std::u16string_view(u"aiueo").find(c) != std::u16string_view::npos; };
+  for (size_t k = 0; k < letters.size(); ++k) {
+    const char16_t c = letters[k];
+    if (vowel(c) || c == u'n') continue;
+    if (k + 1 == letters.size()) return true;
+    const char16_t next = letters[k + 1];
+    if (!vowel(next) && next != c && next != u'y' && next != u'h' && !(c == u't' && next == u's')) return true;
+  }
+  return false;
+}
+
+// One or two small letters and a colon opening a line ("po: Part of speech"), or three no
+// romaji spells ("obs: obsolete"): the label of a field, once English follows; Japanese after
+// it keeps the kana, and so does a longer word ("rei: kore").
 bool IsLabelBeforeColon(std::u16string_view raw, bool lineStart, bool nextEnglish) {
-  if (!lineStart || !nextEnglish || raw.size() < 2 || raw.size() > 3 || !raw.ends_with(u':')) return false;
+  if (!lineStart || !nextEnglish || raw.size() < 2 || raw.size() > 4 || !raw.ends_with(u':')) return false;
   raw.remove_suffix(1);
-  return AllLowerAscii(raw);
+  return AllLowerAscii(raw) && (raw.size() < 3 || SpellsNoRomaji(raw));
 }
 
 // A placeholder of capitals after a command opening a line ("du PATH", "su USER"): a synopsis.

@@ -34,7 +34,8 @@ bool IsParticleSpelledAsEnglish(std::u16string_view raw) {
 
 // Two-letter English words romaji also reads that open a line of a table or a sentence before
 // a name ("on The timer", "in Python code"); the particles ("to", "no") join names in Japanese.
-constexpr std::u16string_view ShortWordsOpeningBeforeName[] = {u"in", u"on", u"do", u"so", u"be", u"we"};
+// "an" is the article before a vowel sound ("an IDE drive").
+constexpr std::u16string_view ShortWordsOpeningBeforeName[] = {u"in", u"on", u"do", u"so", u"be", u"we", u"an"};
 
 // A word that, opening a line before a capitalised word, stays open as the article "a" does:
 // a lone lower-case letter naming a field or an option of a table row ("u Deprecated option",
@@ -375,7 +376,39 @@ bool IsParticleEndingAnEnglishLine(const CompositionDetector& detector, std::u16
   return (raw == u"no" || raw == u"to") && EnglishProseOf(detector, before) != Prose::None;
 }
 
-bool IsLetterOpeningAnEnglishLine(std::u16string_view letter, const std::vector<std::u16string_view>& rest) {
+namespace {
+
+// After a capitalised word opening the sentence, an article ("Unset an option") or a known
+// English word whose reading is no Japanese ("The image width") shows English as a definitely
+// English word does; a particle or a word also meant as Japanese ("no", "made") does not.
+bool IsEnglishWordAfterName(const CompositionDetector& detector, std::u16string_view raw) {
+  if (raw == u"a" || raw == u"an") return true;
+  return raw.size() >= 3 && !IsParticleWord(raw) && detector.IsKnownEnglishWord(raw) &&
+         (!detector.IsAmbiguousWord(raw) || detector.ReadsAsNoJapanese(raw));
+}
+
+// The article or a short word opening a line before a name ("a PDF file", "in CSV format"),
+// each later word English and the last an English word of small letters: the line
+// ended as English; Japanese after the name or its term ("a Tanaka san") never gets here.
+bool OpensEnglishLineBeforeName(const CompositionDetector& detector, std::u16string_view open,
+                                const std::vector<std::u16string_view>& rest) {
+  if (!OpensLineBeforeNameLikeTheArticle(open) || rest.size() < 2 || rest[0].empty() || !IsAsciiUpper(rest[0][0]))
+    return false;
+  const std::u16string_view last = LettersInPunctuation(rest.back());
+  return AllLowerAscii(last) && (ShowsEnglishLine(detector, last) || IsEnglishWordAfterName(detector, last));
+}
+
+// A lower-case word's possessive after "i" ("i file's inode") is no verb the pronoun takes:
+// the letter names a field.
+bool IsLowerCasePossessive(std::u16string_view word) {
+  return word.size() > 2 && word.ends_with(u"'s") && AllLowerAscii(word.substr(0, word.size() - 2));
+}
+
+}  // namespace
+
+bool IsLetterOpeningAnEnglishLine(const CompositionDetector& detector, std::u16string_view letter,
+                                  const std::vector<std::u16string_view>& rest) {
+  if (OpensEnglishLineBeforeName(detector, letter, rest)) return true;
   if (letter.size() != 1 || !IsAsciiLower(letter[0]) || letter[0] == u'i' || rest.empty()) return false;
   const auto hasUpper = [](std::u16string_view w) { return std::any_of(w.begin(), w.end(), IsAsciiUpper); };
   if (letter[0] == u'a' && std::any_of(rest.begin(), rest.end(), hasUpper)) return false;
@@ -383,7 +416,7 @@ bool IsLetterOpeningAnEnglishLine(std::u16string_view letter, const std::vector<
 }
 
 std::u16string_view WrittenInEnglishRun(std::u16string_view raw, std::u16string_view next) {
-  if (raw != u"i") return raw;
+  if (raw != u"i" || IsLowerCasePossessive(next)) return raw;
   const auto letter = std::find_if(next.begin(), next.end(), IsAsciiLetter);
   return letter != next.end() && IsAsciiUpper(*letter) ? raw : std::u16string_view(u"I");
 }
@@ -411,7 +444,7 @@ bool ArticleOpenAcrossName(std::u16string_view open, bool openEnglish, bool open
 bool ArticleOpenAcrossWordAfterName(const CompositionDetector& detector, std::u16string_view article,
                                     std::u16string_view name, std::u16string_view raw, bool english) {
   return OpensLineBeforeNameLikeTheArticle(article) && !name.empty() && IsAsciiUpper(name[0]) && english &&
-         AllLowerAscii(raw) && ShowsEnglishLine(detector, raw);
+         AllLowerAscii(raw) && (ShowsEnglishLine(detector, raw) || IsEnglishWordAfterName(detector, raw));
 }
 
 bool ArticleBeforeNameKeptForNow(const CompositionDetector& detector, std::u16string_view article,

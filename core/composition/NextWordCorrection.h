@@ -61,10 +61,12 @@ bool IsParticleEndingAnEnglishLine(const CompositionDetector& detector, std::u16
                                    std::u16string_view before);
 // At the line's end: whether a lone small letter opening it, shown as kana, named a field or an
 // option of a table row ("u union name", "u Deprecated."), `rest` being all the words after it,
-// each committed as English. One name alone may follow a Japanese letter ("u Linux"), and the
-// article's own rules keep "a" before a capitalised word ("a European keyboard" may go on in
-// Japanese); "i" is the pronoun.
-bool IsLetterOpeningAnEnglishLine(std::u16string_view letter, const std::vector<std::u16string_view>& rest);
+// each committed as English. One name alone may follow a Japanese letter ("u Linux"); "i" is
+// the pronoun. So is the article or a short English word opening the line before a name when
+// the line ends with a definitely English word ("a PDF file", "in CSV format"), which Japanese
+// after the name would not.
+bool IsLetterOpeningAnEnglishLine(const CompositionDetector& detector, std::u16string_view letter,
+                                  const std::vector<std::u16string_view>& rest);
 // How a word of a run turned English is written, `next` being the word after it: "i" is the
 // pronoun "I", but before a capitalised word ("i Tells the compiler") it names the option of a
 // table row, whose line goes on with a capital, and stays as typed.

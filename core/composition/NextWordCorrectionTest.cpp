@@ -105,7 +105,7 @@ TEST(NextWordCorrection, ALetterOrAShortEnglishWordOpeningALineStaysOpenAcrossAN
       {u"to", true, u"Linux", false},    {u"no", true, u"Linux", false}, {u"ni", true, u"Linux", false},
       {u"U", true, u"Linux", false},     {u"on", false, u"The", false},  {u"u", false, u"Deprecated", false},
       {u"n", true, u"File's", true},     {u"a", true, u"John's", true},  {u"n", true, u"File'", false},
-      {u"n", true, u"'s", false},
+      {u"n", true, u"'s", false},        {u"an", true, u"IDE", true},    {u"an", false, u"IDE", false},
   };
   for (const auto& c : opening)
     EXPECT_EQ(ArticleOpenAcrossName(c.Open, false, c.OpensLine, c.Word, true), c.Stays)
@@ -129,6 +129,19 @@ TEST(NextWordCorrection, ALetterOrAShortEnglishWordOpeningALineStaysOpenAcrossAN
   for (const auto& c : runs)
     EXPECT_EQ(ArticleBeforeNameKeptForNow(*d, c.Open, u"Python", c.After, c.RunSize, c.AfterEnglish), c.Kept)
         << ToUtf8(c.Open) << " " << ToUtf8(c.After) << " " << c.RunSize << c.AfterEnglish;
+}
+
+TEST(NextWordCorrection, TheLetterIOfAnEnglishRunIsThePronounUnlessACapitalOrASmallWordsPossessiveFollows) {
+  const struct {
+    const char16_t* Raw;
+    const char16_t* Next;
+    const char16_t* Written;
+  } cases[] = {
+      {u"i", u"think", u"I"},    {u"i", u"Tells", u"i"},     {u"i", u"file's", u"i"},  {u"i", u"File's", u"i"},
+      {u"i", u"'s", u"I"},       {u"i", u"don't", u"I"},    {u"u", u"file's", u"u"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(WrittenInEnglishRun(c.Raw, c.Next), std::u16string_view(c.Written)) << ToUtf8(c.Raw) << " " << ToUtf8(c.Next);
 }
 
 TEST(NextWordCorrection, PiecesOfADoubleQuotedLiteral) {

@@ -542,11 +542,49 @@ TEST(PackagedListBehaviour, ALoneLetterOpeningALineOfEnglishWordsIsAFieldName) {
       {u"n File's numeric group ID", u"n File's numeric group ID"},
       {u"u Tanaka's san", u"う Tanaka's さん"},
       {u"u Linux", u"う Linux"},
-      {u"a European keyboard", u"あ European keyboard"},
       {u"u no baai", u"う の ばあい"},
       {u"e ha kirei", u"え は きれい"},
       {u"a, sou desu ka", u"あ、 そう です か"},
       {u"watashi ha u", u"わたし は う"},
+  });
+}
+
+TEST(PackagedListBehaviour, AnArticleOrAShortWordOpeningALineBeforeANameIsEnglishOnceEnglishWordsFollow) {
+  // The article, a short English word or a field's letter opening a line before a name or a
+  // capitalised verb turns English once English words whose reading is no Japanese follow the
+  // name, or when the line ends with an English word after it. Japanese after the name, a
+  // particle, and the same words before Japanese keep their kana.
+  ExpectRenderings({
+      {u"a PDF file", u"a PDF file"},
+      {u"a European keyboard", u"a European keyboard"},
+      {u"in CSV format", u"in CSV format"},
+      {u"on GNU systems", u"on GNU systems"},
+      {u"an IDE drive to immediately enter the mode", u"an IDE drive to immediately enter the mode"},
+      {u"an HTML page", u"an HTML page"},
+      {u"n The image width in pixels", u"n The image width in pixels"},
+      {u"w The window number of lines", u"w The window number of lines"},
+      {u"u Unset an option or unbind a key", u"u Unset an option or unbind a key"},
+      {u"a PC wo kau", u"あ PC を かう"},
+      {u"a Ubuntu server ni login suru", u"あ Ubuntu server に login する"},
+      {u"a Tanaka san", u"あ Tanaka さん"},
+      {u"in Linux", u"いん Linux"},
+      {u"an Ubuntu de", u"あん Ubuntu で"},
+      {u"min na", u"みん な"},
+      {u"mina san", u"みな さん"},
+      {u"in ha", u"いん は"},
+      {u"a, sou ka", u"あ、 そう か"},
+      {u"n, sou", u"ん、 そう"},
+  });
+}
+
+TEST(PackagedListBehaviour, TheLetterIBeforeALowerCaseWordsPossessiveNamesAField) {
+  // "i" before a small word's possessive takes no verb, so it names a field and stays as
+  // typed; before a verb it is the pronoun, and Japanese keeps its kana.
+  ExpectRenderings({
+      {u"i file's inode number", u"i file's inode number"},
+      {u"i user's login name", u"i user's login name"},
+      {u"i think the file is here", u"I think the file is here"},
+      {u"i ga itai", u"い が いたい"},
   });
 }
 
@@ -1761,6 +1799,10 @@ TEST(PackagedListBehaviour, OneOrTwoLettersBeforeAColonOpeningAnEnglishLineAreAL
       {u"ka: the key of the row", u"ka: the key of the row"},
       {u"e: nani", u"え: なに"},
       {u"rei: kore", u"れい: これ"},
+      {u"obs: obsolete", u"obs: obsolete"},
+      {u"uid: the user's number", u"uid: the user's number"},
+      {u"rei: the value", u"れい: the value"},
+      {u"obs: kore", u"おば: これ"},
   });
 }
 

@@ -233,8 +233,9 @@ std::optional<std::pair<size_t, std::u16string>> CorrectPrevious(const Compositi
 
 // At the line's end, a letter opening it whose every later word is English was a field's name;
 // `raw`, the last word, is rendered from `start` on.
-void RenderLetterOpeningTheLineAtItsEnd(const std::vector<OpenCommit>& open, std::u16string_view raw, bool english,
-                                 size_t start, std::u16string& out) {
+void RenderLetterOpeningTheLineAtItsEnd(const CompositionDetector& detector, const std::vector<OpenCommit>& open,
+                                        std::u16string_view raw, bool english,
+                                        size_t start, std::u16string& out) {
   if (open.empty() || open[0].Start != 0 || open[0].English || !english) return;
   std::vector<std::u16string_view> rest;
   for (size_t k = 1; k < open.size(); ++k) {
@@ -242,7 +243,7 @@ void RenderLetterOpeningTheLineAtItsEnd(const std::vector<OpenCommit>& open, std
     rest.push_back(open[k].Raw);
   }
   rest.push_back(raw);
-  if (!IsLetterOpeningAnEnglishLine(open[0].Raw, rest)) return;
+  if (!IsLetterOpeningAnEnglishLine(detector, open[0].Raw, rest)) return;
   out.replace(0, open.size() > 1 ? open[1].Start : start, open[0].Raw + u' ');
 }
 
@@ -276,7 +277,7 @@ std::u16string WordJudge::JudgeLine(CompositionDetector& detector, std::u16strin
                detector, word, !english && context.PrecedingEnglish == true && context.PrecedingEnglishSentence) ||
            (!english && IsParticleEndingAnEnglishLine(detector, word, out)));
       out += englishAtLineEnd ? std::u16string(word) : typed.Shown;
-      if (context.CorrectPrevious && sp == line.size()) RenderLetterOpeningTheLineAtItsEnd(open, word, english, start, out);
+      if (context.CorrectPrevious && sp == line.size()) RenderLetterOpeningTheLineAtItsEnd(detector, open, word, english, start, out);
       if (!IsCorrectableWord(detector, word) && !LineOpeningLiteral::MayBe(word) &&
           !(start == 0 && IsCutIntoKanaAndLetters(word, typed.Shown)) &&
           !(start == 0 && IsEnglishWordReadAsKana(detector, word, typed.Shown)) &&

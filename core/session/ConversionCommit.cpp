@@ -578,7 +578,7 @@ void ConversionSession::CorrectLetterOpeningTheLine(std::u16string_view raw, std
   rest.push_back(raw);
   // The letter's commit opens the line: only a line break or nothing is before it.
   if (!OpensLineWith(caret, previous)) return;
-  if (!IsLetterOpeningAnEnglishLine(letter.Raw, rest)) return;
+  if (!IsLetterOpeningAnEnglishLine(c.Detector(), letter.Raw, rest)) return;
   if (const auto& memory = Options().Languages; memory && memory->Get(AsciiLower(letter.Raw)) == false) return;
   const std::u16string_view after = _correctable.size() > 1 ? std::u16string_view(_correctable[1].Text) : text;
   if (!letter.Text.ends_with(u' ') && !after.starts_with(u' ')) replacement.insert(letter.Raw.size(), u" ");

@@ -770,13 +770,14 @@ TEST_F(ConversionSessionTest, AnEnglishWordEndingAnEnglishSentenceTurnsEnglishOn
 
 TEST_F(ConversionSessionTest, ALoneLetterOpeningALineOfEnglishWordsIsTypedAsSuchOnEnterAsTheJudgeSays) {
   // Enter ends a line whose every word after a lone letter opening it is English: the letter
-  // named a field and is rewritten as typed. A name alone after it, the article before a name,
-  // a Japanese word or the letter after a line's start keep the kana.
+  // named a field and is rewritten as typed, and so is the article before a name and an English
+  // word ending the line. A name alone after it, a Japanese word or the letter after a line's
+  // start keep the kana.
   const std::vector<LineCase> cases = {
       {{u"u", u"Obsolete."}, u"u Obsolete.", u"u Obsolete."},
       {{u"a", u"union", u"name"}, u"a union name", u"a union name"},
       {{u"u", u"Linux"}, u"うLinux", u"う Linux"},
-      {{u"a", u"European", u"keyboard"}, u"あEuropean keyboard", u"あ European keyboard"},
+      {{u"a", u"European", u"keyboard"}, u"a European keyboard", u"a European keyboard"},
       {{u"u", u"no", u"baai"}, u"うのばあい", u"う の ばあい"},
       {{u"watashi", u"u", u"union", u"name"}, u"わたしうunion name", u"わたし う union name"},
   };
@@ -804,12 +805,13 @@ TEST_F(ConversionSessionTest, ALoneLetterOpeningALineOfEnglishWordsIsTypedAsSuch
 
 TEST_F(ConversionSessionTest, TheArticleOpeningALineBeforeANameTurnsEnglishOnTheWordAfterAsTheJudgeSays) {
   // "a" first on its line stays kana before a capitalised word and an English term, which follow
-  // Japanese too; one more English word shows the article was English. A Japanese word after
-  // the name or the term, a particle between, or the article later in the line keep the kana.
+  // Japanese too; one more English word, or the line ending there, shows the article was
+  // English. A Japanese word after the name or the term, a particle between, or the article
+  // later in the line keep the kana.
   const std::vector<LineCase> cases = {
       {{u"a", u"European", u"keyboard", u"for"}, u"a European keyboard for", u"a European keyboard for"},
       {{u"a", u"GNU", u"tool", u"for", u"keyboard"}, u"a GNU tool for keyboard", u"a GNU tool for keyboard"},
-      {{u"a", u"European", u"keyboard"}, u"あEuropean keyboard", u"あ European keyboard"},
+      {{u"a", u"European", u"keyboard"}, u"a European keyboard", u"a European keyboard"},
       {{u"a", u"GNU", u"tool", u"san"}, u"あGNU tool さん", u"あ GNU tool さん"},
       {{u"a", u"Tanaka", u"san"}, u"あTanaka さん", u"あ Tanaka さん"},
       {{u"a", u"European"}, u"あEuropean", u"あ European"},

@@ -634,6 +634,30 @@ TEST_F(SessionThroughLibraryTest, LettersAndShortWordsOpeningALineAreCommittedAs
   for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
 }
 
+TEST_F(SessionThroughLibraryTest, AWordOpeningALineBeforeANameIsCommittedAsTypedOnceEnglishFollows) {
+  // The article, a short word or a field's letter before a name turns English with the English
+  // words after the name or at the line's end, as the judge renders the line; "i" before a
+  // small word's possessive names a field; Japanese after the name keeps the kana.
+  {
+    std::lock_guard lock(FakeHost::Get().gate);
+    FakeHost::Get().words = {"format", "drive", "immediately", "enter", "image", "width", "pixels", "option",
+                             "unbind", "inode", "number"};
+  }
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"a PDF file", "a PDF file"},
+      {"in CSV format", "in CSV format"},
+      {"an IDE drive to immediately enter", "an IDE drive to immediately enter"},
+      {"n The image width in pixels", "n The image width in pixels"},
+      {"u Unset an option or unbind a key", "u Unset an option or unbind a key"},
+      {"i file's inode number", "i file's inode number"},
+      {"a PC wo kau", "あPC をかう"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
+}
+
 TEST_F(SessionThroughLibraryTest, MarksAfterABracketOfEnglishAreCommittedAsTyped) {
   // A comma or full stop after a closing bracket in a line of English so far commits as typed,
   // as the judge renders the line; after Japanese in the line it is the Japanese mark.
