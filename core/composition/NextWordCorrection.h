@@ -84,9 +84,11 @@ bool IsPlainEnglishEvidence(const CompositionDetector& detector, std::u16string_
 // ("Action to perform:", "meaning no limit.", "Similarly to quilt's"), or, with English words
 // after the particle (`englishBetween`), a verb that follows a subject ("Entering no PID
 // will"). After a name ("Linux no manual.", "vim no config.") such words may be a Japanese
-// line's. `before` is the text before the particles.
+// line's. After one opening word, "to" then small-letter English words with a function word
+// after the first ("Useful to ensure the") is an infinitive. `before` is the text before the
+// particles, `particle` the first of them, `between` the text of the words after it.
 bool IsEvidenceAfterProse(const CompositionDetector& detector, std::u16string_view before, std::u16string_view raw,
-                          bool englishBetween);
+                          bool englishBetween, std::u16string_view particle = {}, std::u16string_view between = {});
 // A particle committed as kana after English ("Entering no"), the only open word, stays open
 // across a capitalised name or acronym committed after it: only the word after the name shows
 // whether it joined two terms ("Linux to Windows de") or was English ("no PID will").

@@ -149,7 +149,9 @@ bool OnlyParticlesOnWeakEvidence(const CompositionDetector& detector, const std:
     else if (!IsParticleWord(open[k].Raw))
       return false;
   }
-  if (IsEvidenceAfterProse(detector, line.substr(0, open[first].Start), raw, englishBetween)) return false;
+  const std::u16string_view between = first + 1 < open.size() ? line.substr(open[first + 1].Start) : u"";
+  if (IsEvidenceAfterProse(detector, line.substr(0, open[first].Start), raw, englishBetween, open[first].Raw, between))
+    return false;
   return englishBetween || !IsPlainEnglishEvidence(detector, open.back().Raw, raw);
 }
 

@@ -57,6 +57,15 @@ bool RunOpenAcrossName(const CompositionDetector& detector,
          ArticleOpenAcrossWordAfterName(detector, records[0].Raw, records[1].Raw, records[2].Raw, records[2].English);
 }
 
+// A particle committed as kana and the English words after it, each committed with its space:
+// the next commit joins them as the judge's replay keeps them ("Time to pause before"), where
+// a function word after the verb may show the particle was English.
+bool ParticleRunOpenAcrossEnglish(const std::vector<ConversionSession::CommitRecord>& records) {
+  if (records.size() < 2 || records[0].English || !IsParticleWord(records[0].Raw)) return false;
+  return std::all_of(records.begin() + 1, records.end(),
+                     [](const ConversionSession::CommitRecord& r) { return r.English && r.Text.ends_with(u' '); });
+}
+
 // A piece of a quoted literal after the kana word that opens the line, and the pieces of it
 // before: the word stays open across the literal as in the judge's replay. `piece` is what
 // was typed (a literal committed as protected text has no raw of its own).
@@ -217,7 +226,8 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
     _correctable.clear();
   } else {
     if (!_correctable.empty() && !_correctable.back().SpaceIntended && !articleOpen &&
-        !RunOpenAcrossName(c.Detector(), _correctable) && !quotedOpen && !termOpen)
+        !RunOpenAcrossName(c.Detector(), _correctable) && !quotedOpen && !termOpen &&
+        !ParticleRunOpenAcrossEnglish(_correctable))
       _correctable.clear();
     _correctable.push_back(CommitRecord{text, quotedOpen ? piece : raw, english && !cut, spaceIntended, afterEnglish});
     if (_correctable.size() > static_cast<size_t>(CompositionController::MaxCorrectable))
@@ -452,7 +462,8 @@ bool ParticleRecordsOnWeakEvidence(const CompositionDetector& detector,
       caretBefore && EndsWith(*caretBefore, texts)
           ? std::u16string_view(*caretBefore).substr(0, caretBefore->size() - texts.size())
           : std::u16string_view();
-  if (IsEvidenceAfterProse(detector, before, raw, englishBetween)) return false;
+  const std::u16string_view between = std::u16string_view(texts).substr(run.front().Text.size());
+  if (IsEvidenceAfterProse(detector, before, raw, englishBetween, run.front().Raw, between)) return false;
   return englishBetween || !IsPlainEnglishEvidence(detector, run.back().Raw, raw);
 }
 
