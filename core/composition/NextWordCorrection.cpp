@@ -430,6 +430,23 @@ bool IsParticleEndingAnEnglishLine(const CompositionDetector& detector, std::u16
   return (raw == u"no" || raw == u"to") && EnglishProseOf(detector, before) != Prose::None;
 }
 
+std::optional<size_t> ToOfAnEnglishLineAtItsEnd(const CompositionDetector& detector, std::u16string_view text,
+                                                std::u16string_view raw, bool english) {
+  const std::u16string_view letters = LettersInPunctuation(raw);
+  if (!english || letters.size() < 3 || !AllLowerAscii(letters) ||
+      !(detector.IsKnownEnglishWord(letters) || detector.IsDefinitelyEnglish(letters)))
+    return std::nullopt;
+  const size_t lineStart = text.find_last_of(u'\n') == std::u16string_view::npos ? 0 : text.find_last_of(u'\n') + 1;
+  const std::u16string_view line = text.substr(lineStart);
+  const size_t space = line.find(u' ');
+  if (space == std::u16string_view::npos || !IsTitleCaseCommonWord(detector, line.substr(0, space)) ||
+      line.substr(space + 1, 1) != u"と")
+    return std::nullopt;
+  const std::u16string_view rest = line.substr(space + 2);
+  if (std::any_of(rest.begin(), rest.end(), [](char16_t c) { return c >= 0x80; })) return std::nullopt;
+  return lineStart + space + 1;
+}
+
 bool IsLetterOpeningAnEnglishLine(std::u16string_view letter, const std::vector<std::u16string_view>& rest) {
   if (letter.size() != 1 || !IsAsciiLower(letter[0]) || letter[0] == u'i' || rest.empty()) return false;
   const auto hasUpper = [](std::u16string_view w) { return std::any_of(w.begin(), w.end(), IsAsciiUpper); };

@@ -389,6 +389,38 @@ TEST(NextWordCorrection, ToThenSmallLetterWordsWithAFunctionWordAfterAnOpeningWo
         << ToUtf8(c.Before) << "| " << ToUtf8(c.Particle) << " " << ToUtf8(c.Between) << ToUtf8(c.Word);
 }
 
+TEST(NextWordCorrection, ToAfterAnOpeningWordWithOnlyEnglishAfterItIsEnglishAtTheLinesEnd) {
+  auto d = CompositionDetector::FromLists({u"kore", u"sore", u"settei"},
+                                          {u"path", u"file", u"open", u"config", u"server", u"address", u"binary"},
+                                          u"Linux Debian");
+  const struct {
+    const char16_t* Text;
+    const char16_t* Last;
+    bool English;
+    std::optional<size_t> At;
+  } cases[] = {
+      // Names and words as typed after と, the last a small-letter English word, also before a
+      // closing mark; the judge's spaced rendering and the session's glued one alike.
+      {u"Path と OCI config ", u"file", true, 5},
+      {u"Path とOCI config ", u"file", true, 5},
+      {u"File と ", u"open:", true, 5},
+      {u"kore\nPath と OCI ", u"binary.", true, 10},
+      // The last word a name, Japanese, kana after と, or a word not committed as English.
+      {u"Path と ", u"OCI", true, std::nullopt},
+      {u"Path と OCI ", u"settei", false, std::nullopt},
+      {u"Server と IP address を ", u"config", true, std::nullopt},
+      {u"Path と OCI ", u"xq", true, std::nullopt},
+      // A name, a lower-case word or Japanese opening the line, or more words before と.
+      {u"Linux と Debian ", u"file", true, std::nullopt},
+      {u"kore と OCI ", u"file", true, std::nullopt},
+      {u"これ と OCI ", u"file", true, std::nullopt},
+      {u"The path と OCI ", u"file", true, std::nullopt},
+      {u"Path to OCI ", u"file", true, std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ToOfAnEnglishLineAtItsEnd(*d, c.Text, c.Last, c.English), c.At) << ToUtf8(c.Text) << "| " << ToUtf8(c.Last);
+}
+
 TEST(NextWordCorrection, ToBetweenTwoNumbersAfterEnglishIsARange) {
   auto d = CompositionDetector::FromLists({u"kore", u"ha", u"vim"}, {u"from", u"emacs", u"values", u"count", u"the"},
                                           u"Python Windows vim");

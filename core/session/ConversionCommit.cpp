@@ -208,6 +208,7 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
   while (!piece.empty() && piece.back() == u' ') piece.pop_back();
   const bool quotedOpen = QuotedLiteralAfterLineOpeningRecord(c.CaretBefore(), _correctable, piece);
   if (c.EnterCommitting() && !replacement && !preserveText) CorrectLetterOpeningTheLine(raw, text, english);
+  if (c.EnterCommitting() && !replacement && !preserveText && !_pendingReplace) CorrectToOfAnEnglishLine(raw, english);
   // The term after a particle committed as English stays open with it, also when Space did
   // not end the particle's commit; so does a name after a particle committed as kana.
   const bool termOpen =
@@ -584,6 +585,22 @@ void ConversionSession::CorrectLetterOpeningTheLine(std::u16string_view raw, std
   if (!letter.Text.ends_with(u' ') && !after.starts_with(u' ')) replacement.insert(letter.Raw.size(), u" ");
   Log::Decision(u"行頭の一文字を英字に直しました: " + Log::Text(letter.Text) + u"→" + Log::Text(letter.Raw));
   _pendingReplace = std::pair<int32_t, std::u16string>(static_cast<int32_t>(previous.size()), replacement);
+  c.SetLastCommitText(replacement);
+  _correctable.clear();
+}
+
+void ConversionSession::CorrectToOfAnEnglishLine(std::u16string_view raw, bool english) {
+  CompositionController& c = Controller();
+  const auto& caret = c.CaretBefore();
+  if (!caret || !Options().AutoCorrect() || !c.Host().CanDeleteBackward()) return;
+  const auto at = ToOfAnEnglishLineAtItsEnd(c.Detector(), *caret, raw, english);
+  if (!at) return;
+  if (const auto& memory = Options().Languages; memory && memory->Get(u"to") == false) return;
+  std::u16string replacement = caret->substr(*at);
+  // The particle's commit ended its word without a space, as a kana commit does.
+  replacement.replace(0, 1, replacement.size() > 1 && replacement[1] == u' ' ? u"to" : u"to ");
+  Log::Decision(u"行末で「と」を英語の to に直しました: " + Log::Text(caret->substr(*at)) + u"→" + Log::Text(replacement));
+  _pendingReplace = std::pair<int32_t, std::u16string>(static_cast<int32_t>(caret->size() - *at), replacement);
   c.SetLastCommitText(replacement);
   _correctable.clear();
 }

@@ -115,6 +115,8 @@ class ConversionSession final {
   // Enter ending a line whose every word after a lone letter opening it is English (`raw`, the
   // word Enter commits as `text`, too): the letter was a field's name, rewritten as typed.
   void CorrectLetterOpeningTheLine(std::u16string_view raw, std::u16string_view text, bool english);
+  // On Enter, "to" committed as と after a line's opening word, with only English after it.
+  void CorrectToOfAnEnglishLine(std::u16string_view raw, bool english);
   // Whether the word Enter commits, shown as kana, is the English word ending an English line.
   bool EnglishWordEndingTheLine(std::u16string_view raw, std::u16string_view text, bool english,
                                 bool inEnglishSentence);

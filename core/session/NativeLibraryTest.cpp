@@ -615,7 +615,8 @@ TEST_F(SessionThroughLibraryTest, ToOfAnInfinitiveIsCommittedInEnglish) {
   // it, goes back to what was typed, as the judge renders the line; "to" joining terms stays と.
   {
     std::lock_guard lock(FakeHost::Get().gate);
-    FakeHost::Get().words = {"useful", "time", "server", "ensure", "pause", "the", "before", "result", "sending"};
+    FakeHost::Get().words = {"useful", "time", "server", "ensure", "pause", "the", "before", "result", "sending",
+                             "path", "config", "file"};
   }
   const struct {
     std::string_view typed;
@@ -623,6 +624,7 @@ TEST_F(SessionThroughLibraryTest, ToOfAnInfinitiveIsCommittedInEnglish) {
   } cases[] = {
       {"Useful to ensure the result", "Useful to ensure the result"},
       {"Time to pause before sending", "Time to pause before sending"},
+      {"Path to OCI config file", "Path to OCI config file"},
       {"Server to IP address wo", "Server とIP address を"},
       {"kore to sore", "これとそれ"},
   };
