@@ -304,8 +304,48 @@ bool IsPlainEnglishEvidence(const CompositionDetector& detector, std::u16string_
   return hyphenatedLower && detector.IsHyphenatedEnglishWord(raw);
 }
 
+namespace {
+
+// Function words English puts after an infinitive's verb ("to ensure the", "to pause before"):
+// a Japanese line goes on after a term with a particle, never with these.
+constexpr std::u16string_view FunctionWordsAfterAVerb[] = {
+    u"the",  u"an",    u"this", u"that",  u"these", u"those",  u"its",     u"their",  u"your",
+    u"his",  u"her",   u"our",  u"my",    u"any",   u"each",   u"every",   u"before", u"after",
+    u"with", u"from",  u"into", u"for",   u"of",    u"when",   u"if",      u"than",   u"which",
+    u"by",   u"until", u"onto", u"over",  u"under", u"during", u"without", u"within", u"while"};
+
+bool IsFunctionWordAfterAVerb(std::u16string_view word) {
+  return std::find(std::begin(FunctionWordsAfterAVerb), std::end(FunctionWordsAfterAVerb), word) !=
+         std::end(FunctionWordsAfterAVerb);
+}
+
+// "to" after one capitalised common word opening the line, then small-letter English words
+// with a function word after the first ("Useful to ensure the", "Time to pause before
+// accepting"): the infinitive of a fragment. A name after the particle ("Server to IP address
+// wo") or nouns alone ("Path to config file wo") may be the terms a Japanese line joins.
+bool IsInfinitiveAfterOpeningWord(Prose prose, std::u16string_view particle, std::u16string_view between,
+                                  std::u16string_view letters) {
+  if (prose != Prose::OpeningWord || particle != u"to") return false;
+  bool functionWord = IsFunctionWordAfterAVerb(letters);
+  size_t count = 0;
+  for (size_t i = 0; i < between.size();) {
+    size_t end = between.find(u' ', i);
+    if (end == std::u16string_view::npos) end = between.size();
+    const std::u16string_view word = between.substr(i, end - i);
+    if (!word.empty()) {
+      if (!AllLowerAscii(word)) return false;
+      functionWord = functionWord || (count > 0 && IsFunctionWordAfterAVerb(word));
+      ++count;
+    }
+    i = end + 1;
+  }
+  return count > 0 && functionWord;
+}
+
+}  // namespace
+
 bool IsEvidenceAfterProse(const CompositionDetector& detector, std::u16string_view before, std::u16string_view raw,
-                          bool englishBetween) {
+                          bool englishBetween, std::u16string_view particle, std::u16string_view between) {
   const std::u16string_view letters = LettersInPunctuation(raw);
   if (letters.empty()) return false;
   const Prose prose = EnglishProseOf(detector, before);
@@ -314,6 +354,7 @@ bool IsEvidenceAfterProse(const CompositionDetector& detector, std::u16string_vi
     // A line opened by a common word may go on in Japanese ("Server no IP address wo"); after a
     // sentence a small-letter English word does as well as a verb.
     if (prose == Prose::Sentence && AllLowerAscii(letters) && detector.IsDefinitelyEnglish(letters)) return true;
+    if (IsInfinitiveAfterOpeningWord(prose, particle, between, letters)) return true;
     return std::find(std::begin(AuxiliariesAfterASubject), std::end(AuxiliariesAfterASubject), letters) !=
            std::end(AuxiliariesAfterASubject);
   }
@@ -322,12 +363,26 @@ bool IsEvidenceAfterProse(const CompositionDetector& detector, std::u16string_vi
   return (closedByMarks && detector.IsDefinitelyEnglish(letters)) || IsEnglishPossessiveOrContraction(detector, letters);
 }
 
+namespace {
+
+// Digits, or digits with one decimal point between digits ("9", "4.0"); a dotted version of
+// more parts ("1.2.3") names a release, not a bound of a range.
+bool IsWholeOrDecimalNumber(std::u16string_view digits) {
+  const size_t point = digits.find(u'.');
+  const std::u16string_view whole = digits.substr(0, point);
+  const std::u16string_view fraction =
+      point == std::u16string_view::npos ? std::u16string_view(u"0") : digits.substr(point + 1);
+  const auto allDigits = [](std::u16string_view part) {
+    return !part.empty() && std::all_of(part.begin(), part.end(), IsAsciiDigit);
+  };
+  return allDigits(whole) && allDigits(fraction);
+}
+
+}  // namespace
+
 bool IsToBetweenNumbersInEnglish(const CompositionDetector& detector, std::u16string_view raw,
                                  std::u16string_view before, std::u16string_view next) {
-  const auto isNumber = [](std::u16string_view word) {
-    const std::u16string_view digits = LettersInPunctuation(word);
-    return !digits.empty() && std::all_of(digits.begin(), digits.end(), IsAsciiDigit);
-  };
+  const auto isNumber = [](std::u16string_view word) { return IsWholeOrDecimalNumber(LettersInPunctuation(word)); };
   if (raw != u"to" || !isNumber(next)) return false;
   if (const size_t lineBreak = before.find_last_of(u'\n'); lineBreak != std::u16string_view::npos)
     before.remove_prefix(lineBreak + 1);
@@ -374,6 +429,23 @@ bool IsEnglishWordEndingAnEnglishLine(const CompositionDetector& detector, std::
 bool IsParticleEndingAnEnglishLine(const CompositionDetector& detector, std::u16string_view raw,
                                    std::u16string_view before) {
   return (raw == u"no" || raw == u"to") && EnglishProseOf(detector, before) != Prose::None;
+}
+
+std::optional<size_t> ToOfAnEnglishLineAtItsEnd(const CompositionDetector& detector, std::u16string_view text,
+                                                std::u16string_view raw, bool english) {
+  const std::u16string_view letters = LettersInPunctuation(raw);
+  if (!english || letters.size() < 3 || !AllLowerAscii(letters) ||
+      !(detector.IsKnownEnglishWord(letters) || detector.IsDefinitelyEnglish(letters)))
+    return std::nullopt;
+  const size_t lineStart = text.find_last_of(u'\n') == std::u16string_view::npos ? 0 : text.find_last_of(u'\n') + 1;
+  const std::u16string_view line = text.substr(lineStart);
+  const size_t space = line.find(u' ');
+  if (space == std::u16string_view::npos || !IsTitleCaseCommonWord(detector, line.substr(0, space)) ||
+      line.substr(space + 1, 1) != u"と")
+    return std::nullopt;
+  const std::u16string_view rest = line.substr(space + 2);
+  if (std::any_of(rest.begin(), rest.end(), [](char16_t c) { return c >= 0x80; })) return std::nullopt;
+  return lineStart + space + 1;
 }
 
 namespace {

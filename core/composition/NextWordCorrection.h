@@ -59,6 +59,14 @@ bool IsEnglishWordEndingAnEnglishLine(const CompositionDetector& detector, std::
 // `before` is the text before it.
 bool IsParticleEndingAnEnglishLine(const CompositionDetector& detector, std::u16string_view raw,
                                    std::u16string_view before);
+// At the line's end: where "to", shown as と after one capitalised common word opening the line,
+// stands in `text`, the line so far, when every word after it was committed as typed and the
+// last, `raw`, is a small-letter English word ("Path to OCI config file", "File to open:",
+// "Time to live"): a
+// Japanese line joining terms with と goes on with a particle or Japanese ("Server to IP
+// address wo"), and no word after the line's end can show it was English.
+std::optional<size_t> ToOfAnEnglishLineAtItsEnd(const CompositionDetector& detector, std::u16string_view text,
+                                                std::u16string_view raw, bool english);
 // At the line's end: whether a lone small letter opening it, shown as kana, named a field or an
 // option of a table row ("u union name", "u Deprecated."), `rest` being all the words after it,
 // each committed as English. One name alone may follow a Japanese letter ("u Linux"); "i" is
@@ -86,9 +94,11 @@ bool IsPlainEnglishEvidence(const CompositionDetector& detector, std::u16string_
 // ("Action to perform:", "meaning no limit.", "Similarly to quilt's"), or, with English words
 // after the particle (`englishBetween`), a verb that follows a subject ("Entering no PID
 // will"). After a name ("Linux no manual.", "vim no config.") such words may be a Japanese
-// line's. `before` is the text before the particles.
+// line's. After one opening word, "to" then small-letter English words with a function word
+// after the first ("Useful to ensure the") is an infinitive. `before` is the text before the
+// particles, `particle` the first of them, `between` the text of the words after it.
 bool IsEvidenceAfterProse(const CompositionDetector& detector, std::u16string_view before, std::u16string_view raw,
-                          bool englishBetween);
+                          bool englishBetween, std::u16string_view particle = {}, std::u16string_view between = {});
 // A particle committed as kana after English ("Entering no"), the only open word, stays open
 // across a capitalised name or acronym committed after it: only the word after the name shows
 // whether it joined two terms ("Linux to Windows de") or was English ("no PID will").

@@ -360,6 +360,80 @@ TEST(NextWordCorrection, AnEnglishWordInClosingMarksOrWithAPossessiveIsEvidenceO
         << ToUtf8(c.Before) << "| " << ToUtf8(c.Word) << (c.EnglishBetween ? " (English between)" : "");
 }
 
+TEST(NextWordCorrection, ToThenSmallLetterWordsWithAFunctionWordAfterAnOpeningWordIsAnInfinitive) {
+  auto d = CompositionDetector::FromLists({u"kore", u"sore", u"settei"},
+                                          {u"useful", u"time", u"path", u"server", u"the", u"before", u"with", u"file",
+                                           u"is", u"it"},
+                                          u"Linux Debian");
+  const struct {
+    const char16_t* Before;
+    const char16_t* Particle;
+    const char16_t* Between;
+    const char16_t* Word;
+    bool Evidence;
+  } cases[] = {
+      // One capitalised common word, "to", a small-letter word, then a function word, as the
+      // word itself or among the words between.
+      {u"Useful ", u"to", u"ensure ", u"the", true},
+      {u"Time ", u"to", u"pause before ", u"accepting", true},
+      {u"Path ", u"to", u"copy ", u"with", true},
+      {u"help\nTime ", u"to", u"wait ", u"the", true},
+      {u"Useful ", u"to", u"ensure ", u"the.", true},
+      // The function word must follow a verb, not stand first after the particle.
+      {u"Time ", u"to", u"before ", u"accepting", false},
+      {u"Time ", u"to", u"", u"the", false},
+      // A name or acronym after the particle may be a second term ("Server to IP address wo").
+      {u"Server ", u"to", u"IP ", u"the", false},
+      {u"Server ", u"to", u"copy IP ", u"the", false},
+      {u"Server ", u"to", u"せってい ", u"the", false},
+      // "no" before words is a Japanese line's as often ("Server no config file").
+      {u"Server ", u"no", u"config ", u"the", false},
+      // No function word: nouns after a term go on in Japanese too ("Path to config file wo").
+      {u"Path ", u"to", u"config ", u"file", false},
+      {u"Path ", u"to", u"config ", u"kore", false},
+      // A name or Japanese before the particle joins two terms.
+      {u"Linux ", u"to", u"copy ", u"the", false},
+      {u"kore ", u"to", u"copy ", u"the", false},
+      {u"これ ", u"to", u"copy ", u"the", false},
+      {u"", u"to", u"copy ", u"the", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(IsEvidenceAfterProse(*d, c.Before, c.Word, true, c.Particle, c.Between), c.Evidence)
+        << ToUtf8(c.Before) << "| " << ToUtf8(c.Particle) << " " << ToUtf8(c.Between) << ToUtf8(c.Word);
+}
+
+TEST(NextWordCorrection, ToAfterAnOpeningWordWithOnlyEnglishAfterItIsEnglishAtTheLinesEnd) {
+  auto d = CompositionDetector::FromLists({u"kore", u"sore", u"settei"},
+                                          {u"path", u"file", u"open", u"config", u"server", u"address", u"binary"},
+                                          u"Linux Debian");
+  const struct {
+    const char16_t* Text;
+    const char16_t* Last;
+    bool English;
+    std::optional<size_t> At;
+  } cases[] = {
+      // Names and words as typed after と, the last a small-letter English word, also before a
+      // closing mark; the judge's spaced rendering and the session's glued one alike.
+      {u"Path と OCI config ", u"file", true, 5},
+      {u"Path とOCI config ", u"file", true, 5},
+      {u"File と ", u"open:", true, 5},
+      {u"kore\nPath と OCI ", u"binary.", true, 10},
+      // The last word a name, Japanese, kana after と, or a word not committed as English.
+      {u"Path と ", u"OCI", true, std::nullopt},
+      {u"Path と OCI ", u"settei", false, std::nullopt},
+      {u"Server と IP address を ", u"config", true, std::nullopt},
+      {u"Path と OCI ", u"xq", true, std::nullopt},
+      // A name, a lower-case word or Japanese opening the line, or more words before と.
+      {u"Linux と Debian ", u"file", true, std::nullopt},
+      {u"kore と OCI ", u"file", true, std::nullopt},
+      {u"これ と OCI ", u"file", true, std::nullopt},
+      {u"The path と OCI ", u"file", true, std::nullopt},
+      {u"Path to OCI ", u"file", true, std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ToOfAnEnglishLineAtItsEnd(*d, c.Text, c.Last, c.English), c.At) << ToUtf8(c.Text) << "| " << ToUtf8(c.Last);
+}
+
 TEST(NextWordCorrection, ToBetweenTwoNumbersAfterEnglishIsARange) {
   auto d = CompositionDetector::FromLists({u"kore", u"ha", u"vim"}, {u"from", u"emacs", u"values", u"count", u"the"},
                                           u"Python Windows vim");
@@ -378,6 +452,11 @@ TEST(NextWordCorrection, ToBetweenTwoNumbersAfterEnglishIsARange) {
       {u"kore ", u"to", u"2", false},           {u"from 0 ", u"to", u"nine", false},
       {u"from 0 ", u"no", u"9", false},         {u"from 0x ", u"to", u"9", false},
       {u"from 0 ", u"to", u"9a", false},        {u"from 0 ", u"to", u"", false},
+      // Decimal bounds, also before a comma; a dotted version or a bare point is no bound.
+      {u"Range of 4.0 ", u"to", u"32.0,", true}, {u"from 0.5 ", u"to", u"1.5", true},
+      {u"from 1 ", u"to", u"2.5.", true},        {u"Python 3.11 ", u"to", u"3.12", false},
+      {u"これ は 1.5 ", u"to", u"2.5", false},    {u"from 1.2.3 ", u"to", u"1.2.4", false},
+      {u"from 1. ", u"to", u"2", false},         {u"from .5 ", u"to", u"2", false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(IsToBetweenNumbersInEnglish(*d, c.Particle, c.Before, c.Next), c.Range)

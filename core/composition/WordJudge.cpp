@@ -149,7 +149,9 @@ bool OnlyParticlesOnWeakEvidence(const CompositionDetector& detector, const std:
     else if (!IsParticleWord(open[k].Raw))
       return false;
   }
-  if (IsEvidenceAfterProse(detector, line.substr(0, open[first].Start), raw, englishBetween)) return false;
+  const std::u16string_view between = first + 1 < open.size() ? line.substr(open[first + 1].Start) : u"";
+  if (IsEvidenceAfterProse(detector, line.substr(0, open[first].Start), raw, englishBetween, open[first].Raw, between))
+    return false;
   return englishBetween || !IsPlainEnglishEvidence(detector, open.back().Raw, raw);
 }
 
@@ -247,6 +249,14 @@ void RenderLetterOpeningTheLineAtItsEnd(const CompositionDetector& detector, con
   out.replace(0, open.size() > 1 ? open[1].Start : start, open[0].Raw + u' ');
 }
 
+// At the line's end, "to" shown as と after a line's opening word, with only words as typed
+// after it up to `raw`, the last word, rendered from `start` on.
+void RenderToOfAnEnglishLineAtItsEnd(const CompositionDetector& detector, std::u16string_view raw, bool english,
+                                     size_t start, std::u16string& out) {
+  if (const auto at = ToOfAnEnglishLineAtItsEnd(detector, std::u16string_view(out).substr(0, start), raw, english))
+    out.replace(*at, 1, u"to");
+}
+
 }  // namespace
 
 std::u16string WordJudge::JudgeLine(CompositionDetector& detector, std::u16string_view line,
@@ -278,6 +288,7 @@ std::u16string WordJudge::JudgeLine(CompositionDetector& detector, std::u16strin
            (!english && IsParticleEndingAnEnglishLine(detector, word, out)));
       out += englishAtLineEnd ? std::u16string(word) : typed.Shown;
       if (context.CorrectPrevious && sp == line.size()) RenderLetterOpeningTheLineAtItsEnd(detector, open, word, english, start, out);
+      if (context.CorrectPrevious && sp == line.size()) RenderToOfAnEnglishLineAtItsEnd(detector, word, english, start, out);
       if (!IsCorrectableWord(detector, word) && !LineOpeningLiteral::MayBe(word) &&
           !(start == 0 && IsCutIntoKanaAndLetters(word, typed.Shown)) &&
           !(start == 0 && IsEnglishWordReadAsKana(detector, word, typed.Shown)) &&

@@ -57,6 +57,15 @@ bool RunOpenAcrossName(const CompositionDetector& detector,
          ArticleOpenAcrossWordAfterName(detector, records[0].Raw, records[1].Raw, records[2].Raw, records[2].English);
 }
 
+// A particle committed as kana and the English words after it, each committed with its space:
+// the next commit joins them as the judge's replay keeps them ("Time to pause before"), where
+// a function word after the verb may show the particle was English.
+bool ParticleRunOpenAcrossEnglish(const std::vector<ConversionSession::CommitRecord>& records) {
+  if (records.size() < 2 || records[0].English || !IsParticleWord(records[0].Raw)) return false;
+  return std::all_of(records.begin() + 1, records.end(),
+                     [](const ConversionSession::CommitRecord& r) { return r.English && r.Text.ends_with(u' '); });
+}
+
 // A piece of a quoted literal after the kana word that opens the line, and the pieces of it
 // before: the word stays open across the literal as in the judge's replay. `piece` is what
 // was typed (a literal committed as protected text has no raw of its own).
@@ -210,6 +219,7 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
   while (!piece.empty() && piece.back() == u' ') piece.pop_back();
   const bool quotedOpen = QuotedLiteralAfterLineOpeningRecord(c.CaretBefore(), _correctable, piece);
   if (c.EnterCommitting() && !replacement && !preserveText) CorrectLetterOpeningTheLine(raw, text, english);
+  if (c.EnterCommitting() && !replacement && !preserveText && !_pendingReplace) CorrectToOfAnEnglishLine(raw, english);
   // The term after a particle committed as English stays open with it, also when Space did
   // not end the particle's commit; so does a name after a particle committed as kana.
   const bool termOpen =
@@ -228,7 +238,8 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
     _correctable.clear();
   } else {
     if (!_correctable.empty() && !_correctable.back().SpaceIntended && !articleOpen &&
-        !RunOpenAcrossName(c.Detector(), _correctable) && !quotedOpen && !termOpen)
+        !RunOpenAcrossName(c.Detector(), _correctable) && !quotedOpen && !termOpen &&
+        !ParticleRunOpenAcrossEnglish(_correctable))
       _correctable.clear();
     _correctable.push_back(CommitRecord{text, quotedOpen ? piece : raw, english && !cut, spaceIntended, afterEnglish});
     if (_correctable.size() > static_cast<size_t>(CompositionController::MaxCorrectable))
@@ -463,7 +474,8 @@ bool ParticleRecordsOnWeakEvidence(const CompositionDetector& detector,
       caretBefore && EndsWith(*caretBefore, texts)
           ? std::u16string_view(*caretBefore).substr(0, caretBefore->size() - texts.size())
           : std::u16string_view();
-  if (IsEvidenceAfterProse(detector, before, raw, englishBetween)) return false;
+  const std::u16string_view between = std::u16string_view(texts).substr(run.front().Text.size());
+  if (IsEvidenceAfterProse(detector, before, raw, englishBetween, run.front().Raw, between)) return false;
   return englishBetween || !IsPlainEnglishEvidence(detector, run.back().Raw, raw);
 }
 
@@ -584,6 +596,22 @@ void ConversionSession::CorrectLetterOpeningTheLine(std::u16string_view raw, std
   if (!letter.Text.ends_with(u' ') && !after.starts_with(u' ')) replacement.insert(letter.Raw.size(), u" ");
   Log::Decision(u"行頭の一文字を英字に直しました: " + Log::Text(letter.Text) + u"→" + Log::Text(letter.Raw));
   _pendingReplace = std::pair<int32_t, std::u16string>(static_cast<int32_t>(previous.size()), replacement);
+  c.SetLastCommitText(replacement);
+  _correctable.clear();
+}
+
+void ConversionSession::CorrectToOfAnEnglishLine(std::u16string_view raw, bool english) {
+  CompositionController& c = Controller();
+  const auto& caret = c.CaretBefore();
+  if (!caret || !Options().AutoCorrect() || !c.Host().CanDeleteBackward()) return;
+  const auto at = ToOfAnEnglishLineAtItsEnd(c.Detector(), *caret, raw, english);
+  if (!at) return;
+  if (const auto& memory = Options().Languages; memory && memory->Get(u"to") == false) return;
+  std::u16string replacement = caret->substr(*at);
+  // The particle's commit ended its word without a space, as a kana commit does.
+  replacement.replace(0, 1, replacement.size() > 1 && replacement[1] == u' ' ? u"to" : u"to ");
+  Log::Decision(u"行末で「と」を英語の to に直しました: " + Log::Text(caret->substr(*at)) + u"→" + Log::Text(replacement));
+  _pendingReplace = std::pair<int32_t, std::u16string>(static_cast<int32_t>(caret->size() - *at), replacement);
   c.SetLastCommitText(replacement);
   _correctable.clear();
 }

@@ -116,6 +116,8 @@ class ConversionSession final {
   // word Enter commits as `text`, too): the letter was a field's name, rewritten as typed.
   void CorrectLetterOpeningTheLine(std::u16string_view raw, std::u16string_view text, bool english);
   std::u16string_view SpaceTypedAfterLettersAsTyped(bool converting, bool chosen, std::u16string_view committed);
+  // On Enter, "to" committed as と after a line's opening word, with only English after it.
+  void CorrectToOfAnEnglishLine(std::u16string_view raw, bool english);
   // Whether the word Enter commits, shown as kana, is the English word ending an English line.
   bool EnglishWordEndingTheLine(std::u16string_view raw, std::u16string_view text, bool english,
                                 bool inEnglishSentence);

@@ -1136,6 +1136,31 @@ TEST_F(ConversionSessionTest, EnglishFunctionWordsOfEnglishLinesStayOrTurnEnglis
   ExpectLinesAsTheJudge(cases);
 }
 
+TEST_F(ConversionSessionTest, ToOfAnInfinitiveOrADecimalRangeTurnsEnglishAsTheJudgeSays) {
+  // Over the packaged lists: "to" after one capitalised word opening the line, then a verb and
+  // a function word, is an infinitive, and so is "to" with only English after it up to the
+  // line's end; "to" between decimal bounds after English is a range. Terms joined after an
+  // opening word, and numbers of a Japanese line, keep と.
+  const std::vector<LineCase> cases = {
+      {{u"Useful", u"to", u"ensure", u"the", u"result"}, u"Useful to ensure the result", u"Useful to ensure the result"},
+      {{u"Time", u"to", u"pause", u"before", u"sending"}, u"Time to pause before sending",
+       u"Time to pause before sending"},
+      {{u"Range", u"of", u"4.0", u"to", u"32.0,", u"default"}, u"Range of 4.0 to 32.0, default",
+       u"Range of 4.0 to 32.0, default"},
+      {{u"Values", u"from", u"0.5", u"to", u"1.5"}, u"Values from 0.5 to 1.5", u"Values from 0.5 to 1.5"},
+      {{u"Server", u"to", u"IP", u"address", u"wo"}, u"Server とIP address を", u"Server と IP address を"},
+      {{u"Useful", u"to", u"ensure", u"before", u"sending"}, u"Useful to ensure before sending",
+       u"Useful to ensure before sending"},
+      {{u"kore", u"ha", u"1.5", u"to", u"2.5", u"desu"}, u"これは1.5 と2.5 です", u"これ は 1.5 と 2.5 です"},
+      // At the line's end only English after "to" shows it was English.
+      {{u"Path", u"to", u"OCI", u"config", u"file"}, u"Path to OCI config file", u"Path to OCI config file"},
+      {{u"File", u"to", u"open:"}, u"File to open:", u"File to open:"},
+      {{u"Server", u"to", u"IP", u"address", u"wo"}, u"Server とIP address を", u"Server と IP address を"},
+  };
+  UsePackagedDetector();
+  ExpectLinesAsTheJudge(cases);
+}
+
 TEST_F(ConversionSessionTest, AHyphenatedWordOfDictionaryWordsCommittedAsKanaTurnsEnglishAsTheJudgeSays) {
   // After an English word that opens no sentence, "use-case" commits as kana; the next English
   // word shows it was English. Before Japanese it stays kana, in the session as in the judge.

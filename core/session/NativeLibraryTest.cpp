@@ -610,6 +610,27 @@ TEST_F(SessionThroughLibraryTest, ToAfterAWordThatGovernsItIsCommittedInEnglish)
   for (const auto& c : cases) EXPECT_EQ(CommittedLine(c.typed), c.committed) << c.typed;
 }
 
+TEST_F(SessionThroughLibraryTest, ToOfAnInfinitiveIsCommittedInEnglish) {
+  // "to" after one capitalised word opening the line, with a verb and a function word after
+  // it, goes back to what was typed, as the judge renders the line; "to" joining terms stays と.
+  {
+    std::lock_guard lock(FakeHost::Get().gate);
+    FakeHost::Get().words = {"useful", "time", "server", "ensure", "pause", "the", "before", "result", "sending",
+                             "path", "config", "file"};
+  }
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"Useful to ensure the result", "Useful to ensure the result"},
+      {"Time to pause before sending", "Time to pause before sending"},
+      {"Path to OCI config file", "Path to OCI config file"},
+      {"Server to IP address wo", "Server とIP address を"},
+      {"kore to sore", "これとそれ"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
+}
+
 TEST_F(SessionThroughLibraryTest, LettersAndShortWordsOpeningALineAreCommittedAsTyped) {
   // Letters of a list, a label before its colon, a command before its placeholder and the
   // letter "i" of a table row go back to what was typed once the next word shows it, as the
