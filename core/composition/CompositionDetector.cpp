@@ -188,6 +188,19 @@ const WordList& CompositionDetector::ReadableEnglish() {
   return list;
 }
 
+const WordList& CompositionDetector::RareEnglish() {
+  static const WordList list = [] {
+    WordList words;
+    try {
+      DictionarySource::Load("english-words-rare.txt", std::nullopt).ForEach([&](std::u16string&& w) { words.Add(w); });
+    } catch (const std::exception& e) {
+      Log::Warn(std::string("CompositionDetector: ") + e.what());
+    }
+    return words;
+  }();
+  return list;
+}
+
 U16Set CompositionDetector::ParseJapaneseOriginWords(std::u16string_view text) {
   U16Set set;
   bool open = false;

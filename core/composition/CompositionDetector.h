@@ -224,6 +224,9 @@ class CompositionDetector final {
 
   bool IsKnownEnglishWord(std::u16string_view word) const;
   bool IsDictionaryEnglishWord(std::u16string_view word) const;
+  // A lower-case word of the less common English tier that is no Japanese word, everyday romaji
+  // or word the user keeps as kana; only an English sentence around it may take it as English.
+  bool IsRareEnglishWord(std::u16string_view lower) const;
   bool IsListedEnglishWord(std::u16string_view lower) const;
   bool IsSpellWord(std::u16string_view lower) const;
   static bool IsPediaWord(std::u16string_view lower);
@@ -287,6 +290,8 @@ class CompositionDetector final {
   static const U16Set& PromptWords();
   static const U16Set& PromptJapanese();
   static const WordList& ReadableEnglish();
+  // The less common English words ("english-words-rare.txt"); a missing list gives no words.
+  static const WordList& RareEnglish();
   static const U16Set& JapaneseOriginWords();
   static const U16Set& Readings();
   // The "日本語由来" sections of an english.txt text; exposed for tests.
@@ -471,6 +476,12 @@ class CompositionDetector final {
   // n"), for a lone vowel or ん is no Japanese word after English.
   static bool IsLetterAfterEnglish(std::u16string_view whole, bool englishSentence, std::optional<bool> precedingEnglish,
                                    bool final, bool kanaInput, DetectionLevel level);
+  // Inside an English sentence so far, a finished lower-case word of the less common English
+  // tier ("tannin", "unpin") whose letters are no Japanese word (not "mono" as もの): a word of
+  // the sentence, however its letters read.
+  bool IsRareEnglishWordOfAnEnglishSentence(std::u16string_view whole, bool englishSentence,
+                                            std::optional<bool> precedingEnglish, bool final,
+                                            DetectionLevel level) const;
   // Inside an English sentence, "no" glued to a dictionary English word of four letters or more
   // ("nodate", "noauto"): an option's negated form, not a word after the particle の.
   bool IsNegatedOptionOfAnEnglishSentence(std::u16string_view whole, bool englishSentence,

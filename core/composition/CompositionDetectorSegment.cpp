@@ -122,6 +122,8 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   if (!kanaInput && IsParticleOpeningAnAsideAfterEnglish(whole, precedingEnglish, final, level)) return {English(whole)};
   if (!kanaInput && IsUnreadWordOfAnEnglishSentence(whole, englishSentence, precedingEnglish, final, level))
     return {English(whole)};
+  if (!kanaInput && IsRareEnglishWordOfAnEnglishSentence(whole, englishSentence, precedingEnglish, final, level))
+    return {English(whole)};
   if (!kanaInput && IsNegatedOptionOfAnEnglishSentence(whole, englishSentence, precedingEnglish, final, level))
     return {English(whole)};
   if (!kanaInput && IsEnglishWordEndingAnEnglishSentence(whole, englishSentence, precedingEnglish, final, level))
@@ -320,7 +322,7 @@ bool CompositionDetector::IsHyphenatedWordOfEnglishPieces(std::u16string_view wh
     const std::u16string_view typed = whole.substr(i, hyphen - i);
     if (typed.empty() || !AllAsciiLetters(typed) || !AllLowerAscii(typed.substr(i == 0 ? 1 : 0))) return false;
     const std::u16string piece = AsciiLower(typed);
-    if (IsKnownEnglishWord(piece))
+    if (IsKnownEnglishWord(piece) || (englishSentence && IsRareEnglishWord(piece)))
       known = true;
     else if (WordUpToN(piece) || FragmentUpToN(piece))
       return false;
@@ -486,6 +488,20 @@ bool CompositionDetector::IsUnreadWordOfAnEnglishSentence(std::u16string_view wh
       whole.size() < 3 || whole.size() > kLongestUnreadSentenceWord || !AllLowerAscii(whole))
     return false;
   return !InJapaneseList(whole) && Learned(whole) != false && !ReadsAsJapaneseWords(whole);
+}
+
+bool CompositionDetector::IsRareEnglishWord(std::u16string_view lower) const {
+  if (!IsJapaneseWord || lower.size() < 3 || !RareEnglish().ContainsWord(lower)) return false;
+  return !InJapaneseList(lower) && !CommonJapanese(lower) && !IsJapaneseWord(lower) && Learned(lower) != false;
+}
+
+bool CompositionDetector::IsRareEnglishWordOfAnEnglishSentence(std::u16string_view whole, bool englishSentence,
+                                                               std::optional<bool> precedingEnglish, bool final,
+                                                               DetectionLevel level) const {
+  if (!final || !englishSentence || precedingEnglish != true || level == DetectionLevel::Manual ||
+      !AllLowerAscii(whole))
+    return false;
+  return IsRareEnglishWord(whole);
 }
 
 bool CompositionDetector::IsNegatedOptionOfAnEnglishSentence(std::u16string_view whole, bool englishSentence,

@@ -259,7 +259,7 @@ bool IsKnownWordOfAnEnglishSentence(const CompositionDetector& detector, std::u1
   if (!kanaInEnglishSentence) return false;
   const std::u16string_view letters = LettersInPunctuation(raw);
   if (letters.size() < 3 || !AllLowerAscii(letters) || IsParticleWord(letters)) return false;
-  if (detector.IsKnownEnglishWord(letters)) return true;
+  if (detector.IsKnownEnglishWord(letters) || detector.IsRareEnglishWord(letters)) return true;
   return letters.size() >= 4 && detector.ReadsAsNoJapanese(letters);
 }
 

@@ -946,6 +946,27 @@ TEST(PackagedListBehaviour, AnOptionNegatedByAGluedNoStaysEnglishInAnEnglishSent
   });
 }
 
+TEST(PackagedListBehaviour, ALessCommonEnglishWordInsideAnEnglishSentenceStaysEnglish) {
+  // Words past the common list ("marinade", "defuse", "intone") are words of an English
+  // sentence, alone (even before a "to" or "a" read as a particle) or as a piece of a
+  // hyphenated word ("resize-pane"). The same letters in a Japanese line, and Japanese words or
+  // everyday romaji of the tier ("mono", "semi", "sate", "tannin" as たんいん), keep their kana.
+  ExpectRenderings({
+      {u"It adds an attenuation to the bass.", u"It adds an attenuation to the bass."},
+      {u"Add the marinade to the pan.", u"Add the marinade to the pan."},
+      {u"They deputize a man to run it.", u"They deputize a man to run it."},
+      {u"It lets you defuse a bomb.", u"It lets you defuse a bomb."},
+      {u"You can intone a song.", u"You can intone a song."},
+      {u"Drag the resize-pane bar.", u"Drag the resize-pane bar."},
+      {u"Send a midi-file now.", u"Send a midi-file now."},
+      {u"kore ha homogenization desu", u"これ は ほもげにざちおん です"},
+      {u"kore ha tannin desu", u"これ は たんいん です"},
+      {u"mono wo kau", u"もの を かう"},
+      {u"kore ha semi desu", u"これ は せみ です"},
+      {u"sate, kore ha nani", u"さて、 これ は なに"},
+  });
+}
+
 TEST(PackagedListBehaviour, ACapitalisedNameReadWithASmallVowelTypedAsLStaysAsTyped) {
   // Romaji writes a name's sounds with full kana: an "l" before a vowel in a capitalised word
   // is the name's letter, not a small ぁ or ぃ; capitalised romaji without one keeps its kana.

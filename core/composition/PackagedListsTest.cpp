@@ -21,7 +21,7 @@ namespace {
 
 const char* const kListNames[] = {
     "ai-dev.txt",       "brands.txt",         "candidates.txt",     "contexts.txt",   "emoji-cldr.txt",
-    "emoji.txt",        "english-phrases.txt", "english-readable.txt", "english-words.txt", "english.txt",
+    "emoji.txt",        "english-phrases.txt", "english-readable.txt", "english-words.txt", "english-words-rare.txt", "english.txt",
     "japanese.txt",     "loanwords.txt",      "meanings.txt",       "misspellings.txt", "phrases.txt",
     "propernouns.txt",  "readings.txt",       "translations.txt",
 };
@@ -164,18 +164,34 @@ TEST(PackagedLists, ProperNounsAreLettersAndDigits) {
 }
 
 TEST(PackagedLists, EnglishWordsAreSortedLowerCaseWords) {
-  std::u16string previous;
-  bool sorted = true;
-  auto checked = Check("english-words.txt", [&](std::u16string_view line, Checked& r) {
-    if (line.size() < 2 || !IsLowerLetters(line)) return false;
-    if (!(previous < line)) sorted = false;
-    previous = line;
-    ++r.entries;
-    return true;
-  });
-  // SCOWL releases differ; the range only guards against a broken generator.
-  ExpectWellFormed("english-words.txt", checked, 30000, 50000);
-  EXPECT_TRUE(sorted);
+  struct Case {
+    const char* name;
+    size_t shortest, low, high;
+  };
+  // SCOWL releases differ; the ranges only guard against a broken generator.
+  const Case cases[] = {{"english-words.txt", 2, 30000, 50000}, {"english-words-rare.txt", 3, 25000, 55000}};
+  std::vector<std::set<std::u16string>> tiers;
+  for (const auto& c : cases) {
+    std::u16string previous;
+    bool sorted = true;
+    auto& words = tiers.emplace_back();
+    auto checked = Check(c.name, [&](std::u16string_view line, Checked& r) {
+      if (line.size() < c.shortest || !IsLowerLetters(line)) return false;
+      if (!(previous < line)) sorted = false;
+      previous = line;
+      words.emplace(line);
+      ++r.entries;
+      return true;
+    });
+    ExpectWellFormed(c.name, checked, c.low, c.high);
+    EXPECT_TRUE(sorted) << c.name;
+  }
+  // The rare tier holds only what the common one lacks: a word in both would be judged twice
+  // under different rules.
+  const auto both = std::count_if(tiers[1].begin(), tiers[1].end(), [&](const auto& w) { return tiers[0].contains(w); });
+  EXPECT_EQ(both, 0);
+  EXPECT_TRUE(tiers[1].contains(u"attenuation"));
+  EXPECT_FALSE(tiers[1].contains(u"the"));
 }
 
 TEST(PackagedLists, ReadingsAreHiraganaWithKnownClasses) {

@@ -47,7 +47,22 @@ add_custom_command(
   COMMENT "Generating english-words.txt from SCOWL"
   VERBATIM)
 
-set(vastrel_generated_files ${vastrel_edict_outputs} ${vastrel_generated_dir}/english-words.txt)
+set(vastrel_scowl_rare)
+foreach(kind english american british british_z)
+  foreach(size 10 20 35 40 50 55 60)
+    list(APPEND vastrel_scowl_rare /usr/share/dict/scowl/${kind}-words.${size})
+  endforeach()
+endforeach()
+add_custom_command(
+  OUTPUT ${vastrel_generated_dir}/english-words-rare.txt
+  COMMAND ${Python3_EXECUTABLE} ${vastrel_generators}/generate_english_words.py --tier rare
+          --out ${vastrel_generated_dir}/english-words-rare.txt
+  DEPENDS ${vastrel_generators}/generate_english_words.py ${vastrel_scowl_rare}
+  COMMENT "Generating english-words-rare.txt from SCOWL"
+  VERBATIM)
+
+set(vastrel_generated_files ${vastrel_edict_outputs} ${vastrel_generated_dir}/english-words.txt
+    ${vastrel_generated_dir}/english-words-rare.txt)
 add_custom_target(VastrelGeneratedLists DEPENDS ${vastrel_generated_files})
 add_dependencies(VastrelCore VastrelGeneratedLists)
 

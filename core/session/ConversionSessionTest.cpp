@@ -1111,6 +1111,19 @@ TEST_F(ConversionSessionTest, AWordReadAsNoJapaneseCommittedAsKanaInsideAnEnglis
   ExpectLinesAsTheJudge(cases);
 }
 
+TEST_F(ConversionSessionTest, ALessCommonEnglishWordCommittedAsKanaInsideAnEnglishSentenceTurnsEnglishAsTheJudgeSays) {
+  // Over the packaged lists, a word of the less common English tier inside an English sentence
+  // stays English ("marinade", not まりなで), also where a particle's letters follow it; in a
+  // Japanese line it keeps its kana, in the session as in the judge's line replay.
+  const std::vector<LineCase> cases = {
+      {{u"Add", u"the", u"marinade", u"to", u"the", u"pan"}, u"Add the marinade to the pan",
+       u"Add the marinade to the pan"},
+      {{u"kore", u"ha", u"marinade", u"desu"}, u"これはまりなでです", u"これ は まりなで です"},
+  };
+  UsePackagedDetector();
+  ExpectLinesAsTheJudge(cases);
+}
+
 TEST_F(ConversionSessionTest, EnglishFunctionWordsOfEnglishLinesStayOrTurnEnglishAsTheJudgeSays) {
   // Over the packaged lists: after English prose a word before a colon, a possessive, or a
   // verb after the name that followed the particle shows the particle was English; "be" after

@@ -20,12 +20,14 @@ def main():
         subprocess.run([sys.executable, os.path.join(HERE, "generate_edict_lists.py"), "--out", tmp], check=True)
         subprocess.run([sys.executable, os.path.join(HERE, "generate_english_words.py"),
                         "--out", os.path.join(tmp, "english-words.txt")], check=True)
+        subprocess.run([sys.executable, os.path.join(HERE, "generate_english_words.py"), "--tier", "rare",
+                        "--out", os.path.join(tmp, "english-words-rare.txt")], check=True)
         names = sorted(os.listdir(tmp))
         failed = [n for n in names
                   if not filecmp.cmp(os.path.join(tmp, n), os.path.join(args.built, n), shallow=False)]
         for n in names:
             print(("differs " if n in failed else "same    ") + n)
-        return 1 if failed or len(names) != 6 else 0
+        return 1 if failed or len(names) != 7 else 0
 
 
 if __name__ == "__main__":
