@@ -220,6 +220,38 @@ class KeepConversionsTest(unittest.TestCase):
         moved = train_costs.ConversionKeeper.mend(table, pairs, reference, reference_pairs, broken, rows=True)
         self.assertEqual((pairs, moved), ({(1293, 372): 7}, 2))
 
+    def test_a_phrase_priced_from_its_pieces_is_won_back_through_them(self):
+        # Set phrases no table names: each costs the chain of its pieces with the connections between
+        # them, as the builder prices edict's (お風呂に入る from お 風呂 に 入る). 駅で and its homophone
+        # 益で share で; the table moves only pieces and joins, never the phrases.
+        phrases = {("駅で", "エキデ"): [EKI, DE], ("益で", "エキデ"): [self.EKI2, DE]}
+        built = {}
+
+        def build(table, pairs):
+            built["moves"], built["pairs"] = dict(table), dict(pairs)
+
+        def convert_all(readings):
+            def cost(chain):
+                joins = [(a[3], b[2]) for a, b in zip(chain, chain[1:])] + [(0, chain[0][2])]
+                return sum(self.BASE.get(e, 0) + built["moves"].get(e, 0) for e in chain) + \
+                    sum(built["pairs"].get(p, 0) for p in joins)
+            found = sorted((cost(chain), (s, r, chain[0][2], chain[-1][3])) for (s, r), chain in phrases.items())
+            return [(found[0][1][0], [found[0][1]])], [[(w[0], -c, [(w[0], w[1])]) for c, w in found]]
+
+        cases = [
+            # (what the table did, the table and pairs after)
+            ("made a piece of the right phrase dearer", {EKI: 80, TOKYO: -50}, {}, {TOKYO: -50}, {}),
+            ("made a piece of the rival phrase cheaper", {self.EKI2: -100, TOKYO: -50}, {}, {TOKYO: -50}, {}),
+            ("made the join inside the right phrase dearer", {TOKYO: -50}, {(1285, 372): 80, (1293, 372): 5},
+             {TOKYO: -50}, {(1293, 372): 5}),
+        ]
+        for name, table, pairs, want_table, want_pairs in cases:
+            with self.subTest(name):
+                keeper = train_costs.ConversionKeeper([("えきで", "駅で")], 0.0)
+                broken = train_costs.keep_conversions(keeper, table, pairs, {}, {}, build, convert_all,
+                                                      log=lambda *_: None, listed=lambda: self.BASE.keys() | {DE})
+                self.assertEqual((broken, table, pairs), ([], want_table, want_pairs))
+
     def test_a_margin_holds_the_gap_the_reference_had_up_to_the_margin(self):
         # The reference has 駅 50 ahead of 益: with a margin of 30, 益 may come 20 nearer, not 25.
         for move, want in ((-20, {self.EKI2: -20}), (-25, {})):

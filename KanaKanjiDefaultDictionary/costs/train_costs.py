@@ -1059,11 +1059,12 @@ class ConversionKeeper:
         return out
 
     @staticmethod
-    def mend(table, pairs, reference, reference_pairs, broken, rows=False):
+    def mend(table, pairs, reference, reference_pairs, broken, rows=False, pieces=None):
         """`table` and `pairs` with the moves `broken` names set back to the reference's; returns how many
         entries and pairs changed. With `rows`, every pair from the right ids the paths cross too: the
         dictionary builder shifts a row of connections by what its moved cells ask, so a cell of the
-        path can change with the others of its row."""
+        path can change with the others of its row. With `pieces` (the built dictionary's entries), the
+        entries and pairs a word of the paths is priced from too (see word_pieces)."""
         # By spelling and reading: the builder may give an entry other ids than the table's (a dependent
         # noun's), and the rival's words come without ids.
         named = {(s, r) for _, words, rival in broken for s, r in rival}
@@ -1073,6 +1074,9 @@ class ConversionKeeper:
         if rows:
             right_ids = {r for r, _ in crossed}
             crossed |= {p for p in set(pairs) | set(reference_pairs) if p[0] in right_ids}
+        if pieces is not None:
+            more, joins = word_pieces(named, set(table) | set(reference) | set(pieces), set(pairs) | set(reference_pairs))
+            entries, crossed = entries | more, crossed | joins
         changed = 0
         for moves, back, keys in ((table, reference, entries), (pairs, reference_pairs, crossed)):
             for key in keys:
@@ -1085,10 +1089,25 @@ class ConversionKeeper:
         return changed
 
 
-def keep_conversions(keeper, table, pairs, reference, reference_pairs, build, convert_all, rounds=8, log=print):
+def word_pieces(named, entries, pair_keys):
+    """The entries (of `entries`) and pairs (of `pair_keys`) the words `named` (surface, reading) may be
+    priced from: a set phrase (お風呂に入る) is no entry of any table, the builder prices it from the
+    chain of its pieces (お, 風呂, に, 入る) and the connections between them, so a conversion lost to
+    its homophone phrase comes back only with those. A piece is an entry spelt and read inside a
+    longer named word; the pairs are those between the pieces' ids."""
+    longer = [(s, count_words.to_hiragana(r)) for s, r in named if len(s) > 1]
+    found = {e for e in entries if any(e[0] in s and e[0] != s for s, _ in longer)
+             and any(e[0] in s and count_words.to_hiragana(e[1]) in r and e[0] != s for s, r in longer)}
+    rights, lefts = {e[3] for e in found}, {e[2] for e in found}
+    return found, {p for p in pair_keys if p[0] in rights and p[1] in lefts}
+
+
+def keep_conversions(keeper, table, pairs, reference, reference_pairs, build, convert_all, rounds=8, log=print,
+                     listed=lambda: ()):
     """Sets moves of `table`/`pairs` back to the reference's until no kept conversion is lost (at most
     `rounds` dictionary builds after the reference's). `build(table, pairs)` builds the dictionary
-    `convert_all(readings)` converts with: (outputs, candidates). Returns the conversions still broken."""
+    `convert_all(readings)` converts with: (outputs, candidates); `listed()` gives its entries
+    (surface, reading, left id, right id). Returns the conversions still broken."""
     readings = [r for r, _ in keeper.phrases]
     build(reference, reference_pairs)
     kept = keeper.start(*convert_all(readings))
@@ -1102,6 +1121,8 @@ def keep_conversions(keeper, table, pairs, reference, reference_pairs, build, co
         changed = keeper.mend(table, pairs, reference, reference_pairs, broken)
         if not changed:
             changed = keeper.mend(table, pairs, reference, reference_pairs, broken, rows=True)
+        if not changed:
+            changed = keeper.mend(table, pairs, reference, reference_pairs, broken, rows=True, pieces=listed())
         log(f"train_costs: keep round {n + 1}: {len(broken)} conversions lost or too near a rival, "
             f"{changed} moves set back")
         if not changed:
@@ -1119,20 +1140,23 @@ def keep_table(options, table, pairs):
     reference_pairs = read_pair_table(options.keep_reference_pairs) if options.keep_reference_pairs else {}
     converter = os.path.join(options.build, "tools", "kanakanji-convert", "kanakanji-convert")
     with tempfile.TemporaryDirectory(prefix="train-costs-keep-") as tmp:
-        dictionary = os.path.join(tmp, "dictionary")
+        dictionary, entry_list = os.path.join(tmp, "dictionary"), os.path.join(tmp, "entries.tsv")
 
         def build(moves, pair_moves):
             write_table(os.path.join(tmp, "a.tsv"), moves)
             write_pair_table(os.path.join(tmp, "p.tsv"), pair_moves)
-            subprocess.run(dictbuilder_command(options, dictionary, os.path.join(tmp, "a.tsv"),
+            subprocess.run(dictbuilder_command(options, dictionary, os.path.join(tmp, "a.tsv"), entry_list,
                                                pairs=os.path.join(tmp, "p.tsv")), check=True, capture_output=True)
+
+        def listed():
+            return [(s, r, int(lid), int(rid)) for s, r, lid, rid, _ in table_rows(entry_list)]
 
         def convert_all(readings):
             return (convert(converter, dictionary, readings, options.processes),
                     convert_candidates(converter, dictionary, readings))
 
         broken = keep_conversions(ConversionKeeper(phrases, options.keep_margin), table, pairs, reference,
-                                  reference_pairs, build, convert_all, options.keep_rounds)
+                                  reference_pairs, build, convert_all, options.keep_rounds, listed=listed)
     for k, _, _ in broken:
         print(f"train_costs: still lost or too near a rival: {phrases[k][0]} → {phrases[k][1]}")
     return broken
