@@ -162,6 +162,48 @@ class TrainerTest(unittest.TestCase):
             self.assertEqual(train_costs.counted_entries(path, 1.0), {EKI})
 
 
+class SoftwareHomophonesTest(unittest.TestCase):
+    """--software-homophones: the software text's own spelling of a reading (型 for カタ) loses no ground
+    to a homophone (the game text's 肩) through the other texts' phrases alone."""
+    TYPE, SHOULDER, EXCESS = ("型", "カタ", 1285, 1285), ("肩", "カタ", 1285, 1285), ("過多", "カタ", 1285, 1285)
+    GA = ("が", "ガ", 148, 148)
+
+    def test_a_reading_has_an_own_spelling_when_the_software_text_writes_it_mostly(self):
+        def phrases(kind, word, n):
+            return [("", word[0], [word], 1.0, kind)] * n
+        software = phrases("software", self.TYPE, 3) + phrases("software", self.SHOULDER, 1)
+        cases = [
+            # (phrases, least, own spellings)
+            (software + phrases("general", self.SHOULDER, 5), 3, {"カタ": "型"}),  # the game text's count no matter
+            (software, 4, {}),  # written too seldom
+            (phrases("software", self.TYPE, 2) + phrases("software", self.SHOULDER, 2), 1, {}),  # no spelling ahead
+        ]
+        for sentences, least, want in cases:
+            with self.subTest(least=least, want=want):
+                self.assertEqual(train_costs.software_spellings(sentences, least), want)
+
+    def test_other_texts_phrases_alone_move_no_homophone_past_the_own_spelling(self):
+        known = {self.TYPE, self.SHOULDER, self.EXCESS, self.GA, TOU, ("東", "トウ", 560, 560)}
+        cases = [
+            # (kind, gold, chosen, moves)
+            ("general", self.SHOULDER, self.TYPE, {}),
+            ("development", self.SHOULDER, self.EXCESS, {self.EXCESS: 200}),
+            ("word group", self.SHOULDER, self.TYPE, {}),
+            ("software", self.SHOULDER, self.TYPE, {self.SHOULDER: -200, self.TYPE: 200}),
+            ("general", self.TYPE, self.SHOULDER, {self.TYPE: -200, self.SHOULDER: 200}),
+            ("kept", self.SHOULDER, self.TYPE, {self.SHOULDER: -200, self.TYPE: 200}),
+            # A reading without an own spelling trains as before.
+            ("general", TOU, ("東", "トウ", 560, 560), {TOU: -200, ("東", "トウ", 560, 560): 200}),
+        ]
+        for kind, gold, chosen, want in cases:
+            with self.subTest(kind=kind, gold=gold[0], chosen=chosen[0]):
+                trainer = train_costs.Trainer(step=200, clip=1500,
+                                              guard=train_costs.software_homophone_guard({"カタ": "型"}))
+                trainer.round([("", gold[0] + "が", [gold, self.GA], 1.0, kind)],
+                              [(chosen[0] + "が", [chosen, self.GA])], known)
+                self.assertEqual(trainer.current(), want)
+
+
 class KeepConversionsTest(unittest.TestCase):
     """The keeper against a small converter: each reading is one word, the entry of least cost plus
     move wins, the pair move after the sentence start counted in."""

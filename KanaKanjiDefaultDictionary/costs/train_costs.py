@@ -307,8 +307,10 @@ class Trainer:
     right phrases that chose another entry of its reading."""
 
     def __init__(self, step, clip, decay=0.0, pair_step=0.0, pair_clip=0.0, rare=(), rare_clip=None, bound=None,
-                 start=None, prior=0.0, routes=None, start_pairs=None, error_weight=None):
+                 start=None, prior=0.0, routes=None, start_pairs=None, error_weight=None, guard=None):
         self.step, self.clip, self.decay = step, clip, decay
+        # What a wrong phrase's entry moves keep by its kind (moves, kind → moves), if guarded.
+        self.guard = guard
         # What a wrong phrase's moves count by the kind of error (gold path, chosen path → factor), if weighed.
         self.error_weight = error_weight
         # The function-word routes' class-pair moves (a RouteMoves), if trained.
@@ -348,7 +350,7 @@ class Trainer:
         pair_involved = collections.defaultdict(float)
         pair_used = collections.defaultdict(float)  # weight of the right phrases that crossed it
         pair_used_left = collections.defaultdict(float)  # the same by the pair's right id
-        for (_, text, words, weight, *_), (out_text, out_words) in zip(sentences, outputs):
+        for (_, text, words, weight, *kind), (out_text, out_words) in zip(sentences, outputs):
             if out_text == text:
                 right += 1
                 for entry in out_words:
@@ -364,6 +366,7 @@ class Trainer:
             wrong += 1
             weight *= self.error_weight(words, out_words) if self.error_weight else 1.0
             m, u = path_update(words, out_words, known, 1.0)
+            m = self.guard(m, kind[0] if kind else None) if self.guard else m
             unknown += u
             for entry, delta in m.items():
                 requests[entry] += weight * delta
@@ -1102,6 +1105,36 @@ def word_pieces(named, entries, pair_keys):
     return found, {p for p in pair_keys if p[0] in rights and p[1] in lefts}
 
 
+def software_spellings(sentences, least):
+    """Reading → the spelling the software text's phrases write for it, where they write it at least
+    `least` times and more often than all the reading's other spellings together (型 for カタ)."""
+    written = collections.defaultdict(collections.Counter)
+    for s in sentences:
+        if s[4] == "software":
+            for w in s[2]:
+                written[w[1]][w[0]] += 1
+    out = {}
+    for reading, spellings in written.items():
+        surface, n = spellings.most_common(1)[0]
+        if n >= least and 2 * n > sum(spellings.values()):
+            out[reading] = surface
+    return out
+
+
+def software_homophone_guard(own):
+    """--software-homophones: a guard for Trainer (moves, kind → moves) keeping the software text's own
+    spelling of a reading (`own`, see software_spellings) from losing ground through the other texts'
+    phrases alone: from a phrase not of the software text, none of its homophones gets cheaper and it
+    gets no dearer. The game text's 肩 (shoulder) would otherwise creep past the software's 型 for
+    かた, a word the game text writes far more often than the software text writes either."""
+    def guard(moves, kind):
+        if kind in ("software", "kept"):
+            return moves
+        return collections.Counter({e: d for e, d in moves.items()
+                                    if e[1] not in own or (d < 0) == (own[e[1]] == e[0])})
+    return guard
+
+
 def keep_conversions(keeper, table, pairs, reference, reference_pairs, build, convert_all, rounds=8, log=print,
                      listed=lambda: ()):
     """Sets moves of `table`/`pairs` back to the reference's until no kept conversion is lost (at most
@@ -1404,6 +1437,10 @@ def main():
                          help="the table kept conversions fall back on (empty: no moves)")
     options.add_argument("--keep-reference-pairs", default=os.path.join(HERE, "connection-adjustments.tsv"),
                          help="the pair table they fall back on (empty or missing: no moves)")
+    options.add_argument("--software-homophones", type=int, default=0, metavar="N",
+                         help="a reading the software text spells one way at least N times, more often than "
+                              "otherwise: phrases of the other texts alone make its homophones no cheaper and that "
+                              "spelling no dearer (0: off)")
     options.add_argument("--keep-rounds", type=int, default=8, help="dictionary builds the keeping may take")
     options.add_argument("--keep-table", help="trains nothing: writes this table (with --keep-pairs) keeping --keep")
     options.add_argument("--keep-pairs", help="the pair table --keep-table goes with")
@@ -1473,7 +1510,9 @@ def main():
                       routes=RouteMoves(route_classes(parts_of_speech(options.ipadic)), options.route_step,
                                         options.route_clip, options.route_evidence) if options.route_step else None,
                       error_weight=function_word_weight(parts_of_speech(options.ipadic), options.function_word_weight)
-                      if options.function_word_weight != 1.0 else None)
+                      if options.function_word_weight != 1.0 else None,
+                      guard=software_homophone_guard(software_spellings(sentences, options.software_homophones))
+                      if options.software_homophones else None)
     measured = report_sets(options.report_set, development)
     with tempfile.TemporaryDirectory(prefix="train-costs-") as tmp:
         table = os.path.join(tmp, "adjustments.tsv")
