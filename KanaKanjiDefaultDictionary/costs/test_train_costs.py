@@ -166,6 +166,7 @@ class SoftwareHomophonesTest(unittest.TestCase):
     """--software-homophones: the software text's own spelling of a reading (型 for カタ) loses no ground
     to a homophone (the game text's 肩) through the other texts' phrases alone."""
     TYPE, SHOULDER, EXCESS = ("型", "カタ", 1285, 1285), ("肩", "カタ", 1285, 1285), ("過多", "カタ", 1285, 1285)
+    SUFFIX = ("方", "カタ", 1298, 1298)
     GA = ("が", "ガ", 148, 148)
 
     def test_a_reading_has_an_own_spelling_when_the_software_text_writes_it_mostly(self):
@@ -174,7 +175,9 @@ class SoftwareHomophonesTest(unittest.TestCase):
         software = phrases("software", self.TYPE, 3) + phrases("software", self.SHOULDER, 1)
         cases = [
             # (phrases, least, own spellings)
-            (software + phrases("general", self.SHOULDER, 5), 3, {"カタ": "型"}),  # the game text's count no matter
+            (software + phrases("general", self.SHOULDER, 5), 3, {("カタ", 1285): "型"}),  # the game text's count no matter
+            # A suffix read alike is counted apart (方 of 使い方).
+            (software + phrases("software", self.SUFFIX, 4), 3, {("カタ", 1285): "型", ("カタ", 1298): "方"}),
             (software, 4, {}),  # written too seldom
             (phrases("software", self.TYPE, 2) + phrases("software", self.SHOULDER, 2), 1, {}),  # no spelling ahead
         ]
@@ -183,7 +186,7 @@ class SoftwareHomophonesTest(unittest.TestCase):
                 self.assertEqual(train_costs.software_spellings(sentences, least), want)
 
     def test_other_texts_phrases_alone_move_no_homophone_past_the_own_spelling(self):
-        known = {self.TYPE, self.SHOULDER, self.EXCESS, self.GA, TOU, ("東", "トウ", 560, 560)}
+        known = {self.TYPE, self.SHOULDER, self.EXCESS, self.SUFFIX, self.GA, TOU, ("東", "トウ", 560, 560)}
         cases = [
             # (kind, gold, chosen, moves)
             ("general", self.SHOULDER, self.TYPE, {}),
@@ -192,13 +195,14 @@ class SoftwareHomophonesTest(unittest.TestCase):
             ("software", self.SHOULDER, self.TYPE, {self.SHOULDER: -200, self.TYPE: 200}),
             ("general", self.TYPE, self.SHOULDER, {self.TYPE: -200, self.SHOULDER: 200}),
             ("kept", self.SHOULDER, self.TYPE, {self.SHOULDER: -200, self.TYPE: 200}),
-            # A reading without an own spelling trains as before.
+            # A reading without an own spelling, or under other ids, trains as before.
+            ("general", self.SUFFIX, self.TYPE, {self.SUFFIX: -200}),  # the own spelling no dearer still
             ("general", TOU, ("東", "トウ", 560, 560), {TOU: -200, ("東", "トウ", 560, 560): 200}),
         ]
         for kind, gold, chosen, want in cases:
             with self.subTest(kind=kind, gold=gold[0], chosen=chosen[0]):
                 trainer = train_costs.Trainer(step=200, clip=1500,
-                                              guard=train_costs.software_homophone_guard({"カタ": "型"}))
+                                              guard=train_costs.software_homophone_guard({("カタ", 1285): "型"}))
                 trainer.round([("", gold[0] + "が", [gold, self.GA], 1.0, kind)],
                               [(chosen[0] + "が", [chosen, self.GA])], known)
                 self.assertEqual(trainer.current(), want)

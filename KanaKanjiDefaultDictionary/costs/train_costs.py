@@ -1106,18 +1106,19 @@ def word_pieces(named, entries, pair_keys):
 
 
 def software_spellings(sentences, least):
-    """Reading → the spelling the software text's phrases write for it, where they write it at least
-    `least` times and more often than all the reading's other spellings together (型 for カタ)."""
+    """(reading, left id) → the spelling the software text's phrases write for it, where they write it at
+    least `least` times and more often than all its other spellings together ((カタ, a noun's id) → 型).
+    By left id as well: a suffix read alike (方 of 使い方) is no rival of the noun."""
     written = collections.defaultdict(collections.Counter)
     for s in sentences:
         if s[4] == "software":
             for w in s[2]:
-                written[w[1]][w[0]] += 1
+                written[w[1], w[2]][w[0]] += 1
     out = {}
-    for reading, spellings in written.items():
+    for key, spellings in written.items():
         surface, n = spellings.most_common(1)[0]
         if n >= least and 2 * n > sum(spellings.values()):
-            out[reading] = surface
+            out[key] = surface
     return out
 
 
@@ -1131,7 +1132,7 @@ def software_homophone_guard(own):
         if kind in ("software", "kept"):
             return moves
         return collections.Counter({e: d for e, d in moves.items()
-                                    if e[1] not in own or (d < 0) == (own[e[1]] == e[0])})
+                                    if e[1:3] not in own or (d < 0) == (own[e[1:3]] == e[0])})
     return guard
 
 
