@@ -162,6 +162,52 @@ class TrainerTest(unittest.TestCase):
             self.assertEqual(train_costs.counted_entries(path, 1.0), {EKI})
 
 
+class SoftwareHomophonesTest(unittest.TestCase):
+    """--software-homophones: the software text's own spelling of a reading (型 for カタ) loses no ground
+    to a homophone (the game text's 肩) through the other texts' phrases alone."""
+    TYPE, SHOULDER, EXCESS = ("型", "カタ", 1285, 1285), ("肩", "カタ", 1285, 1285), ("過多", "カタ", 1285, 1285)
+    SUFFIX = ("方", "カタ", 1298, 1298)
+    GA = ("が", "ガ", 148, 148)
+
+    def test_a_reading_has_an_own_spelling_when_the_software_text_writes_it_mostly(self):
+        def phrases(kind, word, n):
+            return [("", word[0], [word], 1.0, kind)] * n
+        software = phrases("software", self.TYPE, 3) + phrases("software", self.SHOULDER, 1)
+        cases = [
+            # (phrases, least, own spellings)
+            (software + phrases("general", self.SHOULDER, 5), 3, {("カタ", 1285): "型"}),  # the game text's count no matter
+            # A suffix read alike is counted apart (方 of 使い方).
+            (software + phrases("software", self.SUFFIX, 4), 3, {("カタ", 1285): "型", ("カタ", 1298): "方"}),
+            (software, 4, {}),  # written too seldom
+            (phrases("software", self.TYPE, 2) + phrases("software", self.SHOULDER, 2), 1, {}),  # no spelling ahead
+        ]
+        for sentences, least, want in cases:
+            with self.subTest(least=least, want=want):
+                self.assertEqual(train_costs.software_spellings(sentences, least), want)
+
+    def test_other_texts_phrases_alone_move_no_homophone_past_the_own_spelling(self):
+        known = {self.TYPE, self.SHOULDER, self.EXCESS, self.SUFFIX, self.GA, TOU, ("東", "トウ", 560, 560)}
+        cases = [
+            # (kind, gold, chosen, moves)
+            ("general", self.SHOULDER, self.TYPE, {}),
+            ("development", self.SHOULDER, self.EXCESS, {self.EXCESS: 200}),
+            ("word group", self.SHOULDER, self.TYPE, {}),
+            ("software", self.SHOULDER, self.TYPE, {self.SHOULDER: -200, self.TYPE: 200}),
+            ("general", self.TYPE, self.SHOULDER, {self.TYPE: -200, self.SHOULDER: 200}),
+            ("kept", self.SHOULDER, self.TYPE, {self.SHOULDER: -200, self.TYPE: 200}),
+            # A reading without an own spelling, or under other ids, trains as before.
+            ("general", self.SUFFIX, self.TYPE, {self.SUFFIX: -200}),  # the own spelling no dearer still
+            ("general", TOU, ("東", "トウ", 560, 560), {TOU: -200, ("東", "トウ", 560, 560): 200}),
+        ]
+        for kind, gold, chosen, want in cases:
+            with self.subTest(kind=kind, gold=gold[0], chosen=chosen[0]):
+                trainer = train_costs.Trainer(step=200, clip=1500,
+                                              guard=train_costs.software_homophone_guard({("カタ", 1285): "型"}))
+                trainer.round([("", gold[0] + "が", [gold, self.GA], 1.0, kind)],
+                              [(chosen[0] + "が", [chosen, self.GA])], known)
+                self.assertEqual(trainer.current(), want)
+
+
 class KeepConversionsTest(unittest.TestCase):
     """The keeper against a small converter: each reading is one word, the entry of least cost plus
     move wins, the pair move after the sentence start counted in."""
@@ -219,6 +265,38 @@ class KeepConversionsTest(unittest.TestCase):
         # Then the rows of the right ids the paths cross: every pair out of 東京 (1293) and 等 (560).
         moved = train_costs.ConversionKeeper.mend(table, pairs, reference, reference_pairs, broken, rows=True)
         self.assertEqual((pairs, moved), ({(1293, 372): 7}, 2))
+
+    def test_a_phrase_priced_from_its_pieces_is_won_back_through_them(self):
+        # Set phrases no table names: each costs the chain of its pieces with the connections between
+        # them, as the builder prices edict's (お風呂に入る from お 風呂 に 入る). 駅で and its homophone
+        # 益で share で; the table moves only pieces and joins, never the phrases.
+        phrases = {("駅で", "エキデ"): [EKI, DE], ("益で", "エキデ"): [self.EKI2, DE]}
+        built = {}
+
+        def build(table, pairs):
+            built["moves"], built["pairs"] = dict(table), dict(pairs)
+
+        def convert_all(readings):
+            def cost(chain):
+                joins = [(a[3], b[2]) for a, b in zip(chain, chain[1:])] + [(0, chain[0][2])]
+                return sum(self.BASE.get(e, 0) + built["moves"].get(e, 0) for e in chain) + \
+                    sum(built["pairs"].get(p, 0) for p in joins)
+            found = sorted((cost(chain), (s, r, chain[0][2], chain[-1][3])) for (s, r), chain in phrases.items())
+            return [(found[0][1][0], [found[0][1]])], [[(w[0], -c, [(w[0], w[1])]) for c, w in found]]
+
+        cases = [
+            # (what the table did, the table and pairs after)
+            ("made a piece of the right phrase dearer", {EKI: 80, TOKYO: -50}, {}, {TOKYO: -50}, {}),
+            ("made a piece of the rival phrase cheaper", {self.EKI2: -100, TOKYO: -50}, {}, {TOKYO: -50}, {}),
+            ("made the join inside the right phrase dearer", {TOKYO: -50}, {(1285, 372): 80, (1293, 372): 5},
+             {TOKYO: -50}, {(1293, 372): 5}),
+        ]
+        for name, table, pairs, want_table, want_pairs in cases:
+            with self.subTest(name):
+                keeper = train_costs.ConversionKeeper([("えきで", "駅で")], 0.0)
+                broken = train_costs.keep_conversions(keeper, table, pairs, {}, {}, build, convert_all,
+                                                      log=lambda *_: None, listed=lambda: self.BASE.keys() | {DE})
+                self.assertEqual((broken, table, pairs), ([], want_table, want_pairs))
 
     def test_a_margin_holds_the_gap_the_reference_had_up_to_the_margin(self):
         # The reference has 駅 50 ahead of 益: with a margin of 30, 益 may come 20 nearer, not 25.

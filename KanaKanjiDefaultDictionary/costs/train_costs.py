@@ -307,8 +307,10 @@ class Trainer:
     right phrases that chose another entry of its reading."""
 
     def __init__(self, step, clip, decay=0.0, pair_step=0.0, pair_clip=0.0, rare=(), rare_clip=None, bound=None,
-                 start=None, prior=0.0, routes=None, start_pairs=None, error_weight=None):
+                 start=None, prior=0.0, routes=None, start_pairs=None, error_weight=None, guard=None):
         self.step, self.clip, self.decay = step, clip, decay
+        # What a wrong phrase's entry moves keep by its kind (moves, kind → moves), if guarded.
+        self.guard = guard
         # What a wrong phrase's moves count by the kind of error (gold path, chosen path → factor), if weighed.
         self.error_weight = error_weight
         # The function-word routes' class-pair moves (a RouteMoves), if trained.
@@ -348,7 +350,7 @@ class Trainer:
         pair_involved = collections.defaultdict(float)
         pair_used = collections.defaultdict(float)  # weight of the right phrases that crossed it
         pair_used_left = collections.defaultdict(float)  # the same by the pair's right id
-        for (_, text, words, weight, *_), (out_text, out_words) in zip(sentences, outputs):
+        for (_, text, words, weight, *kind), (out_text, out_words) in zip(sentences, outputs):
             if out_text == text:
                 right += 1
                 for entry in out_words:
@@ -364,6 +366,7 @@ class Trainer:
             wrong += 1
             weight *= self.error_weight(words, out_words) if self.error_weight else 1.0
             m, u = path_update(words, out_words, known, 1.0)
+            m = self.guard(m, kind[0] if kind else None) if self.guard else m
             unknown += u
             for entry, delta in m.items():
                 requests[entry] += weight * delta
@@ -1111,11 +1114,12 @@ class ConversionKeeper:
         return out
 
     @staticmethod
-    def mend(table, pairs, reference, reference_pairs, broken, rows=False):
+    def mend(table, pairs, reference, reference_pairs, broken, rows=False, pieces=None):
         """`table` and `pairs` with the moves `broken` names set back to the reference's; returns how many
         entries and pairs changed. With `rows`, every pair from the right ids the paths cross too: the
         dictionary builder shifts a row of connections by what its moved cells ask, so a cell of the
-        path can change with the others of its row."""
+        path can change with the others of its row. With `pieces` (the built dictionary's entries), the
+        entries and pairs a word of the paths is priced from too (see word_pieces)."""
         # By spelling and reading: the builder may give an entry other ids than the table's (a dependent
         # noun's), and the rival's words come without ids.
         named = {(s, r) for _, words, rival in broken for s, r in rival}
@@ -1125,6 +1129,9 @@ class ConversionKeeper:
         if rows:
             right_ids = {r for r, _ in crossed}
             crossed |= {p for p in set(pairs) | set(reference_pairs) if p[0] in right_ids}
+        if pieces is not None:
+            more, joins = word_pieces(named, set(table) | set(reference) | set(pieces), set(pairs) | set(reference_pairs))
+            entries, crossed = entries | more, crossed | joins
         changed = 0
         for moves, back, keys in ((table, reference, entries), (pairs, reference_pairs, crossed)):
             for key in keys:
@@ -1137,10 +1144,56 @@ class ConversionKeeper:
         return changed
 
 
-def keep_conversions(keeper, table, pairs, reference, reference_pairs, build, convert_all, rounds=8, log=print):
+def word_pieces(named, entries, pair_keys):
+    """The entries (of `entries`) and pairs (of `pair_keys`) the words `named` (surface, reading) may be
+    priced from: a set phrase (お風呂に入る) is no entry of any table, the builder prices it from the
+    chain of its pieces (お, 風呂, に, 入る) and the connections between them, so a conversion lost to
+    its homophone phrase comes back only with those. A piece is an entry spelt and read inside a
+    longer named word; the pairs are those between the pieces' ids."""
+    longer = [(s, count_words.to_hiragana(r)) for s, r in named if len(s) > 1]
+    found = {e for e in entries if any(e[0] in s and e[0] != s for s, _ in longer)
+             and any(e[0] in s and count_words.to_hiragana(e[1]) in r and e[0] != s for s, r in longer)}
+    rights, lefts = {e[3] for e in found}, {e[2] for e in found}
+    return found, {p for p in pair_keys if p[0] in rights and p[1] in lefts}
+
+
+def software_spellings(sentences, least):
+    """(reading, left id) → the spelling the software text's phrases write for it, where they write it at
+    least `least` times and more often than all its other spellings together ((カタ, a noun's id) → 型).
+    By left id as well: a suffix read alike (方 of 使い方) is no rival of the noun."""
+    written = collections.defaultdict(collections.Counter)
+    for s in sentences:
+        if s[4] == "software":
+            for w in s[2]:
+                written[w[1], w[2]][w[0]] += 1
+    out = {}
+    for key, spellings in written.items():
+        surface, n = spellings.most_common(1)[0]
+        if n >= least and 2 * n > sum(spellings.values()):
+            out[key] = surface
+    return out
+
+
+def software_homophone_guard(own):
+    """--software-homophones: a guard for Trainer (moves, kind → moves) keeping the software text's own
+    spelling of a reading (`own`, see software_spellings) from losing ground through the other texts'
+    phrases alone: from a phrase not of the software text, none of its homophones gets cheaper and it
+    gets no dearer. The game text's 肩 (shoulder) would otherwise creep past the software's 型 for
+    かた, a word the game text writes far more often than the software text writes either."""
+    def guard(moves, kind):
+        if kind in ("software", "kept"):
+            return moves
+        return collections.Counter({e: d for e, d in moves.items()
+                                    if e[1:3] not in own or (d < 0) == (own[e[1:3]] == e[0])})
+    return guard
+
+
+def keep_conversions(keeper, table, pairs, reference, reference_pairs, build, convert_all, rounds=8, log=print,
+                     listed=lambda: ()):
     """Sets moves of `table`/`pairs` back to the reference's until no kept conversion is lost (at most
     `rounds` dictionary builds after the reference's). `build(table, pairs)` builds the dictionary
-    `convert_all(readings)` converts with: (outputs, candidates). Returns the conversions still broken."""
+    `convert_all(readings)` converts with: (outputs, candidates); `listed()` gives its entries
+    (surface, reading, left id, right id). Returns the conversions still broken."""
     readings = [r for r, _ in keeper.phrases]
     build(reference, reference_pairs)
     kept = keeper.start(*convert_all(readings))
@@ -1154,6 +1207,8 @@ def keep_conversions(keeper, table, pairs, reference, reference_pairs, build, co
         changed = keeper.mend(table, pairs, reference, reference_pairs, broken)
         if not changed:
             changed = keeper.mend(table, pairs, reference, reference_pairs, broken, rows=True)
+        if not changed:
+            changed = keeper.mend(table, pairs, reference, reference_pairs, broken, rows=True, pieces=listed())
         log(f"train_costs: keep round {n + 1}: {len(broken)} conversions lost or too near a rival, "
             f"{changed} moves set back")
         if not changed:
@@ -1171,20 +1226,23 @@ def keep_table(options, table, pairs):
     reference_pairs = read_pair_table(options.keep_reference_pairs) if options.keep_reference_pairs else {}
     converter = os.path.join(options.build, "tools", "kanakanji-convert", "kanakanji-convert")
     with tempfile.TemporaryDirectory(prefix="train-costs-keep-") as tmp:
-        dictionary = os.path.join(tmp, "dictionary")
+        dictionary, entry_list = os.path.join(tmp, "dictionary"), os.path.join(tmp, "entries.tsv")
 
         def build(moves, pair_moves):
             write_table(os.path.join(tmp, "a.tsv"), moves)
             write_pair_table(os.path.join(tmp, "p.tsv"), pair_moves)
-            subprocess.run(dictbuilder_command(options, dictionary, os.path.join(tmp, "a.tsv"),
+            subprocess.run(dictbuilder_command(options, dictionary, os.path.join(tmp, "a.tsv"), entry_list,
                                                pairs=os.path.join(tmp, "p.tsv")), check=True, capture_output=True)
+
+        def listed():
+            return [(s, r, int(lid), int(rid)) for s, r, lid, rid, _ in table_rows(entry_list)]
 
         def convert_all(readings):
             return (convert(converter, dictionary, readings, options.processes),
                     convert_candidates(converter, dictionary, readings))
 
         broken = keep_conversions(ConversionKeeper(phrases, options.keep_margin), table, pairs, reference,
-                                  reference_pairs, build, convert_all, options.keep_rounds)
+                                  reference_pairs, build, convert_all, options.keep_rounds, listed=listed)
     for k, _, _ in broken:
         print(f"train_costs: still lost or too near a rival: {phrases[k][0]} → {phrases[k][1]}")
     return broken
@@ -1432,6 +1490,10 @@ def main():
                          help="the table kept conversions fall back on (empty: no moves)")
     options.add_argument("--keep-reference-pairs", default=os.path.join(HERE, "connection-adjustments.tsv"),
                          help="the pair table they fall back on (empty or missing: no moves)")
+    options.add_argument("--software-homophones", type=int, default=0, metavar="N",
+                         help="a reading the software text spells one way at least N times, more often than "
+                              "otherwise: phrases of the other texts alone make its homophones no cheaper and that "
+                              "spelling no dearer (0: off)")
     options.add_argument("--keep-rounds", type=int, default=8, help="dictionary builds the keeping may take")
     options.add_argument("--keep-table", help="trains nothing: writes this table (with --keep-pairs) keeping --keep")
     options.add_argument("--keep-pairs", help="the pair table --keep-table goes with")
@@ -1509,7 +1571,9 @@ def main():
                       routes=RouteMoves(route_classes(parts_of_speech(options.ipadic)), options.route_step,
                                         options.route_clip, options.route_evidence) if options.route_step else None,
                       error_weight=function_word_weight(parts_of_speech(options.ipadic), options.function_word_weight)
-                      if options.function_word_weight != 1.0 else None)
+                      if options.function_word_weight != 1.0 else None,
+                      guard=software_homophone_guard(software_spellings(sentences, options.software_homophones))
+                      if options.software_homophones else None)
     measured = report_sets(options.report_set, development)
     with tempfile.TemporaryDirectory(prefix="train-costs-") as tmp:
         table = os.path.join(tmp, "adjustments.tsv")
