@@ -174,30 +174,30 @@ const U16Set& CompositionDetector::PromptJapanese() {
   return set;
 }
 
+namespace {
+// A packaged word list; a list that cannot be read is logged and left empty, so detection
+// goes on with the lists it has.
+WordList PackagedWordList(const char* name, void (*more)(WordList&) = nullptr) {
+  WordList words;
+  try {
+    DictionarySource::Load(name, std::nullopt).ForEach([&](std::u16string&& w) { words.Add(w); });
+    if (more) more(words);
+  } catch (const std::exception& e) {
+    Log::Warn(std::string("CompositionDetector: ") + e.what());
+  }
+  return words;
+}
+}  // namespace
+
 const WordList& CompositionDetector::ReadableEnglish() {
-  static const WordList list = [] {
-    WordList words;
-    try {
-      DictionarySource::Load("english-readable.txt", std::nullopt).ForEach([&](std::u16string&& w) { words.Add(w); });
-      for (const auto& w : AiDevVocabulary::Shared().StrongWords()) words.Add(w);
-    } catch (const std::exception& e) {
-      Log::Warn(std::string("CompositionDetector: ") + e.what());
-    }
-    return words;
-  }();
+  static const WordList list = PackagedWordList("english-readable.txt", [](WordList& words) {
+    for (const auto& w : AiDevVocabulary::Shared().StrongWords()) words.Add(w);
+  });
   return list;
 }
 
 const WordList& CompositionDetector::RareEnglish() {
-  static const WordList list = [] {
-    WordList words;
-    try {
-      DictionarySource::Load("english-words-rare.txt", std::nullopt).ForEach([&](std::u16string&& w) { words.Add(w); });
-    } catch (const std::exception& e) {
-      Log::Warn(std::string("CompositionDetector: ") + e.what());
-    }
-    return words;
-  }();
+  static const WordList list = PackagedWordList("english-words-rare.txt");
   return list;
 }
 
