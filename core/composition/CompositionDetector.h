@@ -241,6 +241,11 @@ class CompositionDetector final {
   // Lower-case letters that read through as romaji yet as no Japanese word, inflection, word
   // with a particle or common phrase ("inchoate", "atime"). False when IsJapaneseWord is unbound.
   bool ReadsAsNoJapanese(std::u16string_view lower) const;
+  // Three lower-case letters that read as romaji yet are no word of the Japanese lists, everyday
+  // romaji or word the user keeps as kana ("oci", "abi"). Their reading may still be a
+  // dictionary word (おし, あび), which nobody types alone between English words of an English
+  // sentence. False when IsJapaneseWord is unbound.
+  bool IsUnlistedThreeLetterReading(std::u16string_view lower) const;
   bool IsDefinitelyEnglish(std::u16string_view raw) const;
   // A known English word written with a "c" outside "ch", which romaji does not use.
   bool IsEnglishWordSpelledWithC(std::u16string_view lower) const;

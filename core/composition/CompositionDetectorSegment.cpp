@@ -585,6 +585,11 @@ bool CompositionDetector::ReadsAsNoJapanese(std::u16string_view lower) const {
          !ReadsAsWordsAroundAParticle(lower);
 }
 
+bool CompositionDetector::IsUnlistedThreeLetterReading(std::u16string_view lower) const {
+  if (!IsJapaneseWord || lower.size() != 3 || !AllLowerAscii(lower) || !FragmentUpToN(lower)) return false;
+  return !InJapaneseList(lower) && !CommonJapanese(lower) && Learned(lower) != false;
+}
+
 // The longest piece a run of words is split into: a long tail costs a bounded number of word
 // questions per letter.
 constexpr size_t kLongestCoveringWord = 16;

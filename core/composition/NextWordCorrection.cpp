@@ -260,7 +260,8 @@ bool IsKnownWordOfAnEnglishSentence(const CompositionDetector& detector, std::u1
   const std::u16string_view letters = LettersInPunctuation(raw);
   if (letters.size() < 3 || !AllLowerAscii(letters) || IsParticleWord(letters)) return false;
   if (detector.IsKnownEnglishWord(letters) || detector.IsRareEnglishWord(letters)) return true;
-  return letters.size() >= 4 && detector.ReadsAsNoJapanese(letters);
+  if (letters.size() == 3) return detector.IsUnlistedThreeLetterReading(letters);
+  return detector.ReadsAsNoJapanese(letters);
 }
 
 bool IsWordAfterTheArticle(std::u16string_view raw, bool kanaInEnglishSentence,

@@ -35,8 +35,9 @@ bool IsUnreadShortTokenAfterEnglish(const CompositionDetector& detector, std::u1
 bool IsTermOfAnEnglishSentence(const CompositionDetector& detector, std::u16string_view raw,
                                bool kanaInEnglishSentence);
 // A word of small letters committed as kana inside an English sentence that is a known English
-// word (of either tier), or whose reading is no Japanese word or phrase ("times (atime, mtime"): a term of the
-// sentence once a plainly English word follows it; before a Japanese word it stays kana.
+// word (of either tier), or whose reading is no Japanese word or phrase ("times (atime, mtime",
+// also of three letters: "in oci format", "are ini files"): a term of the sentence once a
+// plainly English word follows it; before a Japanese word it stays kana.
 bool IsKnownWordOfAnEnglishSentence(const CompositionDetector& detector, std::u16string_view raw,
                                     bool kanaInEnglishSentence);
 // A word of small letters committed as kana right after the article "a" of an English sentence

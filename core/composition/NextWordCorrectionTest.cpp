@@ -249,7 +249,7 @@ TEST(NextWordCorrection, AWordCommittedAsKanaAfterTheArticleOfAnEnglishSentenceI
 }
 
 TEST(NextWordCorrection, AKnownWordOrOneReadAsNoJapaneseCommittedAsKanaInsideAnEnglishSentenceIsCorrectable) {
-  auto d = CompositionDetector::FromLists({u"kore", u"sake", u"mono"}, {u"sake", u"mono", u"iso", u"format"}, u"Linux");
+  auto d = CompositionDetector::FromLists({u"kore", u"sake", u"mono", u"ame"}, {u"sake", u"mono", u"iso", u"format"}, u"Linux");
   struct Case {
     const char16_t* Word;
     bool KanaInEnglishSentence;
@@ -263,13 +263,19 @@ TEST(NextWordCorrection, AKnownWordOrOneReadAsNoJapaneseCommittedAsKanaInsideAnE
   for (const auto& c : cases)
     EXPECT_EQ(IsKnownWordOfAnEnglishSentence(*d, c.Word, c.KanaInEnglishSentence), c.Correctable)
         << ToUtf8(c.Word) << (c.KanaInEnglishSentence ? " in an English sentence" : "");
-  // Letters of no known word count once the word test says their reading is no Japanese: a
-  // word, a word with a particle or a short unread token stays.
+  // Letters of no known word count once the word test says their reading is no Japanese, or, of
+  // three letters, once they are no listed Japanese word ("oci", "ini", whose reading a
+  // dictionary may hold): a listed word, a word with a particle or a pair of letters stays.
   EXPECT_FALSE(IsKnownWordOfAnEnglishSentence(*d, u"atime,", true)) << "unbound";
-  d->IsJapaneseWord = [](std::u16string_view s) { return s == u"kore" || s == u"sake" || s == u"mono"; };
+  EXPECT_FALSE(IsKnownWordOfAnEnglishSentence(*d, u"oci", true)) << "unbound";
+  d->IsJapaneseWord = [](std::u16string_view s) {
+    return s == u"kore" || s == u"sake" || s == u"mono" || s == u"ame" || s == u"ini";
+  };
   const Case unknown[] = {
       {u"atime,", true, true},  {u"(atime", true, true}, {u"atime", false, false}, {u"korewo", true, false},
-      {u"kore", true, false},   {u"ate", true, false},   {u"atimex", true, false},
+      {u"kore", true, false},   {u"ate", true, true},    {u"atimex", true, false}, {u"oci", true, true},
+      {u"abi.", true, true},    {u"(oci,", true, true},  {u"oci", false, false},   {u"ame", true, false},
+      {u"ini", true, true},     {u"eo", true, false},    {u"ini2", true, false},   {u"Oci", true, false},
   };
   for (const auto& c : unknown)
     EXPECT_EQ(IsKnownWordOfAnEnglishSentence(*d, c.Word, c.KanaInEnglishSentence), c.Correctable)

@@ -600,6 +600,24 @@ TEST(PackagedListBehaviour, AWordReadAsNoJapaneseInsideAnEnglishSentenceTurnsEng
   });
 }
 
+TEST(PackagedListBehaviour, AThreeLetterWordOfNoJapaneseListInsideAnEnglishSentenceTurnsEnglishOnAnEnglishWord) {
+  // A short name of a format inside an English sentence reads as kana first; the English word
+  // after it shows it was a term, also across a comma. A listed or everyday Japanese word
+  // ("mono", "kao", "oci" read as おし), Japanese after it and a Japanese line keep their kana.
+  ExpectRenderings({
+      {u"Images in ini layout are read first", u"Images in ini layout are read first"},
+      {u"It keeps two ini files.", u"It keeps two ini files."},
+      {u"Pass the ini, then the name", u"Pass the ini, then the name"},
+      {u"Use the ono files here", u"Use the ono files here"},
+      {u"the mono files are here", u"the もの files are here"},
+      {u"Use the kao files here", u"Use the かお files here"},
+      {u"Use the oci files here", u"Use the おし files here"},
+      {u"It reads the ini ga aru", u"It reads the いに が ある"},
+      {u"kono ini no settei", u"この いに の せってい"},
+      {u"kore ha ini desu", u"これ は いに です"},
+  });
+}
+
 TEST(PackagedListBehaviour, AHyphenatedWordOfDictionaryWordsAfterTheOpeningArticleTurnsEnglishOnAnEnglishWord) {
   // "A" alone opens no sentence yet ("A no baai" is a label), so "use-case" reads as kana first;
   // the English word after it shows it was one English word. A long vowel's "-" stays ー.

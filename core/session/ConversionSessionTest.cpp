@@ -1111,6 +1111,21 @@ TEST_F(ConversionSessionTest, AWordReadAsNoJapaneseCommittedAsKanaInsideAnEnglis
   ExpectLinesAsTheJudge(cases);
 }
 
+TEST_F(ConversionSessionTest, AThreeLetterWordOfNoJapaneseListInsideAnEnglishSentenceTurnsEnglishAsTheJudgeSays) {
+  // Over the packaged lists, a short name inside an English sentence commits as kana ("ini" as
+  // いに); the plainly English word after it shows it was a term of the sentence. Before
+  // Japanese, and in a Japanese line, it stays kana, in the session as in the judge's replay.
+  const std::vector<LineCase> cases = {
+      {{u"Images", u"in", u"ini", u"layout", u"are", u"read"}, u"Images in ini layout are read",
+       u"Images in ini layout are read"},
+      {{u"It", u"keeps", u"two", u"ini", u"files."}, u"It keeps two ini files.", u"It keeps two ini files."},
+      {{u"It", u"reads", u"the", u"ini", u"ga", u"aru"}, u"It reads the いにがある", u"It reads the いに が ある"},
+      {{u"kore", u"ha", u"ini", u"desu"}, u"これはいにです", u"これ は いに です"},
+  };
+  UsePackagedDetector();
+  ExpectLinesAsTheJudge(cases);
+}
+
 TEST_F(ConversionSessionTest, ALessCommonEnglishWordCommittedAsKanaInsideAnEnglishSentenceTurnsEnglishAsTheJudgeSays) {
   // Over the packaged lists, a word of the less common English tier inside an English sentence
   // stays English ("marinade", not まりなで), also where a particle's letters follow it; in a
