@@ -256,6 +256,7 @@ class CompositionDetector final {
   }
   // Letters joined by commas, each piece capitalised ("L,S,Ex,X"): romaji is typed in lower case.
   static bool IsCapitalisedCommaList(std::u16string_view whole);
+  static bool IsJoinedCapitalisedPieces(std::u16string_view whole, char16_t mark, size_t shortest);
   // Names joined by commas with no space, none of which reads as romaji ("nmblookup,smbclient"):
   // a list of programs or options, which Japanese never writes with a 、 inside one word.
   bool IsCommaListOfUnreadNames(std::u16string_view whole) const;

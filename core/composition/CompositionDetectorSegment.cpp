@@ -247,20 +247,26 @@ bool CompositionDetector::IsWordWithAnEnglishApostrophe(std::u16string_view whol
   return english;
 }
 
-// A list such as "L,S,Ex,X,U" (flags, drive letters, short codes): a romaji user types the
-// reading in lower case, so capitals before every comma mean the letters as written.
-bool CompositionDetector::IsCapitalisedCommaList(std::u16string_view whole) {
-  if (whole.find(u',') == std::u16string_view::npos) return false;
+// Pieces joined by `mark`, each at least `shortest` long, opening with a capital and holding
+// only letters and digits: a romaji user types readings in lower case.
+bool CompositionDetector::IsJoinedCapitalisedPieces(std::u16string_view whole, char16_t mark, size_t shortest) {
+  if (whole.find(mark) == std::u16string_view::npos) return false;
   for (size_t i = 0; i <= whole.size();) {
-    size_t comma = whole.find(u',', i);
-    if (comma == std::u16string_view::npos) comma = whole.size();
-    const std::u16string_view piece = whole.substr(i, comma - i);
-    if (piece.empty() || !IsAsciiUpper(piece.front())) return false;
+    size_t end = whole.find(mark, i);
+    if (end == std::u16string_view::npos) end = whole.size();
+    const std::u16string_view piece = whole.substr(i, end - i);
+    if (piece.size() < shortest || !IsAsciiUpper(piece.front())) return false;
     for (char16_t ch : piece)
       if (!IsAsciiLetter(ch) && !IsAsciiDigit(ch)) return false;
-    i = comma + 1;
+    i = end + 1;
   }
   return true;
+}
+
+// A list such as "L,S,Ex,X,U" (flags, drive letters, short codes): capitals before every comma
+// mean the letters as written.
+bool CompositionDetector::IsCapitalisedCommaList(std::u16string_view whole) {
+  return IsJoinedCapitalisedPieces(whole, u',', 1);
 }
 
 bool CompositionDetector::IsCommaListOfUnreadNames(std::u16string_view whole) const {

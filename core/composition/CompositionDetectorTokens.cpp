@@ -761,17 +761,7 @@ bool CompositionDetector::IsSlashJoinedName(std::u16string_view core) const {
 // Pieces that each open with a capital, joined by hyphens ("Gadu-Gadu", "PyHoca-CLI",
 // "Wi-Fi"): a name; romaji typed for a long vowel is in small letters ("ko-hi-").
 bool CompositionDetector::IsHyphenJoinedCapitalisedName(std::u16string_view core) {
-  if (core.find(u'-') == std::u16string_view::npos) return false;
-  for (size_t i = 0; i <= core.size();) {
-    size_t j = core.find(u'-', i);
-    if (j == std::u16string_view::npos) j = core.size();
-    const std::u16string_view piece = core.substr(i, j - i);
-    if (piece.size() < 2 || !IsAsciiUpper(piece.front()) ||
-        !std::all_of(piece.begin(), piece.end(), [](char16_t c) { return IsAsciiLetter(c) || IsAsciiDigit(c); }))
-      return false;
-    i = j + 1;
-  }
-  return true;
+  return IsJoinedCapitalisedPieces(core, u'-', 2);
 }
 
 bool CompositionDetector::IsNameWithBracketedPart(std::u16string_view core) const {
