@@ -476,6 +476,29 @@ bool IsValueListedAfterEnglish(const CompositionDetector& detector, std::u16stri
   return lineEnd && count > 0;
 }
 
+bool IsQuestionOfAnEnglishLine(const CompositionDetector& detector, std::u16string_view raw,
+                               std::u16string_view before) {
+  const std::u16string_view letters = LettersInPunctuation(raw);
+  const size_t end = letters.empty() ? 0 : raw.find(letters) + letters.size();
+  if (letters.size() < 2 || end >= raw.size() || raw[end] != u'?' || !AllLowerAscii(letters) ||
+      IsParticleWord(letters) ||
+      std::find(std::begin(SentenceEndings), std::end(SentenceEndings), letters) != std::end(SentenceEndings))
+    return false;
+  if (const size_t lineBreak = before.find_last_of(u'\n'); lineBreak != std::u16string_view::npos)
+    before.remove_prefix(lineBreak + 1);
+  if (std::any_of(before.begin(), before.end(), [](char16_t c) { return c >= 0x80; })) return false;
+  for (size_t i = 0; i < before.size();) {
+    size_t space = before.find(u' ', i);
+    if (space == std::u16string_view::npos) space = before.size();
+    const std::u16string_view word = LettersInPunctuation(before.substr(i, space - i));
+    if (word.size() >= 2 && AllLowerAscii(word) && !IsParticleWord(word) && detector.IsDefinitelyEnglish(word) &&
+        !detector.Proper().Contains(word))
+      return true;
+    i = space + 1;
+  }
+  return false;
+}
+
 bool IsParticleEndingAnEnglishLine(const CompositionDetector& detector, std::u16string_view raw,
                                    std::u16string_view before) {
   return (raw == u"no" || raw == u"to") && EnglishProseOf(detector, before) != Prose::None;
@@ -547,7 +570,6 @@ bool IsLetterOpeningAnEnglishLine(const CompositionDetector& detector, std::u16s
 
 bool IsNameOpeningAnEnglishLine(const CompositionDetector& detector, std::u16string_view opener,
                                 std::u16string_view rest) {
-  if (opener.ends_with(u':')) opener.remove_suffix(1);
   if (opener.empty() || opener.size() > MaxLettersOfAnOpeningName || !AllLowerAscii(opener)) return false;
   if (std::any_of(rest.begin(), rest.end(), [](char16_t c) { return c >= 0x80; })) return false;
   if (std::find(std::begin(WordsBeforeANoun), std::end(WordsBeforeANoun), opener) != std::end(WordsBeforeANoun))
@@ -560,7 +582,7 @@ bool IsNameOpeningAnEnglishLine(const CompositionDetector& detector, std::u16str
     const std::u16string_view letters = LettersInPunctuation(rest.substr(i, end - i));
     if (!letters.empty()) {
       ++words;
-      prose = prose || (letters.size() >= 2 && AllLowerAscii(letters) && !IsParticleWord(letters) &&
+      prose = prose || (letters.size() >= 3 && AllLowerAscii(letters) && !IsParticleWord(letters) &&
                         detector.IsDefinitelyEnglish(letters) && !detector.Proper().Contains(letters));
     }
     i = end + 1;

@@ -1870,14 +1870,14 @@ TEST(PackagedListBehaviour, ALowerCaseIBeforeACapitalisedWordIsTheLetterOfATable
 TEST(PackagedListBehaviour, AShortWordOpeningAnEnglishLineNamesWhatTheLineDescribes) {
   // A row of a table or a command line opens with the short name of an option, a field or a
   // command shown as kana; an English rest of the line, with a small-letter English word, turns
-  // it back to its letters at the line's end, also with its colon. Kana after it, a lone name or
-  // no English word of prose after it, and a word going before a noun keep the kana.
+  // it back to its letters at the line's end. Kana after it, a lone name or no English word of
+  // prose after it, and a word going before a noun keep the kana.
   ExpectRenderings({
       {u"make ps after the build", u"make ps after the build"},
       {u"min Specify the minimum", u"min Specify the minimum"},
       {u"esa Exhaustive walk of the tree.", u"esa Exhaustive walk of the tree."},
       {u"no Keep the old value.", u"no Keep the old value."},
-      {u"mono: wrong number of values", u"mono: wrong number of values"},
+      {u"kore su -c ls", u"これ su -c ls"},
       {u"make no riyuu", u"まけ の りゆう"},
       {u"min na de iku", u"みん な で いく"},
       {u"do ko ni aru", u"ど こ に ある"},
@@ -1898,6 +1898,20 @@ TEST(PackagedListBehaviour, ValuesListedAfterAnEnglishLabelStayAsTyped) {
       {u"Values: auto, none, kana", u"Values: auto, none, kana"},
       {u"Known kinds: tun, tap (bridged), mono.", u"Known kinds: tun, tap (bridged), mono."},
       {u"rei: sakura, ume", u"れい: さくら、 うめ"},
+  });
+}
+
+TEST(PackagedListBehaviour, AShortQuestionOfAnEnglishLineStaysAsTyped) {
+  // A word right before its question mark in a line of English keeps its letters and the mark;
+  // a particle or sentence ending asks in Japanese, and so does a word after Japanese or after
+  // a name alone.
+  ExpectRenderings({
+      {u"years?, yea?", u"years?, yea?"},
+      {u"Which of the two, mono?", u"Which of the two, mono?"},
+      {u"the echo reply (gnip?) goes back", u"the echo reply (gnip?) goes back"},
+      {u"Linux ka?", u"Linux か？"},
+      {u"Linux nani?", u"Linux なに？"},
+      {u"kore ha nani?", u"これ は なに？"},
   });
 }
 

@@ -258,7 +258,7 @@ void RenderNameOpeningTheLineAtItsEnd(const CompositionDetector& detector, std::
   if (typedEnd == 0 || typedEnd == std::u16string_view::npos || shownEnd == 0 || shownEnd == std::u16string::npos)
     return;
   const std::u16string_view shown = std::u16string_view(out).substr(0, shownEnd);
-  if (std::any_of(shown.begin(), shown.end(), [](char16_t c) { return c < 0x80 && c != u':'; })) return;
+  if (std::any_of(shown.begin(), shown.end(), [](char16_t c) { return c < 0x80; })) return;
   if (!IsNameOpeningAnEnglishLine(detector, line.substr(0, typedEnd), std::u16string_view(out).substr(shownEnd + 1)))
     return;
   out.replace(0, shownEnd, line.substr(0, typedEnd));
@@ -301,9 +301,10 @@ std::u16string WordJudge::JudgeLine(CompositionDetector& detector, std::u16strin
           (IsEnglishWordEndingAnEnglishLine(
                detector, word, !english && context.PrecedingEnglish == true && context.PrecedingEnglishSentence) ||
            (!english && IsParticleEndingAnEnglishLine(detector, word, out)));
-      const bool listedValue = context.CorrectPrevious && !english &&
-                               IsValueListedAfterEnglish(detector, word, out, sp == line.size());
-      out += englishAtLineEnd || listedValue ? std::u16string(word) : typed.Shown;
+      const bool keptAsTyped = context.CorrectPrevious && !english &&
+                               (IsValueListedAfterEnglish(detector, word, out, sp == line.size()) ||
+                                IsQuestionOfAnEnglishLine(detector, word, out));
+      out += englishAtLineEnd || keptAsTyped ? std::u16string(word) : typed.Shown;
       if (context.CorrectPrevious && sp == line.size()) RenderLetterOpeningTheLineAtItsEnd(detector, open, word, english, start, out);
       if (context.CorrectPrevious && sp == line.size()) RenderToOfAnEnglishLineAtItsEnd(detector, word, english, start, out);
       if (context.CorrectPrevious && sp == line.size()) RenderNameOpeningTheLineAtItsEnd(detector, line, out);
@@ -326,7 +327,7 @@ std::u16string WordJudge::JudgeLine(CompositionDetector& detector, std::u16strin
           !QuotedLiteralAfterLineOpeningWord(open, word)) {
         open.clear();
       } else {
-        open.push_back({std::u16string(word), english || listedValue, context.PrecedingEnglish == true, start});
+        open.push_back({std::u16string(word), english || keptAsTyped, context.PrecedingEnglish == true, start});
         if (open.size() > MaxOpenCommits) open.erase(open.begin());
       }
       // As the controller primes the next composition from the text before the caret.

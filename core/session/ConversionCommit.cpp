@@ -204,9 +204,9 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
 
   std::u16string text(textIn);
   if (EnglishWordEndingTheLine(raw, text, english, inEnglishSentence)) text = raw;
-  const bool listedValue = !preserveText && ValueListedAfterEnglish(raw, text, english);
+  const bool keptAsTyped = !preserveText && KeptAsTypedInAnEnglishLine(raw, text, english);
   // The Space that ended the kana's conversion was the space after the value.
-  if (listedValue) text = spaceIntended ? raw + u' ' : raw;
+  if (keptAsTyped) text = spaceIntended ? raw + u' ' : raw;
   if (autoSpacing && !preserveText) text = EnglishPhraseSpacing::Format(text);
   const std::optional<std::u16string> replacement = CorrectPreviousCommit(raw, english);
   if (!preserveText && Options().SpaceAroundEnglish()) {
@@ -248,7 +248,7 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
         !ParticleRunOpenAcrossEnglish(_correctable))
       _correctable.clear();
     _correctable.push_back(
-        CommitRecord{text, quotedOpen ? piece : raw, (english || listedValue) && !cut, spaceIntended, afterEnglish});
+        CommitRecord{text, quotedOpen ? piece : raw, (english || keptAsTyped) && !cut, spaceIntended, afterEnglish});
     if (_correctable.size() > static_cast<size_t>(CompositionController::MaxCorrectable))
       _correctable.erase(_correctable.begin());
   }
@@ -630,8 +630,8 @@ void ConversionSession::CorrectNameOpeningTheLine(std::u16string_view text) {
   const CommitRecord opener = *_lineOpener;
   const std::u16string_view line = LineBefore(*caret, caret->size());
   if (line.size() <= opener.Text.size() || !line.starts_with(opener.Text)) return;
-  // Shown wholly as kana, with its colon and the space that ended it.
-  if (std::any_of(opener.Text.begin(), opener.Text.end(), [](char16_t c) { return c < 0x80 && c != u':' && c != u' '; }))
+  // Shown wholly as kana, with the space that ended it.
+  if (std::any_of(opener.Text.begin(), opener.Text.end(), [](char16_t c) { return c < 0x80 && c != u' '; }))
     return;
   const std::u16string_view after = line.substr(opener.Text.size());
   if (!IsNameOpeningAnEnglishLine(c.Detector(), opener.Raw, std::u16string(after) + std::u16string(text))) return;
@@ -647,12 +647,14 @@ void ConversionSession::CorrectNameOpeningTheLine(std::u16string_view text) {
   _lineOpener.reset();
 }
 
-bool ConversionSession::ValueListedAfterEnglish(std::u16string_view raw, std::u16string_view text, bool english) {
+bool ConversionSession::KeptAsTypedInAnEnglishLine(std::u16string_view raw, std::u16string_view text, bool english) {
   CompositionController& c = Controller();
   const auto& caret = c.CaretBefore();
   if (english || text == raw || !caret || !Options().AutoCorrect() || Text().Mode != DisplayMode::Auto) return false;
-  if (!IsValueListedAfterEnglish(c.Detector(), raw, *caret, c.EnterCommitting())) return false;
-  Log::Decision(u"英語の見出しの後の値を打ったとおりに確定しました: " + Log::Text(text) + u"→" + Log::Text(raw));
+  if (!IsValueListedAfterEnglish(c.Detector(), raw, *caret, c.EnterCommitting()) &&
+      !IsQuestionOfAnEnglishLine(c.Detector(), raw, *caret))
+    return false;
+  Log::Decision(u"英語の行の値や問いを打ったとおりに確定しました: " + Log::Text(text) + u"→" + Log::Text(raw));
   return true;
 }
 

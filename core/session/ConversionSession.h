@@ -118,8 +118,9 @@ class ConversionSession final {
   // Enter ending a line opened by a short word committed as kana, every later word as typed:
   // the word named what the English rest of the line describes, rewritten as typed.
   void CorrectNameOpeningTheLine(std::u16string_view text);
-  // Whether the word committed as kana is a value of a comma list after an English label.
-  bool ValueListedAfterEnglish(std::u16string_view raw, std::u16string_view text, bool english);
+  // Whether the word committed as kana is a value of a comma list after an English label or
+  // a short question of an English line, kept as typed.
+  bool KeptAsTypedInAnEnglishLine(std::u16string_view raw, std::u16string_view text, bool english);
   std::u16string_view SpaceTypedAfterLettersAsTyped(bool converting, bool chosen, std::u16string_view committed);
   // On Enter, "to" committed as と after a line's opening word, with only English after it.
   void CorrectToOfAnEnglishLine(std::u16string_view raw, bool english);

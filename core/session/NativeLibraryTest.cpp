@@ -658,12 +658,12 @@ TEST_F(SessionThroughLibraryTest, LettersAndShortWordsOpeningALineAreCommittedAs
 TEST_F(SessionThroughLibraryTest, AShortNameOpeningAnEnglishLineIsCommittedAsTypedAtItsEnd) {
   // Enter ending a line whose every word after a short word opening it went in as typed turns
   // that word back to its letters, as the judge renders the line, however many words came
-  // between; values listed after an English label keep their letters as they are committed.
-  // Kana after the word and a Japanese label keep the kana.
+  // between; values listed after an English label and a short question of an English line keep
+  // their letters as they are committed. Kana after the word and a Japanese label keep the kana.
   {
     std::lock_guard lock(FakeHost::Get().gate);
     FakeHost::Get().words = {"after", "the", "build", "value", "old", "keep", "walk", "tree", "choices",
-                             "are", "gray", "values", "none"};
+                             "are", "gray", "values", "none", "years"};
   }
   const struct {
     std::string_view typed;
@@ -674,6 +674,7 @@ TEST_F(SessionThroughLibraryTest, AShortNameOpeningAnEnglishLineIsCommittedAsTyp
       {"no Keep the old value.", "no Keep the old value."},
       {"Choices are: mono, gray, rgb", "Choices are: mono, gray, rgb"},
       {"Values: auto, none, kana", "Values: auto, none, kana"},
+      {"the years?, yea?", "the years?, yea?"},
       {"make no riyuu", "まけのりゆう"},
       {"rei: sakura, ume", "れい:さくら、うめ"},
   };
