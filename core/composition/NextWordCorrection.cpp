@@ -427,6 +427,78 @@ bool IsEnglishWordEndingAnEnglishLine(const CompositionDetector& detector, std::
   return detector.IsKnownEnglishWord(letters);
 }
 
+namespace {
+
+// One value of a list: a token of ASCII with a letter and no colon, or a token and its
+// parenthesised note ("hg (mercurial)").
+bool IsListedValue(std::u16string_view item) {
+  const size_t note = item.find(u" (");
+  if (note != std::u16string_view::npos) {
+    if (item.back() != u')') return false;
+    item = item.substr(0, note);
+  }
+  return !item.empty() && item.find_first_of(u" :") == std::u16string_view::npos &&
+         std::any_of(item.begin(), item.end(), IsAsciiLetter);
+}
+
+}  // namespace
+
+bool IsValueListedAfterEnglish(const CompositionDetector& detector, std::u16string_view raw,
+                               std::u16string_view before, bool lineEnd) {
+  if (raw.empty() || raw.find(u':') != std::u16string_view::npos || !std::any_of(raw.begin(), raw.end(), IsAsciiLetter))
+    return false;
+  if (const size_t lineBreak = before.find_last_of(u'\n'); lineBreak != std::u16string_view::npos)
+    before.remove_prefix(lineBreak + 1);
+  const size_t colon = before.rfind(u": ");
+  if (colon == std::u16string_view::npos || colon == 0 ||
+      std::any_of(before.begin(), before.end(), [](char16_t c) { return c >= 0x80; }))
+    return false;
+  // The label's last word is English: the list is of an English line.
+  const std::u16string_view head = before.substr(0, colon);
+  const std::u16string_view label = head.substr(head.find_last_of(u' ') == std::u16string_view::npos ? 0 : head.find_last_of(u' ') + 1);
+  if (label.size() < 2 || !AllAsciiLetters(label)) return false;
+  const std::u16string lower = AsciiLower(label);
+  if (!detector.IsDefinitelyEnglish(lower) && !detector.IsKnownEnglishWord(lower)) return false;
+  // Every value before it ends with its comma.
+  std::u16string_view items = before.substr(colon + 2);
+  while (!items.empty() && items.back() == u' ') items.remove_suffix(1);
+  size_t count = 0;
+  while (!items.empty()) {
+    if (items.back() != u',') return false;
+    items.remove_suffix(1);
+    const size_t comma = items.rfind(u", ");
+    const std::u16string_view item = comma == std::u16string_view::npos ? items : items.substr(comma + 2);
+    if (!IsListedValue(item)) return false;
+    ++count;
+    items = comma == std::u16string_view::npos ? std::u16string_view() : items.substr(0, comma + 1);
+  }
+  if (raw.back() == u',') return raw.size() > 1;
+  return lineEnd && count > 0;
+}
+
+bool IsQuestionOfAnEnglishLine(const CompositionDetector& detector, std::u16string_view raw,
+                               std::u16string_view before) {
+  const std::u16string_view letters = LettersInPunctuation(raw);
+  const size_t end = letters.empty() ? 0 : raw.find(letters) + letters.size();
+  if (letters.size() < 2 || end >= raw.size() || raw[end] != u'?' || !AllLowerAscii(letters) ||
+      IsParticleWord(letters) ||
+      std::find(std::begin(SentenceEndings), std::end(SentenceEndings), letters) != std::end(SentenceEndings))
+    return false;
+  if (const size_t lineBreak = before.find_last_of(u'\n'); lineBreak != std::u16string_view::npos)
+    before.remove_prefix(lineBreak + 1);
+  if (std::any_of(before.begin(), before.end(), [](char16_t c) { return c >= 0x80; })) return false;
+  for (size_t i = 0; i < before.size();) {
+    size_t space = before.find(u' ', i);
+    if (space == std::u16string_view::npos) space = before.size();
+    const std::u16string_view word = LettersInPunctuation(before.substr(i, space - i));
+    if (word.size() >= 2 && AllLowerAscii(word) && !IsParticleWord(word) && detector.IsDefinitelyEnglish(word) &&
+        !detector.Proper().Contains(word))
+      return true;
+    i = space + 1;
+  }
+  return false;
+}
+
 bool IsParticleEndingAnEnglishLine(const CompositionDetector& detector, std::u16string_view raw,
                                    std::u16string_view before) {
   return (raw == u"no" || raw == u"to") && EnglishProseOf(detector, before) != Prose::None;
@@ -471,6 +543,14 @@ bool OpensEnglishLineBeforeName(const CompositionDetector& detector, std::u16str
   return AllLowerAscii(last) && (ShowsEnglishLine(detector, last) || IsEnglishWordAfterName(detector, last));
 }
 
+// Names of options and fields opening a row ("min", "ansi", "meson") are short; a longer word
+// shown as kana is more likely a Japanese word the writer meant.
+constexpr size_t MaxLettersOfAnOpeningName = 5;
+// Japanese words that go before a noun with no particle between ("kono file system"): a
+// line opening with one may go on with English terms alone.
+constexpr std::u16string_view WordsBeforeANoun[] = {u"kono", u"sono", u"ano",   u"dono",
+                                                    u"konna", u"sonna", u"anna", u"donna"};
+
 // A lower-case word's possessive after "i" ("i file's inode") is no verb the pronoun takes:
 // the letter names a field.
 bool IsLowerCasePossessive(std::u16string_view word) {
@@ -486,6 +566,28 @@ bool IsLetterOpeningAnEnglishLine(const CompositionDetector& detector, std::u16s
   const auto hasUpper = [](std::u16string_view w) { return std::any_of(w.begin(), w.end(), IsAsciiUpper); };
   if (letter[0] == u'a' && std::any_of(rest.begin(), rest.end(), hasUpper)) return false;
   return rest.size() >= 2 || rest.back().ends_with(u'.');
+}
+
+bool IsNameOpeningAnEnglishLine(const CompositionDetector& detector, std::u16string_view opener,
+                                std::u16string_view rest) {
+  if (opener.empty() || opener.size() > MaxLettersOfAnOpeningName || !AllLowerAscii(opener)) return false;
+  if (std::any_of(rest.begin(), rest.end(), [](char16_t c) { return c >= 0x80; })) return false;
+  if (std::find(std::begin(WordsBeforeANoun), std::end(WordsBeforeANoun), opener) != std::end(WordsBeforeANoun))
+    return false;
+  size_t words = 0;
+  bool prose = false;
+  for (size_t i = 0; i < rest.size();) {
+    size_t end = rest.find(u' ', i);
+    if (end == std::u16string_view::npos) end = rest.size();
+    const std::u16string_view letters = LettersInPunctuation(rest.substr(i, end - i));
+    if (!letters.empty()) {
+      ++words;
+      prose = prose || (letters.size() >= 3 && AllLowerAscii(letters) && !IsParticleWord(letters) &&
+                        detector.IsDefinitelyEnglish(letters) && !detector.Proper().Contains(letters));
+    }
+    i = end + 1;
+  }
+  return words >= 2 && prose;
 }
 
 std::u16string_view WrittenInEnglishRun(std::u16string_view raw, std::u16string_view next) {

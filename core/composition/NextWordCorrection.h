@@ -54,6 +54,18 @@ bool IsHyphenatedWordAfterEnglish(const CompositionDetector& detector, std::u16s
 // sentence does. Particles stay kana ("Linux no"), and so do short words ("It works ne").
 bool IsEnglishWordEndingAnEnglishLine(const CompositionDetector& detector, std::u16string_view raw,
                                       bool kanaInEnglishSentence);
+// A value of a comma list after an English word and a colon ("Choices are: mono, gray",
+// "Values: auto, none, kana"): an item with its comma, or the last one after such items at
+// the line's end (`lineEnd`), is a literal value left as typed, also where it reads as romaji.
+// `before` is the text before it; a Japanese label ("rei: sakura, ume") keeps the kana.
+bool IsValueListedAfterEnglish(const CompositionDetector& detector, std::u16string_view raw,
+                               std::u16string_view before, bool lineEnd);
+// A short question or fragment of an English line: a word of small letters right before its
+// question mark ("years?, yea?", "(gnip?)") in a line of ASCII so far (`before`) that holds a
+// small-letter English word. A particle or sentence ending asks in Japanese ("Linux ka?") and
+// keeps its kana.
+bool IsQuestionOfAnEnglishLine(const CompositionDetector& detector, std::u16string_view raw,
+                               std::u16string_view before);
 // "no" or "to" ending the line, shown as its particle after English prose ("Command no",
 // "Default is the same as no"): a Japanese particle is followed by more of its line, and no
 // word after it can show the particle was English. After a name ("Linux no") it stays.
@@ -76,6 +88,15 @@ std::optional<size_t> ToOfAnEnglishLineAtItsEnd(const CompositionDetector& detec
 // after the name would not.
 bool IsLetterOpeningAnEnglishLine(const CompositionDetector& detector, std::u16string_view letter,
                                   const std::vector<std::u16string_view>& rest);
+// At the line's end: whether a short word of small letters opening it, shown as kana, named
+// the option, field or command the rest of the line describes or uses ("min Set the minimum
+// value.", "esa Exhaustive search algorithm.", "make ps after the build"), `rest` being the
+// line's text after it with every word committed as typed. The rest holds two words or more,
+// one a small-letter English word of prose that no Japanese line puts after its opening word
+// without a particle ("make no riyuu" keeps its kana); a command's arguments ("kore su -c
+// ls") are no prose. A label with its colon is asked apart.
+bool IsNameOpeningAnEnglishLine(const CompositionDetector& detector, std::u16string_view opener,
+                                std::u16string_view rest);
 // How a word of a run turned English is written, `next` being the word after it: "i" is the
 // pronoun "I", but before a capitalised word ("i Tells the compiler") it names the option of a
 // table row, whose line goes on with a capital, and stays as typed.

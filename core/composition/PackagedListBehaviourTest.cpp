@@ -1867,6 +1867,54 @@ TEST(PackagedListBehaviour, ALowerCaseIBeforeACapitalisedWordIsTheLetterOfATable
   });
 }
 
+TEST(PackagedListBehaviour, AShortWordOpeningAnEnglishLineNamesWhatTheLineDescribes) {
+  // A row of a table or a command line opens with the short name of an option, a field or a
+  // command shown as kana; an English rest of the line, with a small-letter English word, turns
+  // it back to its letters at the line's end. Kana after it, a lone name or no English word of
+  // prose after it, and a word going before a noun keep the kana.
+  ExpectRenderings({
+      {u"make ps after the build", u"make ps after the build"},
+      {u"min Specify the minimum", u"min Specify the minimum"},
+      {u"esa Exhaustive walk of the tree.", u"esa Exhaustive walk of the tree."},
+      {u"no Keep the old value.", u"no Keep the old value."},
+      {u"kore su -c ls", u"これ su -c ls"},
+      {u"make no riyuu", u"まけ の りゆう"},
+      {u"min na de iku", u"みん な で いく"},
+      {u"do ko ni aru", u"ど こ に ある"},
+      {u"i ku yo", u"い く よ"},
+      {u"mono Linux", u"もの Linux"},
+      {u"sei Linux Kernel", u"せい Linux Kernel"},
+      {u"kono file system", u"この file system"},
+  });
+}
+
+TEST(PackagedListBehaviour, ValuesListedAfterAnEnglishLabelStayAsTyped) {
+  // The values of a comma list after an English word and its colon are literals: each one with
+  // its comma and the last at the line's end keep their letters where they read as romaji. A
+  // Japanese label, a value without its comma inside the line and an English sentence after the
+  // colon go on as before.
+  ExpectRenderings({
+      {u"Choices are: mono, gray, grayalpha, rgb", u"Choices are: mono, gray, grayalpha, rgb"},
+      {u"Values: auto, none, kana", u"Values: auto, none, kana"},
+      {u"Known kinds: tun, tap (bridged), mono.", u"Known kinds: tun, tap (bridged), mono."},
+      {u"rei: sakura, ume", u"れい: さくら、 うめ"},
+  });
+}
+
+TEST(PackagedListBehaviour, AShortQuestionOfAnEnglishLineStaysAsTyped) {
+  // A word right before its question mark in a line of English keeps its letters and the mark;
+  // a particle or sentence ending asks in Japanese, and so does a word after Japanese or after
+  // a name alone.
+  ExpectRenderings({
+      {u"years?, yea?", u"years?, yea?"},
+      {u"Which of the two, mono?", u"Which of the two, mono?"},
+      {u"the echo reply (gnip?) goes back", u"the echo reply (gnip?) goes back"},
+      {u"Linux ka?", u"Linux か？"},
+      {u"Linux nani?", u"Linux なに？"},
+      {u"kore ha nani?", u"これ は なに？"},
+  });
+}
+
 TEST(PackagedListBehaviour, MarksAfterABracketQuoteOrManualReferenceOfEnglishStayAscii) {
   // A comma or full stop right after a closing bracket or quote ends English in a line that is
   // English so far (a number inside, a manual reference written with a space) and inside an

@@ -249,6 +249,21 @@ void RenderLetterOpeningTheLineAtItsEnd(const CompositionDetector& detector, con
   out.replace(0, open.size() > 1 ? open[1].Start : start, open[0].Raw + u' ');
 }
 
+// At the line's end, a short word opening it, shown as kana, before an English rest named
+// what the rest describes: its letters as typed.
+void RenderNameOpeningTheLineAtItsEnd(const CompositionDetector& detector, std::u16string_view line,
+                                      std::u16string& out) {
+  const size_t typedEnd = line.find(u' ');
+  const size_t shownEnd = out.find(u' ');
+  if (typedEnd == 0 || typedEnd == std::u16string_view::npos || shownEnd == 0 || shownEnd == std::u16string::npos)
+    return;
+  const std::u16string_view shown = std::u16string_view(out).substr(0, shownEnd);
+  if (std::any_of(shown.begin(), shown.end(), [](char16_t c) { return c < 0x80; })) return;
+  if (!IsNameOpeningAnEnglishLine(detector, line.substr(0, typedEnd), std::u16string_view(out).substr(shownEnd + 1)))
+    return;
+  out.replace(0, shownEnd, line.substr(0, typedEnd));
+}
+
 // At the line's end, "to" shown as と after a line's opening word, with only words as typed
 // after it up to `raw`, the last word, rendered from `start` on.
 void RenderToOfAnEnglishLineAtItsEnd(const CompositionDetector& detector, std::u16string_view raw, bool english,
@@ -286,9 +301,13 @@ std::u16string WordJudge::JudgeLine(CompositionDetector& detector, std::u16strin
           (IsEnglishWordEndingAnEnglishLine(
                detector, word, !english && context.PrecedingEnglish == true && context.PrecedingEnglishSentence) ||
            (!english && IsParticleEndingAnEnglishLine(detector, word, out)));
-      out += englishAtLineEnd ? std::u16string(word) : typed.Shown;
+      const bool keptAsTyped = context.CorrectPrevious && !english &&
+                               (IsValueListedAfterEnglish(detector, word, out, sp == line.size()) ||
+                                IsQuestionOfAnEnglishLine(detector, word, out));
+      out += englishAtLineEnd || keptAsTyped ? std::u16string(word) : typed.Shown;
       if (context.CorrectPrevious && sp == line.size()) RenderLetterOpeningTheLineAtItsEnd(detector, open, word, english, start, out);
       if (context.CorrectPrevious && sp == line.size()) RenderToOfAnEnglishLineAtItsEnd(detector, word, english, start, out);
+      if (context.CorrectPrevious && sp == line.size()) RenderNameOpeningTheLineAtItsEnd(detector, line, out);
       if (!IsCorrectableWord(detector, word) && !LineOpeningLiteral::MayBe(word) &&
           !(start == 0 && IsCutIntoKanaAndLetters(word, typed.Shown)) &&
           !(start == 0 && IsEnglishWordReadAsKana(detector, word, typed.Shown)) &&
@@ -308,7 +327,7 @@ std::u16string WordJudge::JudgeLine(CompositionDetector& detector, std::u16strin
           !QuotedLiteralAfterLineOpeningWord(open, word)) {
         open.clear();
       } else {
-        open.push_back({std::u16string(word), english, context.PrecedingEnglish == true, start});
+        open.push_back({std::u16string(word), english || keptAsTyped, context.PrecedingEnglish == true, start});
         if (open.size() > MaxOpenCommits) open.erase(open.begin());
       }
       // As the controller primes the next composition from the text before the caret.

@@ -204,6 +204,9 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
 
   std::u16string text(textIn);
   if (EnglishWordEndingTheLine(raw, text, english, inEnglishSentence)) text = raw;
+  const bool keptAsTyped = !preserveText && KeptAsTypedInAnEnglishLine(raw, text, english);
+  // The Space that ended the kana's conversion was the space after the value.
+  if (keptAsTyped) text = spaceIntended ? raw + u' ' : raw;
   if (autoSpacing && !preserveText) text = EnglishPhraseSpacing::Format(text);
   const std::optional<std::u16string> replacement = CorrectPreviousCommit(raw, english);
   if (!preserveText && Options().SpaceAroundEnglish()) {
@@ -220,6 +223,9 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
   const bool quotedOpen = QuotedLiteralAfterLineOpeningRecord(c.CaretBefore(), _correctable, piece);
   if (c.EnterCommitting() && !replacement && !preserveText) CorrectLetterOpeningTheLine(raw, text, english);
   if (c.EnterCommitting() && !replacement && !preserveText && !_pendingReplace) CorrectToOfAnEnglishLine(raw, english);
+  if (c.EnterCommitting() && !replacement && !preserveText && !_pendingReplace) CorrectNameOpeningTheLine(text);
+  if (!preserveText && OpensLineWith(c.CaretBefore(), u""))
+    _lineOpener = english ? std::nullopt : std::optional<CommitRecord>(CommitRecord{text, raw});
   // The term after a particle committed as English stays open with it, also when Space did
   // not end the particle's commit; so does a name after a particle committed as kana.
   const bool termOpen =
@@ -241,7 +247,8 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
         !RunOpenAcrossName(c.Detector(), _correctable) && !quotedOpen && !termOpen &&
         !ParticleRunOpenAcrossEnglish(_correctable))
       _correctable.clear();
-    _correctable.push_back(CommitRecord{text, quotedOpen ? piece : raw, english && !cut, spaceIntended, afterEnglish});
+    _correctable.push_back(
+        CommitRecord{text, quotedOpen ? piece : raw, (english || keptAsTyped) && !cut, spaceIntended, afterEnglish});
     if (_correctable.size() > static_cast<size_t>(CompositionController::MaxCorrectable))
       _correctable.erase(_correctable.begin());
   }
@@ -614,6 +621,41 @@ void ConversionSession::CorrectToOfAnEnglishLine(std::u16string_view raw, bool e
   _pendingReplace = std::pair<int32_t, std::u16string>(static_cast<int32_t>(caret->size() - *at), replacement);
   c.SetLastCommitText(replacement);
   _correctable.clear();
+}
+
+void ConversionSession::CorrectNameOpeningTheLine(std::u16string_view text) {
+  CompositionController& c = Controller();
+  const auto& caret = c.CaretBefore();
+  if (!_lineOpener || !caret || !Options().AutoCorrect() || !c.Host().CanDeleteBackward()) return;
+  const CommitRecord opener = *_lineOpener;
+  const std::u16string_view line = LineBefore(*caret, caret->size());
+  if (line.size() <= opener.Text.size() || !line.starts_with(opener.Text)) return;
+  // Shown wholly as kana, with the space that ended it.
+  if (std::any_of(opener.Text.begin(), opener.Text.end(), [](char16_t c) { return c < 0x80 && c != u' '; }))
+    return;
+  const std::u16string_view after = line.substr(opener.Text.size());
+  if (!IsNameOpeningAnEnglishLine(c.Detector(), opener.Raw, std::u16string(after) + std::u16string(text))) return;
+  if (const auto& memory = Options().Languages; memory && memory->Get(AsciiLower(opener.Raw)) == false) return;
+  std::u16string replacement = opener.Raw;
+  // The letters end their word with a space, as the kana's commit or the next word did.
+  if (opener.Text.ends_with(u' ') || !after.starts_with(u' ')) replacement += u' ';
+  replacement += after;
+  Log::Decision(u"行頭の名前を英字に直しました: " + Log::Text(opener.Text) + u"→" + Log::Text(opener.Raw));
+  _pendingReplace = std::pair<int32_t, std::u16string>(static_cast<int32_t>(line.size()), replacement);
+  c.SetLastCommitText(replacement);
+  _correctable.clear();
+  _lineOpener.reset();
+}
+
+bool ConversionSession::KeptAsTypedInAnEnglishLine(std::u16string_view raw, std::u16string_view text, bool english) {
+  CompositionController& c = Controller();
+  const auto& caret = c.CaretBefore();
+  if (english || text == raw || !caret || !Options().AutoCorrect() || Text().Mode != DisplayMode::Auto) return false;
+  if (!IsValueListedAfterEnglish(c.Detector(), raw, *caret, c.EnterCommitting()) &&
+      !IsQuestionOfAnEnglishLine(c.Detector(), raw, *caret))
+    return false;
+  Log::Decision(u"英語の行の値や問いを打ったとおりに確定しました: " + Log::Text(text) + u"→" + Log::Text(raw));
+  return true;
 }
 
 bool ConversionSession::EnglishWordEndingTheLine(std::u16string_view raw, std::u16string_view text, bool english,

@@ -115,6 +115,12 @@ class ConversionSession final {
   // Enter ending a line whose every word after a lone letter opening it is English (`raw`, the
   // word Enter commits as `text`, too): the letter was a field's name, rewritten as typed.
   void CorrectLetterOpeningTheLine(std::u16string_view raw, std::u16string_view text, bool english);
+  // Enter ending a line opened by a short word committed as kana, every later word as typed:
+  // the word named what the English rest of the line describes, rewritten as typed.
+  void CorrectNameOpeningTheLine(std::u16string_view text);
+  // Whether the word committed as kana is a value of a comma list after an English label or
+  // a short question of an English line, kept as typed.
+  bool KeptAsTypedInAnEnglishLine(std::u16string_view raw, std::u16string_view text, bool english);
   std::u16string_view SpaceTypedAfterLettersAsTyped(bool converting, bool chosen, std::u16string_view committed);
   // On Enter, "to" committed as と after a line's opening word, with only English after it.
   void CorrectToOfAnEnglishLine(std::u16string_view raw, bool english);
@@ -146,6 +152,8 @@ class ConversionSession final {
   std::unordered_map<std::u16string, std::u16string> _conversionCache;
   std::unordered_map<std::u16string, std::u16string> _liveCache;
   std::vector<CommitRecord> _correctable;
+  // The kana commit that opened the caret's line, asked again at the line's end.
+  std::optional<CommitRecord> _lineOpener;
   std::optional<FlipRecord> _flippable;
   std::optional<std::pair<int32_t, std::u16string>> _pendingReplace;
   // The completion last found for the composition, as Tab would accept it.

@@ -655,6 +655,32 @@ TEST_F(SessionThroughLibraryTest, LettersAndShortWordsOpeningALineAreCommittedAs
   for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
 }
 
+TEST_F(SessionThroughLibraryTest, AShortNameOpeningAnEnglishLineIsCommittedAsTypedAtItsEnd) {
+  // Enter ending a line whose every word after a short word opening it went in as typed turns
+  // that word back to its letters, as the judge renders the line, however many words came
+  // between; values listed after an English label and a short question of an English line keep
+  // their letters as they are committed. Kana after the word and a Japanese label keep the kana.
+  {
+    std::lock_guard lock(FakeHost::Get().gate);
+    FakeHost::Get().words = {"after", "the", "build", "value", "old", "keep", "walk", "tree", "choices",
+                             "are", "gray", "values", "none", "years"};
+  }
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"make ps after the build", "make ps after the build"},
+      {"esa Exhaustive walk of the tree.", "esa Exhaustive walk of the tree."},
+      {"no Keep the old value.", "no Keep the old value."},
+      {"Choices are: mono, gray, rgb", "Choices are: mono, gray, rgb"},
+      {"Values: auto, none, kana", "Values: auto, none, kana"},
+      {"the years?, yea?", "the years?, yea?"},
+      {"make no riyuu", "まけのりゆう"},
+      {"rei: sakura, ume", "れい:さくら、うめ"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
+}
+
 TEST_F(SessionThroughLibraryTest, AWordOpeningALineBeforeANameIsCommittedAsTypedOnceEnglishFollows) {
   // The article, a short word or a field's letter before a name turns English with the English
   // words after the name or at the line's end, as the judge renders the line; "i" before a
