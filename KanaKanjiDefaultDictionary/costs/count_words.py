@@ -381,24 +381,46 @@ def development_lines(paths, measured):
     return lines
 
 
-def spelt_otherwise(a, b):
-    """Whether two spellings of one reading differ only in how much is written in kana (既に and すでに,
-    一つ and ひとつ, 事 and こと): the kanji of one are among those of the other."""
-    ka, kb = ({c for c in w if "\u4e00" <= c <= "\u9fff" or c == "々"} for w in (a, b))
-    return a != b and (ka <= kb or kb <= ka)
+UNIDIC = "/var/lib/mecab/dic/unidic"
 
 
-def without_other_spellings(extra_counts, counted):
-    """`extra_counts` less each word whose reading and ids the `counted` texts write more often in a
-    spelling it only writes otherwise: the games spell 既に, 一つ, 事 where the software text writes
-    すでに, ひとつ, こと, a choice of spelling no reader minds, while their words (宝珠, 戦闘) still count."""
-    spellings = collections.defaultdict(list)
+def unidic_lexemes(surfaces, dictionary=UNIDIC):
+    """Each spelling's UniDic lexemes alone (the lemma ids of its words), None where UniDic knows a word
+    of it not: two spellings of one reading with the same lexemes are one word written otherwise."""
+    surfaces = list(surfaces)
+    out = subprocess.run(["mecab", "-d", dictionary, "-O", "", "-F", "%f[28]\n", "-U", "*\n", "-E", "EOS\n"],
+                         input="\n".join(surfaces) + "\n", capture_output=True, text=True, check=True).stdout
+    lexemes, words = [], []
+    for row in out.split("\n"):
+        if row == "EOS":
+            lexemes.append(None if not words or "*" in words else tuple(words))
+            words = []
+        elif row:
+            words.append(row)
+    return dict(zip(surfaces, lexemes))
+
+
+def without_other_spellings(extra_counts, counted, lexemes_of=unidic_lexemes):
+    """`extra_counts` less each word the `counted` texts write more often in another spelling of the same
+    lexemes and reading: the games spell 既に, 殆ど, 事 where the software text writes すでに, ほとんど,
+    こと, a choice of spelling no reader minds, while their own words (宝珠, 戦闘) still count."""
+    by_spelling = collections.Counter()
     for key, n in counted.items():
         if len(key) == 4:
-            spellings[key[1:]].append((key[0], n))
+            by_spelling[key[:2]] += n
+    readings = collections.defaultdict(set)
+    for surface, reading in by_spelling:
+        readings[reading].add(surface)
+    asked = {key[:2] for key in extra_counts if len(key) == 4}
+    lexemes = lexemes_of(sorted({s for _, r in asked for s in readings[r]} | {s for s, _ in asked}))
+
+    def written_otherwise(surface, reading):
+        mine = lexemes.get(surface)
+        return mine is not None and any(other != surface and lexemes.get(other) == mine
+                                        and by_spelling[(other, reading)] > by_spelling[(surface, reading)]
+                                        for other in readings[reading])
     return collections.Counter({key: n for key, n in extra_counts.items()
-                                if len(key) != 4 or not any(spelt_otherwise(key[0], other) and m > counted[key]
-                                                            for other, m in spellings[key[1:]])})
+                                if len(key) != 4 or not written_otherwise(key[0], key[1])})
 
 
 def folded(general_counts, extra_counts, ratio):

@@ -199,27 +199,41 @@ class DevelopmentSets(unittest.TestCase):
             with self.subTest(ratio=ratio), self.assertRaises(ValueError):
                 count_words.folded(general, collections.Counter(), ratio)
 
+    # Made-up lexemes: one id per word, whatever its spelling.
+    LEXEMES = {"既に": ("1",), "すでに": ("1",), "ひとつ": ("2", "3"), "一つ": ("2", "3"), "ほとんど": ("4",),
+               "殆ど": ("4",), "事": ("5",), "こと": ("5",), "戦闘": ("6",), "先頭": ("7",), "宝珠": ("8",)}
+
     def test_a_spelling_the_counted_texts_write_otherwise_stays_uncounted(self):
-        adverb, noun = (1314, 1314), (1285, 1285)
-        counted = collections.Counter({("すでに", "スデニ") + adverb: 40, ("ひとつ", "ヒトツ") + noun: 3,
-                                       ("一つ", "ヒトツ") + noun: 5, ("先頭", "セントウ") + noun: 90,
-                                       ("事", "コト") + noun: 2})
+        counted = collections.Counter({("すでに", "スデニ", 1281, 1281): 40, ("ひとつ", "ヒトツ", 1314, 1314): 3,
+                                       ("一つ", "ヒトツ", 1285, 1285): 5, ("ほとんど", "ホトンド", 1281, 1281): 9,
+                                       ("先頭", "セントウ", 1285, 1285): 90, ("事", "コト", 1285, 1285): 2})
         # (word of the development sets, whether it still counts)
         cases = [
-            (("既に", "スデニ") + adverb, False),       # the counted texts write it in kana
-            (("既に", "スデニ", 1285, 1285), True),     # not as the same ids
-            (("ひとつ", "ヒトツ") + noun, False),       # its kanji spelling is counted more often
-            (("一つ", "ヒトツ") + noun, True),          # the more often counted spelling itself
-            (("戦闘", "セントウ") + noun, True),        # a homophone is no other spelling: its own word
-            (("宝珠", "ホウジュ") + noun, True),        # a word the counted texts lack
-            (("こと", "コト") + noun, False),           # counted kanji, no count of its own
+            (("既に", "スデニ", 1281, 1281), False),       # the counted texts write it in kana
+            (("殆ど", "ホトンド", 1314, 1314), False),     # whatever ids either spelling has
+            (("ひとつ", "ヒトツ", 1314, 1314), False),     # its kanji spelling is counted more often
+            (("一つ", "ヒトツ", 1285, 1285), True),        # the more often counted spelling itself
+            (("戦闘", "セントウ", 1283, 1283), True),      # a homophone is another word, not another spelling
+            (("宝珠", "ホウジュ", 1285, 1285), True),      # a word the counted texts lack
+            (("こと", "コト", 1285, 1285), False),         # counted in kanji, not itself
+            (("ほうじゅ", "ホウジュ", 1285, 1285), True),  # a spelling UniDic knows not
             (("宝珠剣", "ホウジュケン", 1285, 1285, "compound"), True),
         ]
         extra = collections.Counter({key: 4 for key, _ in cases})
-        kept = count_words.without_other_spellings(extra, counted)
+        kept = count_words.without_other_spellings(extra, counted,
+                                                   lambda surfaces: {s: self.LEXEMES.get(s) for s in surfaces})
         for key, counts in cases:
             with self.subTest(key=key):
                 self.assertEqual(key in kept, counts)
+
+    @unittest.skipUnless(os.path.isdir(count_words.UNIDIC), "needs unidic-mecab")
+    def test_unidic_reads_the_spellings_of_one_word_alike(self):
+        lexemes = count_words.unidic_lexemes(["既に", "すでに", "一つ", "ひとつ", "戦闘", "先頭", "ゾムニャ"])
+        self.assertEqual(lexemes["既に"], lexemes["すでに"])
+        self.assertEqual(lexemes["一つ"], lexemes["ひとつ"])
+        self.assertEqual(len(lexemes["一つ"]), 2)
+        self.assertNotEqual(lexemes["戦闘"], lexemes["先頭"])
+        self.assertIsNone(lexemes["ゾムニャ"])
 
     def test_the_script_counts_the_sets_beside_the_general_text(self):
         """Through main() and MeCab-like rows: the development phrase counts at its weight, the measured one not."""
