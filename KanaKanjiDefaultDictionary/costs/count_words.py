@@ -360,17 +360,25 @@ def balance_nouns(counts, main_counts, general_counts, weight, scale, power):
     return balanced
 
 
+def measured_texts(paths):
+    """Every reading and text of the sets measured on (two columns, or label, reading, text, command)."""
+    texts = set()
+    for path in paths:
+        if not os.path.exists(path):
+            continue
+        with open(path, encoding="utf-8") as f:
+            for line in f:
+                if line.startswith("#") or not line.strip():
+                    continue
+                fields = line.rstrip("\n").split("\t")
+                texts.update(fields[:2] if len(fields) == 2 else fields[1:3])
+    return texts
+
+
 def development_lines(paths, measured):
     """The texts of the development sets' (reading, text) rows at `paths`, less every row whose reading
     or text a set at `measured` holds: the phrases measured on are never counted."""
-    held = set()
-    for path in measured:
-        if os.path.exists(path):
-            with open(path, encoding="utf-8") as f:
-                for line in f:
-                    fields = line.rstrip("\n").split("\t")
-                    if not line.startswith("#") and line.strip():
-                        held.update(fields[:2] if len(fields) == 2 else fields[1:3])
+    held = measured_texts(measured)
     lines = []
     for path in paths:
         with open(path, encoding="utf-8") as f:
