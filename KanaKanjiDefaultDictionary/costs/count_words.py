@@ -304,24 +304,31 @@ def spread_counts(counts, per_part, total_parts, power):
                                 for key, n in counts.items()})
 
 
-def merge(main_counts, general_counts, weight):
-    """Joins the general text's counts to the main text's at `weight` (> 0) per occurrence, and turns
-    the compound candidates into rows. Returns the counts and the scale of the main text's counts."""
-    if not weight > 0:
-        raise ValueError(f"the general text's weight must be above zero, not {weight}")
+def merge(main_counts, general_counts, weight, more=()):
+    """Joins the general text's counts to the main text's at `weight` (> 0) per occurrence, and those of
+    each further (counts, weight) of `more` at theirs, and turns the compound candidates into rows.
+    Returns the counts and the scale of the main text's counts."""
+    texts = [(general_counts, weight)] + list(more)
+    for _, w in texts:
+        if not w > 0:
+            raise ValueError(f"the general text's weight must be above zero, not {w}")
     # Counts are whole numbers: under a weight below one the main text's counts are scaled up
     # instead (the build uses only their ratios), so that a word seen once in the general text
     # still counts its share rather than a whole occurrence.
     scale = max(1.0, 1.0 / weight)
     counts = collections.Counter({key: max(1, round(scale * n)) for key, n in main_counts.items()})
-    for key, n in general_counts.items():
-        counts[key] += max(1, round(scale * weight * n))
+    weighted = collections.Counter()
+    for text, w in texts:
+        for key, n in text.items():
+            weighted[key] += scale * w * n
+    for key, n in weighted.items():
+        counts[key] += max(1, round(n))
     # A compound row that repeats a whole word MeCab also produced is dropped: the word is in ipadic.
     # So is one seen only once in all the text, however its text is weighted.
     words = {(k[0], k[1]) for k in counts if len(k) == 4}
     for key in [k for k in counts if len(k) == 5]:
         n = counts.pop(key)
-        if (key[0], key[1]) not in words and main_counts[key] + general_counts[key] >= 2:
+        if (key[0], key[1]) not in words and main_counts[key] + sum(text[key] for text, _ in texts) >= 2:
             counts[key[:4]] += n
     return counts, scale
 
@@ -351,6 +358,88 @@ def balance_nouns(counts, main_counts, general_counts, weight, scale, power):
             share = sum(w * text[key] / t for w, text, t in zip(weights, texts, totals) if t > 0) / sum(weights)
             balanced[key] = max(1, round(whole * share))
     return balanced
+
+
+def measured_texts(paths):
+    """Every reading and text of the sets measured on (two columns, or label, reading, text, command)."""
+    texts = set()
+    for path in paths:
+        if not os.path.exists(path):
+            continue
+        with open(path, encoding="utf-8") as f:
+            for line in f:
+                if line.startswith("#") or not line.strip():
+                    continue
+                fields = line.rstrip("\n").split("\t")
+                texts.update(fields[:2] if len(fields) == 2 else fields[1:3])
+    return texts
+
+
+def development_lines(paths, measured):
+    """The texts of the development sets' (reading, text) rows at `paths`, less every row whose reading
+    or text a set at `measured` holds: the phrases measured on are never counted."""
+    held = measured_texts(measured)
+    lines = []
+    for path in paths:
+        with open(path, encoding="utf-8") as f:
+            for line in f:
+                fields = line.rstrip("\n").split("\t")
+                if len(fields) == 2 and not line.startswith("#") and not held & set(fields):
+                    lines.append(fields[1])
+    return lines
+
+
+UNIDIC = "/var/lib/mecab/dic/unidic"
+
+
+def unidic_lexemes(surfaces, dictionary=UNIDIC):
+    """Each spelling's UniDic lexemes alone (the lemma ids of its words), None where UniDic knows a word
+    of it not: two spellings of one reading with the same lexemes are one word written otherwise."""
+    surfaces = list(surfaces)
+    out = subprocess.run(["mecab", "-d", dictionary, "-O", "", "-F", "%f[28]\n", "-U", "*\n", "-E", "EOS\n"],
+                         input="\n".join(surfaces) + "\n", capture_output=True, text=True, check=True).stdout
+    lexemes, words = [], []
+    for row in out.split("\n"):
+        if row == "EOS":
+            lexemes.append(None if not words or "*" in words else tuple(words))
+            words = []
+        elif row:
+            words.append(row)
+    return dict(zip(surfaces, lexemes))
+
+
+def without_other_spellings(extra_counts, counted, lexemes_of=unidic_lexemes):
+    """`extra_counts` less each word the `counted` texts write more often in another spelling of the same
+    lexemes and reading: the games spell 既に, 殆ど, 事 where the software text writes すでに, ほとんど,
+    こと, a choice of spelling no reader minds, while their own words (宝珠, 戦闘) still count."""
+    by_spelling = collections.Counter()
+    for key, n in counted.items():
+        if len(key) == 4:
+            by_spelling[key[:2]] += n
+    readings = collections.defaultdict(set)
+    for surface, reading in by_spelling:
+        readings[reading].add(surface)
+    asked = {key[:2] for key in extra_counts if len(key) == 4}
+    lexemes = lexemes_of(sorted({s for _, r in asked for s in readings[r]} | {s for s, _ in asked}))
+
+    def written_otherwise(surface, reading):
+        mine = lexemes.get(surface)
+        return mine is not None and any(other != surface and lexemes.get(other) == mine
+                                        and by_spelling[(other, reading)] > by_spelling[(surface, reading)]
+                                        for other in readings[reading])
+    return collections.Counter({key: n for key, n in extra_counts.items()
+                                if len(key) != 4 or not written_otherwise(key[0], key[1])})
+
+
+def folded(general_counts, extra_counts, ratio):
+    """The general text's counts with another text's added at `ratio` per occurrence (its weight over the
+    general text's), so merge weighs it as the general text times that ratio."""
+    if not ratio > 0:
+        raise ValueError(f"a text folded into the general one needs a weight above zero, not {ratio}")
+    out = collections.Counter(general_counts)
+    for key, n in extra_counts.items():
+        out[key] += ratio * n
+    return out
 
 
 def merge_transitions(main_transitions, general_transitions, weight):
@@ -407,6 +496,13 @@ def main():
     options.add_argument("--general", help="general text (stories, dialogue, desktop help), counted apart")
     options.add_argument("--general-weight", type=float, default=1.0,
                          help="what one occurrence in the general text counts against one in the main text")
+    options.add_argument("--development-set", action="append", default=[],
+                         help="a development set (reading, text) whose texts are counted beside the general text; "
+                              "rows of the --measured sets never are")
+    options.add_argument("--development-weight", type=float, default=0.07,
+                         help="what one occurrence in the development sets' texts counts against one in the main text")
+    options.add_argument("--measured", action="append", default=[],
+                         help="a set measured on: its readings and texts stay uncounted in the development sets")
     options.add_argument("--transitions", help="where to write the id transitions' counts (right id, left id, count)")
     options.add_argument("--repeats", type=int, default=0,
                          help="the most times one sentence of the main text counts (0: no limit)")
@@ -427,6 +523,8 @@ def main():
     options = options.parse_args()
     if options.balance_nouns is not None and not 0 <= options.balance_nouns <= 1:
         raise SystemExit(f"count_words.py: --balance-nouns takes a power from 0 to 1, not {options.balance_nouns:g}")
+    if options.development_set and not options.general:
+        raise SystemExit("count_words.py: --development-set is counted beside the general text; it needs --general")
     if options.spread and (options.repeats or options.general_repeats):
         raise SystemExit("count_words.py: --spread counts every sentence each time; it cannot take --repeats")
     text_path, counts_path, heldout_path, dev_path = options.text_path, options.counts_path, options.heldout_path, options.dev_path
@@ -454,8 +552,21 @@ def main():
         general_lines = sorted(set(general_ordered) - set(lines))
         general = collections.Counter()
         general_transitions = collections.Counter() if options.transitions else None
+        more = []
         count_text(general_lines, general_ordered, general, general_transitions, options.general_repeats, options)
-        merged, scale = merge(counts, general, options.general_weight)
+        if options.development_set:
+            # The games' development halves, which the cost training reads already: their words (宝珠,
+            # 精霊, 戦闘) are ones neither counted text writes often.
+            extra_lines = sorted(set(development_lines(options.development_set, options.measured)) - set(lines))
+            extra = collections.Counter()
+            extra_transitions = collections.Counter() if options.transitions else None
+            count_text(extra_lines, extra_lines, extra, extra_transitions, options.general_repeats, options)
+            counted, _ = merge(counts, general, options.general_weight)
+            more = [(without_other_spellings(extra, counted), options.development_weight)]
+            if options.transitions:
+                general_transitions = folded(general_transitions, extra_transitions,
+                                             options.development_weight / options.general_weight)
+        merged, scale = merge(counts, general, options.general_weight, more)
         counts = balance_nouns(merged, counts, general, options.general_weight, scale, options.balance_nouns)
         if options.transitions:
             transitions = merge_transitions(transitions, general_transitions, options.general_weight)
@@ -465,6 +576,8 @@ def main():
         weighting = ""
         if options.general:
             weighting = f"; general text weighted {options.general_weight:g}, software text counts times {scale:g}"
+            if options.development_set:
+                weighting += f"; development sets' texts weighted {options.development_weight:g}"
         for limit, text in ((options.repeats, "software"), (options.general_repeats if options.general else 0, "general")):
             if limit:
                 weighting += f"; a sentence of the {text} text counted at most {'once' if limit == 1 else f'{limit} times'}"

@@ -162,6 +162,104 @@ class Merge(unittest.TestCase):
                 count_words.merge(collections.Counter({self.CAT: 1}), collections.Counter(), weight)
 
 
+class DevelopmentSets(unittest.TestCase):
+    """The games' development halves counted beside the general text, their measured phrases never."""
+    ORB = ("宝珠", "ホウジュ", 1285, 1285)
+
+    def test_measured_rows_stay_uncounted(self):
+        with tempfile.TemporaryDirectory() as folder:
+            whole, measured = os.path.join(folder, "whole.tsv"), os.path.join(folder, "measured.tsv")
+            write(whole, "# comment\nほうじゅをもつ\t宝珠を持つ\nせんとうをおこなう\t戦闘を行う\n"
+                         "かわにそって\t川に沿って\nかわにそう\t皮に添う\nひとつだけ\n")
+            # One measured row shares the reading, another only the text, a four-column one its text.
+            write(measured, "せんとうをおこなう\t戦闘を行った\nかわにそいます\t川に沿って\n"
+                            "label\tよみ\t皮に添う\tConversion Expected\n")
+            self.assertEqual(count_words.development_lines([whole], [measured, os.path.join(folder, "none.tsv")]),
+                             ["宝珠を持つ"])
+            self.assertEqual(count_words.development_lines([whole], []),
+                             ["宝珠を持つ", "戦闘を行う", "川に沿って", "皮に添う"])
+
+    def test_a_further_text_weighs_as_its_own_weight(self):
+        compound = ("宝珠剣", "ホウジュケン", 1285, 1285, "compound")
+        main = collections.Counter({Merge.CAT: 3})
+        general = collections.Counter({Merge.CAT: 1})
+        # At the general text's weight 0.05, a further text's occurrence at 0.5 counts ten general ones;
+        # a compound it shows once is still seen once, however heavily it weighs.
+        counts, scale = count_words.merge(main, general, 0.05, [(collections.Counter({self.ORB: 2, compound: 1}), 0.5)])
+        self.assertEqual(dict(counts), {Merge.CAT: 61, self.ORB: 20})
+        self.assertAlmostEqual(scale, 20.0)
+        counts, _ = count_words.merge(main, general, 0.05, [(collections.Counter({compound: 1}), 0.5)] * 2)
+        self.assertEqual(counts[compound[:4]], 20)
+        with self.assertRaises(ValueError):
+            count_words.merge(main, general, 0.05, [(collections.Counter(), 0.0)])
+        # The transitions fold the further text into the general one at the ratio of the weights.
+        self.assertEqual(dict(count_words.folded(collections.Counter({(156, 830): 1}),
+                                                 collections.Counter({(156, 830): 2}), 10.0)), {(156, 830): 21.0})
+        for ratio in (0.0, -1.0, float("nan")):
+            with self.subTest(ratio=ratio), self.assertRaises(ValueError):
+                count_words.folded(general, collections.Counter(), ratio)
+
+    # Made-up lexemes: one id per word, whatever its spelling.
+    LEXEMES = {"既に": ("1",), "すでに": ("1",), "ひとつ": ("2", "3"), "一つ": ("2", "3"), "ほとんど": ("4",),
+               "殆ど": ("4",), "事": ("5",), "こと": ("5",), "戦闘": ("6",), "先頭": ("7",), "宝珠": ("8",)}
+
+    def test_a_spelling_the_counted_texts_write_otherwise_stays_uncounted(self):
+        counted = collections.Counter({("すでに", "スデニ", 1281, 1281): 40, ("ひとつ", "ヒトツ", 1314, 1314): 3,
+                                       ("一つ", "ヒトツ", 1285, 1285): 5, ("ほとんど", "ホトンド", 1281, 1281): 9,
+                                       ("先頭", "セントウ", 1285, 1285): 90, ("事", "コト", 1285, 1285): 2})
+        # (word of the development sets, whether it still counts)
+        cases = [
+            (("既に", "スデニ", 1281, 1281), False),       # the counted texts write it in kana
+            (("殆ど", "ホトンド", 1314, 1314), False),     # whatever ids either spelling has
+            (("ひとつ", "ヒトツ", 1314, 1314), False),     # its kanji spelling is counted more often
+            (("一つ", "ヒトツ", 1285, 1285), True),        # the more often counted spelling itself
+            (("戦闘", "セントウ", 1283, 1283), True),      # a homophone is another word, not another spelling
+            (("宝珠", "ホウジュ", 1285, 1285), True),      # a word the counted texts lack
+            (("こと", "コト", 1285, 1285), False),         # counted in kanji, not itself
+            (("ほうじゅ", "ホウジュ", 1285, 1285), True),  # a spelling UniDic knows not
+            (("宝珠剣", "ホウジュケン", 1285, 1285, "compound"), True),
+        ]
+        extra = collections.Counter({key: 4 for key, _ in cases})
+        kept = count_words.without_other_spellings(extra, counted,
+                                                   lambda surfaces: {s: self.LEXEMES.get(s) for s in surfaces})
+        for key, counts in cases:
+            with self.subTest(key=key):
+                self.assertEqual(key in kept, counts)
+
+    @unittest.skipUnless(os.path.isdir(count_words.UNIDIC), "needs unidic-mecab")
+    def test_unidic_reads_the_spellings_of_one_word_alike(self):
+        lexemes = count_words.unidic_lexemes(["既に", "すでに", "一つ", "ひとつ", "戦闘", "先頭", "ゾムニャ"])
+        self.assertEqual(lexemes["既に"], lexemes["すでに"])
+        self.assertEqual(lexemes["一つ"], lexemes["ひとつ"])
+        self.assertEqual(len(lexemes["一つ"]), 2)
+        self.assertNotEqual(lexemes["戦闘"], lexemes["先頭"])
+        self.assertIsNone(lexemes["ゾムニャ"])
+
+    def test_the_script_counts_the_sets_beside_the_general_text(self):
+        """Through main() and MeCab-like rows: the development phrase counts at its weight, the measured one not."""
+        def fake_analyse(lines, node_format=None):
+            return iter([[[w, "1285", "1285", "ア"] for w in line.split("を")] for line in lines])
+        with tempfile.TemporaryDirectory() as folder:
+            paths = {name: os.path.join(folder, name) for name in ("text", "general", "set", "measured", "out")}
+            write(paths["text"], "猫を犬\n")
+            write(paths["general"], "猫を猫\n")
+            write(paths["set"], "ほうじゅをけん\t宝珠を剣\nせいれいをけん\t精霊を剣\n")
+            write(paths["measured"], "せいれいをけん\t精霊を剣\n")
+            argv = ["count_words.py", "--general", paths["general"], "--general-weight", "0.1", "--development-set",
+                    paths["set"], "--development-weight", "0.5", "--measured", paths["measured"], paths["text"],
+                    paths["out"], os.path.join(folder, "h.tsv"), os.path.join(folder, "d.tsv")]
+            with mock.patch.object(count_words, "analyse", side_effect=fake_analyse), \
+                    mock.patch.object(count_words, "side", return_value="train"), mock.patch.object(sys, "argv", argv):
+                count_words.main()
+            with open(paths["out"], encoding="utf-8") as f:
+                rows = {tuple(line.split("\t")[:1]): int(line.rstrip("\n").split("\t")[4]) for line in f
+                        if not line.startswith("#")}
+            self.assertEqual(rows, {("猫",): 12, ("犬",): 10, ("宝珠",): 5, ("剣",): 5})
+            argv[argv.index("--general"):argv.index("--general") + 4] = []
+            with mock.patch.object(sys, "argv", argv), self.assertRaises(SystemExit):
+                count_words.main()
+
+
 class Transitions(unittest.TestCase):
     # MeCab's rows as analyse yields them: surface, left id, right id, reading ("*" for an unknown word).
     SENTENCE = [["何", "1306", "1306", "ナニ"], ["を", "156", "156", "ヲ"], ["言っ", "830", "830", "イッ"],

@@ -106,19 +106,8 @@ def phrases_of(lines):
     return out
 
 
-def held_out_texts(paths):
-    """Every reading and text of the measurement sets (two columns, or label, reading, text, command)."""
-    texts = set()
-    for path in paths:
-        if not os.path.exists(path):
-            continue
-        with open(path, encoding="utf-8") as f:
-            for line in f:
-                if line.startswith("#") or not line.strip():
-                    continue
-                fields = line.rstrip("\n").split("\t")
-                texts.update(fields[:2] if len(fields) == 2 else fields[1:3])
-    return texts
+# Every reading and text of the measurement sets (two columns, or label, reading, text, command).
+held_out_texts = count_words.measured_texts
 
 
 def gold_sentences(analysed):
