@@ -282,6 +282,53 @@ TEST(NextWordCorrection, AKnownWordOrOneReadAsNoJapaneseCommittedAsKanaInsideAnE
         << ToUtf8(c.Word) << (c.KanaInEnglishSentence ? " in an English sentence" : "");
 }
 
+TEST(NextWordCorrection, AWordCommittedAsKanaAmidEnglishProseIsCorrectableHoweverItReads) {
+  auto d = NextWordFixture();
+  d->SpellChecker = BuiltInWordChecker::SharedHandle();
+  const struct {
+    const char16_t* Word;
+    bool KanaAfterEnglish;
+    bool Sentence;
+    bool AsciiLine;
+    const char16_t* Before;
+    bool Correctable;
+  } cases[] = {
+      // After a small-letter word of an English sentence, also in punctuation.
+      {u"abi", true, true, true, u"We keep the ", true},
+      {u"neato,", true, true, true, u"That is ", true},
+      {u"(aka", true, true, true, u"the on-link ", true},
+      {u"tun", true, true, true, u"rely on the legacy ", true},
+      {u"abi", true, true, true, u"Some text\nWe keep the ", true},
+      // After an article or a preposition the line need not be a sentence yet.
+      {u"abi", true, false, true, u"the ", true},
+      {u"oci", true, false, true, u"pull an ", true},
+      {u"abi", true, false, true, u"kernel ", false},
+      // A capitalised word before it: opening the line, or a common word; not a name or capitals.
+      {u"abi", true, true, true, u"The ", true},
+      {u"aka", true, true, true, u"changing the Sample ", true},
+      {u"moshikuha", true, true, true, u"SELECT x FROM ", false},
+      {u"settei", true, true, true, u"It runs on GitHub ", false},
+      // Japanese in the line, no English before it, a particle before it, or a word before it
+      // ending in a mark.
+      {u"abi", true, true, false, u"sono the ", false},
+      {u"abi", false, true, true, u"We keep the ", false},
+      {u"settei", true, true, true, u"the kernel no ", false},
+      {u"debi", true, true, true, u"Since it needs root, ", false},
+      // The word itself: a particle, a pair of letters, capitals, digits, a long romaji run.
+      {u"wo", true, true, true, u"We keep the ", false},
+      {u"ha", true, true, true, u"the kernel ", false},
+      {u"ab", true, true, true, u"We keep the ", false},
+      {u"Abi", true, true, true, u"We keep the ", false},
+      {u"abi2", true, true, true, u"We keep the ", false},
+      {u"fairumataha", true, true, true, u"the rpm spec ", false},
+      {u"kawaranai", true, true, true, u"the rpm spec ", true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(IsWordAmidEnglishProse(*d, c.Word, {c.KanaAfterEnglish, c.Sentence, c.AsciiLine, c.Before}),
+              c.Correctable)
+        << ToUtf8(c.Before) << "[" << ToUtf8(c.Word) << "]";
+}
+
 TEST(NextWordCorrection, AHyphenatedWordOfDictionaryWordsShownAsKanaAfterEnglishIsCorrectable) {
   auto d = NextWordFixture();
   d->SpellChecker = BuiltInWordChecker::SharedHandle();

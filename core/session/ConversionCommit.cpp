@@ -181,6 +181,7 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
   const bool spaceIntended = c.SpaceStartedConversion();
   const bool afterEnglish = composition.PrecedingEnglish == true;
   const bool inEnglishSentence = afterEnglish && composition.PrecedingEnglishSentence;
+  const bool englishLine = composition.PrecedingEnglishLine;
   LearnFlips();
   std::optional<FlipRecord> flip;
   if (!preserveText && !composition.KanaInput && HasAsciiLetter(raw) && !c.Reconversion())
@@ -232,6 +233,9 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
                   IsTermOfAnEnglishSentence(c.Detector(), raw, !english && inEnglishSentence) ||
                   IsKnownWordOfAnEnglishSentence(c.Detector(), raw, !english && inEnglishSentence) ||
                   IsWordAfterTheArticle(raw, !english && inEnglishSentence, composition.PrecedingWord) ||
+                  IsWordAmidEnglishProse(c.Detector(), raw,
+                                         {!english && afterEnglish, inEnglishSentence, englishLine,
+                                          c.CaretBefore() ? *c.CaretBefore() : c.PrecedingText()}) ||
                   IsHyphenatedWordAfterEnglish(c.Detector(), raw, !english && afterEnglish) ||
                   articleOpen || quotedOpen || IsEnglishParticleAfterEnglish(raw, english, afterEnglish) ||
                   termOpen)) {
