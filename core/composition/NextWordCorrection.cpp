@@ -300,6 +300,14 @@ bool IsWordAmidEnglishProse(const CompositionDetector& detector, std::u16string_
          !IsParticleWord(letters) && !detector.ReadsAsAJapanesePhrase(letters);
 }
 
+bool ArticleOpenAcrossWord(const CompositionDetector& detector, std::u16string_view open, bool openEnglish,
+                           bool opensLine, std::u16string_view raw, bool english) {
+  if (openEnglish || !opensLine || open != u"a" || english) return false;
+  const std::u16string_view letters = LettersInPunctuation(raw);
+  return letters.size() >= 3 && letters.size() <= LongestWordAmidEnglishProse && AllLowerAscii(letters) &&
+         !IsParticleWord(letters) && !detector.ReadsAsAJapanesePhrase(letters);
+}
+
 bool IsHyphenatedWordAfterEnglish(const CompositionDetector& detector, std::u16string_view raw, bool kanaAfterEnglish) {
   return kanaAfterEnglish && detector.IsHyphenatedDictionaryWord(LettersInPunctuation(raw));
 }

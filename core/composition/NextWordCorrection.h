@@ -62,6 +62,12 @@ constexpr size_t LongestWordAmidEnglishProse = 10;
 // particle after it ("the abi ha") or Japanese before it ("sono abi") keeps its kana, and so do
 // a word after a particle ("the kernel no settei") and words around a particle ("korewomiru").
 bool IsWordAmidEnglishProse(const CompositionDetector& detector, std::u16string_view raw, const EnglishBefore& before);
+// The article "a" opening a line, kept as kana, stays open across a word of small letters
+// committed as kana after it ("a firehose" as あ ふぃれほせ): only the word after that shows
+// whether the line was English ("a firehose of events") or Japanese. A particle, words around a
+// particle and a long romaji run after the article are read as Japanese already.
+bool ArticleOpenAcrossWord(const CompositionDetector& detector, std::u16string_view open, bool openEnglish,
+                           bool opensLine, std::u16string_view raw, bool english);
 // A hyphenated word of dictionary words committed as kana after English ("A use-case" shown as
 // うせーかせ), where no sentence yet kept it whole: English once an English word follows.
 bool IsHyphenatedWordAfterEnglish(const CompositionDetector& detector, std::u16string_view raw, bool kanaAfterEnglish);

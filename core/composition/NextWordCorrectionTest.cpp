@@ -329,6 +329,27 @@ TEST(NextWordCorrection, AWordCommittedAsKanaAmidEnglishProseIsCorrectableHoweve
         << ToUtf8(c.Before) << "[" << ToUtf8(c.Word) << "]";
 }
 
+TEST(NextWordCorrection, TheArticleOpeningALineStaysOpenAcrossAWordOfSmallLettersShownAsKana) {
+  auto d = NextWordFixture();
+  const struct {
+    const char16_t* Open;
+    bool OpenEnglish;
+    bool OpensLine;
+    const char16_t* Word;
+    bool English;
+    bool Open_;
+  } cases[] = {
+      {u"a", false, true, u"firehose", false, true},  {u"a", false, true, u"abi,", false, true},
+      {u"a", false, false, u"firehose", false, false}, {u"a", true, true, u"firehose", false, false},
+      {u"u", false, true, u"firehose", false, false},  {u"a", false, true, u"firehose", true, false},
+      {u"a", false, true, u"no", false, false},        {u"a", false, true, u"ab", false, false},
+      {u"a", false, true, u"Abi", false, false},       {u"a", false, true, u"fairumataha", false, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ArticleOpenAcrossWord(*d, c.Open, c.OpenEnglish, c.OpensLine, c.Word, c.English), c.Open_)
+        << ToUtf8(c.Open) << " " << ToUtf8(c.Word);
+}
+
 TEST(NextWordCorrection, AHyphenatedWordOfDictionaryWordsShownAsKanaAfterEnglishIsCorrectable) {
   auto d = NextWordFixture();
   d->SpellChecker = BuiltInWordChecker::SharedHandle();

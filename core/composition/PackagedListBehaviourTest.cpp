@@ -624,7 +624,7 @@ TEST(PackagedListBehaviour, AWordAmidEnglishProseTurnsEnglishOnAnEnglishWordHowe
   // A rare word, an abbreviation or a name between English words reads as kana first, often as
   // a Japanese word ("abi" as あび) or a word and a particle ("neato"); the plainly English word
   // after it shows it was a word of the English, after an article or preposition also where the
-  // line is no sentence yet. A particle after it, Japanese around it, a word after a particle,
+  // line is no sentence yet, and after the article "a" opening the line, shown as あ. A particle after it, Japanese around it, a word after a particle,
   // words around a particle and a long romaji run keep their kana.
   ExpectRenderings({
       {u"the abi of the module is stable", u"the abi of the module is stable"},
@@ -632,6 +632,9 @@ TEST(PackagedListBehaviour, AWordAmidEnglishProseTurnsEnglishOnAnEnglishWordHowe
       {u"That is neato, says the doc.", u"That is neato, says the doc."},
       {u"An inchoate, rough idea.", u"An inchoate, rough idea."},
       {u"It relies on the legacy tun module", u"It relies on the legacy tun module"},
+      {u"a firehose of events", u"a firehose of events"},
+      {u"a sou desu ka", u"あ そう です か"},
+      {u"a kore wo miru", u"あ これ を みる"},
       {u"the abi ha kawaranai", u"the あび は かわらない"},
       {u"sono abi ha kawaranai", u"その あび は かわらない"},
       {u"file wo hiraku", u"file を ひらく"},

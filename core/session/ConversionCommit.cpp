@@ -45,8 +45,10 @@ bool ArticleRecordOpenAcrossName(const CompositionDetector& detector, const std:
                                  bool english) {
   if (records.size() == 2)
     return !records[0].English && ArticleOpenAcrossWordAfterName(detector, records[0].Raw, records[1].Raw, raw, english);
-  return records.size() == 1 && ArticleOpenAcrossName(records[0].Raw, records[0].English,
-                                                       OpensLineWith(caretBefore, records[0].Text), raw, english);
+  if (records.size() != 1) return false;
+  const bool opensLine = OpensLineWith(caretBefore, records[0].Text);
+  return ArticleOpenAcrossName(records[0].Raw, records[0].English, opensLine, raw, english) ||
+         ArticleOpenAcrossWord(detector, records[0].Raw, records[0].English, opensLine, raw, english);
 }
 
 // The words open across a name at the line's start and the English word after it: the next

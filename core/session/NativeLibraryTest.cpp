@@ -694,12 +694,12 @@ TEST_F(SessionThroughLibraryTest, MarksAfterABracketOfEnglishAreCommittedAsTyped
 }
 
 TEST_F(SessionThroughLibraryTest, AWordAmidEnglishProseIsRewrittenAsTypedOnceAnEnglishWordFollows) {
-  // A word shown as kana between English words ("abi" as あび) goes back to its letters when the
-  // next word is plainly English, as the judge renders the line; a particle after it or Japanese
-  // around it keeps the kana.
+  // A word shown as kana between English words ("abi" as あび), or after the article opening the
+  // line, goes back to its letters when the next word is plainly English, as the judge renders
+  // the line; a particle after it or Japanese around it keeps the kana.
   {
     std::lock_guard lock(FakeHost::Get().gate);
-    FakeHost::Get().words = {"of", "module", "stable", "pull", "image", "first", "relies", "legacy"};
+    FakeHost::Get().words = {"of", "module", "stable", "pull", "image", "first", "relies", "legacy", "events"};
   }
   const struct {
     std::string_view typed;
@@ -708,6 +708,8 @@ TEST_F(SessionThroughLibraryTest, AWordAmidEnglishProseIsRewrittenAsTypedOnceAnE
       {"the abi of the module is stable", "the abi of the module is stable"},
       {"we pull an oci image first.", "we pull an oci image first."},
       {"it relies on the legacy tun module", "it relies on the legacy tun module"},
+      {"a firehose of events", "a firehose of events"},
+      {"a sou desu ka", "あそうですか"},
       {"the abi ha kawaranai", "the あびはかわらない"},
       {"sono abi ha kawaranai", "そのあびはかわらない"},
   };
