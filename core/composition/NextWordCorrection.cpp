@@ -288,6 +288,14 @@ std::u16string_view ProseWordBefore(const CompositionDetector& detector, std::u1
   return titleCase && (opensLine || IsTitleCaseCommonWord(detector, word)) ? word : std::u16string_view();
 }
 
+// A word of small letters that a sentence's English words may show was English, however it
+// reads: no particle, no Japanese words around a particle, no longer romaji run.
+bool IsSmallLetterWordShownAsKana(const CompositionDetector& detector, std::u16string_view raw) {
+  const std::u16string_view letters = LettersInPunctuation(raw);
+  return letters.size() >= 3 && letters.size() <= LongestWordAmidEnglishProse && AllLowerAscii(letters) &&
+         !IsParticleWord(letters) && !detector.ReadsAsAJapanesePhrase(letters);
+}
+
 }  // namespace
 
 bool IsWordAmidEnglishProse(const CompositionDetector& detector, std::u16string_view raw, const EnglishBefore& before) {
@@ -295,17 +303,12 @@ bool IsWordAmidEnglishProse(const CompositionDetector& detector, std::u16string_
   const std::u16string_view word = ProseWordBefore(detector, before.Text);
   if (word.empty() || (!before.Sentence && !CompositionDetector::IsWordNeedingMoreEnglish(AsciiLower(word))))
     return false;
-  const std::u16string_view letters = LettersInPunctuation(raw);
-  return letters.size() >= 3 && letters.size() <= LongestWordAmidEnglishProse && AllLowerAscii(letters) &&
-         !IsParticleWord(letters) && !detector.ReadsAsAJapanesePhrase(letters);
+  return IsSmallLetterWordShownAsKana(detector, raw);
 }
 
 bool ArticleOpenAcrossWord(const CompositionDetector& detector, std::u16string_view open, bool openEnglish,
                            bool opensLine, std::u16string_view raw, bool english) {
-  if (openEnglish || !opensLine || open != u"a" || english) return false;
-  const std::u16string_view letters = LettersInPunctuation(raw);
-  return letters.size() >= 3 && letters.size() <= LongestWordAmidEnglishProse && AllLowerAscii(letters) &&
-         !IsParticleWord(letters) && !detector.ReadsAsAJapanesePhrase(letters);
+  return !openEnglish && opensLine && open == u"a" && !english && IsSmallLetterWordShownAsKana(detector, raw);
 }
 
 bool IsHyphenatedWordAfterEnglish(const CompositionDetector& detector, std::u16string_view raw, bool kanaAfterEnglish) {

@@ -43,15 +43,16 @@ TEST(NextWordCorrection, AmbiguousWordsAlsoInPunctuationAreCorrectable) {
   for (const auto& c : cases) EXPECT_EQ(IsCorrectableWord(*d, c.Word), c.Correctable) << ToUtf8(c.Word);
 }
 
-TEST(NextWordCorrection, TheLineOpeningArticleStaysOpenAcrossACapitalisedEnglishWord) {
-  const struct {
+TEST(NextWordCorrection, TheLineOpeningArticleStaysOpenAcrossACapitalisedEnglishWordOrAWordShownAsKana) {
+  struct Case {
     const char16_t* Open;
     bool OpenEnglish;
     bool OpensLine;
     const char16_t* Word;
     bool English;
     bool Stays;
-  } cases[] = {
+  };
+  const Case cases[] = {
       {u"a", false, true, u"European", true, true},   {u"a", false, true, u"Wi-Fi", true, true},
       {u"a", false, true, u"GNU", true, true},        {u"a", false, false, u"European", true, false},
       {u"a", true, true, u"European", true, false},   {u"a", false, true, u"european", true, false},
@@ -62,6 +63,19 @@ TEST(NextWordCorrection, TheLineOpeningArticleStaysOpenAcrossACapitalisedEnglish
   for (const auto& c : cases)
     EXPECT_EQ(ArticleOpenAcrossName(c.Open, c.OpenEnglish, c.OpensLine, c.Word, c.English), c.Stays)
         << ToUtf8(c.Open) << " " << ToUtf8(c.Word) << " " << c.OpensLine << c.OpenEnglish << c.English;
+  // "a" shown as あ across a word of small letters shown as kana ("a firehose"), which only the
+  // word after it can show was English.
+  auto d = NextWordFixture();
+  const Case kana[] = {
+      {u"a", false, true, u"firehose", false, true},  {u"a", false, true, u"abi,", false, true},
+      {u"a", false, false, u"firehose", false, false}, {u"a", true, true, u"firehose", false, false},
+      {u"u", false, true, u"firehose", false, false},  {u"a", false, true, u"firehose", true, false},
+      {u"a", false, true, u"no", false, false},        {u"a", false, true, u"ab", false, false},
+      {u"a", false, true, u"Abi", false, false},       {u"a", false, true, u"fairumataha", false, false},
+  };
+  for (const auto& c : kana)
+    EXPECT_EQ(ArticleOpenAcrossWord(*d, c.Open, c.OpenEnglish, c.OpensLine, c.Word, c.English), c.Stays)
+        << ToUtf8(c.Open) << " " << ToUtf8(c.Word);
 }
 
 TEST(NextWordCorrection, TheArticleAndANameTurnEnglishOnlyWithOneLowerCaseEnglishWordAfterTheName) {
@@ -327,27 +341,6 @@ TEST(NextWordCorrection, AWordCommittedAsKanaAmidEnglishProseIsCorrectableHoweve
     EXPECT_EQ(IsWordAmidEnglishProse(*d, c.Word, {c.KanaAfterEnglish, c.Sentence, c.AsciiLine, c.Before}),
               c.Correctable)
         << ToUtf8(c.Before) << "[" << ToUtf8(c.Word) << "]";
-}
-
-TEST(NextWordCorrection, TheArticleOpeningALineStaysOpenAcrossAWordOfSmallLettersShownAsKana) {
-  auto d = NextWordFixture();
-  const struct {
-    const char16_t* Open;
-    bool OpenEnglish;
-    bool OpensLine;
-    const char16_t* Word;
-    bool English;
-    bool Open_;
-  } cases[] = {
-      {u"a", false, true, u"firehose", false, true},  {u"a", false, true, u"abi,", false, true},
-      {u"a", false, false, u"firehose", false, false}, {u"a", true, true, u"firehose", false, false},
-      {u"u", false, true, u"firehose", false, false},  {u"a", false, true, u"firehose", true, false},
-      {u"a", false, true, u"no", false, false},        {u"a", false, true, u"ab", false, false},
-      {u"a", false, true, u"Abi", false, false},       {u"a", false, true, u"fairumataha", false, false},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(ArticleOpenAcrossWord(*d, c.Open, c.OpenEnglish, c.OpensLine, c.Word, c.English), c.Open_)
-        << ToUtf8(c.Open) << " " << ToUtf8(c.Word);
 }
 
 TEST(NextWordCorrection, AHyphenatedWordOfDictionaryWordsShownAsKanaAfterEnglishIsCorrectable) {
