@@ -246,6 +246,12 @@ class CompositionDetector final {
   // dictionary word (おし, あび), which nobody types alone between English words of an English
   // sentence. False when IsJapaneseWord is unbound.
   bool IsUnlistedThreeLetterReading(std::u16string_view lower) const;
+  // Lower-case letters that read as Japanese words with a particle between them ("korewomiru"
+  // as これ, を and みる): a phrase, not a term, as a word and a particle after it ("neato" as
+  // ねあ and と) need not be. False when IsJapaneseWord is unbound.
+  bool ReadsAsAJapanesePhrase(std::u16string_view lower) const {
+    return IsJapaneseWord && ReadsAsWordsAroundAParticle(lower, true);
+  }
   bool IsDefinitelyEnglish(std::u16string_view raw) const;
   // A known English word written with a "c" outside "ch", which romaji does not use.
   bool IsEnglishWordSpelledWithC(std::u16string_view lower) const;
@@ -268,6 +274,9 @@ class CompositionDetector final {
   static bool IsWordWithAnEnglishApostrophe(std::u16string_view whole, DetectionLevel level);
   // Whether a lone particle committed after `before` stays Japanese when an English word follows.
   static bool KeepsParticleBeforeEnglish(std::u16string_view particle, std::u16string_view before);
+  // An article, a possessive, a preposition or "and"/"or" (lower-cased): English goes on after
+  // one, a Japanese part does not start there.
+  static bool IsWordNeedingMoreEnglish(std::u16string_view lower);
   bool IsEnglishAtWordEnd(std::u16string_view raw, DetectionLevel level) const;
   std::optional<std::u16string> EnglishAutoCorrection(std::u16string_view word) const;
   static bool IsHyphenPrefix(std::u16string_view lower);
@@ -539,7 +548,8 @@ class CompositionDetector final {
   // run of words typed as one part (the host's word tests decide; IsJapaneseWord must be bound).
   bool ReadsAsJapaneseWords(std::u16string_view lower) const;
   bool JoinsWordAndParticle(std::u16string_view lower) const;
-  bool ReadsAsWordsAroundAParticle(std::u16string_view lower) const;
+  // Japanese words, a particle, then Japanese words or, unless `wordAfter`, nothing.
+  bool ReadsAsWordsAroundAParticle(std::u16string_view lower, bool wordAfter = false) const;
   // A finished word read as an English head and a kana tail that is itself an English word
   // ("Lowercase" as "Lower" and かせ), after English or capitalised: a compound, whatever its
   // tail reads as. A tail that is a particle, a listed or common Japanese word keeps its kana.

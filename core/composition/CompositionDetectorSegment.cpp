@@ -549,6 +549,10 @@ bool NeedsMoreEnglish(const std::optional<std::u16string>& word) {
 
 }  // namespace
 
+bool CompositionDetector::IsWordNeedingMoreEnglish(std::u16string_view lower) {
+  return InWordTable(EnglishWordsNeedingMore, lower);
+}
+
 // English prose has no word "ha", so after an English term, even inside what looks like an
 // English sentence ("the GC library ha"), it is the topic particle.
 bool CompositionDetector::IsTopicParticleAfterEnglishTerm(std::u16string_view whole,
@@ -623,7 +627,7 @@ bool CompositionDetector::ReadsAsKnownWords(std::u16string_view lower) const {
 
 // Whether a particle after the first letters has Japanese words before and after it ("kore",
 // "wo", "miru" of "korewomiru"): the words of a Japanese part typed in one go.
-bool CompositionDetector::ReadsAsWordsAroundAParticle(std::u16string_view lower) const {
+bool CompositionDetector::ReadsAsWordsAroundAParticle(std::u16string_view lower, bool wordAfter) const {
   const size_t n = lower.size();
   std::vector<bool> head(n + 1, false), tail(n + 1, false);
   head[0] = tail[n] = true;
@@ -635,7 +639,8 @@ bool CompositionDetector::ReadsAsWordsAroundAParticle(std::u16string_view lower)
       tail[s] = tail[e] && IsJapaneseWord(lower.substr(s, e - s));
   for (size_t i = 1; i < n; ++i)
     for (const auto& p : Particles())
-      if (head[i] && lower.substr(i).starts_with(p) && tail[i + p.size()]) return true;
+      if (head[i] && lower.substr(i).starts_with(p) && tail[i + p.size()] && (!wordAfter || i + p.size() < n))
+        return true;
   return false;
 }
 

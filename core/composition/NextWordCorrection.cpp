@@ -271,6 +271,46 @@ bool IsWordAfterTheArticle(std::u16string_view raw, bool kanaInEnglishSentence,
   return letters.size() >= 3 && AllLowerAscii(letters);
 }
 
+namespace {
+
+// The word before a word amid English prose, as `before` ends with it: small letters (also
+// joined by hyphens: "on-link"), a capitalised common word ("Sample (aka") or a capitalised word
+// opening the line ("The abi"); a name or a keyword in capitals ("FROM moshikuha IN") may stand
+// before a Japanese term. Empty when it is none of these.
+std::u16string_view ProseWordBefore(const CompositionDetector& detector, std::u16string_view before) {
+  if (const size_t lineBreak = before.find_last_of(u'\n'); lineBreak != std::u16string_view::npos)
+    before.remove_prefix(lineBreak + 1);
+  const std::u16string_view word = LastSpacedWord(before);
+  if (word.empty() || !IsAsciiLetter(word.front()) || !IsAsciiLetter(word.back()) || IsParticleWord(word)) return {};
+  if (std::all_of(word.begin(), word.end(), [](char16_t c) { return IsAsciiLower(c) || c == u'-'; })) return word;
+  const bool opensLine = before.find_first_not_of(u' ') == static_cast<size_t>(word.data() - before.data());
+  const bool titleCase = AllLowerAscii(word.substr(1));
+  return titleCase && (opensLine || IsTitleCaseCommonWord(detector, word)) ? word : std::u16string_view();
+}
+
+// A word of small letters that a sentence's English words may show was English, however it
+// reads: no particle, no Japanese words around a particle, no longer romaji run.
+bool IsSmallLetterWordShownAsKana(const CompositionDetector& detector, std::u16string_view raw) {
+  const std::u16string_view letters = LettersInPunctuation(raw);
+  return letters.size() >= 3 && letters.size() <= LongestWordAmidEnglishProse && AllLowerAscii(letters) &&
+         !IsParticleWord(letters) && !detector.ReadsAsAJapanesePhrase(letters);
+}
+
+}  // namespace
+
+bool IsWordAmidEnglishProse(const CompositionDetector& detector, std::u16string_view raw, const EnglishBefore& before) {
+  if (!before.KanaAfterEnglish || !before.AsciiLine) return false;
+  const std::u16string_view word = ProseWordBefore(detector, before.Text);
+  if (word.empty() || (!before.Sentence && !CompositionDetector::IsWordNeedingMoreEnglish(AsciiLower(word))))
+    return false;
+  return IsSmallLetterWordShownAsKana(detector, raw);
+}
+
+bool ArticleOpenAcrossWord(const CompositionDetector& detector, std::u16string_view open, bool openEnglish,
+                           bool opensLine, std::u16string_view raw, bool english) {
+  return !openEnglish && opensLine && open == u"a" && !english && IsSmallLetterWordShownAsKana(detector, raw);
+}
+
 bool IsHyphenatedWordAfterEnglish(const CompositionDetector& detector, std::u16string_view raw, bool kanaAfterEnglish) {
   return kanaAfterEnglish && detector.IsHyphenatedDictionaryWord(LettersInPunctuation(raw));
 }

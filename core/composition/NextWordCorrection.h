@@ -46,6 +46,28 @@ bool IsKnownWordOfAnEnglishSentence(const CompositionDetector& detector, std::u1
 // lower-cased.
 bool IsWordAfterTheArticle(std::u16string_view raw, bool kanaInEnglishSentence,
                            const std::optional<std::u16string>& precedingWord);
+// What the text before a word committed as kana shows of English around it.
+struct EnglishBefore {
+  bool KanaAfterEnglish = false;  // the word was committed as kana right after English
+  bool Sentence = false;          // that English is a sentence so far
+  bool AsciiLine = false;         // the line so far holds no Japanese
+  std::u16string_view Text;       // the text before it
+};
+// A longer word that reads as romaji is a Japanese part typed in one go ("fairumataha").
+constexpr size_t LongestWordAmidEnglishProse = 10;
+// A word of small letters committed as kana in a line of no Japanese right after a small-letter
+// word of an English sentence ("the oci config", "is neato,", "legacy tun module"), or right
+// after an article or a preposition ("the abi of"), however its letters read ("abi" as あび,
+// "neato" as ね and あと): a word of the English once a plainly English word follows it. A
+// particle after it ("the abi ha") or Japanese before it ("sono abi") keeps its kana, and so do
+// a word after a particle ("the kernel no settei") and words around a particle ("korewomiru").
+bool IsWordAmidEnglishProse(const CompositionDetector& detector, std::u16string_view raw, const EnglishBefore& before);
+// The article "a" opening a line, kept as kana, stays open across a word of small letters
+// committed as kana after it ("a firehose" as あ ふぃれほせ): only the word after that shows
+// whether the line was English ("a firehose of events") or Japanese. A particle, words around a
+// particle and a long romaji run after the article are read as Japanese already.
+bool ArticleOpenAcrossWord(const CompositionDetector& detector, std::u16string_view open, bool openEnglish,
+                           bool opensLine, std::u16string_view raw, bool english);
 // A hyphenated word of dictionary words committed as kana after English ("A use-case" shown as
 // うせーかせ), where no sentence yet kept it whole: English once an English word follows.
 bool IsHyphenatedWordAfterEnglish(const CompositionDetector& detector, std::u16string_view raw, bool kanaAfterEnglish);

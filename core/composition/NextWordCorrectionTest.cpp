@@ -43,15 +43,16 @@ TEST(NextWordCorrection, AmbiguousWordsAlsoInPunctuationAreCorrectable) {
   for (const auto& c : cases) EXPECT_EQ(IsCorrectableWord(*d, c.Word), c.Correctable) << ToUtf8(c.Word);
 }
 
-TEST(NextWordCorrection, TheLineOpeningArticleStaysOpenAcrossACapitalisedEnglishWord) {
-  const struct {
+TEST(NextWordCorrection, TheLineOpeningArticleStaysOpenAcrossACapitalisedEnglishWordOrAWordShownAsKana) {
+  struct Case {
     const char16_t* Open;
     bool OpenEnglish;
     bool OpensLine;
     const char16_t* Word;
     bool English;
     bool Stays;
-  } cases[] = {
+  };
+  const Case cases[] = {
       {u"a", false, true, u"European", true, true},   {u"a", false, true, u"Wi-Fi", true, true},
       {u"a", false, true, u"GNU", true, true},        {u"a", false, false, u"European", true, false},
       {u"a", true, true, u"European", true, false},   {u"a", false, true, u"european", true, false},
@@ -62,6 +63,19 @@ TEST(NextWordCorrection, TheLineOpeningArticleStaysOpenAcrossACapitalisedEnglish
   for (const auto& c : cases)
     EXPECT_EQ(ArticleOpenAcrossName(c.Open, c.OpenEnglish, c.OpensLine, c.Word, c.English), c.Stays)
         << ToUtf8(c.Open) << " " << ToUtf8(c.Word) << " " << c.OpensLine << c.OpenEnglish << c.English;
+  // "a" shown as あ across a word of small letters shown as kana ("a firehose"), which only the
+  // word after it can show was English.
+  auto d = NextWordFixture();
+  const Case kana[] = {
+      {u"a", false, true, u"firehose", false, true},  {u"a", false, true, u"abi,", false, true},
+      {u"a", false, false, u"firehose", false, false}, {u"a", true, true, u"firehose", false, false},
+      {u"u", false, true, u"firehose", false, false},  {u"a", false, true, u"firehose", true, false},
+      {u"a", false, true, u"no", false, false},        {u"a", false, true, u"ab", false, false},
+      {u"a", false, true, u"Abi", false, false},       {u"a", false, true, u"fairumataha", false, false},
+  };
+  for (const auto& c : kana)
+    EXPECT_EQ(ArticleOpenAcrossWord(*d, c.Open, c.OpenEnglish, c.OpensLine, c.Word, c.English), c.Stays)
+        << ToUtf8(c.Open) << " " << ToUtf8(c.Word);
 }
 
 TEST(NextWordCorrection, TheArticleAndANameTurnEnglishOnlyWithOneLowerCaseEnglishWordAfterTheName) {
@@ -280,6 +294,53 @@ TEST(NextWordCorrection, AKnownWordOrOneReadAsNoJapaneseCommittedAsKanaInsideAnE
   for (const auto& c : unknown)
     EXPECT_EQ(IsKnownWordOfAnEnglishSentence(*d, c.Word, c.KanaInEnglishSentence), c.Correctable)
         << ToUtf8(c.Word) << (c.KanaInEnglishSentence ? " in an English sentence" : "");
+}
+
+TEST(NextWordCorrection, AWordCommittedAsKanaAmidEnglishProseIsCorrectableHoweverItReads) {
+  auto d = NextWordFixture();
+  d->SpellChecker = BuiltInWordChecker::SharedHandle();
+  const struct {
+    const char16_t* Word;
+    bool KanaAfterEnglish;
+    bool Sentence;
+    bool AsciiLine;
+    const char16_t* Before;
+    bool Correctable;
+  } cases[] = {
+      // After a small-letter word of an English sentence, also in punctuation.
+      {u"abi", true, true, true, u"We keep the ", true},
+      {u"neato,", true, true, true, u"That is ", true},
+      {u"(aka", true, true, true, u"the on-link ", true},
+      {u"tun", true, true, true, u"rely on the legacy ", true},
+      {u"abi", true, true, true, u"Some text\nWe keep the ", true},
+      // After an article or a preposition the line need not be a sentence yet.
+      {u"abi", true, false, true, u"the ", true},
+      {u"oci", true, false, true, u"pull an ", true},
+      {u"abi", true, false, true, u"kernel ", false},
+      // A capitalised word before it: opening the line, or a common word; not a name or capitals.
+      {u"abi", true, true, true, u"The ", true},
+      {u"aka", true, true, true, u"changing the Sample ", true},
+      {u"moshikuha", true, true, true, u"SELECT x FROM ", false},
+      {u"settei", true, true, true, u"It runs on GitHub ", false},
+      // Japanese in the line, no English before it, a particle before it, or a word before it
+      // ending in a mark.
+      {u"abi", true, true, false, u"sono the ", false},
+      {u"abi", false, true, true, u"We keep the ", false},
+      {u"settei", true, true, true, u"the kernel no ", false},
+      {u"debi", true, true, true, u"Since it needs root, ", false},
+      // The word itself: a particle, a pair of letters, capitals, digits, a long romaji run.
+      {u"wo", true, true, true, u"We keep the ", false},
+      {u"ha", true, true, true, u"the kernel ", false},
+      {u"ab", true, true, true, u"We keep the ", false},
+      {u"Abi", true, true, true, u"We keep the ", false},
+      {u"abi2", true, true, true, u"We keep the ", false},
+      {u"fairumataha", true, true, true, u"the rpm spec ", false},
+      {u"kawaranai", true, true, true, u"the rpm spec ", true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(IsWordAmidEnglishProse(*d, c.Word, {c.KanaAfterEnglish, c.Sentence, c.AsciiLine, c.Before}),
+              c.Correctable)
+        << ToUtf8(c.Before) << "[" << ToUtf8(c.Word) << "]";
 }
 
 TEST(NextWordCorrection, AHyphenatedWordOfDictionaryWordsShownAsKanaAfterEnglishIsCorrectable) {

@@ -602,19 +602,45 @@ TEST(PackagedListBehaviour, AWordReadAsNoJapaneseInsideAnEnglishSentenceTurnsEng
 
 TEST(PackagedListBehaviour, AThreeLetterWordOfNoJapaneseListInsideAnEnglishSentenceTurnsEnglishOnAnEnglishWord) {
   // A short name of a format inside an English sentence reads as kana first; the English word
-  // after it shows it was a term, also across a comma. A listed or everyday Japanese word
-  // ("mono", "kao", "oci" read as おし), Japanese after it and a Japanese line keep their kana.
+  // after it shows it was a term, also across a comma. So does one after an article, even when
+  // it reads as a listed or everyday Japanese word ("mono", "kao", "oci" read as おし); Japanese
+  // after it and a Japanese line keep their kana.
   ExpectRenderings({
       {u"Images in ini layout are read first", u"Images in ini layout are read first"},
       {u"It keeps two ini files.", u"It keeps two ini files."},
       {u"Pass the ini, then the name", u"Pass the ini, then the name"},
       {u"Use the ono files here", u"Use the ono files here"},
-      {u"the mono files are here", u"the もの files are here"},
-      {u"Use the kao files here", u"Use the かお files here"},
-      {u"Use the oci files here", u"Use the おし files here"},
+      {u"the mono files are here", u"the mono files are here"},
+      {u"Use the kao files here", u"Use the kao files here"},
+      {u"Use the oci files here", u"Use the oci files here"},
+      {u"the mono ga aru", u"the もの が ある"},
       {u"It reads the ini ga aru", u"It reads the いに が ある"},
       {u"kono ini no settei", u"この いに の せってい"},
       {u"kore ha ini desu", u"これ は いに です"},
+  });
+}
+
+TEST(PackagedListBehaviour, AWordAmidEnglishProseTurnsEnglishOnAnEnglishWordHoweverItReads) {
+  // A rare word, an abbreviation or a name between English words reads as kana first, often as
+  // a Japanese word ("abi" as あび) or a word and a particle ("neato"); the plainly English word
+  // after it shows it was a word of the English, after an article or preposition also where the
+  // line is no sentence yet, and after the article "a" opening the line, shown as あ. A particle after it, Japanese around it, a word after a particle,
+  // words around a particle and a long romaji run keep their kana.
+  ExpectRenderings({
+      {u"the abi of the module is stable", u"the abi of the module is stable"},
+      {u"Pull an oci image first.", u"Pull an oci image first."},
+      {u"That is neato, says the doc.", u"That is neato, says the doc."},
+      {u"An inchoate, rough idea.", u"An inchoate, rough idea."},
+      {u"It relies on the legacy tun module", u"It relies on the legacy tun module"},
+      {u"a firehose of events", u"a firehose of events"},
+      {u"a sou desu ka", u"あ そう です か"},
+      {u"a kore wo miru", u"あ これ を みる"},
+      {u"the abi ha kawaranai", u"the あび は かわらない"},
+      {u"sono abi ha kawaranai", u"その あび は かわらない"},
+      {u"file wo hiraku", u"file を ひらく"},
+      {u"kore ha test desu", u"これ は test です"},
+      {u"SELECT x FROM moshikuha IN gakurubekideshita", u"SELECT x FROM もしくは IN がくるべきでした"},
+      {u"Use the tool korewomiru and more", u"Use the tool これをみる and more"},
   });
 }
 

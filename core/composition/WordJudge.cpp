@@ -318,8 +318,12 @@ std::u16string WordJudge::JudgeLine(CompositionDetector& detector, std::u16strin
               detector, word, !english && context.PrecedingEnglish == true && context.PrecedingEnglishSentence) &&
           !IsWordAfterTheArticle(word, !english && context.PrecedingEnglish == true && context.PrecedingEnglishSentence,
                                  context.PrecedingWord) &&
+          !IsWordAmidEnglishProse(detector, word, {!english && context.PrecedingEnglish == true, context.PrecedingEnglishSentence,
+                                         context.PrecedingEnglishLine, std::u16string_view(out).substr(0, start)}) &&
           !IsHyphenatedWordAfterEnglish(detector, word, !english && context.PrecedingEnglish == true) &&
           !(open.size() == 1 && ArticleOpenAcrossName(open[0].Raw, open[0].English, open[0].Start == 0, word, english)) &&
+          !(open.size() == 1 &&
+            ArticleOpenAcrossWord(detector, open[0].Raw, open[0].English, open[0].Start == 0, word, english)) &&
           !(open.size() == 2 && ArticleOpenAcrossWordAfterName(detector, open[0].Raw, open[1].Raw, word, english)) &&
           !IsEnglishParticleAfterEnglish(word, english, context.PrecedingEnglish == true) &&
           !(open.size() == 1 && TermOpenAfterEnglishParticle(open[0].Raw, open[0].English, open[0].AfterEnglish, english)) &&

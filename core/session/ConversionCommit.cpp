@@ -45,8 +45,10 @@ bool ArticleRecordOpenAcrossName(const CompositionDetector& detector, const std:
                                  bool english) {
   if (records.size() == 2)
     return !records[0].English && ArticleOpenAcrossWordAfterName(detector, records[0].Raw, records[1].Raw, raw, english);
-  return records.size() == 1 && ArticleOpenAcrossName(records[0].Raw, records[0].English,
-                                                       OpensLineWith(caretBefore, records[0].Text), raw, english);
+  if (records.size() != 1) return false;
+  const bool opensLine = OpensLineWith(caretBefore, records[0].Text);
+  return ArticleOpenAcrossName(records[0].Raw, records[0].English, opensLine, raw, english) ||
+         ArticleOpenAcrossWord(detector, records[0].Raw, records[0].English, opensLine, raw, english);
 }
 
 // The words open across a name at the line's start and the English word after it: the next
@@ -181,6 +183,7 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
   const bool spaceIntended = c.SpaceStartedConversion();
   const bool afterEnglish = composition.PrecedingEnglish == true;
   const bool inEnglishSentence = afterEnglish && composition.PrecedingEnglishSentence;
+  const bool englishLine = composition.PrecedingEnglishLine;
   LearnFlips();
   std::optional<FlipRecord> flip;
   if (!preserveText && !composition.KanaInput && HasAsciiLetter(raw) && !c.Reconversion())
@@ -238,6 +241,9 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
                   IsTermOfAnEnglishSentence(c.Detector(), raw, !english && inEnglishSentence) ||
                   IsKnownWordOfAnEnglishSentence(c.Detector(), raw, !english && inEnglishSentence) ||
                   IsWordAfterTheArticle(raw, !english && inEnglishSentence, composition.PrecedingWord) ||
+                  IsWordAmidEnglishProse(c.Detector(), raw,
+                                         {!english && afterEnglish, inEnglishSentence, englishLine,
+                                          c.CaretBefore() ? *c.CaretBefore() : c.PrecedingText()}) ||
                   IsHyphenatedWordAfterEnglish(c.Detector(), raw, !english && afterEnglish) ||
                   articleOpen || quotedOpen || IsEnglishParticleAfterEnglish(raw, english, afterEnglish) ||
                   termOpen)) {

@@ -719,6 +719,29 @@ TEST_F(SessionThroughLibraryTest, MarksAfterABracketOfEnglishAreCommittedAsTyped
   for (const auto& c : cases) EXPECT_EQ(CommittedLine(c.typed), c.committed) << c.typed;
 }
 
+TEST_F(SessionThroughLibraryTest, AWordAmidEnglishProseIsRewrittenAsTypedOnceAnEnglishWordFollows) {
+  // A word shown as kana between English words ("abi" as あび), or after the article opening the
+  // line, goes back to its letters when the next word is plainly English, as the judge renders
+  // the line; a particle after it or Japanese around it keeps the kana.
+  {
+    std::lock_guard lock(FakeHost::Get().gate);
+    FakeHost::Get().words = {"of", "module", "stable", "pull", "image", "first", "relies", "legacy", "events"};
+  }
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"the abi of the module is stable", "the abi of the module is stable"},
+      {"we pull an oci image first.", "we pull an oci image first."},
+      {"it relies on the legacy tun module", "it relies on the legacy tun module"},
+      {"a firehose of events", "a firehose of events"},
+      {"a sou desu ka", "あそうですか"},
+      {"the abi ha kawaranai", "the あびはかわらない"},
+      {"sono abi ha kawaranai", "そのあびはかわらない"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
+}
+
 TEST_F(SessionThroughLibraryTest, EverySpaceTypedAfterLettersLeftAsTypedReachesTheEditor) {
   // Lone letters and letters that read as nothing, at the line's start and inside it, next to
   // English and Japanese: the space typed after them reaches the editor, while kana keep no
