@@ -106,6 +106,48 @@ TEST(TechnicalTokenScanner, HostNamesWithoutAScheme) {
     EXPECT_EQ(Texts(c.raw, TechnicalTokenScanner::Scan(c.raw, *d)), c.want) << ToUtf8(c.raw);
 }
 
+TEST(TechnicalTokenScanner, NamesInANamespaceJoinedByAColon) {
+  // Small letters, a colon and small letters, standing alone, where one side reads as no
+  // romaji, are one name; romaji on both sides, a capital, a space after the colon or letters
+  // glued before it are not.
+  auto d = Fixture();
+  struct Case {
+    const char16_t* raw;
+    const char* want;
+  } cases[] = {
+      {u"zokusei svn:externals nokeishiki", "svn:externals"},
+      {u"kore (gtk:window) desu", "gtk:window"},
+      {u"xdg:open", "xdg:open"},
+      {u"kore:sore", ""},
+      {u"rei: kore", ""},
+      {u"Svn:externals", ""},
+      {u"svn:x", ""},
+      {u"ab.svn:externals", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Texts(c.raw, TechnicalTokenScanner::Scan(c.raw, *d)), c.want) << ToUtf8(c.raw);
+}
+
+TEST(TechnicalTokenScanner, ChannelAndTagNamesAfterAHash) {
+  // A name after "#" standing alone keeps its "#" where its letters read as no romaji or it
+  // holds digits or joiners; a romaji tag, a capital or a "#" glued to a word are not names.
+  auto d = Fixture();
+  struct Case {
+    const char16_t* raw;
+    const char* want;
+  } cases[] = {
+      {u"kono #weechat channel", "#weechat"},
+      {u"(#dev_ops)", "#dev_ops"},
+      {u"kore #bug-12 wo", "#bug-12"},
+      {u"kono #kore ha", ""},
+      {u"#Weechat", ""},
+      {u"bango#weechat", ""},
+      {u"#x", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Texts(c.raw, TechnicalTokenScanner::Scan(c.raw, *d)), c.want) << ToUtf8(c.raw);
+}
+
 TEST(TechnicalTokenScanner, RegexInlineOptionGroups) {
   // Option letters between "(?" and ")" or ":" are a regular expression's group, kept whole;
   // other letters there, or no "(?" before them, are words.

@@ -118,6 +118,9 @@ class ConversionSession final {
   std::u16string_view SpaceTypedAfterLettersAsTyped(bool converting, bool chosen, std::u16string_view committed);
   // On Enter, "to" committed as と after a line's opening word, with only English after it.
   void CorrectToOfAnEnglishLine(std::u16string_view raw, bool english);
+  // On Enter, "no" or "to" committed as typed between two terms after a Japanese word, with an
+  // English word ending the line: the particle of a Japanese line, rewritten as kana.
+  void CorrectParticleOfAJapaneseLine(std::u16string_view raw, bool english);
   // Whether the word Enter commits, shown as kana, is the English word ending an English line.
   bool EnglishWordEndingTheLine(std::u16string_view raw, std::u16string_view text, bool english,
                                 bool inEnglishSentence);
