@@ -616,8 +616,12 @@ void ConversionSession::CorrectLetterOpeningTheLine(std::u16string_view raw, std
   const std::u16string_view after = _correctable.size() > 1 ? std::u16string_view(_correctable[1].Text) : text;
   if (!letter.Text.ends_with(u' ') && !after.starts_with(u' ')) replacement.insert(letter.Raw.size(), u" ");
   Log::Decision(u"行頭の一文字を英字に直しました: " + Log::Text(letter.Text) + u"→" + Log::Text(letter.Raw));
-  _pendingReplace = std::pair<int32_t, std::u16string>(static_cast<int32_t>(previous.size()), replacement);
-  c.SetLastCommitText(replacement);
+  RewriteOnEnter(previous.size(), std::move(replacement));
+}
+
+void ConversionSession::RewriteOnEnter(size_t count, std::u16string replacement) {
+  Controller().SetLastCommitText(replacement);
+  _pendingReplace = std::pair<int32_t, std::u16string>(static_cast<int32_t>(count), std::move(replacement));
   _correctable.clear();
 }
 
@@ -632,9 +636,7 @@ void ConversionSession::CorrectToOfAnEnglishLine(std::u16string_view raw, bool e
   // The particle's commit ended its word without a space, as a kana commit does.
   replacement.replace(0, 1, replacement.size() > 1 && replacement[1] == u' ' ? u"to" : u"to ");
   Log::Decision(u"行末で「と」を英語の to に直しました: " + Log::Text(caret->substr(*at)) + u"→" + Log::Text(replacement));
-  _pendingReplace = std::pair<int32_t, std::u16string>(static_cast<int32_t>(caret->size() - *at), replacement);
-  c.SetLastCommitText(replacement);
-  _correctable.clear();
+  RewriteOnEnter(caret->size() - *at, std::move(replacement));
 }
 
 void ConversionSession::CorrectParticleOfAJapaneseLine(std::u16string_view raw, bool english) {
@@ -650,9 +652,7 @@ void ConversionSession::CorrectParticleOfAJapaneseLine(std::u16string_view raw, 
   replacement.replace(0, 2, c.Detector().Romaji().ConvertLenient(particle, true));
   Log::Decision(u"行末で英語の間の助詞をかなに直しました: " + Log::Text(caret->substr(*at)) + u"→" +
                 Log::Text(replacement));
-  _pendingReplace = std::pair<int32_t, std::u16string>(static_cast<int32_t>(caret->size() - *at), replacement);
-  c.SetLastCommitText(replacement);
-  _correctable.clear();
+  RewriteOnEnter(caret->size() - *at, std::move(replacement));
 }
 
 bool ConversionSession::EnglishWordEndingTheLine(std::u16string_view raw, std::u16string_view text, bool english,

@@ -116,6 +116,9 @@ class ConversionSession final {
   // word Enter commits as `text`, too): the letter was a field's name, rewritten as typed.
   void CorrectLetterOpeningTheLine(std::u16string_view raw, std::u16string_view text, bool english);
   std::u16string_view SpaceTypedAfterLettersAsTyped(bool converting, bool chosen, std::u16string_view committed);
+  // The text Enter replaces before the caret: `count` units by `replacement`, closing the
+  // commits open to correction.
+  void RewriteOnEnter(size_t count, std::u16string replacement);
   // On Enter, "to" committed as と after a line's opening word, with only English after it.
   void CorrectToOfAnEnglishLine(std::u16string_view raw, bool english);
   // On Enter, "no" or "to" committed as typed between two terms after a Japanese word, with an
