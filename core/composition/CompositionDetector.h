@@ -450,6 +450,10 @@ class CompositionDetector final {
   // Small letters that read whole as a word, or as IME romaji of loanwords ("sofutowea",
   // "endhian") without the letters of small kana or foreign sounds (c, l, q, v, x).
   bool ReadsAsRomajiRun(std::u16string_view lower) const;
+  // An English word of four or more letters that reads as romaji, between kana with no
+  // particle ending the kana before it or opening the kana after it (nor a verb ending after).
+  bool IsRomajiWordCarvedBetweenKana(std::u16string_view before, std::u16string_view word,
+                                     std::u16string_view after) const;
   // That part as one Japanese segment, each "-" the long-vowel mark.
   CompositionSegment RomajiRunReadWhole(std::u16string_view whole) const;
   bool IsSplitCapitalisedEnglishWord(const Segments& segments, DetectionLevel level,

@@ -1054,10 +1054,11 @@ bool CompositionDetector::IsEnglishInsideARomajiRun(const Segments& segments, De
     // and "you"): a cut through a syllable, which no word typed beside Japanese shows.
     const std::u16string& word = segments[k].Raw;
     const std::u16string& next = segments[k + 1].Raw;
-    if (!kanaBefore || segments[k + 1].IsEnglish || word.empty() || next.empty() ||
-        std::u16string_view(u"aeioun").find(word.back()) != std::u16string_view::npos ||
-        std::u16string_view(u"aeiouy").find(next.front()) == std::u16string_view::npos)
-      continue;
+    if (!kanaBefore || segments[k + 1].IsEnglish || word.empty() || next.empty()) continue;
+    const bool cutThroughSyllable =
+        std::u16string_view(u"aeioun").find(word.back()) == std::u16string_view::npos &&
+        std::u16string_view(u"aeiouy").find(next.front()) != std::u16string_view::npos;
+    if (!cutThroughSyllable && !IsRomajiWordCarvedBetweenKana(segments[k - 1].Raw, word, next)) continue;
     // Every letter reads, "-" being the long-vowel mark between readings.
     for (size_t i = 0; i <= whole.size();) {
       const size_t dash = std::min(whole.find(u'-', i), whole.size());
@@ -1068,6 +1069,19 @@ bool CompositionDetector::IsEnglishInsideARomajiRun(const Segments& segments, De
     return Learned(whole) != true;
   }
   return false;
+}
+
+// An English word that reads as romaji itself, cut out between kana with no particle on
+// either side ("ataera" + "retain" + "ta-fe-su"): an English term inside Japanese is marked by
+// a particle or a verb ending beside it, so the cut runs through one romaji run.
+bool CompositionDetector::IsRomajiWordCarvedBetweenKana(std::u16string_view before, std::u16string_view word,
+                                                        std::u16string_view after) const {
+  if (word.size() < 4 || !ReadsAsRomajiRun(word) || IsSuruTail(after)) return false;
+  // A long-vowel mark after the particle's letters makes them a word's ("de-ta").
+  if (const auto p = DictionaryDetector::StartsWithParticle(after); p && after.substr(p->size(), 1) != u"-")
+    return false;
+  return std::none_of(Particles().begin(), Particles().end(),
+                      [&](const std::u16string& p) { return before.ends_with(p); });
 }
 
 bool CompositionDetector::ReadsAsRomajiRun(std::u16string_view lower) const {

@@ -65,6 +65,20 @@ bool IsLetterOfAList(std::u16string_view raw, std::u16string_view next, bool lin
   return IsAsciiUpper(next[0]) || std::u16string_view(u"aiueon").find(next[0]) == std::u16string_view::npos;
 }
 
+// A range of letters typed with a space before its last letter ("a- z", "A- F"): the first
+// letter and its dash read as a long vowel (あー), but Japanese never follows that with a
+// lone later letter of the same case that reads as no kana (a vowel or "n" may be Japanese).
+bool IsLetterRangeOpening(std::u16string_view raw) {
+  return raw.size() == 2 && IsAsciiLetter(raw[0]) && raw[1] == u'-';
+}
+
+bool IsLetterRange(std::u16string_view raw, std::u16string_view next) {
+  if (!IsLetterRangeOpening(raw)) return false;
+  if (next.ends_with(u',')) next.remove_suffix(1);
+  return next.size() == 1 && IsAsciiLetter(next[0]) && IsAsciiUpper(next[0]) == IsAsciiUpper(raw[0]) &&
+         next[0] > raw[0] && std::u16string_view(u"aiueonAIUEON").find(next[0]) == std::u16string_view::npos;
+}
+
 // Letters no romaji syllables spell: a consonant other than "n" last, or before a consonant
 // that neither doubles it nor goes on its syllable ("obs", "uid", "src"; "tsu", "sha" do).
 bool SpellsNoRomaji(std::u16string_view letters) {
@@ -97,7 +111,8 @@ bool IsPlaceholderAfterCommand(std::u16string_view raw, std::u16string_view next
 }  // namespace
 
 bool BeforeItsCapitals(std::u16string_view raw, std::u16string_view next, bool lineStart) {
-  return IsLetterOfAList(raw, next, lineStart) || IsPlaceholderAfterCommand(raw, next, lineStart);
+  return IsLetterOfAList(raw, next, lineStart) || IsPlaceholderAfterCommand(raw, next, lineStart) ||
+         IsLetterRange(raw, next);
 }
 
 namespace {
@@ -139,6 +154,7 @@ bool AfterCommandRunner(std::u16string_view raw, const std::optional<std::u16str
 
 bool MayBe(std::u16string_view raw) {
   if (raw.size() == 1) return IsAsciiLower(raw[0]);
+  if (IsLetterRangeOpening(raw)) return true;
   if (raw.size() == 2 && raw[1] == u',') return IsAsciiLower(raw[0]);
   if (raw.ends_with(u':')) return IsLabelBeforeColon(raw, true, true);
   return Listed(raw, CommandsReadAsWords);
@@ -148,6 +164,7 @@ bool MayBe(std::u16string_view raw) {
 // ending alone after the word ("su wo", "man ka", "make desu") keeps it Japanese.
 bool Is(std::u16string_view raw, std::u16string_view next, bool lineStart, bool nextEnglish) {
   if (!MayBe(raw)) return false;
+  if (IsLetterRange(raw, next)) return true;
   if (IsKeyBeforeLegendDash(raw, next, lineStart)) return true;
   if (BeforeItsCapitals(raw, next, lineStart) || IsLabelBeforeColon(raw, lineStart, nextEnglish)) return true;
   if (IsKeyBeforeParticlePart(raw, next, nextEnglish)) return true;

@@ -1,8 +1,8 @@
 // A word typed alone that stands for itself although it reads as Japanese: a command whose
 // name reads as a Japanese word ("man" まん, "su" す, "nano" なの), or a key letter: one whose
 // kana is no word on its own ("n" ん, "u" う), or any letter before what is done with it, a
-// letter of a list ("a b c", "t, T") or a label before a colon ("po: Part of speech"). Never
-// English by itself; the part typed after it decides.
+// letter of a list ("a b c", "t, T"), the first letter of a range ("a- z") or a label before
+// a colon ("po: Part of speech"). Never English by itself; the part typed after it decides.
 #pragma once
 
 #include <optional>

@@ -563,6 +563,35 @@ std::optional<size_t> ToOfAnEnglishLineAtItsEnd(const CompositionDetector& detec
 
 namespace {
 
+bool IsJapaneseLetter(char16_t c) {
+  return (c >= 0x3041 && c <= 0x30FF && c != 0x30FB) || (c >= 0x4E00 && c <= 0x9FFF);
+}
+
+}  // namespace
+
+std::optional<size_t> ParticleOfAJapaneseLineAtItsEnd(const CompositionDetector& detector, std::u16string_view text,
+                                                      std::u16string_view raw, bool english) {
+  if (!english || raw.size() < 3 || !AllLowerAscii(raw) ||
+      !(detector.IsKnownEnglishWord(raw) || detector.IsDefinitelyEnglish(raw)))
+    return std::nullopt;
+  const std::u16string_view particle = LastSpacedWord(text);
+  if (particle != u"no" && particle != u"to" && particle != u"の" && particle != u"と") return std::nullopt;
+  const size_t at = static_cast<size_t>(particle.data() - text.data());
+  std::u16string_view before = text.substr(0, at);
+  while (!before.empty() && before.back() == u' ') before.remove_suffix(1);
+  // A kana commit ends without a space, so the term may follow the Japanese word directly.
+  size_t termStart = before.size();
+  while (termStart > 0 && IsAsciiLetter(before[termStart - 1])) --termStart;
+  const std::u16string_view term = before.substr(termStart);
+  if (term.size() < 2 || !AllLowerAscii(term.substr(1))) return std::nullopt;
+  before = before.substr(0, termStart);
+  while (!before.empty() && before.back() == u' ') before.remove_suffix(1);
+  if (before.empty() || !IsJapaneseLetter(before.back())) return std::nullopt;
+  return at;
+}
+
+namespace {
+
 // After a capitalised word opening the sentence, an article ("Unset an option") or a known
 // English word whose reading is no Japanese ("The image width") shows English as a definitely
 // English word does; a particle or a word also meant as Japanese ("no", "made") does not.
@@ -682,6 +711,14 @@ bool IsEnglishParticleAfterEnglish(std::u16string_view raw, bool english, bool a
 bool TermOpenAfterEnglishParticle(std::u16string_view particle, bool particleEnglish, bool particleAfterEnglish,
                                   bool english) {
   return english && IsEnglishParticleAfterEnglish(particle, particleEnglish, particleAfterEnglish);
+}
+
+bool SecondTermWordOpenAfterEnglishParticle(std::u16string_view particle, bool particleEnglish,
+                                            bool particleAfterEnglish, bool termEnglish, std::u16string_view raw,
+                                            bool english) {
+  // Only a word of letters goes on a term; punctuation or a literal ends it.
+  return termEnglish && raw.size() >= 2 && AllAsciiLetters(raw) &&
+         TermOpenAfterEnglishParticle(particle, particleEnglish, particleAfterEnglish, english);
 }
 
 bool IsParticleBeforeTermOfJapaneseLine(const CompositionDetector& detector, std::u16string_view particle,

@@ -102,6 +102,13 @@ bool IsParticleEndingAnEnglishLine(const CompositionDetector& detector, std::u16
 // address wo"), and no word after the line's end can show it was English.
 std::optional<size_t> ToOfAnEnglishLineAtItsEnd(const CompositionDetector& detector, std::u16string_view text,
                                                 std::u16string_view raw, bool english);
+// At the line's end: where "no" or "to", committed as typed (or as its kana) between two terms
+// of letters, stands in `text`, the line so far, when the first term follows a Japanese word and the last
+// word, `raw`, is the second, a small-letter English word ("iminonai precedence to
+// associativity"): English prose does not open with Japanese before its first term, so the
+// particle joined two terms of a Japanese line.
+std::optional<size_t> ParticleOfAJapaneseLineAtItsEnd(const CompositionDetector& detector, std::u16string_view text,
+                                                      std::u16string_view raw, bool english);
 // At the line's end: whether a lone small letter opening it, shown as kana, named a field or an
 // option of a table row ("u union name", "u Deprecated."), `rest` being all the words after it,
 // each committed as English. One name alone may follow a Japanese letter ("u Linux"); "i" is
@@ -223,6 +230,12 @@ bool IsEnglishParticleAfterEnglish(std::u16string_view raw, bool english, bool a
 // ni"). `particleEnglish`/`particleAfterEnglish` describe the particle's commit.
 bool TermOpenAfterEnglishParticle(std::u16string_view particle, bool particleEnglish, bool particleAfterEnglish,
                                   bool english);
+// With such a particle and the first word of its term open (`termEnglish`: committed as
+// English), whether `raw`, committed as English, goes on that term: a term of two words
+// ("hotcopy no catastrophic recovery ni") keeps the particle open one word longer.
+bool SecondTermWordOpenAfterEnglishParticle(std::u16string_view particle, bool particleEnglish,
+                                            bool particleAfterEnglish, bool termEnglish, std::u16string_view raw,
+                                            bool english);
 // With such a particle and the term after it open, whether `raw`, committed as Japanese, shows
 // the particle was Japanese: a particle or a romaji word that is no English word ("ni",
 // "shippai"), and no English sentence before the particle (`before`), which keeps it English

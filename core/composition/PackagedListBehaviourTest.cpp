@@ -1633,6 +1633,20 @@ TEST(PackagedListBehaviour, AnEnglishWordInsideAPartThatReadsWholeAsRomajiIsKana
   });
 }
 
+TEST(PackagedListBehaviour, AnEnglishWordThatReadsAsRomajiCutOutBetweenKanaWithoutAParticleIsKana) {
+  // One unbroken romaji run read an English word out of its middle ("retain" of
+  // "ataeraretainta-fe-su"): with no particle or verb ending beside it the word was romaji. A
+  // particle after it, a verb ending after it or letters no romaji reads keep the term.
+  ExpectRenderings({
+      {u"fairuwoataeraretainta-fe-su", u"ふぁいるをあたえられたいんたーふぇーす"},
+      {u"sorewokaeraretainta-netto", u"それをかえられたいんたーねっと"},
+      {u"yomikomaretainde-ta", u"よみこまれたいんでーた"},
+      {u"koreworetainsuru", u"これをretainする"},
+      {u"korewomiterepeatdesu", u"これをみてrepeatです"},
+      {u"sorewomusicnosettei", u"それをmusicのせってい"},
+  });
+}
+
 TEST(PackagedListBehaviour, CapitalsMarkedWithAPlusAndAModifierKeyInBracketsStayAsTyped) {
   // A name of capitals keeps its "+" ("QXW+", "ABC++"), a modifier key named in brackets keeps
   // its hyphen ("(S-)"); a lone capital before "+" and small letters in brackets read as before.
@@ -1961,6 +1975,38 @@ TEST(PackagedListBehaviour, MarksAfterABracketQuoteOrManualReferenceOfEnglishSta
       {u"sono (May) ha, kore", u"その (May) は、 これ"},
       {u"watashiha (2002), sorekara", u"わたしは (2002)、 それから"},
       {u"kore (?ima) desu", u"これ (？いま) です"},
+  });
+}
+
+TEST(PackagedListBehaviour, ALetterAndADashBeforeALaterLetterIsARangeOfLetters) {
+  // "a-" reads as あー, but a lone later letter of the same case after it that reads as no kana
+  // closes a range of letters. A vowel, a Japanese word or an earlier letter after it keep the
+  // long vowel.
+  ExpectRenderings({
+      {u"kono tool ha a- f wotsukau", u"この tool は a- f をつかう"},
+      {u"moji ha A- Z dake", u"もじ は A- Z だけ"},
+      {u"kore ha a- s, A- Z", u"これ は a- s, A- Z"},
+      {u"kore ha a- sou", u"これ は あー そう"},
+      {u"e- to", u"えー と"},
+      {u"a- u", u"あー う"},
+      {u"kore ha o- b", u"これ は おー b"},
+  });
+}
+
+TEST(PackagedListBehaviour, AParticleTypedAsEnglishBetweenTermsOfAJapaneseLineIsTheParticle) {
+  // A term after the particle may be two words: Japanese after them shows the particle joined
+  // two terms. At the line's end a Japanese word before the first term does. English lines,
+  // and a line opening with English before the particle, keep the word.
+  ExpectRenderings({
+      {u"kono tool ha curl no connection timeout wotsukau", u"この tool は curl の connection timeout をつかう"},
+      {u"Paul Vixie to Roger Thomas niyotte kakareta", u"Paul Vixie と Roger Thomas によって かかれた"},
+      {u"settei ha latency to throughput", u"せってい は latency と throughput"},
+      {u"kanarazu default no value", u"かならず default の value"},
+      {u"There is no open file descriptor left", u"There is no open file descriptor left"},
+      {u"This is the difference to the original", u"This is the difference to the original"},
+      {u"Set no value", u"Set no value"},
+      {u"choose to overwrite", u"choose to overwrite"},
+      {u"kore ha 2 to 3", u"これ は 2 と 3"},
   });
 }
 

@@ -163,6 +163,42 @@ std::optional<ProtectedSpan> PathFileSpan(std::u16string_view raw, int start, in
   return TechnicalTokenScanner::Span(from, ext);
 }
 
+// A name in a namespace ("svn:externals", "xdg:open"): two runs of small letters joined by a
+// colon, standing alone, one of which reads as no romaji; romaji on both sides ("kore:sore")
+// stays Japanese typed without a space.
+std::optional<ProtectedSpan> NamespacedNameSpan(std::u16string_view raw, int start, int end,
+                                                const CompositionDetector& d) {
+  const int n = Size(raw);
+  if (end - start < 2 || end + 2 >= n || raw[end] != u':' || !AllLowerAscii(Sub(raw, start, end))) return std::nullopt;
+  if (start > 0 && std::u16string_view(u" (\"'`[").find(raw[start - 1]) == std::u16string_view::npos)
+    return std::nullopt;
+  int stop = end + 1;
+  while (stop < n && IsAsciiLower(raw[stop])) ++stop;
+  if (stop - end - 1 < 2 || (stop < n && std::u16string_view(u" ),.\"'`]").find(raw[stop]) == std::u16string_view::npos))
+    return std::nullopt;
+  const std::u16string_view name = Sub(raw, end + 1, stop);
+  if (IsCompleteRomaji(Sub(raw, start, end), d) && IsCompleteRomaji(name, d)) return std::nullopt;
+  return TechnicalTokenScanner::Span(start, stop);
+}
+
+// A channel or tag name after "#" ("#weechat", "#bug-123"), standing alone: the name keeps its
+// "#" and its letters when they read as no romaji; a romaji tag ("#kore") is Japanese.
+std::optional<ProtectedSpan> HashNameSpan(std::u16string_view raw, int start, int end, const CompositionDetector& d) {
+  if (start == 0 || raw[start - 1] != u'#' || end - start < 2) return std::nullopt;
+  if (start >= 2 && std::u16string_view(u" (\"'`[").find(raw[start - 2]) == std::u16string_view::npos)
+    return std::nullopt;
+  const std::u16string_view name = Sub(raw, start, end);
+  if (!IsAsciiLower(name.front()) || !std::all_of(name.begin(), name.end(), [](char16_t c) {
+        return IsAsciiLower(c) || IsAsciiDigit(c) || c == u'-' || c == u'_';
+      }))
+    return std::nullopt;
+  std::u16string letters;
+  for (char16_t c : name)
+    if (IsAsciiLower(c)) letters += c;
+  if (letters.size() == name.size() && IsCompleteRomaji(letters, d)) return std::nullopt;
+  return TechnicalTokenScanner::Span(start - 1, end);
+}
+
 template <typename Pred>
 std::vector<ProtectedSpan> Walk(std::u16string_view raw, Pred match) {
   std::vector<ProtectedSpan> out;
@@ -284,6 +320,8 @@ std::optional<ProtectedSpan> TechnicalTokenScanner::Match(std::u16string_view ra
   if (auto s = PathFileSpan(raw, start, end, detector)) return s;
   if (auto s = FileName(raw, start, end, detector)) return s;
   if (auto s = HostNameSpan(raw, start, end, detector)) return s;
+  if (auto s = NamespacedNameSpan(raw, start, end, detector)) return s;
+  if (auto s = HashNameSpan(raw, start, end, detector)) return s;
   if (auto s = Identifier(raw, start, end, detector, false)) return s;
   // A long-vowel mark in the romaji before an identifier ends the identifier's run
   // ("reko-donainoxl_info..."): while the pieces before each mark read as romaji, the

@@ -30,6 +30,18 @@ std::string Texts(std::u16string_view raw, const std::vector<ProtectedSpan>& spa
   return out;
 }
 
+struct ScanCase {
+  const char16_t* raw;
+  const char* want;
+};
+
+// Each input's spans, as the full scan finds them over the fixture's lists.
+void ExpectFullScans(std::initializer_list<ScanCase> cases) {
+  auto d = Fixture();
+  for (const auto& c : cases)
+    EXPECT_EQ(Texts(c.raw, TechnicalTokenScanner::Scan(c.raw, *d)), c.want) << ToUtf8(c.raw);
+}
+
 TEST(TechnicalTokenScanner, FullScanTable) {
   auto d = Fixture();
   struct Case {
@@ -104,6 +116,36 @@ TEST(TechnicalTokenScanner, HostNamesWithoutAScheme) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(Texts(c.raw, TechnicalTokenScanner::Scan(c.raw, *d)), c.want) << ToUtf8(c.raw);
+}
+
+TEST(TechnicalTokenScanner, NamesInANamespaceJoinedByAColon) {
+  // Small letters, a colon and small letters, standing alone, where one side reads as no
+  // romaji, are one name; romaji on both sides, a capital, a space after the colon or letters
+  // glued before it are not.
+  ExpectFullScans({
+      {u"zokusei svn:externals nokeishiki", "svn:externals"},
+      {u"kore (gtk:window) desu", "gtk:window"},
+      {u"xdg:open", "xdg:open"},
+      {u"kore:sore", ""},
+      {u"rei: kore", ""},
+      {u"Svn:externals", ""},
+      {u"svn:x", ""},
+      {u"ab.svn:externals", ""},
+  });
+}
+
+TEST(TechnicalTokenScanner, ChannelAndTagNamesAfterAHash) {
+  // A name after "#" standing alone keeps its "#" where its letters read as no romaji or it
+  // holds digits or joiners; a romaji tag, a capital or a "#" glued to a word are not names.
+  ExpectFullScans({
+      {u"kono #weechat channel", "#weechat"},
+      {u"(#dev_ops)", "#dev_ops"},
+      {u"kore #bug-12 wo", "#bug-12"},
+      {u"kono #kore ha", ""},
+      {u"#Weechat", ""},
+      {u"bango#weechat", ""},
+      {u"#x", ""},
+  });
 }
 
 TEST(TechnicalTokenScanner, RegexInlineOptionGroups) {

@@ -209,10 +209,16 @@ std::optional<std::pair<size_t, std::u16string>> CorrectPrevious(const Compositi
     }
     return std::pair(open[first].Start, std::move(joined));
   }
-  if (open.size() >= 2 && open[open.size() - 2].English && last.English &&
-      IsParticleBeforeTermOfJapaneseLine(detector, open[open.size() - 2].Raw,
-                                         line.substr(0, open[open.size() - 2].Start), last.Raw, raw, english))
-    return ParticleBeforeTermRewritten(detector, open[open.size() - 2], line);
+  // The term after the particle is one word or two ("no catastrophic recovery").
+  for (size_t termWords = 1; termWords <= 2 && termWords < open.size(); ++termWords) {
+    const OpenCommit& particle = open[open.size() - 1 - termWords];
+    const bool termEnglish = std::all_of(open.end() - static_cast<ptrdiff_t>(termWords), open.end(),
+                                         [](const OpenCommit& r) { return r.English; });
+    if (particle.English && termEnglish &&
+        IsParticleBeforeTermOfJapaneseLine(detector, particle.Raw, line.substr(0, particle.Start),
+                                           open[open.size() - termWords].Raw, raw, english))
+      return ParticleBeforeTermRewritten(detector, particle, line);
+  }
   // Asked before the ambiguous-word rule, which keeps a word after English as English.
   if (last.English && IsParticleTurningBack(detector, last.Raw, line.substr(0, last.Start), raw, english))
     return std::pair(last.Start, detector.Romaji().ConvertLenient(AsciiLower(last.Raw), true) + u' ');
@@ -272,6 +278,14 @@ void RenderToOfAnEnglishLineAtItsEnd(const CompositionDetector& detector, std::u
     out.replace(*at, 1, u"to");
 }
 
+// At the line's end, "no" or "to" as typed between two terms after a Japanese word was the
+// particle; `raw`, the last word, is rendered from `start` on.
+void RenderParticleOfAJapaneseLineAtItsEnd(const CompositionDetector& detector, std::u16string_view raw,
+                                           bool english, size_t start, std::u16string& out) {
+  const auto at = ParticleOfAJapaneseLineAtItsEnd(detector, std::u16string_view(out).substr(0, start), raw, english);
+  if (at && IsAsciiLower(out[*at])) out.replace(*at, 2, detector.Romaji().ConvertLenient(out.substr(*at, 2), true));
+}
+
 }  // namespace
 
 std::u16string WordJudge::JudgeLine(CompositionDetector& detector, std::u16string_view line,
@@ -308,6 +322,8 @@ std::u16string WordJudge::JudgeLine(CompositionDetector& detector, std::u16strin
       if (context.CorrectPrevious && sp == line.size()) RenderLetterOpeningTheLineAtItsEnd(detector, open, word, english, start, out);
       if (context.CorrectPrevious && sp == line.size()) RenderToOfAnEnglishLineAtItsEnd(detector, word, english, start, out);
       if (context.CorrectPrevious && sp == line.size()) RenderNameOpeningTheLineAtItsEnd(detector, line, out);
+      if (context.CorrectPrevious && sp == line.size())
+        RenderParticleOfAJapaneseLineAtItsEnd(detector, word, english, start, out);
       if (!IsCorrectableWord(detector, word) && !LineOpeningLiteral::MayBe(word) &&
           !(start == 0 && IsCutIntoKanaAndLetters(word, typed.Shown)) &&
           !(start == 0 && IsEnglishWordReadAsKana(detector, word, typed.Shown)) &&
@@ -327,6 +343,9 @@ std::u16string WordJudge::JudgeLine(CompositionDetector& detector, std::u16strin
           !(open.size() == 2 && ArticleOpenAcrossWordAfterName(detector, open[0].Raw, open[1].Raw, word, english)) &&
           !IsEnglishParticleAfterEnglish(word, english, context.PrecedingEnglish == true) &&
           !(open.size() == 1 && TermOpenAfterEnglishParticle(open[0].Raw, open[0].English, open[0].AfterEnglish, english)) &&
+          !(open.size() == 2 && SecondTermWordOpenAfterEnglishParticle(open[0].Raw, open[0].English,
+                                                                       open[0].AfterEnglish, open[1].English, word,
+                                                                       english)) &&
           !(open.size() == 1 && ParticleOpenAcrossName(open[0].Raw, open[0].English, open[0].AfterEnglish, word, english)) &&
           !QuotedLiteralAfterLineOpeningWord(open, word)) {
         open.clear();

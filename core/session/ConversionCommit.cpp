@@ -229,12 +229,19 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
   if (c.EnterCommitting() && !replacement && !preserveText && !_pendingReplace) CorrectNameOpeningTheLine(text);
   if (!preserveText && OpensLineWith(c.CaretBefore(), u""))
     _lineOpener = english ? std::nullopt : std::optional<CommitRecord>(CommitRecord{text, raw});
+  if (c.EnterCommitting() && !replacement && !preserveText && !_pendingReplace)
+    CorrectParticleOfAJapaneseLine(raw, english);
   // The term after a particle committed as English stays open with it, also when Space did
   // not end the particle's commit; so does a name after a particle committed as kana.
   const bool termOpen =
-      _correctable.size() == 1 &&
-      (TermOpenAfterEnglishParticle(_correctable[0].Raw, _correctable[0].English, _correctable[0].AfterEnglish, english) ||
-       ParticleOpenAcrossName(_correctable[0].Raw, _correctable[0].English, _correctable[0].AfterEnglish, raw, english));
+      (_correctable.size() == 1 &&
+       (TermOpenAfterEnglishParticle(_correctable[0].Raw, _correctable[0].English, _correctable[0].AfterEnglish,
+                                     english) ||
+        ParticleOpenAcrossName(_correctable[0].Raw, _correctable[0].English, _correctable[0].AfterEnglish, raw,
+                               english))) ||
+      (_correctable.size() == 2 &&
+       SecondTermWordOpenAfterEnglishParticle(_correctable[0].Raw, _correctable[0].English,
+                                              _correctable[0].AfterEnglish, _correctable[1].English, raw, english));
   if (chosen || !(IsCorrectableWord(c.Detector(), raw) || LineOpeningLiteral::MayBe(raw) || cut ||
                   EnglishWordReadAsKanaOpeningTheLine(c.Detector(), c.CaretBefore(), raw, text) ||
                   IsUnreadShortTokenAfterEnglish(c.Detector(), raw, afterEnglish) ||
@@ -404,22 +411,32 @@ std::vector<ConversionSession::CommitRecord> RecordsOpenAfterRewrite(
   return {record};
 }
 
-// A particle committed as English after a term, and the term after it, once a Japanese word
-// follows: the particle goes back to its kana, the term stays as committed.
-std::optional<std::u16string> ParticleBeforeTermOfTheLine(const CompositionDetector& detector,
-                                                          const std::optional<std::u16string>& caret,
-                                                          const std::vector<ConversionSession::CommitRecord>& records,
-                                                          std::u16string_view raw, bool english) {
-  if (records.size() < 2 || !caret) return std::nullopt;
-  const ConversionSession::CommitRecord& particle = records[records.size() - 2];
-  const ConversionSession::CommitRecord& term = records.back();
-  if (!particle.English || !term.English || !EndsWith(*caret, particle.Text + term.Text)) return std::nullopt;
-  const std::u16string_view before =
-      std::u16string_view(*caret).substr(0, caret->size() - particle.Text.size() - term.Text.size());
-  if (!IsParticleBeforeTermOfJapaneseLine(detector, particle.Raw, before, term.Raw, raw, english)) return std::nullopt;
-  const std::u16string kana = detector.Romaji().ConvertLenient(AsciiLower(particle.Raw), true);
-  // A kana commit ends its word without a space, as the particle committed as kana did.
-  return kana + term.Text;
+// A particle committed as English after a term, and the term of one or two words after it,
+// once a Japanese word follows: the particle goes back to its kana, the term stays as
+// committed. Gives how many records the rewrite covers and their new text.
+std::optional<std::pair<size_t, std::u16string>> ParticleBeforeTermOfTheLine(
+    const CompositionDetector& detector, const std::optional<std::u16string>& caret,
+    const std::vector<ConversionSession::CommitRecord>& records, std::u16string_view raw, bool english) {
+  if (!caret) return std::nullopt;
+  for (size_t termWords = 1; termWords <= 2 && termWords < records.size(); ++termWords) {
+    const ConversionSession::CommitRecord& particle = records[records.size() - 1 - termWords];
+    std::u16string termText;
+    bool termEnglish = true;
+    for (size_t k = records.size() - termWords; k < records.size(); ++k) {
+      termText += records[k].Text;
+      termEnglish = termEnglish && records[k].English;
+    }
+    if (!particle.English || !termEnglish || !EndsWith(*caret, particle.Text + termText)) continue;
+    const std::u16string_view before =
+        std::u16string_view(*caret).substr(0, caret->size() - particle.Text.size() - termText.size());
+    if (!IsParticleBeforeTermOfJapaneseLine(detector, particle.Raw, before, records[records.size() - termWords].Raw,
+                                            raw, english))
+      continue;
+    const std::u16string kana = detector.Romaji().ConvertLenient(AsciiLower(particle.Raw), true);
+    // A kana commit ends its word without a space, as the particle committed as kana did.
+    return std::pair(termWords + 1, kana + termText);
+  }
+  return std::nullopt;
 }
 
 // A particle committed as English between two terms, or after a literal before Japanese,
@@ -519,6 +536,10 @@ std::optional<std::u16string> ConversionSession::CorrectPreviousCommit(std::u16s
                                     run[0].AfterEnglish))
       return std::nullopt;
     if (run.size() == 1 && ParticleKeptAfter(c.CaretBefore(), run[0])) return std::nullopt;
+    // The line ends with the second of two terms the particle joins after Japanese.
+    if (run.size() == 1 && !run[0].English && c.EnterCommitting() && c.CaretBefore() &&
+        ParticleOfAJapaneseLineAtItsEnd(detector, *c.CaretBefore(), raw, english))
+      return std::nullopt;
     const bool suru = std::any_of(run.begin(), run.end(), [&](const CommitRecord& r) {
       return IsSuruRomajiKeepJapanese(detector.Romaji(), r.Raw);
     });
@@ -534,8 +555,8 @@ std::optional<std::u16string> ConversionSession::CorrectPreviousCommit(std::u16s
     }
     replacement = std::move(joined);
   } else if (auto particle = ParticleBeforeTermOfTheLine(detector, c.CaretBefore(), _correctable, raw, english)) {
-    run.assign(_correctable.end() - 2, _correctable.end());
-    replacement = std::move(particle);
+    run.assign(_correctable.end() - static_cast<ptrdiff_t>(particle->first), _correctable.end());
+    replacement = std::move(particle->second);
   } else if (auto particle = ParticleBetweenTermsOfTheLine(detector, c.CaretBefore(), last, raw, english)) {
     run = {last};
     replacement = std::move(particle);
@@ -608,8 +629,12 @@ void ConversionSession::CorrectLetterOpeningTheLine(std::u16string_view raw, std
   const std::u16string_view after = _correctable.size() > 1 ? std::u16string_view(_correctable[1].Text) : text;
   if (!letter.Text.ends_with(u' ') && !after.starts_with(u' ')) replacement.insert(letter.Raw.size(), u" ");
   Log::Decision(u"行頭の一文字を英字に直しました: " + Log::Text(letter.Text) + u"→" + Log::Text(letter.Raw));
-  _pendingReplace = std::pair<int32_t, std::u16string>(static_cast<int32_t>(previous.size()), replacement);
-  c.SetLastCommitText(replacement);
+  RewriteOnEnter(previous.size(), std::move(replacement));
+}
+
+void ConversionSession::RewriteOnEnter(size_t count, std::u16string replacement) {
+  Controller().SetLastCommitText(replacement);
+  _pendingReplace = std::pair<int32_t, std::u16string>(static_cast<int32_t>(count), std::move(replacement));
   _correctable.clear();
 }
 
@@ -624,9 +649,23 @@ void ConversionSession::CorrectToOfAnEnglishLine(std::u16string_view raw, bool e
   // The particle's commit ended its word without a space, as a kana commit does.
   replacement.replace(0, 1, replacement.size() > 1 && replacement[1] == u' ' ? u"to" : u"to ");
   Log::Decision(u"行末で「と」を英語の to に直しました: " + Log::Text(caret->substr(*at)) + u"→" + Log::Text(replacement));
-  _pendingReplace = std::pair<int32_t, std::u16string>(static_cast<int32_t>(caret->size() - *at), replacement);
-  c.SetLastCommitText(replacement);
-  _correctable.clear();
+  RewriteOnEnter(caret->size() - *at, std::move(replacement));
+}
+
+void ConversionSession::CorrectParticleOfAJapaneseLine(std::u16string_view raw, bool english) {
+  CompositionController& c = Controller();
+  const auto& caret = c.CaretBefore();
+  if (!caret || !Options().AutoCorrect() || !c.Host().CanDeleteBackward()) return;
+  const auto at = ParticleOfAJapaneseLineAtItsEnd(c.Detector(), *caret, raw, english);
+  if (!at) return;
+  const std::u16string particle = caret->substr(*at, 2);
+  if (!AllLowerAscii(particle)) return;  // committed as its kana already
+  if (const auto& memory = Options().Languages; memory && memory->Get(particle) == true) return;
+  std::u16string replacement = caret->substr(*at);
+  replacement.replace(0, 2, c.Detector().Romaji().ConvertLenient(particle, true));
+  Log::Decision(u"行末で英語の間の助詞をかなに直しました: " + Log::Text(caret->substr(*at)) + u"→" +
+                Log::Text(replacement));
+  RewriteOnEnter(caret->size() - *at, std::move(replacement));
 }
 
 void ConversionSession::CorrectNameOpeningTheLine(std::u16string_view text) {
@@ -647,9 +686,7 @@ void ConversionSession::CorrectNameOpeningTheLine(std::u16string_view text) {
   if (opener.Text.ends_with(u' ') || !after.starts_with(u' ')) replacement += u' ';
   replacement += after;
   Log::Decision(u"行頭の名前を英字に直しました: " + Log::Text(opener.Text) + u"→" + Log::Text(opener.Raw));
-  _pendingReplace = std::pair<int32_t, std::u16string>(static_cast<int32_t>(line.size()), replacement);
-  c.SetLastCommitText(replacement);
-  _correctable.clear();
+  RewriteOnEnter(line.size(), std::move(replacement));
   _lineOpener.reset();
 }
 

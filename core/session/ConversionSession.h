@@ -122,8 +122,14 @@ class ConversionSession final {
   // a short question of an English line, kept as typed.
   bool KeptAsTypedInAnEnglishLine(std::u16string_view raw, std::u16string_view text, bool english);
   std::u16string_view SpaceTypedAfterLettersAsTyped(bool converting, bool chosen, std::u16string_view committed);
+  // The text Enter replaces before the caret: `count` units by `replacement`, closing the
+  // commits open to correction.
+  void RewriteOnEnter(size_t count, std::u16string replacement);
   // On Enter, "to" committed as と after a line's opening word, with only English after it.
   void CorrectToOfAnEnglishLine(std::u16string_view raw, bool english);
+  // On Enter, "no" or "to" committed as typed between two terms after a Japanese word, with an
+  // English word ending the line: the particle of a Japanese line, rewritten as kana.
+  void CorrectParticleOfAJapaneseLine(std::u16string_view raw, bool english);
   // Whether the word Enter commits, shown as kana, is the English word ending an English line.
   bool EnglishWordEndingTheLine(std::u16string_view raw, std::u16string_view text, bool english,
                                 bool inEnglishSentence);

@@ -631,6 +631,29 @@ TEST_F(SessionThroughLibraryTest, ToOfAnInfinitiveIsCommittedInEnglish) {
   for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
 }
 
+TEST_F(SessionThroughLibraryTest, AParticleCommittedInEnglishBetweenTermsOfAJapaneseLineGoesBackToKana) {
+  // A particle committed as English after a term goes back to its kana once Japanese follows a
+  // term of two words after it, or at the line's end after a Japanese word before the first
+  // term, as the judge renders the line; an English line keeps it, and so does a range of
+  // letters typed after Japanese.
+  {
+    std::lock_guard lock(FakeHost::Get().gate);
+    FakeHost::Get().words = {"tool", "curl", "connection", "timeout", "latency", "throughput", "there",
+                             "open", "file", "descriptor", "left", "default", "value"};
+  }
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"kono tool ha curl no connection timeout wotsukau", "このtool はcurl のconnection timeout をつかう"},
+      {"settei ha latency to throughput", "せっていはlatency とthroughput"},
+      {"kanarazu default no value", "かならずdefault のvalue"},
+      {"There is no open file descriptor left", "There is no open file descriptor left"},
+      {"kono tool ha a- f wotsukau", "このtool はa- f をつかう"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
+}
+
 TEST_F(SessionThroughLibraryTest, LettersAndShortWordsOpeningALineAreCommittedAsTyped) {
   // Letters of a list, a label before its colon, a command before its placeholder and the
   // letter "i" of a table row go back to what was typed once the next word shows it, as the
