@@ -80,6 +80,31 @@ TEST(TechnicalTokenScanner, FullScanTable) {
     EXPECT_EQ(Texts(c.raw, TechnicalTokenScanner::Scan(c.raw, *d)), c.want) << ToUtf8(c.raw);
 }
 
+TEST(TechnicalTokenScanner, APluralOrAPossessiveEndingAMixedCaseNameStaysWithIt) {
+  // Left out of the name, the plural "s" and the possessive are read with romaji ("s。",
+  // "’s"); a romaji tail after the capitals or more letters after the apostrophe are not.
+  auto d = Fixture();
+  struct Case {
+    const char16_t* raw;
+    const char* want;
+  } cases[] = {
+      {u"getAPIs", "getAPIs"},
+      {u"getAPIs.", "getAPIs"},
+      {u"kore getAPIs", "getAPIs"},
+      {u"getAPIkey", "getAPI"},
+      {u"getAPIsu", "getAPI"},
+      {u"parseJSON's", "parseJSON's"},
+      {u"parseJSON's view", "parseJSON's"},
+      {u"parseJSON's.", "parseJSON's"},
+      {u"getUserName's", "getUserName's"},
+      {u"parseJSON'sx", "parseJSON"},
+      {u"parseJSON'", "parseJSON"},
+      {u"parseJSON't", "parseJSON"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Texts(c.raw, TechnicalTokenScanner::Scan(c.raw, *d)), c.want) << ToUtf8(c.raw);
+}
+
 TEST(TechnicalTokenScanner, HostNamesWithoutAScheme) {
   // Dot-joined labels ending in a top-level domain keep their dots; a particle after the
   // name is cut off; labels that all read as romaji words are sentences with full stops.

@@ -279,6 +279,10 @@ std::u16string WordJudge::JudgeLine(CompositionDetector& detector, std::u16strin
           KeepParticleTurnedEnglishOpen(open, fix->first, english);
         }
       }
+      const auto particles = context.CorrectPrevious && sp == line.size()
+                                 ? ParticlesOfAnEnglishLineAtItsEnd(detector, out, word, english)
+                                 : std::nullopt;
+      if (particles) out = WithParticlesAsTyped(out, particles->At);
       const size_t start = out.size();
       // Nothing follows the line's last word to correct it, so the line's end decides it.
       const bool englishAtLineEnd =
@@ -286,7 +290,7 @@ std::u16string WordJudge::JudgeLine(CompositionDetector& detector, std::u16strin
           (IsEnglishWordEndingAnEnglishLine(
                detector, word, !english && context.PrecedingEnglish == true && context.PrecedingEnglishSentence) ||
            (!english && IsParticleEndingAnEnglishLine(detector, word, out)));
-      out += englishAtLineEnd ? std::u16string(word) : typed.Shown;
+      out += englishAtLineEnd || (particles && particles->LastAsTyped) ? std::u16string(word) : typed.Shown;
       if (context.CorrectPrevious && sp == line.size()) RenderLetterOpeningTheLineAtItsEnd(detector, open, word, english, start, out);
       if (context.CorrectPrevious && sp == line.size()) RenderToOfAnEnglishLineAtItsEnd(detector, word, english, start, out);
       if (!IsCorrectableWord(detector, word) && !LineOpeningLiteral::MayBe(word) &&

@@ -118,6 +118,8 @@ class ConversionSession final {
   std::u16string_view SpaceTypedAfterLettersAsTyped(bool converting, bool chosen, std::u16string_view committed);
   // On Enter, "to" committed as と after a line's opening word, with only English after it.
   void CorrectToOfAnEnglishLine(std::u16string_view raw, bool english);
+  // Called from it: the particles of a line that turned out English, at the line's end.
+  void CorrectParticlesOfAnEnglishLine(std::u16string_view raw, bool english);
   // Whether the word Enter commits, shown as kana, is the English word ending an English line.
   bool EnglishWordEndingTheLine(std::u16string_view raw, std::u16string_view text, bool english,
                                 bool inEnglishSentence);
