@@ -54,8 +54,9 @@ bool IsHyphenatedWordAfterEnglish(const CompositionDetector& detector, std::u16s
 // sentence does. Particles stay kana ("Linux no"), and so do short words ("It works ne").
 bool IsEnglishWordEndingAnEnglishLine(const CompositionDetector& detector, std::u16string_view raw,
                                       bool kanaInEnglishSentence);
-// "no" or "to" ending the line, shown as its particle after English prose ("Command no",
-// "Default is the same as no"): a Japanese particle is followed by more of its line, and no
+// "no" or "to" ending the line, also before a label's colon, shown as its particle after
+// English prose ("Command no", "Default is the same as no", "Pipe to:"): a Japanese particle
+// is followed by more of its line, and no
 // word after it can show the particle was English. After a name ("Linux no") it stays.
 // `before` is the text before it.
 bool IsParticleEndingAnEnglishLine(const CompositionDetector& detector, std::u16string_view raw,
