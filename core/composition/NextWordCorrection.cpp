@@ -541,7 +541,9 @@ bool IsQuestionOfAnEnglishLine(const CompositionDetector& detector, std::u16stri
 
 bool IsParticleEndingAnEnglishLine(const CompositionDetector& detector, std::u16string_view raw,
                                    std::u16string_view before) {
-  return (raw == u"no" || raw == u"to") && EnglishProseOf(detector, before) != Prose::None;
+  // Also before the colon of a label ("Pipe to:"), which no Japanese particle ends.
+  const std::u16string_view word = raw.ends_with(u':') ? raw.substr(0, raw.size() - 1) : raw;
+  return (word == u"no" || word == u"to") && EnglishProseOf(detector, before) != Prose::None;
 }
 
 std::optional<size_t> ToOfAnEnglishLineAtItsEnd(const CompositionDetector& detector, std::u16string_view text,
@@ -588,6 +590,90 @@ std::optional<size_t> ParticleOfAJapaneseLineAtItsEnd(const CompositionDetector&
   while (!before.empty() && before.back() == u' ') before.remove_suffix(1);
   if (before.empty() || !IsJapaneseLetter(before.back())) return std::nullopt;
   return at;
+}
+
+namespace {
+
+// A word a particle of an English line follows: a common English word, capitalised or not,
+// that is no listed name ("Connect", "flags"; not "vim" or "Linux").
+bool IsEnglishWordBeforeParticle(const CompositionDetector& detector, std::u16string_view word) {
+  if (IsTitleCaseCommonWord(detector, word)) return true;
+  return word.size() >= 3 && AllLowerAscii(word) &&
+         (detector.IsKnownEnglishWord(word) || detector.IsDefinitelyEnglish(word)) && !detector.Proper().Contains(word);
+}
+
+// Verbs of two letters, which the word lists leave to romaji ("Nothing to do", "Ready to go").
+constexpr std::u16string_view TwoLetterVerbs[] = {u"do", u"go", u"be"};
+
+// A small-letter English word, bare or before closing marks ("use.", "run", "do"), that is no
+// particle.
+bool IsSmallLetterEnglishWord(const CompositionDetector& detector, std::u16string_view raw) {
+  const std::u16string_view letters = LettersInPunctuation(raw);
+  if (letters.size() < 2 || !raw.starts_with(letters) || !AllLowerAscii(letters) || IsParticleWord(letters))
+    return false;
+  if (std::find(std::begin(TwoLetterVerbs), std::end(TwoLetterVerbs), letters) != std::end(TwoLetterVerbs)) return true;
+  return detector.IsKnownEnglishWord(letters) || detector.IsDefinitelyEnglish(letters);
+}
+
+bool IsParticleKana(std::u16string_view word) { return word == u"と" || word == u"の"; }
+
+}  // namespace
+
+std::optional<ParticlesOfAnEnglishLine> ParticlesOfAnEnglishLineAtItsEnd(const CompositionDetector& detector,
+                                                                         std::u16string_view text,
+                                                                         std::u16string_view raw, bool english) {
+  if (raw.empty()) return std::nullopt;
+  const size_t lineStart = text.find_last_of(u'\n') == std::u16string_view::npos ? 0 : text.find_last_of(u'\n') + 1;
+  ParticlesOfAnEnglishLine found;
+  std::u16string_view previous;  // the word before, empty after a particle
+  bool afterParticle = false, evidence = false;
+  for (size_t i = lineStart; i < text.size();) {
+    size_t end = text.find(u' ', i);
+    if (end == std::u16string_view::npos) end = text.size();
+    std::u16string_view word = text.substr(i, end - i);
+    size_t at = i;
+    i = end + 1;
+    if (word.empty()) continue;
+    // The session glues a particle's kana to the word after it ("とOCI").
+    if (IsParticleKana(word.substr(0, 1))) {
+      if (previous.empty() || !AllAsciiLetters(previous) || !IsEnglishWordBeforeParticle(detector, previous))
+        return std::nullopt;
+      found.At.push_back(at);
+      afterParticle = true;
+      word.remove_prefix(1);
+      previous = {};
+      if (word.empty()) continue;
+      ++at;
+    }
+    if (std::any_of(word.begin(), word.end(), [](char16_t c) { return c >= 0x80; })) return std::nullopt;
+    if (afterParticle && AllLowerAscii(word) && detector.IsDefinitelyEnglish(word) && !IsParticleWord(word))
+      evidence = true;
+    previous = word;
+  }
+  if (found.At.empty()) return std::nullopt;
+  if (!english) {
+    // Only an English verb right after "to" ending the line: "do", "run" and "use" read as romaji.
+    if (!previous.empty() || text.substr(found.At.back(), 1) != u"と" || !IsSmallLetterEnglishWord(detector, raw))
+      return std::nullopt;
+    found.LastAsTyped = true;
+    return found;
+  }
+  const std::u16string_view letters = LettersInPunctuation(raw);
+  const bool closed = !letters.empty() && (raw.back() == u'.' || raw.back() == u':');
+  const bool englishLast = AllLowerAscii(letters) && !IsParticleWord(letters) && detector.IsDefinitelyEnglish(letters);
+  if (!(evidence || closed || englishLast)) return std::nullopt;
+  return found;
+}
+
+std::u16string WithParticlesAsTyped(std::u16string_view text, const std::vector<size_t>& at) {
+  std::u16string out(text);
+  for (auto it = at.rbegin(); it != at.rend(); ++it) {
+    // A kana commit ends its word without a space, so the word after it may be glued to it or
+    // still to come.
+    const bool glued = *it + 1 >= out.size() || out[*it + 1] != u' ';
+    out.replace(*it, 1, std::u16string(out[*it] == u'と' ? u"to" : u"no") + (glued ? u" " : u""));
+  }
+  return out;
 }
 
 namespace {

@@ -88,8 +88,9 @@ bool IsValueListedAfterEnglish(const CompositionDetector& detector, std::u16stri
 // keeps its kana.
 bool IsQuestionOfAnEnglishLine(const CompositionDetector& detector, std::u16string_view raw,
                                std::u16string_view before);
-// "no" or "to" ending the line, shown as its particle after English prose ("Command no",
-// "Default is the same as no"): a Japanese particle is followed by more of its line, and no
+// "no" or "to" ending the line, also before a label's colon, shown as its particle after
+// English prose ("Command no", "Default is the same as no", "Pipe to:"): a Japanese particle
+// is followed by more of its line, and no
 // word after it can show the particle was English. After a name ("Linux no") it stays.
 // `before` is the text before it.
 bool IsParticleEndingAnEnglishLine(const CompositionDetector& detector, std::u16string_view raw,
@@ -109,6 +110,25 @@ std::optional<size_t> ToOfAnEnglishLineAtItsEnd(const CompositionDetector& detec
 // particle joined two terms of a Japanese line.
 std::optional<size_t> ParticleOfAJapaneseLineAtItsEnd(const CompositionDetector& detector, std::u16string_view text,
                                                       std::u16string_view raw, bool english);
+// At the line's end: the particles "to" and "no" shown as と and の in `text`, the line so far,
+// when the line turned out English: every other word was committed as typed, each particle
+// follows an English word that is no name ("Connect to", "reads no"; "vim no config." stays),
+// and the line ends as English only does: with a full stop or a colon, with a small-letter
+// English word no Japanese line makes a term of ("talks to SMTP or LMTP servers"), or with an
+// English verb right after "to" (`raw`, the last word, read as romaji: "Nothing to do",
+// "Editor to use."). Japanese words anywhere on the line keep the particles ("Server to IP
+// address wo settei"). `At` holds where each particle's kana stands in `text`;
+// `LastAsTyped` says the last word goes back to what was typed.
+struct ParticlesOfAnEnglishLine {
+  std::vector<size_t> At;
+  bool LastAsTyped = false;
+};
+std::optional<ParticlesOfAnEnglishLine> ParticlesOfAnEnglishLineAtItsEnd(const CompositionDetector& detector,
+                                                                         std::u16string_view text,
+                                                                         std::u16string_view raw, bool english);
+// `text` with each particle at `at` written as typed ("to", "no"), a space put after one glued
+// to the word after it or ending `text`.
+std::u16string WithParticlesAsTyped(std::u16string_view text, const std::vector<size_t>& at);
 // At the line's end: whether a lone small letter opening it, shown as kana, named a field or an
 // option of a table row ("u union name", "u Deprecated."), `rest` being all the words after it,
 // each committed as English. One name alone may follow a Japanese letter ("u Linux"); "i" is

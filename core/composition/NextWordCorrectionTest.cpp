@@ -501,6 +501,54 @@ TEST(NextWordCorrection, ToAfterAnOpeningWordWithOnlyEnglishAfterItIsEnglishAtTh
     EXPECT_EQ(ToOfAnEnglishLineAtItsEnd(*d, c.Text, c.Last, c.English), c.At) << ToUtf8(c.Text) << "| " << ToUtf8(c.Last);
 }
 
+TEST(NextWordCorrection, ParticlesOfALineThatTurnedOutEnglishAreEnglishAtTheLinesEnd) {
+  auto d = CompositionDetector::FromLists(
+      {u"kore", u"sore", u"settei", u"namae", u"kita", u"chigai"},
+      {u"connect", u"nothing", u"run", u"use", u"editor", u"reads", u"arguments", u"talks", u"or", u"servers",
+       u"command", u"config", u"server", u"address", u"file"},
+      u"Linux Windows Tanaka Suzuki vim");
+  const struct {
+    const char16_t* Text;
+    const char16_t* Last;
+    bool English;
+    std::vector<size_t> At;  // empty: the particles stay
+    bool LastAsTyped;
+  } cases[] = {
+      // A closing full stop, a small-letter English word, or a verb read as romaji after "to".
+      {u"Connect と ", u"PORT.", true, {8}, false},
+      {u"reads の ", u"arguments.", true, {6}, false},
+      {u"talks と SMTP or LMTP ", u"servers", true, {6}, false},
+      {u"Nothing と ", u"do", false, {8}, true},
+      {u"command と ", u"run", false, {8}, true},
+      {u"Editor と ", u"use.", false, {7}, true},
+      // The session's glued rendering, and a line after another.
+      {u"talks とSMTP or LMTP ", u"servers", true, {6}, false},
+      {u"kore\nConnect と ", u"PORT.", true, {13}, false},
+      // Japanese anywhere on the line, a name before the particle, no word before it.
+      {u"Server と IP address を ", u"settei", false, {}, false},
+      {u"Tanaka と Suzuki が ", u"kita", false, {}, false},
+      {u"これ と ", u"sore", false, {}, false},
+      {u"Linux と Windows の ", u"chigai", false, {}, false},
+      {u"file の ", u"namae", false, {}, false},
+      {u"vim の ", u"config.", true, {}, false},
+      {u"Linux と ", u"Windows.", true, {}, false},
+      {u"と ", u"do", false, {}, false},
+      // Names joined at the line's end, a verb after "no" or not right after "to".
+      {u"Connect と ", u"PORT", true, {}, false},
+      {u"Nothing の ", u"do", false, {}, false},
+      {u"Nothing と PORT ", u"do", false, {}, false},
+      {u"Nothing と ", u"settei", false, {}, false},
+  };
+  for (const auto& c : cases) {
+    const auto found = ParticlesOfAnEnglishLineAtItsEnd(*d, c.Text, c.Last, c.English);
+    EXPECT_EQ(found ? found->At : std::vector<size_t>{}, c.At) << ToUtf8(c.Text) << "| " << ToUtf8(c.Last);
+    EXPECT_EQ(found && found->LastAsTyped, c.LastAsTyped) << ToUtf8(c.Text) << "| " << ToUtf8(c.Last);
+  }
+  EXPECT_EQ(WithParticlesAsTyped(u"talks とSMTP or と ", {6, 15}), u"talks to SMTP or to ");
+  EXPECT_EQ(WithParticlesAsTyped(u"reads の x", {6}), u"reads no x");
+  EXPECT_EQ(WithParticlesAsTyped(u"reads の", {6}), u"reads no ");
+}
+
 TEST(NextWordCorrection, ToBetweenTwoNumbersAfterEnglishIsARange) {
   auto d = CompositionDetector::FromLists({u"kore", u"ha", u"vim"}, {u"from", u"emacs", u"values", u"count", u"the"},
                                           u"Python Windows vim");
@@ -541,7 +589,8 @@ TEST(NextWordCorrection, AParticleEndingALineAfterEnglishProseIsEnglish) {
       {u"Command ", u"no", true},     {u"Command ", u"to", true},     {u"The default is ", u"no", true},
       {u"Linux ", u"no", false},      {u"kore ", u"to", false},       {u"これ ", u"no", false},
       {u"", u"no", false},            {u"Command ", u"ga", false},    {u"Command ", u"no.", false},
-      {u"command ", u"no", false},
+      {u"command ", u"no", false},    {u"Key ", u"to:", true},       {u"Linux ", u"to:", false},
+      {u"Command ", u"(no", false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(IsParticleEndingAnEnglishLine(*d, c.Word, c.Before), c.English) << ToUtf8(c.Before) << "| " << ToUtf8(c.Word);

@@ -462,8 +462,10 @@ int TechnicalTokenScanner::JapaneseTailStart(std::u16string_view raw, int wordSt
   }
   if (englishSplit >= 0) return englishSplit;
   if (!knownOnly && firstTail >= 0) return firstTail;
+  // Capitals before small letters start a romaji tail ("LVdesu"), but a lone "s" reads as no
+  // romaji: it is the plural of the capitals ("SubLVs").
   if (wordStart > 0 && IsAsciiUpper(raw[wordStart - 1]) && IsAsciiUpper(raw[wordStart]) && wordStart + 1 < end &&
-      IsAsciiLower(raw[wordStart + 1]))
+      IsAsciiLower(raw[wordStart + 1]) && !(wordStart + 2 == end && raw[wordStart + 1] == u's'))
     return wordStart + 1;
   if (firstTail < 0) return end;
   std::u16string_view head = Sub(raw, wordStart, firstTail);
@@ -514,7 +516,14 @@ std::optional<ProtectedSpan> TechnicalTokenScanner::Identifier(std::u16string_vi
       lastWord = k;
       break;
     }
-  return Span(idStart, JapaneseTailStart(raw, lastWord, idEnd, detector, camelOnly));
+  int stop = JapaneseTailStart(raw, lastWord, idEnd, detector, camelOnly);
+  // A possessive ending the token is the name's ("OpenVPN's"); left out, its apostrophe would
+  // be read with romaji and shown full-width.
+  const int size = Size(raw);
+  if (stop == idEnd && idEnd == end && idEnd + 2 <= size && raw[idEnd] == u'\'' && raw[idEnd + 1] == u's' &&
+      (idEnd + 2 == size || !IsAlnum(raw[idEnd + 2])))
+    stop = idEnd + 2;
+  return Span(idStart, stop);
 }
 
 }  // namespace vastrel

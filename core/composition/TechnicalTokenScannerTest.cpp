@@ -87,6 +87,20 @@ TEST(TechnicalTokenScanner, FullScanTable) {
       // after the mark still leads up to the identifier; a plain hyphenated name stays whole.
       {u"ko-donoparse_jsonwo", "parse_json"},
       {u"ko-do-parse_json", ""},
+      // Left out of the name, a plural "s" and a possessive would be read with romaji ("s。",
+      // "’s"); a romaji tail after the capitals or more letters after the apostrophe are not
+      // the name's.
+      {u"getAPIs", "getAPIs"},
+      {u"getAPIs.", "getAPIs"},
+      {u"kore getAPIs", "getAPIs"},
+      {u"getAPIsu", "getAPI"},
+      {u"parseJSON's", "parseJSON's"},
+      {u"parseJSON's view", "parseJSON's"},
+      {u"parseJSON's.", "parseJSON's"},
+      {u"getUserName's", "getUserName's"},
+      {u"parseJSON'sx", "parseJSON"},
+      {u"parseJSON'", "parseJSON"},
+      {u"parseJSON't", "parseJSON"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(Texts(c.raw, TechnicalTokenScanner::Scan(c.raw, *d)), c.want) << ToUtf8(c.raw);

@@ -308,6 +308,10 @@ std::u16string WordJudge::JudgeLine(CompositionDetector& detector, std::u16strin
           KeepParticleTurnedEnglishOpen(open, fix->first, english);
         }
       }
+      const auto particles = context.CorrectPrevious && sp == line.size()
+                                 ? ParticlesOfAnEnglishLineAtItsEnd(detector, out, word, english)
+                                 : std::nullopt;
+      if (particles) out = WithParticlesAsTyped(out, particles->At);
       const size_t start = out.size();
       // Nothing follows the line's last word to correct it, so the line's end decides it.
       const bool englishAtLineEnd =
@@ -318,7 +322,7 @@ std::u16string WordJudge::JudgeLine(CompositionDetector& detector, std::u16strin
       const bool keptAsTyped = context.CorrectPrevious && !english &&
                                (IsValueListedAfterEnglish(detector, word, out, sp == line.size()) ||
                                 IsQuestionOfAnEnglishLine(detector, word, out));
-      out += englishAtLineEnd || keptAsTyped ? std::u16string(word) : typed.Shown;
+      out += englishAtLineEnd || keptAsTyped || (particles && particles->LastAsTyped) ? std::u16string(word) : typed.Shown;
       if (context.CorrectPrevious && sp == line.size()) RenderLetterOpeningTheLineAtItsEnd(detector, open, word, english, start, out);
       if (context.CorrectPrevious && sp == line.size()) RenderToOfAnEnglishLineAtItsEnd(detector, word, english, start, out);
       if (context.CorrectPrevious && sp == line.size()) RenderNameOpeningTheLineAtItsEnd(detector, line, out);

@@ -643,7 +643,10 @@ void ConversionSession::CorrectToOfAnEnglishLine(std::u16string_view raw, bool e
   const auto& caret = c.CaretBefore();
   if (!caret || !Options().AutoCorrect() || !c.Host().CanDeleteBackward()) return;
   const auto at = ToOfAnEnglishLineAtItsEnd(c.Detector(), *caret, raw, english);
-  if (!at) return;
+  if (!at) {
+    CorrectParticlesOfAnEnglishLine(raw, english);
+    return;
+  }
   if (const auto& memory = Options().Languages; memory && memory->Get(u"to") == false) return;
   std::u16string replacement = caret->substr(*at);
   // The particle's commit ended its word without a space, as a kana commit does.
@@ -701,14 +704,35 @@ bool ConversionSession::KeptAsTypedInAnEnglishLine(std::u16string_view raw, std:
   return true;
 }
 
+void ConversionSession::CorrectParticlesOfAnEnglishLine(std::u16string_view raw, bool english) {
+  CompositionController& c = Controller();
+  const std::u16string& caret = *c.CaretBefore();
+  const auto particles = ParticlesOfAnEnglishLineAtItsEnd(c.Detector(), caret, raw, english);
+  if (!particles) return;
+  const auto& memory = Options().Languages;
+  std::vector<size_t> at;
+  for (size_t p : particles->At) {
+    if (memory && memory->Get(caret[p] == u'と' ? u"to" : u"no") == false) return;
+    at.push_back(p - particles->At.front());
+  }
+  const std::u16string_view from = std::u16string_view(caret).substr(particles->At.front());
+  const std::u16string replacement = WithParticlesAsTyped(from, at);
+  Log::Decision(u"行末で英語の行の助詞を英語に直しました: " + Log::Text(from) + u"→" + Log::Text(replacement));
+  _pendingReplace = std::pair<int32_t, std::u16string>(static_cast<int32_t>(from.size()), replacement);
+  c.SetLastCommitText(replacement);
+  _correctable.clear();
+}
+
 bool ConversionSession::EnglishWordEndingTheLine(std::u16string_view raw, std::u16string_view text, bool english,
                                                  bool inEnglishSentence) {
   CompositionController& c = Controller();
   if (!c.EnterCommitting() || !Options().AutoCorrect() || text == raw) return false;
   const std::optional<std::u16string>& caret = c.CaretBefore();
   if (!IsEnglishWordEndingAnEnglishLine(c.Detector(), raw, !english && inEnglishSentence) &&
-      !(!english && caret && IsParticleEndingAnEnglishLine(c.Detector(), raw, *caret)))
-    return false;
+      !(!english && caret && IsParticleEndingAnEnglishLine(c.Detector(), raw, *caret))) {
+    const auto particles = caret ? ParticlesOfAnEnglishLineAtItsEnd(c.Detector(), *caret, raw, english) : std::nullopt;
+    if (!particles || !particles->LastAsTyped) return false;
+  }
   // A word the user has taught as Japanese keeps its kana.
   if (const auto& memory = Options().Languages; memory && memory->Get(AsciiLower(raw)) == false) return false;
   Log::Decision(u"行末の英単語を英語で確定しました: " + Log::Text(text) + u"→" + Log::Text(raw));

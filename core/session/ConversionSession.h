@@ -130,6 +130,8 @@ class ConversionSession final {
   // On Enter, "no" or "to" committed as typed between two terms after a Japanese word, with an
   // English word ending the line: the particle of a Japanese line, rewritten as kana.
   void CorrectParticleOfAJapaneseLine(std::u16string_view raw, bool english);
+  // Called from it: the particles of a line that turned out English, at the line's end.
+  void CorrectParticlesOfAnEnglishLine(std::u16string_view raw, bool english);
   // Whether the word Enter commits, shown as kana, is the English word ending an English line.
   bool EnglishWordEndingTheLine(std::u16string_view raw, std::u16string_view text, bool english,
                                 bool inEnglishSentence);

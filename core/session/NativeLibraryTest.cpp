@@ -1137,4 +1137,32 @@ TEST_F(SessionThroughLibraryTest, LiveTextFromFirstCandidatesAnswersAsTheWholeLi
   std::printf("engine requests: %d with first candidates, %d with whole lists\n", firstRequests, wholeRequests);
 }
 
+TEST_F(SessionThroughLibraryTest, ParticlesOfALineThatTurnedOutEnglishAreCommittedInEnglishOnEnter) {
+  // Enter ends a line of English words with "to" or "no" after an English word: the particles
+  // and a verb after "to" read as romaji go back to what was typed, as the judge renders the
+  // line, and so do a name's plural and possessive; Japanese words on the line keep them.
+  {
+    std::lock_guard lock(FakeHost::Get().gate);
+    FakeHost::Get().words = {"connect", "nothing", "editor", "reads", "arguments", "talks", "servers", "pipe",
+                             "command", "show", "view", "many", "server", "address"};
+  }
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"Connect to PORT.", "Connect to PORT."},
+      {"Nothing to do", "Nothing to do"},
+      {"Editor to use.", "Editor to use."},
+      {"command to run", "command to run"},
+      {"reads no arguments.", "reads no arguments."},
+      {"talks to SMTP or LMTP servers", "talks to SMTP or LMTP servers"},
+      {"Pipe to:", "Pipe to:"},
+      {"Show OpenVPN's view.", "Show OpenVPN's view."},
+      {"Many SubLVs.", "Many SubLVs."},
+      {"Server to IP address wo settei", "Server とIP address をせってい"},
+      {"kore to sore", "これとそれ"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
+}
+
 }  // namespace
