@@ -36,6 +36,8 @@ class ConversionSession final {
     bool English = false;
     bool SpaceIntended = false;
     bool AfterEnglish = false;
+    // The space typed after digits or marks before it, taken away before its kana.
+    bool SpaceDroppedBefore = false;
     bool operator==(const CommitRecord&) const = default;
   };
   // The last commit of typed letters, as the flip key puts it back into a composition.
@@ -115,7 +117,9 @@ class ConversionSession final {
   // Enter ending a line whose every word after a lone letter opening it is English (`raw`, the
   // word Enter commits as `text`, too): the letter was a field's name, rewritten as typed.
   void CorrectLetterOpeningTheLine(std::u16string_view raw, std::u16string_view text, bool english);
-  std::u16string_view SpaceTypedAfterLettersAsTyped(bool converting, bool chosen, std::u16string_view committed);
+  // `beforeNextWordOnly`: the space stays only if the next commit is not kana.
+  std::u16string_view SpaceTypedAfterTextAsTyped(bool converting, bool chosen, std::u16string_view committed,
+                                                 bool& beforeNextWordOnly);
   // On Enter, "to" committed as と after a line's opening word, with only English after it.
   void CorrectToOfAnEnglishLine(std::u16string_view raw, bool english);
   // Whether the word Enter commits, shown as kana, is the English word ending an English line.
@@ -148,6 +152,9 @@ class ConversionSession final {
   std::vector<CommitRecord> _correctable;
   std::optional<FlipRecord> _flippable;
   std::optional<std::pair<int32_t, std::u16string>> _pendingReplace;
+  // The space last committed after digits or marks left as typed: it parts them from an
+  // English word, but not from kana committed right after it.
+  bool _spaceBeforeNextWord = false;
   // The completion last found for the composition, as Tab would accept it.
   std::vector<std::u16string> _completionChoices;
   std::u16string _completionKind;
