@@ -117,7 +117,9 @@ class CompositionText final {
   bool IsSlashCommand(const ProtectedSpan& span, std::u16string_view raw) const;
 
   // ---- typo fixing, misspellings, flips and widths -------------------------------------------
-  bool FixTypos();
+  // `wordEnds`: Space, Enter or the conversion key ends the word here, so a word the
+  // detection then keeps as typed is left alone.
+  bool FixTypos(bool wordEnds = false);
   std::optional<MisspellingMatch> FindMisspelling(const MisspellingDictionary& dictionary);
   void ReplaceReading(int start, int end, std::u16string_view rightKatakana);
   bool FlipLastWord();
@@ -234,6 +236,9 @@ class CompositionText final {
   MisspellingDictionary::Progress& ProgressFor(const MisspellingDictionary& dictionary, std::u16string_view reading);
   void KeepLaughterAt(int end, bool withPending);
   std::vector<bool> EnglishMask();
+  // Whether the detection, reading the letters from `from` to `to` as typed up to here, leaves
+  // every one of them as typed (English or a literal).
+  bool KeptAsTyped(int from, int to);
   bool ContainsEnglishWord(std::u16string_view letters, int first) const;
   bool IsLiveFlip(const Flip& flip, std::u16string_view raw) const;
   bool OverlapsFlip(int from, int to) const;

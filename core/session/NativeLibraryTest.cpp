@@ -746,6 +746,26 @@ TEST_F(SessionThroughLibraryTest, TheSpaceTypedAfterDigitsAndMarksLeftAsTypedRea
   for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
 }
 
+TEST_F(SessionThroughLibraryTest, SpaceFixesNoTypoInAWordTheDetectionKeepsAsTyped) {
+  // A word ended by Space that the detection leaves as typed is English or a name, as the
+  // judge renders the line: no letter of it is a romaji slip. Mistyped romaji the detection
+  // reads as kana is still mended.
+  {
+    std::lock_guard lock(FakeHost::Get().gate);
+    FakeHost::Get().words = {"was", "ignored", "pick", "the", "oneline"};
+  }
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"was ignored;", "was ignored;"},
+      {"pick deadbee the oneline", "pick deadbee the oneline"},
+      {"sorewk tsukau", "それをつかう"},
+      {"watshiha", "わたしは"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
+}
+
 TEST_F(SessionThroughLibraryTest, TwoSessionsShareOneLearningStoreByLastWriteTime) {
   namespace fs = std::filesystem;
   const fs::path file = fs::path(TestDataDirectory()) / "conversions.json";
