@@ -117,9 +117,7 @@ class CompositionText final {
   bool IsSlashCommand(const ProtectedSpan& span, std::u16string_view raw) const;
 
   // ---- typo fixing, misspellings, flips and widths -------------------------------------------
-  // `wordEnds`: Space, Enter or the conversion key ends the word here, so a word the
-  // detection then keeps as typed is left alone.
-  bool FixTypos(bool wordEnds = false);
+  bool FixTypos();
   std::optional<MisspellingMatch> FindMisspelling(const MisspellingDictionary& dictionary);
   void ReplaceReading(int start, int end, std::u16string_view rightKatakana);
   bool FlipLastWord();

@@ -29,7 +29,7 @@ void CompositionText::TidyBeforeRepair() {
   KeepLaughter();
 }
 
-bool CompositionText::FixTypos(bool wordEnds) {
+bool CompositionText::FixTypos() {
   lastEndFix_.reset();
   TidyBeforeRepair();
   if (!TypoCorrector || !CorrectTypos || !CorrectTypos() || Mode != DisplayMode::Auto || KanaInput) return false;
@@ -79,11 +79,10 @@ bool CompositionText::FixTypos(bool wordEnds) {
       continue;
     }
     auto fix = TypoCorrector->Fix(word, true);
-    // A word the detection keeps as typed once it has ended is English, a name or a command
-    // ("auth", "innotop"), not mistyped romaji, unless the fix reads as common Japanese
-    // ("watshiha"); asked only once a fix is found, as few words have one. Before a sign the
-    // detection keeps mistyped romaji as typed too ("watshi.").
-    if (!fix || (wordEnds && !TypoCorrector->IsCommonJapanese(fix->Right) && KeptAsTyped(from, from + Len(word)))) {
+    // A word the detection keeps as typed is English, a name or a command ("auth", "mawk"),
+    // not mistyped romaji, unless the fix reads as common Japanese ("watshiha", "watshi.");
+    // asked only once a fix is found, as few words have one.
+    if (!fix || (!TypoCorrector->IsCommonJapanese(fix->Right) && KeptAsTyped(from, from + Len(word)))) {
       i = j;
       continue;
     }

@@ -213,7 +213,7 @@ bool CompositionController::HandleComposingKey(const KeyEvent& e) {
       } else if (IsProtectedInput()) {
         CommitProtected(u"");
       } else {
-        _text.FixTypos(true);
+        _text.FixTypos();
         _enterCommitting = true;
         Commit(u"", true, false);
         _enterCommitting = false;
@@ -232,7 +232,7 @@ bool CompositionController::HandleComposingKey(const KeyEvent& e) {
       }
       return true;
     case vk::Convert:
-      _text.FixTypos(true);
+      _text.FixTypos();
       StartConversion(true);
       return true;
     case vk::NonConvert:
@@ -306,14 +306,14 @@ void CompositionController::Type(const KeyEvent& e) {
 
 void CompositionController::SpaceDecision() {
   if (ShiftDown()) {
-    _text.FixTypos(true);
+    _text.FixTypos();
     _spaceStartedConversion = true;
     StartConversion(true);
     return;
   }
   const bool isProtected = IsProtectedInput();
   if (_options.SeparateKeyRoles() && !isProtected) {
-    _text.FixTypos(true);
+    _text.FixTypos();
     _spaceStartedConversion = true;
     StartConversion(false);
     return;
@@ -326,7 +326,7 @@ void CompositionController::SpaceDecision() {
     if (_steps.SelectCandidate) _steps.SelectCandidate(0);
     return;
   }
-  _text.FixTypos(true);
+  _text.FixTypos();
   if (SpaceCommitsAlphanumeric()) {
     Commit(u" ", false, true);
     return;
@@ -735,7 +735,7 @@ bool CompositionController::SpaceCommitsAsEnglish() {
 bool CompositionController::TabStartsConversion() {
   if (_text.Mode == DisplayMode::Auto && !_text.ProtectedSpans().empty()) return false;
   if (_text.PrecedingEnglish != true && PreviewCandidates()) return false;
-  _text.FixTypos(true);
+  _text.FixTypos();
   return !SpaceCommitsAsEnglish();
 }
 
