@@ -234,6 +234,9 @@ class CompositionText final {
   MisspellingDictionary::Progress& ProgressFor(const MisspellingDictionary& dictionary, std::u16string_view reading);
   void KeepLaughterAt(int end, bool withPending);
   std::vector<bool> EnglishMask();
+  // Whether the detection, reading the letters from `from` to `to` as typed up to here, leaves
+  // every one of them as typed (English or a literal).
+  bool KeptAsTyped(int from, int to);
   bool ContainsEnglishWord(std::u16string_view letters, int first) const;
   bool IsLiveFlip(const Flip& flip, std::u16string_view raw) const;
   bool OverlapsFlip(int from, int to) const;

@@ -79,7 +79,10 @@ bool CompositionText::FixTypos() {
       continue;
     }
     auto fix = TypoCorrector->Fix(word, true);
-    if (!fix) {
+    // A word the detection keeps as typed is English, a name or a command ("auth", "mawk"),
+    // not mistyped romaji, unless the fix reads as common Japanese ("watshiha", "watshi.");
+    // asked only once a fix is found, as few words have one.
+    if (!fix || (!TypoCorrector->IsCommonJapanese(fix->Right) && KeptAsTyped(from, from + Len(word)))) {
       i = j;
       continue;
     }
@@ -155,6 +158,17 @@ std::vector<bool> CompositionText::EnglishMask() {
     mask.insert(mask.end(), s.Raw.size(), english);
   }
   return mask;
+}
+
+bool CompositionText::KeptAsTyped(int from, int to) {
+  int at = 0;
+  for (const auto& s : Segments(true)) {
+    const int end = at + Len(s.Raw);
+    if (end > from && at < to && !s.IsEnglish && !s.IsProtected) return false;
+    if (end >= to) break;
+    at = end;
+  }
+  return true;
 }
 
 bool CompositionText::ContainsEnglishWord(std::u16string_view letters, int first) const {

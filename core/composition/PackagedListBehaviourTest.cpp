@@ -1815,6 +1815,20 @@ TEST(PackagedListBehaviour, ALiteralKeepsTheLettersTypedBeforeItsSign) {
   });
 }
 
+TEST(PackagedListBehaviour, NoRomajiSlipIsMendedInAWordTheDetectionKeepsAsTyped) {
+  // Before a sign, a name or command the detection leaves as typed ("zawk", "ufname", a
+  // quoted key) is no mistyped romaji; mistyped romaji whose fix reads as common Japanese
+  // is still mended, as is a slip the detection reads as kana.
+  ExpectRenderings({
+      {u"zawk, or", u"zawk, or"},
+      {u"ufname...", u"ufname..."},
+      {u"u'teeder': true", u"u'teeder': true"},
+      {u"dirs: show", u"dirs: show"},
+      {u"watshi.", u"わたし。"},
+      {u"watshiha,", u"わたしは、"},
+  });
+}
+
 TEST(PackagedListBehaviour, ListedUnixCommandsReadAsRomajiStayWholeInEnglishAndJapanese) {
   // Commands whose letters read as romaji, wholly or up to a point ("unshare" うんしゃれ,
   // "zipinfo" じぴんふぉ, "infotocap" infoとcap), are not read after English, opening an

@@ -1,6 +1,7 @@
 // The commits of the conversion road, the language flip and the correction of the
 // previous commit.
 #include <algorithm>
+#include <utility>
 
 #include "core/composition/CompositionText.h"
 #include "core/composition/LineOpeningLiteral.h"
@@ -160,18 +161,29 @@ void ConversionSession::Commit(std::u16string_view suffix, bool asShown, bool fi
     reading = text.AllKana(true);
   }
   RememberPhrase(reading, committed, english);
-  CommitText(committed + std::u16string(suffix) + std::u16string(SpaceTypedAfterLettersAsTyped(converting, chosen, committed)),
-             english, text.Raw(), chosen, preserveText);
+  bool spaceBeforeNextWord = false;
+  const std::u16string_view space = SpaceTypedAfterTextAsTyped(converting, chosen, committed, spaceBeforeNextWord);
+  CommitText(committed + std::u16string(suffix) + std::u16string(space), english, text.Raw(), chosen, preserveText);
+  _spaceBeforeNextWord = spaceBeforeNextWord;
 }
 
-// Space found nothing to convert in letters it left as typed (a lone consonant, "bc"): when
-// typing goes on, that Space was the space between two words and is committed with them.
-std::u16string_view ConversionSession::SpaceTypedAfterLettersAsTyped(bool converting, bool chosen,
-                                                                     std::u16string_view committed) {
+// Space found nothing to convert in what ends the text as typed (a lone consonant, "bc", a
+// number in brackets "(0)", the "16" after kana): when typing goes on, that Space was the
+// space between two words and is committed with them; after digits and marks only before
+// a word that is not kana.
+std::u16string_view ConversionSession::SpaceTypedAfterTextAsTyped(bool converting, bool chosen,
+                                                                  std::u16string_view committed,
+                                                                  bool& beforeNextWordOnly) {
   const CompositionController& c = Controller();
   if (!converting || chosen || !c.SpaceStartedConversion() || !c.TypingOnCommitting()) return u"";
   const std::u16string raw = Text().Raw();
-  return committed == raw && HasAsciiLetter(raw) ? u" " : u"";
+  if (committed == raw && HasAsciiLetter(raw)) return u" ";
+  const auto printable = [](char16_t ch) { return ch > u' ' && ch < 0x7F; };
+  size_t tail = committed.size();
+  while (tail > 0 && printable(committed[tail - 1])) --tail;
+  if (tail == committed.size() || !raw.ends_with(committed.substr(tail))) return u"";
+  beforeNextWordOnly = true;
+  return u" ";
 }
 
 void ConversionSession::CommitText(std::u16string_view textIn, bool english, std::u16string_view rawIn, bool chosen,
@@ -206,6 +218,9 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
   if (textIn.empty()) return;
 
   std::u16string text(textIn);
+  const bool dropSpaceBefore = std::exchange(_spaceBeforeNextWord, false) && text.front() >= 0x80 &&
+                               !_pendingReplace && (!c.CaretBefore() || c.CaretBefore()->ends_with(u' ')) &&
+                               c.Host().CanDeleteBackward();
   if (EnglishWordEndingTheLine(raw, text, english, inEnglishSentence)) text = raw;
   const bool keptAsTyped = !preserveText && KeptAsTypedInAnEnglishLine(raw, text, english);
   // The Space that ended the kana's conversion was the space after the value.
@@ -260,8 +275,8 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
         !RunOpenAcrossName(c.Detector(), _correctable) && !quotedOpen && !termOpen &&
         !ParticleRunOpenAcrossEnglish(_correctable))
       _correctable.clear();
-    _correctable.push_back(
-        CommitRecord{text, quotedOpen ? piece : raw, (english || keptAsTyped) && !cut, spaceIntended, afterEnglish});
+    _correctable.push_back(CommitRecord{text, quotedOpen ? piece : raw, (english || keptAsTyped) && !cut, spaceIntended,
+                                        afterEnglish, dropSpaceBefore});
     if (_correctable.size() > static_cast<size_t>(CompositionController::MaxCorrectable))
       _correctable.erase(_correctable.begin());
   }
@@ -272,6 +287,8 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
     const auto [count, previous] = std::move(*_pendingReplace);
     _pendingReplace.reset();
     c.Host().ReplaceBackward(count, previous + text);
+  } else if (dropSpaceBefore) {
+    c.Host().ReplaceBackward(1, text);
   } else {
     c.Host().CommitText(text);
   }
@@ -318,6 +335,7 @@ void ConversionSession::RecordCorrection(bool converting, std::u16string_view co
 
 void ConversionSession::ForgetLastCommit() {
   _correctable.clear();
+  _spaceBeforeNextWord = false;
   _flippable.reset();
 }
 
@@ -584,6 +602,9 @@ std::optional<std::u16string> ConversionSession::CorrectPreviousCommit(std::u16s
   std::u16string previous;
   for (const auto& r : run) previous += r.Text;
   if (replacement->empty() || *replacement == previous) return std::nullopt;
+  // Kana turned English get back the space taken away before them.
+  if (run.front().SpaceDroppedBefore && replacement->front() > u' ' && replacement->front() < 0x80)
+    replacement->insert(0, u" ");
   // An empty text before the caret is known too: nothing there to rewrite.
   if (const auto& caret = c.CaretBefore(); caret && !EndsWith(*caret, previous)) {
     Log::Decision(u"キャレットの位置が変わっているので確定し直しません: " + Log::Text(previous));
@@ -627,7 +648,8 @@ void ConversionSession::CorrectLetterOpeningTheLine(std::u16string_view raw, std
   if (!IsLetterOpeningAnEnglishLine(c.Detector(), letter.Raw, rest)) return;
   if (const auto& memory = Options().Languages; memory && memory->Get(AsciiLower(letter.Raw)) == false) return;
   const std::u16string_view after = _correctable.size() > 1 ? std::u16string_view(_correctable[1].Text) : text;
-  if (!letter.Text.ends_with(u' ') && !after.starts_with(u' ')) replacement.insert(letter.Raw.size(), u" ");
+  // The letter keeps the space after it, whether its commit carried it or the next one does.
+  if (!after.starts_with(u' ')) replacement.insert(letter.Raw.size(), u" ");
   Log::Decision(u"行頭の一文字を英字に直しました: " + Log::Text(letter.Text) + u"→" + Log::Text(letter.Raw));
   RewriteOnEnter(previous.size(), std::move(replacement));
 }

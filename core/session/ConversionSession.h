@@ -36,6 +36,8 @@ class ConversionSession final {
     bool English = false;
     bool SpaceIntended = false;
     bool AfterEnglish = false;
+    // The space typed after digits or marks before it, taken away before its kana.
+    bool SpaceDroppedBefore = false;
     bool operator==(const CommitRecord&) const = default;
   };
   // The last commit of typed letters, as the flip key puts it back into a composition.
@@ -121,7 +123,9 @@ class ConversionSession final {
   // Whether the word committed as kana is a value of a comma list after an English label or
   // a short question of an English line, kept as typed.
   bool KeptAsTypedInAnEnglishLine(std::u16string_view raw, std::u16string_view text, bool english);
-  std::u16string_view SpaceTypedAfterLettersAsTyped(bool converting, bool chosen, std::u16string_view committed);
+  // `beforeNextWordOnly`: the space stays only if the next commit is not kana.
+  std::u16string_view SpaceTypedAfterTextAsTyped(bool converting, bool chosen, std::u16string_view committed,
+                                                 bool& beforeNextWordOnly);
   // The text Enter replaces before the caret: `count` units by `replacement`, closing the
   // commits open to correction.
   void RewriteOnEnter(size_t count, std::u16string replacement);
@@ -164,6 +168,9 @@ class ConversionSession final {
   std::optional<CommitRecord> _lineOpener;
   std::optional<FlipRecord> _flippable;
   std::optional<std::pair<int32_t, std::u16string>> _pendingReplace;
+  // The space last committed after digits or marks left as typed: it parts them from an
+  // English word, but not from kana committed right after it.
+  bool _spaceBeforeNextWord = false;
   // The completion last found for the composition, as Tab would accept it.
   std::vector<std::u16string> _completionChoices;
   std::u16string _completionKind;

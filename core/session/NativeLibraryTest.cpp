@@ -660,7 +660,7 @@ TEST_F(SessionThroughLibraryTest, LettersAndShortWordsOpeningALineAreCommittedAs
   // judge renders the line; a Japanese word after a letter keeps its kana.
   {
     std::lock_guard lock(FakeHost::Get().gate);
-    FakeHost::Get().words = {"numeric", "group", "option", "speech", "compiler"};
+    FakeHost::Get().words = {"numeric", "group", "option", "speech", "compiler", "delete", "pattern", "space"};
   }
   const struct {
     std::string_view typed;
@@ -673,6 +673,7 @@ TEST_F(SessionThroughLibraryTest, LettersAndShortWordsOpeningALineAreCommittedAs
       {"du PATH", "du PATH"},
       {"i Tells the compiler", "i Tells the compiler"},
       {"n File's numeric group ID", "n File's numeric group ID"},
+      {"d Delete pattern space.", "d Delete pattern space."},
       {"a, sou", "あ、そう"},
   };
   for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
@@ -791,6 +792,50 @@ TEST_F(SessionThroughLibraryTest, EverySpaceTypedAfterLettersLeftAsTypedReachesT
       EXPECT_EQ(std::count(document.begin(), document.end(), ' '), std::count(c.typed.begin(), c.typed.end(), ' '))
           << c.typed;
   }
+}
+
+TEST_F(SessionThroughLibraryTest, TheSpaceTypedAfterDigitsAndMarksLeftAsTypedReachesTheEditor) {
+  // Space after a bracketed number, a count, a numbered option or a bracketed kana word ends
+  // the text as typed: when typing goes on it was the space between two words, in an English
+  // line and after kana alike. Kana keep no space after them.
+  {
+    std::lock_guard lock(FakeHost::Get().gate);
+    FakeHost::Get().words = {"output", "default", "lines", "make", "the", "pipe", "means", "loop", "unlock", "memory"};
+  }
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"output NUM (default 3) lines", "output NUM (default 3) lines"},
+      {"sono (2) make the pipe", "その(2) make the pipe"},
+      {"sono (0) means loop", "その(0) means loop"},
+      {"saidai3 GB madeni", "さいだい3 GB までに"},
+      {"settei16 (-i: 12)", "せってい16 (-i: 12)"},
+      {"sutairu,0: on-the-spot", "すたいる、0: on-the-spot"},
+      {"(memu) unlock memory", "(めむ) unlock memory"},
+      {"kore ha sore", "これはそれ"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
+}
+
+TEST_F(SessionThroughLibraryTest, SpaceFixesNoTypoInAWordTheDetectionKeepsAsTyped) {
+  // A word ended by Space that the detection leaves as typed is English or a name, as the
+  // judge renders the line: no letter of it is a romaji slip. Mistyped romaji the detection
+  // reads as kana is still mended.
+  {
+    std::lock_guard lock(FakeHost::Get().gate);
+    FakeHost::Get().words = {"was", "ignored", "pick", "the", "oneline"};
+  }
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"was ignored;", "was ignored;"},
+      {"pick deadbee the oneline", "pick deadbee the oneline"},
+      {"sorewk tsukau", "それをつかう"},
+      {"watshiha", "わたしは"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
 }
 
 TEST_F(SessionThroughLibraryTest, TwoSessionsShareOneLearningStoreByLastWriteTime) {
