@@ -238,7 +238,9 @@ bool CompositionDetector::IsWordWithAnEnglishApostrophe(std::u16string_view whol
   bool english = false;
   for (size_t i = 1; i + 1 < whole.size(); ++i) {
     if (whole[i] != u'\'') {
-      if (!IsAsciiLetter(whole[i])) return false;
+      // A name's pieces may be joined by hyphens ("llvm-mca's").
+      if (!IsAsciiLetter(whole[i]) && !(whole[i] == u'-' && IsAsciiLetter(whole[i - 1]) && IsAsciiLetter(whole[i + 1])))
+        return false;
       continue;
     }
     if (!IsAsciiLetter(whole[i - 1]) || !IsAsciiLetter(whole[i + 1])) return false;

@@ -1563,6 +1563,18 @@ TEST(PackagedListBehaviour, AnApostropheBetweenLettersNotAfterNIsEnglish) {
   });
 }
 
+TEST(PackagedListBehaviour, APossessiveAfterAHyphenatedOrBracketedNameIsEnglish) {
+  // A name of hyphen-joined pieces with "'s" ("gcc-xyz's"), and one after an opening bracket in
+  // an English line ("(Wozm's"), read as kana before; the ん apostrophe in Japanese stays.
+  ExpectRenderings({
+      {u"gcc-xyz's parser runs", u"gcc-xyz's parser runs"},
+      {u"qemu-rba's disk", u"qemu-rba's disk"},
+      {u"the output (Wozm's own format).", u"the output (Wozm's own format)."},
+      {u"the notes (Kadu's own) here", u"the notes (Kadu's own) here"},
+      {u"kan'i-ban", u"かん’いーばん"},
+  });
+}
+
 TEST(PackagedListBehaviour, ACompoundOfTwoEnglishWordsStaysWhole) {
   // An English head and a tail that is an English word too were one compound, even where the
   // tail reads as Japanese ("case" as かせ); a particle, a phrase or a Japanese word after a
