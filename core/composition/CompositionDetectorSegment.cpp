@@ -238,7 +238,9 @@ bool CompositionDetector::IsWordWithAnEnglishApostrophe(std::u16string_view whol
   bool english = false;
   for (size_t i = 1; i + 1 < whole.size(); ++i) {
     if (whole[i] != u'\'') {
-      if (!IsAsciiLetter(whole[i])) return false;
+      // A name's pieces may be joined by hyphens ("llvm-mca's").
+      if (!IsAsciiLetter(whole[i]) && !(whole[i] == u'-' && IsAsciiLetter(whole[i - 1]) && IsAsciiLetter(whole[i + 1])))
+        return false;
       continue;
     }
     if (!IsAsciiLetter(whole[i - 1]) || !IsAsciiLetter(whole[i + 1])) return false;
@@ -666,8 +668,21 @@ bool CompositionDetector::JoinsWordAndParticle(std::u16string_view lower) const 
   });
 }
 
-// A word of letters ended by sentence punctuation ("namespace.", "CMake,") is judged as the
-// word alone; when that is English, the punctuation follows it as it follows any English.
+namespace {
+
+// Letters, or runs of letters joined by single hyphens ("opcode-index").
+bool IsLettersJoinedByHyphens(std::u16string_view text) {
+  if (text.empty() || !IsAsciiLetter(text.front()) || !IsAsciiLetter(text.back())) return false;
+  for (size_t i = 1; i + 1 < text.size(); ++i)
+    if (!IsAsciiLetter(text[i]) && !(text[i] == u'-' && IsAsciiLetter(text[i + 1]))) return false;
+  return true;
+}
+
+}  // namespace
+
+// A word of letters or a hyphen-joined name ended by sentence punctuation ("namespace.",
+// "CMake,", "opcode-index,") is judged as the word alone; when that is English, the
+// punctuation follows it as it follows any English.
 std::optional<Segments> CompositionDetector::WordThenPunctuation(const Units& units, std::u16string_view pending,
                                                                  std::optional<bool> precedingEnglish,
                                                                  std::optional<bool> followingEnglish,
@@ -680,7 +695,7 @@ std::optional<Segments> CompositionDetector::WordThenPunctuation(const Units& un
   while (k > 0 && IsAsciiSymbol(units[k - 1]) && std::u16string_view(u".,:;!?").find(units[k - 1].Raw[0]) !=
                                                       std::u16string_view::npos)
     --k;
-  if (k == n || k == 0 || !AllAsciiLetters(Raw(units, 0, k))) return std::nullopt;
+  if (k == n || k == 0 || !IsLettersJoinedByHyphens(Raw(units, 0, k))) return std::nullopt;
   const Units word(units.begin(), units.begin() + k);
   Segments segments = Segment(word, u"", precedingEnglish, followingEnglish, level, englishSentence, false, final,
                               precedingWord);
@@ -751,6 +766,9 @@ std::optional<Segments> CompositionDetector::WholeInputShapes(const Context& c, 
       std::u16string_view head = whole.substr(0, i);
       std::u16string_view tail = whole.substr(i + 2);
       if (WordUpToNPrefix(whole, i) || KnownPrefix(whole, i + 2)) continue;
+      // A head without a vowel is an abbreviation such as a file format ("pdf", "png"): the
+      // whole is a converter's name ("pdftotext"), never a Japanese と between two words.
+      if (head.find_first_of(u"aeiouyAEIOUY") == std::u16string_view::npos) continue;
       const std::u16string lowerTail = AsciiLower(tail);
       if (WordUpToN(lowerTail)) continue;
       // Word mode never starts with "ん", so a tail such as "nneru" slips past the test

@@ -102,6 +102,10 @@ std::vector<CompositionSegment> CompositionText::ComputeSegments(bool final) {
   // Before the protected spans: a listed name ("OpenSSL") would leave its "'s" to be read alone.
   if (!KanaInput && CompositionDetector::IsWordWithAnEnglishApostrophe(raw, level))
     return {CompositionSegment(true, u"", raw)};
+  // Inside an English line, an opening bracket before such a word ("(Yasm's") is English too.
+  if (!KanaInput && PrecedingEnglish == true && raw.size() > 1 && raw[0] == u'(' &&
+      CompositionDetector::IsWordWithAnEnglishApostrophe(std::u16string_view(raw).substr(1), level))
+    return {CompositionSegment(true, u"", raw)};
   const CompositionDetector::UnitsFrom edits(detector_, units_);
   auto segments = SegmentWithProtection(units_, final);
   std::vector<CompositionUnit> changed;

@@ -912,6 +912,29 @@ TEST(PackagedListBehaviour, AnEnglishWordIsNotCutIntoAHeadAndKanaNoJapaneseReads
   });
 }
 
+TEST(PackagedListBehaviour, AConverterNamedByAnAbbreviationAndToStaysWhole) {
+  // A head without a vowel is an abbreviation ("svg", "xls"): with "to" and a word after it the
+  // whole is a program's name, at a line start, among Japanese and capitalised. Two words joined
+  // by "to" still read.
+  ExpectRenderings({
+      {u"svgtotext reads the file", u"svgtotext reads the file"},
+      {u"kore ha xlstotext desu", u"これ は xlstotext です"},
+      {u"Pngtoprint reads the file", u"Pngtoprint reads the file"},
+      {u"filetodirectory", u"fileとdirectory"},
+  });
+}
+
+TEST(PackagedListBehaviour, AHyphenJoinedNameBeforeAStopIsJudgedAsTheNameAlone) {
+  // A name that stays as typed alone ("apcode-entry") read as kana with a comma or stop after
+  // it; Japanese with long-vowel marks before a comma keeps its kana and its 、.
+  ExpectRenderings({
+      {u"Either opnode-index, opnode-name or", u"Either opnode-index, opnode-name or"},
+      {u"Either apcode-entry, or", u"Either apcode-entry, or"},
+      {u"use kbuild-distupgrade, then", u"use kbuild-distupgrade, then"},
+      {u"ta-fe-su, wo tsukau", u"たーふぇーす、 を つかう"},
+  });
+}
+
 TEST(PackagedListBehaviour, AWInsideAWordIsNoLaughterTheTypoRepairStopsAt) {
   // The repair of a mistyped romaji word took "w" for laughter and so "ser" of "browser"
   // for a word of its own, "fixed" to "se": the "r" was lost.
@@ -1560,6 +1583,18 @@ TEST(PackagedListBehaviour, AnApostropheBetweenLettersNotAfterNIsEnglish) {
       {u"the OpenSSL's keys", u"the OpenSSL's keys"},
       {u"kan'i", u"かん’い"},
       {u"'kore'", u"'kore'"},
+  });
+}
+
+TEST(PackagedListBehaviour, APossessiveAfterAHyphenatedOrBracketedNameIsEnglish) {
+  // A name of hyphen-joined pieces with "'s" ("gcc-xyz's"), and one after an opening bracket in
+  // an English line ("(Wozm's"), read as kana before; the ん apostrophe in Japanese stays.
+  ExpectRenderings({
+      {u"gcc-xyz's parser runs", u"gcc-xyz's parser runs"},
+      {u"qemu-rba's disk", u"qemu-rba's disk"},
+      {u"the output (Wozm's own format).", u"the output (Wozm's own format)."},
+      {u"the notes (Kadu's own) here", u"the notes (Kadu's own) here"},
+      {u"kan'i-ban", u"かん’いーばん"},
   });
 }
 
