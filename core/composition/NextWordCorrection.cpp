@@ -748,6 +748,14 @@ bool IsLetterOpeningAnEnglishLine(const CompositionDetector& detector, std::u16s
 
 bool IsNameOpeningAnEnglishLine(const CompositionDetector& detector, std::u16string_view opener,
                                 std::u16string_view rest) {
+  // Before a comma ("url, just like the") only a word that is no Japanese word: "kore, " opens a
+  // Japanese clause.
+  if (opener.size() > 1 && opener.back() == u',') {
+    opener.remove_suffix(1);
+    if (opener.size() < 3 || !AllLowerAscii(opener) || !detector.IsJapaneseWord || detector.IsJapaneseWord(opener) ||
+        IsParticleWord(opener))
+      return false;
+  }
   if (opener.empty() || opener.size() > MaxLettersOfAnOpeningName || !AllLowerAscii(opener)) return false;
   if (std::any_of(rest.begin(), rest.end(), [](char16_t c) { return c >= 0x80; })) return false;
   if (std::find(std::begin(WordsBeforeANoun), std::end(WordsBeforeANoun), opener) != std::end(WordsBeforeANoun))
