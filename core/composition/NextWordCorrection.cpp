@@ -58,6 +58,14 @@ bool IsTitleCaseCommonWord(const CompositionDetector& detector, std::u16string_v
   return (detector.IsDictionaryEnglishWord(lower) || detector.IsSpellWord(lower)) && !detector.Proper().Contains(lower);
 }
 
+// A word a particle of an English line follows, or that opens one: a common English word, capitalised or not,
+// that is no listed name ("Connect", "flags"; not "vim" or "Linux").
+bool IsEnglishWordBeforeParticle(const CompositionDetector& detector, std::u16string_view word) {
+  if (IsTitleCaseCommonWord(detector, word)) return true;
+  return word.size() >= 3 && AllLowerAscii(word) &&
+         (detector.IsKnownEnglishWord(word) || detector.IsDefinitelyEnglish(word)) && !detector.Proper().Contains(word);
+}
+
 // An English word with a possessive or a contraction ("quilt's", "it's", "don't"): romaji
 // puts an apostrophe only after n ("man'ichi"), and the stem before "'s" is an English word.
 bool IsEnglishPossessiveOrContraction(const CompositionDetector& detector, std::u16string_view word) {
@@ -296,10 +304,33 @@ bool IsSmallLetterWordShownAsKana(const CompositionDetector& detector, std::u16s
          !IsParticleWord(letters) && !detector.ReadsAsAJapanesePhrase(letters);
 }
 
+// A word of small letters whose reading is no Japanese right after a common English word
+// opening the line ("Create qemu", "Retrieve sanitize", "command foo"): the verb or noun opening
+// an English line takes a term after it, which a plainly English word then shows. A Japanese
+// word there ("Create shita file wo") reads as Japanese and keeps its kana, and so does a term
+// typed with its particle ("References heddaga EXPR"), however its head reads.
+bool IsUnreadWordAfterOpeningWord(const CompositionDetector& detector, std::u16string_view raw,
+                                  std::u16string_view before) {
+  if (const size_t lineBreak = before.find_last_of(u'\n'); lineBreak != std::u16string_view::npos)
+    before.remove_prefix(lineBreak + 1);
+  const size_t start = before.find_first_not_of(u' ');
+  if (start == std::u16string_view::npos || start > 0) return false;
+  const std::u16string_view opening = before.substr(0, before.find_last_not_of(u' ') + 1);
+  if (opening.find(u' ') != std::u16string_view::npos || !IsEnglishWordBeforeParticle(detector, opening)) return false;
+  if (raw.size() < 3 || !AllLowerAscii(raw) || IsParticleWord(raw)) return false;
+  const auto& particles = CompositionDetector::Particles();
+  if (std::any_of(particles.begin(), particles.end(), [&](const std::u16string& p) {
+        return raw.size() >= p.size() + 3 && raw.ends_with(p);
+      }))
+    return false;
+  return raw.size() == 3 ? detector.IsUnlistedThreeLetterReading(raw) : detector.ReadsAsNoJapanese(raw);
+}
+
 }  // namespace
 
 bool IsWordAmidEnglishProse(const CompositionDetector& detector, std::u16string_view raw, const EnglishBefore& before) {
   if (!before.KanaAfterEnglish || !before.AsciiLine) return false;
+  if (IsUnreadWordAfterOpeningWord(detector, raw, before.Text)) return true;
   const std::u16string_view word = ProseWordBefore(detector, before.Text);
   if (word.empty() || (!before.Sentence && !CompositionDetector::IsWordNeedingMoreEnglish(AsciiLower(word))))
     return false;
@@ -594,14 +625,6 @@ std::optional<size_t> ParticleOfAJapaneseLineAtItsEnd(const CompositionDetector&
 
 namespace {
 
-// A word a particle of an English line follows: a common English word, capitalised or not,
-// that is no listed name ("Connect", "flags"; not "vim" or "Linux").
-bool IsEnglishWordBeforeParticle(const CompositionDetector& detector, std::u16string_view word) {
-  if (IsTitleCaseCommonWord(detector, word)) return true;
-  return word.size() >= 3 && AllLowerAscii(word) &&
-         (detector.IsKnownEnglishWord(word) || detector.IsDefinitelyEnglish(word)) && !detector.Proper().Contains(word);
-}
-
 // Verbs of two letters, which the word lists leave to romaji ("Nothing to do", "Ready to go").
 constexpr std::u16string_view TwoLetterVerbs[] = {u"do", u"go", u"be"};
 
@@ -725,6 +748,14 @@ bool IsLetterOpeningAnEnglishLine(const CompositionDetector& detector, std::u16s
 
 bool IsNameOpeningAnEnglishLine(const CompositionDetector& detector, std::u16string_view opener,
                                 std::u16string_view rest) {
+  // Before a comma ("url, just like the") only a word that is no Japanese word: "kore, " opens a
+  // Japanese clause.
+  if (opener.size() > 1 && opener.back() == u',') {
+    opener.remove_suffix(1);
+    if (opener.size() < 3 || !AllLowerAscii(opener) || !detector.IsJapaneseWord || detector.IsJapaneseWord(opener) ||
+        IsParticleWord(opener))
+      return false;
+  }
   if (opener.empty() || opener.size() > MaxLettersOfAnOpeningName || !AllLowerAscii(opener)) return false;
   if (std::any_of(rest.begin(), rest.end(), [](char16_t c) { return c >= 0x80; })) return false;
   if (std::find(std::begin(WordsBeforeANoun), std::end(WordsBeforeANoun), opener) != std::end(WordsBeforeANoun))

@@ -343,6 +343,39 @@ TEST(NextWordCorrection, AWordCommittedAsKanaAmidEnglishProseIsCorrectableHoweve
         << ToUtf8(c.Before) << "[" << ToUtf8(c.Word) << "]";
 }
 
+TEST(NextWordCorrection, AnUnreadWordAfterACommonWordOpeningTheLineIsCorrectable) {
+  auto d = CompositionDetector::FromLists({u"shita", u"kore", u"ha"}, {u"create", u"command", u"retrieve"}, u"Linux");
+  d->IsJapaneseWord = [](std::u16string_view s) { return s == u"shita" || s == u"kore" || s == u"ha"; };
+  const struct {
+    const char16_t* Word;
+    const char16_t* Before;
+    bool Correctable;
+  } cases[] = {
+      // A capitalised or small-letter common word alone opening the line, a word of no Japanese after it.
+      {u"qemu", u"Create ", true},
+      {u"sanitize", u"Retrieve ", true},
+      {u"foo", u"command ", true},
+      {u"qemu", u"Some text\nCreate ", true},
+      // A Japanese word or a particle after it, or a word in marks or capitals.
+      {u"shita", u"Create ", false},
+      {u"kore", u"command ", false},
+      {u"ha", u"Create ", false},
+      {u"heddaga", u"Retrieve ", false},
+      {u"qemude", u"Create ", false},
+      {u"qemu,", u"Create ", false},
+      {u"Qemu", u"Create ", false},
+      // Not a common word alone opening the line: a name, an unknown word, two words, a space first.
+      {u"qemu", u"Linux ", false},
+      {u"qemu", u"Zzqx ", false},
+      {u"qemu", u"kore ", false},
+      {u"qemu", u"Create big ", false},
+      {u"qemu", u" Create ", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(IsWordAmidEnglishProse(*d, c.Word, {true, false, true, c.Before}), c.Correctable)
+        << ToUtf8(c.Before) << "[" << ToUtf8(c.Word) << "]";
+}
+
 TEST(NextWordCorrection, AHyphenatedWordOfDictionaryWordsShownAsKanaAfterEnglishIsCorrectable) {
   auto d = NextWordFixture();
   d->SpellChecker = BuiltInWordChecker::SharedHandle();

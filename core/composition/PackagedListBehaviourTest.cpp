@@ -1946,6 +1946,19 @@ TEST(PackagedListBehaviour, ACommandOpeningALineBeforeAPlaceholderInCapitalsStay
   });
 }
 
+TEST(PackagedListBehaviour, AShortNameBeforeACommaOpeningAnEnglishLineKeepsItsLetters) {
+  // A short name with its comma opening an English sentence ("url, just like") turns back to its
+  // letters at the line's end, as it does without the comma; a Japanese word before the comma
+  // opens a Japanese clause and keeps its kana ("kore, ").
+  ExpectRenderings({
+      {u"url, just like the object.", u"url, just like the object."},
+      {u"qemu, as the manual says.", u"qemu, as the manual says."},
+      {u"kore, just like the object.", u"これ、 just like the object."},
+      {u"mata, the file is open.", u"また、 the file is open."},
+      {u"url, kore ha", u"うろ、 これ は"},
+  });
+}
+
 TEST(PackagedListBehaviour, ALowerCaseIBeforeACapitalisedWordIsTheLetterOfATableRow) {
   // "i" of an English line is the pronoun "I", but a table row names its option "i" and goes on
   // with a capital; "i" before a Japanese particle is kana.

@@ -766,6 +766,36 @@ TEST_F(SessionThroughLibraryTest, AWordAmidEnglishProseIsRewrittenAsTypedOnceAnE
   for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
 }
 
+TEST_F(SessionThroughLibraryTest, AnUnreadWordAfterACommonWordOpeningTheLineIsRewrittenAsTyped) {
+  // A word whose reading is no Japanese after the one English word opening the line ("foo" as
+  // ふぉお) goes back to its letters once a plainly English word follows; a Japanese word there
+  // keeps its kana.
+  {
+    std::lock_guard lock(FakeHost::Get().gate);
+    FakeHost::Get().words = {"command", "bar", "virtual", "machine", "file"};
+  }
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"command foo bar", "command foo bar"},
+      {"command qemu virtual machine", "command qemu virtual machine"},
+      {"command shita file", "command したfile"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
+}
+
+TEST_F(SessionThroughLibraryTest, AShortNameBeforeACommaOpeningAnEnglishLineKeepsItsLettersAtTheEnd) {
+  // The name opening the line with its comma ("qemu," as くぇむ、) goes back to its letters when
+  // Enter ends an English line; a Japanese word before the comma keeps its kana.
+  {
+    std::lock_guard lock(FakeHost::Get().gate);
+    FakeHost::Get().words = {"just", "like", "object", "manual", "says"};
+  }
+  EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine("qemu, as the manual says.")), "qemu, as the manual says.");
+  EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine("kore, just like the object.")), "これ、just like the object.");
+}
+
 TEST_F(SessionThroughLibraryTest, EverySpaceTypedAfterLettersLeftAsTypedReachesTheEditor) {
   // Lone letters and letters that read as nothing, at the line's start and inside it, next to
   // English and Japanese: the space typed after them reaches the editor, while kana keep no
