@@ -239,13 +239,16 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
   while (!piece.empty() && piece.front() == u' ') piece.erase(0, 1);
   while (!piece.empty() && piece.back() == u' ') piece.pop_back();
   const bool quotedOpen = QuotedLiteralAfterLineOpeningRecord(c.CaretBefore(), _correctable, piece);
-  if (c.EnterCommitting() && !replacement && !preserveText) CorrectLetterOpeningTheLine(raw, text, english);
-  if (c.EnterCommitting() && !replacement && !preserveText && !_pendingReplace) CorrectToOfAnEnglishLine(raw, english);
-  if (c.EnterCommitting() && !replacement && !preserveText && !_pendingReplace) CorrectNameOpeningTheLine(text);
+  if (c.EnterCommitting() && !replacement && !preserveText) {
+    // The line's end rewrites the text before the caret at most once: the first rewrite that
+    // claims it wins.
+    CorrectLetterOpeningTheLine(raw, text, english);
+    if (!_pendingReplace) CorrectToOfAnEnglishLine(raw, english);
+    if (!_pendingReplace) CorrectNameOpeningTheLine(text);
+    if (!_pendingReplace) CorrectParticleOfAJapaneseLine(raw, english);
+  }
   if (!preserveText && OpensLineWith(c.CaretBefore(), u""))
     _lineOpener = english ? std::nullopt : std::optional<CommitRecord>(CommitRecord{text, raw});
-  if (c.EnterCommitting() && !replacement && !preserveText && !_pendingReplace)
-    CorrectParticleOfAJapaneseLine(raw, english);
   // The term after a particle committed as English stays open with it, also when Space did
   // not end the particle's commit; so does a name after a particle committed as kana.
   const bool termOpen =
