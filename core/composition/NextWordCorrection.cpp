@@ -500,6 +500,77 @@ bool IsEnglishWordEndingAnEnglishLine(const CompositionDetector& detector, std::
 
 namespace {
 
+// Short English function words that close a line ("Therefore, in", "sent to"); a Japanese line
+// ends with them only after Japanese or a name.
+constexpr std::u16string_view LineClosingFunctionWords[] = {u"in", u"on", u"at", u"of", u"to", u"by", u"or",
+                                                            u"as", u"it", u"up", u"so", u"if", u"an"};
+
+bool IsLineClosingFunctionWord(std::u16string_view letters) {
+  return std::find(std::begin(LineClosingFunctionWords), std::end(LineClosingFunctionWords), letters) !=
+         std::end(LineClosingFunctionWords);
+}
+
+// A word of an English line as typed: an English word with its marks, a capitalised or upper-case
+// term, a literal with digits or marks inside it, or numbers and marks alone.
+bool IsPlainWordOfAnEnglishLine(const CompositionDetector& detector, std::u16string_view word) {
+  const std::u16string_view letters = LettersInPunctuation(word);
+  if (!std::any_of(letters.begin(), letters.end(), IsAsciiLetter)) return true;
+  if (!AllAsciiLetters(letters) || IsAsciiUpper(letters.front())) return true;
+  if (letters == u"a" || IsLineClosingFunctionWord(letters)) return true;
+  return !IsParticleWord(letters) && (IsEnglishWordBeforeParticle(detector, letters) ||
+                                      (letters.size() >= 2 && detector.IsDefinitelyEnglish(letters)));
+}
+
+// A longer run of letters is a Japanese part typed in one go, English words in it or not
+// ("labelwosakuseishite").
+constexpr size_t kLongestTrailingWord = 10;
+
+// Letters romaji reads through, up to a final n; the kana of others ("acl") is no word at all.
+bool ReadsThroughAsRomaji(const CompositionDetector& detector, std::u16string_view lower) {
+  const auto analysis = detector.Romaji().AnalyzeFragment(lower);
+  return analysis && analysis->IsValid && (analysis->Partial.empty() || analysis->Partial == u"n");
+}
+
+}  // namespace
+
+bool IsTrailingWordOfAnEnglishLine(const CompositionDetector& detector, std::u16string_view raw,
+                                   std::u16string_view before) {
+  const std::u16string_view letters = LettersInPunctuation(raw);
+  // A doubled n at the end is how romaji types ん, not English.
+  if (letters.size() < 2 || !AllLowerAscii(letters) || letters.ends_with(u"nn")) return false;
+  if (const size_t lineBreak = before.find_last_of(u'\n'); lineBreak != std::u16string_view::npos)
+    before.remove_prefix(lineBreak + 1);
+  // The particle follows no label's colon or list's comma ("Default: no", "never, no").
+  const std::u16string_view previous = LastSpacedWord(before);
+  const bool function = IsLineClosingFunctionWord(letters) ||
+                        (letters == u"no" && (previous.ends_with(u':') || previous.ends_with(u',')));
+  if (!function && (IsParticleWord(letters) || std::find(std::begin(SentenceEndings), std::end(SentenceEndings),
+                                                         letters) != std::end(SentenceEndings)))
+    return false;
+  // Two letters read as one kana, which the readings alone tell; a longer reading may also be
+  // words around a particle, a phrase ("fairunopacchi") or a run of short words ("ansi").
+  if (!function && (letters.size() > kLongestTrailingWord ||
+                    (ReadsThroughAsRomaji(detector, letters) &&
+                     (letters.size() == 2 ? !detector.IsJapaneseWord || detector.IsJapaneseWord(letters)
+                                          : !detector.ReadsAsNoJapanese(letters) ||
+                                                detector.ReadsOnlyAsARunWithoutParticles(letters)))))
+    return false;
+  if (std::any_of(before.begin(), before.end(), [](char16_t c) { return c >= 0x80; })) return false;
+  bool english = false;
+  for (size_t i = 0; i < before.size();) {
+    size_t end = before.find(u' ', i);
+    if (end == std::u16string_view::npos) end = before.size();
+    const std::u16string_view word = before.substr(i, end - i);
+    i = end + 1;
+    if (word.empty()) continue;
+    if (!IsPlainWordOfAnEnglishLine(detector, word)) return false;
+    english = english || IsEnglishWordBeforeParticle(detector, LettersInPunctuation(word));
+  }
+  return english;
+}
+
+namespace {
+
 // One value of a list: a token of ASCII with a letter and no colon, or a token and its
 // parenthesised note ("hg (mercurial)").
 bool IsListedValue(std::u16string_view item) {

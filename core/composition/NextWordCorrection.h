@@ -76,6 +76,14 @@ bool IsHyphenatedWordAfterEnglish(const CompositionDetector& detector, std::u16s
 // sentence does. Particles stay kana ("Linux no"), and so do short words ("It works ne").
 bool IsEnglishWordEndingAnEnglishLine(const CompositionDetector& detector, std::u16string_view raw,
                                       bool kanaInEnglishSentence);
+// The last word of a line, shown as kana, after words all left as typed, each a plainly English
+// word or a literal and one at least an English word ("Therefore, in", "dev tun", "use autodie;"):
+// no word after it can show it was English, so the line does. An English function word goes
+// back to its letters, and so do letters whose reading is no Japanese word; a reading that is
+// a word ("settei", "site"), a particle or a sentence ending keeps its kana, and so does a word
+// after a term that is no English word ("nano tekisuto"). `before` is the text before it.
+bool IsTrailingWordOfAnEnglishLine(const CompositionDetector& detector, std::u16string_view raw,
+                                   std::u16string_view before);
 // A value of a comma list after an English word and a colon ("Choices are: mono, gray",
 // "Values: auto, none, kana"): an item with its comma, or the last one after such items at
 // the line's end (`lineEnd`), is a literal value left as typed, also where it reads as romaji.

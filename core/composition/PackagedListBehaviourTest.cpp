@@ -530,6 +530,43 @@ TEST(PackagedListBehaviour, AnEnglishWordEndingAnEnglishSentenceLineIsEnglish) {
   });
 }
 
+TEST(PackagedListBehaviour, TheLastWordOfALineOfPlainEnglishWordsKeepsItsLetters) {
+  // A line of English words and literals that no sentence makes ends with a function word, with
+  // "no" after a colon or a comma or with letters whose reading is no Japanese word: nothing
+  // after it shows it was English, so the words before it do. A reading that is a word, a
+  // particle or a sentence ending keeps its kana, and so do a long romaji run, a final "nn" and
+  // every word after kana, after a name or a command, or standing alone.
+  ExpectRenderings({
+      {u"Meanwhile, in", u"Meanwhile, in"},
+      {u"Verbose output (on)", u"Verbose output (on)"},
+      {u"pass to", u"pass to"},
+      {u"request forwarded to", u"request forwarded to"},
+      {u"return foo", u"return foo"},
+      {u"sort dedupe", u"sort dedupe"},
+      {u"print whoami", u"print whoami"},
+      {u"compute pi.", u"compute pi."},
+      {u"show acl.", u"show acl."},
+      {u"Enabled: no", u"Enabled: no"},
+      {u"rarely, no", u"rarely, no"},
+      {u"Linux: no", u"Linux: の"},
+      {u"backup filewohozonshiteimasu", u"backup fileをほぞんしています"},
+      {u"copy fairunobakkuappu", u"copy ふぁいるのばっくあっぷ"},
+      {u"sort nozoubunn", u"sort のぞうぶん"},
+      {u"kore wo tsukau", u"これ を つかう"},
+      {u"Linux de tsukau", u"Linux で つかう"},
+      {u"settei suru", u"せってい する"},
+      {u"settei", u"せってい"},
+      {u"Linux settei", u"Linux せってい"},
+      {u"Server to IP address wo settei", u"Server と IP address を せってい"},
+      {u"nano tekisuto", u"なの てきすと"},
+      {u"install suru", u"install する"},
+      {u"reboot shimasu", u"reboot します"},
+      {u"It works ne", u"It works ね"},
+      {u"GNU no", u"GNU の"},
+      {u"watashi to", u"わたし と"},
+  });
+}
+
 TEST(PackagedListBehaviour, ALoneLetterOpeningALineOfEnglishWordsIsAFieldName) {
   // A table row of a manual names its field or option with a lone letter; once the line ends
   // with every later word English, the letter was typed as such. A name alone after it, the

@@ -318,7 +318,8 @@ std::u16string WordJudge::JudgeLine(CompositionDetector& detector, std::u16strin
           context.CorrectPrevious && sp == line.size() &&
           (IsEnglishWordEndingAnEnglishLine(
                detector, word, !english && context.PrecedingEnglish == true && context.PrecedingEnglishSentence) ||
-           (!english && IsParticleEndingAnEnglishLine(detector, word, out)));
+           (!english && IsParticleEndingAnEnglishLine(detector, word, out)) ||
+           (!english && IsTrailingWordOfAnEnglishLine(detector, word, out)));
       const bool keptAsTyped = context.CorrectPrevious && !english &&
                                (IsValueListedAfterEnglish(detector, word, out, sp == line.size()) ||
                                 IsQuestionOfAnEnglishLine(detector, word, out));

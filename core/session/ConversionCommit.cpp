@@ -754,7 +754,8 @@ bool ConversionSession::EnglishWordEndingTheLine(std::u16string_view raw, std::u
   if (!c.EnterCommitting() || !Options().AutoCorrect() || text == raw) return false;
   const std::optional<std::u16string>& caret = c.CaretBefore();
   if (!IsEnglishWordEndingAnEnglishLine(c.Detector(), raw, !english && inEnglishSentence) &&
-      !(!english && caret && IsParticleEndingAnEnglishLine(c.Detector(), raw, *caret))) {
+      !(!english && caret && IsParticleEndingAnEnglishLine(c.Detector(), raw, *caret)) &&
+      !(!english && caret && IsTrailingWordOfAnEnglishLine(c.Detector(), raw, *caret))) {
     const auto particles = caret ? ParticlesOfAnEnglishLineAtItsEnd(c.Detector(), *caret, raw, english) : std::nullopt;
     if (!particles || !particles->LastAsTyped) return false;
   }

@@ -631,6 +631,33 @@ TEST_F(SessionThroughLibraryTest, ToOfAnInfinitiveIsCommittedInEnglish) {
   for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
 }
 
+TEST_F(SessionThroughLibraryTest, TheLastWordOfALineOfPlainEnglishWordsIsCommittedAsTypedOnEnter) {
+  // Enter ends a line whose every word before its last went in as typed, English words and
+  // literals: a function word or letters whose reading is no Japanese word end it as typed, as
+  // the judge renders the line; a reading that is a word and a line with kana keep the kana.
+  {
+    std::lock_guard lock(FakeHost::Get().gate);
+    FakeHost::Get().words = {"meanwhile", "verbose", "output", "saved", "request", "forwarded", "set",
+                             "print", "return", "sort", "compute"};
+  }
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"Meanwhile, in", "Meanwhile, in"},
+      {"Verbose output (on)", "Verbose output (on)"},
+      {"output saved to", "output saved to"},
+      {"print whoami", "print whoami"},
+      {"return foo", "return foo"},
+      {"sort dedupe", "sort dedupe"},
+      {"compute pi.", "compute pi."},
+      {"kore wo tsukau", "これをつかう"},
+      {"Linux settei", "Linux せってい"},
+      {"nano tekisuto", "なのてきすと"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
+}
+
 TEST_F(SessionThroughLibraryTest, AParticleCommittedInEnglishBetweenTermsOfAJapaneseLineGoesBackToKana) {
   // A particle committed as English after a term goes back to its kana once Japanese follows a
   // term of two words after it, or at the line's end after a Japanese word before the first
