@@ -554,6 +554,14 @@ class CompositionDetector final {
   bool JoinsWordAndParticle(std::u16string_view lower) const;
   // Japanese words, a particle, then Japanese words or, unless `wordAfter`, nothing.
   bool ReadsAsWordsAroundAParticle(std::u16string_view lower, bool wordAfter = false) const;
+  // The most dictionary English words of three letters or more that lower-case letters are
+  // wholly made of, 0 when no such words make them.
+  size_t EnglishWordsMaking(std::u16string_view lower) const;
+  // A finished word of small letters read partly as kana that is English words run together
+  // and reads as no Japanese words: three or more anywhere ("filebasicinfo"), two after English
+  // ("rclone cryptdecode"). A name made of English words, as typed.
+  bool IsRunOfEnglishWords(const Segments& segments, DetectionLevel level, std::u16string_view whole,
+                           std::optional<bool> precedingEnglish) const;
   // A finished word read as an English head and a kana tail that is itself an English word
   // ("Lowercase" as "Lower" and かせ), after English or capitalised: a compound, whatever its
   // tail reads as. A tail that is a particle, a listed or common Japanese word keeps its kana.

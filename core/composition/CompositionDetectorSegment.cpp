@@ -102,7 +102,8 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   if (!kanaInput) {
     if (auto shaped = WholeInputShapes(c, whole)) {
       if (final && (IsKanaBeforeEnglishInOneWord(*shaped, pending, level, whole, precedingEnglish) ||
-                    IsCamelHumpReadAsKana(*shaped, level, whole)))
+                    IsCamelHumpReadAsKana(*shaped, level, whole) ||
+                    IsRunOfEnglishWords(*shaped, level, whole, precedingEnglish)))
         return {English(whole)};
       return *shaped;
     }
@@ -175,6 +176,7 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   if (final && IsCamelHumpReadAsKana(segments, level, whole)) return {English(whole)};
   if (final && IsEnglishHeadThenUnwordedKana(segments, level, whole, precedingEnglish)) return {English(whole)};
   if (final && IsCompoundOfTwoEnglishWords(segments, level, whole, precedingEnglish)) return {English(whole)};
+  if (final && IsRunOfEnglishWords(segments, level, whole, precedingEnglish)) return {English(whole)};
   if (final && IsNameGluedToUnreadPrefix(segments, level, whole)) return {English(whole)};
   if (auto unknown = UnknownWordThenJapanese(units, pending, segments, level, whole)) return *unknown;
   if (final && IsUnreadEndSpelledWithC(segments, level, whole)) return {English(whole)};
@@ -1153,6 +1155,33 @@ bool CompositionDetector::ReadsOnlyAsTinyWords(std::u16string_view lower) const 
            }) <= kMostVowelsOfATinyWord &&
            IsJapaneseWord(piece);
   });
+}
+
+size_t CompositionDetector::EnglishWordsMaking(std::u16string_view lower) const {
+  // most[i]: the most words of three letters or more that make up the first i letters, 0 when
+  // none do (the empty start aside).
+  std::vector<uint8_t> most(lower.size() + 1, 0);
+  for (size_t i = 0; i < lower.size(); ++i) {
+    if (i > 0 && most[i] == 0) continue;
+    for (size_t j = i + 3; j <= lower.size(); ++j)
+      if (most[i] + 1 > most[j] && IsDictionaryEnglishWord(lower.substr(i, j - i)))
+        most[j] = static_cast<uint8_t>(most[i] + 1);
+  }
+  return most.back();
+}
+
+bool CompositionDetector::IsRunOfEnglishWords(const Segments& segments, DetectionLevel level,
+                                              std::u16string_view whole,
+                                              std::optional<bool> precedingEnglish) const {
+  if (level == DetectionLevel::Manual || !IsJapaneseWord || whole.size() < 7 || !AllLowerAscii(whole) ||
+      !AnyJapanese(segments))
+    return false;
+  if (IsDictionaryEnglishWord(whole) || InJapaneseList(whole) || ReadsAsJapaneseWords(whole) ||
+      ReadsAsWordsAroundAParticle(whole) || Learned(whole) == false)
+    return false;
+  // Two words run together are a name only after English; three or more anywhere.
+  const size_t words = EnglishWordsMaking(whole);
+  return words >= 3 || (words == 2 && precedingEnglish == true);
 }
 
 bool CompositionDetector::IsCompoundOfTwoEnglishWords(const Segments& segments, DetectionLevel level,

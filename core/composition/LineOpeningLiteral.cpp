@@ -55,12 +55,29 @@ bool IsKeyBeforeParticlePart(std::u16string_view raw, std::u16string_view next, 
          std::all_of(lower.begin(), lower.end(), [](char16_t c) { return IsAsciiLower(c) || c == u'-'; });
 }
 
+// Letters no romaji syllables spell: a consonant other than "n" last, or before a consonant
+// that neither doubles it nor goes on its syllable ("obs", "uid", "src"; "tsu", "sha" do).
+bool SpellsNoRomaji(std::u16string_view letters) {
+  const auto vowel = [](char16_t c) { return std::u16string_view(u"aiueo").find(c) != std::u16string_view::npos; };
+  for (size_t k = 0; k < letters.size(); ++k) {
+    const char16_t c = letters[k];
+    if (vowel(c) || c == u'n') continue;
+    if (k + 1 == letters.size()) return true;
+    const char16_t next = letters[k + 1];
+    if (!vowel(next) && next != c && next != u'y' && next != u'h' && !(c == u't' && next == u's')) return true;
+  }
+  return false;
+}
+
 // A lone letter of a list or a table row ("a b c", "t, T", "a A file"): a capital or a
 // consonant after it reads as no kana, so the letters were typed as letters. A vowel or "n"
-// after it may be Japanese ("a, e", "u n").
+// after it may be Japanese ("a, e", "u n"), and so may a word romaji spells after a comma.
 bool IsLetterOfAList(std::u16string_view raw, std::u16string_view next, bool lineStart) {
   if (!lineStart || raw.empty() || !IsAsciiLower(raw[0]) || raw.size() > (raw.ends_with(u',') ? 2u : 1u)) return false;
   if (next.ends_with(u',')) next.remove_suffix(1);
+  // After the letter's comma a short name no romaji spells goes on the list ("x, abs").
+  if (raw.size() == 2 && next.size() >= 2 && next.size() <= 5 && AllLowerAscii(next) && SpellsNoRomaji(next))
+    return true;
   if (next.size() != 1 || !IsAsciiLetter(next[0])) return false;
   return IsAsciiUpper(next[0]) || std::u16string_view(u"aiueon").find(next[0]) == std::u16string_view::npos;
 }
@@ -77,20 +94,6 @@ bool IsLetterRange(std::u16string_view raw, std::u16string_view next) {
   if (next.ends_with(u',')) next.remove_suffix(1);
   return next.size() == 1 && IsAsciiLetter(next[0]) && IsAsciiUpper(next[0]) == IsAsciiUpper(raw[0]) &&
          next[0] > raw[0] && std::u16string_view(u"aiueonAIUEON").find(next[0]) == std::u16string_view::npos;
-}
-
-// Letters no romaji syllables spell: a consonant other than "n" last, or before a consonant
-// that neither doubles it nor goes on its syllable ("obs", "uid", "src"; "tsu", "sha" do).
-bool SpellsNoRomaji(std::u16string_view letters) {
-  const auto vowel = [](char16_t c) { return std::u16string_view(u"aiueo").find(c) != std::u16string_view::npos; };
-  for (size_t k = 0; k < letters.size(); ++k) {
-    const char16_t c = letters[k];
-    if (vowel(c) || c == u'n') continue;
-    if (k + 1 == letters.size()) return true;
-    const char16_t next = letters[k + 1];
-    if (!vowel(next) && next != c && next != u'y' && next != u'h' && !(c == u't' && next == u's')) return true;
-  }
-  return false;
 }
 
 // One or two small letters and a colon opening a line ("po: Part of speech"), or three no

@@ -477,6 +477,15 @@ bool ParticleOpenAcrossName(std::u16string_view particle, bool particleEnglish, 
   return AllAsciiLetters(raw);
 }
 
+bool KanaWordOpenAcrossMixedCaseName(std::u16string_view open, bool openEnglish, std::u16string_view raw,
+                                     bool english) {
+  if (openEnglish || !english || open.size() < 3 || !AllLowerAscii(open) || raw.size() < 3) return false;
+  if (!std::all_of(raw.begin(), raw.end(), [](char16_t c) { return IsAsciiLetter(c) || IsAsciiDigit(c); }))
+    return false;
+  // A capital after the first letter, and small letters: no plain capitalised word or acronym.
+  return std::any_of(raw.begin() + 1, raw.end(), IsAsciiUpper) && std::any_of(raw.begin(), raw.end(), IsAsciiLower);
+}
+
 bool IsPieceOfQuotedLiteral(std::u16string_view raw, std::u16string_view previous) {
   if (raw.size() >= 2 && raw.front() == u'"') return true;
   const bool opened = previous.size() >= 2 && previous.front() == u'"' &&
@@ -618,6 +627,34 @@ bool IsValueListedAfterEnglish(const CompositionDetector& detector, std::u16stri
   return lineEnd && count > 0;
 }
 
+bool IsItemOfACommaListOpeningTheLine(const CompositionDetector& detector, std::u16string_view raw,
+                                      std::u16string_view before, bool lineEnd) {
+  std::u16string_view letters = raw;
+  const bool comma = letters.ends_with(u',');
+  if (comma) letters.remove_suffix(1);
+  if ((!comma && !lineEnd) || letters.size() < 2 || letters.size() > 8 || !AllLowerAscii(letters) ||
+      IsParticleWord(letters) || !detector.ReadsAsNoJapanese(letters))
+    return false;
+  if (const size_t lineBreak = before.find_last_of(u'\n'); lineBreak != std::u16string_view::npos)
+    before.remove_prefix(lineBreak + 1);
+  // Every word before it is a short name of small letters with its comma, as typed or shown
+  // as the Japanese comma ("ymin, ", "fg、").
+  size_t count = 0;
+  for (size_t i = 0; i < before.size();) {
+    const size_t end = before.find_first_of(u",、", i);
+    if (end == std::u16string_view::npos) return false;
+    const std::u16string_view item = before.substr(i, end - i);
+    if (item.empty() || item.size() > 8 || !IsAsciiLower(item[0]) ||
+        !std::all_of(item.begin(), item.end(), [](char16_t c) { return IsAsciiLower(c) || IsAsciiDigit(c); }))
+      return false;
+    ++count;
+    i = end + 1;
+    if (i < before.size() && before[i] == u' ') ++i;
+    else if (before[end] == u',' && i < before.size()) return false;
+  }
+  return count > 0;
+}
+
 bool IsQuestionOfAnEnglishLine(const CompositionDetector& detector, std::u16string_view raw,
                                std::u16string_view before) {
   const std::u16string_view letters = LettersInPunctuation(raw);
@@ -757,6 +794,36 @@ std::optional<ParticlesOfAnEnglishLine> ParticlesOfAnEnglishLineAtItsEnd(const C
   const bool englishLast = AllLowerAscii(letters) && !IsParticleWord(letters) && detector.IsDefinitelyEnglish(letters);
   if (!(evidence || closed || englishLast)) return std::nullopt;
   return found;
+}
+
+std::vector<size_t> CommasOfAnAsciiLineAtItsEnd(std::u16string_view text, std::u16string_view last) {
+  const size_t lineStart = text.find_last_of(u'\n') == std::u16string_view::npos ? 0 : text.find_last_of(u'\n') + 1;
+  std::vector<size_t> at;
+  bool letter = false;
+  const auto plain = [&](std::u16string_view part, size_t offset, bool mayHoldCommas) {
+    for (size_t k = 0; k < part.size(); ++k) {
+      const char16_t c = part[k];
+      if (IsAsciiLetter(c)) letter = true;
+      if (c < 0x80) continue;
+      if (c != u'、' || !mayHoldCommas || k == 0 || !(IsAsciiLetter(part[k - 1]) || IsAsciiDigit(part[k - 1])))
+        return false;
+      at.push_back(offset + k);
+    }
+    return true;
+  };
+  if (!plain(text.substr(lineStart), lineStart, true) || !plain(last, text.size(), false) || !letter) return {};
+  return at;
+}
+
+std::u16string WithCommasAsTyped(std::u16string_view text, const std::vector<size_t>& at) {
+  std::u16string out(text);
+  for (auto it = at.rbegin(); it != at.rend(); ++it) {
+    // The kana comma's commit takes no space after it; the word after it is still to come
+    // when it ends `text`.
+    const bool glued = *it + 1 >= out.size() || out[*it + 1] != u' ';
+    out.replace(*it, 1, glued ? u", " : u",");
+  }
+  return out;
 }
 
 std::u16string WithParticlesAsTyped(std::u16string_view text, const std::vector<size_t>& at) {

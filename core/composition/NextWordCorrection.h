@@ -90,6 +90,12 @@ bool IsTrailingWordOfAnEnglishLine(const CompositionDetector& detector, std::u16
 // `before` is the text before it; a Japanese label ("rei: sakura, ume") keeps the kana.
 bool IsValueListedAfterEnglish(const CompositionDetector& detector, std::u16string_view raw,
                                std::u16string_view before, bool lineEnd);
+// An item of a comma list of short names of small letters opening the line without a label
+// ("ymin, umin, vmin"): a word with its comma, or the last one at the line's end (`lineEnd`),
+// whose reading is no Japanese is a name as typed, as every item before it was. `before` is
+// the text before it; a particle or a Japanese word ("a, sou") keeps its kana.
+bool IsItemOfACommaListOpeningTheLine(const CompositionDetector& detector, std::u16string_view raw,
+                                      std::u16string_view before, bool lineEnd);
 // A short question or fragment of an English line: a word of small letters right before its
 // question mark ("years?, yea?", "(gnip?)") in a line of ASCII so far (`before`) that holds a
 // small-letter English word. A particle or sentence ending asks in Japanese ("Linux ka?") and
@@ -134,6 +140,14 @@ struct ParticlesOfAnEnglishLine {
 std::optional<ParticlesOfAnEnglishLine> ParticlesOfAnEnglishLineAtItsEnd(const CompositionDetector& detector,
                                                                          std::u16string_view text,
                                                                          std::u16string_view raw, bool english);
+// At the line's end: where the commas shown as 、 stand in `text`, the line so far, when the
+// line, with `last`, its last word as shown, holds nothing else but ASCII and each such comma
+// follows letters or digits kept as typed ("fg、 bg、 ag" for "fg, bg, ag"): with no Japanese
+// on the line the list was no Japanese text, and its commas are as typed. Empty otherwise.
+std::vector<size_t> CommasOfAnAsciiLineAtItsEnd(std::u16string_view text, std::u16string_view last);
+// `text` with each comma at `at` written as typed, a space put after one glued to the word
+// after it or ending `text`.
+std::u16string WithCommasAsTyped(std::u16string_view text, const std::vector<size_t>& at);
 // `text` with each particle at `at` written as typed ("to", "no"), a space put after one glued
 // to the word after it or ending `text`.
 std::u16string WithParticlesAsTyped(std::u16string_view text, const std::vector<size_t>& at);
@@ -183,6 +197,12 @@ bool IsEvidenceAfterProse(const CompositionDetector& detector, std::u16string_vi
 // whether it joined two terms ("Linux to Windows de") or was English ("no PID will").
 bool ParticleOpenAcrossName(std::u16string_view particle, bool particleEnglish, bool particleAfterEnglish,
                             std::u16string_view raw, bool english);
+// A word of small letters committed as kana, the last open one (`open`, `openEnglish`), stays
+// open across a mixed-case name committed after it ("piano AllowedIPs"): Japanese puts such
+// names amid its words as English does, so only the word after the name shows which the
+// word before it was.
+bool KanaWordOpenAcrossMixedCaseName(std::u16string_view open, bool openEnglish, std::u16string_view raw,
+                                     bool english);
 // "to" committed as its particle between two numbers in a line of English ("from 0 to 9",
 // "(emacs: 1 to 5)"): a range, once the number after it shows it; the numbers must follow
 // English prose or a lower-case English word, so a name's version ("Python 3 to 4") and a

@@ -294,6 +294,16 @@ TEST(PackagedListBehaviour, TermsOfManualsAndDescriptionVerbs) {
   });
 }
 
+TEST(PackagedListBehaviour, TheMailProtocolStaysAsTyped) {
+  // "imap" reads as いま and a letter: no Japanese, in an English line or before Japanese;
+  // "ima" alone is the Japanese word.
+  ExpectRenderings({
+      {u"an imap folder", u"an imap folder"},
+      {u"imap no settei", u"imap の せってい"},
+      {u"ima kara iku", u"いま から いく"},
+  });
+}
+
 TEST(PackagedListBehaviour, CommandsWhoseReadingLeavesLettersUnreadStayAsTyped) {
   // Unix commands that romaji reads only in part ("umount" as うもうんt, "chown" with its "w"
   // taken as laughter) are the command alone, after an option-taking command and before
@@ -927,6 +937,7 @@ TEST(PackagedListBehaviour, AnEnglishWordInsideAnIdentifierAfterCapitalsStaysLet
       {u"the QRImage type", u"the QRImage type"},
       {u"ABInfo", u"ABInfo"},
       {u"kore ha IMEwo tsukau", u"これ は IMEを つかう"},
+      {u"YouTubede miru", u"YouTubeで みる"},
       {u"APIni", u"APIに"},
       {u"GitHubnipush", u"GitHubにpush"},
   });
@@ -1169,6 +1180,46 @@ TEST(PackagedListBehaviour, ALowerCaseLeadBeforeCapitalsIsOneName) {
       {u"sonoPC wo tsukau", u"そのPC を つかう"},
       {u"konoOS de ugoku", u"このOS で うごく"},
       {u"deDNS", u"でDNS"},
+  });
+}
+
+TEST(PackagedListBehaviour, AnEnglishWordOpeningACamelCaseNameIsNoJapaneseHead) {
+  // "UniqueID", "uniqueID": the English word before the capitals is the name's first word, not
+  // Japanese ending in a particle (うに) before it; romaji before a name keeps its kana, and a
+  // particle glued after a name reads as before.
+  ExpectRenderings({
+      {u"the UniqueID of the share", u"the UniqueID of the share"},
+      {u"mount the UnionFS branch", u"mount the UnionFS branch"},
+      {u"read its uniqueKey field", u"read its uniqueKey field"},
+      {u"list all RemoteIDs", u"list all RemoteIDs"},
+      {u"watashi no MonitorID", u"わたし の MonitorID"},
+      {u"konoUniqueIDwo mita", u"このUniqueIDを みた"},
+      {u"kinou GitHubwo mita", u"きのう GitHubを みた"},
+  });
+}
+
+TEST(PackagedListBehaviour, EnglishWordsRunTogetherAreOneName) {
+  // Three English words or more typed as one ("namenodeinfo") name a field or a command,
+  // before a colon or amid English, however some of their letters read, and so do two after
+  // English ("cryptdecode"); romaji typed in one go reads as its Japanese words.
+  ExpectRenderings({
+      {u"namenodeinfo: Shows the node", u"namenodeinfo: Shows the node"},
+      {u"filebaseinfo: Shows the base", u"filebaseinfo: Shows the base"},
+      {u"toggleautosave: toggle it", u"toggleautosave: toggle it"},
+      {u"call setnodetimeout first", u"call setnodetimeout first"},
+      {u"gpg cryptdecode the file", u"gpg cryptdecode the file"},
+      {u"sonofairuwohiraku", u"そのふぁいるをひらく"},
+      {u"kanojonotomodachi ni au", u"かのじょのともだち に あう"},
+  });
+}
+
+TEST(PackagedListBehaviour, AWordBeforeAMixedCaseNameWaitsForTheWordAfterIt) {
+  // A word committed as kana stays open across a mixed-case name: Japanese after the name keeps
+  // its kana, English after it shows the line was English.
+  ExpectRenderings({
+      {u"mono NetworkID nosetteiwohenkousuru", u"もの NetworkID のせっていをへんこうする"},
+      {u"banana MaxRetries wokimeru", u"ばなな MaxRetries をきめる"},
+      {u"mono NetworkID settings are kept", u"mono NetworkID settings are kept"},
   });
 }
 
@@ -1935,8 +1986,9 @@ TEST(PackagedListBehaviour, ToAfterAWordThatGovernsItIsEnglish) {
 }
 
 TEST(PackagedListBehaviour, LettersOfAListOpeningALineStayAsTyped) {
-  // A list or a table row of letters: a capital or a consonant after a lone letter reads as no
-  // kana, so the letter opening the line was typed as a letter, with its comma too. A vowel,
+  // A list or a table row of letters: a capital, a consonant or, after its comma, a short name
+  // no romaji spells after a lone letter reads as no kana, so the letter opening the line was
+  // typed as a letter, with its comma too. A vowel,
   // "n" or a Japanese word after it, or the letters later in a line, keep the kana.
   ExpectRenderings({
       {u"a b c d", u"a b c d"},
@@ -1946,6 +1998,8 @@ TEST(PackagedListBehaviour, LettersOfAListOpeningALineStayAsTyped) {
       {u"x, y, z", u"x, y, z"},
       {u"a, b, c, d", u"a, b, c, d"},
       {u"x, y, a", u"x, y、 あ"},
+      {u"e, cfg", u"e, cfg"},
+      {u"a, tsuki", u"あ、 つき"},
       {u"a A file with it", u"a A file with it"},
       {u"a, sou desu ka", u"あ、 そう です か"},
       {u"e? nani", u"え？ なに"},
@@ -1953,6 +2007,23 @@ TEST(PackagedListBehaviour, LettersOfAListOpeningALineStayAsTyped) {
       {u"ne, kore", u"ね、 これ"},
       {u"a, e", u"あ、 え"},
       {u"kore ha a b", u"これ は あ b"},
+  });
+}
+
+TEST(PackagedListBehaviour, CommasOfALineOfNothingButLettersStayAsTyped) {
+  // Short names listed with commas that read as no kana ("hb, vb, tb") open the line with
+  // Japanese commas; a line that ends with nothing Japanese on it had its commas typed as
+  // commas, and a name of the list whose reading is no Japanese ("amin") is typed as the names
+  // before it. Kana anywhere on the line keeps the Japanese commas.
+  ExpectRenderings({
+      {u"hb, vb, tb", u"hb, vb, tb"},
+      {u"dx, dy", u"dx, dy"},
+      {u"k, PgUp or Ctrl-B", u"k, PgUp or Ctrl-B"},
+      {u"z, zz", u"z, zz"},
+      {u"xmin, amin, zmin", u"xmin, amin, zmin"},
+      {u"xmin, amin", u"xmin, amin"},
+      {u"x, y, a", u"x, y、 あ"},
+      {u"kore, sore", u"これ、 それ"},
   });
 }
 

@@ -439,6 +439,9 @@ bool TechnicalTokenScanner::IsJapaneseTail(std::u16string_view text, const Compo
 
 int TechnicalTokenScanner::JapaneseHeadEnd(std::u16string_view raw, int start, int stop,
                                            const CompositionDetector& detector) {
+  // Letters that make one English word up to the break ("Unique" of "UniqueID") hold no
+  // Japanese head, however their start reads (うに).
+  if (stop - start >= 4 && detector.IsKnownEnglishWord(AsciiLower(Sub(raw, start, stop)))) return start;
   for (int k = std::min(stop - 2, start + MaxWordLength); k >= start + 1; --k) {
     std::u16string head = AsciiLower(Sub(raw, start, k));
     if (!AllLowerAscii(head)) continue;

@@ -183,6 +183,7 @@ std::optional<std::pair<size_t, std::u16string>> CorrectPrevious(const Compositi
   const OpenCommit& last = open.back();
   const std::optional<size_t> from = english ? FirstMeantAsEnglish(detector, open, raw, line) : std::nullopt;
   if (from) {
+    if (KanaWordOpenAcrossMixedCaseName(last.Raw, last.English, raw, english)) return std::nullopt;
     const size_t first = *from;
     const auto letter = std::find_if(raw.begin(), raw.end(), IsAsciiLetter);
     if (first + 1 == open.size() && KeptBeforeCapitalisedWord(last.Raw, line.substr(last.Start), last.AfterEnglish) &&
@@ -286,6 +287,14 @@ void RenderParticleOfAJapaneseLineAtItsEnd(const CompositionDetector& detector, 
   if (at && IsAsciiLower(out[*at])) out.replace(*at, 2, detector.Romaji().ConvertLenient(out.substr(*at, 2), true));
 }
 
+// At the line's end, commas shown as 、 in a line of nothing but ASCII were typed as commas;
+// the last word is rendered from `start` on.
+void RenderCommasOfAnAsciiLineAtItsEnd(size_t start, std::u16string& out) {
+  const std::vector<size_t> at =
+      CommasOfAnAsciiLineAtItsEnd(std::u16string_view(out).substr(0, start), std::u16string_view(out).substr(start));
+  if (!at.empty()) out = WithCommasAsTyped(std::u16string_view(out).substr(0, start), at) + out.substr(start);
+}
+
 }  // namespace
 
 std::u16string WordJudge::JudgeLine(CompositionDetector& detector, std::u16string_view line,
@@ -322,6 +331,7 @@ std::u16string WordJudge::JudgeLine(CompositionDetector& detector, std::u16strin
            (!english && IsTrailingWordOfAnEnglishLine(detector, word, out)));
       const bool keptAsTyped = context.CorrectPrevious && !english &&
                                (IsValueListedAfterEnglish(detector, word, out, sp == line.size()) ||
+                                IsItemOfACommaListOpeningTheLine(detector, word, out, sp == line.size()) ||
                                 IsQuestionOfAnEnglishLine(detector, word, out));
       out += englishAtLineEnd || keptAsTyped || (particles && particles->LastAsTyped) ? std::u16string(word) : typed.Shown;
       if (context.CorrectPrevious && sp == line.size()) RenderLetterOpeningTheLineAtItsEnd(detector, open, word, english, start, out);
@@ -329,6 +339,7 @@ std::u16string WordJudge::JudgeLine(CompositionDetector& detector, std::u16strin
       if (context.CorrectPrevious && sp == line.size()) RenderNameOpeningTheLineAtItsEnd(detector, line, out);
       if (context.CorrectPrevious && sp == line.size())
         RenderParticleOfAJapaneseLineAtItsEnd(detector, word, english, start, out);
+      if (context.CorrectPrevious && sp == line.size()) RenderCommasOfAnAsciiLineAtItsEnd(start, out);
       if (!IsCorrectableWord(detector, word) && !LineOpeningLiteral::MayBe(word) &&
           !(start == 0 && IsCutIntoKanaAndLetters(word, typed.Shown)) &&
           !(start == 0 && IsEnglishWordReadAsKana(detector, word, typed.Shown)) &&
@@ -352,6 +363,7 @@ std::u16string WordJudge::JudgeLine(CompositionDetector& detector, std::u16strin
                                                                        open[0].AfterEnglish, open[1].English, word,
                                                                        english)) &&
           !(open.size() == 1 && ParticleOpenAcrossName(open[0].Raw, open[0].English, open[0].AfterEnglish, word, english)) &&
+          !(!open.empty() && KanaWordOpenAcrossMixedCaseName(open.back().Raw, open.back().English, word, english)) &&
           !QuotedLiteralAfterLineOpeningWord(open, word)) {
         open.clear();
       } else {

@@ -246,6 +246,7 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
     if (!_pendingReplace) CorrectToOfAnEnglishLine(raw, english);
     if (!_pendingReplace) CorrectNameOpeningTheLine(text);
     if (!_pendingReplace) CorrectParticleOfAJapaneseLine(raw, english);
+    if (!_pendingReplace) CorrectCommasOfAnAsciiLine(text);
   }
   if (!preserveText && OpensLineWith(c.CaretBefore(), u""))
     _lineOpener = english ? std::nullopt : std::optional<CommitRecord>(CommitRecord{text, raw});
@@ -260,6 +261,9 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
       (_correctable.size() == 2 &&
        SecondTermWordOpenAfterEnglishParticle(_correctable[0].Raw, _correctable[0].English,
                                               _correctable[0].AfterEnglish, _correctable[1].English, raw, english));
+  const bool nameOpen = !_correctable.empty() && KanaWordOpenAcrossMixedCaseName(_correctable.back().Raw,
+                                                                                 _correctable.back().English, raw,
+                                                                                 english);
   if (chosen || !(IsCorrectableWord(c.Detector(), raw) || LineOpeningLiteral::MayBe(raw) || cut ||
                   EnglishWordReadAsKanaOpeningTheLine(c.Detector(), c.CaretBefore(), raw, text) ||
                   IsUnreadShortTokenAfterEnglish(c.Detector(), raw, afterEnglish) ||
@@ -271,12 +275,12 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
                                           c.CaretBefore() ? *c.CaretBefore() : c.PrecedingText()}) ||
                   IsHyphenatedWordAfterEnglish(c.Detector(), raw, !english && afterEnglish) ||
                   articleOpen || quotedOpen || IsEnglishParticleAfterEnglish(raw, english, afterEnglish) ||
-                  termOpen)) {
+                  termOpen || nameOpen)) {
     _correctable.clear();
   } else {
     if (!_correctable.empty() && !_correctable.back().SpaceIntended && !articleOpen &&
         !RunOpenAcrossName(c.Detector(), _correctable) && !quotedOpen && !termOpen &&
-        !ParticleRunOpenAcrossEnglish(_correctable))
+        !ParticleRunOpenAcrossEnglish(_correctable) && !nameOpen)
       _correctable.clear();
     _correctable.push_back(CommitRecord{text, quotedOpen ? piece : raw, (english || keptAsTyped) && !cut, spaceIntended,
                                         afterEnglish, dropSpaceBefore});
@@ -543,6 +547,7 @@ std::optional<std::u16string> ConversionSession::CorrectPreviousCommit(std::u16s
                                           ? FirstRecordMeantAsEnglish(_correctable, c.CaretBefore())
                                           : std::nullopt;
   if (first) {
+    if (KanaWordOpenAcrossMixedCaseName(last.Raw, last.English, raw, english)) return std::nullopt;
     run.assign(_correctable.begin() + static_cast<ptrdiff_t>(*first), _correctable.end());
     const auto firstLetter = std::find_if(raw.begin(), raw.end(), IsAsciiLetter);
     if (run.size() == 1 && KeptBeforeCapitalisedWord(run[0].Raw, run[0].Text, run[0].AfterEnglish) &&
@@ -696,6 +701,21 @@ void ConversionSession::CorrectParticleOfAJapaneseLine(std::u16string_view raw, 
   RewriteOnEnter(caret->size() - *at, std::move(replacement));
 }
 
+void ConversionSession::CorrectCommasOfAnAsciiLine(std::u16string_view text) {
+  CompositionController& c = Controller();
+  const auto& caret = c.CaretBefore();
+  if (!caret || !Options().AutoCorrect() || !c.Host().CanDeleteBackward()) return;
+  const std::vector<size_t> at = CommasOfAnAsciiLineAtItsEnd(*caret, text);
+  if (at.empty()) return;
+  std::vector<size_t> from;
+  for (size_t p : at) from.push_back(p - at.front());
+  const std::u16string_view previous = std::u16string_view(*caret).substr(at.front());
+  std::u16string replacement = WithCommasAsTyped(previous, from);
+  Log::Decision(u"英字だけの行の読点を打ったとおりのカンマに直しました: " + Log::Text(previous) + u"→" +
+                Log::Text(replacement));
+  RewriteOnEnter(previous.size(), std::move(replacement));
+}
+
 void ConversionSession::CorrectNameOpeningTheLine(std::u16string_view text) {
   CompositionController& c = Controller();
   const auto& caret = c.CaretBefore();
@@ -723,6 +743,7 @@ bool ConversionSession::KeptAsTypedInAnEnglishLine(std::u16string_view raw, std:
   const auto& caret = c.CaretBefore();
   if (english || text == raw || !caret || !Options().AutoCorrect() || Text().Mode != DisplayMode::Auto) return false;
   if (!IsValueListedAfterEnglish(c.Detector(), raw, *caret, c.EnterCommitting()) &&
+      !IsItemOfACommaListOpeningTheLine(c.Detector(), raw, *caret, c.EnterCommitting()) &&
       !IsQuestionOfAnEnglishLine(c.Detector(), raw, *caret))
     return false;
   Log::Decision(u"英語の行の値や問いを打ったとおりに確定しました: " + Log::Text(text) + u"→" + Log::Text(raw));

@@ -134,6 +134,8 @@ class ConversionSession final {
   // On Enter, "no" or "to" committed as typed between two terms after a Japanese word, with an
   // English word ending the line: the particle of a Japanese line, rewritten as kana.
   void CorrectParticleOfAJapaneseLine(std::u16string_view raw, bool english);
+  // Commas shown as 、 in a line that turned out all ASCII go back to the commas typed.
+  void CorrectCommasOfAnAsciiLine(std::u16string_view text);
   // Called from it: the particles of a line that turned out English, at the line's end.
   void CorrectParticlesOfAnEnglishLine(std::u16string_view raw, bool english);
   // Whether the word Enter commits, shown as kana, is the English word ending an English line.

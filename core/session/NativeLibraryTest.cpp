@@ -706,6 +706,40 @@ TEST_F(SessionThroughLibraryTest, LettersAndShortWordsOpeningALineAreCommittedAs
   for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
 }
 
+TEST_F(SessionThroughLibraryTest, CommasOfALineOfNothingButLettersAreCommittedAsTypedOnEnter) {
+  // Short names listed with commas open the line with Japanese commas; Enter ending a line with
+  // nothing Japanese on it puts back the commas typed, and a name of the list whose reading is
+  // no Japanese word stays as typed, as the judge renders the line. Japanese words keep their
+  // kana and commas.
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"hb, vb, tb", "hb, vb, tb"},
+      {"dx, dy", "dx, dy"},
+      {"xmin, amin, zmin", "xmin, amin, zmin"},
+      {"kore, sore", "これ、それ"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
+}
+
+TEST_F(SessionThroughLibraryTest, AWordBeforeAMixedCaseNameWaitsForTheWordAfterIt) {
+  // A word committed as kana stays open across a mixed-case name, as the judge renders the line:
+  // Japanese after the name keeps the kana, an English word after it turns the word English.
+  {
+    std::lock_guard lock(FakeHost::Get().gate);
+    FakeHost::Get().words = {"settings", "are", "kept"};
+  }
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"banana MaxRetries wokimeru", "ばななMaxRetries をきめる"},
+      {"mono NetworkID settings are kept", "mono NetworkID settings are kept"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
+}
+
 TEST_F(SessionThroughLibraryTest, AShortNameOpeningAnEnglishLineIsCommittedAsTypedAtItsEnd) {
   // Enter ending a line whose every word after a short word opening it went in as typed turns
   // that word back to its letters, as the judge renders the line, however many words came
