@@ -12,8 +12,8 @@ namespace {
 
 TEST(AiDevVocabulary, PackagedListParsesToItsCounts) {
   const auto& v = AiDevVocabulary::Shared();
-  EXPECT_EQ(v.Words().size(), 377u);
-  EXPECT_EQ(std::set<std::u16string>(v.Words().begin(), v.Words().end()).size(), 356u);
+  EXPECT_EQ(v.Words().size(), 378u);
+  EXPECT_EQ(std::set<std::u16string>(v.Words().begin(), v.Words().end()).size(), 357u);
   EXPECT_EQ(v.StrongWords().size(), 21u);
   EXPECT_EQ(v.CommandCount(), 48u);
   EXPECT_EQ(v.PhraseCount(), 96u);

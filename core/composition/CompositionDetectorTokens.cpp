@@ -61,13 +61,15 @@ bool IsModifierPrefixInBrackets(std::u16string_view word) {
   return word.size() == 4 && word[0] == u'(' && IsAsciiUpper(word[1]) && word[2] == u'-' && word[3] == u')';
 }
 
-// A name of capitals marked with "+" or "++" ("GDI+", "GTK+"): capitals are no romaji, so the
-// sign is part of the name.
+// A name of capitals marked with "+" or "++" ("GDI+", "GTK+"), or capitals joined by "+"
+// ("DVD+RW"): capitals are no romaji, so the sign is part of the name.
 bool IsCapitalsMarkedWithPlus(std::u16string_view word) {
   size_t n = word.size();
   while (n > 0 && word[n - 1] == u'+') --n;
   if (n < 2 || word.size() - n > 2 || !IsAsciiUpper(word[0])) return false;
-  return AllOf(word.substr(0, n), [](char16_t c) { return IsAsciiUpper(c) || IsAsciiDigit(c); });
+  const std::u16string_view name = word.substr(0, n);
+  if (name.find(u"++") != std::u16string_view::npos) return false;
+  return AllOf(name, [](char16_t c) { return IsAsciiUpper(c) || IsAsciiDigit(c) || c == u'+'; });
 }
 
 // A number or a dotted version, as a piece of a hyphenated name ("64", "6.1.0").
@@ -353,6 +355,9 @@ int CompositionDetector::HyphenatedWordEnd(const Units& units, int start, std::u
   const int n = Size(units);
   if (int a = AcronymNumberEnd(units, start); a > 0) return a;
   bool numeric = false;
+  // After a long vowel's mark ("deinta-re-sumo") the word goes on as romaji: no hyphenated
+  // English word opens there.
+  if (start > 0 && units[start - 1].Raw == u"-" && units[start - 1].Kana == u"ー") return -1;
   if (start > 0 && IsLetterUnit(units, start - 1)) {
     if (units[start - 1].Kana == units[start - 1].Raw) return -1;
     numeric = true;
@@ -564,6 +569,11 @@ size_t CompositionDetector::LiteralWordLength(std::u16string_view word, bool inE
   static const Regex quoted(u"^[\"'][!-~]+$|^[!-~]*[A-Za-z0-9)][\"']$");
   static const Regex variable(u"^\\$[A-Za-z_{(][!-~]*$");
   static const Regex key(u"^(?:(?:Ctrl|Alt|Shift|Meta|Super|Esc|ESC|[CMS])[-+])+[!-~]+$");
+  // Modifiers with their "+" before a key or an action written apart ("Ctrl+ click").
+  static const Regex modifiers(u"^(?:(?:Ctrl|Alt|Shift|Meta|Super)\\+)+$");
+  // A number with a minus sign or a unit glued on ("-1", "-0.25EV", "300mm"): a long vowel's
+  // "-" follows kana, and "mm" after digits is millimetres, no small っ.
+  static const Regex measure(u"^(?:-[0-9]+(?:\\.[0-9]+)?(?:[A-Z][A-Za-z]*|%)?|-?[0-9]+(?:\\.[0-9]+)?mm)$");
   static const Regex excommand(u"^:[A-Za-z][!-~]*$");
   static const Regex alphanumeric(u"^[A-Za-z][A-Za-z0-9]*[0-9][A-Za-z0-9]*$");
   // A piece may be a dotted version ("linux-image-6.1", "gcc-12.2").
@@ -583,7 +593,8 @@ size_t CompositionDetector::LiteralWordLength(std::u16string_view word, bool inE
   for (char16_t c : core)
     if (c <= u' ' || c > u'~') return 0;
   if (option.IsMatch(core) || call.IsMatch(core) || quoted.IsMatch(core) || variable.IsMatch(core) ||
-      key.IsMatch(core) || excommand.IsMatch(core) || IsCodeNotation(core))
+      key.IsMatch(core) || modifiers.IsMatch(core) || measure.IsMatch(core) || excommand.IsMatch(core) ||
+      IsCodeNotation(core))
     return n;
   if (IsKeyLetterNotation(core)) return n;
   if (IsMarkInBrackets(core)) return n;

@@ -2180,5 +2180,63 @@ TEST(PackagedListBehaviour, AParticleTypedAsEnglishBetweenTermsOfAJapaneseLineIs
   });
 }
 
+TEST(PackagedListBehaviour, AnExtensionOrHiddenFileInBracketsKeepsItsDot) {
+  // A dot opening a word right after an opening bracket names an extension or a hidden file,
+  // listed or not, as it does after a space; a full stop typed after its word stays 。.
+  ExpectRenderings({
+      {u"ZIP a-kaibu (.zip)", u"ZIP あーかいぶ (.zip)"},
+      {u"asshuku fairu (.cmx) wo hiraku", u"あっしゅく ふぁいる (.cmx) を ひらく"},
+      {u"a-kaibu (.tar.xz)", u"あーかいぶ (.tar.xz)"},
+      {u"renrakusaki fairu (.csv, .tab)", u"れんらくさき ふぁいる (.csv, .tab)"},
+      {u"settei (.bashrc) wo yomu", u"せってい (.bashrc) を よむ"},
+      {u"(sore. kore)", u"(それ。 これ)"},
+  });
+}
+
+TEST(PackagedListBehaviour, ModifiersWithTheirPlusAndCapitalsJoinedByAPlusStayAsTyped) {
+  // A modifier with its "+" before an action written apart ("Ctrl+ kurikku"), and capitals
+  // joined by "+" ("DVD+RW"), keep their letters and the ASCII sign; romaji before a "+" is kana.
+  ExpectRenderings({
+      {u"Ctrl+ kurikku de sentaku", u"Ctrl+ くりっく で せんたく"},
+      {u"Alt+ mausuhoi-ru", u"Alt+ まうすほいーる"},
+      {u"Ctrl+Shift+ doraggu", u"Ctrl+Shift+ どらっぐ"},
+      {u"DVD+RW he kakikomu", u"DVD+RW へ かきこむ"},
+      {u"DVD+R 2 sou", u"DVD+R 2 そう"},
+      {u"GTK+ no ba-jon", u"GTK+ の ばーじょん"},
+  });
+}
+
+TEST(PackagedListBehaviour, ANumberWithAMinusOrGluedMillimetresStaysAsTyped) {
+  // A "-" opening a number is a minus sign, in brackets and before a unit in capitals; "mm"
+  // glued to a number is millimetres. A long vowel's "-" after kana before a number stays ー.
+  ExpectRenderings({
+      {u"kotei (-1) deha", u"こてい (-1) では"},
+      {u"kuro ha -8.00EV desu", u"くろ は -8.00EV です"},
+      {u"shouten kyori 300mm no renzu", u"しょうてん きょり 300mm の れんず"},
+      {u"haba 2.5mm no ichi", u"はば 2.5mm の いち"},
+      {u"ki-10 wo osu", u"きー10 を おす"},
+  });
+}
+
+TEST(PackagedListBehaviour, AnEmulatorReadAsRomajiStaysWhole) {
+  // "qemu" reads as くぇむ, yet names the emulator wherever it is typed.
+  ExpectRenderings({
+      {u"sono qemu ha NBD wo sapo-to shimasen", u"その qemu は NBD を さぽーと しません"},
+      {u"qemu ga fusei na jikoku wo kaeshita", u"qemu が ふせい な じこく を かえした"},
+  });
+}
+
+TEST(PackagedListBehaviour, NoHyphenatedEnglishWordOpensAfterALongVowelsMark) {
+  // "re-do" and "re-" before an English word are English on their own, but after a long
+  // vowel's "-" the word goes on as romaji.
+  ExpectRenderings({
+      {u"deinta-re-sumo-do wo kirikaeru", u"でいんたーれーすもーど を きりかえる"},
+      {u"ta-re-do", u"たーれーど"},
+      {u"supi-do-re-do", u"すぴーどーれーど"},
+      {u"re-do wo suru", u"re-do を する"},
+      {u"x-ray kensa", u"x-ray けんさ"},
+  });
+}
+
 }  // namespace
 }  // namespace vastrel

@@ -374,15 +374,22 @@ std::optional<ProtectedSpan> TechnicalTokenScanner::Model(std::u16string_view ra
 }
 
 namespace {
+// A dot opening a word after a space or an opening bracket (".git", "(.zip)"): a full stop is
+// typed right after its word, never there.
+bool OpensADotName(std::u16string_view raw, int dot) { return dot == 0 || raw[dot - 1] == u' ' || raw[dot - 1] == u'('; }
+
 // A dot opening a word typed after a space (".remmina", ".git"): a hidden file or an extension
-// named on its own. A full stop is typed right after its word, never after a space.
-bool IsUnlistedDotName(std::u16string_view raw, int dot, int runEnd, int end) {
-  if (dot > 0 && raw[dot - 1] != u' ') return false;
+// named on its own. The end of its name, or -1.
+int UnlistedDotNameEnd(std::u16string_view raw, int dot, int runEnd, int end) {
+  if (!OpensADotName(raw, dot)) return -1;
   // Two letters after Japanese are still a full stop and a word (".na").
-  if (runEnd - dot < 4 || !IsAsciiLetter(raw[dot + 1])) return false;
+  if (runEnd - dot < 4 || !IsAsciiLetter(raw[dot + 1])) return -1;
+  // Extensions may follow one another (".tar.xz").
+  while (runEnd + 1 < end && raw[runEnd] == u'.' && IsAlnum(raw[runEnd + 1]))
+    for (++runEnd; runEnd < end && IsAlnum(raw[runEnd]);) ++runEnd;
   for (int k = runEnd; k < end; ++k)
-    if (std::u16string_view(u".,:;!?)").find(raw[k]) == std::u16string_view::npos) return false;
-  return true;
+    if (std::u16string_view(u".,:;!?)").find(raw[k]) == std::u16string_view::npos) return -1;
+  return runEnd;
 }
 }  // namespace
 
@@ -402,10 +409,12 @@ std::optional<ProtectedSpan> TechnicalTokenScanner::FileName(std::u16string_view
     }
     if (runEnd == dot + 1) continue;
     const int ext = ExtensionEnd(raw, dot + 1, runEnd, dotFile ? DotFiles() : Extensions(), detector);
-    if (ext < 0 && dotFile && IsUnlistedDotName(raw, start, runEnd, end)) return Span(dot, runEnd);
+    if (ext < 0 && dotFile) {
+      if (const int nameEnd = UnlistedDotNameEnd(raw, start, runEnd, end); nameEnd > 0) return Span(dot, nameEnd);
+    }
     if (ext < 0) continue;
     if (dotFile) {
-      if (start > 0 && raw[start - 1] != u' ') return std::nullopt;
+      if (!OpensADotName(raw, start)) return std::nullopt;
       return Span(dot, ext == runEnd ? end : ext);
     }
     const int nameStart = JapaneseHeadEnd(raw, start, dot, detector);

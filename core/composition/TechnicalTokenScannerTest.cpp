@@ -58,7 +58,9 @@ TEST(TechnicalTokenScanner, FullScanTable) {
       {u"kore .env", ".env"},
       {u".env.local", ".env.local"},
       {u"x.gitignore", ""},
-      {u"(.gitignore", ""},
+      // An opening bracket before the dot leads a name as a space does: no full stop is typed there.
+      {u"(.gitignore", ".gitignore"},
+      {u"(.csv, .tab)", ".csv|.tab"},
       {u".bash_profile", ".bash_profile"},
       {u"kore --force", "--force"},
       {u"kore -v", "-v"},

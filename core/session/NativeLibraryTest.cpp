@@ -1301,4 +1301,25 @@ TEST_F(SessionThroughLibraryTest, ParticlesOfALineThatTurnedOutEnglishAreCommitt
   for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
 }
 
+TEST_F(SessionThroughLibraryTest, ExtensionsInBracketsModifiersAndSignedNumbersReachTheEditorAsTyped) {
+  // An extension led by a dot in brackets, a modifier with its "+", capitals joined by "+", a
+  // number with its minus sign or millimetres and "qemu" reach the editor as typed, as the judge
+  // renders them; the Japanese around them keeps its kana.
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"a-kaibu (.zip)", "あーかいぶ(.zip)"},
+      {"asshuku fairu (.tar.xz) wo hiraku", "あっしゅくふぁいる(.tar.xz) をひらく"},
+      {"kore ha Ctrl+ kurikku", "これはCtrl+ くりっく"},
+      {"kore ha DVD+RW desu", "これはDVD+RW です"},
+      {"kotei (-1) deha", "こてい(-1) では"},
+      {"kuro ha -8.00EV desu", "くろは-8.00EV です"},
+      {"kore ha Nikon 300mm no renzu", "これはNikon 300mm のれんず"},
+      {"sono qemu ha", "そのqemu は"},
+      {"deinta-re-sumo-do", "でいんたーれーすもーど"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
+}
+
 }  // namespace
