@@ -122,7 +122,7 @@ std::u16string CompositionText::RawAsTyped() const {
 }
 
 // A fix the detection would still show as letters (the word keeps reading as English or a
-// name: "docs" as "doca", "ask" as "asi") is no romaji repaired, only letters the user did
+// name: "docs" as "doca", "issuer" as "issue") is no romaji repaired, only letters the user did
 // not type: the word stays as typed.
 bool CompositionText::FixStaysLetters(size_t start, size_t end, const std::vector<CompositionUnit>& replacement,
                                       bool reachesEnd, std::u16string_view partial, int from) {
