@@ -56,6 +56,9 @@ class CompositionText final {
   const std::vector<CompositionUnit>& Units() const { return units_.View(); }
   std::u16string_view Pending() const { return pending_; }
   std::u16string Raw() const;
+  // Raw with a romaji fix of the last word taken back: the letters the user typed, for a
+  // later rewrite of the word as English.
+  std::u16string RawAsTyped() const;
   // The raw letters without a copy, for reads within one step: valid until the next edit of
   // the text (anything that holds the letters while the text changes takes Raw()).
   std::u16string_view RawView() const { return RawText(); }
@@ -203,6 +206,8 @@ class CompositionText final {
   struct FixBeforeSign;
   FixBeforeSign TypedBeforeFix(size_t start, size_t end) const;
   void NoteEndFix(std::optional<FixBeforeSign> typed);
+  bool FixStaysLetters(size_t start, size_t end, const std::vector<CompositionUnit>& replacement,
+                       bool reachesEnd, std::u16string_view partial, int from);
   static std::u16string WordRaw(const std::vector<CompositionUnit>& word);
   bool HoldsWord(size_t start, const std::vector<CompositionUnit>& word) const;
   void PutWord(FixBeforeSign& fix, bool asTyped);

@@ -86,12 +86,16 @@ bool CompositionText::FixTypos() {
       i = j;
       continue;
     }
-    Log::Decision(u"ローマ字の打ち間違いを直しました: " + Log::Text(fix->Wrong) + u"→" + Log::Text(fix->Right));
     std::optional<FixBeforeSign> typed;
     if (reachesEnd) typed = TypedBeforeFix(i, j);
     auto reading = detector_.Romaji().Analyze(fix->Right, false, true);
     std::vector<CompositionUnit> replacement;
     for (const auto& t : reading->Tokens) replacement.push_back({t.Kana, t.Romaji});
+    if (FixStaysLetters(i, j, replacement, reachesEnd, reading->IsValid ? reading->Partial : u"", from)) {
+      i = j;
+      continue;
+    }
+    Log::Decision(u"ローマ字の打ち間違いを直しました: " + Log::Text(fix->Wrong) + u"→" + Log::Text(fix->Right));
     units_.Replace(i, j, replacement.begin(), replacement.end());
     i += replacement.size();
     fixed = true;
@@ -103,6 +107,36 @@ bool CompositionText::FixTypos() {
     }
   }
   return fixed;
+}
+
+std::u16string CompositionText::RawAsTyped() const {
+  const FixBeforeSign* fix = fixBeforeSign_ && !fixBeforeSign_->AsTyped ? &*fixBeforeSign_
+                             : lastEndFix_                               ? &*lastEndFix_
+                                                                         : nullptr;
+  if (!fix || fix->Start + fix->Fixed.size() > units_.size() || !HoldsWord(fix->Start, fix->Fixed)) return Raw();
+  std::u16string raw;
+  for (size_t k = 0; k < fix->Start; ++k) raw += units_[k].Raw;
+  raw += WordRaw(fix->Typed);
+  for (size_t k = fix->Start + fix->Fixed.size(); k < units_.size(); ++k) raw += units_[k].Raw;
+  return raw + pending_;
+}
+
+// A fix the detection would still show as letters (the word keeps reading as English or a
+// name: "docs" as "doca", "issuer" as "issue") is no romaji repaired, only letters the user did
+// not type: the word stays as typed.
+bool CompositionText::FixStaysLetters(size_t start, size_t end, const std::vector<CompositionUnit>& replacement,
+                                      bool reachesEnd, std::u16string_view partial, int from) {
+  const std::vector<CompositionUnit> typed(units_.begin() + static_cast<std::ptrdiff_t>(start),
+                                           units_.begin() + static_cast<std::ptrdiff_t>(end));
+  const std::u16string pending = pending_;
+  units_.Replace(start, end, replacement.begin(), replacement.end());
+  if (reachesEnd) pending_ = std::u16string(partial);
+  int length = reachesEnd ? Len(partial) : 0;
+  for (const auto& u : replacement) length += Len(u.Raw);
+  const bool letters = KeptAsTyped(from, from + length);
+  units_.Replace(start, start + replacement.size(), typed.begin(), typed.end());
+  pending_ = pending;
+  return letters;
 }
 
 // Option letters right after "(?" in a prompt are a regular expression's group still being

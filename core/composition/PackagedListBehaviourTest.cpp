@@ -993,6 +993,16 @@ TEST(PackagedListBehaviour, AWInsideAWordIsNoLaughterTheTypoRepairStopsAt) {
   });
 }
 
+TEST(PackagedListBehaviour, ASignAfterAWordFixesNoRomajiIntoOtherLetters) {
+  // The sign ending a word asks for a romaji repair; one that the detection still shows as
+  // letters ("encoder" as "encode") mends no romaji, it only loses a letter typed.
+  ExpectRenderings({
+      {u"Vorbis encoder.", u"Vorbis encoder."},
+      {u"the docs.", u"the docs."},
+      {u"watshi.", u"わたし。"},
+  });
+}
+
 TEST(PackagedListBehaviour, EnglishWordsWithAPrefixOrADaemonsDStayWholeAnywhere) {
   // A program or option name built of an English prefix and a word, or a word and a daemon's
   // "d", is one name before Japanese too; romaji words that only start like a prefix, and

@@ -323,6 +323,9 @@ void CompositionController::SpaceDecision() {
     return;
   }
   if (_text.PrecedingEnglish != true && PreviewCandidates()) {
+    // The Space shows the choice and, as any Space ending a word, is the space before the
+    // next word while the word stays as typed ("go to").
+    _spaceStartedConversion = true;
     if (_steps.SelectCandidate) _steps.SelectCandidate(0);
     return;
   }

@@ -163,7 +163,8 @@ void ConversionSession::Commit(std::u16string_view suffix, bool asShown, bool fi
   RememberPhrase(reading, committed, english);
   bool spaceBeforeNextWord = false;
   const std::u16string_view space = SpaceTypedAfterTextAsTyped(converting, chosen, committed, spaceBeforeNextWord);
-  CommitText(committed + std::u16string(suffix) + std::u16string(space), english, text.Raw(), chosen, preserveText);
+  CommitText(committed + std::u16string(suffix) + std::u16string(space), english, text.RawAsTyped(), chosen,
+             preserveText);
   _spaceBeforeNextWord = spaceBeforeNextWord;
 }
 
@@ -175,9 +176,11 @@ std::u16string_view ConversionSession::SpaceTypedAfterTextAsTyped(bool convertin
                                                                   std::u16string_view committed,
                                                                   bool& beforeNextWordOnly) {
   const CompositionController& c = Controller();
-  if (!converting || chosen || !c.SpaceStartedConversion() || !c.TypingOnCommitting()) return u"";
+  if (!converting || !c.SpaceStartedConversion() || !c.TypingOnCommitting()) return u"";
   const std::u16string raw = Text().Raw();
+  // Also when the letters were the choice offered ("go" or ご): they stay the word typed.
   if (committed == raw && HasAsciiLetter(raw)) return u" ";
+  if (chosen) return u"";
   const auto printable = [](char16_t ch) { return ch > u' ' && ch < 0x7F; };
   size_t tail = committed.size();
   while (tail > 0 && printable(committed[tail - 1])) --tail;
@@ -196,6 +199,9 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
   const bool afterEnglish = composition.PrecedingEnglish == true;
   const bool inEnglishSentence = afterEnglish && composition.PrecedingEnglishSentence;
   const bool englishLine = composition.PrecedingEnglishLine;
+  // The letters a romaji fix rewrote were a guess: the words after them may show they were
+  // English after all, and the commit stays open for that.
+  const bool fixedWord = !raw.empty() && raw != composition.RawView() && raw == composition.RawAsTyped();
   LearnFlips();
   std::optional<FlipRecord> flip;
   if (!preserveText && !composition.KanaInput && HasAsciiLetter(raw) && !c.Reconversion())
@@ -264,7 +270,7 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
   const bool nameOpen = !_correctable.empty() && KanaWordOpenAcrossMixedCaseName(_correctable.back().Raw,
                                                                                  _correctable.back().English, raw,
                                                                                  english);
-  if (chosen || !(IsCorrectableWord(c.Detector(), raw) || LineOpeningLiteral::MayBe(raw) || cut ||
+  if (chosen || !(IsCorrectableWord(c.Detector(), raw) || LineOpeningLiteral::MayBe(raw) || cut || fixedWord ||
                   EnglishWordReadAsKanaOpeningTheLine(c.Detector(), c.CaretBefore(), raw, text) ||
                   IsUnreadShortTokenAfterEnglish(c.Detector(), raw, afterEnglish) ||
                   IsTermOfAnEnglishSentence(c.Detector(), raw, !english && inEnglishSentence) ||

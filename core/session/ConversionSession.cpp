@@ -200,6 +200,11 @@ bool ConversionSession::HandleConversionKey(int code) {
   const bool digit = (code >= 49 && code <= 57) || (code >= 97 && code <= 105);
   if (digit) {
     if (c.ShiftHeld()) return false;
+    // After English the Space that converted the word was the space between two words: a
+    // digit right after it starts the next word ("from 0 to 100"), no pick from the list.
+    if (c.SpaceStartedConversion() && Text().PrecedingEnglish == true &&
+        std::none_of(_clauses.begin(), _clauses.end(), [](const Clause& k) { return k.Changed; }))
+      return false;
     return SelectByNumber(code >= 97 ? code - 97 : code - 49);
   }
   Clause* selected = Selected();

@@ -929,6 +929,71 @@ TEST_F(SessionThroughLibraryTest, SpaceFixesNoTypoInAWordTheDetectionKeepsAsType
   for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
 }
 
+TEST_F(SessionThroughLibraryTest, ARomajiFixNeverLeavesLettersTheUserDidNotType) {
+  // A fix that would still show as letters ("docs" as "doca") is not made; a word fixed into
+  // kana ("ask" as あし) gets back its own letters, not the fixed ones, once the words after it
+  // show the line is English.
+  {
+    std::lock_guard lock(FakeHost::Get().gate);
+    FakeHost::Get().words = {"the", "more", "here", "is", "set", "of", "them", "first", "token", "expired",
+                             "then", "path", "export", "used"};
+  }
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"the docs", "the docs"},
+      {"More docs here", "More docs here"},
+      {"issuer is set", "issuer is set"},
+      {"comp of the", "comp of the"},
+      {"alsa is used", "alsa is used"},
+      {"ask them first", "ask them first"},
+      {"url, then the path", "url, then the path"},
+      {"auth token expired", "auth token expired"},
+      {"watshiha", "わたしは"},
+      {"sorewk tsukau", "それをつかう"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
+}
+
+TEST_F(SessionThroughLibraryTest, TheSpaceThatConvertedAWordAfterEnglishEndsItBeforeADigit) {
+  // "to" between numbers is converted by its Space like any word, but the digit typed right
+  // after is the next number, not a pick from the list; at the line's start a digit still picks.
+  {
+    std::lock_guard lock(FakeHost::Get().gate);
+    FakeHost::Get().words = {"from", "seeks", "seconds", "close", "tabs", "pages"};
+  }
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"from 0 to 100", "from 0 to 100"},
+      {"Seeks to 30 seconds", "Seeks to 30 seconds"},
+      {"close tabs 5 to 7:", "close tabs 5 to 7:"},
+      {"pages 2 to 9", "pages 2 to 9"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
+  FakeHost::Get().conversions["きょうは"] = "きょうは\t今日は";
+  FakeHost::Get().candidates["きょうは"] = "今日は\n京は";
+  EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine("kyouha 2")), "京は");
+}
+
+TEST_F(SessionThroughLibraryTest, TheSpaceAfterGoOfferedAsAChoiceReachesTheEditor) {
+  {
+    std::lock_guard lock(FakeHost::Get().gate);
+    FakeHost::Get().words = {"the", "end", "back", "one", "step", "up", "level"};
+  }
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"go to the end", "go to the end"},
+      {"Go back one step", "Go back one step"},
+      {"go up a level", "go up a level"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
+}
+
 TEST_F(SessionThroughLibraryTest, TwoSessionsShareOneLearningStoreByLastWriteTime) {
   namespace fs = std::filesystem;
   const fs::path file = fs::path(TestDataDirectory()) / "conversions.json";
