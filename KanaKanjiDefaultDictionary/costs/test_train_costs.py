@@ -325,6 +325,8 @@ class KeepConversionsTest(unittest.TestCase):
             ("the table made the rival cheaper too", {self.EKI2: -30}, committed_right, {EKI: -100}),
             ("the committed build had it wrong as well", {}, committed_wrong, {}),
             ("no committed build to check", {}, None, {}),
+            # The committed build's 駅 won by less than a unit its prices show: the tie it leaves is broken.
+            ("won by a hair", {}, ({EKI: 150, self.EKI2: 150}, True, {EKI: 149.6}), {EKI: -51}),
         ]
         for name, table, committed, want in cases:
             with self.subTest(name):
@@ -348,8 +350,8 @@ class KeepConversionsTest(unittest.TestCase):
 
                 check = None
                 if committed:
-                    prices, right = committed
-                    check = (convert_all(["えき"], prices), prices)
+                    prices, right, *exact = committed
+                    check = (convert_all(["えき"], {**prices, **(exact[0] if exact else {})}), prices)
                     self.assertEqual(check[0][0][0][0] == "駅", right)
                 keeper = train_costs.ConversionKeeper([("えき", "駅")], 0.0)
                 broken = train_costs.keep_conversions(keeper, table, {}, {}, {}, build, convert_all,

@@ -1118,6 +1118,21 @@ class ConversionKeeper:
                 changed += 1
         return changed
 
+    def nudge(self, table, broken):
+        """One unit cheaper for each word of the right path of `broken` (lost by the counts) that the path
+        chosen instead and the rival lack: a tie the committed build won by the order of equal costs
+        (りんご and 林檎) is then won outright; returns how many moved."""
+        changed = 0
+        for k, words, rival in broken:
+            gold = {(w[0], w[1]) for w in self.kept[k][0]}
+            others = {(w[0], w[1]) for w in words[len(self.kept[k][0]):]} | {(s, r) for s, r in rival}
+            for entry in {tuple(w) for w in self.kept[k][0] if (w[0], w[1]) in gold - others}:
+                table[entry] = table.get(entry, 0) - 1
+                if not table[entry]:
+                    del table[entry]
+                changed += 1
+        return changed
+
     def broken(self, outputs, candidates):
         """(phrase index, the words to set back) of each kept conversion lost or too near its rival."""
         out = []
@@ -1235,7 +1250,8 @@ def keep_conversions(keeper, table, pairs, reference, reference_pairs, build, co
         if broken_here and not changed:
             changed = keeper.mend(table, pairs, reference, reference_pairs, broken_here, rows=True, pieces=listed())
         if by_counts:
-            changed += keeper.reprice(table, by_counts, committed_costs, priced())
+            repriced = keeper.reprice(table, by_counts, committed_costs, priced())
+            changed += repriced or keeper.nudge(table, by_counts)
         log(f"train_costs: keep round {n + 1}: {len(broken)} conversions lost or too near a rival, "
             f"{changed} moves set back")
         if not changed:
