@@ -5,11 +5,12 @@ two or more katakana tokens (or with an unknown one) as one general noun: the ka
 With --transitions it also counts how often each right id is followed by each left id (id 0 at the
 start and end of a line), for connection costs.
 
-usage: count_words.py [--general GENERAL_TEXT [--general-weight W]] [--transitions OUT_TRANSITIONS]
+usage: count_words.py [--general GENERAL_TEXT [--general-weight W]] [--more TEXT] [--transitions OUT_TRANSITIONS]
                       [--repeats N] [--general-repeats N] [--spread PART_LINES,POWER] [--balance-nouns POWER]
                       [--counters IPADIC_FOLDER] TEXT OUT_COUNTS OUT_HELDOUT_TSV OUT_DEV_TSV
 The held-out and development phrases (about 3 % each, chosen by a hash of the line so repeated
-lines fall on one side) are never counted. Each phrase is written as reading TAB text, the reading
+lines fall on one side) are never counted. --more names further software text counted as the main
+text is but drawing no phrases, so that the sets stay those of the main text (see further_lines). Each phrase is written as reading TAB text, the reading
 from MeCab's analysis. A sentence the training text repeats (a template's fixed half, boilerplate)
 counts at most N times in its text (see without_repeats). --spread weighs each word's count by how
 widely its text uses it (spread_factor), --balance-nouns shares each reading's nouns out between the two
@@ -26,6 +27,8 @@ import subprocess
 import sys
 
 PHRASE = re.compile(r"^[\u3041-\u3096\u30a1-\u30fa\u30fc\u4e00-\u9fff\u3005]{6,32}$")
+# What cuts a held-out or development line into its phrases.
+CHUNK_BREAK = re.compile(r"[、。，．！？「」『』（）()・：:；;\s]+")
 KATAKANA = re.compile(r"^[\u30a1-\u30fa][\u30a1-\u30fa\u30fc]*$")
 GENERAL_NOUN = 1285  # ipadic's 名詞,一般
 KANJI = re.compile(r"^[\u4e00-\u9fff\u3005]+$")
@@ -473,6 +476,18 @@ def spread_setting(text):
     return part_lines, power
 
 
+def further_lines(lines, main_lines, phrases):
+    """The distinct lines of a further text to count beside the main text's training lines: none the main
+    text has (it counted or held that line out already), nor any holding a held-out or development
+    phrase of the main text, which the sets measure and the counts must not see."""
+    drawn = set(phrases)
+    out = []
+    for line in sorted(set(lines) - set(main_lines)):
+        if not any(chunk in drawn for chunk in CHUNK_BREAK.split(line)):
+            out.append(line)
+    return out
+
+
 def count_text(lines, ordered, counts, transitions, repeats, options):
     """Counts `lines` (the distinct lines of one text, whose lines in their own order are `ordered`) into
     `counts`, each word weighed by its spread over the text's parts when --spread asks for it."""
@@ -503,6 +518,8 @@ def main():
                          help="what one occurrence in the development sets' texts counts against one in the main text")
     options.add_argument("--measured", action="append", default=[],
                          help="a set measured on: its readings and texts stay uncounted in the development sets")
+    options.add_argument("--more", action="append", default=[],
+                         help="further software text, counted with the main text but giving the sets no phrases")
     options.add_argument("--transitions", help="where to write the id transitions' counts (right id, left id, count)")
     options.add_argument("--repeats", type=int, default=0,
                          help="the most times one sentence of the main text counts (0: no limit)")
@@ -537,9 +554,14 @@ def main():
         if s == "train":
             train.append(line)
         else:
-            for chunk in re.split(r"[、。，．！？「」『』（）()・：:；;\s]+", line):
+            for chunk in CHUNK_BREAK.split(line):
                 if PHRASE.match(chunk):
                     phrases[s].append(chunk)
+    for path in options.more:
+        with open(path, encoding="utf-8") as f:
+            more = [l.strip() for l in f if l.strip()]
+        more = further_lines(more, lines, phrases["heldout"] + phrases["dev"])
+        train, ordered, lines = train + more, ordered + more, sorted(set(lines) | set(more))
     counts = collections.Counter()
     transitions = collections.Counter() if options.transitions else None
     count_text(train, ordered, counts, transitions, options.repeats, options)

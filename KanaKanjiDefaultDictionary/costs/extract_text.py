@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Pulls the Japanese text out of unpacked Debian packages (HTML help, gettext catalogues, Mozilla
-language packs, Mallard help pages, CLDR locale data) and writes it one line per text unit.
+"""Pulls the Japanese text out of unpacked Debian packages (HTML help, gettext catalogues compiled or
+not, Minetest's translation files, Mozilla language packs, Mallard help pages, CLDR locale data) and
+writes it one line per text unit.
 
 usage: extract_text.py [--only REGEX] [--markup] UNPACKED_FOLDER OUT_TEXT
 --only keeps the files whose path (below UNPACKED_FOLDER) matches REGEX, so that a package's other
@@ -58,6 +59,61 @@ def from_mo(data):
     for key, value in catalogue._catalog.items():
         if isinstance(value, str) and key:
             out.extend(value.split("\n"))
+    return out
+
+
+_PO_STRING = re.compile(r'"((?:[^"\\]|\\.)*)"')
+_PO_ESCAPES = {"n": "\n", "t": "\t", '"': '"', "\\": "\\"}
+
+
+def from_po(data):
+    """The translations of a gettext source catalogue (games ship them uncompiled): every msgstr but the
+    header's, its continued lines joined; a fuzzy one is a guess, not the translator's text."""
+    out, entry, field = [], None, None
+
+    def finish(entry):
+        if entry and "".join(entry["msgid"]) and not entry["fuzzy"]:
+            for value in entry["msgstr"]:
+                text = re.sub(r"\\(.)", lambda m: _PO_ESCAPES.get(m.group(1), m.group(1)), "".join(value))
+                out.extend(text.split("\n"))
+
+    for line in data.decode("utf-8", "replace").split("\n"):
+        line = line.strip()
+        keyword = re.match(r"(msgctxt|msgid_plural|msgid|msgstr(?:\[\d+\])?)\s", line)
+        # An entry ends where the next one's comments or first keyword begin after its translations.
+        starts = line.startswith("#") or (keyword and keyword.group(1) in ("msgctxt", "msgid"))
+        if starts and (entry is None or entry["msgstr"]):
+            finish(entry)
+            entry, field = {"fuzzy": False, "msgid": [], "msgstr": []}, None
+        if entry is None:
+            continue
+        if line.startswith("#,") and "fuzzy" in line:
+            entry["fuzzy"] = True
+        elif keyword:
+            field = [m.group(1) for m in _PO_STRING.finditer(line[keyword.end():])][:1]
+            if keyword.group(1) == "msgid":
+                entry["msgid"] = field
+            elif keyword.group(1).startswith("msgstr"):
+                entry["msgstr"].append(field)
+        elif line.startswith('"') and field is not None:
+            field.extend(m.group(1) for m in _PO_STRING.finditer(line))
+    finish(entry)
+    return out
+
+
+def from_minetest(data):
+    """The translations of a Minetest .tr file, `source=translation` a line: @= is an equals sign, @n
+    a line break, @1 ... @9 a filled-in value."""
+    out = []
+    for line in data.decode("utf-8", "replace").split("\n"):
+        if line.startswith("#") or not line.strip():
+            continue
+        m = re.match(r"(?:[^@=]|@.)*=(.*)$", line)
+        if not m:
+            continue
+        text = re.sub(r"@[1-9]", "", m.group(1))
+        text = text.replace("@n", "\n").replace("@=", "=").replace("@@", "@")
+        out.extend(text.split("\n"))
     return out
 
 
@@ -125,6 +181,10 @@ def lines_of(path):
         return from_html(data)
     if path.endswith(".mo"):
         return from_mo(data)
+    if path.endswith(".po"):
+        return from_po(data)
+    if path.endswith(".tr"):
+        return from_minetest(data)
     if path.endswith((".page", ".xml")):
         return from_xml(data)
     if path.endswith(".xpi") or path.endswith(".jar"):

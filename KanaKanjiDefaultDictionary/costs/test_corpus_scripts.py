@@ -119,6 +119,22 @@ class ExtractText(unittest.TestCase):
         self.assertEqual(self.extract(files), ["読める文"])
 
 
+    def test_uncompiled_catalogues_give_the_translators_text_only(self):
+        catalogue = "\n".join([
+            'msgid ""', 'msgstr ""', '"Content-Type: text/plain; charset=UTF-8\\n"', "",
+            "#: items.txt:5", 'msgid "Ancient Relic"', 'msgstr "古代の遺物"', "",
+            "#, fuzzy", 'msgid "Guess"', 'msgstr "推測の訳"', "",
+            'msgid "Two lines"', 'msgstr ""', '"剣を\\"抜く\\"\\n"', '"盾を構える"',
+            'msgid "One coin"', 'msgid_plural "%d coins"', 'msgstr[0] "金貨"', "",
+            'msgid "Untranslated"', 'msgstr ""', ""])
+        lines = self.extract({"mods/core/languages/data.ja.po": catalogue})
+        self.assertEqual(lines, ["古代の遺物", '剣を"抜く"', "盾を構える", "金貨"])
+
+    def test_minetest_translations_unescape_and_drop_the_filled_in_values(self):
+        tr = "# textdomain: boats\nBoat=ボート\nSpeed@=@1=速さ@=@1です@n次の行\nno translation line\n"
+        self.assertEqual(self.extract({"mods/boats/locale/boats.ja.tr": tr}), ["ボート", "速さ=です", "次の行"])
+
+
 class Merge(unittest.TestCase):
     CAT = ("猫", "ネコ", 1285, 1285)
     DOG = ("犬", "イヌ", 1285, 1285)
@@ -258,6 +274,40 @@ class DevelopmentSets(unittest.TestCase):
             argv[argv.index("--general"):argv.index("--general") + 4] = []
             with mock.patch.object(sys, "argv", argv), self.assertRaises(SystemExit):
                 count_words.main()
+
+
+class MoreText(unittest.TestCase):
+    def test_further_text_is_counted_without_touching_the_sets_or_the_lines_they_hold(self):
+        """Through main(): a further text's new lines count as the main text's do; a line the main text has
+        counts once, one holding a held-out phrase not at all, and the sets stay as drawn without it."""
+        def fake_analyse(lines, node_format=None):
+            return iter([[[w, "1285", "1285", "ア"] for w in re.split("[を、]", line)] for line in lines])
+
+        def fake_side(line):
+            return "heldout" if "控" in line else "train"
+
+        with tempfile.TemporaryDirectory() as folder:
+            paths = {name: os.path.join(folder, name) for name in ("text", "more")}
+            write(paths["text"], "猫を犬\n控えめな電源設計\n")
+            write(paths["more"], "猫を犬\n控えめな電源設計、基板\n鳥を魚\n")
+            results = []
+            for more in ([], ["--more", paths["more"]]):
+                outs = [os.path.join(folder, f"{name}{len(more)}.tsv") for name in ("counts", "h", "d")]
+                argv = ["count_words.py", *more, paths["text"], *outs]
+                with mock.patch.object(count_words, "analyse", side_effect=fake_analyse), \
+                        mock.patch.object(count_words, "side", side_effect=fake_side), \
+                        mock.patch.object(sys, "argv", argv):
+                    count_words.main()
+                with open(outs[0], encoding="utf-8") as f:
+                    counts = {line.split("\t")[0]: int(line.rstrip("\n").split("\t")[4]) for line in f
+                              if not line.startswith("#")}
+                with open(outs[1], encoding="utf-8") as f:
+                    results.append((counts, f.read()))
+        (before, heldout_before), (after, heldout_after) = results
+        self.assertEqual(before, {"猫": 1, "犬": 1})
+        self.assertEqual(after, {"猫": 1, "犬": 1, "鳥": 1, "魚": 1})
+        self.assertEqual(heldout_after, heldout_before)
+        self.assertIn("控えめな電源設計", heldout_before)
 
 
 class Transitions(unittest.TestCase):

@@ -313,6 +313,53 @@ class KeepConversionsTest(unittest.TestCase):
         broken, table, _ = self.keep({self.TOU2: -50}, {}, phrases=[("とう", "等")])
         self.assertEqual((broken, table), ([], {self.TOU2: -50}))
 
+    def test_a_conversion_the_counts_lose_is_kept_where_the_committed_build_had_it(self):
+        # New counts make 駅 dearer (200 against 100), so the reference loses it to 益 as well; only the
+        # committed build, priced from the old counts, shows it was right, and its prices win it back.
+        counts_now = {**self.BASE, EKI: 200}
+        committed_right = ({EKI: 100, self.EKI2: 150}, True)
+        committed_wrong = ({EKI: 200, self.EKI2: 150}, False)
+        cases = [
+            # (name, table, the committed build's prices and whether it converts えき right, table after)
+            ("the counts alone lost it", {}, committed_right, {EKI: -100}),
+            ("the table made the rival cheaper too", {self.EKI2: -30}, committed_right, {EKI: -100}),
+            ("the committed build had it wrong as well", {}, committed_wrong, {}),
+            ("no committed build to check", {}, None, {}),
+            # The committed build's 駅 won by less than a unit its prices show: the tie it leaves is broken.
+            ("won by a hair", {}, ({EKI: 150, self.EKI2: 150}, True, {EKI: 149.6}), {EKI: -51}),
+        ]
+        for name, table, committed, want in cases:
+            with self.subTest(name):
+                built = {}
+
+                def build(moves, pairs):
+                    built["moves"] = dict(moves)
+
+                def priced():
+                    return {e: c + built["moves"].get(e, 0) for e, c in counts_now.items()}
+
+                def convert_all(readings, prices=None):
+                    prices = prices or priced()
+                    outputs, candidates = [], []
+                    for reading in readings:
+                        costs = sorted((c, e) for e, c in prices.items()
+                                       if train_costs.count_words.to_hiragana(e[1]) == reading)
+                        outputs.append((costs[0][1][0], [costs[0][1]]))
+                        candidates.append([(e[0], -c, [(e[0], e[1])]) for c, e in costs])
+                    return outputs, candidates
+
+                check = None
+                if committed:
+                    prices, right, *exact = committed
+                    check = (convert_all(["えき"], {**prices, **(exact[0] if exact else {})}), prices)
+                    self.assertEqual(check[0][0][0][0] == "駅", right)
+                keeper = train_costs.ConversionKeeper([("えき", "駅")], 0.0)
+                broken = train_costs.keep_conversions(keeper, table, {}, {}, {}, build, convert_all,
+                                                      log=lambda *_: None, committed=check, priced=priced)
+                self.assertEqual((broken, table), ([], want))
+                build(table, {})
+                self.assertEqual(convert_all(["えき"])[0][0][0], "駅" if want else "益")
+
     def test_the_cases_a_test_pins_are_kept_as_a_set_is(self):
         with tempfile.TemporaryDirectory() as folder:
             source, table = os.path.join(folder, "PinnedTest.cpp"), os.path.join(folder, "set.tsv")

@@ -587,8 +587,7 @@ def write_pair_table(path, adjustments, note=""):
             out.write(f"{rid}\t{lid}\t{delta:g}\n")
 
 
-def dictbuilder_command(options, out_folder, adjustments, entry_list=None, pairs=None):
-    costs = HERE
+def dictbuilder_command(options, out_folder, adjustments, entry_list=None, pairs=None, costs=HERE):
     command = [options.dictbuilder, "--connection-counts", os.path.join(costs, "connection-counts.tsv"),
                "--general-costs", os.path.join(costs, "unidic-costs.tsv"), "--edict", options.edict,
                "--unidic-words", os.path.join(costs, "unidic-words.tsv")]
@@ -1080,7 +1079,7 @@ class ConversionKeeper:
 
     def __init__(self, phrases, margin):
         self.phrases, self.margin = list(phrases), margin
-        self.kept = {}
+        self.kept, self.by_counts = {}, set()
 
     def start(self, outputs, candidates):
         """Takes the reference's conversions (`outputs`: (text, words) per phrase, `candidates` per phrase)."""
@@ -1090,6 +1089,49 @@ class ConversionKeeper:
             if out_text == text and gap is not None:
                 self.kept[k] = (words, min(self.margin, gap))
         return len(self.kept)
+
+    def add_committed(self, outputs, candidates):
+        """Also holds the conversions the committed build (its counts and tables) gets right that the
+        reference loses under the counts now: moves of the reference cannot bring those back, only the
+        committed build's prices of their words (see reprice). Returns how many were added."""
+        self.by_counts = set()
+        for k, ((reading, text), (out_text, words), found) in enumerate(zip(self.phrases, outputs, candidates)):
+            gap, _ = rival_gap(found, reading, text)
+            if k not in self.kept and out_text == text and gap is not None:
+                self.kept[k] = (words, min(self.margin, gap))
+                self.by_counts.add(k)
+        return len(self.by_counts)
+
+    @staticmethod
+    def reprice(table, broken, committed_costs, costs):
+        """Moves the entries of the paths and rivals of `broken` (lost by the counts) by what sets each
+        back to its cost in the committed build (`committed_costs`) from its cost now (`costs`, built with
+        `table`); returns how many moved. By spelling and reading, as mend names them."""
+        named = {(s, r) for _, words, rival in broken for s, r in rival}
+        named |= {(w[0], w[1]) for _, words, _ in broken for w in words}
+        changed = 0
+        for entry, cost in costs.items():
+            if (entry[0], entry[1]) in named and entry in committed_costs and committed_costs[entry] != cost:
+                table[entry] = table.get(entry, 0) + committed_costs[entry] - cost
+                if not table[entry]:
+                    del table[entry]
+                changed += 1
+        return changed
+
+    def nudge(self, table, broken):
+        """One unit cheaper for each word of the right path of `broken` (lost by the counts) that the path
+        chosen instead and the rival lack: a tie the committed build won by the order of equal costs
+        (りんご and 林檎) is then won outright; returns how many moved."""
+        changed = 0
+        for k, words, rival in broken:
+            gold = {(w[0], w[1]) for w in self.kept[k][0]}
+            others = {(w[0], w[1]) for w in words[len(self.kept[k][0]):]} | {(s, r) for s, r in rival}
+            for entry in {tuple(w) for w in self.kept[k][0] if (w[0], w[1]) in gold - others}:
+                table[entry] = table.get(entry, 0) - 1
+                if not table[entry]:
+                    del table[entry]
+                changed += 1
+        return changed
 
     def broken(self, outputs, candidates):
         """(phrase index, the words to set back) of each kept conversion lost or too near its rival."""
@@ -1178,26 +1220,38 @@ def software_homophone_guard(own):
 
 
 def keep_conversions(keeper, table, pairs, reference, reference_pairs, build, convert_all, rounds=8, log=print,
-                     listed=lambda: ()):
+                     listed=lambda: (), committed=None, priced=dict):
     """Sets moves of `table`/`pairs` back to the reference's until no kept conversion is lost (at most
     `rounds` dictionary builds after the reference's). `build(table, pairs)` builds the dictionary
     `convert_all(readings)` converts with: (outputs, candidates); `listed()` gives its entries
-    (surface, reading, left id, right id). Returns the conversions still broken."""
+    (surface, reading, left id, right id). With `committed` ((outputs, candidates) of the committed
+    build, its entries' costs), the conversions it gets right and the reference loses under the counts
+    now are kept too, their words priced back to the committed build's (`priced()`: the entries' costs
+    of the last build). Returns the conversions still broken."""
     readings = [r for r, _ in keeper.phrases]
     build(reference, reference_pairs)
     kept = keeper.start(*convert_all(readings))
     log(f"train_costs: {kept} of {len(readings)} conversions to keep (the reference's right ones)")
+    if committed is not None:
+        (outputs, candidates), committed_costs = committed
+        lost = keeper.add_committed(outputs, candidates)
+        log(f"train_costs: {lost} more the committed build gets right and the counts now lose")
     broken = []
     for n in range(rounds):
         build(table, pairs)
         broken = keeper.broken(*convert_all(readings))
         if not broken:
             break
-        changed = keeper.mend(table, pairs, reference, reference_pairs, broken)
-        if not changed:
-            changed = keeper.mend(table, pairs, reference, reference_pairs, broken, rows=True)
-        if not changed:
-            changed = keeper.mend(table, pairs, reference, reference_pairs, broken, rows=True, pieces=listed())
+        by_counts = [b for b in broken if b[0] in keeper.by_counts]
+        broken_here = [b for b in broken if b[0] not in keeper.by_counts]
+        changed = keeper.mend(table, pairs, reference, reference_pairs, broken_here) if broken_here else 0
+        if broken_here and not changed:
+            changed = keeper.mend(table, pairs, reference, reference_pairs, broken_here, rows=True)
+        if broken_here and not changed:
+            changed = keeper.mend(table, pairs, reference, reference_pairs, broken_here, rows=True, pieces=listed())
+        if by_counts:
+            repriced = keeper.reprice(table, by_counts, committed_costs, priced())
+            changed += repriced or keeper.nudge(table, by_counts)
         log(f"train_costs: keep round {n + 1}: {len(broken)} conversions lost or too near a rival, "
             f"{changed} moves set back")
         if not changed:
@@ -1230,8 +1284,18 @@ def keep_table(options, table, pairs):
             return (convert(converter, dictionary, readings, options.processes),
                     convert_candidates(converter, dictionary, readings))
 
+        committed = None
+        if options.keep_committed:
+            # The committed build: its own counts and tables, as a checkout of them builds it.
+            folder = options.keep_committed
+            subprocess.run(dictbuilder_command(options, dictionary, os.path.join(folder, "cost-adjustments.tsv"),
+                                               entry_list, pairs=os.path.join(folder, "connection-adjustments.tsv"),
+                                               costs=folder), check=True, capture_output=True)
+            committed = (convert_all([r for r, _ in phrases]), read_entry_costs(entry_list))
+
         broken = keep_conversions(ConversionKeeper(phrases, options.keep_margin), table, pairs, reference,
-                                  reference_pairs, build, convert_all, options.keep_rounds, listed=listed)
+                                  reference_pairs, build, convert_all, options.keep_rounds, listed=listed,
+                                  committed=committed, priced=lambda: read_entry_costs(entry_list))
     for k, _, _ in broken:
         print(f"train_costs: still lost or too near a rival: {phrases[k][0]} → {phrases[k][1]}")
     return broken
@@ -1483,6 +1547,10 @@ def main():
                          help="a reading the software text spells one way at least N times, more often than "
                               "otherwise: phrases of the other texts alone make its homophones no cheaper and that "
                               "spelling no dearer (0: off)")
+    options.add_argument("--keep-committed", metavar="COSTS_FOLDER",
+                         help="a costs folder of the committed build (its counts and tables): the conversions it gets "
+                              "right that the reference loses under the counts now are kept too, their words priced "
+                              "back to its costs")
     options.add_argument("--keep-rounds", type=int, default=8, help="dictionary builds the keeping may take")
     options.add_argument("--keep-table", help="trains nothing: writes this table (with --keep-pairs) keeping --keep")
     options.add_argument("--keep-pairs", help="the pair table --keep-table goes with")
