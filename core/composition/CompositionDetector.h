@@ -447,6 +447,17 @@ class CompositionDetector final {
   // word that took the consonant of the syllable after it ("sofutoweakyoukyuusha" as そふと,
   // "weak" and ようきゅうしゃ): typed as one part it was Japanese throughout.
   bool IsEnglishInsideARomajiRun(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
+  // A finished part of small letters that reads whole as romaji, shown with an English word
+  // whose letters are IME romaji of a loanword ("win" of "winchesuta-", "re-sumo" of
+  // "deinta-re-sumo-do"), opening the part or cut out between kana with no particle beside it.
+  bool IsLoanwordSpellingInsideARomajiRun(const Segments& segments, DetectionLevel level,
+                                          std::u16string_view whole) const;
+  // Letters spelling a syllable only loanwords are typed with (v and a vowel, thi, dhi, fa,
+  // wi, tsa, a "-" after a vowel), looked for from `from` on.
+  static bool HasLoanwordSyllable(std::u16string_view lower, size_t from);
+  // Small letters with a "v" that read whole as a long loanword typed in IME romaji
+  // ("vichentsa", "kurosuviru"): four syllables or more, a loanword syllable past the first letter.
+  bool ReadsAsLongLoanword(std::u16string_view lower) const;
   // Small letters that read whole as a word, or as IME romaji of loanwords ("sofutowea",
   // "endhian") without the letters of small kana or foreign sounds (c, l, q, v, x).
   bool ReadsAsRomajiRun(std::u16string_view lower) const;

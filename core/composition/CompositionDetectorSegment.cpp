@@ -173,6 +173,7 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
 
   if (kanaInput) return segments;
   if (final && IsEnglishInsideARomajiRun(segments, level, whole)) return {RomajiRunReadWhole(whole)};
+  if (final && IsLoanwordSpellingInsideARomajiRun(segments, level, whole)) return {RomajiRunReadWhole(whole)};
   if (final && IsCamelHumpReadAsKana(segments, level, whole)) return {English(whole)};
   if (final && IsEnglishHeadThenUnwordedKana(segments, level, whole, precedingEnglish)) return {English(whole)};
   if (final && IsCompoundOfTwoEnglishWords(segments, level, whole, precedingEnglish)) return {English(whole)};
@@ -1041,7 +1042,7 @@ bool CompositionDetector::IsWordSpelledWithVNoJapaneseReads(const Segments& segm
   for (size_t i = 1; i + 1 < segments.size(); ++i)
     gluedTerms = gluedTerms || (segments[i].IsEnglish && !segments[i - 1].IsEnglish && !segments[i + 1].IsEnglish);
   return !gluedTerms && !WordUpToN(whole) && !InJapaneseList(whole) && !ReadsAsJapaneseWords(whole) &&
-         Learned(whole) != false;
+         !ReadsAsLongLoanword(whole) && Learned(whole) != false;
 }
 
 bool CompositionDetector::IsVowellessWordReadInPart(const Segments& segments, std::u16string_view pending,
@@ -1089,6 +1090,84 @@ bool CompositionDetector::IsEnglishInsideARomajiRun(const Segments& segments, De
     return Learned(whole) != true;
   }
   return false;
+}
+
+// Letters of small kana or English spelling ("la", "xa", "qu", a "c" but in "ch"), which no
+// loanword typed in romaji holds.
+static bool HasLettersOfNoRomajiRun(std::u16string_view lower) {
+  for (size_t i = 0; i < lower.size(); ++i)
+    if (lower[i] == u'l' || lower[i] == u'q' || lower[i] == u'x' ||
+        (lower[i] == u'c' && (i + 1 == lower.size() || lower[i + 1] != u'h')))
+      return true;
+  return false;
+}
+
+bool CompositionDetector::HasLoanwordSyllable(std::u16string_view lower, size_t from) {
+  auto vowel = [](char16_t c, std::u16string_view of = u"aeiou") { return of.find(c) != std::u16string_view::npos; };
+  for (size_t i = from > 0 ? from - 1 : 0; i + 1 < lower.size(); ++i) {
+    const char16_t c = lower[i], next = lower[i + 1];
+    const char16_t third = i + 2 < lower.size() ? lower[i + 2] : u' ';
+    if (next == u'-' && vowel(c)) return true;
+    if (i < from) continue;
+    if ((c == u'v' && vowel(next)) || (c == u'f' && vowel(next, u"aieo")) || (c == u'w' && vowel(next, u"ie")) ||
+        ((c == u't' || c == u'd') && next == u'h' && third == u'i') || (c == u't' && next == u's' && vowel(third, u"aieo")))
+      return true;
+  }
+  return false;
+}
+
+bool CompositionDetector::IsLoanwordSpellingInsideARomajiRun(const Segments& segments, DetectionLevel level,
+                                                             std::u16string_view whole) const {
+  if (level == DetectionLevel::Manual || segments.size() < 2 || whole.size() < 5 || whole.front() == u'-' ||
+      !std::all_of(whole.begin(), whole.end(), [](char16_t c) { return IsAsciiLower(c) || c == u'-'; }))
+    return false;
+  // A long loanword's "via" or "vi" is its syllable wherever the cut falls ("serudovia").
+  bool cut = ReadsAsLongLoanword(whole);
+  for (size_t k = 0; k + 1 < segments.size() && !cut; ++k) {
+    const std::u16string_view word = segments[k].Raw;
+    // A "v" opening the part is the spelling of a name ("veranto"), not a loanword's.
+    if (!segments[k].IsEnglish || segments[k + 1].IsEnglish || (k > 0 && segments[k - 1].IsEnglish) ||
+        !HasLoanwordSyllable(word, k == 0 && word.front() == u'v' ? 1 : 0))
+      continue;
+    const std::u16string_view before = k > 0 ? std::u16string_view(segments[k - 1].Raw) : std::u16string_view();
+    const std::u16string_view after = segments[k + 1].Raw;
+    if (after.empty()) continue;
+    // A long-vowel mark beside the word joins it to the kana ("re-sumo" of "deinta-re-sumo-do").
+    cut = after.front() == u'-' || before.ends_with(u'-');
+  }
+  // Opening the part, the word is the loanword's head when the part holds a long-vowel mark
+  // and no particle or verb ending follows the word ("winchesuta-", but "winwo").
+  if (!cut && segments[0].IsEnglish && !segments[1].IsEnglish && !segments[1].Raw.empty() &&
+      whole.find(u'-') != std::u16string_view::npos &&
+      HasLoanwordSyllable(segments[0].Raw, segments[0].Raw.front() == u'v' ? 1 : 0)) {
+    const std::u16string_view after = segments[1].Raw;
+    const auto particle = DictionaryDetector::StartsWithParticle(after);
+    cut = !IsSuruTail(after) && (!particle || after.substr(particle->size(), 1) == u"-");
+  }
+  if (!cut) return false;
+  // Every letter reads, each "-" the long-vowel mark after a vowel.
+  for (size_t i = 0; i < whole.size();) {
+    const size_t dash = std::min(whole.find(u'-', i), whole.size());
+    const std::u16string_view piece = whole.substr(i, dash - i);
+    if (piece.empty() || std::u16string_view(u"aeiou").find(piece.back()) == std::u16string_view::npos && dash < whole.size())
+      return false;
+    if (HasLettersOfNoRomajiRun(piece) || !(WordUpToN(piece) || FragmentUpToN(piece)))
+      return false;
+    i = dash + 1;
+  }
+  return !IsKnownEnglishWord(whole) && Learned(whole) != true;
+}
+
+bool CompositionDetector::ReadsAsLongLoanword(std::u16string_view lower) const {
+  if (lower.size() < 6 || lower.find(u'v') == std::u16string_view::npos || !AllAsciiLetters(lower) ||
+      !AllLowerAscii(lower) || HasLettersOfNoRomajiRun(lower) || !HasLoanwordSyllable(lower, 1) ||
+      !FragmentUpToN(lower))
+    return false;
+  const std::u16string kana = romaji_->ConvertLenient(lower, true);
+  const auto syllables = std::count_if(kana.begin(), kana.end(), [](char16_t c) {
+    return c >= 0x3041 && std::u16string_view(u"ぁぃぅぇぉゃゅょゎ").find(c) == std::u16string_view::npos;
+  });
+  return syllables >= 4;
 }
 
 // An English word that reads as romaji itself, cut out between kana with no particle on

@@ -85,6 +85,8 @@ class CompositionText final {
   bool PrecedingNumber = false;
   // Everything of the line before the composition is ASCII (LanguageContext::IsAsciiLineSoFar).
   bool PrecedingEnglishLine = false;
+  // The text before ends with a language's name, which a code in brackets may follow.
+  bool PrecedingLanguageName = false;
   std::optional<bool> FollowingEnglish;
   const RomajiTypoCorrector* TypoCorrector = nullptr;
   std::function<bool()> CorrectTypos = [] { return true; };
@@ -139,6 +141,10 @@ class CompositionText final {
   void SplitUnitAfterNumber(bool final);
   // A unit or a counter right after a number, rendered as what it counts with.
   std::optional<CompositionSegment> WordCountedAfterNumber(const std::u16string& raw, DetectionLevel level) const;
+  // A lower-case code of two or three letters in brackets after a language's name ("(ru)"),
+  // kept as typed.
+  std::optional<std::vector<CompositionSegment>> CodeAfterLanguageName(const std::u16string& raw,
+                                                                       DetectionLevel level) const;
   void SplitEnglishFinalN(char16_t c);
   void RereadSmallTsuAfterEnglishL();
 
@@ -176,6 +182,7 @@ class CompositionText final {
     bool TechnicalTokens = false;
     bool PrecedingNumber = false;
     bool PrecedingEnglishLine = false;
+    bool PrecedingLanguageName = false;
     bool operator==(const SegmentKey&) const = default;
   };
   // What the segments were computed from: the units (and the version they were copied at),

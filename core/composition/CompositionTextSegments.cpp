@@ -24,7 +24,7 @@ bool IsAsciiSymbolChar(char16_t c) { return c >= 0x21 && c <= 0x7E && !IsAsciiLe
 bool CompositionText::RefreshSegmentSettings(bool final, SegmentKey& into) const {
   SegmentKey now{PrecedingEnglish, FollowingEnglish, PrecedingEnglishSentence, std::nullopt, KanaInput, final,
                  PrecedingEnglishName, EffectiveLevel(), MemoryVersion ? MemoryVersion() : -1, technicalTokens_,
-                 PrecedingNumber, PrecedingEnglishLine};
+                 PrecedingNumber, PrecedingEnglishLine, PrecedingLanguageName};
   // The rest compared without the words (both set aside), the kept word reused when the same.
   const bool wordSame = into.PrecedingWord == PrecedingWord;
   std::optional<std::u16string> word = std::move(into.PrecedingWord);
@@ -90,6 +90,7 @@ std::vector<CompositionSegment> CompositionText::ComputeSegments(bool final) {
     return command;
   }
   if (auto counted = WordCountedAfterNumber(raw, level)) return {std::move(*counted)};
+  if (auto code = CodeAfterLanguageName(raw, level)) return std::move(*code);
   if (!KanaInput && level != DetectionLevel::Manual) {
     if (const size_t n = detector_.LiteralWordLength(raw, PrecedingEnglishSentence && PrecedingEnglish == true);
         n > 0) {
@@ -181,6 +182,20 @@ std::optional<CompositionSegment> CompositionText::WordCountedAfterNumber(const 
   std::u16string kana;
   for (const auto& u : units_) kana += u.Kana;
   return CompositionSegment(false, std::move(kana), raw);
+}
+
+std::optional<std::vector<CompositionSegment>> CompositionText::CodeAfterLanguageName(const std::u16string& raw,
+                                                                                     DetectionLevel level) const {
+  if (KanaInput || !PrecedingLanguageName || level == DetectionLevel::Manual) return std::nullopt;
+  size_t n = raw.size();
+  while (n > 0 && std::u16string_view(u".,:;").find(raw[n - 1]) != std::u16string_view::npos) --n;
+  if (n < 4 || n > 5 || raw[0] != u'(' || raw[n - 1] != u')') return std::nullopt;
+  const std::u16string_view code = std::u16string_view(raw).substr(1, n - 2);
+  if (!IsLetters(code) || !AllLowerAscii(code)) return std::nullopt;
+  std::vector<CompositionSegment> literal{CompositionSegment(true, u"", raw.substr(0, n))};
+  literal.front().IsProtected = true;
+  if (n < raw.size()) AppendPunctuationAfterLiteral(std::u16string_view(raw).substr(n), literal);
+  return literal;
 }
 
 std::vector<CompositionSegment> CompositionText::SegmentWithProtection(const std::vector<CompositionUnit>& units,

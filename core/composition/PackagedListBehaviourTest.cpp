@@ -1803,6 +1803,46 @@ TEST(PackagedListBehaviour, ALoanwordTypedAsIMERomajiBeforeAGluedNumberIsKana) {
   });
 }
 
+TEST(PackagedListBehaviour, ALoanwordTypedInRomajiIsReadWholeThoughItsLettersSpellAnEnglishWord) {
+  // Katakana loanwords are typed with syllables English spells too ("wi", "thi", "vi", a "-"
+  // after a vowel): an English word carved out of a part that reads whole as romaji, or a
+  // long word of those syllables, is the loanword; hyphenated English, literal text and short
+  // names spelled with a "v" stay as typed.
+  ExpectRenderings({
+      {u"winbarodo-ra", u"うぃんばろどーら"},
+      {u"thinmaro-kasu", u"てぃんまろーかす"},
+      {u"kavia-ra", u"かゔぃあーら"},
+      {u"kante-re-sumona", u"かんてーれーすもな"},
+      {u"marovinesa", u"まろゔぃねさ"},
+      {u"vitsaromo", u"ゔぃつぁろも"},
+      {u"kosuvirado", u"こすゔぃらど"},
+      {u"marudovia", u"まるどゔぃあ"},
+      {u"sono kosuvirado ha", u"その こすゔぃらど は"},
+      {u"wine-stable", u"wine-stable"},
+      {u"vim-tiny", u"vim-tiny"},
+      {u"x-window", u"x-window"},
+      {u"-v", u"-v"},
+      {u"re-use", u"re-use"},
+      {u"veranto", u"veranto"},
+      {u"ivoke", u"ivoke"},
+      {u"winewonomu", u"wineをのむ"},
+  });
+}
+
+TEST(PackagedListBehaviour, AShortCodeInBracketsAfterALanguageNameStaysAsTyped) {
+  // A language's name is often followed by its code ("(fr)"): two or three small letters in
+  // brackets after a name ending in ご; anywhere else, and longer words, brackets hold Japanese.
+  ExpectRenderings({
+      {u"furansugo (fr)", u"ふらんすご (fr)"},
+      {u"itariago (it), supeingo (es)", u"いたりあご (it), すぺいんご (es)"},
+      {u"doitsugo (de) to chuugokugo (zho)", u"どいつご (de) と ちゅうごくご (zho)"},
+      {u"hanga-ri-go (hu).", u"はんがーりーご (hu)."},
+      {u"kore (ru)", u"これ (る)"},
+      {u"eigo (kore)", u"えいご (これ)"},
+      {u"eigo (rei: sakura)", u"えいご (れい: さくら)"},
+  });
+}
+
 TEST(PackagedListBehaviour, TheArticleOpeningALineBeforeANameIsEnglishOnceAnEnglishWordFollows) {
   // "a" first on its line, a capitalised word and an English term after it may be an
   // interjection before a name and a term of a Japanese line; the next English word tells.

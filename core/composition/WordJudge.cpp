@@ -70,6 +70,7 @@ WordJudge::Typed WordJudge::Type(CompositionDetector& detector, std::u16string_v
   text.PrecedingEnglishSentence = context.PrecedingEnglishSentence;
   text.PrecedingWord = context.PrecedingWord;
   text.PrecedingNumber = context.PrecedingNumber;
+  text.PrecedingLanguageName = context.PrecedingLanguageName;
   text.PrecedingEnglishLine = context.PrecedingEnglishLine;
   text.FollowingEnglish = context.FollowingEnglish;
   text.TypoCorrector = context.RomajiTypos.get();
@@ -377,6 +378,7 @@ std::u16string WordJudge::JudgeLine(CompositionDetector& detector, std::u16strin
       context.PrecedingEnglishSentence = LanguageContext::IsEnglishSentence(before);
       context.PrecedingWord = LanguageContext::WordBeforeSpace(before);
       context.PrecedingNumber = CountAfterNumber::EndsWithNumber(before);
+      context.PrecedingLanguageName = LanguageContext::EndsWithLanguageName(before);
       context.PrecedingEnglishLine = LanguageContext::IsAsciiLineSoFar(before);
     }
     if (sp == line.size()) break;

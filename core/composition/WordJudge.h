@@ -32,6 +32,7 @@ struct JudgeContext {
   bool PrecedingEnglishSentence = false;
   std::optional<std::u16string> PrecedingWord;
   bool PrecedingNumber = false;
+  bool PrecedingLanguageName = false;
   bool PrecedingEnglishLine = false;
   DetectionLevel Level = DetectionLevel::Balanced;
   // Full technical-token scan (AI-prompt clients); otherwise lower-camel-case identifiers only.

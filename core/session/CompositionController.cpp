@@ -454,6 +454,7 @@ void CompositionController::BeginComposition() {
   _text.PrecedingEnglishSentence = english && LanguageContext::IsEnglishSentence(_lastCommitText);
   _text.PrecedingWord = english ? LanguageContext::WordBeforeSpace(_lastCommitText) : std::nullopt;
   _text.PrecedingNumber = CountAfterNumber::EndsWithNumber(_lastCommitText);
+  _text.PrecedingLanguageName = LanguageContext::EndsWithLanguageName(_lastCommitText);
   _text.PrecedingEnglishLine = english && LanguageContext::IsAsciiLineSoFar(_lastCommitText);
   _text.PrecedingEnglishName = english && LanguageContext::IsEnglishNameContext(_lastCommitText);
   PrimeSentenceAfterLiteral(_lastCommitText);
@@ -470,6 +471,7 @@ void CompositionController::BeginComposition() {
       _text.PrecedingEnglishSentence = LanguageContext::IsEnglishSentence(*before);
       _text.PrecedingWord = LanguageContext::WordBeforeSpace(*before);
       _text.PrecedingNumber = CountAfterNumber::EndsWithNumber(*before);
+      _text.PrecedingLanguageName = LanguageContext::EndsWithLanguageName(*before);
       _text.PrecedingEnglishName = LanguageContext::IsEnglishNameContext(*before);
       _text.PrecedingEnglishLine = LanguageContext::IsAsciiLineSoFar(*before);
     } else if (before) {
@@ -675,6 +677,7 @@ CompositionController::CommitContext CompositionController::CurrentContext() con
   context.PrecedingEnglishSentence = _text.PrecedingEnglishSentence;
   context.PrecedingWord = _text.PrecedingWord;
   context.PrecedingNumber = _text.PrecedingNumber;
+  context.PrecedingLanguageName = _text.PrecedingLanguageName;
   context.PrecedingEnglishLine = _text.PrecedingEnglishLine;
   context.PrecedingEnglishName = _text.PrecedingEnglishName;
   context.FollowingEnglish = _text.FollowingEnglish;
@@ -701,6 +704,7 @@ void CompositionController::RestoreContext(const CommitContext& context) {
   _text.PrecedingEnglishSentence = context.PrecedingEnglishSentence;
   _text.PrecedingWord = context.PrecedingWord;
   _text.PrecedingNumber = context.PrecedingNumber;
+  _text.PrecedingLanguageName = context.PrecedingLanguageName;
   _text.PrecedingEnglishLine = context.PrecedingEnglishLine;
   _text.PrecedingEnglishName = context.PrecedingEnglishName;
   _text.FollowingEnglish = context.FollowingEnglish;

@@ -98,6 +98,7 @@ class CompositionController final {
     bool PrecedingEnglishSentence = false;
     std::optional<std::u16string> PrecedingWord;
     bool PrecedingNumber = false;
+    bool PrecedingLanguageName = false;
     bool PrecedingEnglishLine = false;
     bool PrecedingEnglishName = false;
     std::optional<bool> FollowingEnglish;

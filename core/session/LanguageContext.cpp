@@ -240,6 +240,14 @@ std::optional<std::u16string> WordBeforeSpace(std::u16string_view text) {
   return AsciiLower(text.substr(start, text.size() - 1 - start));
 }
 
+bool EndsWithLanguageName(std::u16string_view text) {
+  while (!text.empty() && (text.back() == u' ' || text.back() == u'\u3000')) text.remove_suffix(1);
+  if (text.size() < 2 || (text.back() != u'語' && text.back() != u'ご' && text.back() != u'ゴ')) return false;
+  // The name before 語 is kana or kanji; a long-vowel mark may end it ("でんまーくご").
+  const char16_t name = text[text.size() - 2];
+  return (name >= 0x3041 && name <= 0x30FC) || (name >= 0x4E00 && name <= 0x9FFF);
+}
+
 bool IsEnglishNameContext(std::u16string_view text) {
   if (!IsEnglishSentence(text)) return false;
   const auto words = SplitOnSpaces(text);

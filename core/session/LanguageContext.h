@@ -27,6 +27,9 @@ bool LineHasNoJapanese(std::u16string_view text);
 std::optional<std::u16string> WordBeforeSpace(std::u16string_view text);
 // Whether the next word is likely a name: "... called ", "... named ", "my name is ".
 bool IsEnglishNameContext(std::u16string_view text);
+// Whether the text ends, before white space, with a language's name: kana or kanji ending in
+// 語 ("ろしあご ", "英語").
+bool EndsWithLanguageName(std::u16string_view text);
 // Printable ASCII with at least one letter: text a romaji reconversion can read.
 bool IsRomajiText(std::u16string_view text);
 

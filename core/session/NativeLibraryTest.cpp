@@ -610,6 +610,27 @@ TEST_F(SessionThroughLibraryTest, ToAfterAWordThatGovernsItIsCommittedInEnglish)
   for (const auto& c : cases) EXPECT_EQ(CommittedLine(c.typed), c.committed) << c.typed;
 }
 
+TEST_F(SessionThroughLibraryTest, LoanwordsAndLanguageCodesAreCommittedAsTheJudgeRendersThem) {
+  // A loanword whose letters spell an English word is committed as its kana, and a language's
+  // code in brackets after its name as typed, with the text before the caret as an editor
+  // gives it; Japanese in brackets keeps its kana.
+  {
+    std::lock_guard lock(FakeHost::Get().gate);
+    FakeHost::Get().words = {"win", "wine", "thin", "stable"};
+  }
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"kore ha winbarodo-ra desu", "これはうぃんばろどーらです"},
+      {"kore ha kosuvirado desu", "これはこすゔぃらどです"},
+      {"kankokugo (ko) desu", "かんこくご(ko) です"},
+      {"doitsugo (de)", "どいつご(de)"},
+      {"kore (ru)", "これ(る)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
+}
+
 TEST_F(SessionThroughLibraryTest, ToOfAnInfinitiveIsCommittedInEnglish) {
   // "to" after one capitalised word opening the line, with a verb and a function word after
   // it, goes back to what was typed, as the judge renders the line; "to" joining terms stays と.
