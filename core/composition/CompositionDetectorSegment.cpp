@@ -1236,13 +1236,16 @@ bool CompositionDetector::ReadsOnlyAsTinyWords(std::u16string_view lower) const 
   });
 }
 
+// The longest word looked up inside a run of words: bounds the search to a few lookups a letter.
+constexpr size_t kLongestWordOfARun = 20;
+
 size_t CompositionDetector::EnglishWordsMaking(std::u16string_view lower) const {
   // most[i]: the most words of three letters or more that make up the first i letters, 0 when
   // none do (the empty start aside).
   std::vector<uint8_t> most(lower.size() + 1, 0);
   for (size_t i = 0; i < lower.size(); ++i) {
     if (i > 0 && most[i] == 0) continue;
-    for (size_t j = i + 3; j <= lower.size(); ++j)
+    for (size_t j = i + 3; j <= std::min(lower.size(), i + kLongestWordOfARun); ++j)
       if (most[i] + 1 > most[j] && IsDictionaryEnglishWord(lower.substr(i, j - i)))
         most[j] = static_cast<uint8_t>(most[i] + 1);
   }
@@ -1255,12 +1258,12 @@ bool CompositionDetector::IsRunOfEnglishWords(const Segments& segments, Detectio
   if (level == DetectionLevel::Manual || !IsJapaneseWord || whole.size() < 7 || !AllLowerAscii(whole) ||
       !AnyJapanese(segments))
     return false;
-  if (IsDictionaryEnglishWord(whole) || InJapaneseList(whole) || ReadsAsJapaneseWords(whole) ||
-      ReadsAsWordsAroundAParticle(whole) || Learned(whole) == false)
-    return false;
-  // Two words run together are a name only after English; three or more anywhere.
+  // Two words run together are a name only after English; three or more anywhere. Asked first,
+  // being the cheap test that almost every romaji run fails.
   const size_t words = EnglishWordsMaking(whole);
-  return words >= 3 || (words == 2 && precedingEnglish == true);
+  if (!(words >= 3 || (words == 2 && precedingEnglish == true))) return false;
+  return !(IsDictionaryEnglishWord(whole) || InJapaneseList(whole) || ReadsAsJapaneseWords(whole) ||
+           ReadsAsWordsAroundAParticle(whole) || Learned(whole) == false);
 }
 
 bool CompositionDetector::IsCompoundOfTwoEnglishWords(const Segments& segments, DetectionLevel level,
