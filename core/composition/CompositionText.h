@@ -141,6 +141,10 @@ class CompositionText final {
   void SplitUnitAfterNumber(bool final);
   // A unit or a counter right after a number, rendered as what it counts with.
   std::optional<CompositionSegment> WordCountedAfterNumber(const std::u16string& raw, DetectionLevel level) const;
+  // Romaji glued to a measurement ("kara2.5mm", "ha8MB"): the romaji as kana, the number and
+  // its unit as typed.
+  std::optional<std::vector<CompositionSegment>> RomajiBeforeMeasure(const std::u16string& raw,
+                                                                     DetectionLevel level) const;
   // A lower-case code of two or three letters in brackets after a language's name ("(ru)"),
   // kept as typed.
   std::optional<std::vector<CompositionSegment>> CodeAfterLanguageName(const std::u16string& raw,

@@ -7,6 +7,7 @@
 #include "core/composition/LineOpeningLiteral.h"
 #include "core/composition/ProtectedSpanScanner.h"
 #include "core/composition/TechnicalTokenScanner.h"
+#include "core/support/Regex.h"
 #include "core/support/Unicode.h"
 #include "core/support/Utf.h"
 
@@ -91,6 +92,7 @@ std::vector<CompositionSegment> CompositionText::ComputeSegments(bool final) {
   }
   if (auto counted = WordCountedAfterNumber(raw, level)) return {std::move(*counted)};
   if (auto code = CodeAfterLanguageName(raw, level)) return std::move(*code);
+  if (auto measured = RomajiBeforeMeasure(raw, level)) return std::move(*measured);
   if (!KanaInput && level != DetectionLevel::Manual) {
     if (const size_t n = detector_.LiteralWordLength(raw, PrecedingEnglishSentence && PrecedingEnglish == true);
         n > 0) {
@@ -182,6 +184,43 @@ std::optional<CompositionSegment> CompositionText::WordCountedAfterNumber(const 
   std::u16string kana;
   for (const auto& u : units_) kana += u.Kana;
   return CompositionSegment(false, std::move(kana), raw);
+}
+
+std::optional<std::vector<CompositionSegment>> CompositionText::RomajiBeforeMeasure(const std::u16string& raw,
+                                                                                   DetectionLevel level) const {
+  if (KanaInput || level == DetectionLevel::Manual || raw.size() < 5 || !IsAsciiLower(raw[0])) return std::nullopt;
+  size_t head = 0;
+  while (head < raw.size() && IsAsciiLower(raw[head])) ++head;
+  if (head < 2 || head == raw.size() || !IsAsciiDigit(raw[head])) return std::nullopt;
+  size_t n = raw.size();
+  while (n > head && std::u16string_view(u".,:;!?").find(raw[n - 1]) != std::u16string_view::npos) --n;
+  // A number, maybe with decimals or a range, then the unit's letters to the end.
+  static const Regex measure(u"^[0-9]+(?:\\.[0-9]+)?(?:-[0-9]+(?:\\.[0-9]+)?)?([A-Za-z]+)$");
+  const std::u16string_view number = std::u16string_view(raw).substr(head, n - head);
+  if (!measure.IsMatch(number)) return std::nullopt;
+  size_t letters = number.size();
+  while (letters > 0 && IsAsciiLetter(number[letters - 1])) --letters;
+  const std::u16string unit = AsciiLower(number.substr(letters));
+  const auto& units = UnitWords();
+  if (std::find(units.begin(), units.end(), unit) == units.end()) return std::nullopt;
+  // The letters before the number are read as kana throughout, unit by unit, and are no
+  // English word: "video2mm" keeps its name.
+  const std::u16string_view word = std::u16string_view(raw).substr(0, head);
+  if (detector_.IsKnownEnglishWord(word)) return std::nullopt;
+  std::u16string kana;
+  size_t at = 0;
+  for (const auto& u : units_) {
+    if (at >= head) break;
+    if (u.Kana == u.Raw || !IsLetters(u.Raw)) return std::nullopt;
+    kana += u.Kana;
+    at += u.Raw.size();
+  }
+  if (at != head) return std::nullopt;
+  std::vector<CompositionSegment> segments{CompositionSegment(false, std::move(kana), std::u16string(word)),
+                                           CompositionSegment(true, u"", std::u16string(number))};
+  segments.back().IsProtected = true;
+  if (n < raw.size()) AppendPunctuationAfterLiteral(std::u16string_view(raw).substr(n), segments);
+  return segments;
 }
 
 std::optional<std::vector<CompositionSegment>> CompositionText::CodeAfterLanguageName(const std::u16string& raw,

@@ -2268,6 +2268,23 @@ TEST(PackagedListBehaviour, ANumberWithAMinusOrGluedMillimetresStaysAsTyped) {
   });
 }
 
+TEST(PackagedListBehaviour, RomajiGluedToAMeasurementReadsAsKanaBeforeIt) {
+  // A particle or word typed straight onto a number with its unit is still romaji; the number
+  // and the unit stay as typed, whatever the unit's case. A name before digits is left alone.
+  ExpectRenderings({
+      {u"atsusa ha1.5mm desu", u"あつさ は1.5mm です"},
+      {u"ana kara1.2mm hanareru", u"あな から1.2mm はなれる"},
+      {u"hyoujunnno100mm renzu", u"ひょうじゅんの100mm れんず"},
+      {u"memori ha4GB desu", u"めもり は4GB です"},
+      {u"kyori ha20km desu", u"きょり は20km です"},
+      {u"tekitouna48kHz no oto", u"てきとうな48kHz の おと"},
+      {u"memori- ga512MB hitsuyou", u"めもりー が512MB ひつよう"},
+      {u"shuuhasuu ha44.1kHz desu", u"しゅうはすう は44.1kHz です"},
+      {u"nagasa ha3-5cm gurai", u"ながさ は3-5cm ぐらい"},
+      {u"utf8mb4 wo tsukau", u"utf8mb4 を つかう"},
+  });
+}
+
 TEST(PackagedListBehaviour, AnEmulatorReadAsRomajiStaysWhole) {
   // "qemu" reads as くぇむ, yet names the emulator wherever it is typed.
   ExpectRenderings({

@@ -1389,8 +1389,9 @@ TEST_F(SessionThroughLibraryTest, ParticlesOfALineThatTurnedOutEnglishAreCommitt
 
 TEST_F(SessionThroughLibraryTest, ExtensionsInBracketsModifiersAndSignedNumbersReachTheEditorAsTyped) {
   // An extension led by a dot in brackets, a modifier with its "+", capitals joined by "+", a
-  // number with its minus sign or millimetres and "qemu" reach the editor as typed, as the judge
-  // renders them; the Japanese around them keeps its kana.
+  // number with its minus sign or millimetres, a measurement romaji is typed onto ("ha35mm") and
+  // "qemu" reach the editor as typed, as the judge renders them; the Japanese around them keeps
+  // its kana.
   const struct {
     std::string_view typed;
     std::string committed;
@@ -1402,6 +1403,8 @@ TEST_F(SessionThroughLibraryTest, ExtensionsInBracketsModifiersAndSignedNumbersR
       {"kotei (-1) deha", "こてい(-1) では"},
       {"kuro ha -8.00EV desu", "くろは-8.00EV です"},
       {"kore ha Nikon 300mm no renzu", "これはNikon 300mm のれんず"},
+      {"renzu ha35mm desu", "れんずは35mm です"},
+      {"memori- ga512MB hitsuyou", "めもりーが512MB ひつよう"},
       {"sono qemu ha", "そのqemu は"},
       {"deinta-re-sumo-do", "でいんたーれーすもーど"},
   };
