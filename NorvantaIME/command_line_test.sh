@@ -92,7 +92,8 @@ rm -rf "${TMPDIR:?}"/*
 for signal in TERM HUP; do
   "$norvanta" --self-test >/dev/null 2>&1 </dev/null &
   pid=$!
-  for _ in $(seq 200); do [[ -n "$(ls -A "$TMPDIR")" ]] && break; sleep 0.05; done
+  # Up to a minute: a loaded machine takes long to load the dictionaries before the folder appears.
+  for _ in $(seq 1200); do [[ -n "$(ls -A "$TMPDIR")" ]] && break; sleep 0.05; done
   [[ -n "$(ls -A "$TMPDIR")" ]] || fail "no data folder under $TMPDIR while the self-test runs"
   kill -"$signal" "$pid"
   { wait "$pid"; } 2>/dev/null
