@@ -10,6 +10,12 @@
 namespace vastrel {
 namespace {
 
+// The last line of `text`: what follows its last line break.
+std::u16string_view LastLine(std::u16string_view text) {
+  const size_t lineBreak = text.find_last_of(u'\n');
+  return lineBreak == std::u16string_view::npos ? text : text.substr(lineBreak + 1);
+}
+
 // Quotes are left on: a quoted word is a literal, which says nothing of the line's language.
 bool OpensLettersOfAWord(char16_t c) { return c == u'(' || c == u'['; }
 bool ClosesLettersOfAWord(char16_t c) {
@@ -92,8 +98,7 @@ constexpr std::u16string_view AuxiliariesAfterASubject[] = {u"is",   u"are",    
 // after.
 enum class Prose { None, OpeningWord, Sentence };
 Prose EnglishProseOf(const CompositionDetector& detector, std::u16string_view before) {
-  if (const size_t lineBreak = before.find_last_of(u'\n'); lineBreak != std::u16string_view::npos)
-    before.remove_prefix(lineBreak + 1);
+  before = LastLine(before);
   std::u16string words;
   size_t count = 0;
   for (size_t i = 0; i < before.size();) {
@@ -178,8 +183,7 @@ bool JoinsTerms(std::u16string_view raw) {
 // Whether `before` is one run of ASCII words opening the line with a name: a capital letter
 // other than the words "A" and "I", an acronym ("GC", "X11") or a listed proper name ("Joe").
 bool LineOpensWithName(const CompositionDetector& detector, std::u16string_view before) {
-  if (const size_t lineBreak = before.find_last_of(u'\n'); lineBreak != std::u16string_view::npos)
-    before.remove_prefix(lineBreak + 1);
+  before = LastLine(before);
   if (std::any_of(before.begin(), before.end(), [](char16_t c) { return c >= 0x80; })) return false;
   const size_t start = before.find_first_not_of(u' ');
   if (start == std::u16string_view::npos) return false;
@@ -286,8 +290,7 @@ namespace {
 // opening the line ("The abi"); a name or a keyword in capitals ("FROM moshikuha IN") may stand
 // before a Japanese term. Empty when it is none of these.
 std::u16string_view ProseWordBefore(const CompositionDetector& detector, std::u16string_view before) {
-  if (const size_t lineBreak = before.find_last_of(u'\n'); lineBreak != std::u16string_view::npos)
-    before.remove_prefix(lineBreak + 1);
+  before = LastLine(before);
   const std::u16string_view word = LastSpacedWord(before);
   if (word.empty() || !IsAsciiLetter(word.front()) || !IsAsciiLetter(word.back()) || IsParticleWord(word)) return {};
   if (std::all_of(word.begin(), word.end(), [](char16_t c) { return IsAsciiLower(c) || c == u'-'; })) return word;
@@ -311,8 +314,7 @@ bool IsSmallLetterWordShownAsKana(const CompositionDetector& detector, std::u16s
 // typed with its particle ("References heddaga EXPR"), however its head reads.
 bool IsUnreadWordAfterOpeningWord(const CompositionDetector& detector, std::u16string_view raw,
                                   std::u16string_view before) {
-  if (const size_t lineBreak = before.find_last_of(u'\n'); lineBreak != std::u16string_view::npos)
-    before.remove_prefix(lineBreak + 1);
+  before = LastLine(before);
   const size_t start = before.find_first_not_of(u' ');
   if (start == std::u16string_view::npos || start > 0) return false;
   const std::u16string_view opening = before.substr(0, before.find_last_not_of(u' ') + 1);
@@ -456,8 +458,7 @@ bool IsToBetweenNumbersInEnglish(const CompositionDetector& detector, std::u16st
                                  std::u16string_view before, std::u16string_view next) {
   const auto isNumber = [](std::u16string_view word) { return IsWholeOrDecimalNumber(LettersInPunctuation(word)); };
   if (raw != u"to" || !isNumber(next)) return false;
-  if (const size_t lineBreak = before.find_last_of(u'\n'); lineBreak != std::u16string_view::npos)
-    before.remove_prefix(lineBreak + 1);
+  before = LastLine(before);
   if (std::any_of(before.begin(), before.end(), [](char16_t c) { return c >= 0x80; })) return false;
   const std::u16string_view number = LastSpacedWord(before);
   if (!isNumber(number) || !number.ends_with(LettersInPunctuation(number))) return false;
@@ -547,8 +548,7 @@ bool IsTrailingWordOfAnEnglishLine(const CompositionDetector& detector, std::u16
   const std::u16string_view letters = LettersInPunctuation(raw);
   // A doubled n at the end is how romaji types ん, not English.
   if (letters.size() < 2 || !AllLowerAscii(letters) || letters.ends_with(u"nn")) return false;
-  if (const size_t lineBreak = before.find_last_of(u'\n'); lineBreak != std::u16string_view::npos)
-    before.remove_prefix(lineBreak + 1);
+  before = LastLine(before);
   // The particle follows no label's colon or list's comma ("Default: no", "never, no").
   const std::u16string_view previous = LastSpacedWord(before);
   const bool function = IsLineClosingFunctionWord(letters) ||
@@ -598,8 +598,7 @@ bool IsValueListedAfterEnglish(const CompositionDetector& detector, std::u16stri
                                std::u16string_view before, bool lineEnd) {
   if (raw.empty() || raw.find(u':') != std::u16string_view::npos || !std::any_of(raw.begin(), raw.end(), IsAsciiLetter))
     return false;
-  if (const size_t lineBreak = before.find_last_of(u'\n'); lineBreak != std::u16string_view::npos)
-    before.remove_prefix(lineBreak + 1);
+  before = LastLine(before);
   const size_t colon = before.rfind(u": ");
   if (colon == std::u16string_view::npos || colon == 0 ||
       std::any_of(before.begin(), before.end(), [](char16_t c) { return c >= 0x80; }))
@@ -635,8 +634,7 @@ bool IsItemOfACommaListOpeningTheLine(const CompositionDetector& detector, std::
   if ((!comma && !lineEnd) || letters.size() < 2 || letters.size() > 8 || !AllLowerAscii(letters) ||
       IsParticleWord(letters) || !detector.ReadsAsNoJapanese(letters))
     return false;
-  if (const size_t lineBreak = before.find_last_of(u'\n'); lineBreak != std::u16string_view::npos)
-    before.remove_prefix(lineBreak + 1);
+  before = LastLine(before);
   // Every word before it is a short name of small letters with its comma, as typed or shown
   // as the Japanese comma ("ymin, ", "fg、").
   size_t count = 0;
@@ -663,8 +661,7 @@ bool IsQuestionOfAnEnglishLine(const CompositionDetector& detector, std::u16stri
       IsParticleWord(letters) ||
       std::find(std::begin(SentenceEndings), std::end(SentenceEndings), letters) != std::end(SentenceEndings))
     return false;
-  if (const size_t lineBreak = before.find_last_of(u'\n'); lineBreak != std::u16string_view::npos)
-    before.remove_prefix(lineBreak + 1);
+  before = LastLine(before);
   if (std::any_of(before.begin(), before.end(), [](char16_t c) { return c >= 0x80; })) return false;
   for (size_t i = 0; i < before.size();) {
     size_t space = before.find(u' ', i);
@@ -691,7 +688,7 @@ std::optional<size_t> ToOfAnEnglishLineAtItsEnd(const CompositionDetector& detec
   if (!english || letters.size() < 3 || !AllLowerAscii(letters) ||
       !(detector.IsKnownEnglishWord(letters) || detector.IsDefinitelyEnglish(letters)))
     return std::nullopt;
-  const size_t lineStart = text.find_last_of(u'\n') == std::u16string_view::npos ? 0 : text.find_last_of(u'\n') + 1;
+  const size_t lineStart = text.size() - LastLine(text).size();
   const std::u16string_view line = text.substr(lineStart);
   const size_t space = line.find(u' ');
   if (space == std::u16string_view::npos || !IsTitleCaseCommonWord(detector, line.substr(0, space)) ||
@@ -754,7 +751,7 @@ std::optional<ParticlesOfAnEnglishLine> ParticlesOfAnEnglishLineAtItsEnd(const C
                                                                          std::u16string_view text,
                                                                          std::u16string_view raw, bool english) {
   if (raw.empty()) return std::nullopt;
-  const size_t lineStart = text.find_last_of(u'\n') == std::u16string_view::npos ? 0 : text.find_last_of(u'\n') + 1;
+  const size_t lineStart = text.size() - LastLine(text).size();
   ParticlesOfAnEnglishLine found;
   std::u16string_view previous;  // the word before, empty after a particle
   bool afterParticle = false, evidence = false;
@@ -797,7 +794,7 @@ std::optional<ParticlesOfAnEnglishLine> ParticlesOfAnEnglishLineAtItsEnd(const C
 }
 
 std::vector<size_t> CommasOfAnAsciiLineAtItsEnd(std::u16string_view text, std::u16string_view last) {
-  const size_t lineStart = text.find_last_of(u'\n') == std::u16string_view::npos ? 0 : text.find_last_of(u'\n') + 1;
+  const size_t lineStart = text.size() - LastLine(text).size();
   std::vector<size_t> at;
   bool letter = false;
   const auto plain = [&](std::u16string_view part, size_t offset, bool mayHoldCommas) {
@@ -815,26 +812,29 @@ std::vector<size_t> CommasOfAnAsciiLineAtItsEnd(std::u16string_view text, std::u
   return at;
 }
 
-std::u16string WithCommasAsTyped(std::u16string_view text, const std::vector<size_t>& at) {
+namespace {
+
+// `text` with the kana character at each of `at` written as `typed` gives it: a kana commit ends
+// its word without a space, so the word after it may be glued to it or still to come, and a
+// space goes after the typed letters then.
+template <typename Typed>
+std::u16string WithKanaAsTyped(std::u16string_view text, const std::vector<size_t>& at, Typed typed) {
   std::u16string out(text);
   for (auto it = at.rbegin(); it != at.rend(); ++it) {
-    // The kana comma's commit takes no space after it; the word after it is still to come
-    // when it ends `text`.
     const bool glued = *it + 1 >= out.size() || out[*it + 1] != u' ';
-    out.replace(*it, 1, glued ? u", " : u",");
+    out.replace(*it, 1, std::u16string(typed(out[*it])) + (glued ? u" " : u""));
   }
   return out;
 }
 
+}  // namespace
+
+std::u16string WithCommasAsTyped(std::u16string_view text, const std::vector<size_t>& at) {
+  return WithKanaAsTyped(text, at, [](char16_t) { return std::u16string_view(u","); });
+}
+
 std::u16string WithParticlesAsTyped(std::u16string_view text, const std::vector<size_t>& at) {
-  std::u16string out(text);
-  for (auto it = at.rbegin(); it != at.rend(); ++it) {
-    // A kana commit ends its word without a space, so the word after it may be glued to it or
-    // still to come.
-    const bool glued = *it + 1 >= out.size() || out[*it + 1] != u' ';
-    out.replace(*it, 1, std::u16string(out[*it] == u'と' ? u"to" : u"no") + (glued ? u" " : u""));
-  }
-  return out;
+  return WithKanaAsTyped(text, at, [](char16_t kana) { return std::u16string_view(kana == u'と' ? u"to" : u"no"); });
 }
 
 namespace {
