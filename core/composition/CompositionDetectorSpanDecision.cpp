@@ -122,9 +122,12 @@ bool CompositionDetector::IsEnglishSpan(std::u16string_view span, bool atEnd, in
   }
   // 11.
   if (level == DetectionLevel::Manual) return false;
-  // 12. Learned language.
+  // 12. Learned language. A short word learned as English that reads as romaji is that word
+  // alone: after Japanese, or run on into more letters or a long-vowel mark ("go" learned,
+  // "gomibako" or "go-ru" typed), the rules read it as for anyone.
   if (auto v = Learned(l)) {
-    if (!(*v && before < 0 && L <= 3 && fragmentComplete)) return *v;
+    const bool runsOn = StartsWithLetter(next) || (next && next->starts_with(u'-'));
+    if (!(*v && (before < 0 || runsOn) && L <= 3 && fragmentComplete)) return *v;
   }
   // A word that reads completely as romaji with nothing after it but the long-vowel mark
   // "-" ("era-", えらー): the mark lengthens its last vowel, as no English word ends in it.

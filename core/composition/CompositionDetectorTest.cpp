@@ -676,6 +676,33 @@ TEST(EnglishSpanDecision, LearnedLanguage) {
                                std::nullopt, false));
 }
 
+TEST(CompositionDetectorSegment, AShortWordLearnedAsEnglishIsThatWordAlone) {
+  // Short words the user committed in English read as romaji inside longer runs of letters,
+  // as they do for anyone; alone they stay English, and a longer learned word still leads a run.
+  auto d = Fixture();
+  d->Memory = [](std::u16string_view w) -> std::optional<bool> {
+    if (w == u"go" || w == u"no" || w == u"ore" || w == u"deploy") return true;
+    return std::nullopt;
+  };
+  struct Case {
+    const char16_t* typed;
+    bool final;
+    const char* want;
+  } cases[] = {
+      {u"gomibako", true, "J:ごみばこ/gomibako"},
+      {u"gomibako", false, "J:ごみばこ/gomibako"},
+      {u"gomi", false, "J:ごみ/gomi"},
+      {u"nomi", true, "J:のみ/nomi"},
+      {u"orewo", true, "J:おれを/orewo"},
+      {u"go-ru", true, "J:ごーる/go-ru"},
+      {u"go", true, "E:go"},
+      {u"go", false, "E:go"},
+      {u"deploywo", true, "E:deploy|J:を/wo"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SegmentText(*d, c.typed, DetectionLevel::Balanced, std::nullopt, c.final), c.want)
+      << ToUtf8(c.typed) << (c.final ? " final" : " typing");
+}
+
 TEST(EnglishSpanDecision, SpellOnlyNeedsAnAvailableChecker) {
   auto d = Fixture();
   EXPECT_FALSE(d->IsSpellWord(u"strength"));

@@ -595,6 +595,24 @@ TEST_F(SessionThroughLibraryTest, NamesJoinedFromCapitalPiecesOrLedByADotAreComm
   for (const auto& c : cases) EXPECT_EQ(CommittedLine(c.typed), c.committed) << c.typed;
 }
 
+TEST_F(SessionThroughLibraryTest, AShortWordLearnedAsEnglishLeavesLongerRomajiWordsInKana) {
+  // "go" committed as typed twice ("Go to Inbox") is learned as English: the word "go" alone
+  // keeps its letters, while a romaji word beginning with its letters is kana throughout.
+  {
+    std::ofstream(std::filesystem::path(TestDataDirectory()) / "languages.json")
+        << R"({"go":{"English":true,"Used":"2026-01-01T00:00:00Z","Count":2,"Explicit":false}})";
+  }
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"gomibakowohiraku", "ごみばこをひらく"},
+      {"gokanseinoarudoraiba", "ごかんせいのあるどらいば"},
+      {"go", "go"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
+}
+
 TEST_F(SessionThroughLibraryTest, ToAfterAWordThatGovernsItIsCommittedInEnglish) {
   // The session commits "to" after "equivalent" or "rename" and the letter after it as typed,
   // as the judge renders the line; "to" between Japanese words stays と.
