@@ -118,6 +118,23 @@ void ConversionSession::CommitProtected(std::u16string_view suffix) {
   CommitText(committed, false, u"", false, true);
 }
 
+namespace {
+
+// Letters shown as typed only while more may follow ("nomi" might still be "nominal"), whose
+// ended reading is a Japanese word of no English spelling: Enter commits that reading, and the
+// line's end decides as for any word. Letters of no word ("tun") or an English word ("mono")
+// keep what was shown.
+bool ReadsAsKanaOnceEnded(const CompositionDetector& detector, CompositionText& text) {
+  const std::u16string raw = text.Raw();
+  if (raw.size() < 3 || !AllLowerAscii(raw) || !detector.IsJapaneseWord || !detector.IsJapaneseWord(raw) ||
+      detector.IsKnownEnglishWord(raw))
+    return false;
+  const auto& segments = text.Segments(true);
+  return !segments.empty() && std::none_of(segments.begin(), segments.end(), [](const auto& s) { return s.IsEnglish; });
+}
+
+}  // namespace
+
 void ConversionSession::Commit(std::u16string_view suffix, bool asShown, bool fixEnglish, bool preserveText) {
   CompositionController& c = Controller();
   CompositionText& text = Text();
@@ -132,7 +149,8 @@ void ConversionSession::Commit(std::u16string_view suffix, bool asShown, bool fi
   }
   const bool autoMode = text.Mode == DisplayMode::Auto;
   const bool keepAlphanumeric = asShown && !converting && autoMode && text.PrecedingEnglish == true &&
-                                !text.IsNumeric() && text.IsAlphanumericAt(false);
+                                !text.IsNumeric() && text.IsAlphanumericAt(false) &&
+                                !ReadsAsKanaOnceEnded(c.Detector(), text);
   std::u16string committed = converting ? JoinedText() : c.CurrentDisplay(!keepAlphanumeric);
   if (fixEnglish && !converting && autoMode) committed = FixEnglishTypo(committed);
   bool english;

@@ -697,6 +697,21 @@ TEST_F(SessionThroughLibraryTest, TheLastWordOfALineOfPlainEnglishWordsIsCommitt
   for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
 }
 
+TEST_F(SessionThroughLibraryTest, AWordShownAsTypedWhileItMightGoOnIsCommittedInKanaWhenItEndsTheLine) {
+  // After a term, "nomi" or "kara" is shown as typed while typing, as the start of a longer
+  // English word; Enter ends it, and its reading is committed as the judge renders the line.
+  // Letters that read as no word stay as typed.
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"IPv6 nomi", "IPv6 のみ"},
+      {"HTTP kara", "HTTP から"},
+      {"IPv6 nom", "IPv6 nom"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
+}
+
 TEST_F(SessionThroughLibraryTest, AParticleCommittedInEnglishBetweenTermsOfAJapaneseLineGoesBackToKana) {
   // A particle committed as English after a term goes back to its kana once Japanese follows a
   // term of two words after it, or at the line's end after a Japanese word before the first
