@@ -11,6 +11,7 @@
 #include "core/learning/LanguageMemory.h"
 #include "core/session/ConversionSession.h"
 #include "core/session/EnglishSpacing.h"
+#include "core/session/LanguageContext.h"
 #include "core/session/Log.h"
 #include "core/support/Utf.h"
 
@@ -133,6 +134,20 @@ bool ReadsAsKanaOnceEnded(const CompositionDetector& detector, CompositionText& 
   return !segments.empty() && std::none_of(segments.begin(), segments.end(), [](const auto& s) { return s.IsEnglish; });
 }
 
+// A clause left as the letters typed ("go" converted to "go", not ご) in a line of no Japanese
+// is English to the words after it, as an English clause is: "go to" goes on in English.
+bool OpensAnAsciiLine(const std::optional<std::u16string>& caret) {
+  return !caret || LanguageContext::LineHasNoJapanese(*caret);
+}
+
+bool ShowsItsLetters(const Clause& clause) {
+  if (clause.IsEnglish()) return true;
+  const std::u16string text = clause.Text();
+  // A lone letter says nothing of the line's language ("m no compression").
+  return clause.Raw && text == *clause.Raw && text.size() >= 2 &&
+         std::all_of(text.begin(), text.end(), [](char16_t ch) { return IsAsciiLetter(ch); });
+}
+
 }  // namespace
 
 void ConversionSession::Commit(std::u16string_view suffix, bool asShown, bool fixEnglish, bool preserveText) {
@@ -156,7 +171,9 @@ void ConversionSession::Commit(std::u16string_view suffix, bool asShown, bool fi
   bool english;
   bool chosen;
   if (converting) {
-    english = std::all_of(_clauses.begin(), _clauses.end(), [](const Clause& k) { return k.IsEnglish(); });
+    english = std::all_of(_clauses.begin(), _clauses.end(), [](const Clause& k) { return k.IsEnglish(); }) ||
+              (OpensAnAsciiLine(c.CaretBefore()) &&
+               std::all_of(_clauses.begin(), _clauses.end(), [](const Clause& k) { return ShowsItsLetters(k); }));
     chosen = std::any_of(_clauses.begin(), _clauses.end(), [](const Clause& k) { return k.Changed; });
   } else {
     english = keepAlphanumeric || text.IsAlphanumericAt(true);

@@ -712,6 +712,21 @@ TEST_F(SessionThroughLibraryTest, AWordShownAsTypedWhileItMightGoOnIsCommittedIn
   for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
 }
 
+TEST_F(SessionThroughLibraryTest, ToAfterAWordConvertedToItsOwnLettersIsCommittedInEnglish) {
+  // Space over "go" offers its letters first: the word committed so opens an English line, and
+  // "to" after it stays as typed before a name or a hyphenated word, as the judge renders the
+  // line; after Japanese the particle keeps its kana.
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"Go to Settings", "Go to Settings"},
+      {"go to user-defined options", "go to user-defined options"},
+      {"kore wo go to yobu", "これをgo とよぶ"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
+}
+
 TEST_F(SessionThroughLibraryTest, AParticleCommittedInEnglishBetweenTermsOfAJapaneseLineGoesBackToKana) {
   // A particle committed as English after a term goes back to its kana once Japanese follows a
   // term of two words after it, or at the line's end after a Japanese word before the first
