@@ -921,11 +921,12 @@ bool IsNameOpeningAnEnglishLine(const CompositionDetector& detector, std::u16str
         IsParticleWord(opener))
       return false;
   }
-  // A program's or a field's name with its colon before English prose ("mono: too few
-  // arguments"): the message or value names nothing Japanese.
+  // A program's or a field's name with its colon before English prose ("ansi: keep ANSI
+  // codes"); a Japanese word with its colon introduces what follows ("rei: the value").
   const bool label = opener.size() > 2 && opener.back() == u':';
   if (label) opener.remove_suffix(1);
   if (opener.empty() || opener.size() > MaxLettersOfAnOpeningName || !AllLowerAscii(opener)) return false;
+  if (label && !detector.ReadsAsNoJapanese(opener) && !detector.ReadsOnlyAsARunWithoutParticles(opener)) return false;
   if (std::any_of(rest.begin(), rest.end(), [](char16_t c) { return c >= 0x80; })) return false;
   if (std::find(std::begin(WordsBeforeANoun), std::end(WordsBeforeANoun), opener) != std::end(WordsBeforeANoun))
     return false;

@@ -169,7 +169,8 @@ bool IsLetterOpeningAnEnglishLine(const CompositionDetector& detector, std::u16s
 // a name that reads as no Japanese ("on Enable Channel Coupling"; "kore New Tab" keeps its
 // kana) show it too, and so does one English word alone after a name that reads as no
 // Japanese word or a key letter or two the word opens with ("fifo pipes", "di Dialogue"). A
-// name with its colon ("mono: too few arguments") needs the prose.
+// name with its colon ("ansi: keep ANSI codes") needs the prose and a reading that is no
+// Japanese word ("rei: the value" keeps its kana).
 bool IsNameOpeningAnEnglishLine(const CompositionDetector& detector, std::u16string_view opener,
                                 std::u16string_view rest);
 // How a word of a run turned English is written, `next` being the word after it: "i" is the
