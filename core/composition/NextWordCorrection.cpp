@@ -884,6 +884,33 @@ bool IsLetterOpeningAnEnglishLine(const CompositionDetector& detector, std::u16s
   return rest.size() >= 2 || rest.back().ends_with(u'.');
 }
 
+namespace {
+
+// A word of English prose: no particle, no name.
+bool IsCommonEnglishWord(const CompositionDetector& detector, std::u16string_view letters) {
+  const std::u16string lower = AsciiLower(letters);
+  return !IsParticleWord(lower) && detector.IsDefinitelyEnglish(lower) && !detector.Proper().Contains(lower);
+}
+
+// A capitalised common English word of a title or menu item ("Enable Channel Coupling"); a
+// name ("Linux") follows Japanese as often as English.
+bool IsTitleWord(const CompositionDetector& detector, std::u16string_view letters) {
+  return letters.size() >= 3 && IsAsciiUpper(letters[0]) && AllLowerAscii(letters.substr(1)) &&
+         IsCommonEnglishWord(detector, letters);
+}
+
+// One English word alone after the name ("fifo pipes", "di Dialogue"): a Japanese word opens
+// lines so too ("kigou star", "zure (gap)"), so only a name whose reading is no Japanese word,
+// or a key letter or two the word opens with, names what the word says.
+bool IsNameBeforeOneEnglishWord(const CompositionDetector& detector, std::u16string_view opener,
+                                std::u16string_view word) {
+  if (word.size() < 3 || !AllAsciiLetters(word) || !IsCommonEnglishWord(detector, word)) return false;
+  if (opener.size() <= 2 && AsciiLower(word).starts_with(opener)) return true;
+  return opener.size() >= 3 && !IsParticleWord(opener) && detector.ReadsAsNoJapanese(opener);
+}
+
+}  // namespace
+
 bool IsNameOpeningAnEnglishLine(const CompositionDetector& detector, std::u16string_view opener,
                                 std::u16string_view rest) {
   // Before a comma ("url, just like the") only a word that is no Japanese word: "kore, " opens a
@@ -894,24 +921,40 @@ bool IsNameOpeningAnEnglishLine(const CompositionDetector& detector, std::u16str
         IsParticleWord(opener))
       return false;
   }
+  // A program's or a field's name with its colon before English prose ("ansi: keep ANSI
+  // codes"); a Japanese word with its colon introduces what follows ("rei: the value").
+  const bool label = opener.size() > 2 && opener.back() == u':';
+  if (label) opener.remove_suffix(1);
   if (opener.empty() || opener.size() > MaxLettersOfAnOpeningName || !AllLowerAscii(opener)) return false;
+  if (label && !detector.ReadsAsNoJapanese(opener) && !detector.ReadsOnlyAsARunWithoutParticles(opener)) return false;
   if (std::any_of(rest.begin(), rest.end(), [](char16_t c) { return c >= 0x80; })) return false;
   if (std::find(std::begin(WordsBeforeANoun), std::end(WordsBeforeANoun), opener) != std::end(WordsBeforeANoun))
     return false;
   size_t words = 0;
+  size_t titleWords = 0;
   bool prose = false;
+  bool glossed = false;
+  std::u16string_view only;
   for (size_t i = 0; i < rest.size();) {
     size_t end = rest.find(u' ', i);
     if (end == std::u16string_view::npos) end = rest.size();
     const std::u16string_view letters = LettersInPunctuation(rest.substr(i, end - i));
     if (!letters.empty()) {
       ++words;
-      prose = prose || (letters.size() >= 3 && AllLowerAscii(letters) && !IsParticleWord(letters) &&
-                        detector.IsDefinitelyEnglish(letters) && !detector.Proper().Contains(letters));
+      only = letters;
+      prose = prose || (letters.size() >= 3 && AllLowerAscii(letters) && IsCommonEnglishWord(detector, letters));
+      // A gloss in brackets follows a Japanese word too ("yosan (Income Statement)").
+      glossed = glossed || rest.substr(i, end - i).starts_with(u'(');
+      titleWords += !glossed && IsTitleWord(detector, letters);
     }
     i = end + 1;
   }
-  return words >= 2 && prose;
+  // A Japanese word before a title is a Japanese line's term ("kore New Tab"); an English
+  // function word ("on Enable Channel Coupling") or a name that reads as no Japanese is not.
+  const bool title =
+      titleWords >= 2 && (IsLineClosingFunctionWord(opener) || detector.ReadsAsNoJapanese(opener));
+  return (words >= 2 && (prose || title)) ||
+         (words == 1 && !label && IsNameBeforeOneEnglishWord(detector, opener, only));
 }
 
 std::u16string_view WrittenInEnglishRun(std::u16string_view raw, std::u16string_view next) {

@@ -165,7 +165,12 @@ bool IsLetterOpeningAnEnglishLine(const CompositionDetector& detector, std::u16s
 // line's text after it with every word committed as typed. The rest holds two words or more,
 // one a small-letter English word of prose that no Japanese line puts after its opening word
 // without a particle ("make no riyuu" keeps its kana); a command's arguments ("kore su -c
-// ls") are no prose. A label with its colon is asked apart.
+// ls") are no prose. Two capitalised common words of a title after an English function word or
+// a name that reads as no Japanese ("on Enable Channel Coupling"; "kore New Tab" keeps its
+// kana) show it too, and so does one English word alone after a name that reads as no
+// Japanese word or a key letter or two the word opens with ("fifo pipes", "di Dialogue"). A
+// name with its colon ("ansi: keep ANSI codes") needs the prose and a reading that is no
+// Japanese word ("rei: the value" keeps its kana).
 bool IsNameOpeningAnEnglishLine(const CompositionDetector& detector, std::u16string_view opener,
                                 std::u16string_view rest);
 // How a word of a run turned English is written, `next` being the word after it: "i" is the

@@ -2148,6 +2148,32 @@ TEST(PackagedListBehaviour, AShortWordOpeningAnEnglishLineNamesWhatTheLineDescri
   });
 }
 
+TEST(PackagedListBehaviour, AShortNameOpeningALineBeforeATitleOneWordOrALabelsProseIsTyped) {
+  // A row of a menu or an option table opens with a short name shown as kana: before a title of
+  // capitalised words, before one English word when the name reads as no Japanese word or is a
+  // key the word opens with, or as a label with its colon before English prose, it goes back to
+  // its letters at the line's end. A Japanese word before a title, one English word or prose
+  // after its colon, a gloss in brackets and a label before one word or Japanese keep the kana.
+  ExpectRenderings({
+      {u"on Show Hidden Files", u"on Show Hidden Files"},
+      {u"in Show Hidden Files", u"in Show Hidden Files"},
+      {u"foo queue", u"foo queue"},
+      {u"fifo buffers", u"fifo buffers"},
+      {u"di Display", u"di Display"},
+      {u"fi Filter", u"fi Filter"},
+      {u"rena: missing operand after the name", u"rena: missing operand after the name"},
+      {u"fuzo: cannot open the file", u"fuzo: cannot open the file"},
+      {u"kore New Tab", u"これ New Tab"},
+      {u"sora Blue Sky", u"そら Blue Sky"},
+      {u"ao Show Hidden Files", u"あお Show Hidden Files"},
+      {u"yosan (Show Hidden Files)", u"よさん (Show Hidden Files)"},
+      {u"kioku block", u"きおく block"},
+      {u"rei: optional", u"れい: optional"},
+      {u"sado: cannot open the file", u"さど: cannot open the file"},
+      {u"rei: kore ha", u"れい: これ は"},
+  });
+}
+
 TEST(PackagedListBehaviour, ValuesListedAfterAnEnglishLabelStayAsTyped) {
   // The values of a comma list after an English word and its colon are literals: each one with
   // its comma and the last at the line's end keep their letters where they read as romaji. A

@@ -265,8 +265,10 @@ void RenderNameOpeningTheLineAtItsEnd(const CompositionDetector& detector, std::
   const size_t shownEnd = out.find(u' ');
   if (typedEnd == 0 || typedEnd == std::u16string_view::npos || shownEnd == 0 || shownEnd == std::u16string::npos)
     return;
-  const std::u16string_view shown = std::u16string_view(out).substr(0, shownEnd);
-  if (std::any_of(shown.begin(), shown.end(), [](char16_t c) { return c < 0x80; })) return;
+  std::u16string_view shown = std::u16string_view(out).substr(0, shownEnd);
+  // A label keeps its colon as typed.
+  if (shown.ends_with(u':') && line[typedEnd - 1] == u':') shown.remove_suffix(1);
+  if (shown.empty() || std::any_of(shown.begin(), shown.end(), [](char16_t c) { return c < 0x80; })) return;
   if (!IsNameOpeningAnEnglishLine(detector, line.substr(0, typedEnd), std::u16string_view(out).substr(shownEnd + 1)))
     return;
   out.replace(0, shownEnd, line.substr(0, typedEnd));

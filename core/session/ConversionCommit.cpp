@@ -763,9 +763,13 @@ void ConversionSession::CorrectNameOpeningTheLine(std::u16string_view text) {
   if (!_lineOpener || !caret || !Options().AutoCorrect() || !c.Host().CanDeleteBackward()) return;
   const CommitRecord opener = *_lineOpener;
   const std::u16string_view line = LineBefore(*caret, caret->size());
-  if (line.size() <= opener.Text.size() || !line.starts_with(opener.Text)) return;
-  // Shown wholly as kana, with the space that ended it.
-  if (std::any_of(opener.Text.begin(), opener.Text.end(), [](char16_t c) { return c < 0x80 && c != u' '; }))
+  // One word may follow it, the word Enter commits ("fifo pipes").
+  if (line.size() < opener.Text.size() || !line.starts_with(opener.Text)) return;
+  // Shown wholly as kana, with the space that ended it; a label keeps its colon as typed.
+  std::u16string_view shown = opener.Text;
+  if (shown.ends_with(u' ')) shown.remove_suffix(1);
+  if (opener.Raw.ends_with(u':') && shown.ends_with(u':')) shown.remove_suffix(1);
+  if (shown.empty() || std::any_of(shown.begin(), shown.end(), [](char16_t c) { return c < 0x80 && c != u' '; }))
     return;
   const std::u16string_view after = line.substr(opener.Text.size());
   if (!IsNameOpeningAnEnglishLine(c.Detector(), opener.Raw, std::u16string(after) + std::u16string(text))) return;

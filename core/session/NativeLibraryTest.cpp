@@ -835,6 +835,31 @@ TEST_F(SessionThroughLibraryTest, AShortNameOpeningAnEnglishLineIsCommittedAsTyp
   for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
 }
 
+TEST_F(SessionThroughLibraryTest, AShortNameBeforeATitleOneWordOrALabelsProseIsCommittedAsTypedAtItsEnd) {
+  // Enter turns a short name opening the line back to its letters before a title, before the
+  // one English word Enter commits, and as a label before English prose, as the judge renders
+  // the line; a Japanese word before a title or one word and a label before Japanese keep the
+  // kana.
+  {
+    std::lock_guard lock(FakeHost::Get().gate);
+    FakeHost::Get().words = {"show", "hidden", "files", "buffers", "display", "missing", "operand",
+                             "after", "the", "name", "new", "tab", "block"};
+  }
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"on Show Hidden Files", "on Show Hidden Files"},
+      {"fifo buffers", "fifo buffers"},
+      {"di Display", "di Display"},
+      {"rena: missing operand after the name", "rena: missing operand after the name"},
+      {"kore New Tab", "これNew Tab"},
+      {"kioku block", "きおくblock"},
+      {"rei: kore ha", "れい:これは"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
+}
+
 TEST_F(SessionThroughLibraryTest, AWordOpeningALineBeforeANameIsCommittedAsTypedOnceEnglishFollows) {
   // The article, a short word or a field's letter before a name turns English with the English
   // words after the name or at the line's end, as the judge renders the line; "i" before a
