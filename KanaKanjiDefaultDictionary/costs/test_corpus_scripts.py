@@ -130,6 +130,18 @@ class ExtractText(unittest.TestCase):
         lines = self.extract({"mods/core/languages/data.ja.po": catalogue})
         self.assertEqual(lines, ["古代の遺物", '剣を"抜く"', "盾を構える", "金貨"])
 
+    def test_generate_takes_a_games_level_catalogues_but_not_its_own(self):
+        # SuperTux's levels are CC BY-SA 3.0, the game's own catalogue GPL-3+: only the path tells them apart.
+        with open(os.path.join(HERE, "generate"), encoding="utf-8") as f:
+            generate_only = re.search(r"^japanese_files='([^']+)'$", f.read(), re.M).group(1)
+        files = {
+            "usr/share/games/supertux2/levels/world1/ja.po": 'msgid "Welcome"\nmsgstr "氷の島へようこそ"\n',
+            "usr/share/games/supertux2/locale/ja.po": 'msgid "Options"\nmsgstr "設定を変える"\n',
+            "usr/share/games/supertux2/levels/world1/zh_CN.po": 'msgid "Welcome"\nmsgstr "欢迎来到冰岛"\n',
+            "usr/share/games/flare/mods/empyrean_campaign/languages/data.ja.po": 'msgid "Relic"\nmsgstr "古代の遺物"\n',
+        }
+        self.assertEqual(self.extract(files, "--markup", "--only", generate_only), ["古代の遺物", "氷の島へようこそ"])
+
     def test_minetest_translations_unescape_and_drop_the_filled_in_values(self):
         tr = "# textdomain: boats\nBoat=ボート\nSpeed@=@1=速さ@=@1です@n次の行\nno translation line\n"
         self.assertEqual(self.extract({"mods/boats/locale/boats.ja.tr": tr}), ["ボート", "速さ=です", "次の行"])
