@@ -294,4 +294,16 @@ bool IsParticleBeforeTermOfJapaneseLine(const CompositionDetector& detector, std
                                         std::u16string_view before, std::u16string_view term, std::u16string_view raw,
                                         bool english);
 
+// At the line's end: `shown`, the line as shown, with its words as typed in `typed` where
+// nothing on the line is shown as kana but English function words ("to", "no", "a") and the
+// English words right after them ("reply と あ message", "Error: の TLS socket open", "Mode と
+// るん でづぺ command in."): each function word follows an English word that is no name, or
+// opens the line, and a small-letter English word after it, or a closing full stop or colon,
+// shows the line was English. Japanese anywhere else on the line ("SPS to PPS no ID bangou"),
+// a reading after a particle that is no English word ("Linux no settei") and particles between
+// names or identifiers ("UID to GID", "src to dst") keep the kana. `typed` and `shown` hold the
+// same words, one space between each; nothing when no word goes back.
+std::optional<std::u16string> EnglishLineWithFunctionWordsAsTyped(const CompositionDetector& detector,
+                                                                  std::u16string_view typed, std::u16string_view shown);
+
 }  // namespace vastrel

@@ -582,6 +582,51 @@ TEST(NextWordCorrection, ParticlesOfALineThatTurnedOutEnglishAreEnglishAtTheLine
   EXPECT_EQ(WithParticlesAsTyped(u"reads の", {6}), u"reads no ");
 }
 
+TEST(NextWordCorrection, FunctionWordsShownAsKanaInALineOtherwiseEnglishGoBackToLetters) {
+  auto d = CompositionDetector::FromLists(
+      {u"kore", u"settei", u"namae", u"bangou"},
+      {u"reply", u"message", u"error", u"socket", u"open", u"default", u"use", u"more", u"than", u"two", u"files",
+       u"mode", u"run", u"dedupe", u"command", u"in", u"pixels", u"right", u"however", u"header", u"is", u"added",
+       u"kernel", u"config", u"file", u"value", u"setting", u"stroke", u"render", u"reason"},
+      u"Linux Windows vim");
+  const struct {
+    const char16_t* Typed;
+    const char16_t* Shown;
+    const char16_t* Want;
+  } cases[] = {
+      // An English word before the function word, or a mark after it, or the line's start.
+      {u"reply to a message", u"reply と あ message", u"reply to a message"},
+      {u"Error: no TLS socket open", u"Error: の TLS socket open", u"Error: no TLS socket open"},
+      {u"However, no Received: header is added", u"However, の Received: header is added",
+       u"However, no Received: header is added"},
+      {u"(stroke to value)", u"(stroke と value)", u"(stroke to value)"},
+      {u"no more than two files", u"の もれ than two files", u"no more than two files"},
+      {u"Setting to a value", u"Setting と あ value", u"Setting to a value"},
+      // English words shown as kana after it, and the term after an English "to".
+      {u"Default to use.", u"Default と うせ。", u"Default to use."},
+      {u"Mode to run dedupe command in.", u"Mode と るん でづぺ command in.", u"Mode to run dedupe command in."},
+      {u"Pixels to padd to right", u"Pixels と padd と right", u"Pixels to padd to right"},
+      // Japanese elsewhere on the line, a Japanese reading after the particle, names or
+      // identifiers around it, and nothing English after it keep the kana.
+      {u"kernel no config wo settei", u"kernel の config を せってい", u"kernel の config を せってい"},
+      {u"SPS to PPS no ID bangou", u"SPS と PPS の ID ばんごう", u"SPS と PPS の ID ばんごう"},
+      {u"file no namae", u"file の なまえ", u"file の なまえ"},
+      {u"reply to a kore message", u"reply と あ これ message", u"reply と あ これ message"},
+      {u"UID to GID", u"UID と GID", u"UID と GID"},
+      {u"src to dst", u"src と dst", u"src と dst"},
+      {u"Linux to Windows file", u"Linux と Windows file", u"Linux と Windows file"},
+      {u"vim no config file", u"vim の config file", u"vim の config file"},
+      {u"reply to TLS", u"reply と TLS", u"reply と TLS"},
+      {u"reply to a message kore", u"reply と あ message これ", u"reply と あ message これ"},
+      {u"reply to use run dedupe file", u"reply と うせ るん でづぺ file", u"reply と うせ るん でづぺ file"},
+      // Two terms joined by a particle, and "a" with a comma, an interjection, not the article.
+      {u"render no reason", u"render の reason", u"render の reason"},
+      {u"a, kernel no config file", u"あ、 kernel の config file", u"あ、 kernel の config file"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(EnglishLineWithFunctionWordsAsTyped(*d, c.Typed, c.Shown).value_or(c.Shown), c.Want) << ToUtf8(c.Typed);
+}
+
 TEST(NextWordCorrection, ToBetweenTwoNumbersAfterEnglishIsARange) {
   auto d = CompositionDetector::FromLists({u"kore", u"ha", u"vim"}, {u"from", u"emacs", u"values", u"count", u"the"},
                                           u"Python Windows vim");
