@@ -1000,7 +1000,6 @@ bool IsFunctionWordReadAsKana(std::u16string_view letters) {
   return letters == u"to" || letters == u"no" || letters == u"a";
 }
 
-
 // The words of a line, one space between each: as typed and as shown.
 struct LineWord {
   std::u16string_view Raw;
@@ -1080,7 +1079,8 @@ std::vector<size_t> FunctionWordsOfAnEnglishLine(const CompositionDetector& dete
 }  // namespace
 
 std::optional<std::u16string> EnglishLineWithFunctionWordsAsTyped(const CompositionDetector& detector,
-                                                                  std::u16string_view typed, std::u16string_view shown) {
+                                                                  std::u16string_view typed,
+                                                                  std::u16string_view shown) {
   const std::vector<std::u16string_view> raws = SpacedWords(typed), views = SpacedWords(shown);
   if (raws.size() != views.size()) return std::nullopt;
   std::vector<LineWord> words;

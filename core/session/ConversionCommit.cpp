@@ -116,6 +116,9 @@ std::optional<std::pair<size_t, std::u16string>> FunctionWordsOfAnEnglishLineOnE
   const std::u16string_view line = lineBreak == std::u16string_view::npos ? caret : caret.substr(lineBreak + 1);
   if (line.empty() || text.empty() || std::any_of(text.begin(), text.end(), [](char16_t c) { return c >= 0x80; }))
     return std::nullopt;
+  // A word opening the line shown as kana and letters may be one word typed so ("nokey,",
+  // "av"): only a word before it shows the kana was a commit of its own.
+  if (line.front() >= 0x80) return std::nullopt;
   const std::u16string whole = std::u16string(line) + std::u16string(text);
   std::u16string typed, shown;
   for (size_t i = 0; i <= whole.size();) {

@@ -1390,8 +1390,8 @@ TEST_F(SessionThroughLibraryTest, ParticlesOfALineThatTurnedOutEnglishAreCommitt
 TEST_F(SessionThroughLibraryTest, FunctionWordsLeftAsKanaInALineThatEndedEnglishAreCommittedInEnglishOnEnter) {
   // Enter ends a line whose only kana are "no", "to" and "a", glued to the words after them as
   // kana commits are: after a label, a sentence adverb or an English word, with English after
-  // them, they go back to what was typed, as the judge renders the line; between names and
-  // with Japanese on the line they stay.
+  // them, they go back to what was typed, as the judge renders the line; between names, with
+  // Japanese on the line and in a word opening the line they stay.
   {
     std::lock_guard lock(FakeHost::Get().gate);
     FakeHost::Get().words = {"warning", "server", "found", "meanwhile", "session", "opened", "limit", "range",
@@ -1407,6 +1407,8 @@ TEST_F(SessionThroughLibraryTest, FunctionWordsLeftAsKanaInALineThatEndedEnglish
       {"Pixels to padd to bottom", "Pixels to padd to bottom"},
       {"Tanaka to Suzuki", "Tanaka とSuzuki"},
       {"UDP to TCP no port bangou", "UDP とTCP のport ばんごう"},
+      // A word opening the line shown as kana and letters was typed as one word.
+      {"av go to the next line mode", "あv go to the next line mode"},
   };
   for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
 }
