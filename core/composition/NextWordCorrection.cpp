@@ -1032,4 +1032,112 @@ bool IsParticleBeforeTermOfJapaneseLine(const CompositionDetector& detector, std
   return !before.empty() && (!LanguageContext::IsEnglishSentence(before) || LineOpensWithName(detector, before));
 }
 
+namespace {
+
+bool ShownAsKana(std::u16string_view shown) {
+  return std::any_of(shown.begin(), shown.end(), [](char16_t c) { return c >= 0x80; });
+}
+
+// "to", "no" and the article "a": romaji reads them as と, の and あ.
+bool IsFunctionWordReadAsKana(std::u16string_view letters) {
+  return letters == u"to" || letters == u"no" || letters == u"a";
+}
+
+// The words of a line, one space between each: as typed and as shown.
+struct LineWord {
+  std::u16string_view Raw;
+  std::u16string_view Shown;
+};
+
+std::vector<std::u16string_view> SpacedWords(std::u16string_view text) {
+  std::vector<std::u16string_view> words;
+  for (size_t i = 0;;) {
+    const size_t space = std::min(text.find(u' ', i), text.size());
+    words.push_back(text.substr(i, space - i));
+    if (space == text.size()) return words;
+    i = space + 1;
+  }
+}
+
+// Which of `words` go back to their letters.
+std::vector<size_t> FunctionWordsOfAnEnglishLine(const CompositionDetector& detector,
+                                                 const std::vector<LineWord>& words) {
+  const auto isEnglish = [&](std::u16string_view letters) {
+    return letters.size() >= 2 && AllLowerAscii(letters) && !IsParticleWord(letters) &&
+           (detector.IsKnownEnglishWord(letters) || detector.IsDefinitelyEnglish(letters));
+  };
+  std::vector<size_t> at;
+  bool afterFunctionWord = false, plain = false, marked = false;
+  size_t englishAfter = 0;  // small-letter English words after the first function word
+  size_t followers = 0;     // kana words right after the last function word, none once letters follow
+  for (size_t i = 0; i < words.size(); ++i) {
+    const LineWord& w = words[i];
+    const std::u16string_view letters = LettersInPunctuation(w.Raw);
+    const bool english = isEnglish(letters);
+    if (afterFunctionWord && english) {
+      ++englishAfter;
+      if (detector.IsDefinitelyEnglish(letters)) plain = true;
+    }
+    if (!ShownAsKana(w.Shown)) {
+      followers = 2;
+      continue;
+    }
+    if (IsFunctionWordReadAsKana(w.Raw)) {
+      // After an English word that is no name, another function word ("to a"), or the word
+      // after an English function word ("to padd to right"); or opening the line.
+      if (i > 0 && !(!at.empty() && at.back() == i - 1)) {
+        const std::u16string_view before = words[i - 1].Raw;
+        const std::u16string_view previous = LettersInPunctuation(before);
+        const bool termAfterFunctionWord = i >= 2 && !at.empty() && at.back() == i - 2 && previous.size() >= 2 &&
+                                           AllLowerAscii(previous) && !detector.Proper().Contains(previous);
+        const bool englishWord = previous.size() >= 3 && AllLowerAscii(previous.substr(1)) &&
+                                 detector.IsDefinitelyEnglish(previous) &&
+                                 !detector.Proper().Contains(AsciiLower(previous));
+        if (!termAfterFunctionWord && !englishWord && !IsEnglishWordBeforeParticle(detector, previous)) return {};
+        // No Japanese particle follows a label's colon or a comma.
+        if (before.ends_with(u':') || before.ends_with(u',')) marked = true;
+      }
+      // Japanese puts no あ between words.
+      if (w.Raw == u"a") marked = true;
+      at.push_back(i);
+      afterFunctionWord = true;
+      followers = 0;
+      continue;
+    }
+    // A reading after a function word goes back only as an English word, two at most.
+    if (!afterFunctionWord || !english || followers >= 2) return {};
+    ++followers;
+    at.push_back(i);
+  }
+  if (at.empty()) return {};
+  // Japanese joins two terms with a particle ("render no reason"): a plainly English word, two
+  // English words or one after a marked function word, or a closing stop shows English.
+  const std::u16string_view last = words.back().Raw;
+  const bool closed = !last.empty() && (last.back() == u'.' || last.back() == u':') &&
+                      isEnglish(LettersInPunctuation(last));
+  if (!plain && englishAfter < 2 && !(marked && englishAfter == 1) && !closed) return {};
+  return at;
+}
+
+}  // namespace
+
+std::optional<std::u16string> EnglishLineWithFunctionWordsAsTyped(const CompositionDetector& detector,
+                                                                  std::u16string_view typed,
+                                                                  std::u16string_view shown) {
+  const std::vector<std::u16string_view> raws = SpacedWords(typed), views = SpacedWords(shown);
+  if (raws.size() != views.size()) return std::nullopt;
+  std::vector<LineWord> words;
+  for (size_t k = 0; k < raws.size(); ++k) words.push_back({raws[k], views[k]});
+  const std::vector<size_t> at = FunctionWordsOfAnEnglishLine(detector, words);
+  if (at.empty()) return std::nullopt;
+  std::u16string out;
+  for (size_t k = 0, next = 0; k < words.size(); ++k) {
+    if (k > 0) out += u' ';
+    const bool back = next < at.size() && at[next] == k;
+    if (back) ++next;
+    out += back ? words[k].Raw : words[k].Shown;
+  }
+  return out;
+}
+
 }  // namespace vastrel

@@ -299,4 +299,18 @@ bool IsParticleBeforeTermOfJapaneseLine(const CompositionDetector& detector, std
                                         std::u16string_view before, std::u16string_view term, std::u16string_view raw,
                                         bool english);
 
+// At the line's end: `shown`, the line as shown, with its words as typed in `typed` where
+// nothing on the line is shown as kana but English function words ("to", "no", "a") and the
+// English words right after them ("Limit と あ range", "Warning: の DNS server found",
+// "Hostname と うせ。"): each function word follows an English word that is no name, or opens
+// the line, and English after it shows the line was English: a plainly English word, two
+// English words, one after "a" or after a label's colon or a comma, or a closing stop.
+// Japanese anywhere else on the line ("UDP to TCP no port bangou"), a reading after a particle
+// that is no English word ("Linux no settei"), one English word after a particle ("render no
+// reason") and particles between names or identifiers ("UID to GID", "src to dst") keep the
+// kana. `typed` and `shown` hold the same words, one space between each; nothing when no word
+// goes back.
+std::optional<std::u16string> EnglishLineWithFunctionWordsAsTyped(const CompositionDetector& detector,
+                                                                  std::u16string_view typed, std::u16string_view shown);
+
 }  // namespace vastrel

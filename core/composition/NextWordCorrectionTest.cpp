@@ -582,6 +582,51 @@ TEST(NextWordCorrection, ParticlesOfALineThatTurnedOutEnglishAreEnglishAtTheLine
   EXPECT_EQ(WithParticlesAsTyped(u"reads の", {6}), u"reads no ");
 }
 
+TEST(NextWordCorrection, FunctionWordsShownAsKanaInALineOtherwiseEnglishGoBackToLetters) {
+  auto d = CompositionDetector::FromLists(
+      {u"kore", u"settei", u"namae", u"bangou"},
+      {u"answer", u"question", u"warning", u"server", u"found", u"hostname", u"use", u"more", u"than", u"three",
+       u"lines", u"mode", u"run", u"rebase", u"command", u"in", u"width", u"left", u"side", u"meanwhile", u"session",
+       u"is", u"opened", u"kernel", u"config", u"file", u"value", u"setting", u"plane", u"render", u"reason"},
+      u"Linux Windows vim");
+  const struct {
+    const char16_t* Typed;
+    const char16_t* Shown;
+    const char16_t* Want;
+  } cases[] = {
+      // An English word before the function word, or a mark after it, or the line's start.
+      {u"answer to a question", u"answer と あ question", u"answer to a question"},
+      {u"Warning: no DNS server found", u"Warning: の DNS server found", u"Warning: no DNS server found"},
+      {u"Meanwhile, no SMTP session is opened", u"Meanwhile, の SMTP session is opened",
+       u"Meanwhile, no SMTP session is opened"},
+      {u"(orthogonal to plane, value)", u"(orthogonal と plane, value)", u"(orthogonal to plane, value)"},
+      {u"no more than three lines", u"の もれ than three lines", u"no more than three lines"},
+      {u"Setting to a value", u"Setting と あ value", u"Setting to a value"},
+      // English words shown as kana after it, and the term after an English "to".
+      {u"Hostname to use.", u"Hostname と うせ。", u"Hostname to use."},
+      {u"Mode to run rebase command in.", u"Mode と るん ればせ command in.", u"Mode to run rebase command in."},
+      {u"Width to padd to left side", u"Width と padd と left side", u"Width to padd to left side"},
+      // Japanese elsewhere on the line, a Japanese reading after the particle, names or
+      // identifiers around it, and too little English after it keep the kana.
+      {u"kernel no config wo settei", u"kernel の config を せってい", u"kernel の config を せってい"},
+      {u"UDP to TCP no port bangou", u"UDP と TCP の port ばんごう", u"UDP と TCP の port ばんごう"},
+      {u"file no namae", u"file の なまえ", u"file の なまえ"},
+      {u"answer to a kore question", u"answer と あ これ question", u"answer と あ これ question"},
+      {u"UID to GID", u"UID と GID", u"UID と GID"},
+      {u"src to dst", u"src と dst", u"src と dst"},
+      {u"Linux to Windows file", u"Linux と Windows file", u"Linux と Windows file"},
+      {u"vim no config file", u"vim の config file", u"vim の config file"},
+      {u"answer to TLS", u"answer と TLS", u"answer と TLS"},
+      {u"answer to a question kore", u"answer と あ question これ", u"answer と あ question これ"},
+      {u"answer to use run rebase file", u"answer と うせ るん ればせ file", u"answer と うせ るん ればせ file"},
+      // Two terms joined by a particle, and "a" with a comma, an interjection, not the article.
+      {u"render no reason", u"render の reason", u"render の reason"},
+      {u"a, kernel no config file", u"あ、 kernel の config file", u"あ、 kernel の config file"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(EnglishLineWithFunctionWordsAsTyped(*d, c.Typed, c.Shown).value_or(c.Shown), c.Want) << ToUtf8(c.Typed);
+}
+
 TEST(NextWordCorrection, ToBetweenTwoNumbersAfterEnglishIsARange) {
   auto d = CompositionDetector::FromLists({u"kore", u"ha", u"vim"}, {u"from", u"emacs", u"values", u"count", u"the"},
                                           u"Python Windows vim");

@@ -112,6 +112,24 @@ TEST(PackagedListBehaviour, ToAfterAVerbOrAdjectiveIsEnglish) {
   EXPECT_EQ(ToUtf8(WordJudge::JudgeLine(Packaged(), u"Unable to determine", uncorrected)), "Unable to determine");
 }
 
+TEST(PackagedListBehaviour, FunctionWordsLeftAsKanaInALineThatEndedEnglishGoBackToLetters) {
+  // "no" after a label or a sentence adverb, "to a" and a word shown as kana after "to", a
+  // second "to" after the first one's verb: nothing else of the line was Japanese. Between
+  // names, before a Japanese word or with Japanese on the line the particles stay.
+  ExpectRenderings({
+      {u"Warning: no DNS server found", u"Warning: no DNS server found"},
+      {u"Meanwhile, no SMTP session is opened.", u"Meanwhile, no SMTP session is opened."},
+      {u"Hostname to use.", u"Hostname to use."},
+      {u"Limit to a range", u"Limit to a range"},
+      {u"Pixels to padd to bottom", u"Pixels to padd to bottom"},
+      {u"(orthogonal to plane, \"axis\")", u"(orthogonal to plane, \"axis\")"},
+      {u"Linux no settei", u"Linux の せってい"},
+      {u"UDP to TCP no port bangou", u"UDP と TCP の port ばんごう"},
+      {u"dpkg to apt wo tsukau", u"dpkg と apt を つかう"},
+      {u"Tanaka to Suzuki", u"Tanaka と Suzuki"},
+  });
+}
+
 TEST(PackagedListBehaviour, ToAfterAVerbOfMovingOrAPurposeNounIsEnglish) {
   ExpectRenderings({
       {u"Go to Insert mode", u"Go to Insert mode"},

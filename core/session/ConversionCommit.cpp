@@ -92,6 +92,67 @@ bool EnglishWordReadAsKanaOpeningTheLine(const CompositionDetector& detector,
   return IsEnglishWordReadAsKana(detector, raw, text);
 }
 
+// Where the kana at the head of a word of the text before the caret is "to", "no" or the
+// article, or two of them ("とあ" for "to a"): their letters. A kana commit ends its word
+// without a space, so the word after it is glued to it ("のTLS").
+std::optional<std::vector<std::u16string_view>> FunctionWordsOfKana(std::u16string_view kana) {
+  std::vector<std::u16string_view> letters;
+  for (char16_t c : kana) {
+    if (c == u'と') letters.push_back(u"to");
+    else if (c == u'の') letters.push_back(u"no");
+    else if (c == u'あ') letters.push_back(u"a");
+    else return std::nullopt;
+  }
+  if (letters.size() > 2) return std::nullopt;
+  return letters;
+}
+
+// At Enter, the line before the caret with English function words shown as kana written as
+// typed, as the judge's replay renders it, when the line ended English; `text`, the word
+// committed last, is glued to the line as the editor gets it. The count of characters before
+// the caret to replace and their replacement.
+std::optional<std::pair<size_t, std::u16string>> FunctionWordsOfAnEnglishLineOnEnter(
+    const CompositionDetector& detector, std::u16string_view caret, std::u16string_view text) {
+  const size_t lineBreak = caret.find_last_of(u'\n');
+  const std::u16string_view line = lineBreak == std::u16string_view::npos ? caret : caret.substr(lineBreak + 1);
+  if (line.empty() || text.empty() || std::any_of(text.begin(), text.end(), [](char16_t c) { return c >= 0x80; }))
+    return std::nullopt;
+  // A word opening the line shown as kana and letters may be one word typed so ("nokey,",
+  // "av"): only a word before it shows the kana was a commit of its own.
+  if (line.front() >= 0x80) return std::nullopt;
+  const std::u16string whole = std::u16string(line) + std::u16string(text);
+  std::u16string typed, shown;
+  for (size_t i = 0; i <= whole.size();) {
+    const size_t space = std::min(whole.find(u' ', i), whole.size());
+    const std::u16string_view word = std::u16string_view(whole).substr(i, space - i);
+    size_t kanaEnd = 0;
+    while (kanaEnd < word.size() && word[kanaEnd] >= 0x80) ++kanaEnd;
+    const std::u16string_view rest = word.substr(kanaEnd);
+    if (std::any_of(rest.begin(), rest.end(), [](char16_t c) { return c >= 0x80; })) return std::nullopt;
+    const auto letters = FunctionWordsOfKana(word.substr(0, kanaEnd));
+    if (!letters) return std::nullopt;
+    for (size_t k = 0; k < letters->size(); ++k) {
+      typed += (*letters)[k];
+      shown += word[k];
+      typed += u' ';
+      shown += u' ';
+    }
+    if (!rest.empty() || letters->empty()) {
+      typed += rest;
+      shown += rest;
+      typed += u' ';
+      shown += u' ';
+    }
+    i = space + 1;
+  }
+  typed.pop_back();
+  shown.pop_back();
+  if (typed == shown) return std::nullopt;
+  const auto asTyped = EnglishLineWithFunctionWordsAsTyped(detector, typed, shown);
+  if (!asTyped || !asTyped->ends_with(text)) return std::nullopt;
+  return std::pair(line.size(), asTyped->substr(0, asTyped->size() - text.size()));
+}
+
 }  // namespace
 
 bool ConversionSession::IsSuruRomajiKeepJapanese(const RomajiDetector& romaji, std::u16string_view raw) {
@@ -288,6 +349,7 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
     if (!_pendingReplace) CorrectNameOpeningTheLine(text);
     if (!_pendingReplace) CorrectParticleOfAJapaneseLine(raw, english);
     if (!_pendingReplace) CorrectCommasOfAnAsciiLine(text);
+    if (!_pendingReplace) CorrectFunctionWordsOfAnEnglishLine(text);
   }
   if (!preserveText && OpensLineWith(c.CaretBefore(), u""))
     _lineOpener = english ? std::nullopt : std::optional<CommitRecord>(CommitRecord{text, raw});
@@ -812,6 +874,21 @@ void ConversionSession::CorrectParticlesOfAnEnglishLine(std::u16string_view raw,
   _pendingReplace = std::pair<int32_t, std::u16string>(static_cast<int32_t>(from.size()), replacement);
   c.SetLastCommitText(replacement);
   _correctable.clear();
+}
+
+void ConversionSession::CorrectFunctionWordsOfAnEnglishLine(std::u16string_view text) {
+  CompositionController& c = Controller();
+  const auto& caret = c.CaretBefore();
+  if (!caret || !Options().AutoCorrect() || !c.Host().CanDeleteBackward()) return;
+  auto found = FunctionWordsOfAnEnglishLineOnEnter(c.Detector(), *caret, text);
+  if (!found) return;
+  // A function word the user has taught as Japanese keeps its kana.
+  if (const auto& memory = Options().Languages;
+      memory && (memory->Get(u"to") == false || memory->Get(u"no") == false || memory->Get(u"a") == false))
+    return;
+  const std::u16string_view from = std::u16string_view(*caret).substr(caret->size() - found->first);
+  Log::Decision(u"行末で英語の行の機能語を英語に直しました: " + Log::Text(from) + u"→" + Log::Text(found->second));
+  RewriteOnEnter(found->first, std::move(found->second));
 }
 
 bool ConversionSession::EnglishWordEndingTheLine(std::u16string_view raw, std::u16string_view text, bool english,

@@ -138,6 +138,7 @@ class ConversionSession final {
   void CorrectCommasOfAnAsciiLine(std::u16string_view text);
   // Called from it: the particles of a line that turned out English, at the line's end.
   void CorrectParticlesOfAnEnglishLine(std::u16string_view raw, bool english);
+  void CorrectFunctionWordsOfAnEnglishLine(std::u16string_view text);
   // Whether the word Enter commits, shown as kana, is the English word ending an English line.
   bool EnglishWordEndingTheLine(std::u16string_view raw, std::u16string_view text, bool english,
                                 bool inEnglishSentence);

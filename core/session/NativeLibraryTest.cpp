@@ -1460,6 +1460,32 @@ TEST_F(SessionThroughLibraryTest, ParticlesOfALineThatTurnedOutEnglishAreCommitt
   for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
 }
 
+TEST_F(SessionThroughLibraryTest, FunctionWordsLeftAsKanaInALineThatEndedEnglishAreCommittedInEnglishOnEnter) {
+  // Enter ends a line whose only kana are "no", "to" and "a", glued to the words after them as
+  // kana commits are: after a label, a sentence adverb or an English word, with English after
+  // them, they go back to what was typed, as the judge renders the line; between names, with
+  // Japanese on the line and in a word opening the line they stay.
+  {
+    std::lock_guard lock(FakeHost::Get().gate);
+    FakeHost::Get().words = {"warning", "server", "found", "meanwhile", "session", "opened", "limit", "range",
+                             "pixels", "bottom"};
+  }
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"Warning: no DNS server found", "Warning: no DNS server found"},
+      {"Meanwhile, no SMTP session is opened.", "Meanwhile, no SMTP session is opened."},
+      {"Limit to a range", "Limit to a range"},
+      {"Pixels to padd to bottom", "Pixels to padd to bottom"},
+      {"Tanaka to Suzuki", "Tanaka とSuzuki"},
+      {"UDP to TCP no port bangou", "UDP とTCP のport ばんごう"},
+      // A word opening the line shown as kana and letters was typed as one word.
+      {"av go to the next line mode", "あv go to the next line mode"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
+}
+
 TEST_F(SessionThroughLibraryTest, ExtensionsInBracketsModifiersAndSignedNumbersReachTheEditorAsTyped) {
   // An extension led by a dot in brackets, a modifier with its "+", capitals joined by "+", a
   // number with its minus sign or millimetres, a measurement romaji is typed onto ("ha35mm") and
