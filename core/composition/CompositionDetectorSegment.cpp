@@ -536,7 +536,10 @@ bool CompositionDetector::IsSpelledAsRomajiIsNot(std::u16string_view lower) cons
 bool CompositionDetector::IsWordSpelledAsEnglishOfAnEnglishSentence(std::u16string_view whole, bool englishSentence,
                                                                     std::optional<bool> precedingEnglish, bool final,
                                                                     DetectionLevel level) const {
-  if (!final || !englishSentence || precedingEnglish != true || level == DetectionLevel::Manual) return false;
+  // Four letters may be a run of short words still ("ansi" as あん and し): only an English word
+  // after it shows which, so the next word's correction decides those.
+  if (!final || !englishSentence || precedingEnglish != true || level == DetectionLevel::Manual || whole.size() < 5)
+    return false;
   return IsSpelledAsRomajiIsNot(whole);
 }
 
