@@ -227,6 +227,11 @@ class CompositionDetector final {
   // A lower-case word of the less common English tier that is no Japanese word, everyday romaji
   // or word the user keeps as kana; only an English sentence around it may take it as English.
   bool IsRareEnglishWord(std::u16string_view lower) const;
+  // A lower-case word spelled with a syllable romaji here writes otherwise ("ti" for chi, "si"
+  // for shi, "tu" for tsu, "zi" for ji, "c" before a vowel: "sanitize", "website",
+  // "desaturation") whose letters are no Japanese word of their own or word the user keeps
+  // as kana: English morphology, which only English around it may take as English.
+  bool IsSpelledAsRomajiIsNot(std::u16string_view lower) const;
   bool IsListedEnglishWord(std::u16string_view lower) const;
   bool IsSpellWord(std::u16string_view lower) const;
   static bool IsPediaWord(std::u16string_view lower);
@@ -522,6 +527,11 @@ class CompositionDetector final {
   // a word of the sentence, not kana nobody says.
   bool IsUnreadWordOfAnEnglishSentence(std::u16string_view whole, bool englishSentence,
                                        std::optional<bool> precedingEnglish, bool final, DetectionLevel level) const;
+  // A finished word inside an English sentence spelled as romaji is not (IsSpelledAsRomajiIsNot:
+  // "Retrieve the sanitize log"): a word of the sentence, however its letters read.
+  bool IsWordSpelledAsEnglishOfAnEnglishSentence(std::u16string_view whole, bool englishSentence,
+                                                 std::optional<bool> precedingEnglish, bool final,
+                                                 DetectionLevel level) const;
   // A known English word of four letters or more ending an English sentence with its full stop
   // ("the name of site.", "Defaults to cyan."): no next word comes to show it was English, and
   // an English sentence does not end in one Japanese word, even one that is also a suru form

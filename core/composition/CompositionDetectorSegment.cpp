@@ -125,6 +125,8 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
     return {English(whole)};
   if (!kanaInput && IsRareEnglishWordOfAnEnglishSentence(whole, englishSentence, precedingEnglish, final, level))
     return {English(whole)};
+  if (!kanaInput && IsWordSpelledAsEnglishOfAnEnglishSentence(whole, englishSentence, precedingEnglish, final, level))
+    return {English(whole)};
   if (!kanaInput && IsNegatedOptionOfAnEnglishSentence(whole, englishSentence, precedingEnglish, final, level))
     return {English(whole)};
   if (!kanaInput && IsEnglishWordEndingAnEnglishSentence(whole, englishSentence, precedingEnglish, final, level))
@@ -504,6 +506,41 @@ bool CompositionDetector::IsUnreadWordOfAnEnglishSentence(std::u16string_view wh
 bool CompositionDetector::IsRareEnglishWord(std::u16string_view lower) const {
   if (!IsJapaneseWord || lower.size() < 3 || !RareEnglish().ContainsWord(lower)) return false;
   return !InJapaneseList(lower) && !CommonJapanese(lower) && !IsJapaneseWord(lower) && Learned(lower) != false;
+}
+
+namespace {
+
+// Syllables the romaji typed here spells otherwise (chi, shi, tsu, ji; k and s for "c"), which
+// English endings and stems carry ("-tion", "-sion", "-ize", "site", "face").
+bool HasSyllableRomajiSpellsOtherwise(std::u16string_view lower) {
+  for (size_t k = 0; k + 1 < lower.size(); ++k) {
+    const char16_t a = lower[k], b = lower[k + 1];
+    if ((a == u't' && (b == u'i' || b == u'u')) || (a == u's' && b == u'i') || (a == u'z' && b == u'i') ||
+        (a == u'c' && std::u16string_view(u"aeiou").find(b) != std::u16string_view::npos))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool CompositionDetector::IsSpelledAsRomajiIsNot(std::u16string_view lower) const {
+  if (!IsJapaneseWord || lower.size() < 4 || !AllLowerAscii(lower) || !AllAsciiLetters(lower) ||
+      !HasSyllableRomajiSpellsOtherwise(lower))
+    return false;
+  // Only a word of its own keeps the kana: a run of short words reads cheaply from nearly any
+  // letters ("sanitize" as さ, に, ち and ぜ), and romaji here is never spelled so.
+  return !InJapaneseList(lower) && !IsJapaneseWord(lower) && Learned(lower) != false;
+}
+
+bool CompositionDetector::IsWordSpelledAsEnglishOfAnEnglishSentence(std::u16string_view whole, bool englishSentence,
+                                                                    std::optional<bool> precedingEnglish, bool final,
+                                                                    DetectionLevel level) const {
+  // Four letters may be a run of short words still ("ansi" as あん and し): only an English word
+  // after it shows which, so the next word's correction decides those.
+  if (!final || !englishSentence || precedingEnglish != true || level == DetectionLevel::Manual || whole.size() < 5)
+    return false;
+  return IsSpelledAsRomajiIsNot(whole);
 }
 
 bool CompositionDetector::IsRareEnglishWordOfAnEnglishSentence(std::u16string_view whole, bool englishSentence,

@@ -245,7 +245,7 @@ bool IsCutIntoKanaAndLetters(std::u16string_view raw, std::u16string_view shown)
 bool IsEnglishWordReadAsKana(const CompositionDetector& detector, std::u16string_view raw, std::u16string_view shown) {
   if (!detector.IsJapaneseWord || raw.size() < 4 || !AllLowerAscii(raw) || shown.empty()) return false;
   if (std::any_of(shown.begin(), shown.end(), [](char16_t c) { return c < 0x80 && c != u' '; })) return false;
-  return detector.IsKnownEnglishWord(raw) && !detector.IsJapaneseWord(raw);
+  return (detector.IsKnownEnglishWord(raw) || detector.IsSpelledAsRomajiIsNot(raw)) && !detector.IsJapaneseWord(raw);
 }
 
 // Without a bound word test every reading may be a word, so nothing is taken for a code.
@@ -333,6 +333,9 @@ bool IsUnreadWordAfterOpeningWord(const CompositionDetector& detector, std::u16s
 bool IsWordAmidEnglishProse(const CompositionDetector& detector, std::u16string_view raw, const EnglishBefore& before) {
   if (!before.KanaAfterEnglish || !before.AsciiLine) return false;
   if (IsUnreadWordAfterOpeningWord(detector, raw, before.Text)) return true;
+  // Spelled as the romaji typed here never is ("cellular authentiation"): English morphology,
+  // after any English word of the line.
+  if (detector.IsSpelledAsRomajiIsNot(LettersInPunctuation(raw))) return true;
   const std::u16string_view word = ProseWordBefore(detector, before.Text);
   if (word.empty() || (!before.Sentence && !CompositionDetector::IsWordNeedingMoreEnglish(AsciiLower(word))))
     return false;

@@ -20,8 +20,8 @@ bool IsCorrectableWord(const CompositionDetector& detector, std::u16string_view 
 // A word of letters shown as a kana head and an English tail ("manpage" as "まんpage"): opening
 // a line, it was all English once the next words show an English line.
 bool IsCutIntoKanaAndLetters(std::u16string_view raw, std::u16string_view shown);
-// A known English word of lower-case letters shown wholly as kana ("minimise" as みにみせ)
-// whose reading is no Japanese word: opening a line, it was English once the next words show
+// A known English word of lower-case letters, or one spelled as romaji never is ("gaussian"),
+// shown wholly as kana ("minimise" as みにみせ) whose reading is no Japanese word: opening a line, it was English once the next words show
 // an English line. False when IsJapaneseWord is unbound.
 bool IsEnglishWordReadAsKana(const CompositionDetector& detector, std::u16string_view raw, std::u16string_view shown);
 // A lone syllable or pair of letters after English that reads as no Japanese word ("ri", "di"):
@@ -58,7 +58,8 @@ constexpr size_t LongestWordAmidEnglishProse = 10;
 // A word of small letters committed as kana in a line of no Japanese right after a small-letter
 // word of an English sentence ("the oci config", "is neato,", "legacy tun module"), or right
 // after an article or a preposition ("the abi of"), however its letters read ("abi" as あび,
-// "neato" as ね and あと): a word of the English once a plainly English word follows it. A
+// "neato" as ね and あと), or after any English word of the line when it is spelled as romaji
+// never is ("cellular authentiation"): a word of the English once a plainly English word follows it. A
 // particle after it ("the abi ha") or Japanese before it ("sono abi") keeps its kana, and so do
 // a word after a particle ("the kernel no settei") and words around a particle ("korewomiru").
 bool IsWordAmidEnglishProse(const CompositionDetector& detector, std::u16string_view raw, const EnglishBefore& before);

@@ -343,6 +343,31 @@ TEST(NextWordCorrection, AWordCommittedAsKanaAmidEnglishProseIsCorrectableHoweve
         << ToUtf8(c.Before) << "[" << ToUtf8(c.Word) << "]";
 }
 
+TEST(NextWordCorrection, AWordSpelledAsRomajiNeverIsIsEnglishUnlessItReadsAsJapanese) {
+  auto d = CompositionDetector::FromLists({u"kore", u"sitai"}, {u"use"}, u"Linux");
+  d->IsJapaneseWord = [](std::u16string_view s) { return s == u"kore" || s == u"tikara" || s == u"sitai"; };
+  const struct {
+    const char16_t* Word;
+    bool English;
+  } cases[] = {
+      // "ti", "si", "tu", "zi" and "c" before a vowel, where romaji writes chi, shi, tsu, ji, k or s.
+      {u"sanitize", true},   {u"mitigation", true}, {u"website", true}, {u"gaussian", true},
+      {u"saturate", true},   {u"zigzag", true},     {u"iface", true},   {u"dedicate", true},
+      // Romaji's own spellings, a reading that is a word, a listed word, short or capitalised.
+      {u"kochira", false},   {u"matcha", false},    {u"tsukau", false}, {u"shinsetsu", false},
+      {u"tikara", false},    {u"sitai", false},     {u"sit", false},    {u"Sanitize", false},
+      {u"timebase1", false}, {u"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(d->IsSpelledAsRomajiIsNot(c.Word), c.English) << ToUtf8(c.Word);
+  // Amid the English of an ASCII line after any English word, and opening a line, it may be corrected.
+  EXPECT_TRUE(IsWordAmidEnglishProse(*d, u"sanitize", {true, false, true, u"Kerberos "}));
+  EXPECT_TRUE(IsWordAmidEnglishProse(*d, u"sanitize,", {true, false, true, u"Kerberos "}));
+  EXPECT_FALSE(IsWordAmidEnglishProse(*d, u"sanitize", {true, false, false, u"Kerberos "}));
+  EXPECT_FALSE(IsWordAmidEnglishProse(*d, u"tikara", {true, false, true, u"Kerberos "}));
+  EXPECT_TRUE(IsEnglishWordReadAsKana(*d, u"gaussian", u"がうっしあん"));
+  EXPECT_FALSE(IsEnglishWordReadAsKana(*d, u"tikara", u"ちから"));
+}
+
 TEST(NextWordCorrection, AnUnreadWordAfterACommonWordOpeningTheLineIsCorrectable) {
   auto d = CompositionDetector::FromLists({u"shita", u"kore", u"ha"}, {u"create", u"command", u"retrieve"}, u"Linux");
   d->IsJapaneseWord = [](std::u16string_view s) { return s == u"shita" || s == u"kore" || s == u"ha"; };

@@ -709,6 +709,26 @@ TEST(PackagedListBehaviour, AWordAmidEnglishProseTurnsEnglishOnAnEnglishWordHowe
   });
 }
 
+TEST(PackagedListBehaviour, AWordSpelledAsRomajiNeverIsStaysEnglishAmongEnglishWords) {
+  // Syllables romaji spells otherwise ("ti", "si", "tu", "zi", "c" before a vowel) carry English
+  // endings and stems that no list holds: inside an English sentence the word is English at
+  // once, opening the line or after one English word it turns English on the English word
+  // after it. Japanese around it, a particle after it and a reading that is a word keep kana.
+  ExpectRenderings({
+      {u"We run the sanitization pass on every file", u"We run the sanitization pass on every file"},
+      {u"It is a quick resize of the window", u"It is a quick resize of the window"},
+      {u"The daemon keeps a timebase counter", u"The daemon keeps a timebase counter"},
+      {u"Apply desaturation to the frame", u"Apply desaturation to the frame"},
+      {u"gaussian blur of the image", u"gaussian blur of the image"},
+      {u"Kerberos authentiation fails here", u"Kerberos authentiation fails here"},
+      {u"Set the iface name", u"Set the iface name"},
+      {u"kore ha sanitize desu", u"これ は さにちぜ です"},
+      {u"Kerberos sanitize wo tsukau", u"Kerberos さにちぜ を つかう"},
+      {u"gaussian ga aru", u"がうっしあん が ある"},
+      {u"Kerberos no settei", u"Kerberos の せってい"},
+  });
+}
+
 TEST(PackagedListBehaviour, AHyphenatedWordOfDictionaryWordsAfterTheOpeningArticleTurnsEnglishOnAnEnglishWord) {
   // "A" alone opens no sentence yet ("A no baai" is a label), so "use-case" reads as kana first;
   // the English word after it shows it was one English word. A long vowel's "-" stays ー.

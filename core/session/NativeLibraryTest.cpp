@@ -750,6 +750,22 @@ TEST_F(SessionThroughLibraryTest, AParticleCommittedInEnglishBetweenTermsOfAJapa
   for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
 }
 
+TEST_F(SessionThroughLibraryTest, WordsSpelledAsRomajiNeverIsReachTheEditorAsTypedInAnEnglishLine) {
+  // Inside an English sentence the word is committed as typed at once; opening the line or after
+  // one English word its kana is rewritten once the English word after it comes, as the judge
+  // renders the line. Japanese around it keeps the kana.
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"run the sanitization pass on every file", "run the sanitization pass on every file"},
+      {"gaussian blur of the image", "gaussian blur of the image"},
+      {"kerberos authentiation breaks the login", "kerberos authentiation breaks the login"},
+      {"kore ha sanitize desu", "これはさにちぜです"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
+}
+
 TEST_F(SessionThroughLibraryTest, LettersAndShortWordsOpeningALineAreCommittedAsTyped) {
   // Letters of a list, a label before its colon, a command before its placeholder and the
   // letter "i" of a table row go back to what was typed once the next word shows it, as the
