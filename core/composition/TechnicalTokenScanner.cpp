@@ -326,12 +326,15 @@ std::vector<ProtectedSpan> TechnicalTokenScanner::ScanCamelCase(std::u16string_v
 
 std::vector<ProtectedSpan> TechnicalTokenScanner::ScanNamesAndFiles(std::u16string_view raw,
                                                                     const CompositionDetector& detector) {
-  return Walk(raw, [&](int start, int end) -> std::optional<ProtectedSpan> {
-    std::u16string_view token = Sub(raw, start, end);
-    if (token.find(u'.') != std::u16string_view::npos) return FileName(raw, start, end, detector);
-    if (!IsIdentifierChar(raw[start]) || token.find(u'-') != std::u16string_view::npos) return std::nullopt;
-    return Identifier(raw, start, end, detector, true);
-  });
+  return Merge(Walk(raw,
+                    [&](int start, int end) -> std::optional<ProtectedSpan> {
+                      std::u16string_view token = Sub(raw, start, end);
+                      if (token.find(u'.') != std::u16string_view::npos) return FileName(raw, start, end, detector);
+                      if (!IsIdentifierChar(raw[start]) || token.find(u'-') != std::u16string_view::npos)
+                        return std::nullopt;
+                      return Identifier(raw, start, end, detector, true);
+                    }),
+               CapitalCodeSpans(raw, detector));
 }
 
 std::vector<ProtectedSpan> TechnicalTokenScanner::Merge(const std::vector<ProtectedSpan>& spans,
