@@ -205,7 +205,8 @@ bool IsCodeChar(char16_t c) { return IsAsciiUpper(c) || IsAsciiDigit(c) || IsCod
 // Codes of capitals and digits joined by marks ("EUC-KR/CP949", "HE-AAC/AAC+", "KOI8-U",
 // "DC390(ESP)"): one literal, where a capital vowel alone would read as kana. Romaji glued
 // after one ("KOI8-Ude") is cut off as a Japanese tail; small letters running on ("2.4GHz")
-// make no code.
+// make no code, nor do capital words joined by hyphens alone ("TYPE-OF-SERVICE"), which
+// stay English words.
 std::vector<ProtectedSpan> CapitalCodeSpans(std::u16string_view raw, const CompositionDetector& d) {
   std::vector<ProtectedSpan> out;
   const int n = Size(raw);
@@ -215,12 +216,13 @@ std::vector<ProtectedSpan> CapitalCodeSpans(std::u16string_view raw, const Compo
       continue;
     }
     int end = i, capitals = 0, opened = 0;
-    bool joined = false;
+    bool joined = false, coded = false;
     for (; end < n && IsCodeChar(raw[end]); ++end) {
       const char16_t c = raw[end];
       if (c == u')' && opened == 0) break;
       opened += c == u'(' ? 1 : c == u')' ? -1 : 0;
       capitals += IsAsciiUpper(c) ? 1 : 0;
+      coded = coded || IsAsciiDigit(c) || c == u'/' || c == u'+' || c == u'(';
       joined = joined || ((IsCodeJoiner(c) || c == u'(') && c != u'+' && end > i && IsAlnum(raw[end - 1]) &&
                           end + 1 < n && IsAlnum(raw[end + 1]));
     }
@@ -230,7 +232,7 @@ std::vector<ProtectedSpan> CapitalCodeSpans(std::u16string_view raw, const Compo
     const char16_t last = raw[end - 1];
     const bool closed = opened == 0 && (IsAlnum(last) || last == u'+' || last == u')');
     const bool tail = word == end || TechnicalTokenScanner::IsJapaneseTail(Sub(raw, end, word), d);
-    if (capitals >= 2 && closed && tail && joined)
+    if (capitals >= 2 && closed && tail && joined && coded)
       if (auto span = TechnicalTokenScanner::Span(i, end)) out.push_back(*span);
     i = std::max(end, i + 1);
   }
