@@ -79,9 +79,9 @@ bool MayStartParticle(char16_t first, char16_t second) {
 }
 
 // A finished word the rules cut into kana and an English word, whose letters are one English
-// word ("monospace" as もの and space) or one small letter before an English or capitalised word
-// ("udisks" as う and disks, "iCalendar"): no user wants the cut, and Japanese glued to a term
-// is no English word with it, nor a lone letter.
+// word the word checker knows ("monospace" as もの and space), or one small letter before an
+// English or capitalised word ("udisks" as う and disks, "iCalendar"): no user wants the cut,
+// and Japanese glued to a term is no English word with it, nor a lone letter.
 bool IsEnglishWordCutIntoKana(const CompositionDetector& d, const Segments& segments, DetectionLevel level,
                               std::u16string_view whole) {
   if (level == DetectionLevel::Manual || whole.size() < 4 || !AllAsciiLetters(whole) || !IsAsciiLower(whole[0]) ||
@@ -1280,7 +1280,8 @@ bool CompositionDetector::IsRunOfEnglishWords(const Segments& segments, Detectio
     return false;
   // Two words run together are a name only after English, or where the word was already cut
   // into English and kana that is no Japanese word ("hugepage" as ふげ and page; "sorefile" is
-  // それ and file): no user wants that cut; three or more anywhere. Asked first, being the cheap test that almost every romaji run fails.
+  // それ and file): no user wants that cut; three or more anywhere. Asked first, being the
+  // cheap test that almost every romaji run fails.
   const size_t words = EnglishWordsMaking(whole);
   const auto cutBesideUnlistedKana = [&] {
     return AnyEnglish(segments) && std::none_of(segments.begin(), segments.end(), [&](const CompositionSegment& s) {
