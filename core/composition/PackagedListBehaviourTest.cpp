@@ -1209,6 +1209,18 @@ TEST(PackagedListBehaviour, OneSmallLetterBeforeACapitalisedWordIsOneName) {
   });
 }
 
+TEST(PackagedListBehaviour, AHeadSpelledWithLettersOfNoRomajiWordOpensTheName) {
+  // "keepaliveTimer": a lower-case head holding "l", "q", "x" or a "c" but in "ch" before a
+  // capital is the name's first word, however its letters read as small kana; romaji glued
+  // before a name keeps its kana.
+  ExpectRenderings({
+      {u"JSON ni keepaliveTimer ga nai", u"JSON に keepaliveTimer が ない"},
+      {u"kono kalibeCount wo miru", u"この kalibeCount を みる"},
+      {u"takaxiMode de", u"takaxiMode で"},
+      {u"sonoGitHub wo", u"そのGitHub を"},
+  });
+}
+
 TEST(PackagedListBehaviour, AWordCutIntoKanaAndAnEnglishWordIsOneEnglishName) {
   // Two English words typed as one ("basepage") or one letter before an English word
   // ("ulimit", "aspell") are a name, not kana with letters after it; romaji before a term keeps
