@@ -78,6 +78,23 @@ bool MayStartParticle(char16_t first, char16_t second) {
   return first < 128 && second < 128 && letters[0][first] && letters[1][second];
 }
 
+// A finished word the rules cut into kana and an English word, whose letters are one English
+// word the word checker knows ("monospace" as もの and space), or one small letter before an
+// English or capitalised word ("udisks" as う and disks, "iCalendar"): no user wants the cut,
+// and Japanese glued to a term is no English word with it, nor a lone letter.
+bool IsEnglishWordCutIntoKana(const CompositionDetector& d, const Segments& segments, DetectionLevel level,
+                              std::u16string_view whole) {
+  if (level == DetectionLevel::Manual || whole.size() < 4 || !AllAsciiLetters(whole) || !IsAsciiLower(whole[0]) ||
+      !AnyEnglish(segments) || !AnyJapanese(segments))
+    return false;
+  if (segments.size() == 2 && !segments[0].IsEnglish && segments[0].Raw.size() == 1 && segments[1].IsEnglish) {
+    const std::u16string_view word = segments[1].Raw;
+    if (IsAsciiUpper(word[0])) return word.size() >= 3 && AllLowerAscii(word.substr(1));
+    return word.size() >= 4 && d.IsDictionaryEnglishWord(word);
+  }
+  return AllLowerAscii(whole) && d.IsDictionaryEnglishWord(whole);
+}
+
 // A letter, one or two digits and a letter ("k8s", "i18n"), as a whole input: read by hand,
 // since a pattern match cost more than the rest of the shapes on a short input. A final line
 // break is allowed, as the pattern's end anchor allowed it.
@@ -180,6 +197,9 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   if (final && IsEnglishHeadThenUnwordedKana(segments, level, whole, precedingEnglish)) return {English(whole)};
   if (final && IsCompoundOfTwoEnglishWords(segments, level, whole, precedingEnglish)) return {English(whole)};
   if (final && IsRunOfEnglishWords(segments, level, whole, precedingEnglish)) return {English(whole)};
+  if (final && IsEnglishWordCutIntoKana(*this, segments, level, whole) && Learned(AsciiLower(whole)) != false &&
+      !InJapaneseList(AsciiLower(whole)))
+    return {English(whole)};
   if (final && IsNameGluedToUnreadPrefix(segments, level, whole)) return {English(whole)};
   if (auto unknown = UnknownWordThenJapanese(units, pending, segments, level, whole)) return *unknown;
   if (final && IsUnreadEndSpelledWithC(segments, level, whole)) return {English(whole)};
@@ -1295,10 +1315,18 @@ bool CompositionDetector::IsRunOfEnglishWords(const Segments& segments, Detectio
   if (level == DetectionLevel::Manual || !IsJapaneseWord || whole.size() < 7 || !AllLowerAscii(whole) ||
       !AnyJapanese(segments))
     return false;
-  // Two words run together are a name only after English; three or more anywhere. Asked first,
-  // being the cheap test that almost every romaji run fails.
+  // Two words run together are a name only after English, or where the word was already cut
+  // into English and kana that is no Japanese word ("hugepage" as ふげ and page; "sorefile" is
+  // それ and file): no user wants that cut; three or more anywhere. Asked first, being the
+  // cheap test that almost every romaji run fails.
   const size_t words = EnglishWordsMaking(whole);
-  if (!(words >= 3 || (words == 2 && precedingEnglish == true))) return false;
+  const auto cutBesideUnlistedKana = [&] {
+    return AnyEnglish(segments) && std::none_of(segments.begin(), segments.end(), [&](const CompositionSegment& s) {
+             const std::u16string lower = AsciiLower(s.Raw);
+             return !s.IsEnglish && (InJapaneseList(lower) || CommonJapanese(lower));
+           });
+  };
+  if (!(words >= 3 || (words == 2 && (precedingEnglish == true || cutBesideUnlistedKana())))) return false;
   return !(IsDictionaryEnglishWord(whole) || InJapaneseList(whole) || ReadsAsJapaneseWords(whole) ||
            ReadsAsWordsAroundAParticle(whole) || Learned(whole) == false);
 }

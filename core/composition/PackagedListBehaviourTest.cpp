@@ -1231,6 +1231,61 @@ TEST(PackagedListBehaviour, ALowerCaseLeadBeforeCapitalsIsOneName) {
   });
 }
 
+TEST(PackagedListBehaviour, OneSmallLetterBeforeACapitalisedWordIsOneName) {
+  // "iFolder", "eDonkey": the small letter is the name's prefix, not a kana glued to the word,
+  // and a capital with one small letter ("Ca" of "iCade") carries no word for a particle to
+  // follow. A particle glued after the name keeps its kana; a name running on past its letters
+  // ("iChat-style") is read as a whole.
+  ExpectRenderings({
+      {u"kono iFolder wo tsukau", u"この iFolder を つかう"},
+      {u"atarashii iPlayer desu", u"あたらしい iPlayer です"},
+      {u"eDonkey de", u"eDonkey で"},
+      {u"kono iCade ha", u"この iCade は"},
+      {u"kono MonitorKade ha", u"この MonitorKade は"},
+      {u"kinou iPlayerwo mita", u"きのう iPlayerを みた"},
+      {u"kono iChat-style ha", u"この iChat-style は"},
+  });
+}
+
+TEST(PackagedListBehaviour, AHeadSpelledWithLettersOfNoRomajiWordOpensTheName) {
+  // "keepaliveTimer": a lower-case head holding "l", "q", "x" or a "c" but in "ch" before a
+  // capital is the name's first word, however its letters read as small kana; romaji glued
+  // before a name keeps its kana.
+  ExpectRenderings({
+      {u"JSON ni keepaliveTimer ga nai", u"JSON に keepaliveTimer が ない"},
+      {u"kono kalibeCount wo miru", u"この kalibeCount を みる"},
+      {u"takaxiMode de", u"takaxiMode で"},
+      {u"sonoGitHub wo", u"そのGitHub を"},
+  });
+}
+
+TEST(PackagedListBehaviour, AWordCutIntoKanaAndAnEnglishWordIsOneEnglishName) {
+  // Two English words typed as one ("basepage") or one letter before an English word
+  // ("ulimit", "aspell") are a name, not kana with letters after it; romaji before a term keeps
+  // its kana ("sonofile").
+  ExpectRenderings({
+      {u"kono basepage ha", u"この basepage は"},
+      {u"kono ulimit wo", u"この ulimit を"},
+      {u"kono aspell ha", u"この aspell は"},
+      {u"kono upage ha", u"この upage は"},
+      {u"sonofile wo hiraku", u"そのfile を ひらく"},
+  });
+}
+
+TEST(PackagedListBehaviour, ACodeOfCapitalsAndDigitsJoinedByMarksIsOneLiteral) {
+  // A capital vowel inside such a code reads as no kana ("EUC-JP", "AC97(ICH)"); romaji glued
+  // after the code keeps its kana; codes listed with commas and a plain measure stay as before.
+  ExpectRenderings({
+      {u"moji (EUC-JP/CP932)", u"もじ (EUC-JP/CP932)"},
+      {u"HE-AAC/MP3 wo sapo-to", u"HE-AAC/MP3 を さぽーと"},
+      {u"kono AC97(ICH) ha", u"この AC97(ICH) は"},
+      {u"kono ES1370(AUDIO) ha ugoku", u"この ES1370(AUDIO) は うごく"},
+      {u"UTF-16LEde hozonsuru", u"UTF-16LEで ほぞんする"},
+      {u"MMX I420,IYUV kara", u"MMX I420,IYUV から"},
+      {u"sokudo ha 2.4GHz desu", u"そくど は 2.4GHz です"},
+  });
+}
+
 TEST(PackagedListBehaviour, AnEnglishWordOpeningACamelCaseNameIsNoJapaneseHead) {
   // "UniqueID", "uniqueID": the English word before the capitals is the name's first word, not
   // Japanese ending in a particle (うに) before it; romaji before a name keeps its kana, and a

@@ -199,6 +199,56 @@ std::optional<ProtectedSpan> HashNameSpan(std::u16string_view raw, int start, in
   return TechnicalTokenScanner::Span(start - 1, end);
 }
 
+// Letters no romaji word is typed with ("l", "q", "x", a "c" but in "ch"): a head holding one
+// before a capital ("keepaliveInterval") is the name's first word, not Japanese glued to it.
+bool HasLettersOfNoRomajiWord(std::u16string_view lower) {
+  for (size_t i = 0; i < lower.size(); ++i)
+    if (std::u16string_view(u"lqx").find(lower[i]) != std::u16string_view::npos ||
+        (lower[i] == u'c' && (i + 1 == lower.size() || lower[i + 1] != u'h')))
+      return true;
+  return false;
+}
+
+bool IsCodeJoiner(char16_t c) { return c == u'-' || c == u'/' || c == u'_' || c == u'+'; }
+bool IsCodeChar(char16_t c) { return IsAsciiUpper(c) || IsAsciiDigit(c) || IsCodeJoiner(c) || c == u'(' || c == u')'; }
+
+// Codes of capitals and digits joined by marks ("EUC-KR/CP949", "HE-AAC/AAC+", "KOI8-U",
+// "DC390(ESP)"): one literal, where a capital vowel alone would read as kana. Romaji glued
+// after one ("KOI8-Ude") is cut off as a Japanese tail; small letters running on ("2.4GHz")
+// make no code, nor do capital words joined by hyphens alone ("TYPE-OF-SERVICE"), which
+// stay English words.
+std::vector<ProtectedSpan> CapitalCodeSpans(std::u16string_view raw, const CompositionDetector& d) {
+  std::vector<ProtectedSpan> out;
+  const int n = Size(raw);
+  for (int i = 0; i < n;) {
+    if (!(IsAsciiUpper(raw[i]) || IsAsciiDigit(raw[i])) || (i > 0 && (IsAlnum(raw[i - 1]) || IsCodeJoiner(raw[i - 1])))) {
+      ++i;
+      continue;
+    }
+    int end = i, capitals = 0, opened = 0;
+    bool joined = false, coded = false;
+    for (; end < n && IsCodeChar(raw[end]); ++end) {
+      const char16_t c = raw[end];
+      if (c == u')' && opened == 0) break;
+      opened += c == u'(' ? 1 : c == u')' ? -1 : 0;
+      capitals += IsAsciiUpper(c) ? 1 : 0;
+      coded = coded || IsAsciiDigit(c) || c == u'/' || c == u'+' || c == u'(';
+      joined = joined || ((IsCodeJoiner(c) || c == u'(') && c != u'+' && end > i && IsAlnum(raw[end - 1]) &&
+                          end + 1 < n && IsAlnum(raw[end + 1]));
+    }
+    int word = end;
+    while (word < n && IsAsciiLetter(raw[word])) ++word;
+    // A mark ending the run is the sentence's ("USB-"), but for a "+" closing the name ("AAC+").
+    const char16_t last = raw[end - 1];
+    const bool closed = opened == 0 && (IsAlnum(last) || last == u'+' || last == u')');
+    const bool tail = word == end || TechnicalTokenScanner::IsJapaneseTail(Sub(raw, end, word), d);
+    if (capitals >= 2 && closed && tail && joined && coded)
+      if (auto span = TechnicalTokenScanner::Span(i, end)) out.push_back(*span);
+    i = std::max(end, i + 1);
+  }
+  return out;
+}
+
 template <typename Pred>
 std::vector<ProtectedSpan> Walk(std::u16string_view raw, Pred match) {
   std::vector<ProtectedSpan> out;
@@ -271,7 +321,8 @@ std::optional<ProtectedSpan> TechnicalTokenScanner::Span(int start, int stop) {
 }
 
 std::vector<ProtectedSpan> TechnicalTokenScanner::Scan(std::u16string_view raw, const CompositionDetector& detector) {
-  return Walk(raw, [&](int start, int end) { return Match(raw, start, end, detector); });
+  return Merge(Walk(raw, [&](int start, int end) { return Match(raw, start, end, detector); }),
+               CapitalCodeSpans(raw, detector));
 }
 
 std::vector<ProtectedSpan> TechnicalTokenScanner::ScanCamelCase(std::u16string_view raw,
@@ -287,12 +338,15 @@ std::vector<ProtectedSpan> TechnicalTokenScanner::ScanCamelCase(std::u16string_v
 
 std::vector<ProtectedSpan> TechnicalTokenScanner::ScanNamesAndFiles(std::u16string_view raw,
                                                                     const CompositionDetector& detector) {
-  return Walk(raw, [&](int start, int end) -> std::optional<ProtectedSpan> {
-    std::u16string_view token = Sub(raw, start, end);
-    if (token.find(u'.') != std::u16string_view::npos) return FileName(raw, start, end, detector);
-    if (!IsIdentifierChar(raw[start]) || token.find(u'-') != std::u16string_view::npos) return std::nullopt;
-    return Identifier(raw, start, end, detector, true);
-  });
+  return Merge(Walk(raw,
+                    [&](int start, int end) -> std::optional<ProtectedSpan> {
+                      std::u16string_view token = Sub(raw, start, end);
+                      if (token.find(u'.') != std::u16string_view::npos) return FileName(raw, start, end, detector);
+                      if (!IsIdentifierChar(raw[start]) || token.find(u'-') != std::u16string_view::npos)
+                        return std::nullopt;
+                      return Identifier(raw, start, end, detector, true);
+                    }),
+               CapitalCodeSpans(raw, detector));
 }
 
 std::vector<ProtectedSpan> TechnicalTokenScanner::Merge(const std::vector<ProtectedSpan>& spans,
@@ -473,6 +527,9 @@ int TechnicalTokenScanner::JapaneseTailStart(std::u16string_view raw, int wordSt
     if (IsEnglishWord(Sub(raw, wordStart, i), detector)) englishSplit = i;
   }
   if (englishSplit >= 0) return englishSplit;
+  // A capital and one small letter ("Ca" of "iCade", "Jo" of "BezierJohan") carry no word for a
+  // particle to follow: the letters after them are the name's.
+  if (firstTail == wordStart + 2 && IsAsciiUpper(raw[wordStart]) && IsAsciiLower(raw[wordStart + 1])) return end;
   if (!knownOnly && firstTail >= 0) return firstTail;
   // Capitals before small letters start a romaji tail ("LVdesu"), but a lone "s" reads as no
   // romaji: it is the plural of the capitals ("SubLVs").
@@ -513,7 +570,8 @@ std::optional<ProtectedSpan> TechnicalTokenScanner::Identifier(std::u16string_vi
   std::u16string_view firstWord = Sub(raw, idStart, firstBreak);
   if (firstWord.empty()) return std::nullopt;
   if (firstBreak == camel && AllLowerAscii(firstWord) && IsCompleteRomaji(firstWord, detector) &&
-      !detector.IsKnownEnglishWord(firstWord) && !detector.IsListedEnglishWord(firstWord))
+      !detector.IsKnownEnglishWord(firstWord) && !detector.IsListedEnglishWord(firstWord) &&
+      !HasLettersOfNoRomajiWord(firstWord))
     return std::nullopt;
   if (firstBreak == camel && IsCapitalsBeforeParticle(firstWord, detector)) return std::nullopt;
   if (camelOnly && firstBreak == camel) {

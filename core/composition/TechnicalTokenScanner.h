@@ -24,7 +24,8 @@ class TechnicalTokenScanner final {
   static std::vector<ProtectedSpan> ScanCamelCase(std::u16string_view raw, const CompositionDetector& detector);
   // What clients other than AI prompts keep literal: the camel-case identifiers, and file
   // names with a listed extension ("main.py", "src/main.cpp" keeps "main.cpp"), which read
-  // as romaji there otherwise ("マイン。py"). Flags and model names stay for AI prompts.
+  // as romaji there otherwise ("マイン。py"), and codes of capitals joined by marks ("EUC-KR").
+  // Flags and model names stay for AI prompts.
   static std::vector<ProtectedSpan> ScanNamesAndFiles(std::u16string_view raw, const CompositionDetector& detector);
   // The protected spans plus every technical span that overlaps none of them, by Start.
   static std::vector<ProtectedSpan> Merge(const std::vector<ProtectedSpan>& spans,

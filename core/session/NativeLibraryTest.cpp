@@ -1526,4 +1526,21 @@ TEST_F(SessionThroughLibraryTest, ExtensionsInBracketsModifiersAndSignedNumbersR
   for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
 }
 
+TEST_F(SessionThroughLibraryTest, CodesOfCapitalsAndNamesCutIntoKanaReachTheEditorAsTyped) {
+  // A code of capitals joined by marks, a small letter before a capitalised word and two
+  // English words typed as one reach the editor whole, as the judge renders them; romaji glued
+  // after a code keeps its kana.
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"moji (EUC-JP/CP932)", "もじ(EUC-JP/CP932)"},
+      {"kono AC97(ICH) ha", "このAC97(ICH) は"},
+      {"UTF-16LEde hozonsuru", "UTF-16LEでほぞんする"},
+      {"kono iFolder wo tsukau", "このiFolder をつかう"},
+      {"kono basepage ha", "このbasepage は"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
+}
+
 }  // namespace
