@@ -141,6 +141,9 @@ class CompositionDetector final {
   bool IsNameMarkedWithPlus(std::u16string_view core) const;
   // Hex digits with letters between digits twice over ("2ae0a9cb82"): a hash or an address.
   static bool IsHexDigitString(std::u16string_view core);
+  // Letters of small kana or English spelling ("la", "xa", "qu", a "c" but in "ch"), which no
+  // word typed in romaji holds.
+  static bool HasLettersOfNoRomajiRun(std::u16string_view lower);
   // A number and its English ordinal ending ("2nd", "21st", "11th").
   static bool IsOrdinalNumber(std::u16string_view core);
   // A prefix in brackets glued to an English word ("(de)compressed", "(un)mount").

@@ -1149,9 +1149,7 @@ bool CompositionDetector::IsEnglishInsideARomajiRun(const Segments& segments, De
   return false;
 }
 
-// Letters of small kana or English spelling ("la", "xa", "qu", a "c" but in "ch"), which no
-// loanword typed in romaji holds.
-static bool HasLettersOfNoRomajiRun(std::u16string_view lower) {
+bool CompositionDetector::HasLettersOfNoRomajiRun(std::u16string_view lower) {
   for (size_t i = 0; i < lower.size(); ++i)
     if (lower[i] == u'l' || lower[i] == u'q' || lower[i] == u'x' ||
         (lower[i] == u'c' && (i + 1 == lower.size() || lower[i + 1] != u'h')))

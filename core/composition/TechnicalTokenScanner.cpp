@@ -199,16 +199,6 @@ std::optional<ProtectedSpan> HashNameSpan(std::u16string_view raw, int start, in
   return TechnicalTokenScanner::Span(start - 1, end);
 }
 
-// Letters no romaji word is typed with ("l", "q", "x", a "c" but in "ch"): a head holding one
-// before a capital ("keepaliveInterval") is the name's first word, not Japanese glued to it.
-bool HasLettersOfNoRomajiWord(std::u16string_view lower) {
-  for (size_t i = 0; i < lower.size(); ++i)
-    if (std::u16string_view(u"lqx").find(lower[i]) != std::u16string_view::npos ||
-        (lower[i] == u'c' && (i + 1 == lower.size() || lower[i + 1] != u'h')))
-      return true;
-  return false;
-}
-
 bool IsCodeJoiner(char16_t c) { return c == u'-' || c == u'/' || c == u'_' || c == u'+'; }
 bool IsCodeChar(char16_t c) { return IsAsciiUpper(c) || IsAsciiDigit(c) || IsCodeJoiner(c) || c == u'(' || c == u')'; }
 
@@ -571,7 +561,9 @@ std::optional<ProtectedSpan> TechnicalTokenScanner::Identifier(std::u16string_vi
   if (firstWord.empty()) return std::nullopt;
   if (firstBreak == camel && AllLowerAscii(firstWord) && IsCompleteRomaji(firstWord, detector) &&
       !detector.IsKnownEnglishWord(firstWord) && !detector.IsListedEnglishWord(firstWord) &&
-      !HasLettersOfNoRomajiWord(firstWord))
+      // A head holding letters no romaji word is typed with ("keepaliveInterval") is the
+      // name's first word, not Japanese glued to it.
+      !CompositionDetector::HasLettersOfNoRomajiRun(firstWord))
     return std::nullopt;
   if (firstBreak == camel && IsCapitalsBeforeParticle(firstWord, detector)) return std::nullopt;
   if (camelOnly && firstBreak == camel) {
