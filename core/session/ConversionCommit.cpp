@@ -348,7 +348,7 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
     // The line's end rewrites the text before the caret at most once: the first rewrite that
     // claims it wins.
     CorrectLetterOpeningTheLine(raw, text, english);
-    if (!_pendingReplace) CorrectKanaWordsOfAnEnglishLine(raw, text, english);
+    if (!_pendingReplace && !chosen) CorrectKanaWordsOfAnEnglishLine(raw, text, english);
     if (!_pendingReplace) CorrectToOfAnEnglishLine(raw, english);
     if (!_pendingReplace) CorrectNameOpeningTheLine(text);
     if (!_pendingReplace) CorrectParticleOfAJapaneseLine(raw, english);
@@ -397,7 +397,8 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
   if (flip) flip->Text = text;
   _flippable = std::move(flip);
   if (OpensLineWith(c.CaretBefore(), u"") || _lineCommits.size() >= MaxLineCommits) _lineCommits.clear();
-  _lineCommits.push_back(CommitRecord{text, preserveText ? text : raw});
+  // A candidate the user chose keeps its text: it stands for its letters too.
+  _lineCommits.push_back(CommitRecord{text, preserveText || chosen ? text : raw});
   c.NoteCommit(text, english);
   if (_pendingReplace) {
     const auto [count, previous] = std::move(*_pendingReplace);
