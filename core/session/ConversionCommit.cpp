@@ -21,6 +21,9 @@ namespace {
 constexpr std::u16string_view SuruRomaji[] = {u"site",   u"sita",    u"suru",   u"shite",  u"shita",
                                               u"shimasu", u"shinai", u"shiyou", u"shiro", u"sezu"};
 
+// A line longer than this many commits is not asked again at its end.
+constexpr size_t MaxLineCommits = 64;
+
 bool HasAsciiLetter(std::u16string_view text) { return std::any_of(text.begin(), text.end(), IsAsciiLetter); }
 
 bool EndsWith(std::u16string_view text, std::u16string_view end) { return text.ends_with(end); }
@@ -345,6 +348,7 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
     // The line's end rewrites the text before the caret at most once: the first rewrite that
     // claims it wins.
     CorrectLetterOpeningTheLine(raw, text, english);
+    if (!_pendingReplace && !chosen) CorrectKanaWordsOfAnEnglishLine(raw, text, english);
     if (!_pendingReplace) CorrectToOfAnEnglishLine(raw, english);
     if (!_pendingReplace) CorrectNameOpeningTheLine(text);
     if (!_pendingReplace) CorrectParticleOfAJapaneseLine(raw, english);
@@ -392,6 +396,9 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
   }
   if (flip) flip->Text = text;
   _flippable = std::move(flip);
+  if (OpensLineWith(c.CaretBefore(), u"") || _lineCommits.size() >= MaxLineCommits) _lineCommits.clear();
+  // A candidate the user chose keeps its text: it stands for its letters too.
+  _lineCommits.push_back(CommitRecord{text, preserveText || chosen ? text : raw});
   c.NoteCommit(text, english);
   if (_pendingReplace) {
     const auto [count, previous] = std::move(*_pendingReplace);
@@ -769,6 +776,50 @@ void ConversionSession::RewriteOnEnter(size_t count, std::u16string replacement)
   Controller().SetLastCommitText(replacement);
   _pendingReplace = std::pair<int32_t, std::u16string>(static_cast<int32_t>(count), std::move(replacement));
   _correctable.clear();
+}
+
+void ConversionSession::CorrectKanaWordsOfAnEnglishLine(std::u16string_view raw, std::u16string& text,
+                                                        bool english) {
+  CompositionController& c = Controller();
+  const auto& caret = c.CaretBefore();
+  if (english || raw.empty() || text == raw || !caret || !Options().AutoCorrect() || !c.Host().CanDeleteBackward())
+    return;
+  const std::u16string_view line = LineBefore(*caret, caret->size());
+  std::u16string joined;
+  for (const auto& r : _lineCommits) joined += r.Text;
+  // A caret move, an edit or a rewrite of the line leaves the record behind it.
+  if (line.empty() || joined != line) return;
+  const auto trimmed = [](std::u16string_view s) {
+    while (!s.empty() && s.front() == u' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == u' ') s.remove_suffix(1);
+    return s;
+  };
+  std::u16string typed, shown;
+  auto records = _lineCommits;
+  records.push_back(CommitRecord{text, std::u16string(raw)});
+  for (const auto& r : records) {
+    const std::u16string_view t = trimmed(r.Raw), s = trimmed(r.Text);
+    if (s.empty()) continue;
+    // One word a commit: the rule pairs the words of both lines one by one.
+    if (t.empty() || t.find(u' ') != std::u16string_view::npos || s.find(u' ') != std::u16string_view::npos) return;
+    typed += std::u16string(t) + u' ';
+    shown += std::u16string(s) + u' ';
+  }
+  typed.pop_back();
+  shown.pop_back();
+  if (typed == shown) return;
+  const auto asTyped = EnglishLineWithFunctionWordsAsTyped(c.Detector(), typed, shown);
+  if (!asTyped || !asTyped->ends_with(raw) || asTyped->size() == raw.size()) return;
+  // A function word the user has taught as Japanese keeps its kana.
+  if (const auto& memory = Options().Languages;
+      memory && (memory->Get(u"to") == false || memory->Get(u"no") == false || memory->Get(u"a") == false ||
+                 memory->Get(AsciiLower(raw)) == false))
+    return;
+  const std::u16string before = asTyped->substr(0, asTyped->size() - raw.size());
+  Log::Decision(u"行末で英語の行のかなの語を英語に直しました: " + Log::Text(line) + Log::Text(text) + u"→" +
+                Log::Text(*asTyped));
+  RewriteOnEnter(line.size(), before);
+  text = std::u16string(raw);
 }
 
 void ConversionSession::CorrectToOfAnEnglishLine(std::u16string_view raw, bool english) {

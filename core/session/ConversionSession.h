@@ -120,6 +120,10 @@ class ConversionSession final {
   // Enter ending a line opened by a short word committed as kana, every later word as typed:
   // the word named what the English rest of the line describes, rewritten as typed.
   void CorrectNameOpeningTheLine(std::u16string_view text);
+  // Enter committing as kana (`text`) the word typed as `raw` after an English function word
+  // shown as kana, on a line that is English otherwise ("Username to use."): the line's
+  // commits go back to their letters where the shared rule says so, `text` with them.
+  void CorrectKanaWordsOfAnEnglishLine(std::u16string_view raw, std::u16string& text, bool english);
   // Whether the word committed as kana is a value of a comma list after an English label or
   // a short question of an English line, kept as typed.
   bool KeptAsTypedInAnEnglishLine(std::u16string_view raw, std::u16string_view text, bool english);
@@ -169,6 +173,9 @@ class ConversionSession final {
   std::vector<CommitRecord> _correctable;
   // The kana commit that opened the caret's line, asked again at the line's end.
   std::optional<CommitRecord> _lineOpener;
+  // Every commit of the caret's line, its text beside its letters; trusted only while the
+  // texts still make up the line before the caret.
+  std::vector<CommitRecord> _lineCommits;
   std::optional<FlipRecord> _flippable;
   std::optional<std::pair<int32_t, std::u16string>> _pendingReplace;
   // The space last committed after digits or marks left as typed: it parts them from an

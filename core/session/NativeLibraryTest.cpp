@@ -1502,6 +1502,22 @@ TEST_F(SessionThroughLibraryTest, FunctionWordsLeftAsKanaInALineThatEndedEnglish
   for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
 }
 
+TEST_F(SessionThroughLibraryTest, AWordCommittedAsKanaAfterToIsCommittedInEnglishWhenTheLineEndsEnglish) {
+  // Enter commits the last word as kana right after "to" shown as kana: the line's commits,
+  // kept with their letters, go back to what was typed where the line ended English, as the
+  // judge renders it; without a closing stop, after Japanese or with a Japanese word they stay.
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"Username to use.", "Username to use."},
+      {"Hostname to use", "Hostname とうせ"},
+      {"Username to tsukau", "Username とつかう"},
+      {"kore wo go to yobu", "これをgo とよぶ"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
+}
+
 TEST_F(SessionThroughLibraryTest, ExtensionsInBracketsModifiersAndSignedNumbersReachTheEditorAsTyped) {
   // An extension led by a dot in brackets, a modifier with its "+", capitals joined by "+", a
   // number with its minus sign or millimetres, a measurement romaji is typed onto ("ha35mm") and
