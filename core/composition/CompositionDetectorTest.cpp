@@ -339,6 +339,32 @@ TEST(CompositionDetectorSegment, OrdinalsOfALetterStayAsTyped) {
   EXPECT_EQ(SegmentText(*d, u"n'th", DetectionLevel::Manual).substr(0, 2), "J:");
 }
 
+TEST(CompositionDetectorSegment, AConsonantBeforeAFinalNStaysAsTyped) {
+  // "fn" read as kana would leave "f" unread; "nn", "xn" and a vowel before n read whole, and a
+  // word still being typed may yet gain its vowel.
+  auto d = Fixture();
+  const struct {
+    const char16_t* Typed;
+    bool Final;
+    const char* Segments;
+  } cases[] = {
+      {u"fn", true, "E:fn"},          {u"gn.", true, "E:gn|E:."},        {u"kn,", true, "E:kn|E:,"},
+      {u"nn", true, "J:ん/nn"},       {u"xn", true, "J:ん/xn"},       {u"an", true, "J:あ/an"},
+  };
+  for (const auto& c : cases) {
+    Typed t = Type(*d, c.Typed);
+    EXPECT_EQ(Show(d->Segment(t.units, t.pending, std::nullopt, std::nullopt, DetectionLevel::Balanced, false, false,
+                              c.Final)),
+              c.Segments)
+        << ToUtf8(c.Typed);
+  }
+  Typed open = Type(*d, u"fn");
+  EXPECT_EQ(Show(d->Segment(open.units, open.pending, std::nullopt, std::nullopt, DetectionLevel::Balanced, false, false,
+                            false))
+                .substr(0, 2),
+            "J:");
+}
+
 TEST(CompositionDetectorSegment, LatinAbbreviationsStayAsTyped) {
   auto d = Fixture();
   const struct {
