@@ -480,6 +480,8 @@ class CompositionDetector final {
   // A word with an English contraction or possessive ending ("it'll", "PGP's", "don't"),
   // sentence punctuation after it allowed: romaji's apostrophe only ends an ん ("kan'i").
   static bool IsContractionOrPossessive(std::u16string_view whole, DetectionLevel level);
+  static bool IsOrdinalOfALetter(std::u16string_view whole, DetectionLevel level);
+  static bool IsConsonantBeforeAFinalN(std::u16string_view whole, DetectionLevel level);
   // A Latin abbreviation of English prose, small letters each with its dot ("i.e.,", "e.g."):
   // no romaji ends a lone vowel or consonant with 。 twice over.
   static bool IsLatinAbbreviation(std::u16string_view whole, DetectionLevel level);

@@ -152,6 +152,8 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
                                                    level))
     return {English(whole)};
   if (!kanaInput && IsContractionOrPossessive(whole, level)) return {English(whole)};
+  if (!kanaInput && IsOrdinalOfALetter(whole, level)) return {English(whole)};
+  if (!kanaInput && final && IsConsonantBeforeAFinalN(whole, level)) return {English(whole)};
   if (!kanaInput && IsLatinAbbreviation(whole, level)) return {English(whole)};
   if (!kanaInput && IsDotLedWordAfterEnglish(whole, precedingEnglish, level)) return {English(whole)};
   if (!kanaInput && final && IsHyphenatedWordOfEnglishPieces(whole, englishSentence && precedingEnglish == true, level))
@@ -254,6 +256,25 @@ bool CompositionDetector::IsContractionOrPossessive(std::u16string_view whole, D
   for (std::u16string_view ending : {u"s", u"ll", u"re", u"ve", u"d", u"t", u"m"})
     if (tail == ending) return true;
   return false;
+}
+
+// "n'th", "k'st": the ordinal of a variable. No romaji ends in these endings, so the mark after
+// "n" is no syllabic-n mark here.
+bool CompositionDetector::IsOrdinalOfALetter(std::u16string_view whole, DetectionLevel level) {
+  if (level == DetectionLevel::Manual) return false;
+  whole = WithoutClosingMarks(whole, u".,:;!?)");
+  if (whole.size() != 4 || !IsAsciiLetter(whole[0]) || whole[1] != u'\'') return false;
+  const std::u16string tail = AsciiLower(whole.substr(2));
+  return tail == u"th" || tail == u"st" || tail == u"nd" || tail == u"rd";
+}
+
+// "fn", "gn", "kn": a consonant then n as a whole word would leave the consonant unread, and no
+// romaji word does; "nn" and "xn" are themselves ん.
+bool CompositionDetector::IsConsonantBeforeAFinalN(std::u16string_view whole, DetectionLevel level) {
+  if (level == DetectionLevel::Manual) return false;
+  whole = WithoutClosingMarks(whole, u".,:;!?)");
+  if (whole.size() != 2 || !IsAsciiLower(whole[0]) || whole[1] != u'n') return false;
+  return std::u16string_view(u"aeiounx").find(whole[0]) == std::u16string_view::npos;
 }
 
 bool CompositionDetector::IsWordWithAnEnglishApostrophe(std::u16string_view whole, DetectionLevel level) {

@@ -323,6 +323,48 @@ TEST(CompositionDetectorSegment, ContractionsAndPossessivesStayAsTyped) {
   EXPECT_EQ(SegmentText(*d, u"it'll", DetectionLevel::Manual).substr(0, 2), "J:");
 }
 
+TEST(CompositionDetectorSegment, OrdinalsOfALetterStayAsTyped) {
+  // A letter's ordinal ("the n'th item") is a variable; romaji's mark after n comes before a
+  // vowel or y, and a longer head or a readable tail stays kana.
+  auto d = Fixture();
+  const struct {
+    const char16_t* Typed;
+    const char* Segments;
+  } cases[] = {
+      {u"n'th", "E:n'th"},   {u"N'th,", "E:N'th,"}, {u"m'st", "E:m'st"},  {u"n'rd.", "E:n'rd."},
+      {u"k'nd", "E:k'nd"},   {u"n'ta", "J:ん’た/n'ta"}, {u"n'ya", "J:ん’や/n'ya"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SegmentText(*d, c.Typed), c.Segments) << ToUtf8(c.Typed);
+  EXPECT_EQ(SegmentText(*d, u"kan'th").substr(0, 2), "J:");
+  EXPECT_EQ(SegmentText(*d, u"n'th", DetectionLevel::Manual).substr(0, 2), "J:");
+}
+
+TEST(CompositionDetectorSegment, AConsonantBeforeAFinalNStaysAsTyped) {
+  // "fn" read as kana would leave "f" unread; "nn", "xn" and a vowel before n read whole, and a
+  // word still being typed may yet gain its vowel.
+  auto d = Fixture();
+  const struct {
+    const char16_t* Typed;
+    bool Final;
+    const char* Segments;
+  } cases[] = {
+      {u"fn", true, "E:fn"},          {u"gn.", true, "E:gn|E:."},        {u"kn,", true, "E:kn|E:,"},
+      {u"nn", true, "J:ん/nn"},       {u"xn", true, "J:ん/xn"},       {u"an", true, "J:あ/an"},
+  };
+  for (const auto& c : cases) {
+    Typed t = Type(*d, c.Typed);
+    EXPECT_EQ(Show(d->Segment(t.units, t.pending, std::nullopt, std::nullopt, DetectionLevel::Balanced, false, false,
+                              c.Final)),
+              c.Segments)
+        << ToUtf8(c.Typed);
+  }
+  Typed open = Type(*d, u"fn");
+  EXPECT_EQ(Show(d->Segment(open.units, open.pending, std::nullopt, std::nullopt, DetectionLevel::Balanced, false, false,
+                            false))
+                .substr(0, 2),
+            "J:");
+}
+
 TEST(CompositionDetectorSegment, LatinAbbreviationsStayAsTyped) {
   auto d = Fixture();
   const struct {

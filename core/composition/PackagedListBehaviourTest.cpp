@@ -779,6 +779,19 @@ TEST(PackagedListBehaviour, AParticleAfterEnglishProseTurnsEnglishOnAWordInMarks
   });
 }
 
+TEST(PackagedListBehaviour, ShortLetterTermsThatRomajiCannotEndStayAsTyped) {
+  // A letter's ordinal and a consonant before a final n are terms wherever they stand; a lone
+  // n after Japanese and a doubled n are still ん.
+  ExpectRenderings({
+      {u"the n'th argument", u"the n'th argument"},
+      {u"fn is always called", u"fn is always called"},
+      {u"kore ha fn desu", u"これ は fn です"},
+      {u"hon'ya ni iku", u"ほん’や に いく"},
+      {u"watashi n", u"わたし ん"},
+      {u"kann wo miru", u"かん を みる"},
+  });
+}
+
 TEST(PackagedListBehaviour, BeAfterAModalIsEnglish) {
   // べ alone is no Japanese word, and no Japanese part follows a modal; "be-su" is a word.
   ExpectRenderings({
