@@ -236,6 +236,7 @@ class CompositionText final {
   const std::u16string& RawText() const;
   std::vector<CompositionSegment> ComputeSegments(bool final);
   void KeepMarksAfterAsciiClosers(std::vector<CompositionSegment>& segments) const;
+  void KeepNameAfterEnglishWhole(std::vector<CompositionSegment>& segments) const;
   bool IsRegexOptionGroupBeingTyped(size_t i, std::u16string_view word) const;
   std::vector<CompositionSegment> SegmentWithProtection(const std::vector<CompositionUnit>& units, bool final);
   bool ApplyHalfWidthOpeners(const std::vector<CompositionSegment>& segments, std::vector<CompositionUnit>& units);

@@ -4,6 +4,7 @@
 
 #include "core/composition/AiDevVocabulary.h"
 #include "core/composition/CountAfterNumber.h"
+#include "core/composition/DictionaryDetector.h"
 #include "core/composition/LineOpeningLiteral.h"
 #include "core/composition/ProtectedSpanScanner.h"
 #include "core/composition/TechnicalTokenScanner.h"
@@ -61,6 +62,7 @@ const std::vector<CompositionSegment>& CompositionText::Segments(bool final) {
     slot->Checker = checker;
     slot->Segments = ComputeSegments(final);
     KeepMarksAfterAsciiClosers(slot->Segments);
+    KeepNameAfterEnglishWhole(slot->Segments);
     ++segmentsGeneration_;
     slot->FlippedFrom.reset();
   }
@@ -172,6 +174,68 @@ void CompositionText::KeepMarksAfterAsciiClosers(std::vector<CompositionSegment>
     out.back().Raw += typed;
   else
     out.emplace_back(true, u"", std::move(typed));
+  segments = std::move(out);
+}
+
+// After English, a word that opens with a capital ("Guiana", "QingStor") or joins letters
+// kept as typed to more by a hyphen ("SemVer-major", "winsRecord-objects") is a name or a
+// compound, never letters with a kana tail: a cut of it ("Guiあな") is shown whole as typed.
+// A known word with a particle after it ("Composewo") stays read as Japanese.
+void CompositionText::KeepNameAfterEnglishWhole(std::vector<CompositionSegment>& segments) const {
+  if (KanaInput || Mode != DisplayMode::Auto || PrecedingEnglish != true || EffectiveLevel() == DetectionLevel::Manual ||
+      segments.size() < 2)
+    return;
+  std::u16string raw;
+  std::u16string shown;
+  for (const auto& s : segments) {
+    raw += s.Raw;
+    shown += s.IsEnglish ? s.Raw : s.Kana;
+  }
+  if (raw.empty() || !IsAsciiLetter(raw[0])) return;
+  // The word: letter runs joined by single hyphens; only closing marks may follow it.
+  size_t end = 0, hyphen = std::u16string::npos;
+  while (end < raw.size()) {
+    if (IsAsciiLetter(raw[end])) {
+      ++end;
+    } else if (raw[end] == u'-' && end + 1 < raw.size() && IsAsciiLetter(raw[end + 1])) {
+      if (hyphen == std::u16string::npos) hyphen = end;
+      ++end;
+    } else {
+      break;
+    }
+  }
+  for (size_t k = end; k < raw.size(); ++k)
+    if (std::u16string_view(u".,:;!?)\"'").find(raw[k]) == std::u16string_view::npos) return;
+  const std::u16string_view word = std::u16string_view(raw).substr(0, end);
+  const bool lettersBeforeHyphen =
+      hyphen != std::u16string::npos && std::u16string_view(shown).starts_with(word.substr(0, hyphen));
+  // Capitals alone are a keyword, which romaji may follow unspaced ("VIEWkomandowo...").
+  size_t shownLetters = 0;
+  while (shownLetters < shown.size() && IsAsciiLetter(shown[shownLetters])) ++shownLetters;
+  const bool capitalised = IsAsciiUpper(word[0]) && std::any_of(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(shownLetters), IsAsciiLower);
+  if (shownLetters == 0 || !(capitalised || lettersBeforeHyphen)) return;
+  // The segments of the word; its end must fall between two of them.
+  size_t covered = 0, count = 0, firstKana = std::u16string::npos;
+  size_t kanaAt = 0;
+  bool lettersAfterKana = false;
+  for (; count < segments.size() && covered < end; ++count) {
+    const auto& s = segments[count];
+    const bool kana = !s.IsEnglish && s.Kana != s.Raw;
+    if (kana && firstKana == std::u16string::npos) {
+      firstKana = count;
+      kanaAt = covered;
+    }
+    if (!kana && firstKana != std::u16string::npos) lettersAfterKana = true;
+    covered += s.Raw.size();
+  }
+  if (covered != end || firstKana == std::u16string::npos) return;
+  if (!lettersAfterKana && hyphen == std::u16string::npos) {
+    const std::u16string_view head = word.substr(0, kanaAt);
+    const bool knownHead = detector_.IsKnownEnglishWord(head) || detector_.IsKnownCapitalizedWord(head);
+    if (knownHead && DictionaryDetector::StartsWithParticle(AsciiLower(word.substr(kanaAt)))) return;
+  }
+  std::vector<CompositionSegment> out{CompositionSegment(true, u"", std::u16string(word))};
+  out.insert(out.end(), segments.begin() + static_cast<std::ptrdiff_t>(count), segments.end());
   segments = std::move(out);
 }
 

@@ -2437,5 +2437,21 @@ TEST(PackagedListBehaviour, NoHyphenatedEnglishWordOpensAfterALongVowelsMark) {
   });
 }
 
+TEST(PackagedListBehaviour, NameOrHyphenatedWordAfterEnglishIsNotCutIntoKana) {
+  ExpectRenderings({
+      // A capitalised word amid English is one name as typed.
+      {u"the Brandenstein group", u"the Brandenstein group"},
+      {u"the Lorenzano team", u"the Lorenzano team"},
+      // A tail joined by a hyphen to letters kept as typed goes with them.
+      {u"the TarNode-based layout", u"the TarNode-based layout"},
+      {u"check the hostRecord-entries first", u"check the hostRecord-entries first"},
+      // A known name with its particle after English, keywords before romaji and names after
+      // Japanese stay read as Japanese.
+      {u"Docker Composewo tsukau", u"Docker Composeを つかう"},
+      {u"SHOW TABLEkomandowotsukau", u"SHOW TABLEこまんどをつかう"},
+      {u"nihongo de Tokyoni ikimasu", u"にほんご で Tokyoni いきます"},
+  });
+}
+
 }  // namespace
 }  // namespace vastrel
