@@ -291,6 +291,8 @@ class CompositionDetector final {
   bool IsHyphenatedEnglishWord(std::u16string_view lower) const;
   bool IsPromptEnglishWord(std::u16string_view raw) const;
   static bool IsJapaneseOriginWord(std::u16string_view lower);
+  // A word of the Japanese word list (also one the user added), lower-case.
+  bool IsListedJapaneseWord(std::u16string_view lower) const { return InJapaneseList(lower); }
   static bool IsSuruForm(std::u16string_view kana);
   bool IsSuruTail(std::u16string_view tail) const;
   bool EndsWithSuruForm(std::u16string_view head) const;

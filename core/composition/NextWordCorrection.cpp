@@ -503,6 +503,11 @@ bool IsParticleWord(std::u16string_view raw) {
   return std::find(a.begin(), a.end(), raw) != a.end() || std::find(b.begin(), b.end(), raw) != b.end();
 }
 
+bool IsJapaneseWordBeforeItsParticle(const CompositionDetector& detector, std::u16string_view raw,
+                                     std::u16string_view next) {
+  return IsParticleWord(next) && detector.IsListedJapaneseWord(AsciiLower(raw));
+}
+
 bool IsEnglishWordEndingAnEnglishLine(const CompositionDetector& detector, std::u16string_view raw,
                                       bool kanaInEnglishSentence) {
   if (!kanaInEnglishSentence) return false;
@@ -964,6 +969,10 @@ std::u16string_view WrittenInEnglishRun(std::u16string_view raw, std::u16string_
   if (raw != u"i" || IsLowerCasePossessive(next)) return raw;
   const auto letter = std::find_if(next.begin(), next.end(), IsAsciiLetter);
   return letter != next.end() && IsAsciiUpper(*letter) ? raw : std::u16string_view(u"I");
+}
+
+bool IsJapaneseWordBeforeAName(const CompositionDetector& detector, std::u16string_view raw, bool afterEnglish) {
+  return !afterEnglish && AllLowerAscii(raw) && detector.IsListedJapaneseWord(raw);
 }
 
 bool KeptBeforeCapitalisedWord(std::u16string_view raw, std::u16string_view shown, bool afterEnglish) {

@@ -72,6 +72,11 @@ bool ArticleOpenAcrossWord(const CompositionDetector& detector, std::u16string_v
 // A hyphenated word of dictionary words committed as kana after English ("A use-case" shown as
 // うせーかせ), where no sentence yet kept it whole: English once an English word follows.
 bool IsHyphenatedWordAfterEnglish(const CompositionDetector& detector, std::u16string_view raw, bool kanaAfterEnglish);
+// A word of both the English and the Japanese lists ("mono", "aka") committed as English after
+// English, then a particle ("the mono wo kau"): a Japanese noun typed amid English, so it goes
+// back to its kana as it would after Japanese. `next` is the word after it.
+bool IsJapaneseWordBeforeItsParticle(const CompositionDetector& detector, std::u16string_view raw,
+                                     std::u16string_view next);
 // A known English word of small letters ending the line, shown as kana inside an English
 // sentence ("from the remote site" as して): no word after it can show which it was, so the
 // sentence does. Particles stay kana ("Linux no"), and so do short words ("It works ne").
@@ -227,6 +232,9 @@ bool IsParticleWord(std::u16string_view raw);
 // short English word after English ("an RCS", "in Ex mode") is corrected as before any word,
 // and so is a word shown cut into kana and letters ("ex"), which reads as no Japanese word.
 bool KeptBeforeCapitalisedWord(std::u16string_view raw, std::u16string_view shown, bool afterEnglish);
+// A word of the Japanese list opening the line or committed after Japanese ("mono Linux"),
+// also where it is an English word, stays kana before a capitalised word as a short word does.
+bool IsJapaneseWordBeforeAName(const CompositionDetector& detector, std::u16string_view raw, bool afterEnglish);
 // "to" between two capitalised common English words ("Tabs to Spaces", "Save to Disk"): a
 // menu item or title, not a particle joining names; a listed name on either side ("Linux to
 // Windows", "Word to Excel") keeps the particle. `before` is the text before the particle,

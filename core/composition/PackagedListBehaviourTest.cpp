@@ -539,6 +539,32 @@ TEST(PackagedListBehaviour, AWordAfterTheArticleOfAnEnglishSentenceTurnsEnglishO
   });
 }
 
+TEST(PackagedListBehaviour, AnEnglishWordWhoseLettersReadAsAJapaneseWordStaysEnglishAmidEnglish) {
+  // "mono", "aka" and "automaton" read as もの, あか and あうとまとん: between English words,
+  // in brackets or before a stop they are the English words; after Japanese, opening a line
+  // before a name, or typed amid English with a particle after it, the noun keeps its kana.
+  ExpectRenderings({
+      {u"mix the left channel down to mono before saving",
+       u"mix the left channel down to mono before saving"},
+      {u"the recorder keeps stereo or mono.", u"the recorder keeps stereo or mono."},
+      {u"send mono output to the speaker", u"send mono output to the speaker"},
+      {u"Run the parser (aka \"lexer\") first.", u"Run the parser (aka \"lexer\") first."},
+      {u"Blowfish aka BF cipher", u"Blowfish aka BF cipher"},
+      {u"the worker (aka helper) process", u"the worker (aka helper) process"},
+      {u"Common Name, aka host name", u"Common Name, aka host name"},
+      {u"a finite automaton accepts the input", u"a finite automaton accepts the input"},
+      {u"build the automata from the rules", u"build the automata from the rules"},
+      {u"kono mono wo kau", u"この もの を かう"},
+      {u"ii mono desu", u"いい もの です"},
+      {u"kore ha aka desu", u"これ は あか です"},
+      {u"the mono wo kau", u"the もの を かう"},
+      {u"Linux mono ga ii", u"Linux もの が いい"},
+      {u"stereo mono de ii", u"stereo もの で いい"},
+      {u"mono Linux de tsukau", u"もの Linux で つかう"},
+      {u"sore Linux ni aru", u"それ Linux に ある"},
+  });
+}
+
 TEST(PackagedListBehaviour, AnEnglishWordEndingAnEnglishSentenceLineIsEnglish) {
   // No word follows the line's last word to show it was English, so the English sentence before
   // it does; particles, sentence endings and every word of a Japanese or mixed line keep kana.

@@ -187,7 +187,9 @@ std::optional<std::pair<size_t, std::u16string>> CorrectPrevious(const Compositi
     if (KanaWordOpenAcrossMixedCaseName(last.Raw, last.English, raw, english)) return std::nullopt;
     const size_t first = *from;
     const auto letter = std::find_if(raw.begin(), raw.end(), IsAsciiLetter);
-    if (first + 1 == open.size() && KeptBeforeCapitalisedWord(last.Raw, line.substr(last.Start), last.AfterEnglish) &&
+    if (first + 1 == open.size() &&
+        (KeptBeforeCapitalisedWord(last.Raw, line.substr(last.Start), last.AfterEnglish) ||
+         IsJapaneseWordBeforeAName(detector, last.Raw, last.AfterEnglish)) &&
         letter != raw.end() && IsAsciiUpper(*letter) &&
         !IsToBetweenTitleWords(detector, last.Raw, line.substr(0, last.Start), raw) &&
         !LineOpeningLiteral::BeforeItsCapitals(last.Raw, raw, last.Start == 0))
@@ -225,7 +227,9 @@ std::optional<std::pair<size_t, std::u16string>> CorrectPrevious(const Compositi
   if (last.English && IsParticleTurningBack(detector, last.Raw, line.substr(0, last.Start), raw, english))
     return std::pair(last.Start, detector.Romaji().ConvertLenient(AsciiLower(last.Raw), true) + u' ');
   if (!english && last.English && detector.IsAmbiguousWord(last.Raw)) {
-    if (last.AfterEnglish && !CompositionDetector::IsJapaneseOriginWord(AsciiLower(last.Raw))) return std::nullopt;
+    if (last.AfterEnglish && !CompositionDetector::IsJapaneseOriginWord(AsciiLower(last.Raw)) &&
+        !IsJapaneseWordBeforeItsParticle(detector, last.Raw, raw))
+      return std::nullopt;
     if (detector.IsAmbiguousWord(raw) || !HasAsciiLetter(raw)) return std::nullopt;
     if (detector.IsEnglishWordSpelledWithC(AsciiLower(last.Raw))) return std::nullopt;
     std::u16string kana = detector.Romaji().ConvertLenient(AsciiLower(last.Raw), true);

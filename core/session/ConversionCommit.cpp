@@ -660,7 +660,9 @@ std::optional<std::u16string> ConversionSession::CorrectPreviousCommit(std::u16s
     if (KanaWordOpenAcrossMixedCaseName(last.Raw, last.English, raw, english)) return std::nullopt;
     run.assign(_correctable.begin() + static_cast<ptrdiff_t>(*first), _correctable.end());
     const auto firstLetter = std::find_if(raw.begin(), raw.end(), IsAsciiLetter);
-    if (run.size() == 1 && KeptBeforeCapitalisedWord(run[0].Raw, run[0].Text, run[0].AfterEnglish) &&
+    if (run.size() == 1 &&
+        (KeptBeforeCapitalisedWord(run[0].Raw, run[0].Text, run[0].AfterEnglish) ||
+         IsJapaneseWordBeforeAName(detector, run[0].Raw, run[0].AfterEnglish)) &&
         firstLetter != raw.end() && IsAsciiUpper(*firstLetter) &&
         !ToRecordBetweenTitleWords(detector, c.CaretBefore(), run[0], raw) &&
         !LineOpeningLiteral::BeforeItsCapitals(run[0].Raw, raw, OpensLineWith(c.CaretBefore(), run[0].Text)))
@@ -697,7 +699,9 @@ std::optional<std::u16string> ConversionSession::CorrectPreviousCommit(std::u16s
     run = {last};
     replacement = std::move(particle);
   } else if (!english && last.English && detector.IsAmbiguousWord(last.Raw)) {
-    if (last.AfterEnglish && !CompositionDetector::IsJapaneseOriginWord(AsciiLower(last.Raw))) return std::nullopt;
+    if (last.AfterEnglish && !CompositionDetector::IsJapaneseOriginWord(AsciiLower(last.Raw)) &&
+        !IsJapaneseWordBeforeItsParticle(detector, last.Raw, raw))
+      return std::nullopt;
     if (detector.IsAmbiguousWord(raw) || !HasAsciiLetter(raw)) return std::nullopt;
     if (detector.IsEnglishWordSpelledWithC(AsciiLower(last.Raw))) return std::nullopt;
     run = {last};

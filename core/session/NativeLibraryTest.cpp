@@ -670,6 +670,24 @@ TEST_F(SessionThroughLibraryTest, ToOfAnInfinitiveIsCommittedInEnglish) {
   for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
 }
 
+TEST_F(SessionThroughLibraryTest, AnEnglishWordReadingAsAJapaneseNounIsCommittedAsTheJudgeRendersIt) {
+  // "mono" between English words reaches the editor as typed; typed amid English with a
+  // particle after it, or after Japanese, it is the noun もの, as the judge renders the line.
+  {
+    std::lock_guard lock(FakeHost::Get().gate);
+    FakeHost::Get().words = {"send", "output", "to", "the", "speaker", "mono", "stereo"};
+  }
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"send mono output to the speaker", "send mono output to the speaker"},
+      {"stereo mono wo tsukau", "stereo ものをつかう"},
+      {"kono mono wo tsukau", "このものをつかう"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
+}
+
 TEST_F(SessionThroughLibraryTest, TheLastWordOfALineOfPlainEnglishWordsIsCommittedAsTypedOnEnter) {
   // Enter ends a line whose every word before its last went in as typed, English words and
   // literals: a function word or letters whose reading is no Japanese word end it as typed, as
