@@ -1,8 +1,10 @@
 #include "NorvantaIME/Runtime/SelfCheck.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -42,15 +44,28 @@ TemporaryDataDirectory::~TemporaryDataDirectory() {
 }
 
 // The self-check's own threads may still be writing into the folder when a signal ends it: a
-// file made while the folder is being removed keeps it, so it is removed until it stays gone.
-void TemporaryDataDirectory::removeWhileWritten(const std::string& path) {
-  if (path.empty()) return;
+// file made while the folder is being removed keeps it, and a save or a log line makes the
+// folder again (they create their parent folders). So it is removed until a plain file of the
+// same name can take its place, which no writer can make into a folder again.
+bool TemporaryDataDirectory::replaceByPlaceholder(const std::string& path) {
+  if (path.empty()) return false;
   for (int attempt = 0; attempt < 200; ++attempt) {
     std::error_code ec;
     std::filesystem::remove_all(path, ec);
-    if (!std::filesystem::exists(path, ec) && !ec) return;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::close(fd);
+      return true;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  return false;
+}
+
+void TemporaryDataDirectory::removeWhileWritten(const std::string& path) {
+  if (!replaceByPlaceholder(path)) return;
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
 }
 
 std::unique_ptr<TemporaryDataDirectory> TemporaryDataDirectory::removedOnSignals(std::string_view name) {
@@ -67,12 +82,15 @@ std::unique_ptr<TemporaryDataDirectory> TemporaryDataDirectory::removedOnSignals
   std::thread([signals, path = folder->path()] {
     int signal = 0;
     if (sigwait(&signals, &signal) != 0) return;
-    removeWhileWritten(path);
+    const bool placed = replaceByPlaceholder(path);
     ::signal(signal, SIG_DFL);
     sigset_t one;
     sigemptyset(&one);
     sigaddset(&one, signal);
     pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+    // The placeholder goes last, right before the process ends, so no writer has time to make
+    // the folder again.
+    if (placed) ::unlink(path.c_str());
     raise(signal);
     _exit(128 + signal);
   }).detach();

@@ -29,6 +29,9 @@ class TemporaryDataDirectory final {
   static std::unique_ptr<TemporaryDataDirectory> removedOnSignals(std::string_view name = "norvanta-selfcheck");
   // Removes the folder, again while something still writes into it (a bounded number of tries).
   static void removeWhileWritten(const std::string& path);
+  // Removes the folder and leaves a plain file of its name in its place, so that writers that
+  // make their parent folders cannot make it again; false when that did not succeed.
+  static bool replaceByPlaceholder(const std::string& path);
   ~TemporaryDataDirectory();
   TemporaryDataDirectory(const TemporaryDataDirectory&) = delete;
   TemporaryDataDirectory& operator=(const TemporaryDataDirectory&) = delete;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -39,6 +40,28 @@ TEST(TemporaryDataDirectoryRemoval, AFolderBeingWrittenIntoIsGoneWhenTheRemovalR
     EXPECT_FALSE(std::filesystem::exists(folder)) << "round " << round;
     std::filesystem::remove_all(folder);
   }
+}
+
+// Saves and log lines make their parent folders, so a writer still running when the signal
+// came makes the folder again after every removal; the placeholder keeps it from doing so.
+TEST(TemporaryDataDirectoryRemoval, AWriterThatMakesTheFolderAgainIsKeptOut) {
+  const auto folder = FreshFolder("norvanta-removal-remade-");
+  std::atomic<bool> started{false}, stop{false};
+  std::thread writer([&] {
+    while (!stop) {
+      std::error_code ec;
+      std::filesystem::create_directories(folder / "sub", ec);
+      std::ofstream(folder / "sub" / "log") << "line\n";
+      started = true;
+    }
+  });
+  while (!started) std::this_thread::yield();
+  EXPECT_TRUE(TemporaryDataDirectory::replaceByPlaceholder(folder.string()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(std::filesystem::is_directory(folder)) << "the writer made the folder again";
+  stop = true;
+  writer.join();
+  std::filesystem::remove_all(folder);
 }
 
 TEST(TemporaryDataDirectoryRemoval, AMissingOrUnnamedFolderIsNothingToDo) {
