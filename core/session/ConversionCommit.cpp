@@ -24,6 +24,13 @@ constexpr std::u16string_view SuruRomaji[] = {u"site",   u"sita",    u"suru",   
 // A line longer than this many commits is not asked again at its end.
 constexpr size_t MaxLineCommits = 64;
 
+// The text of the caret's line before `end`.
+std::u16string_view LineBefore(std::u16string_view caret, size_t end) {
+  const size_t lineBreak = caret.substr(0, end).rfind(u'\n');
+  const size_t start = lineBreak == std::u16string_view::npos ? 0 : lineBreak + 1;
+  return caret.substr(start, end - start);
+}
+
 bool HasAsciiLetter(std::u16string_view text) { return std::any_of(text.begin(), text.end(), IsAsciiLetter); }
 
 bool EndsWith(std::u16string_view text, std::u16string_view end) { return text.ends_with(end); }
@@ -116,8 +123,7 @@ std::optional<std::vector<std::u16string_view>> FunctionWordsOfKana(std::u16stri
 // the caret to replace and their replacement.
 std::optional<std::pair<size_t, std::u16string>> FunctionWordsOfAnEnglishLineOnEnter(
     const CompositionDetector& detector, std::u16string_view caret, std::u16string_view text) {
-  const size_t lineBreak = caret.find_last_of(u'\n');
-  const std::u16string_view line = lineBreak == std::u16string_view::npos ? caret : caret.substr(lineBreak + 1);
+  const std::u16string_view line = LineBefore(caret, caret.size());
   if (line.empty() || text.empty() || std::any_of(text.begin(), text.end(), [](char16_t c) { return c >= 0x80; }))
     return std::nullopt;
   // A word opening the line shown as kana and letters may be one word typed so ("nokey,",
@@ -502,13 +508,6 @@ bool ParticleKeptAfter(const std::optional<std::u16string>& caretBefore, const C
 
 // A command or key committed as kana before its option, after a command it is listed with,
 // or first on its line before a Japanese description: it goes back to the letters typed.
-// The text of the caret's line before `end`.
-std::u16string_view LineBefore(std::u16string_view caret, size_t end) {
-  const size_t lineBreak = caret.substr(0, end).rfind(u'\n');
-  const size_t start = lineBreak == std::u16string_view::npos ? 0 : lineBreak + 1;
-  return caret.substr(start, end - start);
-}
-
 std::optional<std::u16string> LiteralOpeningTheLine(const std::optional<std::u16string>& caret,
                                                     const ConversionSession::CommitRecord& last,
                                                     std::u16string_view raw, bool english) {
