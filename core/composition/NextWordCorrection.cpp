@@ -965,6 +965,50 @@ bool IsNameOpeningAnEnglishLine(const CompositionDetector& detector, std::u16str
          (words == 1 && !label && IsNameBeforeOneEnglishWord(detector, opener, only));
 }
 
+namespace {
+
+// A name opening a row is short; a longer run shown as kana is more likely Japanese typed in one go.
+constexpr size_t MaxLettersOfARepeatedName = 8;
+std::vector<std::u16string_view> SpacedWords(std::u16string_view text);
+
+}  // namespace
+
+std::optional<std::u16string> LineWithRepeatedOpeningNameAsTyped(const CompositionDetector& detector,
+                                                                 std::u16string_view typed,
+                                                                 std::u16string_view shown) {
+  const std::vector<std::u16string_view> raws = SpacedWords(typed), views = SpacedWords(shown);
+  if (raws.size() < 2 || raws.size() != views.size()) return std::nullopt;
+  const std::u16string_view name = raws[0];
+  const auto japanese = [](std::u16string_view w) { return std::any_of(w.begin(), w.end(), [](char16_t c) { return c >= 0x80; }); };
+  if (name.size() < 2 || name.size() > MaxLettersOfARepeatedName || !AllLowerAscii(name) || !japanese(views[0]) ||
+      IsParticleWord(name) ||
+      std::find(std::begin(WordsBeforeANoun), std::end(WordsBeforeANoun), name) != std::end(WordsBeforeANoun))
+    return std::nullopt;
+  // Every other word went in as typed; the name's later copies went in as typed or as kana.
+  bool copyAsTyped = false, copyAsKana = false, prose = false;
+  std::u16string rest;
+  for (size_t k = 1; k < raws.size(); ++k) {
+    const std::u16string_view letters = LettersInPunctuation(raws[k]);
+    const bool copy = letters == name;
+    if (!copy && views[k] != raws[k]) return std::nullopt;
+    prose = prose || (!copy && letters.size() >= 3 && AllLowerAscii(letters) && IsCommonEnglishWord(detector, letters));
+    copyAsTyped = copyAsTyped || (copy && views[k] == raws[k]);
+    copyAsKana = copyAsKana || (copy && views[k] != raws[k]);
+    if (!rest.empty()) rest += u' ';
+    rest += raws[k];
+  }
+  // A copy the line's English prose kept as typed names the same thing ("sore Linux sore" is
+  // no prose); copies all shown as kana need the rest to read as the description of a name.
+  if (!(copyAsTyped && prose) && !(copyAsKana && IsNameOpeningAnEnglishLine(detector, name, rest)))
+    return std::nullopt;
+  std::u16string out;
+  for (size_t k = 0; k < raws.size(); ++k) {
+    if (k > 0) out += u' ';
+    out += k == 0 || LettersInPunctuation(raws[k]) == name ? raws[k] : views[k];
+  }
+  return out;
+}
+
 std::u16string_view WrittenInEnglishRun(std::u16string_view raw, std::u16string_view next) {
   if (raw != u"i" || IsLowerCasePossessive(next)) return raw;
   const auto letter = std::find_if(next.begin(), next.end(), IsAsciiLetter);

@@ -179,6 +179,15 @@ bool IsLetterOpeningAnEnglishLine(const CompositionDetector& detector, std::u16s
 // Japanese word ("rei: the value" keeps its kana).
 bool IsNameOpeningAnEnglishLine(const CompositionDetector& detector, std::u16string_view opener,
                                 std::u16string_view rest);
+// At the line's end: `shown`, the line as shown, with a short word of small letters opening it,
+// shown as kana, and its later copies written as typed, where the same letters recur in the
+// line and every other word went in as typed ("el 16 Use of the el request", "mu Set filter
+// mu."): a row names its option again in its description. A copy kept as typed shows the
+// letters were the name; copies all shown as kana need an English rest that describes a name.
+// A Japanese word or a particle anywhere keeps the kana. `typed` and `shown` hold the same
+// words, one space between each; nothing when no word goes back.
+std::optional<std::u16string> LineWithRepeatedOpeningNameAsTyped(const CompositionDetector& detector,
+                                                                 std::u16string_view typed, std::u16string_view shown);
 // How a word of a run turned English is written, `next` being the word after it: "i" is the
 // pronoun "I", but before a capitalised word ("i Tells the compiler") it names the option of a
 // table row, whose line goes on with a capital, and stays as typed.

@@ -2306,6 +2306,31 @@ TEST(PackagedListBehaviour, AShortNameOpeningALineBeforeATitleOneWordOrALabelsPr
   });
 }
 
+TEST(PackagedListBehaviour, AShortNameOpeningALineAndRecurringInItsEnglishDescriptionIsTyped) {
+  // A row of an option table names its option first and again in its English description. A
+  // copy the prose kept as typed shows the opening kana was the name; copies shown as kana go
+  // back with it once the rest describes a name. Japanese words or particles on the line, a
+  // copy after a name alone, and a repeat with no English keep the kana.
+  ExpectRenderings({
+      {u"il 3 Use of the il macro with no matching block.", u"il 3 Use of the il macro with no matching block."},
+      {u"fu Set filter fu.", u"fu Set filter fu."},
+      {u"ne Set the ne option for new files.", u"ne Set the ne option for new files."},
+      {u"ri Use the ri mode before any output.", u"ri Use the ri mode before any output."},
+      {u"min Use the min value of all inputs.", u"min Use the min value of all inputs."},
+      {u"yama Set the yama value.", u"yama Set the yama value."},
+      {u"hoge hoge lookup", u"hoge hoge lookup"},
+      {u"sore Linux sore", u"それ Linux sore"},
+      {u"sore ha sore", u"それ は それ"},
+      {u"mu wo mu ni suru", u"む を む に する"},
+      {u"mu kore mu.", u"む これ む。"},
+      {u"min na min", u"みん な みん"},
+      {u"hana Linux hana de", u"はな Linux はな で"},
+      {u"ne ne", u"ね ね"},
+      {u"kore ha", u"これ は"},
+      {u"a, i, u", u"あ、 い、 う"},
+  });
+}
+
 TEST(PackagedListBehaviour, ValuesListedAfterAnEnglishLabelStayAsTyped) {
   // The values of a comma list after an English word and its colon are literals: each one with
   // its comma and the last at the line's end keep their letters where they read as romaji. A

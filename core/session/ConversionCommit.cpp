@@ -358,6 +358,7 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
     if (!_pendingReplace) CorrectToOfAnEnglishLine(raw, english);
     if (!_pendingReplace) CorrectNameOpeningTheLine(text);
     if (!_pendingReplace) CorrectParticleOfAJapaneseLine(raw, english);
+    if (!_pendingReplace && !chosen) CorrectRepeatedNameOpeningTheLine(raw, text);
     if (!_pendingReplace) CorrectCommasOfAnAsciiLine(text);
     if (!_pendingReplace) CorrectFunctionWordsOfAnEnglishLine(text);
   }
@@ -781,37 +782,47 @@ void ConversionSession::RewriteOnEnter(size_t count, std::u16string replacement)
   _correctable.clear();
 }
 
-void ConversionSession::CorrectKanaWordsOfAnEnglishLine(std::u16string_view raw, std::u16string& text,
-                                                        bool english) {
+std::optional<ConversionSession::LineWords> ConversionSession::WordsOfTheLineOnEnter(std::u16string_view raw,
+                                                                                   std::u16string_view text) {
   CompositionController& c = Controller();
   const auto& caret = c.CaretBefore();
-  if (english || raw.empty() || text == raw || !caret || !Options().AutoCorrect() || !c.Host().CanDeleteBackward())
-    return;
+  if (raw.empty() || !caret || !Options().AutoCorrect() || !c.Host().CanDeleteBackward()) return std::nullopt;
   const std::u16string_view line = LineBefore(*caret, caret->size());
   std::u16string joined;
   for (const auto& r : _lineCommits) joined += r.Text;
   // A caret move, an edit or a rewrite of the line leaves the record behind it.
-  if (line.empty() || joined != line) return;
+  if (line.empty() || joined != line) return std::nullopt;
   const auto trimmed = [](std::u16string_view s) {
     while (!s.empty() && s.front() == u' ') s.remove_prefix(1);
     while (!s.empty() && s.back() == u' ') s.remove_suffix(1);
     return s;
   };
-  std::u16string typed, shown;
+  LineWords words{{}, {}, line};
   auto records = _lineCommits;
-  records.push_back(CommitRecord{text, std::u16string(raw)});
+  records.push_back(CommitRecord{std::u16string(text), std::u16string(raw)});
   for (const auto& r : records) {
     const std::u16string_view t = trimmed(r.Raw), s = trimmed(r.Text);
     if (s.empty()) continue;
-    // One word a commit: the rule pairs the words of both lines one by one.
-    if (t.empty() || t.find(u' ') != std::u16string_view::npos || s.find(u' ') != std::u16string_view::npos) return;
-    typed += std::u16string(t) + u' ';
-    shown += std::u16string(s) + u' ';
+    // One word a commit: the rules pair the words of both lines one by one.
+    if (t.empty() || t.find(u' ') != std::u16string_view::npos || s.find(u' ') != std::u16string_view::npos)
+      return std::nullopt;
+    words.Typed += std::u16string(t) + u' ';
+    words.Shown += std::u16string(s) + u' ';
   }
-  typed.pop_back();
-  shown.pop_back();
-  if (typed == shown) return;
-  const auto asTyped = EnglishLineWithFunctionWordsAsTyped(c.Detector(), typed, shown);
+  words.Typed.pop_back();
+  words.Shown.pop_back();
+  if (words.Typed == words.Shown) return std::nullopt;
+  return words;
+}
+
+void ConversionSession::CorrectKanaWordsOfAnEnglishLine(std::u16string_view raw, std::u16string& text,
+                                                        bool english) {
+  CompositionController& c = Controller();
+  if (english || text == raw) return;
+  const auto words = WordsOfTheLineOnEnter(raw, text);
+  if (!words) return;
+  const std::u16string_view line = words->Line;
+  const auto asTyped = EnglishLineWithFunctionWordsAsTyped(c.Detector(), words->Typed, words->Shown);
   if (!asTyped || !asTyped->ends_with(raw) || asTyped->size() == raw.size()) return;
   // A function word the user has taught as Japanese keeps its kana.
   if (const auto& memory = Options().Languages;
@@ -823,6 +834,21 @@ void ConversionSession::CorrectKanaWordsOfAnEnglishLine(std::u16string_view raw,
                 Log::Text(*asTyped));
   RewriteOnEnter(line.size(), before);
   text = std::u16string(raw);
+}
+
+void ConversionSession::CorrectRepeatedNameOpeningTheLine(std::u16string_view raw, std::u16string& text) {
+  const auto words = WordsOfTheLineOnEnter(raw, text);
+  if (!words) return;
+  const auto asTyped = LineWithRepeatedOpeningNameAsTyped(Controller().Detector(), words->Typed, words->Shown);
+  if (!asTyped) return;
+  // A name the user has taught as Japanese keeps its kana.
+  const std::u16string_view name = std::u16string_view(words->Typed).substr(0, words->Typed.find(u' '));
+  if (const auto& memory = Options().Languages; memory && memory->Get(name) == false) return;
+  const size_t lastSpace = asTyped->rfind(u' ');
+  Log::Decision(u"行頭の名前とその繰り返しを英字に直しました: " + Log::Text(words->Line) + Log::Text(text) + u"→" +
+                Log::Text(*asTyped));
+  RewriteOnEnter(words->Line.size(), asTyped->substr(0, lastSpace + 1));
+  text = asTyped->substr(lastSpace + 1);
 }
 
 void ConversionSession::CorrectToOfAnEnglishLine(std::u16string_view raw, bool english) {

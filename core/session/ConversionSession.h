@@ -124,6 +124,17 @@ class ConversionSession final {
   // shown as kana, on a line that is English otherwise ("Username to use."): the line's
   // commits go back to their letters where the shared rule says so, `text` with them.
   void CorrectKanaWordsOfAnEnglishLine(std::u16string_view raw, std::u16string& text, bool english);
+  // The caret's line as its commits typed and showed it, word by word, with `raw` committed as
+  // `text` last; nothing when the commits no longer make up the line or differ nowhere.
+  struct LineWords {
+    std::u16string Typed;
+    std::u16string Shown;
+    std::u16string_view Line;  // the line before the caret
+  };
+  std::optional<LineWords> WordsOfTheLineOnEnter(std::u16string_view raw, std::u16string_view text);
+  // Enter ending a line opened by a short word committed as kana whose letters recur in the
+  // English rest: the name and its copies go back to their letters, `text` with them.
+  void CorrectRepeatedNameOpeningTheLine(std::u16string_view raw, std::u16string& text);
   // Whether the word committed as kana is a value of a comma list after an English label or
   // a short question of an English line, kept as typed.
   bool KeptAsTypedInAnEnglishLine(std::u16string_view raw, std::u16string_view text, bool english);

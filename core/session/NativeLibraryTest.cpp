@@ -809,6 +809,22 @@ TEST_F(SessionThroughLibraryTest, LettersAndShortWordsOpeningALineAreCommittedAs
   for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
 }
 
+TEST_F(SessionThroughLibraryTest, AShortNameOpeningALineAndRecurringInItsDescriptionIsCommittedAsTyped) {
+  // A row's option shown as kana first and again in its English description goes back to its
+  // letters with every copy on Enter, as the judge renders the line; Japanese words keep both.
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"fu Set filter fu.", "fu Set filter fu."},
+      {"min Use the min value of all inputs.", "min Use the min value of all inputs."},
+      {"yama Set the yama value.", "yama Set the yama value."},
+      {"mu kore mu.", "むこれむ。"},
+      {"sore ha sore", "それはそれ"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
+}
+
 TEST_F(SessionThroughLibraryTest, CommasOfALineOfNothingButLettersAreCommittedAsTypedOnEnter) {
   // Short names listed with commas open the line with Japanese commas; Enter ending a line with
   // nothing Japanese on it puts back the commas typed, and a name of the list whose reading is
