@@ -2104,6 +2104,23 @@ TEST(PackagedListBehaviour, APackageNameMarkedWithAPlusStaysAsTyped) {
   });
 }
 
+TEST(PackagedListBehaviour, NamesJoinedByStopsOrColonsAmongRomajiStayAsTyped) {
+  // A service, a library or a device address typed among romaji keeps its stops and colons and
+  // its letters; a stop after a word that reads, or romaji after the stop, ends a sentence.
+  ExpectRenderings({
+      {u"Zorbix.Flemt wo tsukau", u"Zorbix.Flemt を つかう"},
+      {u"Quib.no API ha", u"Quib.no API は"},
+      {u"libzork3.so.2 nomi", u"libzork3.so.2 のみ"},
+      {u"pcx:0000.00.1f.0 mataha sato:00.00.00 adoresu", u"pcx:0000.00.1f.0 または sato:00.00.00 あどれす"},
+      {u"hiritsu (n:4) wo settei", u"ひりつ (n:4) を せってい"},
+      {u"trace-YYYY-MM-DD-HH:MM:SS.dat ni kaku", u"trace-YYYY-MM-DD-HH:MM:SS.dat に かく"},
+      {u"kanousei.korede", u"かのうせい。これで"},
+      {u"kore ha desu.Linux", u"これ は です。Linux"},
+      {u"Zorbix.korede owari", u"ぞrびx。これで おわり"},
+      {u"adoresu0:0:1.2 ga", u"あどれす0:0:1.2 が"},
+  });
+}
+
 TEST(PackagedListBehaviour, ALiteralKeepsTheLettersTypedBeforeItsSign) {
   // "namd" reads as a mistyped なめ when the sign comes; a file name, a path or a host name
   // it turns out to open keeps its letters, while a full stop, a comma or romaji after the
