@@ -813,7 +813,9 @@ bool IsCapitalsWithDigits(std::u16string_view piece) {
 }  // namespace
 
 bool CompositionDetector::IsSlashJoinedName(std::u16string_view core) const {
-  if (core.front() == u'/' || core.back() == u'/' || core.find(u"//") != std::u16string_view::npos) return false;
+  if (core.find(u'/') == std::u16string_view::npos || core.front() == u'/' || core.back() == u'/' ||
+      core.find(u"//") != std::u16string_view::npos)
+    return false;
   bool unread = false;
   for (size_t i = 0; i <= core.size();) {
     size_t j = core.find(u'/', i);
@@ -825,6 +827,14 @@ bool CompositionDetector::IsSlashJoinedName(std::u16string_view core) const {
       i = j + 1;
       continue;
     }
+    // Letters with digits are a name when they are literal alone ("zork2/zork3"); romaji with a
+    // number ("dai2") reads.
+    if (!piece.empty() && IsAsciiLetter(piece.front()) && !AllLetters(piece) &&
+        AllOf(piece, [](char16_t c) { return IsAsciiLetter(c) || IsAsciiDigit(c); })) {
+      unread = unread || LiteralWordLength(piece) == piece.size();
+      i = j + 1;
+      continue;
+    }
     if (!AllLetters(piece)) return false;
     // Capitals glued to romaji ("DNSSECnoyuukouka") are Japanese with a name in it.
     const bool capitals = std::none_of(piece.begin(), piece.end(), IsAsciiLower);
@@ -833,13 +843,15 @@ bool CompositionDetector::IsSlashJoinedName(std::u16string_view core) const {
     if (!AllLowerAscii(piece) || !WordUpToN(piece)) unread = true;
     i = j + 1;
   }
-  return unread && core.find(u'/') != std::u16string_view::npos;
+  return unread;
 }
 
 // Pieces that each open with a capital, joined by hyphens ("Gadu-Gadu", "PyHoca-CLI",
 // "Wi-Fi"): a name; romaji typed for a long vowel is in small letters ("ko-hi-").
 bool CompositionDetector::IsHyphenJoinedCapitalisedName(std::u16string_view core) {
-  return IsJoinedCapitalisedPieces(core, u'-', 2);
+  // A capitalised word numbered after its hyphen ("Latin-7", "Grebnix-12.1") is a name too.
+  static const Regex numbered(u"^[A-Z][A-Za-z]+-[0-9]+(?:\\.[0-9]+)*$");
+  return IsJoinedCapitalisedPieces(core, u'-', 2) || numbered.IsMatch(core);
 }
 
 bool CompositionDetector::IsNameWithBracketedPart(std::u16string_view core) const {

@@ -1662,6 +1662,31 @@ TEST(PackagedListBehaviour, PiecesJoinedByASlashWithOneNoRomajiReadsStayAsTyped)
   });
 }
 
+TEST(PackagedListBehaviour, PiecesWithDigitsJoinedByASlashStayAsTyped) {
+  // Letters with digits that are literal alone ("zork2") make a slash-joined name literal, in
+  // brackets too, beside a name or a word that reads; romaji with a number in every piece
+  // keeps its kana.
+  ExpectRenderings({
+      {u"1 byou (zork2/zork3)", u"1 びょう (zork2/zork3)"},
+      {u"nyuuryoku (Grebnix/oiai1394)", u"にゅうりょく (Grebnix/oiai1394)"},
+      {u"zork2/kore no settei", u"zork2/kore の せってい"},
+      {u"dai2/dai3 wo miru", u"だい2/だい3 を みる"},
+      {u"kore/sore2 desu", u"これ/それ2 です"},
+  });
+}
+
+TEST(PackagedListBehaviour, ACapitalisedWordNumberedAfterItsHyphenStaysAsTyped) {
+  // A character set or a release named by a capitalised word and a number after a hyphen is a
+  // name, however its letters read; a long vowel typed in small letters before a number, or
+  // ending a capitalised word, stays the mark.
+  ExpectRenderings({
+      {u"moji (Rakuma-7)", u"もじ (Rakuma-7)"},
+      {u"sono Samina-12.1 wo tsukau", u"その Samina-12.1 を つかう"},
+      {u"ko-hi-2 hai", u"こーひー2 はい"},
+      {u"sono Kora-", u"その こらー"},
+  });
+}
+
 TEST(PackagedListBehaviour, AWordSpelledWithALoneCWhoseReadingStopsShortStaysWhole) {
   // Romaji writes "c" only in "ch": a finished word with another "c" whose reading stops
   // short is a name ("iconv", "func"), not kana and a stray key; a Japanese word with a key
