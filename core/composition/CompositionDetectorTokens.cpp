@@ -613,6 +613,9 @@ size_t CompositionDetector::LiteralWordLength(std::u16string_view word, bool inE
     std::u16string_view inner = core;
     if (inner[0] == u'(') inner.remove_prefix(1);
     if (!inner.empty() && inner.back() == u')') inner.remove_suffix(1);
+    // An abbreviation keeps its stop inside the brackets ("(pt.)", "(etc.)"): its letters decide.
+    if (inner.size() > 2 && inner.back() == u'.' && AllAsciiLetters(inner.substr(0, inner.size() - 1)))
+      inner.remove_suffix(1);
     // A call or a name with a part in brackets, in brackets ("(popen(3))").
     if (!inner.empty() && inner.find_first_of(u"()") != std::u16string_view::npos)
       return call.IsMatch(inner) || IsNameWithBracketedPart(inner) ? n : 0;

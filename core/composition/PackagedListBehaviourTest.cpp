@@ -1687,6 +1687,17 @@ TEST(PackagedListBehaviour, ACapitalisedWordNumberedAfterItsHyphenStaysAsTyped) 
   });
 }
 
+TEST(PackagedListBehaviour, AnAbbreviationWithItsStopInBracketsStaysAsTyped) {
+  // Letters no romaji reads with a stop, in brackets, are an abbreviation and keep their stop;
+  // romaji before the stop is a sentence ended inside the brackets.
+  ExpectRenderings({
+      {u"haba (pt.)", u"はば (pt.)"},
+      {u"sore (etc.) desu", u"それ (etc.) です"},
+      {u"sunpou (Qv.)", u"すんぽう (Qv.)"},
+      {u"kore ha (sore.) desu", u"これ は (それ。) です"},
+  });
+}
+
 TEST(PackagedListBehaviour, AWordSpelledWithALoneCWhoseReadingStopsShortStaysWhole) {
   // Romaji writes "c" only in "ch": a finished word with another "c" whose reading stops
   // short is a name ("iconv", "func"), not kana and a stray key; a Japanese word with a key
