@@ -830,11 +830,19 @@ bool CompositionDetector::IsSlashJoinedName(std::u16string_view core) const {
       i = j + 1;
       continue;
     }
-    // Letters with digits are a name when they are literal alone ("zork2/zork3"); romaji with a
-    // number ("dai2") reads.
-    if (!piece.empty() && IsAsciiLetter(piece.front()) && !AllLetters(piece) &&
-        AllOf(piece, [](char16_t c) { return IsAsciiLetter(c) || IsAsciiDigit(c); })) {
-      unread = unread || LiteralWordLength(piece) == piece.size();
+    // A piece literal alone is a name ("zork2/zork3", "64/128-bit"); a number, or romaji with a
+    // number ("dai2"), reads, and so do romaji pieces joined by long vowels ("sore-2").
+    if (!piece.empty() && !AllLetters(piece)) {
+      const bool alnum = AllOf(piece, [](char16_t c) { return IsAsciiLetter(c) || IsAsciiDigit(c); });
+      const bool literal = LiteralWordLength(piece) == piece.size();
+      // Between hyphens, letters that read as no romaji ("bit" of "128-bit").
+      const auto pieces = PiecesAt(piece, u"-");
+      const bool unreadLetters = std::any_of(pieces.begin(), pieces.end(), [&](std::u16string_view letters) {
+        const std::u16string lower = AsciiLower(letters);
+        return !letters.empty() && AllLetters(letters) && !WordUpToN(lower) && !FragmentUpToN(lower);
+      });
+      if (!alnum && !(literal && unreadLetters)) return false;
+      unread = unread || literal;
       i = j + 1;
       continue;
     }

@@ -1663,11 +1663,14 @@ TEST(PackagedListBehaviour, PiecesJoinedByASlashWithOneNoRomajiReadsStayAsTyped)
 }
 
 TEST(PackagedListBehaviour, PiecesWithDigitsJoinedByASlashStayAsTyped) {
-  // Letters with digits that are literal alone ("zork2") make a slash-joined name literal, in
-  // brackets too, beside a name or a word that reads; romaji with a number in every piece
-  // keeps its kana.
+  // Letters with digits that are literal alone ("zork2", "128-bit") make a slash-joined name
+  // literal, in brackets too, beside a name, a number or a word that reads; romaji with a
+  // number in every piece keeps its kana, and so do long vowels before a number.
   ExpectRenderings({
       {u"1 byou (zork2/zork3)", u"1 びょう (zork2/zork3)"},
+      {u"WEP 64/128-bit kagi", u"WEP 64/128-bit かぎ"},
+      {u"kore/sore-2", u"これ/それー2"},
+      {u"hiduke 2024/01/02 desu", u"ひづけ 2024/01/02 です"},
       {u"nyuuryoku (Grebnix/oiai1394)", u"にゅうりょく (Grebnix/oiai1394)"},
       {u"zork2/kore no settei", u"zork2/kore の せってい"},
       {u"dai2/dai3 wo miru", u"だい2/だい3 を みる"},
