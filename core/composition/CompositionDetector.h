@@ -130,6 +130,11 @@ class CompositionDetector final {
   static bool IsLetterBeforeNumber(std::u16string_view word);
   static bool IsProgramNotation(std::u16string_view core);
   bool IsDottedName(std::u16string_view core) const;
+  // Letters and digits joined by "." or ":" with no space ("Quib.no", "org.example.app",
+  // "libzork2.so.1", "pci:0000.00.1f.0"): a name, a version or an address when what comes before
+  // the first mark reads as no romaji word. A stop typed after a word that reads
+  // ("kanousei.korede", "desu.Linux") ends a Japanese sentence.
+  bool IsMarkJoinedName(std::u16string_view core) const;
   // Pieces joined by "/" where a piece is no romaji ("to/dst", "yes/no", "z/VM"): a name or
   // a pair of choices, whose slash is no ・ and whose readable pieces are no kana.
   bool IsSlashJoinedName(std::u16string_view core) const;

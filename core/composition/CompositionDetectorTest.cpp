@@ -961,6 +961,27 @@ TEST(CompositionDetectorTest, MembersPromptsAssignmentsAndDottedNamesStayLiteral
   for (const auto& c : cases) EXPECT_EQ(d->LiteralWordLength(c.Word), c.Length) << ToUtf8(c.Word);
 }
 
+TEST(CompositionDetectorTest, NamesAndAddressesJoinedByStopsOrColonsStayLiteral) {
+  // Letters and digits joined by "." or ":" are one literal when what comes before the first
+  // mark reads as no romaji; a device name that reads, a single letter or a number before a
+  // colon is an address or a ratio. A word that reads before a stop, romaji after it, a
+  // particle glued on and romaji with a number before the mark stay Japanese.
+  auto d = Fixture();
+  const struct {
+    const char16_t* Word;
+    size_t Length;
+  } cases[] = {
+      {u"Zorb.no", 7}, {u"Quib.ha,", 7}, {u"Plexor.Wumb", 11}, {u"org.flemt.mutter", 16}, {u"libzork2.so.1", 13},
+      {u"trace-YYYY-MM-DD-HH:MM:SS.dat", 29}, {u"pcx:0000.00.1f.0", 16}, {u"sato:00.00.00", 13},
+      {u"n:k", 3}, {u"(n:4)", 5}, {u"0:0:1c.3", 8}, {u"7.x.", 3},
+      // Japanese with a stop or a colon typed without a space
+      {u"kanousei.korede", 0}, {u"desu.Linux", 0}, {u"shimasu.Sorede", 0}, {u"Zorb.korede", 0}, {u"Zorb.nowo", 0},
+      {u"korewoplex.so", 0}, {u"jikan:10", 0}, {u"sato:00", 0}, {u"2.korede", 0}, {u"adoresu0:0:1.2", 0},
+      {u"ba-jonn1.0", 0}, {u"kore:sore", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(d->LiteralWordLength(c.Word), c.Length) << ToUtf8(c.Word);
+}
+
 TEST(CompositionDetectorTest, HyphenatedAndNumberedNamesNoRomajiReads) {
   // Package and program names: a piece of letters no romaji reads ("zib", "dev", "qt") or of
   // letters and digits literal alone ("zork3", "arm64") makes the name literal, even beside

@@ -600,6 +600,7 @@ size_t CompositionDetector::LiteralWordLength(std::u16string_view word, bool inE
   if (IsMarkInBrackets(core)) return n;
   if (IsVersionWithSuffix(core)) return n;
   if (IsProgramNotation(core) || IsDottedName(core)) return n;
+  if (IsMarkJoinedName(core)) return n;
   if (IsSlashJoinedName(core) || IsHyphenJoinedCapitalisedName(core)) return n;
   if (IsNameWithBracketedPart(core)) return n;
   if (IsNameMarkedWithPlus(core)) return n;
@@ -612,6 +613,9 @@ size_t CompositionDetector::LiteralWordLength(std::u16string_view word, bool inE
     std::u16string_view inner = core;
     if (inner[0] == u'(') inner.remove_prefix(1);
     if (!inner.empty() && inner.back() == u')') inner.remove_suffix(1);
+    // An abbreviation keeps its stop inside the brackets ("(pt.)", "(etc.)"): its letters decide.
+    if (inner.size() > 2 && inner.back() == u'.' && AllAsciiLetters(inner.substr(0, inner.size() - 1)))
+      inner.remove_suffix(1);
     // A call or a name with a part in brackets, in brackets ("(popen(3))").
     if (!inner.empty() && inner.find_first_of(u"()") != std::u16string_view::npos)
       return call.IsMatch(inner) || IsNameWithBracketedPart(inner) ? n : 0;
@@ -739,6 +743,72 @@ bool CompositionDetector::IsDottedName(std::u16string_view core) const {
 }
 
 namespace {
+// Pieces of a word split at the marks in `marks`, in order.
+std::vector<std::u16string_view> PiecesAt(std::u16string_view word, std::u16string_view marks) {
+  std::vector<std::u16string_view> pieces;
+  for (size_t i = 0; i <= word.size();) {
+    size_t j = word.find_first_of(marks, i);
+    if (j == std::u16string_view::npos) j = word.size();
+    pieces.push_back(word.substr(i, j - i));
+    i = j + 1;
+  }
+  return pieces;
+}
+}  // namespace
+
+bool CompositionDetector::IsMarkJoinedName(std::u16string_view core) const {
+  static const Regex shape(u"^[A-Za-z0-9]+(?:[-_][A-Za-z0-9]+)*(?:[.:][A-Za-z0-9]+(?:[-_][A-Za-z0-9]+)*)+$");
+  if (!shape.IsMatch(core)) return false;
+  const size_t mark = core.find_first_of(u".:");
+  const std::u16string_view base = core.substr(0, mark);
+  const std::u16string_view rest = core.substr(mark + 1);
+  const std::vector<std::u16string_view> pieces = PiecesAt(rest, u".:-_");
+  // A particle glued to the last piece ("Quib.nowo") is Japanese after the name, which the
+  // rules of names before particles split.
+  const std::u16string last = AsciiLower(pieces.back());
+  if (AllLetters(last))
+    for (size_t k = 1; k < last.size(); ++k)
+      if (StartsWithParticleOf(std::u16string_view(last).substr(k)) && WordUpToN(last.substr(k))) return false;
+  if (AllOf(base, IsAsciiDigit)) {
+    // A number before letters that are no romaji word ("0:0:1f.2", "3.x"); a number and a
+    // stop before Japanese ("2.korede") are a list item.
+    return std::any_of(pieces.begin(), pieces.end(), [&](std::u16string_view piece) {
+      if (!AnyAsciiLetter(piece)) return false;
+      return !AllLetters(piece) || !WordUpToN(AsciiLower(piece));
+    });
+  }
+  // Each piece of the base reads when its letters up to a number do ("adoresu0", "ba-jonn1"):
+  // romaji with a number glued on; "libmp3lame" and "debug-YYYY" read as none.
+  bool reads = base.find(u'_') == std::u16string_view::npos;
+  for (const std::u16string_view piece : PiecesAt(base, u"-")) {
+    size_t letters = 0;
+    while (letters < piece.size() && IsAsciiLetter(piece[letters])) ++letters;
+    const std::u16string lower = AsciiLower(piece.substr(0, letters));
+    if (letters > 0 && !WordUpToN(lower) && !FragmentUpToN(lower)) reads = false;
+  }
+  if (reads) {
+    // After a colon, a single letter's partner ("n:m", "n:1") or groups of digits ("sato:00.00.00")
+    // are an address or a ratio, never Japanese; romaji with a number glued on
+    // ("adoresu0:0:1.2") keeps its kana before the number.
+    if (core[mark] != u':' || !AllLetters(base)) return false;
+    if (base.size() == 1) return true;
+    return pieces.size() >= 2 && std::all_of(pieces.begin(), pieces.end(), [](std::u16string_view piece) {
+             return AllOf(piece, IsAsciiDigit);
+           });
+  }
+  // A word that is no romaji, then a stop and a romaji word ("Linux.korede", a mistyped
+  // "namd.kore"), end a sentence.
+  if (pieces.size() == 1 && AllLetters(base) && last.size() >= 3 && AllLowerAscii(rest) && WordUpToN(last) &&
+      !IsKnownEnglishWord(last))
+    return false;
+  // Romaji and a particle before the name ("korewozib.c") are Japanese glued to it.
+  for (size_t k = 2; k < base.size(); ++k)
+    if (StartsWithParticleOf(base.substr(k)) && AllLowerAscii(base.substr(0, k)) && WordComplete(base.substr(0, k)))
+      return false;
+  return true;
+}
+
+namespace {
 bool IsCapitalsWithDigits(std::u16string_view piece) {
   return std::any_of(piece.begin(), piece.end(), IsAsciiUpper) && std::any_of(piece.begin(), piece.end(), IsAsciiDigit) &&
          std::all_of(piece.begin(), piece.end(), [](char16_t c) { return IsAsciiUpper(c) || IsAsciiDigit(c); });
@@ -746,7 +816,9 @@ bool IsCapitalsWithDigits(std::u16string_view piece) {
 }  // namespace
 
 bool CompositionDetector::IsSlashJoinedName(std::u16string_view core) const {
-  if (core.front() == u'/' || core.back() == u'/' || core.find(u"//") != std::u16string_view::npos) return false;
+  if (core.find(u'/') == std::u16string_view::npos || core.front() == u'/' || core.back() == u'/' ||
+      core.find(u"//") != std::u16string_view::npos)
+    return false;
   bool unread = false;
   for (size_t i = 0; i <= core.size();) {
     size_t j = core.find(u'/', i);
@@ -758,6 +830,22 @@ bool CompositionDetector::IsSlashJoinedName(std::u16string_view core) const {
       i = j + 1;
       continue;
     }
+    // A piece literal alone is a name ("zork2/zork3", "64/128-bit"); a number, or romaji with a
+    // number ("dai2"), reads, and so do romaji pieces joined by long vowels ("sore-2").
+    if (!piece.empty() && !AllLetters(piece)) {
+      const bool alnum = AllOf(piece, [](char16_t c) { return IsAsciiLetter(c) || IsAsciiDigit(c); });
+      const bool literal = LiteralWordLength(piece) == piece.size();
+      // Between hyphens, letters that read as no romaji ("bit" of "128-bit").
+      const auto pieces = PiecesAt(piece, u"-");
+      const bool unreadLetters = std::any_of(pieces.begin(), pieces.end(), [&](std::u16string_view letters) {
+        const std::u16string lower = AsciiLower(letters);
+        return !letters.empty() && AllLetters(letters) && !WordUpToN(lower) && !FragmentUpToN(lower);
+      });
+      if (!alnum && !(literal && unreadLetters)) return false;
+      unread = unread || literal;
+      i = j + 1;
+      continue;
+    }
     if (!AllLetters(piece)) return false;
     // Capitals glued to romaji ("DNSSECnoyuukouka") are Japanese with a name in it.
     const bool capitals = std::none_of(piece.begin(), piece.end(), IsAsciiLower);
@@ -766,13 +854,15 @@ bool CompositionDetector::IsSlashJoinedName(std::u16string_view core) const {
     if (!AllLowerAscii(piece) || !WordUpToN(piece)) unread = true;
     i = j + 1;
   }
-  return unread && core.find(u'/') != std::u16string_view::npos;
+  return unread;
 }
 
 // Pieces that each open with a capital, joined by hyphens ("Gadu-Gadu", "PyHoca-CLI",
 // "Wi-Fi"): a name; romaji typed for a long vowel is in small letters ("ko-hi-").
 bool CompositionDetector::IsHyphenJoinedCapitalisedName(std::u16string_view core) {
-  return IsJoinedCapitalisedPieces(core, u'-', 2);
+  // A capitalised word numbered after its hyphen ("Latin-7", "Grebnix-12.1") is a name too.
+  static const Regex numbered(u"^[A-Z][A-Za-z]+-[0-9]+(?:\\.[0-9]+)*$");
+  return IsJoinedCapitalisedPieces(core, u'-', 2) || numbered.IsMatch(core);
 }
 
 bool CompositionDetector::IsNameWithBracketedPart(std::u16string_view core) const {

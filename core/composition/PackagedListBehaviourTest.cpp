@@ -1662,6 +1662,45 @@ TEST(PackagedListBehaviour, PiecesJoinedByASlashWithOneNoRomajiReadsStayAsTyped)
   });
 }
 
+TEST(PackagedListBehaviour, PiecesWithDigitsJoinedByASlashStayAsTyped) {
+  // Letters with digits that are literal alone ("zork2", "128-bit") make a slash-joined name
+  // literal, in brackets too, beside a name, a number or a word that reads; romaji with a
+  // number in every piece keeps its kana, and so do long vowels before a number.
+  ExpectRenderings({
+      {u"1 byou (zork2/zork3)", u"1 びょう (zork2/zork3)"},
+      {u"WEP 64/128-bit kagi", u"WEP 64/128-bit かぎ"},
+      {u"kore/sore-2", u"これ/それー2"},
+      {u"hiduke 2024/01/02 desu", u"ひづけ 2024/01/02 です"},
+      {u"nyuuryoku (Grebnix/oiai1394)", u"にゅうりょく (Grebnix/oiai1394)"},
+      {u"zork2/kore no settei", u"zork2/kore の せってい"},
+      {u"dai2/dai3 wo miru", u"だい2/だい3 を みる"},
+      {u"kore/sore2 desu", u"これ/それ2 です"},
+  });
+}
+
+TEST(PackagedListBehaviour, ACapitalisedWordNumberedAfterItsHyphenStaysAsTyped) {
+  // A character set or a release named by a capitalised word and a number after a hyphen is a
+  // name, however its letters read; a long vowel typed in small letters before a number, or
+  // ending a capitalised word, stays the mark.
+  ExpectRenderings({
+      {u"moji (Rakuma-7)", u"もじ (Rakuma-7)"},
+      {u"sono Samina-12.1 wo tsukau", u"その Samina-12.1 を つかう"},
+      {u"ko-hi-2 hai", u"こーひー2 はい"},
+      {u"sono Kora-", u"その こらー"},
+  });
+}
+
+TEST(PackagedListBehaviour, AnAbbreviationWithItsStopInBracketsStaysAsTyped) {
+  // Letters no romaji reads with a stop, in brackets, are an abbreviation and keep their stop;
+  // romaji before the stop is a sentence ended inside the brackets.
+  ExpectRenderings({
+      {u"haba (pt.)", u"はば (pt.)"},
+      {u"sore (etc.) desu", u"それ (etc.) です"},
+      {u"sunpou (Qv.)", u"すんぽう (Qv.)"},
+      {u"kore ha (sore.) desu", u"これ は (それ。) です"},
+  });
+}
+
 TEST(PackagedListBehaviour, AWordSpelledWithALoneCWhoseReadingStopsShortStaysWhole) {
   // Romaji writes "c" only in "ch": a finished word with another "c" whose reading stops
   // short is a name ("iconv", "func"), not kana and a stray key; a Japanese word with a key
@@ -2101,6 +2140,23 @@ TEST(PackagedListBehaviour, APackageNameMarkedWithAPlusStaysAsTyped) {
       {u"gtk3+ wo", u"gtk3+ を"},
       {u"ringo+", u"りんご＋"},
       {u"sore+kore", u"それ＋これ"},
+  });
+}
+
+TEST(PackagedListBehaviour, NamesJoinedByStopsOrColonsAmongRomajiStayAsTyped) {
+  // A service, a library or a device address typed among romaji keeps its stops and colons and
+  // its letters; a stop after a word that reads, or romaji after the stop, ends a sentence.
+  ExpectRenderings({
+      {u"Zorbix.Flemt wo tsukau", u"Zorbix.Flemt を つかう"},
+      {u"Quib.no API ha", u"Quib.no API は"},
+      {u"libzork3.so.2 nomi", u"libzork3.so.2 のみ"},
+      {u"pcx:0000.00.1f.0 mataha sato:00.00.00 adoresu", u"pcx:0000.00.1f.0 または sato:00.00.00 あどれす"},
+      {u"hiritsu (n:4) wo settei", u"ひりつ (n:4) を せってい"},
+      {u"trace-YYYY-MM-DD-HH:MM:SS.dat ni kaku", u"trace-YYYY-MM-DD-HH:MM:SS.dat に かく"},
+      {u"kanousei.korede", u"かのうせい。これで"},
+      {u"kore ha desu.Linux", u"これ は です。Linux"},
+      {u"Zorbix.korede owari", u"ぞrびx。これで おわり"},
+      {u"adoresu0:0:1.2 ga", u"あどれす0:0:1.2 が"},
   });
 }
 

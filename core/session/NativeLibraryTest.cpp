@@ -579,6 +579,22 @@ TEST_F(SessionThroughLibraryTest, ALiteralKeepsTheLettersTypedBeforeItsSign) {
   for (const auto& c : cases) EXPECT_EQ(CommittedLine(c.typed), c.committed) << c.typed;
 }
 
+// Typed key by key, a name or an address joined by stops or colons is read again as each
+// piece comes ("Zorbix." first reads as kana and a full stop) and is committed as typed.
+TEST_F(SessionThroughLibraryTest, NamesJoinedByStopsOrColonsAreCommittedAsTyped) {
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"sono Zorbix.Flemt wo", "そのZorbix.Flemt を"},
+      {"sono libzork3.so.2", "そのlibzork3.so.2"},
+      {"sono sato:00.00.00", "そのsato:00.00.00"},
+      {"hiritsu n:4", "ひりつn:4"},
+      {"kanousei.korede", "かのうせい。これで"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
+}
+
 TEST_F(SessionThroughLibraryTest, NamesJoinedFromCapitalPiecesOrLedByADotAreCommittedAsTyped) {
   // After Japanese, so that every letter goes through the session (a capital opening the input
   // is the host's own); the space between Japanese and what follows is the boundary.
