@@ -95,6 +95,29 @@ bool IsEnglishWordCutIntoKana(const CompositionDetector& d, const Segments& segm
   return AllLowerAscii(whole) && d.IsDictionaryEnglishWord(whole);
 }
 
+// A finished word read as a short kana head and an English word ("genfile" as げん and file,
+// "immutable" as いっむ and table): the head is the word's own first letters. Japanese glued
+// before a term is a particle, ends in one ("sono" of "sonofile", "de" of "depush") or points
+// at it ("korefile"), and keeps its kana; a particle before "no" ("mono") joins no word to it.
+bool IsShortKanaHeadOfAnEnglishWord(const CompositionDetector& d, const Segments& segments, DetectionLevel level,
+                                    std::u16string_view whole) {
+  if (level == DetectionLevel::Manual || segments.size() != 2 || segments[0].IsEnglish || !segments[1].IsEnglish ||
+      !AllAsciiLetters(whole) || !AllLowerAscii(whole))
+    return false;
+  const std::u16string_view head = segments[0].Raw, tail = segments[1].Raw;
+  if (head.size() < 2 || head.size() > 4 || tail.size() < 4 || !d.IsKnownEnglishWord(tail)) return false;
+  static constexpr std::array<std::u16string_view, 7> pointing = {u"kore", u"sore", u"are", u"dore",
+                                                                  u"koko", u"soko", u"doko"};
+  if (InWordTable(pointing, head)) return false;
+  const auto& particles = CompositionDetector::Particles();
+  const auto isParticle = [&](std::u16string_view w) {
+    return std::find(particles.begin(), particles.end(), w) != particles.end();
+  };
+  for (const auto& p : particles)
+    if (head.ends_with(p) && !isParticle(head.substr(0, head.size() - p.size()))) return false;
+  return true;
+}
+
 // A letter, one or two digits and a letter ("k8s", "i18n"), as a whole input: read by hand,
 // since a pattern match cost more than the rest of the shapes on a short input. A final line
 // break is allowed, as the pattern's end anchor allowed it.
@@ -199,8 +222,10 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   if (final && IsEnglishHeadThenUnwordedKana(segments, level, whole, precedingEnglish)) return {English(whole)};
   if (final && IsCompoundOfTwoEnglishWords(segments, level, whole, precedingEnglish)) return {English(whole)};
   if (final && IsRunOfEnglishWords(segments, level, whole, precedingEnglish)) return {English(whole)};
-  if (final && IsEnglishWordCutIntoKana(*this, segments, level, whole) && Learned(AsciiLower(whole)) != false &&
-      !InJapaneseList(AsciiLower(whole)))
+  if (final &&
+      (IsEnglishWordCutIntoKana(*this, segments, level, whole) ||
+       IsShortKanaHeadOfAnEnglishWord(*this, segments, level, whole)) &&
+      Learned(AsciiLower(whole)) != false && !InJapaneseList(AsciiLower(whole)))
     return {English(whole)};
   if (final && IsNameGluedToUnreadPrefix(segments, level, whole)) return {English(whole)};
   if (auto unknown = UnknownWordThenJapanese(units, pending, segments, level, whole)) return *unknown;

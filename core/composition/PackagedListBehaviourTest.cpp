@@ -181,7 +181,7 @@ TEST(PackagedListBehaviour, ShortWordsOpeningAnEnglishLineTurnEnglishAtTheNextWo
 }
 
 TEST(PackagedListBehaviour, AWordCutAtTheLineStartOrAnUnreadTokenTurnsEnglishInAnEnglishLine) {
-  // A command opening the line read as kana up to the letters that do not read ("まんpage"),
+  // A command opening the line read as kana up to the letters that do not read ("げんl"),
   // also before a capitalised word, is all letters once the words after it are English; so
   // is a code after English that reads as no Japanese word. Before Japanese, or after
   // Japanese, both keep what they showed.
@@ -191,7 +191,8 @@ TEST(PackagedListBehaviour, AWordCutAtTheLineStartOrAnUnreadTokenTurnsEnglishInA
       {u"gunzip: bad header", u"gunzip: bad header"},
       {u"ex Start again", u"ex Start again"},
       {u"flags like di, mac or reg", u"flags like di, mac or reg"},
-      {u"manpage wo yomu", u"まんpage を よむ"},
+      {u"genl wo yomu", u"げんl を よむ"},
+      {u"manpage wo yomu", u"manpage を よむ"},
       {u"ex wo tsukau", u"えx を つかう"},
       {u"Linux de di wo tsukau", u"Linux で ぢ を つかう"},
       {u"kore ha di desu", u"これ は ぢ です"},
@@ -1308,6 +1309,23 @@ TEST(PackagedListBehaviour, AWordCutIntoKanaAndAnEnglishWordIsOneEnglishName) {
       {u"kono aspell ha", u"この aspell は"},
       {u"kono upage ha", u"この upage は"},
       {u"sonofile wo hiraku", u"そのfile を ひらく"},
+  });
+}
+
+TEST(PackagedListBehaviour, AShortKanaHeadBeforeAnEnglishWordIsTheWordsOwnLetters) {
+  // Two to four letters read as kana before an English word ("gentable", "nupage") are the
+  // name's first letters: no user wants half of one word in kana. Japanese glued before a term
+  // is a particle or ends in one ("sono", "de"), and keeps its kana; so do words that read to
+  // the end ("kanjin" with its ん, "desu").
+  ExpectRenderings({
+      {u"kono gentable ha", u"この gentable は"},
+      {u"kono nupage ha", u"この nupage は"},
+      {u"kono tafile ha", u"この tafile は"},
+      {u"kono monoscreen de", u"この monoscreen で"},
+      {u"sonofile wo hiraku", u"そのfile を ひらく"},
+      {u"anopage wo miru", u"あのpage を みる"},
+      {u"depush", u"でpush"},
+      {u"kanjin desu", u"かんじん です"},
   });
 }
 
