@@ -258,6 +258,7 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   if (final && IsKanaBeforeEnglishInOneWord(segments, pending, level, whole, precedingEnglish)) return {English(whole)};
   if (final && IsEnglishWordWithAffix(segments, level, whole)) return {English(whole)};
   if (final && IsKanaBesideUnwordedLetters(segments, level, whole)) return {English(whole)};
+  if (final && IsEnglishWordBeforeKanaThatIsNoWord(segments, level, whole)) return {English(whole)};
   if (level == DetectionLevel::Manual || segments.front().IsEnglish) return segments;
   const std::u16string lowerWhole = AsciiLower(whole);
   if (auto v = Learned(lowerWhole); v && !*v) return segments;
@@ -1664,6 +1665,26 @@ bool CompositionDetector::IsKanaBesideUnwordedLetters(const Segments& segments, 
   }
   const std::u16string lower = AsciiLower(whole);
   return !WordUpToN(lower) && !InJapaneseList(lower) && Learned(lower) != false;
+}
+
+bool CompositionDetector::IsEnglishWordBeforeKanaThatIsNoWord(const Segments& segments, DetectionLevel level,
+                                                              std::u16string_view whole) const {
+  if (level == DetectionLevel::Manual || !IsJapaneseWord || segments.size() != 2 || !segments[0].IsEnglish ||
+      segments[1].IsEnglish || !AllAsciiLetters(whole) || !AllLowerAscii(whole))
+    return false;
+  const std::u16string head = AsciiLower(segments[0].Raw), tail = AsciiLower(segments[1].Raw);
+  if (head.size() < 3 || tail.size() < 3 || !IsKnownEnglishWord(head) || IsJapaneseAfterATerm(tail)) return false;
+  // Japanese glued after a term is a word of its own ("pythondame"), or one before its particle
+  // ("dockeryouno", "linuxkorewomiru").
+  const auto japanese = [&](std::u16string_view w) {
+    return InJapaneseList(w) || CommonJapanese(w) || IsJapaneseWord(w);
+  };
+  if (japanese(tail)) return false;
+  for (size_t i = 1; i < tail.size(); ++i)
+    if (japanese(std::u16string_view(tail).substr(0, i)) &&
+        DictionaryDetector::StartsWithParticle(std::u16string_view(tail).substr(i)))
+      return false;
+  return Learned(AsciiLower(whole)) != false && !InJapaneseList(AsciiLower(whole));
 }
 
 bool CompositionDetector::IsJapaneseAfterATerm(std::u16string_view lowerTail) const {

@@ -1329,6 +1329,23 @@ TEST(PackagedListBehaviour, AShortKanaHeadBeforeAnEnglishWordIsTheWordsOwnLetter
   });
 }
 
+TEST(PackagedListBehaviour, AnEnglishWordBeforeKanaThatIsNoJapaneseIsOneWord) {
+  // "linkkio", "bookresize": an English word and letters whose kana is no Japanese word and
+  // opens with no particle are one word. A particle, a suru ending, a Japanese word or one
+  // before its particle glued after a term keeps its kana.
+  ExpectRenderings({
+      {u"kono linkkio ha", u"この linkkio は"},
+      {u"kono bookresize wo", u"この bookresize を"},
+      {u"kono linkzeso ha", u"この linkzeso は"},
+      {u"kono pythondame", u"この pythonだめ"},
+      {u"kono perlsan", u"この perlさん"},
+      {u"kono dockeryouno settei", u"この dockerようの せってい"},
+      {u"kono linuxkorewomiru", u"この linuxこれをみる"},
+      {u"kono pushsuru", u"この pushする"},
+      {u"Linuxde ugoku", u"Linuxで うごく"},
+  });
+}
+
 TEST(PackagedListBehaviour, ACodeOfCapitalsAndDigitsJoinedByMarksIsOneLiteral) {
   // A capital vowel inside such a code reads as no kana ("EUC-JP", "AC97(ICH)"); romaji glued
   // after the code keeps its kana; codes listed with commas and a plain measure stay as before.
