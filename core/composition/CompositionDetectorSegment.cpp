@@ -927,6 +927,17 @@ Segments CompositionDetector::SegmentRest(const Context& c, std::u16string first
   return result;
 }
 
+// Where the English word after one or two capitals opening a name ends ("Gcode", "XVideo"):
+// the name's own letters, which no particle cuts. 0 where the word opens with no such name.
+size_t CompositionDetector::EndOfEnglishWordAfterCapitals(std::u16string_view whole) const {
+  constexpr size_t kShortestWord = 4;
+  for (size_t capitals = 1; capitals <= 2 && capitals < whole.size() && IsAsciiUpper(whole[capitals - 1]); ++capitals) {
+    for (size_t end = whole.size(); end >= capitals + kShortestWord; --end)
+      if (IsKnownEnglishWord(AsciiLower(whole.substr(capitals, end - capitals)))) return end;
+  }
+  return 0;
+}
+
 std::optional<Segments> CompositionDetector::UnknownWordThenJapanese(const Units& units, std::u16string_view pending,
                                                                      const Segments& segments, DetectionLevel level,
                                                                      std::u16string_view whole) const {
@@ -935,7 +946,10 @@ std::optional<Segments> CompositionDetector::UnknownWordThenJapanese(const Units
     return std::nullopt;
   const int n = static_cast<int>(units.size());
   const bool prepared = &units == preparedUnits_;
+  std::optional<size_t> nameEnd;  // looked for only where a cut is about to be made
+  size_t headLength = 0;
   for (int k = 1; k <= n - 1; ++k) {
+    headLength += units[k - 1].Raw.size();
     // Whether the first k units can be the unknown word depends on them alone.
     auto headFits = [&] {
       std::u16string head = AsciiLower(Raw(units, 0, k));
@@ -957,6 +971,8 @@ std::optional<Segments> CompositionDetector::UnknownWordThenJapanese(const Units
     };
     if (!(prepared && Incremental ? KeptParticleLead(k, pending) : particleLead())) continue;
     if (!RestReadsAsWord(units, k, pending)) continue;
+    if (!nameEnd) nameEnd = EndOfEnglishWordAfterCapitals(whole);
+    if (headLength < *nameEnd) continue;
     return Segments{English(Raw(units, 0, k)), Japanese(units, k, n, pending)};
   }
   return std::nullopt;

@@ -1346,6 +1346,22 @@ TEST(PackagedListBehaviour, AnEnglishWordBeforeKanaThatIsNoJapaneseIsOneWord) {
   });
 }
 
+TEST(PackagedListBehaviour, OneOrTwoCapitalsBeforeAnEnglishWordAreOneNameNoParticleCuts) {
+  // "Hcode", "ZVideo": the capitals open a name whose English word runs to its end, so the
+  // "de" or "to" inside that word is no particle glued to an unknown head. A particle after the
+  // whole name, and after capitals or a term, keeps its kana.
+  ExpectRenderings({
+      {u"kono Hcode ha", u"この Hcode は"},
+      {u"kono ZVideo ha", u"この ZVideo は"},
+      {u"kono Qphoto ha", u"この Qphoto は"},
+      {u"kono Hcodewo miru", u"この Hcodeを みる"},
+      {u"kono ZVideowo miru", u"この ZVideoを みる"},
+      {u"kono Qphotode", u"この Qphotoで"},
+      {u"kono GNUde ugoku", u"この GNUで うごく"},
+      {u"Gitde ugoku", u"Gitで うごく"},
+  });
+}
+
 TEST(PackagedListBehaviour, ACodeOfCapitalsAndDigitsJoinedByMarksIsOneLiteral) {
   // A capital vowel inside such a code reads as no kana ("EUC-JP", "AC97(ICH)"); romaji glued
   // after the code keeps its kana; codes listed with commas and a plain measure stay as before.
