@@ -118,6 +118,20 @@ bool IsShortKanaHeadOfAnEnglishWord(const CompositionDetector& d, const Segments
   return true;
 }
 
+// A finished word read as kana up to a hyphen and an English word after it ("ao-volume" as
+// あおー and volume): the hyphen joins the name's pieces, since no Japanese word ends its long
+// vowel in letters.
+bool IsKanaHyphenedToAnEnglishWord(const CompositionDetector& d, const Segments& segments, DetectionLevel level) {
+  if (level == DetectionLevel::Manual || segments.size() != 2 || segments[0].IsEnglish || !segments[1].IsEnglish)
+    return false;
+  const std::u16string_view head = segments[0].Raw, tail = segments[1].Raw;
+  if (head.size() < 2 || head.back() != u'-' || !IsAsciiLetter(head.front()) || tail.size() < 3 ||
+      !AllLowerAscii(tail) || !AllAsciiLetters(tail) ||
+      !std::all_of(head.begin(), head.end(), [](char16_t c) { return IsAsciiLower(c) || c == u'-'; }))
+    return false;
+  return d.IsKnownEnglishWord(tail);
+}
+
 // A letter, one or two digits and a letter ("k8s", "i18n"), as a whole input: read by hand,
 // since a pattern match cost more than the rest of the shapes on a short input. A final line
 // break is allowed, as the pattern's end anchor allowed it.
@@ -224,7 +238,8 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   if (final && IsRunOfEnglishWords(segments, level, whole, precedingEnglish)) return {English(whole)};
   if (final &&
       (IsEnglishWordCutIntoKana(*this, segments, level, whole) ||
-       IsShortKanaHeadOfAnEnglishWord(*this, segments, level, whole)) &&
+       IsShortKanaHeadOfAnEnglishWord(*this, segments, level, whole) ||
+       IsKanaHyphenedToAnEnglishWord(*this, segments, level)) &&
       Learned(AsciiLower(whole)) != false && !InJapaneseList(AsciiLower(whole)))
     return {English(whole)};
   if (final && IsNameGluedToUnreadPrefix(segments, level, whole)) return {English(whole)};

@@ -1362,6 +1362,19 @@ TEST(PackagedListBehaviour, OneOrTwoCapitalsBeforeAnEnglishWordAreOneNameNoParti
   });
 }
 
+TEST(PackagedListBehaviour, KanaHyphenedToAnEnglishWordIsOneName) {
+  // "mi-ru-list", "ki-map": a hyphen right before an English word joins the name's pieces,
+  // never lengthens the kana before it. Long vowels inside kana and a long vowel closing a word
+  // keep their kana.
+  ExpectRenderings({
+      {u"kono ki-map ha", u"この ki-map は"},
+      {u"kono se-bu-file ha", u"この se-bu-file は"},
+      {u"kono ue-bu-page", u"この ue-bu-page"},
+      {u"kono ra-men ha", u"この らーめん は"},
+      {u"ko-hi- wo nomu", u"こーひー を のむ"},
+  });
+}
+
 TEST(PackagedListBehaviour, ACodeOfCapitalsAndDigitsJoinedByMarksIsOneLiteral) {
   // A capital vowel inside such a code reads as no kana ("EUC-JP", "AC97(ICH)"); romaji glued
   // after the code keeps its kana; codes listed with commas and a plain measure stay as before.
