@@ -570,6 +570,11 @@ class CompositionDetector final {
   // Whether kana glued after a term is Japanese that follows a term: a particle alone or before
   // a word, a particle of its own, or a suru ending.
   bool IsJapaneseAfterATerm(std::u16string_view lowerTail) const;
+  size_t EndOfEnglishWordAfterCapitals(std::u16string_view whole) const;
+  // A finished word read as an English word and kana that is no Japanese ("blockio" as block
+  // and きお): one word, as typed.
+  bool IsEnglishWordBeforeKanaThatIsNoWord(const Segments& segments, DetectionLevel level,
+                                           std::u16string_view whole) const;
   // A finished word whose reading opens with a small kana ("lookup" as ぉおくp, "loopaes", "len"):
   // no Japanese word opens with one, so the letters were English.
   static bool IsOpenedBySmallKana(const Segments& segments, DetectionLevel level, std::u16string_view whole);

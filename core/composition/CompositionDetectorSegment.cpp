@@ -95,6 +95,43 @@ bool IsEnglishWordCutIntoKana(const CompositionDetector& d, const Segments& segm
   return AllLowerAscii(whole) && d.IsDictionaryEnglishWord(whole);
 }
 
+// A finished word read as a short kana head and an English word ("genfile" as げん and file,
+// "immutable" as いっむ and table): the head is the word's own first letters. Japanese glued
+// before a term is a particle, ends in one ("sono" of "sonofile", "de" of "depush") or points
+// at it ("korefile"), and keeps its kana; a particle before "no" ("mono") joins no word to it.
+bool IsShortKanaHeadOfAnEnglishWord(const CompositionDetector& d, const Segments& segments, DetectionLevel level,
+                                    std::u16string_view whole) {
+  if (level == DetectionLevel::Manual || segments.size() != 2 || segments[0].IsEnglish || !segments[1].IsEnglish ||
+      !AllAsciiLetters(whole) || !AllLowerAscii(whole))
+    return false;
+  const std::u16string_view head = segments[0].Raw, tail = segments[1].Raw;
+  if (head.size() < 2 || head.size() > 4 || tail.size() < 4 || !d.IsKnownEnglishWord(tail)) return false;
+  static constexpr std::array<std::u16string_view, 7> pointing = {u"kore", u"sore", u"are", u"dore",
+                                                                  u"koko", u"soko", u"doko"};
+  if (InWordTable(pointing, head)) return false;
+  const auto& particles = CompositionDetector::Particles();
+  const auto isParticle = [&](std::u16string_view w) {
+    return std::find(particles.begin(), particles.end(), w) != particles.end();
+  };
+  for (const auto& p : particles)
+    if (head.ends_with(p) && !isParticle(head.substr(0, head.size() - p.size()))) return false;
+  return true;
+}
+
+// A finished word read as kana up to a hyphen and an English word after it ("ao-volume" as
+// あおー and volume): the hyphen joins the name's pieces, since no Japanese word ends its long
+// vowel in letters.
+bool IsKanaHyphenedToAnEnglishWord(const CompositionDetector& d, const Segments& segments, DetectionLevel level) {
+  if (level == DetectionLevel::Manual || segments.size() != 2 || segments[0].IsEnglish || !segments[1].IsEnglish)
+    return false;
+  const std::u16string_view head = segments[0].Raw, tail = segments[1].Raw;
+  if (head.size() < 2 || head.back() != u'-' || !IsAsciiLetter(head.front()) || tail.size() < 3 ||
+      !AllLowerAscii(tail) || !AllAsciiLetters(tail) ||
+      !std::all_of(head.begin(), head.end(), [](char16_t c) { return IsAsciiLower(c) || c == u'-'; }))
+    return false;
+  return d.IsKnownEnglishWord(tail);
+}
+
 // A letter, one or two digits and a letter ("k8s", "i18n"), as a whole input: read by hand,
 // since a pattern match cost more than the rest of the shapes on a short input. A final line
 // break is allowed, as the pattern's end anchor allowed it.
@@ -199,8 +236,11 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   if (final && IsEnglishHeadThenUnwordedKana(segments, level, whole, precedingEnglish)) return {English(whole)};
   if (final && IsCompoundOfTwoEnglishWords(segments, level, whole, precedingEnglish)) return {English(whole)};
   if (final && IsRunOfEnglishWords(segments, level, whole, precedingEnglish)) return {English(whole)};
-  if (final && IsEnglishWordCutIntoKana(*this, segments, level, whole) && Learned(AsciiLower(whole)) != false &&
-      !InJapaneseList(AsciiLower(whole)))
+  if (final &&
+      (IsEnglishWordCutIntoKana(*this, segments, level, whole) ||
+       IsShortKanaHeadOfAnEnglishWord(*this, segments, level, whole) ||
+       IsKanaHyphenedToAnEnglishWord(*this, segments, level)) &&
+      Learned(AsciiLower(whole)) != false && !InJapaneseList(AsciiLower(whole)))
     return {English(whole)};
   if (final && IsNameGluedToUnreadPrefix(segments, level, whole)) return {English(whole)};
   if (auto unknown = UnknownWordThenJapanese(units, pending, segments, level, whole)) return *unknown;
@@ -233,6 +273,7 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   if (final && IsKanaBeforeEnglishInOneWord(segments, pending, level, whole, precedingEnglish)) return {English(whole)};
   if (final && IsEnglishWordWithAffix(segments, level, whole)) return {English(whole)};
   if (final && IsKanaBesideUnwordedLetters(segments, level, whole)) return {English(whole)};
+  if (final && IsEnglishWordBeforeKanaThatIsNoWord(segments, level, whole)) return {English(whole)};
   if (level == DetectionLevel::Manual || segments.front().IsEnglish) return segments;
   const std::u16string lowerWhole = AsciiLower(whole);
   if (auto v = Learned(lowerWhole); v && !*v) return segments;
@@ -901,6 +942,17 @@ Segments CompositionDetector::SegmentRest(const Context& c, std::u16string first
   return result;
 }
 
+// Where the English word after one or two capitals opening a name ends ("Gcode", "XVideo"):
+// the name's own letters, which no particle cuts. 0 where the word opens with no such name.
+size_t CompositionDetector::EndOfEnglishWordAfterCapitals(std::u16string_view whole) const {
+  constexpr size_t kShortestWord = 4;
+  for (size_t capitals = 1; capitals <= 2 && capitals < whole.size() && IsAsciiUpper(whole[capitals - 1]); ++capitals) {
+    for (size_t end = whole.size(); end >= capitals + kShortestWord; --end)
+      if (IsKnownEnglishWord(AsciiLower(whole.substr(capitals, end - capitals)))) return end;
+  }
+  return 0;
+}
+
 std::optional<Segments> CompositionDetector::UnknownWordThenJapanese(const Units& units, std::u16string_view pending,
                                                                      const Segments& segments, DetectionLevel level,
                                                                      std::u16string_view whole) const {
@@ -909,7 +961,10 @@ std::optional<Segments> CompositionDetector::UnknownWordThenJapanese(const Units
     return std::nullopt;
   const int n = static_cast<int>(units.size());
   const bool prepared = &units == preparedUnits_;
+  std::optional<size_t> nameEnd;  // looked for only where a cut is about to be made
+  size_t headLength = 0;
   for (int k = 1; k <= n - 1; ++k) {
+    headLength += units[k - 1].Raw.size();
     // Whether the first k units can be the unknown word depends on them alone.
     auto headFits = [&] {
       std::u16string head = AsciiLower(Raw(units, 0, k));
@@ -931,6 +986,8 @@ std::optional<Segments> CompositionDetector::UnknownWordThenJapanese(const Units
     };
     if (!(prepared && Incremental ? KeptParticleLead(k, pending) : particleLead())) continue;
     if (!RestReadsAsWord(units, k, pending)) continue;
+    if (!nameEnd) nameEnd = EndOfEnglishWordAfterCapitals(whole);
+    if (headLength < *nameEnd) continue;
     return Segments{English(Raw(units, 0, k)), Japanese(units, k, n, pending)};
   }
   return std::nullopt;
@@ -1639,6 +1696,26 @@ bool CompositionDetector::IsKanaBesideUnwordedLetters(const Segments& segments, 
   }
   const std::u16string lower = AsciiLower(whole);
   return !WordUpToN(lower) && !InJapaneseList(lower) && Learned(lower) != false;
+}
+
+bool CompositionDetector::IsEnglishWordBeforeKanaThatIsNoWord(const Segments& segments, DetectionLevel level,
+                                                              std::u16string_view whole) const {
+  if (level == DetectionLevel::Manual || !IsJapaneseWord || segments.size() != 2 || !segments[0].IsEnglish ||
+      segments[1].IsEnglish || !AllAsciiLetters(whole) || !AllLowerAscii(whole))
+    return false;
+  const std::u16string head = AsciiLower(segments[0].Raw), tail = AsciiLower(segments[1].Raw);
+  if (head.size() < 3 || tail.size() < 3 || !IsKnownEnglishWord(head) || IsJapaneseAfterATerm(tail)) return false;
+  // Japanese glued after a term is a word of its own ("pythondame"), or one before its particle
+  // ("dockeryouno", "linuxkorewomiru").
+  const auto japanese = [&](std::u16string_view w) {
+    return InJapaneseList(w) || CommonJapanese(w) || IsJapaneseWord(w);
+  };
+  if (japanese(tail)) return false;
+  for (size_t i = 1; i < tail.size(); ++i)
+    if (japanese(std::u16string_view(tail).substr(0, i)) &&
+        DictionaryDetector::StartsWithParticle(std::u16string_view(tail).substr(i)))
+      return false;
+  return Learned(AsciiLower(whole)) != false && !InJapaneseList(AsciiLower(whole));
 }
 
 bool CompositionDetector::IsJapaneseAfterATerm(std::u16string_view lowerTail) const {

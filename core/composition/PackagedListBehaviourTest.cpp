@@ -181,7 +181,7 @@ TEST(PackagedListBehaviour, ShortWordsOpeningAnEnglishLineTurnEnglishAtTheNextWo
 }
 
 TEST(PackagedListBehaviour, AWordCutAtTheLineStartOrAnUnreadTokenTurnsEnglishInAnEnglishLine) {
-  // A command opening the line read as kana up to the letters that do not read ("まんpage"),
+  // A command opening the line read as kana up to the letters that do not read ("げんl"),
   // also before a capitalised word, is all letters once the words after it are English; so
   // is a code after English that reads as no Japanese word. Before Japanese, or after
   // Japanese, both keep what they showed.
@@ -191,7 +191,8 @@ TEST(PackagedListBehaviour, AWordCutAtTheLineStartOrAnUnreadTokenTurnsEnglishInA
       {u"gunzip: bad header", u"gunzip: bad header"},
       {u"ex Start again", u"ex Start again"},
       {u"flags like di, mac or reg", u"flags like di, mac or reg"},
-      {u"manpage wo yomu", u"まんpage を よむ"},
+      {u"genl wo yomu", u"げんl を よむ"},
+      {u"manpage wo yomu", u"manpage を よむ"},
       {u"ex wo tsukau", u"えx を つかう"},
       {u"Linux de di wo tsukau", u"Linux で ぢ を つかう"},
       {u"kore ha di desu", u"これ は ぢ です"},
@@ -1308,6 +1309,69 @@ TEST(PackagedListBehaviour, AWordCutIntoKanaAndAnEnglishWordIsOneEnglishName) {
       {u"kono aspell ha", u"この aspell は"},
       {u"kono upage ha", u"この upage は"},
       {u"sonofile wo hiraku", u"そのfile を ひらく"},
+  });
+}
+
+TEST(PackagedListBehaviour, AShortKanaHeadBeforeAnEnglishWordIsTheWordsOwnLetters) {
+  // Two to four letters read as kana before an English word ("gentable", "nupage") are the
+  // name's first letters: no user wants half of one word in kana. Japanese glued before a term
+  // is a particle or ends in one ("sono", "de"), and keeps its kana; so do words that read to
+  // the end ("kanjin" with its ん, "desu").
+  ExpectRenderings({
+      {u"kono gentable ha", u"この gentable は"},
+      {u"kono nupage ha", u"この nupage は"},
+      {u"kono tafile ha", u"この tafile は"},
+      {u"kono monoscreen de", u"この monoscreen で"},
+      {u"sonofile wo hiraku", u"そのfile を ひらく"},
+      {u"anopage wo miru", u"あのpage を みる"},
+      {u"depush", u"でpush"},
+      {u"kanjin desu", u"かんじん です"},
+  });
+}
+
+TEST(PackagedListBehaviour, AnEnglishWordBeforeKanaThatIsNoJapaneseIsOneWord) {
+  // "linkkio", "bookresize": an English word and letters whose kana is no Japanese word and
+  // opens with no particle are one word. A particle, a suru ending, a Japanese word or one
+  // before its particle glued after a term keeps its kana.
+  ExpectRenderings({
+      {u"kono linkkio ha", u"この linkkio は"},
+      {u"kono bookresize wo", u"この bookresize を"},
+      {u"kono linkzeso ha", u"この linkzeso は"},
+      {u"kono pythondame", u"この pythonだめ"},
+      {u"kono perlsan", u"この perlさん"},
+      {u"kono dockeryouno settei", u"この dockerようの せってい"},
+      {u"kono linuxkorewomiru", u"この linuxこれをみる"},
+      {u"kono pushsuru", u"この pushする"},
+      {u"Linuxde ugoku", u"Linuxで うごく"},
+  });
+}
+
+TEST(PackagedListBehaviour, OneOrTwoCapitalsBeforeAnEnglishWordAreOneNameNoParticleCuts) {
+  // "Hcode", "ZVideo": the capitals open a name whose English word runs to its end, so the
+  // "de" or "to" inside that word is no particle glued to an unknown head. A particle after the
+  // whole name, and after capitals or a term, keeps its kana.
+  ExpectRenderings({
+      {u"kono Hcode ha", u"この Hcode は"},
+      {u"kono ZVideo ha", u"この ZVideo は"},
+      {u"kono Qphoto ha", u"この Qphoto は"},
+      {u"kono Hcodewo miru", u"この Hcodeを みる"},
+      {u"kono ZVideowo miru", u"この ZVideoを みる"},
+      {u"kono Qphotode", u"この Qphotoで"},
+      {u"kono GNUde ugoku", u"この GNUで うごく"},
+      {u"Gitde ugoku", u"Gitで うごく"},
+  });
+}
+
+TEST(PackagedListBehaviour, KanaHyphenedToAnEnglishWordIsOneName) {
+  // "mi-ru-list", "ki-map": a hyphen right before an English word joins the name's pieces,
+  // never lengthens the kana before it. Long vowels inside kana and a long vowel closing a word
+  // keep their kana.
+  ExpectRenderings({
+      {u"kono ki-map ha", u"この ki-map は"},
+      {u"kono se-bu-file ha", u"この se-bu-file は"},
+      {u"kono ue-bu-page", u"この ue-bu-page"},
+      {u"kono ra-men ha", u"この らーめん は"},
+      {u"ko-hi- wo nomu", u"こーひー を のむ"},
   });
 }
 

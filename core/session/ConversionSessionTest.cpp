@@ -695,7 +695,8 @@ TEST_F(ConversionSessionTest, ACutWordOpeningTheLineAndAnUnreadCodeTurnEnglishAs
       {{u"manpage", u"for", u"brief"}, u"manpage for brief", u"manpage for brief"},
       {{u"ex", u"Brief"}, u"ex Brief", u"ex Brief"},
       {{u"like", u"di,", u"brief"}, u"like di, brief", u"like di, brief"},
-      {{u"manpage", u"wo"}, u"まんpage を", u"まんpage を"},
+      {{u"genl", u"wo"}, u"げんlを", u"げんl を"},
+      {{u"manpage", u"wo"}, u"manpage を", u"manpage を"},
       {{u"watashi", u"di", u"brief"}, u"わたしぢbrief", u"わたし ぢ brief"},
   };
   UseListDetector({u"watashi", u"wo"}, {u"for", u"like"});
