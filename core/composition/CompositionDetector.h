@@ -595,9 +595,12 @@ class CompositionDetector final {
   // The most dictionary English words of three letters or more that lower-case letters are
   // wholly made of, 0 when no such words make them.
   size_t EnglishWordsMaking(std::u16string_view lower) const;
+  // Whether the letters are two dictionary English words of four letters or more each.
+  bool SplitsIntoTwoLongEnglishWords(std::u16string_view lower) const;
   // A finished word of small letters read partly as kana that is English words run together
   // and reads as no Japanese words: three or more anywhere ("filebasicinfo"), two after English
-  // ("rclone cryptdecode"). A name made of English words, as typed.
+  // ("rclone cryptdecode"), where two of four letters or more each need only read as no single
+  // Japanese word ("the namenode"). A name made of English words, as typed.
   bool IsRunOfEnglishWords(const Segments& segments, DetectionLevel level, std::u16string_view whole,
                            std::optional<bool> precedingEnglish) const;
   // A finished word read as an English head and a kana tail that is itself an English word

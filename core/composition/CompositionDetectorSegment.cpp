@@ -1385,6 +1385,13 @@ size_t CompositionDetector::EnglishWordsMaking(std::u16string_view lower) const 
   return most.back();
 }
 
+bool CompositionDetector::SplitsIntoTwoLongEnglishWords(std::u16string_view lower) const {
+  constexpr size_t kShortestLongWord = 4;
+  for (size_t i = kShortestLongWord; i + kShortestLongWord <= lower.size(); ++i)
+    if (IsDictionaryEnglishWord(lower.substr(0, i)) && IsDictionaryEnglishWord(lower.substr(i))) return true;
+  return false;
+}
+
 bool CompositionDetector::IsRunOfEnglishWords(const Segments& segments, DetectionLevel level,
                                               std::u16string_view whole,
                                               std::optional<bool> precedingEnglish) const {
@@ -1403,8 +1410,13 @@ bool CompositionDetector::IsRunOfEnglishWords(const Segments& segments, Detectio
            });
   };
   if (!(words >= 3 || (words == 2 && (precedingEnglish == true || cutBesideUnlistedKana())))) return false;
-  return !(IsDictionaryEnglishWord(whole) || InJapaneseList(whole) || ReadsAsJapaneseWords(whole) ||
-           ReadsAsWordsAroundAParticle(whole) || Learned(whole) == false);
+  // After English two words of four letters or more ("namenode", "sharemode") are a name even
+  // where short Japanese pieces read them (なめ, の, で); a loanword spelled over a short word
+  // ("akaunto", "domeinn") or one Japanese word, inflected or with its particle, keeps its kana.
+  const bool japanese = words == 2 && precedingEnglish == true && SplitsIntoTwoLongEnglishWords(whole)
+                            ? IsJapaneseWord(whole) || IsSuruTail(whole) || JoinsWordAndParticle(whole)
+                            : ReadsAsJapaneseWords(whole) || ReadsAsWordsAroundAParticle(whole);
+  return !(IsDictionaryEnglishWord(whole) || InJapaneseList(whole) || japanese || Learned(whole) == false);
 }
 
 bool CompositionDetector::IsCompoundOfTwoEnglishWords(const Segments& segments, DetectionLevel level,

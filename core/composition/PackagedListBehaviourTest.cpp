@@ -1419,6 +1419,27 @@ TEST(PackagedListBehaviour, EnglishWordsRunTogetherAreOneName) {
   });
 }
 
+TEST(PackagedListBehaviour, TwoLongEnglishWordsRunTogetherAfterEnglishAreOneName) {
+  // After an English word, two English words of four letters or more typed as one
+  // ("sharemode") name a field or a mode, though short Japanese words and particles read them
+  // (しゃれ, も, で); after English or not, one Japanese word, a loanword spelled over a short
+  // English word ("domeinn", "akaunto") and a word with its particle keep their kana.
+  ExpectRenderings({
+      {u"read the namenode log", u"read the namenode log"},
+      {u"send the sharemode flag", u"send the sharemode flag"},
+      {u"use the nodename field", u"use the nodename field"},
+      {u"check the makemode value", u"check the makemode value"},
+      {u"read the gamemode flag", u"read the gamemode flag"},
+      {u"Linux domeinn", u"Linux どめいん"},
+      {u"GitHub akaunto", u"GitHub あかうんと"},
+      {u"Linux sonomama", u"Linux そのまま"},
+      {u"GitHub tokidoki", u"GitHub ときどき"},
+      {u"emacs kanojo", u"emacs かのじょ"},
+      {u"UNIX namaewo", u"UNIX なまえを"},
+      {u"GitHub kanemochi", u"GitHub かねもち"},
+  });
+}
+
 TEST(PackagedListBehaviour, AWordBeforeAMixedCaseNameWaitsForTheWordAfterIt) {
   // A word committed as kana stays open across a mixed-case name: Japanese after the name keeps
   // its kana, English after it shows the line was English.
