@@ -594,6 +594,14 @@ bool ToRecordBetweenTitleWords(const CompositionDetector& detector, const std::o
                                std::u16string_view(*caret).substr(0, caret->size() - record.Text.size()), raw);
 }
 
+// The text record `k` left in the editor: a kana commit after it took away the space its
+// text ended with ("なめ: " then "なめ" reads "なめ:なめ").
+std::u16string_view ShownTextOf(const std::vector<ConversionSession::CommitRecord>& records, size_t k) {
+  std::u16string_view text = records[k].Text;
+  if (k + 1 < records.size() && records[k + 1].SpaceDroppedBefore && text.ends_with(u' ')) text.remove_suffix(1);
+  return text;
+}
+
 // The first record an English word ending the run shows was meant as English: the first kana
 // commit that opens the line or follows English, with whatever English commits came after it
 // ("a" before "usage message on standard", "try to negate it"), else the kana commits just
@@ -603,7 +611,7 @@ std::optional<size_t> FirstRecordMeantAsEnglish(const std::vector<ConversionSess
   std::optional<size_t> opening;
   std::u16string texts;
   for (size_t k = records.size(); k-- > 0;) {
-    texts.insert(0, records[k].Text);
+    texts.insert(0, ShownTextOf(records, k));
     if (records[k].English || !caretBefore || !EndsWith(*caretBefore, texts)) continue;
     const std::u16string_view before = std::u16string_view(*caretBefore).substr(0, caretBefore->size() - texts.size());
     const bool opensLine = before.empty() || before.back() == u'\n';
@@ -721,7 +729,7 @@ std::optional<std::u16string> ConversionSession::CorrectPreviousCommit(std::u16s
       if (memory->Get(AsciiLower(r.Raw)) == r.English) return std::nullopt;
   }
   std::u16string previous;
-  for (const auto& r : run) previous += r.Text;
+  for (size_t k = 0; k < run.size(); ++k) previous += ShownTextOf(run, k);
   if (replacement->empty() || *replacement == previous) return std::nullopt;
   // Kana turned English get back the space taken away before them.
   if (run.front().SpaceDroppedBefore && replacement->front() > u' ' && replacement->front() < 0x80)

@@ -660,6 +660,28 @@ TEST_F(SessionThroughLibraryTest, AWordAfterALongEnglishLineReadsTheWholeLineAsI
   for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
 }
 
+TEST_F(SessionThroughLibraryTest, KanaWordsAfterALabelGoBackToTheirLettersBeforeEnglish) {
+  // A label and the word after it, both converted as kana, are one text in the editor once the
+  // second commit took away the space between them ("なめ:なめ"); the English word after them
+  // still turns both back to their letters, as the judge renders the line. A Japanese line
+  // after a label keeps its kana.
+  {
+    std::lock_guard lock(FakeHost::Get().gate);
+    FakeHost::Get().words = {"name", "of", "host", "tune", "too", "many", "values", "pen"};
+  }
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"name: name of host", "name: name of host"},
+      {"tune: too many values", "tune: too many values"},
+      {"dame: dame desu", "だめ:だめです"},
+      {"kore: kore ha pen desu", "これ:これはぺんです"},
+      {"sono: mono wo kau", "その:ものをかう"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
+}
+
 TEST_F(SessionThroughLibraryTest, LoanwordsAndLanguageCodesAreCommittedAsTheJudgeRendersThem) {
   // A loanword whose letters spell an English word is committed as its kana, and a language's
   // code in brackets after its name as typed, with the text before the caret as an editor
