@@ -682,6 +682,31 @@ TEST_F(SessionThroughLibraryTest, KanaWordsAfterALabelGoBackToTheirLettersBefore
   for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
 }
 
+TEST_F(SessionThroughLibraryTest, AHyphenatedWordShownPartKanaGoesBackToItsLettersBeforeEnglish) {
+  // A hyphenated word after English whose first pieces read as romaji ends with its letters
+  // ("あうとーnegotiation "): the English words after it turn it back to what was typed, as the
+  // judge renders the line. In a Japanese line it stays as shown.
+  {
+    std::lock_guard lock(FakeHost::Get().gate);
+    FakeHost::Get().words = {"starts", "on", "the", "port", "prints", "summaries", "of", "each", "change", "returns",
+                             "status", "link", "write", "notes", "for", "commit", "give", "in", "minutes", "auto",
+                             "negotiation", "one", "line", "time", "to", "live"};
+  }
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"Starts auto-negotiation on the port", "Starts auto-negotiation on the port"},
+      {"Returns auto-negotiation status of the link", "Returns auto-negotiation status of the link"},
+      {"Prints one-line summaries of each change.", "Prints one-line summaries of each change."},
+      {"Write one-line notes for each commit.", "Write one-line notes for each commit."},
+      {"Give time-to-live in minutes", "Give time-to-live in minutes"},
+      {"kore ha one-line no setsumei desu", "これはおねーline のせつめいです"},
+      {"sono auto-negotiation ha yuukou desu", "そのあうとーnegotiation はゆうこうです"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
+}
+
 TEST_F(SessionThroughLibraryTest, LoanwordsAndLanguageCodesAreCommittedAsTheJudgeRendersThem) {
   // A loanword whose letters spell an English word is committed as its kana, and a language's
   // code in brackets after its name as typed, with the text before the caret as an editor
