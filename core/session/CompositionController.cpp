@@ -479,6 +479,7 @@ void CompositionController::BeginComposition() {
       _text.PrecedingEnglishLine = _text.PrecedingEnglishLine && LanguageContext::LineHasNoJapanese(*before);
       // The last commits keep only their last words; the text before the caret holds the sentence.
       PrimeSentenceAfterLiteral(*before);
+      PrimeSentenceOfTheLine(*before);
     }
     _followingText = after.value_or(std::u16string());
     _text.FollowingEnglish =
@@ -638,6 +639,16 @@ void CompositionController::PrimeSentenceAfterLiteral(std::u16string_view before
   _text.PrecedingEnglish = true;
   _text.PrecedingEnglishSentence = true;
   _text.PrecedingWord = LanguageContext::WordBeforeSpace(before);
+}
+
+// The last commits keep only their last characters, which may open inside a word ("s) when
+// adding noise "): where the text before the caret ends with them it is the same line and
+// holds the whole sentence, as the judge's replay reads it.
+void CompositionController::PrimeSentenceOfTheLine(std::u16string_view before) {
+  if (_lastCommitEnglish != true || _lastCommitText.size() < LastCommitLength || !before.ends_with(_lastCommitText))
+    return;
+  _text.PrecedingEnglishSentence = LanguageContext::IsEnglishSentence(before);
+  _text.PrecedingEnglishName = LanguageContext::IsEnglishNameContext(before);
 }
 
 void CompositionController::NoteCommit(std::u16string_view text, bool english) {

@@ -228,6 +228,7 @@ class CompositionController final {
   void StartWith(const KeyEvent& e);
   void BeginComposition();
   void PrimeSentenceAfterLiteral(std::u16string_view before);
+  void PrimeSentenceOfTheLine(std::u16string_view before);
   void CommitOrKeepConversion();
   bool HandleComposingKey(const KeyEvent& e);
   void Type(const KeyEvent& e);

@@ -33,6 +33,12 @@ std::u16string_view LineBefore(std::u16string_view caret, size_t end) {
 
 bool HasAsciiLetter(std::u16string_view text) { return std::any_of(text.begin(), text.end(), IsAsciiLetter); }
 
+// Kana and Latin letters in one commit's text: no word a user means is shown so.
+bool ShowsKanaAndLetters(std::u16string_view text) {
+  return HasAsciiLetter(text) &&
+         std::any_of(text.begin(), text.end(), [](char16_t c) { return c >= 0x3041 && c <= 0x30FC; });
+}
+
 bool EndsWith(std::u16string_view text, std::u16string_view end) { return text.ends_with(end); }
 
 // Whether the text before the caret ends with `text` opening its line: nothing or a line break
@@ -344,6 +350,11 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
   }
   // A cut word counts as the kana it mostly shows, as the judge's replay counts it.
   const bool cut = CutWordOpeningTheLine(c.CaretBefore(), raw, text);
+  // A word shown part kana, part letters ("あうとーnegotiation") ended with its letters, so it
+  // went in as English; as a word it is not, and the next word may still show its language.
+  // The Space that ended it ends its word as a conversion's Space does.
+  const bool shownMixed = english && ShowsKanaAndLetters(text);
+  const bool wordEnglish = english && !shownMixed;
   // The name's commit carries its own space, so it ends its word as Space does.
   const bool articleOpen = ArticleRecordOpenAcrossName(c.Detector(), c.CaretBefore(), _correctable, raw, english);
   std::u16string piece = raw.empty() ? text : raw;
@@ -381,13 +392,13 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
   if (chosen || !(IsCorrectableWord(c.Detector(), raw) || LineOpeningLiteral::MayBe(raw) || cut || fixedWord ||
                   EnglishWordReadAsKanaOpeningTheLine(c.Detector(), c.CaretBefore(), raw, text) ||
                   IsUnreadShortTokenAfterEnglish(c.Detector(), raw, afterEnglish) ||
-                  IsTermOfAnEnglishSentence(c.Detector(), raw, !english && inEnglishSentence) ||
-                  IsKnownWordOfAnEnglishSentence(c.Detector(), raw, !english && inEnglishSentence) ||
-                  IsWordAfterTheArticle(raw, !english && inEnglishSentence, composition.PrecedingWord) ||
+                  IsTermOfAnEnglishSentence(c.Detector(), raw, !wordEnglish && inEnglishSentence) ||
+                  IsKnownWordOfAnEnglishSentence(c.Detector(), raw, !wordEnglish && inEnglishSentence) ||
+                  IsWordAfterTheArticle(raw, !wordEnglish && inEnglishSentence, composition.PrecedingWord) ||
                   IsWordAmidEnglishProse(c.Detector(), raw,
-                                         {!english && afterEnglish, inEnglishSentence, englishLine,
+                                         {!wordEnglish && afterEnglish, inEnglishSentence, englishLine,
                                           c.CaretBefore() ? *c.CaretBefore() : c.PrecedingText()}) ||
-                  IsHyphenatedWordAfterEnglish(c.Detector(), raw, !english && afterEnglish) ||
+                  IsHyphenatedWordAfterEnglish(c.Detector(), raw, !wordEnglish && afterEnglish) ||
                   articleOpen || quotedOpen || IsEnglishParticleAfterEnglish(raw, english, afterEnglish) ||
                   termOpen || nameOpen)) {
     _correctable.clear();
@@ -396,7 +407,8 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
         !RunOpenAcrossName(c.Detector(), _correctable) && !quotedOpen && !termOpen &&
         !ParticleRunOpenAcrossEnglish(_correctable) && !nameOpen)
       _correctable.clear();
-    _correctable.push_back(CommitRecord{text, quotedOpen ? piece : raw, (english || keptAsTyped) && !cut, spaceIntended,
+    _correctable.push_back(CommitRecord{text, quotedOpen ? piece : raw, (english || keptAsTyped) && !cut && !shownMixed,
+                                        spaceIntended || (shownMixed && text.ends_with(u' ')),
                                         afterEnglish, dropSpaceBefore});
     if (_correctable.size() > static_cast<size_t>(CompositionController::MaxCorrectable))
       _correctable.erase(_correctable.begin());
@@ -595,6 +607,14 @@ bool ToRecordBetweenTitleWords(const CompositionDetector& detector, const std::o
                                std::u16string_view(*caret).substr(0, caret->size() - record.Text.size()), raw);
 }
 
+// The text record `k` left in the editor: a kana commit after it took away the space its
+// text ended with ("なめ: " then "なめ" reads "なめ:なめ").
+std::u16string_view ShownTextOf(const std::vector<ConversionSession::CommitRecord>& records, size_t k) {
+  std::u16string_view text = records[k].Text;
+  if (k + 1 < records.size() && records[k + 1].SpaceDroppedBefore && text.ends_with(u' ')) text.remove_suffix(1);
+  return text;
+}
+
 // The first record an English word ending the run shows was meant as English: the first kana
 // commit that opens the line or follows English, with whatever English commits came after it
 // ("a" before "usage message on standard", "try to negate it"), else the kana commits just
@@ -604,7 +624,7 @@ std::optional<size_t> FirstRecordMeantAsEnglish(const std::vector<ConversionSess
   std::optional<size_t> opening;
   std::u16string texts;
   for (size_t k = records.size(); k-- > 0;) {
-    texts.insert(0, records[k].Text);
+    texts.insert(0, ShownTextOf(records, k));
     if (records[k].English || !caretBefore || !EndsWith(*caretBefore, texts)) continue;
     const std::u16string_view before = std::u16string_view(*caretBefore).substr(0, caretBefore->size() - texts.size());
     const bool opensLine = before.empty() || before.back() == u'\n';
@@ -722,7 +742,7 @@ std::optional<std::u16string> ConversionSession::CorrectPreviousCommit(std::u16s
       if (memory->Get(AsciiLower(r.Raw)) == r.English) return std::nullopt;
   }
   std::u16string previous;
-  for (const auto& r : run) previous += r.Text;
+  for (size_t k = 0; k < run.size(); ++k) previous += ShownTextOf(run, k);
   if (replacement->empty() || *replacement == previous) return std::nullopt;
   // Kana turned English get back the space taken away before them.
   if (run.front().SpaceDroppedBefore && replacement->front() > u' ' && replacement->front() < 0x80)

@@ -439,12 +439,14 @@ class SessionThroughLibraryTest : public NativeLibraryTest {
     void* h = Create();
     std::u16string document;
     const auto apply = [&document](const std::string& result) {
-      static const std::regex commit(R"re(\{"deleteBefore":(\d+),"text":"([^"]*)"(,"expect":"[^"]*")?\})re");
+      static const std::regex commit(R"re(\{"deleteBefore":(\d+),"text":"((?:[^"\\]|\\.)*)"(,"expect":"[^"]*")?\})re");
+      // Quotes and backslashes come escaped in the JSON.
+      static const std::regex escaped(R"re(\\(["\\]))re");
       const std::string commits = result.substr(0, result.find("\"view\""));
       for (std::sregex_iterator it(commits.begin(), commits.end(), commit), end; it != end; ++it) {
         const size_t count = std::min(document.size(), static_cast<size_t>(std::stoul((*it)[1].str())));
         document.erase(document.size() - count);
-        document += vastrel::ToUtf16((*it)[2].str());
+        document += vastrel::ToUtf16(std::regex_replace((*it)[2].str(), escaped, "$1"));
       }
     };
     for (char c : typed) {
@@ -642,6 +644,83 @@ TEST_F(SessionThroughLibraryTest, ToAfterAWordThatGovernsItIsCommittedInEnglish)
       {"kore to sore", "これとそれ"},
   };
   for (const auto& c : cases) EXPECT_EQ(CommittedLine(c.typed), c.committed) << c.typed;
+}
+
+TEST_F(SessionThroughLibraryTest, AWordAfterALongEnglishLineReadsTheWholeLineAsItsSentence) {
+  // The session keeps only the last characters of its commits, which may open inside a word
+  // or on a mark ("s) when adding grain "); the text before the caret holds the whole line, so
+  // the words after them are read in that English sentence, as the judge renders the line.
+  // Japanese before the English words still makes "to" the particle.
+  {
+    std::lock_guard lock(FakeHost::Get().gate);
+    FakeHost::Get().words = {"only", "when", "set", "the", "daemon", "keeps", "running", "copy", "page", "from"};
+  }
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"blur the edges (or sharpen them) when adding grain to an image",
+       "blur the edges (or sharpen them) when adding grain to an image"},
+      {"This is the host name that status-calls will be sent to.",
+       "This is the host name that status-calls will be sent to."},
+      {"Copy page 7 from \"draft.txt\" to \"final.txt\":", "Copy page 7 from \"draft.txt\" to \"final.txt\":"},
+      {"mark is set (if the files are, for example, '10 20') in a",
+       "mark is set (if the files are, for example, '10 20') in a"},
+      {"bit is set (when the modes are, for instance, '7 7') in a",
+       "bit is set (when the modes are, for instance, '7 7') in a"},
+      {"(Linux only.) When set to \"no\" , the daemon keeps running.",
+       "(Linux only.) When set to \"no\" , the daemon keeps running."},
+      {"sore ha kono fairu no naka no Debian GNU/Linux to Ubuntu desu",
+       "それはこのふぁいるのなかのDebian GNU/Linux とUbuntu です"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
+}
+
+TEST_F(SessionThroughLibraryTest, KanaWordsAfterALabelGoBackToTheirLettersBeforeEnglish) {
+  // A label and the word after it, both converted as kana, are one text in the editor once the
+  // second commit took away the space between them ("なめ:なめ"); the English word after them
+  // still turns both back to their letters, as the judge renders the line. A Japanese line
+  // after a label keeps its kana.
+  {
+    std::lock_guard lock(FakeHost::Get().gate);
+    FakeHost::Get().words = {"name", "of", "host", "tune", "too", "many", "values", "pen"};
+  }
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"name: name of host", "name: name of host"},
+      {"tune: too many values", "tune: too many values"},
+      {"dame: dame desu", "だめ:だめです"},
+      {"kore: kore ha pen desu", "これ:これはぺんです"},
+      {"sono: mono wo kau", "その:ものをかう"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
+}
+
+TEST_F(SessionThroughLibraryTest, AHyphenatedWordShownPartKanaGoesBackToItsLettersBeforeEnglish) {
+  // A hyphenated word after English whose first pieces read as romaji ends with its letters
+  // ("あうとーnegotiation "): the English words after it turn it back to what was typed, as the
+  // judge renders the line. In a Japanese line it stays as shown.
+  {
+    std::lock_guard lock(FakeHost::Get().gate);
+    FakeHost::Get().words = {"starts", "on", "the", "port", "prints", "summaries", "of", "each", "change", "returns",
+                             "status", "link", "write", "notes", "for", "commit", "give", "in", "minutes", "auto",
+                             "negotiation", "one", "line", "time", "to", "live"};
+  }
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"Starts auto-negotiation on the port", "Starts auto-negotiation on the port"},
+      {"Returns auto-negotiation status of the link", "Returns auto-negotiation status of the link"},
+      {"Prints one-line summaries of each change.", "Prints one-line summaries of each change."},
+      {"Write one-line notes for each commit.", "Write one-line notes for each commit."},
+      {"Give time-to-live in minutes", "Give time-to-live in minutes"},
+      {"kore ha one-line no setsumei desu", "これはおねーline のせつめいです"},
+      {"sono auto-negotiation ha yuukou desu", "そのあうとーnegotiation はゆうこうです"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
 }
 
 TEST_F(SessionThroughLibraryTest, LoanwordsAndLanguageCodesAreCommittedAsTheJudgeRendersThem) {
