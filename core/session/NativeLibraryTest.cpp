@@ -701,7 +701,8 @@ TEST_F(SessionThroughLibraryTest, KanaWordsAfterALabelGoBackToTheirLettersBefore
 TEST_F(SessionThroughLibraryTest, AHyphenatedWordShownPartKanaGoesBackToItsLettersBeforeEnglish) {
   // A hyphenated word after English whose first pieces read as romaji ends with its letters
   // ("あうとーnegotiation "): the English words after it turn it back to what was typed, as the
-  // judge renders the line. In a Japanese line it stays as shown.
+  // judge renders the line. In a Japanese line the same word is one name too, and a long vowel's
+  // "-" between romaji stays kana.
   {
     std::lock_guard lock(FakeHost::Get().gate);
     FakeHost::Get().words = {"starts", "on", "the", "port", "prints", "summaries", "of", "each", "change", "returns",
@@ -717,8 +718,9 @@ TEST_F(SessionThroughLibraryTest, AHyphenatedWordShownPartKanaGoesBackToItsLette
       {"Prints one-line summaries of each change.", "Prints one-line summaries of each change."},
       {"Write one-line notes for each commit.", "Write one-line notes for each commit."},
       {"Give time-to-live in minutes", "Give time-to-live in minutes"},
-      {"kore ha one-line no setsumei desu", "これはおねーline のせつめいです"},
-      {"sono auto-negotiation ha yuukou desu", "そのあうとーnegotiation はゆうこうです"},
+      {"kore ha one-line no setsumei desu", "これはone-line のせつめいです"},
+      {"sono auto-negotiation ha yuukou desu", "そのauto-negotiation はゆうこうです"},
+      {"kore ha ra-men no setsumei desu", "これはらーめんのせつめいです"},
   };
   for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
 }
