@@ -552,6 +552,13 @@ bool CompositionDetector::IsUnreadWordOfAnEnglishSentence(std::u16string_view wh
 }
 
 namespace {
+// Kana that take a beat of their own: small vowels and glides join the kana before them.
+size_t KanaSyllables(std::u16string_view kana) {
+  return static_cast<size_t>(std::count_if(kana.begin(), kana.end(), [](char16_t c) {
+    return c >= 0x3041 && std::u16string_view(u"ぁぃぅぇぉゃゅょゎ").find(c) == std::u16string_view::npos;
+  }));
+}
+
 // A doubled consonant before a vowel ("ddo", "tto"): the small っ of a loanword's katakana.
 bool HasDoubledConsonantBeforeVowel(std::u16string_view lower) {
   for (size_t k = 0; k + 2 < lower.size(); ++k)
@@ -573,11 +580,7 @@ bool CompositionDetector::IsLoanwordInRomaji(std::u16string_view lower) const {
       !(HasLoanwordSyllable(lower, 0) || HasDoubledConsonantBeforeVowel(lower)) || IsKnownEnglishWord(lower) ||
       IsSpellWord(lower) || RareEnglish().ContainsWord(lower))
     return false;
-  const std::u16string kana = romaji_->ConvertLenient(lower, true);
-  const auto syllables = std::count_if(kana.begin(), kana.end(), [](char16_t c) {
-    return c >= 0x3041 && std::u16string_view(u"ぁぃぅぇぉゃゅょゎ").find(c) == std::u16string_view::npos;
-  });
-  return static_cast<size_t>(syllables) >= kFewestSyllables;
+  return KanaSyllables(romaji_->ConvertLenient(lower, true)) >= kFewestSyllables;
 }
 
 bool CompositionDetector::IsRareEnglishWord(std::u16string_view lower) const {
@@ -1275,11 +1278,7 @@ bool CompositionDetector::ReadsAsLongLoanword(std::u16string_view lower) const {
       !AllLowerAscii(lower) || HasLettersOfNoRomajiRun(lower) || !HasLoanwordSyllable(lower, 1) ||
       !FragmentUpToN(lower))
     return false;
-  const std::u16string kana = romaji_->ConvertLenient(lower, true);
-  const auto syllables = std::count_if(kana.begin(), kana.end(), [](char16_t c) {
-    return c >= 0x3041 && std::u16string_view(u"ぁぃぅぇぉゃゅょゎ").find(c) == std::u16string_view::npos;
-  });
-  return syllables >= 4;
+  return KanaSyllables(romaji_->ConvertLenient(lower, true)) >= 4;
 }
 
 // An English word that reads as romaji itself, cut out between kana with no particle on
