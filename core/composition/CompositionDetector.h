@@ -268,6 +268,11 @@ class CompositionDetector final {
   bool IsDefinitelyEnglish(std::u16string_view raw) const;
   // A known English word written with a "c" outside "ch", which romaji does not use.
   bool IsEnglishWordSpelledWithC(std::u16string_view lower) const;
+  // No English word, read whole as a loanword's romaji: four syllables or more, one of them only
+  // katakana is typed with ("efekuto", "guriddo").
+  bool IsLoanwordInRomaji(std::u16string_view lower) const;
+  // Letters with a long-vowel "-" whose kana is one Japanese word ("chi-mu").
+  bool IsLongVowelJapaneseWord(std::u16string_view lower) const;
   // Dictionary words joined by hyphens, one of three letters or more ("use-case", "one-time"),
   // as an English sentence keeps them whole.
   bool IsHyphenatedDictionaryWord(std::u16string_view raw) const {

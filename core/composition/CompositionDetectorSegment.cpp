@@ -440,7 +440,13 @@ bool CompositionDetector::IsHyphenatedWordOfDictionaryWords(std::u16string_view 
     longPiece = longPiece || piece.size() >= 3;
     i = hyphen + 1;
   }
-  return longPiece && Learned(AsciiLower(whole)) != false;
+  return longPiece && !IsLongVowelJapaneseWord(whole) && Learned(AsciiLower(whole)) != false;
+}
+
+// "chi-mu" is ちーむ: a "-" after a vowel that makes the whole one Japanese word is its
+// long-vowel mark, however English the pieces look ("chi", "mu").
+bool CompositionDetector::IsLongVowelJapaneseWord(std::u16string_view lower) const {
+  return IsJapaneseWord && HasLoanwordSyllable(lower, 0) && IsJapaneseWord(lower);
 }
 
 bool CompositionDetector::IsHyphenatedNameNoRomajiReads(std::u16string_view whole, DetectionLevel level) const {
@@ -582,7 +588,40 @@ bool CompositionDetector::IsUnreadWordOfAnEnglishSentence(std::u16string_view wh
   if (!final || !englishSentence || precedingEnglish != true || level == DetectionLevel::Manual || !IsJapaneseWord ||
       whole.size() < 3 || whole.size() > kLongestUnreadSentenceWord || !AllLowerAscii(whole))
     return false;
-  return !InJapaneseList(whole) && Learned(whole) != false && !ReadsAsJapaneseWords(whole);
+  return !InJapaneseList(whole) && Learned(whole) != false && !ReadsAsJapaneseWords(whole) &&
+         !IsLoanwordInRomaji(whole);
+}
+
+namespace {
+// Kana that take a beat of their own: small vowels and glides join the kana before them.
+size_t KanaSyllables(std::u16string_view kana) {
+  return static_cast<size_t>(std::count_if(kana.begin(), kana.end(), [](char16_t c) {
+    return c >= 0x3041 && std::u16string_view(u"ぁぃぅぇぉゃゅょゎ").find(c) == std::u16string_view::npos;
+  }));
+}
+
+// A doubled consonant before a vowel ("ddo", "tto"): the small っ of a loanword's katakana.
+bool HasDoubledConsonantBeforeVowel(std::u16string_view lower) {
+  for (size_t k = 0; k + 2 < lower.size(); ++k)
+    if (lower[k] == lower[k + 1] && std::u16string_view(u"aeioun").find(lower[k]) == std::u16string_view::npos &&
+        std::u16string_view(u"aeiou").find(lower[k + 2]) != std::u16string_view::npos)
+      return true;
+  return false;
+}
+}  // namespace
+
+// Letters that are no English word and read whole as romaji of four syllables or more with a
+// syllable only katakana is typed with (fe, thi, a small っ): "efekuto", "guriddo" is a
+// loanword typed as romaji, even amid English.
+bool CompositionDetector::IsLoanwordInRomaji(std::u16string_view lower) const {
+  constexpr size_t kFewestLetters = 6;
+  constexpr size_t kFewestSyllables = 4;
+  if (lower.size() < kFewestLetters || !AllAsciiLetters(lower) || !AllLowerAscii(lower) ||
+      HasLettersOfNoRomajiRun(lower) || !ReadsAsRomajiRun(lower) ||
+      !(HasLoanwordSyllable(lower, 0) || HasDoubledConsonantBeforeVowel(lower)) || IsKnownEnglishWord(lower) ||
+      IsSpellWord(lower) || RareEnglish().ContainsWord(lower))
+    return false;
+  return KanaSyllables(romaji_->ConvertLenient(lower, true)) >= kFewestSyllables;
 }
 
 bool CompositionDetector::IsRareEnglishWord(std::u16string_view lower) const {
@@ -1296,11 +1335,7 @@ bool CompositionDetector::ReadsAsLongLoanword(std::u16string_view lower) const {
       !AllLowerAscii(lower) || HasLettersOfNoRomajiRun(lower) || !HasLoanwordSyllable(lower, 1) ||
       !FragmentUpToN(lower))
     return false;
-  const std::u16string kana = romaji_->ConvertLenient(lower, true);
-  const auto syllables = std::count_if(kana.begin(), kana.end(), [](char16_t c) {
-    return c >= 0x3041 && std::u16string_view(u"ぁぃぅぇぉゃゅょゎ").find(c) == std::u16string_view::npos;
-  });
-  return syllables >= 4;
+  return KanaSyllables(romaji_->ConvertLenient(lower, true)) >= 4;
 }
 
 // An English word that reads as romaji itself, cut out between kana with no particle on

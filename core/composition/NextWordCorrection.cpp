@@ -572,6 +572,7 @@ bool IsTrailingWordOfAnEnglishLine(const CompositionDetector& detector, std::u16
                                           : !detector.ReadsAsNoJapanese(letters) ||
                                                 detector.ReadsOnlyAsARunWithoutParticles(letters)))))
     return false;
+  if (detector.IsLoanwordInRomaji(letters)) return false;
   if (std::any_of(before.begin(), before.end(), [](char16_t c) { return c >= 0x80; })) return false;
   bool english = false;
   for (size_t i = 0; i < before.size();) {

@@ -2645,5 +2645,40 @@ TEST(PackagedListBehaviour, NameOrHyphenatedWordAfterEnglishIsNotCutIntoKana) {
   });
 }
 
+
+TEST(PackagedListBehaviour, ALoanwordTypedAsRomajiAfterEnglishNamesKeepsItsKana) {
+  // Four syllables or more, one of them only katakana is typed with (fe, a small っ), and no
+  // English word: a loanword, also where the words before it make an English sentence. English
+  // words and names that read as romaji stay as typed.
+  ExpectRenderings({
+      {u"Audio Unit efekuto", u"Audio Unit えふぇくと"},
+      {u"Mail Server efekuto", u"Mail Server えふぇくと"},
+      {u"Audio Unit guriddo", u"Audio Unit ぐりっど"},
+      {u"LaTeX latex guriddo beamer", u"LaTeX latex ぐりっど beamer"},
+      {u"the motto of the team", u"the motto of the team"},
+      {u"install the fedora package", u"install the fedora package"},
+      {u"use the lotto numbers", u"use the lotto numbers"},
+      {u"the spaghetti code", u"the spaghetti code"},
+      {u"the ubuntu server", u"the ubuntu server"},
+      {u"Mail Server effort", u"Mail Server effort"},
+      {u"I like sake and sushi", u"I like sake and sushi"},
+      {u"a tsunami warning was issued", u"a tsunami warning was issued"},
+      {u"the origami paper is folded", u"the origami paper is folded"},
+      {u"learn karate at the dojo", u"learn karate at the dojo"},
+  });
+}
+
+TEST(PackagedListBehaviour, ALongVowelWordAfterEnglishNamesIsKanaWhenItsReadingIsOneWord) {
+  // Its pieces are English spell words ("chi", "mu"), but with the "-" as ー the whole is one
+  // Japanese word. Hyphenated English words whose reading is no word stay as typed.
+  ExpectRenderings({
+      {u"Claws Mail chi-mu", u"Claws Mail ちーむ"},
+      {u"Git Hub chi-mu desu", u"Git Hub ちーむ です"},
+      {u"the hi-fi system", u"the hi-fi system"},
+      {u"a kana input method", u"a kana input method"},
+      {u"the sushi bar is open", u"the sushi bar is open"},
+  });
+}
+
 }  // namespace
 }  // namespace vastrel
