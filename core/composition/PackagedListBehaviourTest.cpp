@@ -1389,6 +1389,13 @@ TEST(PackagedListBehaviour, HyphenJoinedTechnicalTermsOfAnEnglishLineStayAsTyped
       {u"print ko-hi- data", u"print こーひー data"},
       {u"kono ra-men ha oishii", u"この らーめん は おいしい"},
   });
+  // Opening the line, the word stays open until the next word shows the line's language.
+  ExpectRenderings({
+      {u"one-time keys are used", u"one-time keys are used"},
+      {u"same-name files here", u"same-name files here"},
+      {u"one-time kakikomi desu", u"おねーちめ かきこみ です"},
+      {u"ra-men wo taberu", u"らーめん を たべる"},
+  });
 }
 
 TEST(PackagedListBehaviour, ACodeOfCapitalsAndDigitsJoinedByMarksIsOneLiteral) {
