@@ -431,12 +431,16 @@ bool CompositionDetector::IsHyphenatedWordOfDictionaryWords(std::u16string_view 
   if (level == DetectionLevel::Manual || !englishSentence || whole.find(u'-') == std::u16string_view::npos)
     return false;
   whole = WithoutClosingMarks(whole, u".,:;!?)");
+  // An opening bracket is no piece's letter ("(in-inode)").
+  while (!whole.empty() && whole.front() == u'(') whole.remove_prefix(1);
   bool longPiece = false;
   for (size_t i = 0; i <= whole.size();) {
     size_t hyphen = whole.find(u'-', i);
     if (hyphen == std::u16string_view::npos) hyphen = whole.size();
     const std::u16string_view piece = whole.substr(i, hyphen - i);
-    if (piece.size() < 2 || !AllLowerAscii(piece) || !IsSpellWord(piece)) return false;
+    // A technical term the spell checker lacks ("inode") is as much a word as one it has.
+    if (piece.size() < 2 || !AllLowerAscii(piece) || !(IsSpellWord(piece) || IsKnownEnglishWord(piece)))
+      return false;
     longPiece = longPiece || piece.size() >= 3;
     i = hyphen + 1;
   }

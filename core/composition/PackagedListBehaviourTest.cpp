@@ -1375,6 +1375,29 @@ TEST(PackagedListBehaviour, KanaHyphenedToAnEnglishWordIsOneName) {
   });
 }
 
+TEST(PackagedListBehaviour, HyphenJoinedTechnicalTermsOfAnEnglishLineStayAsTyped) {
+  // Every piece an English word or a technical term the spell checker lacks ("inode"), each
+  // reading as romaji too, and a bracket around the word: an English line keeps it whole. A
+  // reading with long vowels that is one Japanese word keeps its kana.
+  ExpectRenderings({
+      {u"list inode-name pairs here", u"list inode-name pairs here"},
+      {u"copy inode-time stamps", u"copy inode-time stamps"},
+      {u"see the (in-inode) flags", u"see the (in-inode) flags"},
+      {u"keep (in-inode) data small", u"keep (in-inode) data small"},
+      {u"show the ra-men list", u"show the らーめん list"},
+      {u"see the (sa-ba-) list", u"see the (さーばー) list"},
+      {u"print ko-hi- data", u"print こーひー data"},
+      {u"kono ra-men ha oishii", u"この らーめん は おいしい"},
+  });
+  // Opening the line, the word stays open until the next word shows the line's language.
+  ExpectRenderings({
+      {u"one-time keys are used", u"one-time keys are used"},
+      {u"same-name files here", u"same-name files here"},
+      {u"one-time kakikomi desu", u"おねーちめ かきこみ です"},
+      {u"ra-men wo taberu", u"らーめん を たべる"},
+  });
+}
+
 TEST(PackagedListBehaviour, ACodeOfCapitalsAndDigitsJoinedByMarksIsOneLiteral) {
   // A capital vowel inside such a code reads as no kana ("EUC-JP", "AC97(ICH)"); romaji glued
   // after the code keeps its kana; codes listed with commas and a plain measure stay as before.

@@ -363,7 +363,7 @@ std::u16string WordJudge::JudgeLine(CompositionDetector& detector, std::u16strin
                                  context.PrecedingWord) &&
           !IsWordAmidEnglishProse(detector, word, {!english && context.PrecedingEnglish == true, context.PrecedingEnglishSentence,
                                          context.PrecedingEnglishLine, std::u16string_view(out).substr(0, start)}) &&
-          !IsHyphenatedWordAfterEnglish(detector, word, !english && context.PrecedingEnglish == true) &&
+          !IsHyphenatedWordAfterEnglish(detector, word, !english && (context.PrecedingEnglish == true || start == 0)) &&
           !(open.size() == 1 && ArticleOpenAcrossName(open[0].Raw, open[0].English, open[0].Start == 0, word, english)) &&
           !(open.size() == 1 &&
             ArticleOpenAcrossWord(detector, open[0].Raw, open[0].English, open[0].Start == 0, word, english)) &&

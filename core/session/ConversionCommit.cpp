@@ -398,7 +398,8 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
                   IsWordAmidEnglishProse(c.Detector(), raw,
                                          {!wordEnglish && afterEnglish, inEnglishSentence, englishLine,
                                           c.CaretBefore() ? *c.CaretBefore() : c.PrecedingText()}) ||
-                  IsHyphenatedWordAfterEnglish(c.Detector(), raw, !wordEnglish && afterEnglish) ||
+                  IsHyphenatedWordAfterEnglish(c.Detector(), raw,
+                                               !wordEnglish && (afterEnglish || OpensLineWith(c.CaretBefore(), u""))) ||
                   articleOpen || quotedOpen || IsEnglishParticleAfterEnglish(raw, english, afterEnglish) ||
                   termOpen || nameOpen)) {
     _correctable.clear();

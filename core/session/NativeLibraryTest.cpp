@@ -1690,4 +1690,22 @@ TEST_F(SessionThroughLibraryTest, CodesOfCapitalsAndNamesCutIntoKanaReachTheEdit
   for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
 }
 
+TEST_F(SessionThroughLibraryTest, AHyphenJoinedWordOpeningTheLineIsTurnedBackWhenTheLineGoesOnInEnglish) {
+  // Each piece reads as romaji, so the word is kana when committed; the English word after it
+  // turns it back to its letters. A Japanese line after it keeps its kana.
+  {
+    std::lock_guard lock(FakeHost::Get().gate);
+    FakeHost::Get().words = {"one", "time", "keys", "are", "used", "same", "name", "files", "here"};
+  }
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"one-time keys are used", "one-time keys are used"},
+      {"same-name files here", "same-name files here"},
+      {"one-time kakikomi desu", "おねーちめかきこみです"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
+}
+
 }  // namespace
