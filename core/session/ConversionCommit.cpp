@@ -86,6 +86,19 @@ bool ParticleRunOpenAcrossEnglish(const std::vector<ConversionSession::CommitRec
                      [](const ConversionSession::CommitRecord& r) { return r.English && r.Text.ends_with(u' '); });
 }
 
+// A count after an English word goes on the English phrase ("than two levels", "than 2 levels"):
+// the word after it may still show the kana before the phrase was English.
+bool CountAfterEnglishRecord(const std::vector<ConversionSession::CommitRecord>& records, std::u16string_view piece) {
+  static constexpr std::u16string_view Cardinals[] = {
+      u"one",    u"two",    u"three",  u"four",   u"five",    u"six",      u"seven",   u"eight",
+      u"nine",   u"ten",    u"eleven", u"twelve", u"twenty",  u"thirty",   u"forty",   u"fifty",
+      u"sixty",  u"seventy", u"eighty", u"ninety", u"hundred", u"thousand", u"million", u"billion"};
+  if (records.empty() || !records.back().English || !records.back().Text.ends_with(u' ') || piece.empty())
+    return false;
+  if (std::all_of(piece.begin(), piece.end(), IsAsciiDigit)) return true;
+  return std::find(std::begin(Cardinals), std::end(Cardinals), AsciiLower(piece)) != std::end(Cardinals);
+}
+
 // A piece of a quoted literal after the kana word that opens the line, and the pieces of it
 // before: the word stays open across the literal as in the judge's replay. `piece` is what
 // was typed (a literal committed as protected text has no raw of its own).
@@ -386,6 +399,7 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
       (_correctable.size() == 2 &&
        SecondTermWordOpenAfterEnglishParticle(_correctable[0].Raw, _correctable[0].English,
                                               _correctable[0].AfterEnglish, _correctable[1].English, raw, english));
+  const bool countOpen = CountAfterEnglishRecord(_correctable, piece);
   const bool nameOpen = !_correctable.empty() && KanaWordOpenAcrossMixedCaseName(_correctable.back().Raw,
                                                                                  _correctable.back().English, raw,
                                                                                  english);
@@ -401,12 +415,12 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
                   IsHyphenatedWordAfterEnglish(c.Detector(), raw,
                                                !wordEnglish && (afterEnglish || OpensLineWith(c.CaretBefore(), u""))) ||
                   articleOpen || quotedOpen || IsEnglishParticleAfterEnglish(raw, english, afterEnglish) ||
-                  termOpen || nameOpen)) {
+                  termOpen || nameOpen || countOpen)) {
     _correctable.clear();
   } else {
     if (!_correctable.empty() && !_correctable.back().SpaceIntended && !articleOpen &&
         !RunOpenAcrossName(c.Detector(), _correctable) && !quotedOpen && !termOpen &&
-        !ParticleRunOpenAcrossEnglish(_correctable) && !nameOpen)
+        !ParticleRunOpenAcrossEnglish(_correctable) && !nameOpen && !countOpen)
       _correctable.clear();
     _correctable.push_back(CommitRecord{text, quotedOpen ? piece : raw, (english || keptAsTyped) && !cut && !shownMixed,
                                         spaceIntended || (shownMixed && text.ends_with(u' ')),

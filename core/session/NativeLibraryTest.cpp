@@ -1068,6 +1068,25 @@ TEST_F(SessionThroughLibraryTest, AWordAmidEnglishProseIsRewrittenAsTypedOnceAnE
   for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
 }
 
+TEST_F(SessionThroughLibraryTest, ACountAfterAnEnglishWordLeavesTheKanaBeforeItOpenToTheNextWord) {
+  // "no more" shown as のもれ goes back to its letters when a plainly English word follows the
+  // count after "than"; a count between a term and Japanese keeps the Japanese around it.
+  {
+    std::lock_guard lock(FakeHost::Get().gate);
+    FakeHost::Get().words = {"levels", "index", "files"};
+  }
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"no more than two levels of index", "no more than two levels of index"},
+      {"no more than 2 levels", "no more than 2 levels"},
+      {"kono Linux 2 daiwo tsukau", "このLinux 2 だいをつかう"},
+      {"sono file 3 ko wo kesu", "そのfile 3 こをけす"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
+}
+
 TEST_F(SessionThroughLibraryTest, AnUnreadWordAfterACommonWordOpeningTheLineIsRewrittenAsTyped) {
   // A word whose reading is no Japanese after the one English word opening the line ("foo" as
   // ふぉお) goes back to its letters once a plainly English word follows; a Japanese word there
