@@ -49,6 +49,17 @@ bool IsKeyLetterNotation(std::u16string_view word) {
   return word.size() == 3 && word[0] == u'(' && IsAsciiLetter(word[1]) && word[2] == u')';
 }
 
+// A particle or ん alone in brackets ("(no)", "(to)", "(nn)"): no Japanese brackets one by
+// itself, so the letters are a code given beside a name (a language, a unit), left as typed.
+// A bracketed word, even of two letters, stays Japanese ("(in)" is いん).
+bool IsParticleLettersInBrackets(std::u16string_view word) {
+  if (word.size() != 4 || word[0] != u'(' || word[3] != u')') return false;
+  const std::u16string_view inner = word.substr(1, 2);
+  if (inner == u"nn") return true;
+  const auto& particles = CompositionDetector::Particles();
+  return std::find(particles.begin(), particles.end(), inner) != particles.end();
+}
+
 // A punctuation mark shown in brackets ("(,)", "(.)"): the mark named, which no Japanese
 // text writes as （、）.
 bool IsMarkInBrackets(std::u16string_view word) {
@@ -596,7 +607,7 @@ size_t CompositionDetector::LiteralWordLength(std::u16string_view word, bool inE
       key.IsMatch(core) || modifiers.IsMatch(core) || measure.IsMatch(core) || excommand.IsMatch(core) ||
       IsCodeNotation(core))
     return n;
-  if (IsKeyLetterNotation(core)) return n;
+  if (IsKeyLetterNotation(core) || IsParticleLettersInBrackets(core)) return n;
   if (IsMarkInBrackets(core)) return n;
   if (IsVersionWithSuffix(core)) return n;
   if (IsProgramNotation(core) || IsDottedName(core)) return n;

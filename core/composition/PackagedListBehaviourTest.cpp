@@ -1574,6 +1574,24 @@ TEST(PackagedListBehaviour, TildeEscapesAndKeyLettersInBracketsStayAsTyped) {
   });
 }
 
+TEST(PackagedListBehaviour, AParticleOrNnAloneInBracketsStaysAsTyped) {
+  // Letters that read as a lone particle or ん, alone in brackets after kana, are a code given
+  // beside a name; a bracketed word of two letters or more, letters glued to one bracket only,
+  // and the particles outside brackets keep their Japanese forms.
+  ExpectRenderings({
+      {u"iie (no)", u"いいえ (no)"},
+      {u"settei (to) wo erabu", u"せってい (to) を えらぶ"},
+      {u"settei (nn) desu", u"せってい (nn) です"},
+      {u"hyouji (ga) desu", u"ひょうじ (ga) です"},
+      {u"kore (in) desu", u"これ (いん) です"},
+      {u"kore (ru)", u"これ (る)"},
+      {u"(kore) desu", u"(これ) です"},
+      {u"(sore no) naka", u"(それ の) なか"},
+      {u"kore no settei", u"これ の せってい"},
+      {u"sore to kore", u"それ と これ"},
+  });
+}
+
 TEST(PackagedListBehaviour, VersionsWithAReleaseOrBuildStayAsTyped) {
   // The letters of a release or build after a version number are no romaji, its signs no
   // long-vowel mark or full-width plus; a version alone keeps its shape too.
