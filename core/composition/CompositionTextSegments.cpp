@@ -212,7 +212,9 @@ void CompositionText::KeepNameAfterEnglishWhole(std::vector<CompositionSegment>&
   // Capitals alone are a keyword, which romaji may follow unspaced ("VIEWkomandowo...").
   size_t shownLetters = 0;
   while (shownLetters < shown.size() && IsAsciiLetter(shown[shownLetters])) ++shownLetters;
-  const bool capitalised = IsAsciiUpper(word[0]) && std::any_of(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(shownLetters), IsAsciiLower);
+  const bool capitalised =
+      IsAsciiUpper(word[0]) &&
+      std::any_of(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(shownLetters), IsAsciiLower);
   if (shownLetters == 0 || !(capitalised || lettersBeforeHyphen)) return;
   // The segments of the word; its end must fall between two of them.
   size_t covered = 0, count = 0, firstKana = std::u16string::npos;

@@ -970,7 +970,21 @@ namespace {
 
 // A name opening a row is short; a longer run shown as kana is more likely Japanese typed in one go.
 constexpr size_t MaxLettersOfARepeatedName = 8;
-std::vector<std::u16string_view> SpacedWords(std::u16string_view text);
+
+bool ShownAsKana(std::u16string_view shown) {
+  return std::any_of(shown.begin(), shown.end(), [](char16_t c) { return c >= 0x80; });
+}
+
+// The words of a line, one space between each.
+std::vector<std::u16string_view> SpacedWords(std::u16string_view text) {
+  std::vector<std::u16string_view> words;
+  for (size_t i = 0;;) {
+    const size_t space = std::min(text.find(u' ', i), text.size());
+    words.push_back(text.substr(i, space - i));
+    if (space == text.size()) return words;
+    i = space + 1;
+  }
+}
 
 }  // namespace
 
@@ -980,8 +994,7 @@ std::optional<std::u16string> LineWithRepeatedOpeningNameAsTyped(const Compositi
   const std::vector<std::u16string_view> raws = SpacedWords(typed), views = SpacedWords(shown);
   if (raws.size() < 2 || raws.size() != views.size()) return std::nullopt;
   const std::u16string_view name = raws[0];
-  const auto japanese = [](std::u16string_view w) { return std::any_of(w.begin(), w.end(), [](char16_t c) { return c >= 0x80; }); };
-  if (name.size() < 2 || name.size() > MaxLettersOfARepeatedName || !AllLowerAscii(name) || !japanese(views[0]) ||
+  if (name.size() < 2 || name.size() > MaxLettersOfARepeatedName || !AllLowerAscii(name) || !ShownAsKana(views[0]) ||
       IsParticleWord(name) ||
       std::find(std::begin(WordsBeforeANoun), std::end(WordsBeforeANoun), name) != std::end(WordsBeforeANoun))
     return std::nullopt;
@@ -1091,10 +1104,6 @@ bool IsParticleBeforeTermOfJapaneseLine(const CompositionDetector& detector, std
 
 namespace {
 
-bool ShownAsKana(std::u16string_view shown) {
-  return std::any_of(shown.begin(), shown.end(), [](char16_t c) { return c >= 0x80; });
-}
-
 // "to", "no" and the article "a": romaji reads them as と, の and あ.
 bool IsFunctionWordReadAsKana(std::u16string_view letters) {
   return letters == u"to" || letters == u"no" || letters == u"a";
@@ -1105,16 +1114,6 @@ struct LineWord {
   std::u16string_view Raw;
   std::u16string_view Shown;
 };
-
-std::vector<std::u16string_view> SpacedWords(std::u16string_view text) {
-  std::vector<std::u16string_view> words;
-  for (size_t i = 0;;) {
-    const size_t space = std::min(text.find(u' ', i), text.size());
-    words.push_back(text.substr(i, space - i));
-    if (space == text.size()) return words;
-    i = space + 1;
-  }
-}
 
 // Which of `words` go back to their letters.
 std::vector<size_t> FunctionWordsOfAnEnglishLine(const CompositionDetector& detector,

@@ -21,8 +21,9 @@ bool IsCorrectableWord(const CompositionDetector& detector, std::u16string_view 
 // a line, it was all English once the next words show an English line.
 bool IsCutIntoKanaAndLetters(std::u16string_view raw, std::u16string_view shown);
 // A known English word of lower-case letters, or one spelled as romaji never is ("gaussian"),
-// shown wholly as kana ("minimise" as みにみせ) whose reading is no Japanese word: opening a line, it was English once the next words show
-// an English line. False when IsJapaneseWord is unbound.
+// shown wholly as kana ("minimise" as みにみせ) whose reading is no Japanese word: opening a
+// line, it was English once the next words show an English line. False when IsJapaneseWord is
+// unbound.
 bool IsEnglishWordReadAsKana(const CompositionDetector& detector, std::u16string_view raw, std::u16string_view shown);
 // A lone syllable or pair of letters after English that reads as no Japanese word ("ri", "di"):
 // a name or code of the English text once an English word follows it.
