@@ -515,7 +515,7 @@ namespace {
 // text names.
 const U16Set& TechnicalTermsReadAsRomaji() {
   static const U16Set set = {u"io", u"midi", u"numa", u"bool", u"pi", u"tau", u"sata", u"fifo", u"lifo",
-                             u"mime", u"ide", u"ini", u"uri", u"fuse", u"man", u"name"};
+                             u"mime", u"ide", u"ini", u"uri", u"fuse", u"man", u"name", u"min"};
   return set;
 }
 
