@@ -515,7 +515,7 @@ namespace {
 // text names.
 const U16Set& TechnicalTermsReadAsRomaji() {
   static const U16Set set = {u"io", u"midi", u"numa", u"bool", u"pi", u"tau", u"sata", u"fifo", u"lifo",
-                             u"mime", u"ide", u"ini", u"uri", u"fuse", u"man", u"name", u"min"};
+                             u"mime", u"uri", u"fuse", u"man", u"name", u"min"};
   return set;
 }
 
@@ -530,10 +530,10 @@ bool IsTermReadAsRomaji(const CompositionDetector& detector, std::u16string_view
 
 bool IsTermTypedApartBeforeAParticle(const CompositionDetector& detector, std::u16string_view raw,
                                      std::u16string_view next) {
-  if (next.empty() || !AllLowerAscii(next) || !DictionaryDetector::StartsWithParticle(next)) return false;
-  // "to" and "no" alone join English words as well ("go to", "say no").
-  if (next == u"to" || next == u"no") return false;
-  return IsTermReadAsRomaji(detector, raw);
+  if (raw.size() < 2 || !AllLowerAscii(next)) return false;
+  // A particle typed alone shows particles are typed apart, nouns too ("uri ga nai").
+  const auto particle = DictionaryDetector::StartsWithParticle(next);
+  return particle && next.size() > particle->size() && IsTermReadAsRomaji(detector, raw);
 }
 
 bool IsEnglishWordEndingAnEnglishLine(const CompositionDetector& detector, std::u16string_view raw,

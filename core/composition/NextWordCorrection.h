@@ -83,10 +83,11 @@ bool IsJapaneseWordBeforeItsParticle(const CompositionDetector& detector, std::u
 // nor common Japanese: "sake" and "mono" are not).
 bool IsTermReadAsRomaji(const CompositionDetector& detector, std::u16string_view raw);
 // A word of small letters committed as kana, typed apart, before a Japanese word that opens
-// with a particle ("uri wosettoshimasu", "io ha", "name gaarimasen"): a Japanese noun is
-// typed with its particle ("namaega"), so a term standing apart before the particle was
-// typed as the term. Only terms (IsTermReadAsRomaji) turn: "kore ha", "sake wo nomu" stay.
-// "to" and "no" alone may be English. `next` is the word after it, committed as Japanese.
+// with a particle glued to more ("uri wosettoshimasu", "name gaarimasen"): a Japanese noun
+// is typed with its particle ("namaega"), so a term standing apart before the particle was
+// typed as the term. Only terms (IsTermReadAsRomaji) of two letters or more turn, and a
+// particle typed alone ("uri ga nai", "sake wo nomu") shows nouns typed apart from their
+// particles: those keep their kana. `next` is the word after it, committed as Japanese.
 bool IsTermTypedApartBeforeAParticle(const CompositionDetector& detector, std::u16string_view raw,
                                      std::u16string_view next);
 // A known English word of small letters ending the line, shown as kana inside an English

@@ -1776,11 +1776,13 @@ TEST(PackagedListBehaviour, AKeyLetterBeforeWhatIsDoneWithItStaysTheKey) {
 TEST(PackagedListBehaviour, ATermTypedApartBeforeAParticleGoesBackToItsLetters) {
   // A Japanese noun is typed with its particle; a technical term or an English word that is
   // no Japanese word, typed apart before a Japanese word opening with a particle, was the
-  // term. Listed and common Japanese words and words of Japanese origin keep their kana.
+  // term. Listed and common Japanese words, words of Japanese origin and a word before a
+  // particle typed alone keep their kana.
   ExpectRenderings({
       {u"kono uri wohenkoushimasu", u"この uri をへんこうします"},
       {u"io gaosoi", u"io がおそい"},
-      {u"io ha hayai", u"io は はやい"},
+      {u"io hahayai", u"io ははやい"},
+      {u"io ha hayai", u"いお は はやい"},
       {u"midi nitaiou", u"midi にたいおう"},
       {u"kaesuno bool dearu", u"かえすの bool である"},
       {u"sono name gamitsukarimasenn", u"その name がみつかりません"},

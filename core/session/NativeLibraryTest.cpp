@@ -1740,7 +1740,7 @@ TEST_F(SessionThroughLibraryTest, ATermTypedApartBeforeAParticleIsTurnedBackToIt
     std::string committed;
   } cases[] = {
       {"kono uri wohenkoushimasu", "このuri をへんこうします"},
-      {"io ha hayai", "io ははやい"},
+      {"io hahayai", "io ははやい"},
       {"kono midi nitaiou", "このmidi にたいおう"},
       {"kore ha hon", "これはほん"},
       {"sake wonomu", "さけをのむ"},
