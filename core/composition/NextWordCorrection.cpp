@@ -508,6 +508,34 @@ bool IsJapaneseWordBeforeItsParticle(const CompositionDetector& detector, std::u
   return IsParticleWord(next) && detector.IsListedJapaneseWord(AsciiLower(raw));
 }
 
+namespace {
+
+// Technical terms whose letters read completely as romaji, some as a common Japanese word too
+// ("name" as なめ): buses, interfaces, types, constants, commands and fields that Japanese
+// text names.
+const U16Set& TechnicalTermsReadAsRomaji() {
+  static const U16Set set = {u"io", u"midi", u"numa", u"bool", u"pi", u"tau", u"sata", u"fifo", u"lifo",
+                             u"mime", u"uri", u"fuse", u"man", u"name", u"min"};
+  return set;
+}
+
+}  // namespace
+
+bool IsTermReadAsRomaji(const CompositionDetector& detector, std::u16string_view raw) {
+  if (raw.empty() || !AllLowerAscii(raw) || IsParticleWord(raw)) return false;
+  if (TechnicalTermsReadAsRomaji().count(std::u16string(raw)) != 0) return true;
+  return detector.IsAmbiguousWord(raw) && !CompositionDetector::IsJapaneseOriginWord(raw) &&
+         !detector.IsListedJapaneseWord(raw) && !(detector.IsCommonJapanese && detector.IsCommonJapanese(raw));
+}
+
+bool IsTermTypedApartBeforeAParticle(const CompositionDetector& detector, std::u16string_view raw,
+                                     std::u16string_view next) {
+  if (raw.size() < 2 || !AllLowerAscii(next)) return false;
+  // A particle typed alone shows particles are typed apart, nouns too ("uri ga nai").
+  const auto particle = DictionaryDetector::StartsWithParticle(next);
+  return particle && next.size() > particle->size() && IsTermReadAsRomaji(detector, raw);
+}
+
 bool IsEnglishWordEndingAnEnglishLine(const CompositionDetector& detector, std::u16string_view raw,
                                       bool kanaInEnglishSentence) {
   if (!kanaInEnglishSentence) return false;

@@ -78,6 +78,18 @@ bool IsHyphenatedWordAfterEnglish(const CompositionDetector& detector, std::u16s
 // back to its kana as it would after Japanese. `next` is the word after it.
 bool IsJapaneseWordBeforeItsParticle(const CompositionDetector& detector, std::u16string_view raw,
                                      std::u16string_view next);
+// A term that reads as romaji ("uri", "io", "numa"): a listed technical term, or an English
+// word of the English list that is no Japanese word (neither of Japanese origin, nor listed,
+// nor common Japanese: "sake" and "mono" are not).
+bool IsTermReadAsRomaji(const CompositionDetector& detector, std::u16string_view raw);
+// A word of small letters committed as kana, typed apart, before a Japanese word that opens
+// with a particle glued to more ("uri wosettoshimasu", "name gaarimasen"): a Japanese noun
+// is typed with its particle ("namaega"), so a term standing apart before the particle was
+// typed as the term. Only terms (IsTermReadAsRomaji) of two letters or more turn, and a
+// particle typed alone ("uri ga nai", "sake wo nomu") shows nouns typed apart from their
+// particles: those keep their kana. `next` is the word after it, committed as Japanese.
+bool IsTermTypedApartBeforeAParticle(const CompositionDetector& detector, std::u16string_view raw,
+                                     std::u16string_view next);
 // A known English word of small letters ending the line, shown as kana inside an English
 // sentence ("from the remote site" as して): no word after it can show which it was, so the
 // sentence does. Particles stay kana ("Linux no"), and so do short words ("It works ne").

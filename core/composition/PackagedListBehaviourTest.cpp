@@ -1773,6 +1773,28 @@ TEST(PackagedListBehaviour, AKeyLetterBeforeWhatIsDoneWithItStaysTheKey) {
   });
 }
 
+TEST(PackagedListBehaviour, ATermTypedApartBeforeAParticleGoesBackToItsLetters) {
+  // A Japanese noun is typed with its particle; a technical term or an English word that is
+  // no Japanese word, typed apart before a Japanese word opening with a particle, was the
+  // term. Listed and common Japanese words, words of Japanese origin and a word before a
+  // particle typed alone keep their kana.
+  ExpectRenderings({
+      {u"kono uri wohenkoushimasu", u"この uri をへんこうします"},
+      {u"io gaosoi", u"io がおそい"},
+      {u"io hahayai", u"io ははやい"},
+      {u"io ha hayai", u"いお は はやい"},
+      {u"midi nitaiou", u"midi にたいおう"},
+      {u"kaesuno bool dearu", u"かえすの bool である"},
+      {u"sono name gamitsukarimasenn", u"その name がみつかりません"},
+      {u"numa hayuukoudesu", u"numa はゆうこうです"},
+      {u"sake wonomu", u"さけ をのむ"},
+      {u"kore ha hon", u"これ は ほん"},
+      {u"watashi no hon", u"わたし の ほん"},
+      {u"mono wokau", u"もの をかう"},
+      {u"sake ga suki", u"さけ が すき"},
+  });
+}
+
 TEST(PackagedListBehaviour, PiecesJoinedByASlashWithOneNoRomajiReadsStayAsTyped) {
   // A name or a pair of choices joined by "/" where a piece is no romaji keeps its slash and
   // its letters; pieces that all read, capitals glued to romaji, and "z/" alone (・) keep

@@ -238,6 +238,8 @@ std::optional<std::pair<size_t, std::u16string>> CorrectPrevious(const Compositi
   }
   if (!last.English && IsToBetweenNumbersInEnglish(detector, last.Raw, line.substr(0, last.Start), raw))
     return std::pair(last.Start, last.Raw + u' ');
+  if (!english && !last.English && IsTermTypedApartBeforeAParticle(detector, last.Raw, raw))
+    return std::pair(last.Start, last.Raw + u' ');
   if (!last.English && (LineOpeningLiteral::Is(last.Raw, raw, last.Start == 0, english) ||
                         LineOpeningLiteral::AfterPeerInAList(last.Raw, line.substr(0, last.Start), raw, english) ||
                         LineOpeningLiteral::GoesOnALetterList(last.Raw, raw, line.substr(0, last.Start))))
@@ -364,6 +366,7 @@ std::u16string WordJudge::JudgeLine(CompositionDetector& detector, std::u16strin
           !IsWordAmidEnglishProse(detector, word, {!english && context.PrecedingEnglish == true, context.PrecedingEnglishSentence,
                                          context.PrecedingEnglishLine, std::u16string_view(out).substr(0, start)}) &&
           !IsHyphenatedWordAfterEnglish(detector, word, !english && (context.PrecedingEnglish == true || start == 0)) &&
+          !(!english && IsTermReadAsRomaji(detector, word)) &&
           !(open.size() == 1 && ArticleOpenAcrossName(open[0].Raw, open[0].English, open[0].Start == 0, word, english)) &&
           !(open.size() == 1 &&
             ArticleOpenAcrossWord(detector, open[0].Raw, open[0].English, open[0].Start == 0, word, english)) &&

@@ -414,6 +414,7 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
                                           c.CaretBefore() ? *c.CaretBefore() : c.PrecedingText()}) ||
                   IsHyphenatedWordAfterEnglish(c.Detector(), raw,
                                                !wordEnglish && (afterEnglish || OpensLineWith(c.CaretBefore(), u""))) ||
+                  (!wordEnglish && IsTermReadAsRomaji(c.Detector(), raw)) ||
                   articleOpen || quotedOpen || IsEnglishParticleAfterEnglish(raw, english, afterEnglish) ||
                   termOpen || nameOpen || countOpen)) {
     _correctable.clear();
@@ -558,6 +559,17 @@ std::optional<std::u16string> ToRecordBetweenNumbers(const CompositionDetector& 
   if (last.English || !caret || !EndsWith(*caret, last.Text)) return std::nullopt;
   const std::u16string_view before = std::u16string_view(*caret).substr(0, caret->size() - last.Text.size());
   if (!IsToBetweenNumbersInEnglish(detector, last.Raw, before, raw)) return std::nullopt;
+  return last.SpaceIntended ? last.Raw + u' ' : last.Raw;
+}
+
+// A term committed as kana, typed apart before a Japanese word that opens with a particle
+// ("uri wosettoshimasu"): the letters typed.
+std::optional<std::u16string> TermRecordBeforeAParticle(const CompositionDetector& detector,
+                                                         const std::optional<std::u16string>& caret,
+                                                         const ConversionSession::CommitRecord& last,
+                                                         std::u16string_view raw, bool english) {
+  if (english || last.English || !caret || !EndsWith(*caret, last.Text)) return std::nullopt;
+  if (!IsTermTypedApartBeforeAParticle(detector, last.Raw, raw)) return std::nullopt;
   return last.SpaceIntended ? last.Raw + u' ' : last.Raw;
 }
 
@@ -746,6 +758,9 @@ std::optional<std::u16string> ConversionSession::CorrectPreviousCommit(std::u16s
   } else if (auto range = ToRecordBetweenNumbers(detector, c.CaretBefore(), last, raw)) {
     run = {last};
     replacement = std::move(range);
+  } else if (auto term = TermRecordBeforeAParticle(detector, c.CaretBefore(), last, raw, english)) {
+    run = {last};
+    replacement = std::move(term);
   } else if (auto literal = LiteralOpeningTheLine(c.CaretBefore(), last, raw, english)) {
     run = {last};
     replacement = std::move(literal);

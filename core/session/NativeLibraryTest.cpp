@@ -1727,4 +1727,25 @@ TEST_F(SessionThroughLibraryTest, AHyphenJoinedWordOpeningTheLineIsTurnedBackWhe
   for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
 }
 
+TEST_F(SessionThroughLibraryTest, ATermTypedApartBeforeAParticleIsTurnedBackToItsLetters) {
+  // The term is committed as kana; the Japanese word after it, opening with a particle, turns
+  // it back to its letters in the editor, as the judge renders the line. A Japanese word
+  // typed apart before its particle keeps its kana.
+  {
+    std::lock_guard lock(FakeHost::Get().gate);
+    FakeHost::Get().words = {};
+  }
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"kono uri wohenkoushimasu", "このuri をへんこうします"},
+      {"io hahayai", "io ははやい"},
+      {"kono midi nitaiou", "このmidi にたいおう"},
+      {"kore ha hon", "これはほん"},
+      {"sake wonomu", "さけをのむ"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
+}
+
 }  // namespace
