@@ -597,6 +597,25 @@ TEST_F(SessionThroughLibraryTest, NamesJoinedByStopsOrColonsAreCommittedAsTyped)
   for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
 }
 
+// Lone letters committed as kana that pair with other lone letters in a Japanese line are
+// names: Enter turns them back to their letters, leaving the kana commits as they were, and
+// "made" after a range opened by "kara" becomes its particle. A letter alone and a line of
+// English keep what they showed.
+TEST_F(SessionThroughLibraryTest, LoneLettersPairedInAJapaneseLineGoBackToTheirLettersOnEnter) {
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"settei ha i to j no aida", "せっていはi とj のあいだ"},
+      {"u to v hadochiramo seisuu", "u とv はどちらもせいすう"},
+      {"chouten b kara o made", "ちょうてんb からo まで"},
+      {"hikaku ha x to a", "ひかくはx とa"},
+      {"e, sou desu ka", "え、そうですか"},
+      {"a to b conversion", "a to b conversion"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
+}
+
 TEST_F(SessionThroughLibraryTest, NamesJoinedFromCapitalPiecesOrLedByADotAreCommittedAsTyped) {
   // After Japanese, so that every letter goes through the session (a capital opening the input
   // is the host's own); the space between Japanese and what follows is the boundary.
