@@ -1042,13 +1042,15 @@ bool IsNameJoiner(std::u16string_view raw) {
   return std::find(std::begin(NameJoiners), std::end(NameJoiners), raw) != std::end(NameJoiners);
 }
 
-// Whether the one-letter name at `k` has a peer: another one right beside it, or one word
-// away with a word shown as kana between them ("a to b", "a channeru to b channeru").
+// Whether the one-letter name at `k` has a peer: one after its comma ("a, b"), or one word
+// away with a word shown as kana between them ("a to b", "a channeru to b channeru"). Letters
+// right beside each other with nothing joining them ("kore ha a b") may still be a Japanese
+// word before a letter.
 bool HasPeerLetter(const std::vector<std::u16string_view>& raws, const std::vector<std::u16string_view>& views,
                    size_t k) {
   const size_t n = raws.size();
-  return (k + 1 < n && IsOneLetterName(raws[k + 1])) || (k > 0 && IsOneLetterName(raws[k - 1])) ||
-         (k + 2 < n && IsOneLetterName(raws[k + 2]) && ShownAsKana(views[k + 1])) ||
+  return (k + 1 < n && raws[k].ends_with(u',') && IsOneLetterName(raws[k + 1])) ||
+         (k > 0 && raws[k - 1].ends_with(u',') && IsOneLetterName(raws[k - 1])) || (k + 2 < n && IsOneLetterName(raws[k + 2]) && ShownAsKana(views[k + 1])) ||
          (k >= 2 && IsOneLetterName(raws[k - 2]) && ShownAsKana(views[k - 1]));
 }
 

@@ -189,11 +189,12 @@ bool IsNameOpeningAnEnglishLine(const CompositionDetector& detector, std::u16str
 // words, one space between each; nothing when no word goes back.
 std::optional<std::u16string> LineWithRepeatedOpeningNameAsTyped(const CompositionDetector& detector,
                                                                  std::u16string_view typed, std::u16string_view shown);
-// At the line's end: `shown`, the line as shown, with each lone letter shown as kana beside
-// another lone letter, or one word away from one with a word shown as kana between them, written
-// as typed ("a to b no", "o to p ha", "a channeru to b channeru"): in a line holding Japanese a
+// At the line's end: `shown`, the line as shown, with each lone letter shown as kana one word
+// away from another lone letter, with a word shown as kana between them, or joined to one by its
+// comma ("a, b"), written as typed ("a to b no", "o to p ha", "a channeru to b channeru"): in a line holding Japanese a
 // letter paired so is a name, and "made" as typed after a name that "kara" opened a range to
-// is the particle ("~a kara ~a made"). A letter alone ("e, sou desu ka") keeps its kana, and
+// is the particle ("~a kara ~a made"). A letter alone ("e, sou desu ka") or right before
+// another ("kore ha a b") keeps its kana, and
 // a line with nothing shown as kana but the letters and their joiners may be English
 // ("a to b"). `typed` and `shown` hold the same words, one space between each; nothing when
 // no word changes.

@@ -659,10 +659,9 @@ TEST(NextWordCorrection, LoneLettersPairedInAJapaneseLineAreNames) {
     const char16_t* Shown;
     const char16_t* Want;
   } cases[] = {
-      // Joined to a letter by a particle or a comma, beside one, or parallel to one.
+      // Joined to a letter by a particle or a comma, or parallel to one.
       {u"settei ha i to j no aida", u"せってい は い と j の あいだ", u"せってい は i と j の あいだ"},
       {u"u to v hadochiramo seisuu", u"う と v はどちらも せいすう", u"u と v はどちらも せいすう"},
-      {u"zahyou a b wo kotei", u"ざひょう あ b を こてい", u"ざひょう a b を こてい"},
       {u"irono e shuukito f shuuki", u"いろの え しゅうきと f しゅうき", u"いろの e しゅうきと f しゅうき"},
       {u"teisuu x , o wo tsukau", u"ていすう x 、 お を つかう", u"ていすう x 、 o を つかう"},
       {u"a, b no hikaku", u"あ、 b の ひかく", u"a, b の ひかく"},
@@ -671,9 +670,11 @@ TEST(NextWordCorrection, LoneLettersPairedInAJapaneseLineAreNames) {
       // A range between two names ends with its particle.
       {u"chouten b kara o made", u"ちょうてん b から お made", u"ちょうてん b から o まで"},
       {u"kikan ~x kara ~y made", u"きかん ~x から ~y made", u"きかん ~x から ~y まで"},
-      // A letter with no peer, peers three words apart, or no other Japanese on the line.
+      // A letter with no peer, peers right beside or three words apart, or no other Japanese
+      // on the line.
       {u"e, sou desu ka", u"え、 そう です か", u"え、 そう です か"},
       {u"kore ha e desu", u"これ は え です", u"これ は え です"},
+      {u"zahyou a b wo kotei", u"ざひょう あ b を こてい", u"ざひょう あ b を こてい"},
       {u"o tanoshimi ni x", u"お たのしみ に x", u"お たのしみ に x"},
       {u"a to b", u"あ と b", u"あ と b"},
       {u"a to b conversion", u"a to b conversion", u"a to b conversion"},
