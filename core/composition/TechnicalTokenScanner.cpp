@@ -217,7 +217,7 @@ std::optional<ProtectedSpan> CommaJoinedLettersSpan(std::u16string_view raw, int
     stop += 2;
   }
   if (stop == end || !noKana) return std::nullopt;
-  // A longer piece after a further comma makes it a list of another kind ("L,S,Ex").
+  // A longer word after a further comma makes it a list of another kind ("L,S,Ex").
   if (stop + 1 < n && raw[stop] == u',' && raw[stop + 1] != u' ' && raw[stop + 1] != u'.') return std::nullopt;
   // A list left open ("n,m,...") keeps its ellipsis.
   if (raw.substr(static_cast<size_t>(stop)).starts_with(u",...")) stop += 4;

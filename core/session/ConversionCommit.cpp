@@ -913,18 +913,18 @@ void ConversionSession::CorrectLetterNamesOfTheLine(std::u16string_view raw, std
   size_t word = 0;
   for (size_t k = 0; k <= _lineCommits.size(); ++k) {
     const bool isLast = k == _lineCommits.size();
-    std::u16string piece = isLast ? text : _lineCommits[k].Text;
-    const size_t from = piece.find_first_not_of(u' ');
+    std::u16string shown = isLast ? text : _lineCommits[k].Text;
+    const size_t from = shown.find_first_not_of(u' ');
     if (from != std::u16string::npos && word < changed.size()) {
-      const size_t to = piece.find_last_not_of(u' ') + 1;
+      const size_t to = shown.find_last_not_of(u' ') + 1;
       const std::u16string_view now = changed[word++];
-      if (std::u16string_view(piece).substr(from, to - from) != now) {
-        const bool letters = now.back() < 0x80 && piece[to - 1] >= 0x80;
-        piece.replace(from, to - from, now);
-        if (letters && !isLast && !piece.ends_with(u' ')) piece += u' ';
+      if (std::u16string_view(shown).substr(from, to - from) != now) {
+        const bool letters = now.back() < 0x80 && shown[to - 1] >= 0x80;
+        shown.replace(from, to - from, now);
+        if (letters && !isLast && !shown.ends_with(u' ')) shown += u' ';
       }
     }
-    (isLast ? last : line) += piece;
+    (isLast ? last : line) += shown;
   }
   Log::Decision(u"行内の一文字の名前を英字に直しました: " + Log::Text(words->Line) + Log::Text(text) + u"→" +
                 Log::Text(line + last));
