@@ -1051,6 +1051,68 @@ std::optional<std::u16string> LineWithRepeatedOpeningNameAsTyped(const Compositi
   return out;
 }
 
+namespace {
+
+// Words that join two names into a pair, a choice or a range ("a to b", "x ka y", "a kara z").
+constexpr std::u16string_view NameJoiners[] = {u"to", u"ya", u"ka", u"kara", u"made", u"oyobi", u"mataha", u","};
+
+// One letter typed as a word of its own, with at most a mark before and after it ("a", "x,",
+// "~a", "(n"): a name of a variable, a channel, a key or a unit.
+bool IsOneLetterName(std::u16string_view raw) {
+  if (!raw.empty() && std::u16string_view(u"~$('\"[").find(raw.front()) != std::u16string_view::npos)
+    raw.remove_prefix(1);
+  if (!raw.empty() && std::u16string_view(u",)'\"]").find(raw.back()) != std::u16string_view::npos)
+    raw.remove_suffix(1);
+  return raw.size() == 1 && IsAsciiLetter(raw[0]);
+}
+
+bool IsNameJoiner(std::u16string_view raw) {
+  return std::find(std::begin(NameJoiners), std::end(NameJoiners), raw) != std::end(NameJoiners);
+}
+
+// Whether the one-letter name at `k` has a peer: one after its comma ("a, b"), or one word
+// away with a word shown as kana between them ("a to b", "a channeru to b channeru"). Letters
+// right beside each other with nothing joining them ("kore ha a b") may still be a Japanese
+// word before a letter.
+bool HasPeerLetter(const std::vector<std::u16string_view>& raws, const std::vector<std::u16string_view>& views,
+                   size_t k) {
+  const size_t n = raws.size();
+  return (k + 1 < n && raws[k].ends_with(u',') && IsOneLetterName(raws[k + 1])) ||
+         (k > 0 && raws[k - 1].ends_with(u',') && IsOneLetterName(raws[k - 1])) || (k + 2 < n && IsOneLetterName(raws[k + 2]) && ShownAsKana(views[k + 1])) ||
+         (k >= 2 && IsOneLetterName(raws[k - 2]) && ShownAsKana(views[k - 1]));
+}
+
+}  // namespace
+
+std::optional<std::u16string> LineWithLetterNamesAsTyped(const CompositionDetector& detector,
+                                                         std::u16string_view typed, std::u16string_view shown) {
+  const std::vector<std::u16string_view> raws = SpacedWords(typed), views = SpacedWords(shown);
+  if (raws.size() < 3 || raws.size() != views.size()) return std::nullopt;
+  std::vector<std::u16string> out(views.begin(), views.end());
+  bool changed = false, japanese = false;
+  for (size_t k = 0; k < raws.size(); ++k) {
+    if (IsOneLetterName(raws[k])) {
+      if (ShownAsKana(views[k]) && HasPeerLetter(raws, views, k)) {
+        out[k] = raws[k];
+        changed = true;
+      }
+    } else if (raws[k] == u"made" && views[k] == raws[k] && k >= 2 && IsOneLetterName(raws[k - 1]) &&
+               raws[k - 2] == u"kara" && ShownAsKana(views[k - 2])) {
+      // The end of a range whose start "kara" marked ("a kara z made").
+      out[k] = detector.Romaji().ConvertLenient(raws[k], true);
+      changed = true;
+    } else if (!IsNameJoiner(raws[k]) && ShownAsKana(views[k])) {
+      japanese = true;
+    }
+  }
+  // Without Japanese beyond the letters and their joiners the line may be English ("a to b").
+  if (!changed || !japanese) return std::nullopt;
+  std::u16string line;
+  for (const auto& word : out) line += word + u' ';
+  line.pop_back();
+  return line;
+}
+
 std::u16string_view WrittenInEnglishRun(std::u16string_view raw, std::u16string_view next) {
   if (raw != u"i" || IsLowerCasePossessive(next)) return raw;
   const auto letter = std::find_if(next.begin(), next.end(), IsAsciiLetter);

@@ -201,6 +201,17 @@ bool IsNameOpeningAnEnglishLine(const CompositionDetector& detector, std::u16str
 // words, one space between each; nothing when no word goes back.
 std::optional<std::u16string> LineWithRepeatedOpeningNameAsTyped(const CompositionDetector& detector,
                                                                  std::u16string_view typed, std::u16string_view shown);
+// At the line's end: `shown`, the line as shown, with each lone letter shown as kana one word
+// away from another lone letter, with a word shown as kana between them, or joined to one by its
+// comma ("a, b"), written as typed ("a to b no", "o to p ha", "a channeru to b channeru"): in a line holding Japanese a
+// letter paired so is a name, and "made" as typed after a name that "kara" opened a range to
+// is the particle ("~a kara ~a made"). A letter alone ("e, sou desu ka") or right before
+// another ("kore ha a b") keeps its kana, and
+// a line with nothing shown as kana but the letters and their joiners may be English
+// ("a to b"). `typed` and `shown` hold the same words, one space between each; nothing when
+// no word changes.
+std::optional<std::u16string> LineWithLetterNamesAsTyped(const CompositionDetector& detector,
+                                                         std::u16string_view typed, std::u16string_view shown);
 // How a word of a run turned English is written, `next` being the word after it: "i" is the
 // pronoun "I", but before a capitalised word ("i Tells the compiler") it names the option of a
 // table row, whose line goes on with a capital, and stays as typed.

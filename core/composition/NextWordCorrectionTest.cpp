@@ -652,6 +652,41 @@ TEST(NextWordCorrection, FunctionWordsShownAsKanaInALineOtherwiseEnglishGoBackTo
     EXPECT_EQ(EnglishLineWithFunctionWordsAsTyped(*d, c.Typed, c.Shown).value_or(c.Shown), c.Want) << ToUtf8(c.Typed);
 }
 
+TEST(NextWordCorrection, LoneLettersPairedInAJapaneseLineAreNames) {
+  auto d = CompositionDetector::FromLists({u"settei", u"kore"}, {u"conversion", u"file"}, u"");
+  const struct {
+    const char16_t* Typed;
+    const char16_t* Shown;
+    const char16_t* Want;
+  } cases[] = {
+      // Joined to a letter by a particle or a comma, or parallel to one.
+      {u"settei ha i to j no aida", u"せってい は い と j の あいだ", u"せってい は i と j の あいだ"},
+      {u"u to v hadochiramo seisuu", u"う と v はどちらも せいすう", u"u と v はどちらも せいすう"},
+      {u"irono e shuukito f shuuki", u"いろの え しゅうきと f しゅうき", u"いろの e しゅうきと f しゅうき"},
+      {u"teisuu x , o wo tsukau", u"ていすう x 、 お を つかう", u"ていすう x 、 o を つかう"},
+      {u"a, b no hikaku", u"あ、 b の ひかく", u"a, b の ひかく"},
+      {u"kore ha a to e no wa", u"これ は あ と え の わ", u"これ は a と e の わ"},
+      {u"(n to m) no seki", u"(ん と m) の せき", u"(n と m) の せき"},
+      // A range between two names ends with its particle.
+      {u"chouten b kara o made", u"ちょうてん b から お made", u"ちょうてん b から o まで"},
+      {u"kikan ~x kara ~y made", u"きかん ~x から ~y made", u"きかん ~x から ~y まで"},
+      // A letter with no peer, peers right beside or three words apart, or no other Japanese
+      // on the line.
+      {u"e, sou desu ka", u"え、 そう です か", u"え、 そう です か"},
+      {u"kore ha e desu", u"これ は え です", u"これ は え です"},
+      {u"zahyou a b wo kotei", u"ざひょう あ b を こてい", u"ざひょう あ b を こてい"},
+      {u"o tanoshimi ni x", u"お たのしみ に x", u"お たのしみ に x"},
+      {u"a to b", u"あ と b", u"あ と b"},
+      {u"a to b conversion", u"a to b conversion", u"a to b conversion"},
+      {u"kore a file b desu", u"これ あ file b です", u"これ あ file b です"},
+      // "made" is the particle only where "kara" opened the range.
+      {u"settei x made", u"せってい x made", u"せってい x made"},
+      {u"x to y made", u"x と y made", u"x と y made"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(LineWithLetterNamesAsTyped(*d, c.Typed, c.Shown).value_or(c.Shown), c.Want) << ToUtf8(c.Typed);
+}
+
 TEST(NextWordCorrection, ToBetweenTwoNumbersAfterEnglishIsARange) {
   auto d = CompositionDetector::FromLists({u"kore", u"ha", u"vim"}, {u"from", u"emacs", u"values", u"count", u"the"},
                                           u"Python Windows vim");

@@ -199,6 +199,32 @@ std::optional<ProtectedSpan> HashNameSpan(std::u16string_view raw, int start, in
   return TechnicalTokenScanner::Span(start - 1, end);
 }
 
+// Lone letters joined by commas with no space ("x,y,z", "n,m,..."), standing alone: a list of
+// variables or keys once one of them is a letter no kana is typed with alone (a consonant but
+// "n"); vowels and "n" alone ("a,i", "n,a") may be Japanese typed with its commas.
+std::optional<ProtectedSpan> CommaJoinedLettersSpan(std::u16string_view raw, int start, int end) {
+  const int n = Size(raw);
+  if (end - start != 1 || !IsAsciiLetter(raw[start])) return std::nullopt;
+  if (start > 0 && std::u16string_view(u" (\"'`[").find(raw[start - 1]) == std::u16string_view::npos)
+    return std::nullopt;
+  const auto readsAsNoKana = [](char16_t c) {
+    return std::u16string_view(u"aiueonAIUEON").find(c) == std::u16string_view::npos;
+  };
+  bool noKana = readsAsNoKana(raw[start]);
+  int stop = end;
+  while (stop + 1 < n && raw[stop] == u',' && IsAsciiLetter(raw[stop + 1]) && (stop + 2 == n || !IsAlnum(raw[stop + 2]))) {
+    noKana = noKana || readsAsNoKana(raw[stop + 1]);
+    stop += 2;
+  }
+  if (stop == end || !noKana) return std::nullopt;
+  // A longer word after a further comma makes it a list of another kind ("L,S,Ex").
+  if (stop + 1 < n && raw[stop] == u',' && raw[stop + 1] != u' ' && raw[stop + 1] != u'.') return std::nullopt;
+  // A list left open ("n,m,...") keeps its ellipsis.
+  if (raw.substr(static_cast<size_t>(stop)).starts_with(u",...")) stop += 4;
+  if (stop < n && std::u16string_view(u" ),;:\"'`]").find(raw[stop]) == std::u16string_view::npos) return std::nullopt;
+  return TechnicalTokenScanner::Span(start, stop);
+}
+
 bool IsCodeJoiner(char16_t c) { return c == u'-' || c == u'/' || c == u'_' || c == u'+'; }
 bool IsCodeChar(char16_t c) { return IsAsciiUpper(c) || IsAsciiDigit(c) || IsCodeJoiner(c) || c == u'(' || c == u')'; }
 
@@ -366,6 +392,7 @@ std::optional<ProtectedSpan> TechnicalTokenScanner::Match(std::u16string_view ra
   if (auto s = HostNameSpan(raw, start, end, detector)) return s;
   if (auto s = NamespacedNameSpan(raw, start, end, detector)) return s;
   if (auto s = HashNameSpan(raw, start, end, detector)) return s;
+  if (auto s = CommaJoinedLettersSpan(raw, start, end)) return s;
   if (auto s = Identifier(raw, start, end, detector, false)) return s;
   // A long-vowel mark in the romaji before an identifier ends the identifier's run
   // ("reko-donainoxl_info..."): while the pieces before each mark read as romaji, the

@@ -164,6 +164,24 @@ TEST(TechnicalTokenScanner, ChannelAndTagNamesAfterAHash) {
   });
 }
 
+TEST(TechnicalTokenScanner, LoneLettersJoinedByCommas) {
+  // Lone letters joined by commas with no space are a list of names once one letter reads as
+  // no kana alone, with the ellipsis of a list left open; vowels and "n" alone, letters glued
+  // to a word, or a longer word in the list make no such list.
+  ExpectFullScans({
+      {u"x,y,z no zahyou", "x,y,z"},
+      {u"i,j,... nobangou", "i,j,..."},
+      {u"(p,q) no kumi", "p,q"},
+      {u"n,k, sorezore", "n,k"},
+      {u"a,i,u,e,o", ""},
+      {u"n,a", ""},
+      {u"kore,x", ""},
+      {u"x,yz", ""},
+      {u"L,S,Ex,X", ""},
+      {u"x,", ""},
+  });
+}
+
 TEST(TechnicalTokenScanner, RegexInlineOptionGroups) {
   // Option letters between "(?" and ")" or ":" are a regular expression's group, kept whole;
   // other letters there, or no "(?" before them, are words.

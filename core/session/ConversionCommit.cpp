@@ -385,6 +385,7 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
     if (!_pendingReplace && !chosen) CorrectRepeatedNameOpeningTheLine(raw, text);
     if (!_pendingReplace) CorrectCommasOfAnAsciiLine(text);
     if (!_pendingReplace) CorrectFunctionWordsOfAnEnglishLine(text);
+    if (!_pendingReplace && !chosen) CorrectLetterNamesOfTheLine(raw, text);
   }
   if (!preserveText && OpensLineWith(c.CaretBefore(), u""))
     _lineOpener = english ? std::nullopt : std::optional<CommitRecord>(CommitRecord{text, raw});
@@ -899,6 +900,51 @@ void ConversionSession::CorrectRepeatedNameOpeningTheLine(std::u16string_view ra
                 Log::Text(*asTyped));
   RewriteOnEnter(words->Line.size(), asTyped->substr(0, lastSpace + 1));
   text = asTyped->substr(lastSpace + 1);
+}
+
+void ConversionSession::CorrectLetterNamesOfTheLine(std::u16string_view raw, std::u16string& text) {
+  const auto words = WordsOfTheLineOnEnter(raw, text);
+  if (!words) return;
+  const auto asTyped = LineWithLetterNamesAsTyped(Controller().Detector(), words->Typed, words->Shown);
+  if (!asTyped) return;
+  // A letter the user has taught as Japanese keeps its kana.
+  if (const auto& memory = Options().Languages) {
+    const std::u16string typed = u' ' + words->Typed + u' ';
+    for (char16_t letter : std::u16string_view(u"aiueon"))
+      if (typed.find(std::u16string{u' ', letter, u' '}) != std::u16string::npos &&
+          memory->Get(std::u16string(1, letter)) == false)
+        return;
+  }
+  // Each commit keeps its own text but for the word that changed, so kana typed in parts stay
+  // glued as committed; a letter turned back gets the space an English commit ends with.
+  std::vector<std::u16string_view> changed;
+  for (size_t i = 0;;) {
+    const size_t space = std::min(asTyped->find(u' ', i), asTyped->size());
+    changed.push_back(std::u16string_view(*asTyped).substr(i, space - i));
+    if (space == asTyped->size()) break;
+    i = space + 1;
+  }
+  std::u16string line, last;
+  size_t word = 0;
+  for (size_t k = 0; k <= _lineCommits.size(); ++k) {
+    const bool isLast = k == _lineCommits.size();
+    std::u16string shown = isLast ? text : _lineCommits[k].Text;
+    const size_t from = shown.find_first_not_of(u' ');
+    if (from != std::u16string::npos && word < changed.size()) {
+      const size_t to = shown.find_last_not_of(u' ') + 1;
+      const std::u16string_view now = changed[word++];
+      if (std::u16string_view(shown).substr(from, to - from) != now) {
+        const bool letters = now.back() < 0x80 && shown[to - 1] >= 0x80;
+        shown.replace(from, to - from, now);
+        if (letters && !isLast && !shown.ends_with(u' ')) shown += u' ';
+      }
+    }
+    (isLast ? last : line) += shown;
+  }
+  Log::Decision(u"行内の一文字の名前を英字に直しました: " + Log::Text(words->Line) + Log::Text(text) + u"→" +
+                Log::Text(line + last));
+  RewriteOnEnter(words->Line.size(), std::move(line));
+  text = std::move(last);
 }
 
 void ConversionSession::CorrectToOfAnEnglishLine(std::u16string_view raw, bool english) {

@@ -435,8 +435,10 @@ class SessionThroughLibraryTest : public NativeLibraryTest {
 
   // The line a fresh session leaves for `typed` ended by Enter, each key sent with the text
   // before the caret as an editor gives it, so that a commit may rewrite the ones before it.
-  std::u16string DocumentOfLine(std::string_view typed) {
+  // `appKind`, when given, is the kind of application the host reports (3: an AI prompt).
+  std::u16string DocumentOfLine(std::string_view typed, std::optional<int> appKind = std::nullopt) {
     void* h = Create();
+    if (appKind) api.set_app_kind(h, *appKind);
     std::u16string document;
     const auto apply = [&document](const std::string& result) {
       static const std::regex commit(R"re(\{"deleteBefore":(\d+),"text":"((?:[^"\\]|\\.)*)"(,"expect":"[^"]*")?\})re");
@@ -595,6 +597,39 @@ TEST_F(SessionThroughLibraryTest, NamesJoinedByStopsOrColonsAreCommittedAsTyped)
       {"kanousei.korede", "かのうせい。これで"},
   };
   for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
+}
+
+// Lone letters committed as kana that pair with other lone letters in a Japanese line are
+// names: Enter turns them back to their letters, leaving the kana commits as they were, and
+// "made" after a range opened by "kara" becomes its particle. A letter alone and a line of
+// English keep what they showed.
+TEST_F(SessionThroughLibraryTest, LoneLettersPairedInAJapaneseLineGoBackToTheirLettersOnEnter) {
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"settei ha i to j no aida", "せっていはi とj のあいだ"},
+      {"u to v hadochiramo seisuu", "u とv はどちらもせいすう"},
+      {"chouten b kara o made", "ちょうてんb からo まで"},
+      {"hikaku ha x to a", "ひかくはx とa"},
+      {"e, sou desu ka", "え、そうですか"},
+      {"a to b conversion", "a to b conversion"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
+}
+
+// In an AI prompt, lone letters joined by commas with no space, one a letter no kana is typed
+// with alone, are committed as typed; vowels so joined are Japanese with its commas.
+TEST_F(SessionThroughLibraryTest, LettersJoinedByCommasInAnAiPromptAreCommittedAsTyped) {
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"hikaku x,y ha", "ひかくx,y は"},
+      {"i,j,... nobangou", "i,j,... のばんごう"},
+      {"a,i,u", "あ、い、う"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed, 3)), c.committed) << c.typed;
 }
 
 TEST_F(SessionThroughLibraryTest, NamesJoinedFromCapitalPiecesOrLedByADotAreCommittedAsTyped) {
