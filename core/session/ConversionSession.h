@@ -135,6 +135,9 @@ class ConversionSession final {
   // Enter ending a line opened by a short word committed as kana whose letters recur in the
   // English rest: the name and its copies go back to their letters, `text` with them.
   void CorrectRepeatedNameOpeningTheLine(std::u16string_view raw, std::u16string& text);
+  // Enter ending a short line of ASCII whose words shown as kana are names an English line
+  // uses ("parse re"): the line goes back to its letters, `text` with it.
+  void CorrectNameLine(std::u16string_view raw, std::u16string& text);
   // Whether the word committed as kana is a value of a comma list after an English label or
   // a short question of an English line, kept as typed.
   bool KeptAsTypedInAnEnglishLine(std::u16string_view raw, std::u16string_view text, bool english);

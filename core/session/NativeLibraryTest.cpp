@@ -1668,6 +1668,28 @@ TEST_F(SessionThroughLibraryTest, AWordCommittedAsKanaAfterToIsCommittedInEnglis
   for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
 }
 
+TEST_F(SessionThroughLibraryTest, AShortLineOfNamesAndEnglishWordsIsCommittedAsTypedOnEnter) {
+  // Enter ends a short line of ASCII whose words shown as kana are names beside English words:
+  // the line goes back to what was typed, as the judge renders it; Japanese words and a verb
+  // ending keep their kana.
+  {
+    std::lock_guard lock(FakeHost::Get().gate);
+    FakeHost::Get().words = {"parse", "export", "size", "print", "kernel"};
+  }
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"parse re", "parse re"},
+      {"export tun", "export tun"},
+      {"getsize size", "getsize size"},
+      {"use bigint;", "use bigint;"},
+      {"kernel settei", "kernel せってい"},
+      {"print ta", "print た"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
+}
+
 TEST_F(SessionThroughLibraryTest, ExtensionsInBracketsModifiersAndSignedNumbersReachTheEditorAsTyped) {
   // An extension led by a dot in brackets, a modifier with its "+", capitals joined by "+", a
   // number with its minus sign or millimetres, a measurement romaji is typed onto ("ha35mm") and
