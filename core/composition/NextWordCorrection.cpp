@@ -1028,12 +1028,12 @@ namespace {
 // A name line of a manual page is short: a name and a word or two of what it is.
 constexpr size_t MaxWordsOfANameLine = 4;
 
-// Letters run together from an English word or a file type and an English word, three letters
-// or more each ("getsize", "pngimage").
+// Letters run together from an English word, or a name romaji does not read ("png"), and an
+// English word, three letters or more each ("getsize", "pngimage").
 bool IsTwoEnglishWordsRunTogether(const CompositionDetector& detector, std::u16string_view lower) {
   for (size_t h = 3; h + 3 <= lower.size(); ++h) {
     const std::u16string_view head = lower.substr(0, h);
-    if ((detector.IsKnownEnglishWord(head) || CompositionDetector::FileExtensions().contains(head)) &&
+    if ((detector.IsKnownEnglishWord(head) || !ReadsThroughAsRomaji(detector, head)) &&
         detector.IsKnownEnglishWord(lower.substr(h)))
       return true;
   }
@@ -1057,8 +1057,8 @@ NameLineWord ReadingOfANameLineWord(const CompositionDetector& detector, std::u1
       std::find(std::begin(EndingsTypedApart), std::end(EndingsTypedApart), letters) != std::end(EndingsTypedApart) ||
       !detector.IsJapaneseWord)
     return NameLineWord::Japanese;
-  if (detector.IsKnownEnglishWord(letters) || !ReadsThroughAsRomaji(detector, letters)) return NameLineWord::Name;
   if (detector.IsListedJapaneseWord(letters)) return NameLineWord::Japanese;
+  if (detector.IsKnownEnglishWord(letters) || !ReadsThroughAsRomaji(detector, letters)) return NameLineWord::Name;
   if (letters.size() <= 3) return NameLineWord::ShortName;
   if (detector.IsJapaneseWord(letters)) return NameLineWord::Japanese;
   for (const auto& particle : CompositionDetector::Particles())
@@ -1066,7 +1066,8 @@ NameLineWord ReadingOfANameLineWord(const CompositionDetector& detector, std::u1
         ReadsThroughAsRomaji(detector, letters.substr(particle.size())))
       return NameLineWord::Japanese;
   return IsTwoEnglishWordsRunTogether(detector, letters) ||
-                 (detector.ReadsAsNoJapanese(letters) && !detector.IsLoanwordInRomaji(letters))
+                 (detector.ReadsAsNoJapanese(letters) && !detector.ReadsOnlyAsARunWithoutParticles(letters) &&
+                  !detector.IsLoanwordInRomaji(letters))
              ? NameLineWord::Name
              : NameLineWord::Japanese;
 }
@@ -1097,8 +1098,11 @@ std::optional<std::u16string> NameLineAsTyped(const CompositionDetector& detecto
     const NameLineWord reading = ReadingOfANameLineWord(detector, letters);
     if (reading == NameLineWord::Japanese) return std::nullopt;
     kana = true;
-    // After a capitalised name a short reading may go on in Japanese ("Penguin ta").
-    if (reading == NameLineWord::ShortName && k > 0 && !AllLowerAscii(LettersInPunctuation(raws[k - 1])))
+    // After a capitalised name a short reading may go on in Japanese ("Penguin ta"), and one
+    // before a colon or a comma introduces or lists Japanese ("rei: the value").
+    if (reading == NameLineWord::ShortName &&
+        (raws[k].ends_with(u':') || raws[k].ends_with(u',') ||
+         (k > 0 && !AllLowerAscii(LettersInPunctuation(raws[k - 1])))))
       return std::nullopt;
     shortName = shortName || reading == NameLineWord::ShortName;
   }
