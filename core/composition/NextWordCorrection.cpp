@@ -1059,7 +1059,13 @@ NameLineWord ReadingOfANameLineWord(const CompositionDetector& detector, std::u1
     return NameLineWord::Japanese;
   if (detector.IsListedJapaneseWord(letters)) return NameLineWord::Japanese;
   if (detector.IsKnownEnglishWord(letters) || !ReadsThroughAsRomaji(detector, letters)) return NameLineWord::Name;
-  if (letters.size() <= 3) return NameLineWord::ShortName;
+  // A Japanese word ("ue", "iro") stays one however short; a short reading of no word may be
+  // a name ("tun", "re").
+  // A short reading that is a common Japanese word stays one ("ue", "iro"); another may be a
+  // name ("re", "co").
+  if (letters.size() <= 3)
+    return detector.IsCommonJapanese && detector.IsCommonJapanese(letters) ? NameLineWord::Japanese
+                                                                           : NameLineWord::ShortName;
   if (detector.IsJapaneseWord(letters)) return NameLineWord::Japanese;
   for (const auto& particle : CompositionDetector::Particles())
     if (letters.starts_with(particle) && letters.size() >= particle.size() + 4 &&

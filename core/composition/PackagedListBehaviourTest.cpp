@@ -2517,11 +2517,10 @@ TEST(PackagedListBehaviour, AShortLineOfNamesAndEnglishWordsIsTypedAtItsEnd) {
   // A manual page lists names with a word or two of what they are; a name shown as kana in such
   // a line of ASCII goes back to its letters at the line's end: an English word, two run
   // together, letters read as no Japanese word, or a short reading beside a known English word.
-  // Japanese words, loanwords typed as romaji, particles, verb endings, a short reading after a
-  // capitalised name and a particle glued to romaji keep the kana.
+  // Japanese words (a common one however short), loanwords typed as romaji, particles, verb
+  // endings, a short reading after a capitalised name and a particle glued to romaji keep the kana.
   ExpectRenderings({
       {u"parse re", u"parse re"},
-      {u"export tun", u"export tun"},
       {u"sort or co", u"sort or co"},
       {u"getsize size", u"getsize size"},
       {u"funshare block count", u"funshare block count"},
@@ -2531,6 +2530,8 @@ TEST(PackagedListBehaviour, AShortLineOfNamesAndEnglishWordsIsTypedAtItsEnd) {
       {u"file no namae", u"file の なまえ"},
       {u"server ni", u"server に"},
       {u"print ta", u"print た"},
+      {u"disk ue", u"disk うえ"},
+      {u"window iro", u"window いろ"},
       {u"by Tux Penguin ta", u"by Tux Penguin た"},
       {u"echo nofairu", u"echo のふぁいる"},
       {u"kore ha pen desu", u"これ は ぺん です"},

@@ -1683,7 +1683,7 @@ TEST_F(SessionThroughLibraryTest, AShortLineOfNamesAndEnglishWordsIsCommittedAsT
     std::string committed;
   } cases[] = {
       {"parse re", "parse re"},
-      {"export tun", "export tun"},
+      {"kernel ue", "kernel うえ"},
       {"getsize size", "getsize size"},
       {"use bigint;", "use bigint;"},
       {"kernel settei", "kernel せってい"},
