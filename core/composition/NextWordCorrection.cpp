@@ -1082,6 +1082,57 @@ bool HasPeerLetter(const std::vector<std::u16string_view>& raws, const std::vect
          (k >= 2 && IsOneLetterName(raws[k - 2]) && ShownAsKana(views[k - 1]));
 }
 
+// A name line of a manual page is short: a name and a word or two of what it is.
+constexpr size_t MaxWordsOfANameLine = 4;
+
+// Letters run together from an English word, or a name romaji does not read ("png"), and an
+// English word, three letters or more each ("getsize", "pngimage").
+bool IsTwoEnglishWordsRunTogether(const CompositionDetector& detector, std::u16string_view lower) {
+  for (size_t h = 3; h + 3 <= lower.size(); ++h) {
+    const std::u16string_view head = lower.substr(0, h);
+    if ((detector.IsKnownEnglishWord(head) || !ReadsThroughAsRomaji(detector, head)) &&
+        detector.IsKnownEnglishWord(lower.substr(h)))
+      return true;
+  }
+  return false;
+}
+
+// Endings of a Japanese verb or adjective typed apart from it ("kaita" as "kai ta").
+constexpr std::u16string_view EndingsTypedApart[] = {u"ta", u"da", u"nai", u"tai"};
+
+// How a word of a name line shown as kana reads: as a name of an English line, as a short
+// name only an English word beside it shows to be one ("re", "tun"), or as Japanese.
+enum class NameLineWord { Japanese, ShortName, Name };
+
+// Names are English words, two run together, or letters romaji reads as no Japanese word;
+// particles, sentence and verb endings, words of the Japanese list, loanwords typed as romaji
+// and a particle glued to romaji after it ("nofairu") are Japanese.
+NameLineWord ReadingOfANameLineWord(const CompositionDetector& detector, std::u16string_view letters) {
+  if (letters.size() < 2 || letters.size() > kLongestTrailingWord || !AllLowerAscii(letters) ||
+      letters.ends_with(u"nn") || IsParticleWord(letters) ||
+      std::find(std::begin(SentenceEndings), std::end(SentenceEndings), letters) != std::end(SentenceEndings) ||
+      std::find(std::begin(EndingsTypedApart), std::end(EndingsTypedApart), letters) != std::end(EndingsTypedApart) ||
+      !detector.IsJapaneseWord)
+    return NameLineWord::Japanese;
+  if (detector.IsListedJapaneseWord(letters)) return NameLineWord::Japanese;
+  if (detector.IsKnownEnglishWord(letters) || !ReadsThroughAsRomaji(detector, letters)) return NameLineWord::Name;
+  // A short reading that is a common Japanese word stays one ("ue", "iro"); another may be a
+  // name ("re", "co").
+  if (letters.size() <= 3)
+    return detector.IsCommonJapanese && detector.IsCommonJapanese(letters) ? NameLineWord::Japanese
+                                                                           : NameLineWord::ShortName;
+  if (detector.IsJapaneseWord(letters)) return NameLineWord::Japanese;
+  for (const auto& particle : CompositionDetector::Particles())
+    if (letters.starts_with(particle) && letters.size() >= particle.size() + 4 &&
+        ReadsThroughAsRomaji(detector, letters.substr(particle.size())))
+      return NameLineWord::Japanese;
+  return IsTwoEnglishWordsRunTogether(detector, letters) ||
+                 (detector.ReadsAsNoJapanese(letters) && !detector.ReadsOnlyAsARunWithoutParticles(letters) &&
+                  !detector.IsLoanwordInRomaji(letters))
+             ? NameLineWord::Name
+             : NameLineWord::Japanese;
+}
+
 }  // namespace
 
 std::optional<std::u16string> LineWithLetterNamesAsTyped(const CompositionDetector& detector,
@@ -1111,6 +1162,42 @@ std::optional<std::u16string> LineWithLetterNamesAsTyped(const CompositionDetect
   for (const auto& word : out) line += word + u' ';
   line.pop_back();
   return line;
+}
+
+std::optional<std::u16string> NameLineAsTyped(const CompositionDetector& detector, std::u16string_view typed,
+                                              std::u16string_view shown) {
+  const std::vector<std::u16string_view> raws = SpacedWords(typed), views = SpacedWords(shown);
+  if (raws.size() < 2 || raws.size() > MaxWordsOfANameLine || raws.size() != views.size() ||
+      std::any_of(typed.begin(), typed.end(), [](char16_t c) { return c >= 0x80; }))
+    return std::nullopt;
+  // A word of small letters as typed shows a line of names; a known English word of small
+  // letters or an English function word shows an English line, beside which a short reading
+  // is a name too.
+  bool names = false, english = false, kana = false, shortName = false;
+  for (size_t k = 0; k < raws.size(); ++k) {
+    const std::u16string_view letters = LettersInPunctuation(raws[k]);
+    if (views[k] == raws[k]) {
+      if (IsParticleWord(letters)) return std::nullopt;
+      const bool common = IsLineClosingFunctionWord(letters) ||
+                          (letters.size() >= 3 && AllLowerAscii(letters) && detector.IsKnownEnglishWord(letters) &&
+                           !detector.Proper().Contains(letters));
+      names = names || common || (letters.size() >= 3 && AllLowerAscii(letters));
+      english = english || common;
+      continue;
+    }
+    const NameLineWord reading = ReadingOfANameLineWord(detector, letters);
+    if (reading == NameLineWord::Japanese) return std::nullopt;
+    kana = true;
+    // After a capitalised name a short reading may go on in Japanese ("Penguin ta"), and one
+    // before a colon or a comma introduces or lists Japanese ("rei: the value").
+    if (reading == NameLineWord::ShortName &&
+        (raws[k].ends_with(u':') || raws[k].ends_with(u',') ||
+         (k > 0 && !AllLowerAscii(LettersInPunctuation(raws[k - 1])))))
+      return std::nullopt;
+    shortName = shortName || reading == NameLineWord::ShortName;
+  }
+  if (!names || !kana || (shortName && !english)) return std::nullopt;
+  return std::u16string(typed);
 }
 
 std::u16string_view WrittenInEnglishRun(std::u16string_view raw, std::u16string_view next) {

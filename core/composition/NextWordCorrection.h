@@ -212,6 +212,16 @@ std::optional<std::u16string> LineWithRepeatedOpeningNameAsTyped(const Compositi
 // no word changes.
 std::optional<std::u16string> LineWithLetterNamesAsTyped(const CompositionDetector& detector,
                                                          std::u16string_view typed, std::u16string_view shown);
+// At the line's end: `typed`, the line as typed, where a short line of nothing but ASCII, as a
+// manual page lists names, was shown with kana (`shown`) only for names ("getsize size",
+// "use bigint;", "parse re"): every word shown as typed is no particle, one at least of small
+// letters, and every word shown as kana an English word, two run together, letters read as no
+// Japanese word, or a short reading beside a known English word or a function word and after
+// no capitalised name. Particles, sentence and verb endings, listed Japanese words, loanwords
+// typed as romaji ("printer debaisu") and Japanese readings ("kernel settei") keep the kana.
+// `typed` and `shown` hold the same words, one space between each; nothing when no word goes back.
+std::optional<std::u16string> NameLineAsTyped(const CompositionDetector& detector, std::u16string_view typed,
+                                              std::u16string_view shown);
 // How a word of a run turned English is written, `next` being the word after it: "i" is the
 // pronoun "I", but before a capitalised word ("i Tells the compiler") it names the option of a
 // table row, whose line goes on with a capital, and stays as typed.

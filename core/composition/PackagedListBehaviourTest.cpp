@@ -2535,6 +2535,33 @@ TEST(PackagedListBehaviour, AShortNameOpeningALineAndRecurringInItsEnglishDescri
   });
 }
 
+TEST(PackagedListBehaviour, AShortLineOfNamesAndEnglishWordsIsTypedAtItsEnd) {
+  // A manual page lists names with a word or two of what they are; a name shown as kana in such
+  // a line of ASCII goes back to its letters at the line's end: an English word, two run
+  // together, letters read as no Japanese word, or a short reading beside a known English word.
+  // Japanese words (a common one however short), loanwords typed as romaji, particles, verb
+  // endings, a short reading after a capitalised name and a particle glued to romaji keep the kana.
+  ExpectRenderings({
+      {u"parse re", u"parse re"},
+      {u"sort or co", u"sort or co"},
+      {u"getsize size", u"getsize size"},
+      {u"funshare block count", u"funshare block count"},
+      {u"use bigint;", u"use bigint;"},
+      {u"kernel settei", u"kernel せってい"},
+      {u"printer debaisu", u"printer でばいす"},
+      {u"file no namae", u"file の なまえ"},
+      {u"server ni", u"server に"},
+      {u"print ta", u"print た"},
+      {u"disk ue", u"disk うえ"},
+      {u"window iro", u"window いろ"},
+      {u"by Tux Penguin ta", u"by Tux Penguin た"},
+      {u"echo nofairu", u"echo のふぁいる"},
+      {u"kore ha pen desu", u"これ は ぺん です"},
+      {u"sake wo nomu", u"さけ を のむ"},
+      {u"arigatou", u"ありがとう"},
+  });
+}
+
 TEST(PackagedListBehaviour, ValuesListedAfterAnEnglishLabelStayAsTyped) {
   // The values of a comma list after an English word and its colon are literals: each one with
   // its comma and the last at the line's end keep their letters where they read as romaji. A

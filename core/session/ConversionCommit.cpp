@@ -383,6 +383,7 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
     if (!_pendingReplace) CorrectNameOpeningTheLine(text);
     if (!_pendingReplace) CorrectParticleOfAJapaneseLine(raw, english);
     if (!_pendingReplace && !chosen) CorrectRepeatedNameOpeningTheLine(raw, text);
+    if (!_pendingReplace && !chosen) CorrectNameLine(raw, text);
     if (!_pendingReplace) CorrectCommasOfAnAsciiLine(text);
     if (!_pendingReplace) CorrectFunctionWordsOfAnEnglishLine(text);
     if (!_pendingReplace && !chosen) CorrectLetterNamesOfTheLine(raw, text);
@@ -945,6 +946,27 @@ void ConversionSession::CorrectLetterNamesOfTheLine(std::u16string_view raw, std
                 Log::Text(line + last));
   RewriteOnEnter(words->Line.size(), std::move(line));
   text = std::move(last);
+}
+
+void ConversionSession::CorrectNameLine(std::u16string_view raw, std::u16string& text) {
+  const auto words = WordsOfTheLineOnEnter(raw, text);
+  if (!words) return;
+  const auto asTyped = NameLineAsTyped(Controller().Detector(), words->Typed, words->Shown);
+  if (!asTyped) return;
+  // A word the user has taught as Japanese keeps the line's kana.
+  if (const auto& memory = Options().Languages) {
+    std::u16string_view rest = words->Typed;
+    while (!rest.empty()) {
+      const size_t space = std::min(rest.find(u' '), rest.size());
+      if (memory->Get(AsciiLower(LettersInPunctuation(rest.substr(0, space)))) == false) return;
+      rest.remove_prefix(std::min(space + 1, rest.size()));
+    }
+  }
+  const size_t lastSpace = asTyped->rfind(u' ');
+  Log::Decision(u"行末で名前の行のかなの語を英字に直しました: " + Log::Text(words->Line) + Log::Text(text) + u"→" +
+                Log::Text(*asTyped));
+  RewriteOnEnter(words->Line.size(), asTyped->substr(0, lastSpace + 1));
+  text = asTyped->substr(lastSpace + 1);
 }
 
 void ConversionSession::CorrectToOfAnEnglishLine(std::u16string_view raw, bool english) {

@@ -138,6 +138,9 @@ class ConversionSession final {
   // Enter ending a line holding Japanese where lone letters committed as kana pair with other
   // lone letters ("a to b"): the letters go back to what was typed, `text` with them.
   void CorrectLetterNamesOfTheLine(std::u16string_view raw, std::u16string& text);
+  // Enter ending a short line of ASCII whose words shown as kana are names an English line
+  // uses ("parse re"): the line goes back to its letters, `text` with it.
+  void CorrectNameLine(std::u16string_view raw, std::u16string& text);
   // Whether the word committed as kana is a value of a comma list after an English label or
   // a short question of an English line, kept as typed.
   bool KeptAsTypedInAnEnglishLine(std::u16string_view raw, std::u16string_view text, bool english);

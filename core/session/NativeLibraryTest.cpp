@@ -1198,7 +1198,9 @@ TEST_F(SessionThroughLibraryTest, TheSpaceTypedAfterDigitsAndMarksLeftAsTypedRea
       {"saidai3 GB madeni", "さいだい3 GB までに"},
       {"settei16 (-i: 12)", "せってい16 (-i: 12)"},
       {"sutairu,0: on-the-spot", "すたいる、0: on-the-spot"},
-      {"(memu) unlock memory", "(めむ) unlock memory"},
+      {"(kioku) unlock memory", "(きおく) unlock memory"},
+      // A bracketed name that reads as no Japanese word goes back with its short English line.
+      {"(memu) unlock memory", "(memu) unlock memory"},
       {"kore ha sore", "これはそれ"},
   };
   for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
@@ -1699,6 +1701,28 @@ TEST_F(SessionThroughLibraryTest, AWordCommittedAsKanaAfterToIsCommittedInEnglis
       {"Hostname to use", "Hostname とうせ"},
       {"Username to tsukau", "Username とつかう"},
       {"kore wo go to yobu", "これをgo とよぶ"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
+}
+
+TEST_F(SessionThroughLibraryTest, AShortLineOfNamesAndEnglishWordsIsCommittedAsTypedOnEnter) {
+  // Enter ends a short line of ASCII whose words shown as kana are names beside English words:
+  // the line goes back to what was typed, as the judge renders it; a Japanese word and a
+  // particle glued to romaji keep their kana.
+  {
+    std::lock_guard lock(FakeHost::Get().gate);
+    FakeHost::Get().words = {"parse", "export", "size", "kernel", "echo"};
+  }
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"parse re", "parse re"},
+      {"kernel ue", "kernel うえ"},
+      {"getsize size", "getsize size"},
+      {"use bigint;", "use bigint;"},
+      {"kernel settei", "kernel せってい"},
+      {"echo nofairu", "echo のふぁいる"},
   };
   for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
 }
