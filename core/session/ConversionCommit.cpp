@@ -263,7 +263,9 @@ void ConversionSession::Commit(std::u16string_view suffix, bool asShown, bool fi
     english = std::all_of(_clauses.begin(), _clauses.end(), [](const Clause& k) { return k.IsEnglish(); }) ||
               (OpensAnAsciiLine(c.CaretBefore()) &&
                std::all_of(_clauses.begin(), _clauses.end(), [](const Clause& k) { return ShowsItsLetters(k); }));
-    chosen = std::any_of(_clauses.begin(), _clauses.end(), [](const Clause& k) { return k.Changed; });
+    // The letters Space offered stay the word typed: the words after it may still correct it,
+    // as they correct any word ended by Space.
+    chosen = std::any_of(_clauses.begin(), _clauses.end(), [](const Clause& k) { return k.Changed && !k.Offered; });
   } else {
     english = keepAlphanumeric || text.IsAlphanumericAt(true);
     chosen = !autoMode || text.HasFlips();
