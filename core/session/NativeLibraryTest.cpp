@@ -1671,6 +1671,24 @@ TEST_F(SessionThroughLibraryTest, FunctionWordsLeftAsKanaInALineThatEndedEnglish
   for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
 }
 
+TEST_F(SessionThroughLibraryTest, FunctionWordsOpeningALineThatEndedEnglishAreCommittedInEnglishOnEnter) {
+  // The line opens with "to" or "no" committed as kana, its own word: at Enter the line that
+  // ended English has its function words back as typed; with Japanese after a name they stay.
+  {
+    std::lock_guard lock(FakeHost::Get().gate);
+    FakeHost::Get().words = {"print", "save", "close", "open", "file", "entry", "show", "check", "list", "again"};
+  }
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"to Print to save, close and open the file", "to Print to save, close and open the file"},
+      {"no Entry to show, check the list again", "no Entry to show, check the list again"},
+      {"to Tokyo kara", "とTokyo から"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
+}
+
 TEST_F(SessionThroughLibraryTest, AWordCommittedAsKanaAfterToIsCommittedInEnglishWhenTheLineEndsEnglish) {
   // Enter commits the last word as kana right after "to" shown as kana: the line's commits,
   // kept with their letters, go back to what was typed where the line ended English, as the
