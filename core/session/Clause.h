@@ -20,6 +20,8 @@ class Clause final {
   // Kept a valid position of Candidates by every operation that edits the list.
   int32_t Index = 0;
   bool Changed = false;
+  // Space showed this choice with the letters as typed selected; no key has chosen since.
+  bool Offered = false;
   bool Expanded = false;
   // The typed letters behind a Japanese clause; English clauses keep them in Reading.
   std::optional<std::u16string> Raw;

@@ -263,7 +263,9 @@ void ConversionSession::Commit(std::u16string_view suffix, bool asShown, bool fi
     english = std::all_of(_clauses.begin(), _clauses.end(), [](const Clause& k) { return k.IsEnglish(); }) ||
               (OpensAnAsciiLine(c.CaretBefore()) &&
                std::all_of(_clauses.begin(), _clauses.end(), [](const Clause& k) { return ShowsItsLetters(k); }));
-    chosen = std::any_of(_clauses.begin(), _clauses.end(), [](const Clause& k) { return k.Changed; });
+    // The letters Space offered stay the word typed: the words after it may still correct it,
+    // as they correct any word ended by Space.
+    chosen = std::any_of(_clauses.begin(), _clauses.end(), [](const Clause& k) { return k.Changed && !k.Offered; });
   } else {
     english = keepAlphanumeric || text.IsAlphanumericAt(true);
     chosen = !autoMode || text.HasFlips();
@@ -387,6 +389,7 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
     if (!_pendingReplace) CorrectCommasOfAnAsciiLine(text);
     if (!_pendingReplace) CorrectFunctionWordsOfAnEnglishLine(text);
     if (!_pendingReplace && !chosen) CorrectLetterNamesOfTheLine(raw, text);
+    if (!_pendingReplace) CorrectFunctionWordsOpeningAnEnglishLine(raw, text);
   }
   if (!preserveText && OpensLineWith(c.CaretBefore(), u""))
     _lineOpener = english ? std::nullopt : std::optional<CommitRecord>(CommitRecord{text, raw});
@@ -1087,6 +1090,30 @@ void ConversionSession::CorrectFunctionWordsOfAnEnglishLine(std::u16string_view 
   const std::u16string_view from = std::u16string_view(*caret).substr(caret->size() - found->first);
   Log::Decision(u"行末で英語の行の機能語を英語に直しました: " + Log::Text(from) + u"→" + Log::Text(found->second));
   RewriteOnEnter(found->first, std::move(found->second));
+}
+
+// The text before the caret cannot tell a kana word opening the line from one word shown as
+// kana and letters ("あv"); the line's commits can: each one is a word of its own.
+void ConversionSession::CorrectFunctionWordsOpeningAnEnglishLine(std::u16string_view raw, std::u16string_view text) {
+  const auto& caret = Controller().CaretBefore();
+  if (!caret || text.empty() || text.front() == u' ' ||
+      std::any_of(text.begin(), text.end(), [](char16_t c) { return c >= 0x80; }))
+    return;
+  const std::u16string_view line = LineBefore(*caret, caret->size());
+  if (line.empty() || line.front() < 0x80) return;
+  const auto words = WordsOfTheLineOnEnter(raw, text);
+  if (!words) return;
+  std::u16string_view last = text;
+  while (!last.empty() && last.back() == u' ') last.remove_suffix(1);
+  const auto asTyped = EnglishLineWithFunctionWordsAsTyped(Controller().Detector(), words->Typed, words->Shown);
+  if (!asTyped || asTyped->size() <= last.size() || !asTyped->ends_with(last)) return;
+  // A function word the user has taught as Japanese keeps its kana.
+  if (const auto& memory = Options().Languages;
+      memory && (memory->Get(u"to") == false || memory->Get(u"no") == false || memory->Get(u"a") == false))
+    return;
+  const std::u16string before = asTyped->substr(0, asTyped->size() - last.size());
+  Log::Decision(u"行末で英語の行の機能語を英語に直しました: " + Log::Text(line) + u"→" + Log::Text(before));
+  RewriteOnEnter(line.size(), before);
 }
 
 bool ConversionSession::EnglishWordEndingTheLine(std::u16string_view raw, std::u16string_view text, bool english,

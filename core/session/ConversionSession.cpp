@@ -265,6 +265,7 @@ bool ConversionSession::SelectByNumber(int row) {
   if (index >= static_cast<int>(clause->Candidates.size())) return false;
   clause->Index = index;
   clause->Changed = true;
+  clause->Offered = false;
   if (static_cast<size_t>(_selectedClause) + 1 == _clauses.size()) {
     Commit(u"", false, false, false);
   } else {
@@ -281,6 +282,7 @@ void ConversionSession::NextCandidate(int step) {
   if (count == 0) return;
   clause->Index = ((clause->Index + step) % count + count) % count;
   clause->Changed = true;
+  clause->Offered = false;
 }
 
 void ConversionSession::Expand(Clause& clause) {
@@ -377,12 +379,14 @@ void ConversionSession::EnterClauseSelection(int code) {
 
 void ConversionSession::SelectCandidate(int index) {
   CompositionController& c = Controller();
+  bool offered = false;
   if (!c.IsConverting()) {
     const auto preview = c.PreviewCandidates();
     if (preview && index >= 0 && static_cast<size_t>(index) < preview->size()) {
       Clause clause(u"ご", false, *preview);
       clause.Raw = Text().Raw();
       clause.Expanded = true;
+      offered = true;
       _clauses.clear();
       _clauses.push_back(std::move(clause));
       _selectedClause = 0;
@@ -394,6 +398,7 @@ void ConversionSession::SelectCandidate(int index) {
   if (!clause || index < 0 || static_cast<size_t>(index) >= clause->Candidates.size()) return;
   clause->Index = index;
   clause->Changed = true;
+  clause->Offered = offered && index == 0;
   c.UpdateView();
 }
 

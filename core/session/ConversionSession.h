@@ -160,6 +160,8 @@ class ConversionSession final {
   // Called from it: the particles of a line that turned out English, at the line's end.
   void CorrectParticlesOfAnEnglishLine(std::u16string_view raw, bool english);
   void CorrectFunctionWordsOfAnEnglishLine(std::u16string_view text);
+  // The same for a line opened by a function word committed as kana, told by the line's commits.
+  void CorrectFunctionWordsOpeningAnEnglishLine(std::u16string_view raw, std::u16string_view text);
   // Whether the word Enter commits, shown as kana, is the English word ending an English line.
   bool EnglishWordEndingTheLine(std::u16string_view raw, std::u16string_view text, bool english,
                                 bool inEnglishSentence);

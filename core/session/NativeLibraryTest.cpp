@@ -1291,6 +1291,24 @@ TEST_F(SessionThroughLibraryTest, TheSpaceAfterGoOfferedAsAChoiceReachesTheEdito
   for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
 }
 
+// "go" left as the letters Space offered closes nothing: the English word after it still
+// turns the kana words before it back into the letters typed.
+TEST_F(SessionThroughLibraryTest, GoKeptAsTypedLeavesTheWordsBeforeItOpenToCorrection) {
+  {
+    std::lock_guard lock(FakeHost::Get().gate);
+    FakeHost::Get().words = {"the", "end", "back", "one", "step", "up", "level", "page"};
+  }
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"step 10 to go up a level", "step 10 to go up a level"},
+      {"page 3 to go back one step", "page 3 to go back one step"},
+      {"av go to the end", "av go to the end"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
+}
+
 TEST_F(SessionThroughLibraryTest, TwoSessionsShareOneLearningStoreByLastWriteTime) {
   namespace fs = std::filesystem;
   const fs::path file = fs::path(TestDataDirectory()) / "conversions.json";
@@ -1683,8 +1701,27 @@ TEST_F(SessionThroughLibraryTest, FunctionWordsLeftAsKanaInALineThatEndedEnglish
       {"Pixels to padd to bottom", "Pixels to padd to bottom"},
       {"Tanaka to Suzuki", "Tanaka とSuzuki"},
       {"UDP to TCP no port bangou", "UDP とTCP のport ばんごう"},
-      // A word opening the line shown as kana and letters was typed as one word.
-      {"av go to the next line mode", "あv go to the next line mode"},
+      // A word opening the line shown as kana and letters was typed as one word: the English
+      // words after it turn it back whole, never split at its kana.
+      {"av go to the next line mode", "av go to the next line mode"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
+}
+
+TEST_F(SessionThroughLibraryTest, FunctionWordsOpeningALineThatEndedEnglishAreCommittedInEnglishOnEnter) {
+  // The line opens with "to" or "no" committed as kana, its own word: at Enter the line that
+  // ended English has its function words back as typed; with Japanese after a name they stay.
+  {
+    std::lock_guard lock(FakeHost::Get().gate);
+    FakeHost::Get().words = {"print", "save", "close", "open", "file", "entry", "show", "check", "list", "again"};
+  }
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"to Print to save, close and open the file", "to Print to save, close and open the file"},
+      {"no Entry to show, check the list again", "no Entry to show, check the list again"},
+      {"to Tokyo kara", "とTokyo から"},
   };
   for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
 }
