@@ -539,6 +539,12 @@ class CompositionDetector final {
   bool IsNegatedOptionOfAnEnglishSentence(std::u16string_view whole, bool englishSentence,
                                           std::optional<bool> precedingEnglish, bool final,
                                           DetectionLevel level) const;
+  // A finished capitalised word of letters inside an English sentence, not opening it ("the
+  // Site Manager", "the Unitarian church"): a name or a title word, which romaji amid English
+  // is not typed as; a word the user turned to kana keeps its kana.
+  bool IsCapitalisedWordInsideAnEnglishSentence(std::u16string_view whole, bool englishSentence,
+                                                std::optional<bool> precedingEnglish, bool final,
+                                                DetectionLevel level) const;
   // A finished lower-case word inside an English sentence whose romaji reading is no Japanese
   // word, phrase of words or inflection ("foo", "paginate" as ぱぎなて, "moduli" as もづぃ) is
   // a word of the sentence, not kana nobody says.

@@ -177,6 +177,8 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   if (!kanaInput && IsParticleOpeningAnAsideAfterEnglish(whole, precedingEnglish, final, level)) return {English(whole)};
   if (!kanaInput && IsUnreadWordOfAnEnglishSentence(whole, englishSentence, precedingEnglish, final, level))
     return {English(whole)};
+  if (!kanaInput && IsCapitalisedWordInsideAnEnglishSentence(whole, englishSentence, precedingEnglish, final, level))
+    return {English(whole)};
   if (!kanaInput && IsRareEnglishWordOfAnEnglishSentence(whole, englishSentence, precedingEnglish, final, level))
     return {English(whole)};
   if (!kanaInput && IsWordSpelledAsEnglishOfAnEnglishSentence(whole, englishSentence, precedingEnglish, final, level))
@@ -594,6 +596,15 @@ bool CompositionDetector::IsUnreadWordOfAnEnglishSentence(std::u16string_view wh
     return false;
   return !InJapaneseList(whole) && Learned(whole) != false && !ReadsAsJapaneseWords(whole) &&
          !IsLoanwordInRomaji(whole);
+}
+
+bool CompositionDetector::IsCapitalisedWordInsideAnEnglishSentence(std::u16string_view whole, bool englishSentence,
+                                                                   std::optional<bool> precedingEnglish, bool final,
+                                                                   DetectionLevel level) const {
+  if (!final || !englishSentence || precedingEnglish != true || level == DetectionLevel::Manual || whole.size() < 2 ||
+      !IsAsciiUpper(whole[0]) || !AllAsciiLetters(whole) || !std::any_of(whole.begin() + 1, whole.end(), IsAsciiLower))
+    return false;
+  return Learned(AsciiLower(whole)) != false;
 }
 
 namespace {

@@ -1170,6 +1170,21 @@ TEST(PackagedListBehaviour, ALessCommonEnglishWordInsideAnEnglishSentenceStaysEn
   });
 }
 
+TEST(PackagedListBehaviour, ACapitalisedWordInsideAnEnglishSentenceStaysAsTyped) {
+  // Inside an English sentence a capitalised word is a name or a title word, also where its
+  // letters read as a suru form ("Site" as して) or as a capital and kana ("Unitarian"), and
+  // with its stop or comma. The same letters in small letters after English, and a capitalised
+  // word after a term that opens no sentence, keep what they gave.
+  ExpectRenderings({
+      {u"Please open the Site Manager now", u"Please open the Site Manager now"},
+      {u"Open the Site, then close it", u"Open the Site, then close it"},
+      {u"We sang at the Unitarian church", u"We sang at the Unitarian church"},
+      {u"The shop moved to Nueva Shite last year", u"The shop moved to Nueva Shite last year"},
+      {u"Ubuntu wo install site shite", u"Ubuntu を install して して"},
+      {u"kore ha Site desu", u"これ は Site です"},
+  });
+}
+
 TEST(PackagedListBehaviour, ACapitalisedNameReadWithASmallVowelTypedAsLStaysAsTyped) {
   // Romaji writes a name's sounds with full kana: an "l" before a vowel in a capitalised word
   // is the name's letter, not a small ぁ or ぃ; capitalised romaji without one keeps its kana.
