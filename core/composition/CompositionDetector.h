@@ -487,6 +487,10 @@ class CompositionDetector final {
                                      std::u16string_view after) const;
   // That part as one Japanese segment, each "-" the long-vowel mark.
   CompositionSegment RomajiRunReadWhole(std::u16string_view whole) const;
+  // A finished capitalised word read as its head in letters and kana after it ("Uにたりあん",
+  // "Manちゃ", "Esperanと"): a name no romaji user types so; a particle or a suru form glued
+  // to a known term or to a romaji name ("Linuxで", "Sakuraで") keeps the cut.
+  bool IsCapitalisedNameCutIntoKana(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
   bool IsSplitCapitalisedEnglishWord(const Segments& segments, DetectionLevel level,
                                      std::u16string_view whole) const;
   // A word with an English contraction or possessive ending ("it'll", "PGP's", "don't"),

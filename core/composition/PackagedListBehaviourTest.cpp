@@ -1185,6 +1185,21 @@ TEST(PackagedListBehaviour, ACapitalisedWordInsideAnEnglishSentenceStaysAsTyped)
   });
 }
 
+TEST(PackagedListBehaviour, ACapitalisedNameIsNotCutIntoLettersAndKana) {
+  // A capitalised word shown as its head in letters and kana after it is a name nobody typed
+  // as romaji, opening a line or inside Japanese. A particle or Japanese glued to a known term
+  // or to a romaji name keeps its kana, and so does romaji after capitals alone.
+  ExpectRenderings({
+      {u"Manchira Norte", u"Manchira Norte"},
+      {u"Unikaria", u"Unikaria"},
+      {u"kore ha Unimoran desu", u"これ は Unimoran です"},
+      {u"Linuxde", u"Linuxで"},
+      {u"Sakurade", u"Sakuraで"},
+      {u"Ubuntunosettei", u"Ubuntuのせってい"},
+      {u"JOINkaramu", u"JOINからむ"},
+  });
+}
+
 TEST(PackagedListBehaviour, ACapitalisedNameReadWithASmallVowelTypedAsLStaysAsTyped) {
   // Romaji writes a name's sounds with full kana: an "l" before a vowel in a capitalised word
   // is the name's letter, not a small ぁ or ぃ; capitalised romaji without one keeps its kana.
