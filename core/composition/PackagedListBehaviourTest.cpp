@@ -622,6 +622,20 @@ TEST(PackagedListBehaviour, TheLastWordOfALineOfPlainEnglishWordsKeepsItsLetters
   });
 }
 
+TEST(PackagedListBehaviour, AWordEndingAnEnglishSentenceWithItsStopIsATermUnlessAnEverydayWord) {
+  // The full stop closes an English sentence on the word: letters whose reading is no everyday
+  // Japanese word are the sentence's term. An everyday word keeps its kana, and so does the
+  // word without the stop, or after Japanese.
+  ExpectRenderings({
+      {u"Use the variable ubase.", u"Use the variable ubase."},
+      {u"The default mode is ibise.", u"The default mode is ibise."},
+      {u"It sets the mode to ikabe.", u"It sets the mode to ikabe."},
+      {u"The value is neko.", u"The value is ねこ。"},
+      {u"Use the variable ubase", u"Use the variable うばせ"},
+      {u"kore ha ubase.", u"これ は うばせ。"},
+  });
+}
+
 TEST(PackagedListBehaviour, ALoneLetterOpeningALineOfEnglishWordsIsAFieldName) {
   // A table row of a manual names its field or option with a lone letter; once the line ends
   // with every later word English, the letter was typed as such. A name alone after it, the
