@@ -488,8 +488,9 @@ class CompositionDetector final {
   // That part as one Japanese segment, each "-" the long-vowel mark.
   CompositionSegment RomajiRunReadWhole(std::u16string_view whole) const;
   // A finished capitalised word read as its head in letters and kana after it ("Uにたりあん",
-  // "Manちゃ", "Esperanと"): a name no romaji user types so; a particle or a suru form glued
-  // to a known term or to a romaji name ("Linuxで", "Sakuraで") keeps the cut.
+  // "Manちゃ", "Branでんぶrg"): a name no romaji user types so. Japanese glued to a known term
+  // ("Dockerかいはつ"), or a particle or a suru form glued to a romaji name ("Sakuraで"), keeps
+  // the cut.
   bool IsCapitalisedNameCutIntoKana(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
   bool IsSplitCapitalisedEnglishWord(const Segments& segments, DetectionLevel level,
                                      std::u16string_view whole) const;
