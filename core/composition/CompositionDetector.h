@@ -487,6 +487,11 @@ class CompositionDetector final {
                                      std::u16string_view after) const;
   // That part as one Japanese segment, each "-" the long-vowel mark.
   CompositionSegment RomajiRunReadWhole(std::u16string_view whole) const;
+  // A finished capitalised word read as its head in letters and kana after it ("Uにたりあん",
+  // "Manちゃ", "Branでんぶrg"): a name no romaji user types so. Japanese glued to a known term
+  // ("Dockerかいはつ"), or a particle or a suru form glued to a romaji name ("Sakuraで"), keeps
+  // the cut.
+  bool IsCapitalisedNameCutIntoKana(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
   bool IsSplitCapitalisedEnglishWord(const Segments& segments, DetectionLevel level,
                                      std::u16string_view whole) const;
   // A word with an English contraction or possessive ending ("it'll", "PGP's", "don't"),
@@ -539,6 +544,12 @@ class CompositionDetector final {
   bool IsNegatedOptionOfAnEnglishSentence(std::u16string_view whole, bool englishSentence,
                                           std::optional<bool> precedingEnglish, bool final,
                                           DetectionLevel level) const;
+  // A finished capitalised word of letters inside an English sentence, not opening it ("the
+  // Site Manager", "the Unitarian church"): a name or a title word, which romaji amid English
+  // is not typed as; a word the user turned to kana keeps its kana.
+  bool IsCapitalisedWordInsideAnEnglishSentence(std::u16string_view whole, bool englishSentence,
+                                                std::optional<bool> precedingEnglish, bool final,
+                                                DetectionLevel level) const;
   // A finished lower-case word inside an English sentence whose romaji reading is no Japanese
   // word, phrase of words or inflection ("foo", "paginate" as ぱぎなて, "moduli" as もづぃ) is
   // a word of the sentence, not kana nobody says.

@@ -177,6 +177,8 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   if (!kanaInput && IsParticleOpeningAnAsideAfterEnglish(whole, precedingEnglish, final, level)) return {English(whole)};
   if (!kanaInput && IsUnreadWordOfAnEnglishSentence(whole, englishSentence, precedingEnglish, final, level))
     return {English(whole)};
+  if (!kanaInput && IsCapitalisedWordInsideAnEnglishSentence(whole, englishSentence, precedingEnglish, final, level))
+    return {English(whole)};
   if (!kanaInput && IsRareEnglishWordOfAnEnglishSentence(whole, englishSentence, precedingEnglish, final, level))
     return {English(whole)};
   if (!kanaInput && IsWordSpelledAsEnglishOfAnEnglishSentence(whole, englishSentence, precedingEnglish, final, level))
@@ -234,6 +236,7 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   if (final && IsLoanwordSpellingInsideARomajiRun(segments, level, whole)) return {RomajiRunReadWhole(whole)};
   if (final && IsCamelHumpReadAsKana(segments, level, whole)) return {English(whole)};
   if (final && IsEnglishHeadThenUnwordedKana(segments, level, whole, precedingEnglish)) return {English(whole)};
+  if (final && IsCapitalisedNameCutIntoKana(segments, level, whole)) return {English(whole)};
   if (final && IsCompoundOfTwoEnglishWords(segments, level, whole, precedingEnglish)) return {English(whole)};
   if (final && IsRunOfEnglishWords(segments, level, whole, precedingEnglish)) return {English(whole)};
   if (final &&
@@ -594,6 +597,15 @@ bool CompositionDetector::IsUnreadWordOfAnEnglishSentence(std::u16string_view wh
     return false;
   return !InJapaneseList(whole) && Learned(whole) != false && !ReadsAsJapaneseWords(whole) &&
          !IsLoanwordInRomaji(whole);
+}
+
+bool CompositionDetector::IsCapitalisedWordInsideAnEnglishSentence(std::u16string_view whole, bool englishSentence,
+                                                                   std::optional<bool> precedingEnglish, bool final,
+                                                                   DetectionLevel level) const {
+  if (!final || !englishSentence || precedingEnglish != true || level == DetectionLevel::Manual || whole.size() < 2 ||
+      !IsAsciiUpper(whole[0]) || !AllAsciiLetters(whole) || !std::any_of(whole.begin() + 1, whole.end(), IsAsciiLower))
+    return false;
+  return Learned(AsciiLower(whole)) != false;
 }
 
 namespace {
@@ -1186,6 +1198,26 @@ bool CompositionDetector::IsSplitCapitalisedEnglishWord(const Segments& segments
   const bool japanese = AnyJapanese(segments);
   const std::u16string lower = AsciiLower(whole);
   return english && japanese && IsKnownEnglishWord(lower) && Learned(lower) != false;
+}
+
+bool CompositionDetector::IsCapitalisedNameCutIntoKana(const Segments& segments, DetectionLevel level,
+                                                       std::u16string_view whole) const {
+  if (level == DetectionLevel::Manual || whole.size() < 4 || !IsAsciiUpper(whole[0]) || !IsAsciiLower(whole[1]) ||
+      !AllAsciiLetters(whole) || segments.size() < 2 || !segments[0].IsEnglish ||
+      !AnyJapanese(segments))
+    return false;
+  const std::u16string lower = AsciiLower(whole);
+  if (InJapaneseList(lower) || Learned(lower) == false) return false;
+  if (segments.size() != 2) return true;
+  const std::u16string& head = segments[0].Raw;
+  const std::u16string tail = AsciiLower(segments[1].Raw);
+  // Japanese glued to a known term ("Dockerかいはつ"); a word of three letters or fewer heads a
+  // longer name by chance ("Man" of "Mancha"), so only a particle or a suru form after it counts.
+  const std::u16string headLower = AsciiLower(head);
+  const bool knownHead = IsKnownCapitalizedWord(head) || IsKnownEnglishWord(headLower);
+  if (head.size() >= 4 && knownHead) return false;
+  const bool glued = DictionaryDetector::StartsWithParticle(tail) || IsSuruTail(tail);
+  return !(glued && head.size() >= 2 && (knownHead || WordUpToN(headLower)));
 }
 
 bool CompositionDetector::IsUnreadCompoundOfEnglishWords(const Segments& segments, DetectionLevel level,

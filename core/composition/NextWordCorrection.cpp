@@ -577,6 +577,18 @@ bool ReadsThroughAsRomaji(const CompositionDetector& detector, std::u16string_vi
   return analysis && analysis->IsValid && (analysis->Partial.empty() || analysis->Partial == u"n");
 }
 
+// A word ending an English sentence with its full stop ("the variable ibase."): an English
+// sentence does not close on Japanese but for an everyday word typed alone ("The name is
+// kore."), so a reading that is a rarer word or none ("ibase" as いばせ) is the sentence's term.
+bool IsStoppedWordOfAnEnglishSentence(const CompositionDetector& detector, std::u16string_view raw,
+                                      std::u16string_view letters, std::u16string_view line) {
+  if (raw.size() != letters.size() + 1 || raw.back() != u'.' || letters.size() < 3 ||
+      letters.size() > kLongestTrailingWord || !LanguageContext::IsEnglishSentence(line))
+    return false;
+  return !detector.IsListedJapaneseWord(letters) && detector.IsCommonJapanese &&
+         !detector.IsCommonJapanese(letters);
+}
+
 }  // namespace
 
 bool IsTrailingWordOfAnEnglishLine(const CompositionDetector& detector, std::u16string_view raw,
@@ -594,7 +606,9 @@ bool IsTrailingWordOfAnEnglishLine(const CompositionDetector& detector, std::u16
     return false;
   // Two letters read as one kana, which the readings alone tell; a longer reading may also be
   // words around a particle, a phrase ("fairunopacchi") or a run of short words ("ansi").
-  if (!function && (letters.size() > kLongestTrailingWord ||
+  // With its full stop after an English sentence only an everyday word keeps its kana.
+  if (!function && !IsStoppedWordOfAnEnglishSentence(detector, raw, letters, before) &&
+      (letters.size() > kLongestTrailingWord ||
                     (ReadsThroughAsRomaji(detector, letters) &&
                      (letters.size() == 2 ? !detector.IsJapaneseWord || detector.IsJapaneseWord(letters)
                                           : !detector.ReadsAsNoJapanese(letters) ||

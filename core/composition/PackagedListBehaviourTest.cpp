@@ -622,6 +622,20 @@ TEST(PackagedListBehaviour, TheLastWordOfALineOfPlainEnglishWordsKeepsItsLetters
   });
 }
 
+TEST(PackagedListBehaviour, AWordEndingAnEnglishSentenceWithItsStopIsATermUnlessAnEverydayWord) {
+  // The full stop closes an English sentence on the word: letters whose reading is no everyday
+  // Japanese word are the sentence's term. An everyday word keeps its kana, and so does the
+  // word without the stop, or after Japanese.
+  ExpectRenderings({
+      {u"Use the variable ubase.", u"Use the variable ubase."},
+      {u"The default mode is ibise.", u"The default mode is ibise."},
+      {u"It sets the mode to ikabe.", u"It sets the mode to ikabe."},
+      {u"The value is neko.", u"The value is ねこ。"},
+      {u"Use the variable ubase", u"Use the variable うばせ"},
+      {u"kore ha ubase.", u"これ は うばせ。"},
+  });
+}
+
 TEST(PackagedListBehaviour, ALoneLetterOpeningALineOfEnglishWordsIsAFieldName) {
   // A table row of a manual names its field or option with a lone letter; once the line ends
   // with every later word English, the letter was typed as such. A name alone after it, the
@@ -1167,6 +1181,36 @@ TEST(PackagedListBehaviour, ALessCommonEnglishWordInsideAnEnglishSentenceStaysEn
       {u"mono wo kau", u"もの を かう"},
       {u"kore ha semi desu", u"これ は せみ です"},
       {u"sate, kore ha nani", u"さて、 これ は なに"},
+  });
+}
+
+TEST(PackagedListBehaviour, ACapitalisedWordInsideAnEnglishSentenceStaysAsTyped) {
+  // Inside an English sentence a capitalised word is a name or a title word, also where its
+  // letters read as a suru form ("Site" as して) or as a capital and kana ("Unitarian"), and
+  // with its stop or comma. The same letters in small letters after English, and a capitalised
+  // word after a term that opens no sentence, keep what they gave.
+  ExpectRenderings({
+      {u"Please open the Site Manager now", u"Please open the Site Manager now"},
+      {u"Open the Site, then close it", u"Open the Site, then close it"},
+      {u"We sang at the Unitarian church", u"We sang at the Unitarian church"},
+      {u"The shop moved to Nueva Shite last year", u"The shop moved to Nueva Shite last year"},
+      {u"Ubuntu wo install site shite", u"Ubuntu を install して して"},
+      {u"kore ha Site desu", u"これ は Site です"},
+  });
+}
+
+TEST(PackagedListBehaviour, ACapitalisedNameIsNotCutIntoLettersAndKana) {
+  // A capitalised word shown as its head in letters and kana after it is a name nobody typed
+  // as romaji, opening a line or inside Japanese. A particle or Japanese glued to a known term
+  // or to a romaji name keeps its kana, and so does romaji after capitals alone.
+  ExpectRenderings({
+      {u"Manchira Norte", u"Manchira Norte"},
+      {u"Unikaria", u"Unikaria"},
+      {u"kore ha Unimoran desu", u"これ は Unimoran です"},
+      {u"Linuxde", u"Linuxで"},
+      {u"Sakurade", u"Sakuraで"},
+      {u"Ubuntunosettei", u"Ubuntuのせってい"},
+      {u"JOINkaramu", u"JOINからむ"},
   });
 }
 
