@@ -244,6 +244,7 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
     return {English(whole)};
   if (final && IsNameGluedToUnreadPrefix(segments, level, whole)) return {English(whole)};
   if (auto unknown = UnknownWordThenJapanese(units, pending, segments, level, whole)) return *unknown;
+  if (final && LeavesLettersUnreadBesideKana(segments, pending, level, whole)) return {English(whole)};
   if (final && IsUnreadEndSpelledWithC(segments, level, whole)) return {English(whole)};
   if (final && IsOpenedBySmallKana(segments, level, whole)) return {English(whole)};
   if (final && IsCapitalisedWordWithLVowel(segments, level, whole)) return {English(whole)};
@@ -1729,6 +1730,35 @@ bool CompositionDetector::IsUnreadEndSpelledWithC(const Segments& segments, Dete
       lone = true;
   if (!lone || InJapaneseList(lower) || Learned(lower) == false) return false;
   return !WordUpToN(lower);
+}
+
+bool CompositionDetector::LeavesLettersUnreadBesideKana(const Segments& segments, std::u16string_view pending,
+                                                        DetectionLevel level, std::u16string_view whole) const {
+  if (level == DetectionLevel::Manual || whole.size() < 3 || !AllAsciiLetters(whole) ||
+      !AllLowerAscii(whole.substr(1)) || segments.empty())
+    return false;
+  const auto letters = [](std::u16string_view shown) {
+    return static_cast<int>(std::count_if(shown.begin(), shown.end(), IsAsciiLetter));
+  };
+  bool kana = false;
+  int unread = 0;
+  for (const CompositionSegment& s : segments) {
+    if (!s.IsEnglish) {
+      kana = kana || std::any_of(s.Kana.begin(), s.Kana.end(), [](char16_t c) { return c >= 0x80; });
+      unread += letters(s.Kana);
+      continue;
+    }
+    // Two letters are no word beside kana: "rg" of "org" is no name.
+    const std::u16string lower = AsciiLower(s.Raw);
+    if (lower.size() < 3 || (!IsKnownEnglishWord(lower) && !IsListedEnglishWord(lower)))
+      unread += letters(Romaji().ConvertLenient(lower, true));
+  }
+  const std::u16string lower = AsciiLower(whole);
+  // A syllable begun at the end ("nots" as の and ts of tsu) is one key still being typed.
+  if (!pending.empty() && !segments.back().IsEnglish)
+    unread += Word(lower)->IsValid ? 1 : letters(Romaji().ConvertLenient(AsciiLower(pending), true));
+  if (!kana || unread < 2) return false;
+  return !InJapaneseList(lower) && Learned(lower) != false;
 }
 
 bool CompositionDetector::IsKanaBesideUnwordedLetters(const Segments& segments, DetectionLevel level,

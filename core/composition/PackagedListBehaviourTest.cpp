@@ -1841,6 +1841,25 @@ TEST(PackagedListBehaviour, AWordSpelledWithALoneCWhoseReadingStopsShortStaysWho
   });
 }
 
+TEST(PackagedListBehaviour, AWordWhoseReadingLeavesTwoLettersUnreadStaysWhole) {
+  // Kana with two or more letters left unread beside it ("gaiqt" as がいqt, "mikarg" as みか and
+  // rg, "Tandenborg" around でんぼ) is a name no reading fits. A Japanese word and one key or one
+  // begun syllable more, an unknown name before a particle, and a known name or word beside kana
+  // keep their cuts.
+  ExpectRenderings({
+      {u"kono gaiqt ha", u"この gaiqt は"},
+      {u"kono mikarg ha", u"この mikarg は"},
+      {u"kono Tandenborg ha", u"この Tandenborg は"},
+      {u"watashik", u"わたしk"},
+      {u"kore nots", u"これ のts"},
+      {u"kono xtreeno settei", u"この xtreeの せってい"},
+      {u"kono Gitde ugoku", u"この Gitで うごく"},
+      {u"GitHubnipush", u"GitHubにpush"},
+      {u"kono Linuxwo miru", u"この Linuxを みる"},
+      {u"kono kaisha ha", u"この かいしゃ は"},
+  });
+}
+
 TEST(PackagedListBehaviour, ListedProgramNamesAndSchemesStayWholeBeforeJapanese) {
   // Program names and a URI scheme whose reading leaves letters unread are not cut into an
   // English head and kana ("mailと", "keyげん") or kana and letters ("いspell"); the readings
