@@ -576,6 +576,11 @@ class CompositionDetector final {
   // still being typed.
   bool LeavesLettersUnreadBesideKana(const Segments& segments, std::u16string_view pending, DetectionLevel level,
                                      std::u16string_view whole) const;
+  // A finished word read as kana up to a last "l", "x" or "q" ("simaq", "mokul" as もくl): those
+  // letters open only small kana or no syllable of their own, and no Japanese word ends in a
+  // small kana, so the word is a name, not a Japanese word still being typed ("watashik").
+  bool EndsInALetterOpeningNoWholeSyllable(const Segments& segments, DetectionLevel level,
+                                           std::u16string_view whole) const;
   // A finished word of letters split into kana and pieces of letters that are no word ("mar" and
   // かうと of "markauto"), with no particle after a piece: a name no reading fits, kept as typed.
   bool IsKanaBesideUnwordedLetters(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;

@@ -245,6 +245,7 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
   if (final && IsNameGluedToUnreadPrefix(segments, level, whole)) return {English(whole)};
   if (auto unknown = UnknownWordThenJapanese(units, pending, segments, level, whole)) return *unknown;
   if (final && LeavesLettersUnreadBesideKana(segments, pending, level, whole)) return {English(whole)};
+  if (final && EndsInALetterOpeningNoWholeSyllable(segments, level, whole)) return {English(whole)};
   if (final && IsUnreadEndSpelledWithC(segments, level, whole)) return {English(whole)};
   if (final && IsOpenedBySmallKana(segments, level, whole)) return {English(whole)};
   if (final && IsCapitalisedWordWithLVowel(segments, level, whole)) return {English(whole)};
@@ -1759,6 +1760,16 @@ bool CompositionDetector::LeavesLettersUnreadBesideKana(const Segments& segments
     unread += Word(lower)->IsValid ? 1 : letters(Romaji().ConvertLenient(AsciiLower(pending), true));
   if (!kana || unread < 2) return false;
   return !InJapaneseList(lower) && Learned(lower) != false;
+}
+
+bool CompositionDetector::EndsInALetterOpeningNoWholeSyllable(const Segments& segments, DetectionLevel level,
+                                                              std::u16string_view whole) const {
+  if (!WholeWordReadAsKana(segments, level, whole, 3)) return false;
+  const char16_t last = AsciiLower(whole.substr(whole.size() - 1)).front();
+  if (last != u'l' && last != u'q' && last != u'x') return false;
+  const std::u16string lower = AsciiLower(whole);
+  const auto read = Word(std::u16string_view(lower).substr(0, lower.size() - 1));
+  return read->IsValid && read->Partial.empty() && !InJapaneseList(lower) && Learned(lower) != false;
 }
 
 bool CompositionDetector::IsKanaBesideUnwordedLetters(const Segments& segments, DetectionLevel level,

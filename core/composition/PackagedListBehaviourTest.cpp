@@ -1860,6 +1860,20 @@ TEST(PackagedListBehaviour, AWordWhoseReadingLeavesTwoLettersUnreadStaysWhole) {
   });
 }
 
+TEST(PackagedListBehaviour, KanaBeforeALastLetterOfNoWholeSyllableStaysWhole) {
+  // "l" and "x" type only small kana and "q" no syllable of its own, and no word ends in a small
+  // kana: kana before one of them is a name's letters ("mokul", not もくl). A Japanese word with
+  // any other key more is still being typed.
+  ExpectRenderings({
+      {u"kono simaq ha", u"この simaq は"},
+      {u"kono mokul ha", u"この mokul は"},
+      {u"kono harex ha", u"この harex は"},
+      {u"watashik", u"わたしk"},
+      {u"kore nots", u"これ のts"},
+      {u"kono kitte ha", u"この きって は"},
+  });
+}
+
 TEST(PackagedListBehaviour, ListedProgramNamesAndSchemesStayWholeBeforeJapanese) {
   // Program names and a URI scheme whose reading leaves letters unread are not cut into an
   // English head and kana ("mailと", "keyげん") or kana and letters ("いspell"); the readings
