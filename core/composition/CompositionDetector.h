@@ -570,10 +570,10 @@ class CompositionDetector final {
   // and a stray key.
   bool IsUnreadEndSpelledWithC(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
   // A finished word whose rendering would leave two or more letters unread beside its kana
-  // ("mikarg" as みか and rg, "gaiqt" as がい and qt): a name no reading fits, kept as typed. A
+  // ("mikarg" as みか and rg, "pomeqt" as ぽめqt): a name no reading fits, kept as typed. A
   // known English word or name of three letters or more beside the kana is that word's own
-  // letters; a Japanese word with one key or one begun syllable more ("watashik", "nots") is
-  // still being typed.
+  // letters; a Japanese word before stray keys or one begun syllable ("sorewk", "nots") is
+  // romaji mistyped or still being typed.
   bool LeavesLettersUnreadBesideKana(const Segments& segments, std::u16string_view pending, DetectionLevel level,
                                      std::u16string_view whole) const;
   // A finished word read as kana up to a last "l", "x" or "q" ("simaq", "mokul" as もくl): those

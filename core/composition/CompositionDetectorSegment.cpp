@@ -1758,8 +1758,11 @@ bool CompositionDetector::LeavesLettersUnreadBesideKana(const Segments& segments
   // A syllable begun at the end ("nots" as の and ts of tsu) is one key still being typed.
   if (!pending.empty() && !segments.back().IsEnglish)
     unread += Word(lower)->IsValid ? 1 : letters(Romaji().ConvertLenient(AsciiLower(pending), true));
-  if (!kana || unread < 2) return false;
-  return !InJapaneseList(lower) && Learned(lower) != false;
+  if (!kana || unread < 2 || InJapaneseList(lower) || Learned(lower) == false) return false;
+  // A Japanese word before the stray keys ("sorewk" as それ and wk) is romaji mistyped or still
+  // being typed, and keeps its kana for the romaji fix.
+  const std::u16string_view read = std::u16string_view(lower).substr(0, Word(lower)->ReadLength());
+  return read.size() < 2 || (!InJapaneseList(read) && !CommonJapanese(read));
 }
 
 bool CompositionDetector::EndsInALetterOpeningNoWholeSyllable(const Segments& segments, DetectionLevel level,

@@ -1842,16 +1842,17 @@ TEST(PackagedListBehaviour, AWordSpelledWithALoneCWhoseReadingStopsShortStaysWho
 }
 
 TEST(PackagedListBehaviour, AWordWhoseReadingLeavesTwoLettersUnreadStaysWhole) {
-  // Kana with two or more letters left unread beside it ("gaiqt" as がいqt, "mikarg" as みか and
-  // rg, "Tandenborg" around でんぼ) is a name no reading fits. A Japanese word and one key or one
-  // begun syllable more, an unknown name before a particle, and a known name or word beside kana
-  // keep their cuts.
+  // Kana with two or more letters left unread beside it ("pomeqt" as ぽめqt, "mikarg" as みか and
+  // rg, "Tandenborg" around でんぼ) is a name no reading fits. A Japanese word before stray keys
+  // or one begun syllable, an unknown name before a particle, and a known name or word beside
+  // kana keep their cuts.
   ExpectRenderings({
-      {u"kono gaiqt ha", u"この gaiqt は"},
+      {u"kono pomeqt ha", u"この pomeqt は"},
       {u"kono mikarg ha", u"この mikarg は"},
       {u"kono Tandenborg ha", u"この Tandenborg は"},
       {u"watashik", u"わたしk"},
       {u"kore nots", u"これ のts"},
+      {u"kore ha sorewk", u"これ は それwk"},
       {u"kono xtreeno settei", u"この xtreeの せってい"},
       {u"kono Gitde ugoku", u"この Gitで うごく"},
       {u"GitHubnipush", u"GitHubにpush"},
