@@ -580,6 +580,18 @@ class CompositionDetector final {
   // ("iconv", "func", "siteconf") and that no English word opens: a name, not a Japanese word
   // and a stray key.
   bool IsUnreadEndSpelledWithC(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;
+  // A finished word whose rendering would leave two or more letters unread beside its kana
+  // ("mikarg" as みか and rg, "pomeqt" as ぽめqt): a name no reading fits, kept as typed. A
+  // known English word or name of three letters or more beside the kana is that word's own
+  // letters; a Japanese word before stray keys or one begun syllable ("sorewk", "nots") is
+  // romaji mistyped or still being typed.
+  bool LeavesLettersUnreadBesideKana(const Segments& segments, std::u16string_view pending, DetectionLevel level,
+                                     std::u16string_view whole) const;
+  // A finished word read as kana up to a last "l", "x" or "q" ("simaq", "mokul" as もくl): those
+  // letters open only small kana or no syllable of their own, and no Japanese word ends in a
+  // small kana, so the word is a name, not a Japanese word still being typed ("watashik").
+  bool EndsInALetterOpeningNoWholeSyllable(const Segments& segments, DetectionLevel level,
+                                           std::u16string_view whole) const;
   // A finished word of letters split into kana and pieces of letters that are no word ("mar" and
   // かうと of "markauto"), with no particle after a piece: a name no reading fits, kept as typed.
   bool IsKanaBesideUnwordedLetters(const Segments& segments, DetectionLevel level, std::u16string_view whole) const;

@@ -247,6 +247,8 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
     return {English(whole)};
   if (final && IsNameGluedToUnreadPrefix(segments, level, whole)) return {English(whole)};
   if (auto unknown = UnknownWordThenJapanese(units, pending, segments, level, whole)) return *unknown;
+  if (final && LeavesLettersUnreadBesideKana(segments, pending, level, whole)) return {English(whole)};
+  if (final && EndsInALetterOpeningNoWholeSyllable(segments, level, whole)) return {English(whole)};
   if (final && IsUnreadEndSpelledWithC(segments, level, whole)) return {English(whole)};
   if (final && IsOpenedBySmallKana(segments, level, whole)) return {English(whole)};
   if (final && IsCapitalisedWordWithLVowel(segments, level, whole)) return {English(whole)};
@@ -1761,6 +1763,48 @@ bool CompositionDetector::IsUnreadEndSpelledWithC(const Segments& segments, Dete
       lone = true;
   if (!lone || InJapaneseList(lower) || Learned(lower) == false) return false;
   return !WordUpToN(lower);
+}
+
+bool CompositionDetector::LeavesLettersUnreadBesideKana(const Segments& segments, std::u16string_view pending,
+                                                        DetectionLevel level, std::u16string_view whole) const {
+  if (level == DetectionLevel::Manual || whole.size() < 3 || !AllAsciiLetters(whole) ||
+      !AllLowerAscii(whole.substr(1)) || segments.empty())
+    return false;
+  const auto letters = [](std::u16string_view shown) {
+    return static_cast<int>(std::count_if(shown.begin(), shown.end(), IsAsciiLetter));
+  };
+  bool kana = false;
+  int unread = 0;
+  for (const CompositionSegment& s : segments) {
+    if (!s.IsEnglish) {
+      kana = kana || std::any_of(s.Kana.begin(), s.Kana.end(), [](char16_t c) { return c >= 0x80; });
+      unread += letters(s.Kana);
+      continue;
+    }
+    // Two letters are no word beside kana: "rg" of "org" is no name.
+    const std::u16string lower = AsciiLower(s.Raw);
+    if (lower.size() < 3 || (!IsKnownEnglishWord(lower) && !IsListedEnglishWord(lower)))
+      unread += letters(Romaji().ConvertLenient(lower, true));
+  }
+  const std::u16string lower = AsciiLower(whole);
+  // A syllable begun at the end ("nots" as の and ts of tsu) is one key still being typed.
+  if (!pending.empty() && !segments.back().IsEnglish)
+    unread += Word(lower)->IsValid ? 1 : letters(Romaji().ConvertLenient(AsciiLower(pending), true));
+  if (!kana || unread < 2 || InJapaneseList(lower) || Learned(lower) == false) return false;
+  // A Japanese word before the stray keys ("sorewk" as それ and wk) is romaji mistyped or still
+  // being typed, and keeps its kana for the romaji fix.
+  const std::u16string_view read = std::u16string_view(lower).substr(0, Word(lower)->ReadLength());
+  return read.size() < 2 || (!InJapaneseList(read) && !CommonJapanese(read));
+}
+
+bool CompositionDetector::EndsInALetterOpeningNoWholeSyllable(const Segments& segments, DetectionLevel level,
+                                                              std::u16string_view whole) const {
+  if (!WholeWordReadAsKana(segments, level, whole, 3)) return false;
+  const char16_t last = AsciiLower(whole.substr(whole.size() - 1)).front();
+  if (last != u'l' && last != u'q' && last != u'x') return false;
+  const std::u16string lower = AsciiLower(whole);
+  const auto read = Word(std::u16string_view(lower).substr(0, lower.size() - 1));
+  return read->IsValid && read->Partial.empty() && !InJapaneseList(lower) && Learned(lower) != false;
 }
 
 bool CompositionDetector::IsKanaBesideUnwordedLetters(const Segments& segments, DetectionLevel level,

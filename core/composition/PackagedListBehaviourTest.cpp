@@ -1907,6 +1907,40 @@ TEST(PackagedListBehaviour, AWordSpelledWithALoneCWhoseReadingStopsShortStaysWho
   });
 }
 
+TEST(PackagedListBehaviour, AWordWhoseReadingLeavesTwoLettersUnreadStaysWhole) {
+  // Kana with two or more letters left unread beside it ("pomeqt" as ぽめqt, "mikarg" as みか and
+  // rg, "Tandenborg" around でんぼ) is a name no reading fits. A Japanese word before stray keys
+  // or one begun syllable, an unknown name before a particle, and a known name or word beside
+  // kana keep their cuts.
+  ExpectRenderings({
+      {u"kono pomeqt ha", u"この pomeqt は"},
+      {u"kono mikarg ha", u"この mikarg は"},
+      {u"kono Tandenborg ha", u"この Tandenborg は"},
+      {u"watashik", u"わたしk"},
+      {u"kore nots", u"これ のts"},
+      {u"kore ha sorewk", u"これ は それwk"},
+      {u"kono xtreeno settei", u"この xtreeの せってい"},
+      {u"kono Gitde ugoku", u"この Gitで うごく"},
+      {u"GitHubnipush", u"GitHubにpush"},
+      {u"kono Linuxwo miru", u"この Linuxを みる"},
+      {u"kono kaisha ha", u"この かいしゃ は"},
+  });
+}
+
+TEST(PackagedListBehaviour, KanaBeforeALastLetterOfNoWholeSyllableStaysWhole) {
+  // "l" and "x" type only small kana and "q" no syllable of its own, and no word ends in a small
+  // kana: kana before one of them is a name's letters ("mokul", not もくl). A Japanese word with
+  // any other key more is still being typed.
+  ExpectRenderings({
+      {u"kono simaq ha", u"この simaq は"},
+      {u"kono mokul ha", u"この mokul は"},
+      {u"kono harex ha", u"この harex は"},
+      {u"watashik", u"わたしk"},
+      {u"kore nots", u"これ のts"},
+      {u"kono kitte ha", u"この きって は"},
+  });
+}
+
 TEST(PackagedListBehaviour, ListedProgramNamesAndSchemesStayWholeBeforeJapanese) {
   // Program names and a URI scheme whose reading leaves letters unread are not cut into an
   // English head and kana ("mailと", "keyげん") or kana and letters ("いspell"); the readings
