@@ -652,6 +652,38 @@ TEST(NextWordCorrection, FunctionWordsShownAsKanaInALineOtherwiseEnglishGoBackTo
     EXPECT_EQ(EnglishLineWithFunctionWordsAsTyped(*d, c.Typed, c.Shown).value_or(c.Shown), c.Want) << ToUtf8(c.Typed);
 }
 
+TEST(NextWordCorrection, WordsAroundAnEnglishFunctionWordMayBeEnglishByTheirShape) {
+  auto d = CompositionDetector::FromLists(
+      {u"kore", u"settei"},
+      {u"click", u"select", u"range", u"entries", u"how", u"tool", u"run", u"step", u"connect", u"host", u"file",
+       u"answer"},
+      u"Linux vim");
+  d->IsJapaneseWord = [](std::u16string_view s) { return s == u"kore" || s == u"settei"; };
+  const struct {
+    const char16_t* Typed;
+    const char16_t* Shown;
+    const char16_t* Want;
+  } cases[] = {
+      // A key before the verb, a word cut into kana and English letters or one whose reading is
+      // no Japanese after "to", and a word in capitals that stands for a value.
+      {u"Shift-click to select a range", u"Shift-click と select あ range", u"Shift-click to select a range"},
+      {u"how to depurate entries.", u"how と でpurate entries.", u"how to depurate entries."},
+      {u"Tool to run zodu step.", u"Tool と るん ぞづ step.", u"Tool to run zodu step."},
+      {u"connect to HOST", u"connect と HOST", u"connect to HOST"},
+      // A name as the last piece, a Japanese reading after "to", three words after it, an
+      // acronym or a capitalised term before it, and Japanese on the line keep the kana.
+      {u"Linux-vim to select a range", u"Linux-vim と select あ range", u"Linux-vim と select あ range"},
+      {u"Shift-click to kore", u"Shift-click と これ", u"Shift-click と これ"},
+      {u"Tool to run kore step.", u"Tool と るん これ step.", u"Tool と るん これ step."},
+      {u"answer to run zodu gepu file", u"answer と るん ぞづ げぷ file", u"answer と るん ぞづ げぷ file"},
+      {u"connect to TLS", u"connect と TLS", u"connect と TLS"},
+      {u"IMAP to HOST", u"IMAP と HOST", u"IMAP と HOST"},
+      {u"connect to HOST wo settei", u"connect と HOST を せってい", u"connect と HOST を せってい"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(EnglishLineWithFunctionWordsAsTyped(*d, c.Typed, c.Shown).value_or(c.Shown), c.Want) << ToUtf8(c.Typed);
+}
+
 TEST(NextWordCorrection, ToBetweenTwoNumbersAfterEnglishIsARange) {
   auto d = CompositionDetector::FromLists({u"kore", u"ha", u"vim"}, {u"from", u"emacs", u"values", u"count", u"the"},
                                           u"Python Windows vim");

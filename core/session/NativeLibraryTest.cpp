@@ -1652,6 +1652,27 @@ TEST_F(SessionThroughLibraryTest, FunctionWordsLeftAsKanaInALineThatEndedEnglish
   for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
 }
 
+TEST_F(SessionThroughLibraryTest, ToAfterAKeyOrALoneDotAndBeforeAValueInCapitalsIsCommittedInEnglish) {
+  // "to" after a key joined to a verb, or after a lone dot inside a sentence, and before a
+  // common word in capitals that stands for a value reach the editor as typed; before an
+  // acronym and between names it stays the particle.
+  {
+    std::lock_guard lock(FakeHost::Get().gate);
+    FakeHost::Get().words = {"click", "select", "range", "connect", "host", "sets", "paths"};
+  }
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"Shift-click to select a range", "Shift-click to select a range"},
+      {"connect to HOST", "connect to HOST"},
+      {"It sets the paths in . to HOST.", "It sets the paths in . to HOST."},
+      {"connect to TLS", "connect とTLS"},
+      {"Tanaka to Suzuki", "Tanaka とSuzuki"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
+}
+
 TEST_F(SessionThroughLibraryTest, AWordCommittedAsKanaAfterToIsCommittedInEnglishWhenTheLineEndsEnglish) {
   // Enter commits the last word as kana right after "to" shown as kana: the line's commits,
   // kept with their letters, go back to what was typed where the line ended English, as the
