@@ -1673,6 +1673,26 @@ TEST_F(SessionThroughLibraryTest, ToAfterAKeyOrALoneDotAndBeforeAValueInCapitals
   for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
 }
 
+TEST_F(SessionThroughLibraryTest, KanaWordsAfterToGoBackWhenTheLineEndsInEnglishAsTyped) {
+  // Enter commits the last word as typed English: the line's kana commits after "to", each an
+  // English word or one spelled as no Japanese reads, go back to what was typed, as the judge
+  // renders the line; a Japanese word among them, or Japanese at the end, keeps the kana.
+  {
+    std::lock_guard lock(FakeHost::Get().gate);
+    FakeHost::Get().words = {"names"};
+  }
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"Mode to run gepu command in.", "Mode to run gepu command in."},
+      {"when to dereference names.", "when to dereference names."},
+      {"Mode to run kore command in.", "Mode とるんこれcommand in."},
+      {"Tool to run gepu mode wo settei", "Tool とるんげぷmode をせってい"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
+}
+
 TEST_F(SessionThroughLibraryTest, AWordCommittedAsKanaAfterToIsCommittedInEnglishWhenTheLineEndsEnglish) {
   // Enter commits the last word as kana right after "to" shown as kana: the line's commits,
   // kept with their letters, go back to what was typed where the line ended English, as the
