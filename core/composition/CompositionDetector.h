@@ -684,6 +684,15 @@ class CompositionDetector final {
                                                std::optional<bool> followingEnglish, DetectionLevel level,
                                                bool englishSentence, bool final,
                                                const std::optional<std::u16string>& precedingWord);
+  // A known English word opening an aside inside an English sentence ("aspect (can be 0)"):
+  // the bracket opens no Japanese, so the word is read as it would be without it, and keeps
+  // the bracket as typed where it reads as English; a word read as kana ("(chuui") keeps the
+  // reading the bracket gives it.
+  std::optional<Segments> WordOpeningAnAsideOfAnEnglishSentence(const Units& units, std::u16string_view pending,
+                                                                std::optional<bool> precedingEnglish,
+                                                                std::optional<bool> followingEnglish,
+                                                                DetectionLevel level, bool englishSentence, bool final,
+                                                                const std::optional<std::u16string>& precedingWord);
   // A finished word of letters after English read as kana before English letters
   // ("manpage" as まん and "page", "subdirectories" with と inside): the typing conventions put
   // a space between a Japanese part and an ASCII token, so it was one English word. Elsewhere

@@ -166,6 +166,11 @@ Segments CompositionDetector::Segment(const Units& units, std::u16string_view pe
       return *word;
   }
 
+  if (!kanaInput) {
+    if (auto aside = WordOpeningAnAsideOfAnEnglishSentence(units, pending, precedingEnglish, followingEnglish, level,
+                                                           englishSentence, final, precedingWord))
+      return *aside;
+  }
   if (IsLetterAfterEnglish(whole, englishSentence, precedingEnglish, final, kanaInput, level)) return {English(whole)};
   if (!kanaInput && IsTopicParticleAfterEnglishTerm(whole, precedingEnglish, precedingWord, final, level))
     return {RomajiRunReadWhole(whole)};
@@ -521,6 +526,27 @@ std::optional<Segments> CompositionDetector::WordThenSentenceStop(
       if (!s.IsEnglish && s.Kana != s.Raw) return std::nullopt;
   }
   for (int j = k; j < n; ++j) segments.push_back(English(units[j].Raw));
+  return segments;
+}
+
+std::optional<Segments> CompositionDetector::WordOpeningAnAsideOfAnEnglishSentence(
+    const Units& units, std::u16string_view pending, std::optional<bool> precedingEnglish,
+    std::optional<bool> followingEnglish, DetectionLevel level, bool englishSentence, bool final,
+    const std::optional<std::u16string>& precedingWord) {
+  if (level == DetectionLevel::Manual || !final || !englishSentence || precedingEnglish != true ||
+      units.size() < 2 || units[0].Raw != u"(" || !IsAsciiSymbol(units[0]))
+    return std::nullopt;
+  const Units word(units.begin() + 1, units.end());
+  const std::u16string body = Join(Raw(word, 0, static_cast<int>(word.size())), pending);
+  // Only a known English word: a term that reads as no Japanese ("(atime,") is still read as
+  // kana until the word after it shows which it was.
+  if (body.size() < 2 || !AllAsciiLetters(body) || !IsKnownEnglishWord(AsciiLower(body))) return std::nullopt;
+  Segments segments = Segment(word, pending, precedingEnglish, followingEnglish, level, englishSentence, false, final,
+                              precedingWord);
+  // The tables go back to the whole input, for the caller's own search.
+  Prepare(units);
+  if (segments.size() != 1 || !segments[0].IsEnglish) return std::nullopt;
+  segments.insert(segments.begin(), English(units[0].Raw));
   return segments;
 }
 

@@ -1300,6 +1300,36 @@ bool IsFunctionWordReadAsKana(std::u16string_view letters) {
   return letters == u"to" || letters == u"no" || letters == u"a";
 }
 
+// A word of letters joined by hyphens whose last piece is an English word no name is
+// ("Ctrl-click", "right-click"): a key or a modifier before an English verb.
+bool IsHyphenatedEnglishWord(const CompositionDetector& detector, std::u16string_view word) {
+  const size_t hyphen = word.rfind(u'-');
+  if (hyphen == std::u16string_view::npos || hyphen == 0) return false;
+  const std::u16string_view head = word.substr(0, hyphen), last = word.substr(hyphen + 1);
+  if (!std::all_of(head.begin(), head.end(), [](char16_t c) { return IsAsciiLetter(c) || c == u'-'; }) ||
+      head.back() == u'-')
+    return false;
+  return last.size() >= 3 && AllLowerAscii(last) && detector.IsDefinitelyEnglish(last) &&
+         !detector.Proper().Contains(last);
+}
+
+// A word shown as kana after an English function word that is English by its spelling though
+// no listed English word: letters cut into kana and an English tail ("dereference" as
+// でreference), or letters whose reading is no Japanese ("dedupe").
+bool IsSpelledAsEnglish(const CompositionDetector& detector, std::u16string_view raw, std::u16string_view shown) {
+  const std::u16string_view letters = LettersInPunctuation(raw);
+  if (letters.size() < 3 || !AllLowerAscii(letters) || IsParticleWord(letters)) return false;
+  return IsCutIntoKanaAndLetters(raw, shown) || detector.ReadsAsNoJapanese(letters);
+}
+
+// A common English word written in capitals that stands for a value the reader supplies
+// ("connect to SERVER", "set it to VALUE"); an acronym ("TLS", "GID") is no such word.
+bool IsPlaceholderInCapitals(const CompositionDetector& detector, std::u16string_view letters) {
+  if (letters.size() < 3 || !std::all_of(letters.begin(), letters.end(), IsAsciiUpper)) return false;
+  const std::u16string lower = AsciiLower(letters);
+  return detector.IsDictionaryEnglishWord(lower) && !detector.Proper().Contains(lower);
+}
+
 // The words of a line, one space between each: as typed and as shown.
 struct LineWord {
   std::u16string_view Raw;
@@ -1325,6 +1355,7 @@ std::vector<size_t> FunctionWordsOfAnEnglishLine(const CompositionDetector& dete
       ++englishAfter;
       if (detector.IsDefinitelyEnglish(letters)) plain = true;
     }
+    if (!at.empty() && at.back() + 1 == i && IsPlaceholderInCapitals(detector, letters)) plain = true;
     if (!ShownAsKana(w.Shown)) {
       followers = 2;
       continue;
@@ -1337,9 +1368,10 @@ std::vector<size_t> FunctionWordsOfAnEnglishLine(const CompositionDetector& dete
         const std::u16string_view previous = LettersInPunctuation(before);
         const bool termAfterFunctionWord = i >= 2 && !at.empty() && at.back() == i - 2 && previous.size() >= 2 &&
                                            AllLowerAscii(previous) && !detector.Proper().Contains(previous);
-        const bool englishWord = previous.size() >= 3 && AllLowerAscii(previous.substr(1)) &&
-                                 detector.IsDefinitelyEnglish(previous) &&
-                                 !detector.Proper().Contains(AsciiLower(previous));
+        const bool englishWord = (previous.size() >= 3 && AllLowerAscii(previous.substr(1)) &&
+                                  detector.IsDefinitelyEnglish(previous) &&
+                                  !detector.Proper().Contains(AsciiLower(previous))) ||
+                                 IsHyphenatedEnglishWord(detector, previous);
         if (!termAfterFunctionWord && !englishWord && !IsEnglishWordBeforeParticle(detector, previous)) return {};
         // No Japanese particle follows a label's colon or a comma.
         if (before.ends_with(u':') || before.ends_with(u',')) marked = true;
@@ -1352,7 +1384,7 @@ std::vector<size_t> FunctionWordsOfAnEnglishLine(const CompositionDetector& dete
       continue;
     }
     // A reading after a function word goes back only as an English word, two at most.
-    if (!afterFunctionWord || !english || followers >= 2) return {};
+    if (!afterFunctionWord || !(english || IsSpelledAsEnglish(detector, w.Raw, w.Shown)) || followers >= 2) return {};
     ++followers;
     at.push_back(i);
   }

@@ -607,6 +607,18 @@ TEST(NextWordCorrection, ParticlesOfALineThatTurnedOutEnglishAreEnglishAtTheLine
   EXPECT_EQ(WithParticlesAsTyped(u"reads の", {6}), u"reads no ");
 }
 
+// Each line as `EnglishLineWithFunctionWordsAsTyped` writes it, the shown line where it
+// writes nothing.
+struct LineAsShown {
+  const char16_t* Typed;
+  const char16_t* Shown;
+  const char16_t* Want;
+};
+void ExpectFunctionWordsAsTyped(const CompositionDetector& d, std::initializer_list<LineAsShown> cases) {
+  for (const auto& c : cases)
+    EXPECT_EQ(EnglishLineWithFunctionWordsAsTyped(d, c.Typed, c.Shown).value_or(c.Shown), c.Want) << ToUtf8(c.Typed);
+}
+
 TEST(NextWordCorrection, FunctionWordsShownAsKanaInALineOtherwiseEnglishGoBackToLetters) {
   auto d = CompositionDetector::FromLists(
       {u"kore", u"settei", u"namae", u"bangou"},
@@ -614,11 +626,7 @@ TEST(NextWordCorrection, FunctionWordsShownAsKanaInALineOtherwiseEnglishGoBackTo
        u"lines", u"mode", u"run", u"rebase", u"command", u"in", u"width", u"left", u"side", u"meanwhile", u"session",
        u"is", u"opened", u"kernel", u"config", u"file", u"value", u"setting", u"plane", u"render", u"reason"},
       u"Linux Windows vim");
-  const struct {
-    const char16_t* Typed;
-    const char16_t* Shown;
-    const char16_t* Want;
-  } cases[] = {
+  ExpectFunctionWordsAsTyped(*d, {
       // An English word before the function word, or a mark after it, or the line's start.
       {u"answer to a question", u"answer と あ question", u"answer to a question"},
       {u"Warning: no DNS server found", u"Warning: の DNS server found", u"Warning: no DNS server found"},
@@ -647,9 +655,33 @@ TEST(NextWordCorrection, FunctionWordsShownAsKanaInALineOtherwiseEnglishGoBackTo
       // Two terms joined by a particle, and "a" with a comma, an interjection, not the article.
       {u"render no reason", u"render の reason", u"render の reason"},
       {u"a, kernel no config file", u"あ、 kernel の config file", u"あ、 kernel の config file"},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(EnglishLineWithFunctionWordsAsTyped(*d, c.Typed, c.Shown).value_or(c.Shown), c.Want) << ToUtf8(c.Typed);
+  });
+}
+
+TEST(NextWordCorrection, WordsAroundAnEnglishFunctionWordMayBeEnglishByTheirShape) {
+  auto d = CompositionDetector::FromLists(
+      {u"kore", u"settei"},
+      {u"click", u"select", u"range", u"entries", u"how", u"tool", u"run", u"step", u"connect", u"host", u"file",
+       u"answer"},
+      u"Linux vim");
+  d->IsJapaneseWord = [](std::u16string_view s) { return s == u"kore" || s == u"settei"; };
+  ExpectFunctionWordsAsTyped(*d, {
+      // A key before the verb, a word cut into kana and English letters or one whose reading is
+      // no Japanese after "to", and a word in capitals that stands for a value.
+      {u"Shift-click to select a range", u"Shift-click と select あ range", u"Shift-click to select a range"},
+      {u"how to depurate entries.", u"how と でpurate entries.", u"how to depurate entries."},
+      {u"Tool to run zodu step.", u"Tool と るん ぞづ step.", u"Tool to run zodu step."},
+      {u"connect to HOST", u"connect と HOST", u"connect to HOST"},
+      // A name as the last piece, a Japanese reading after "to", three words after it, an
+      // acronym or a capitalised term before it, and Japanese on the line keep the kana.
+      {u"Linux-vim to select a range", u"Linux-vim と select あ range", u"Linux-vim と select あ range"},
+      {u"Shift-click to kore", u"Shift-click と これ", u"Shift-click と これ"},
+      {u"Tool to run kore step.", u"Tool と るん これ step.", u"Tool と るん これ step."},
+      {u"answer to run zodu gepu file", u"answer と るん ぞづ げぷ file", u"answer と るん ぞづ げぷ file"},
+      {u"connect to TLS", u"connect と TLS", u"connect と TLS"},
+      {u"IMAP to HOST", u"IMAP と HOST", u"IMAP と HOST"},
+      {u"connect to HOST wo settei", u"connect と HOST を せってい", u"connect と HOST を せってい"},
+  });
 }
 
 TEST(NextWordCorrection, LoneLettersPairedInAJapaneseLineAreNames) {

@@ -855,6 +855,18 @@ TEST(PackagedListBehaviour, AParticleOpeningAnAsideAfterEnglishIsEnglish) {
   });
 }
 
+TEST(PackagedListBehaviour, AWordOpeningAnAsideInsideAnEnglishSentenceReadsAsWithoutTheBracket) {
+  // The bracket opens no Japanese: "(can" in an English sentence is "can", and the aside goes
+  // on in English up to its number and full stop; a Japanese reading in the aside, or an aside
+  // after Japanese, keeps its kana.
+  ExpectRenderings({
+      {u"The queue depth (can be 8).", u"The queue depth (can be 8)."},
+      {u"Each timer interval (can be 0 or 1).", u"Each timer interval (can be 0 or 1)."},
+      {u"The value (kore wo miru)", u"The value (これ を みる)"},
+      {u"kore ha (kanji 0)", u"これ は (かんじ 0)"},
+  });
+}
+
 TEST(PackagedListBehaviour, ANumberJoinedToRomajiEndsTheWordBeforeIt) {
   // A number with its unit typed right after a romaji word belongs to neither: the word
   // keeps its last vowel. A numeronym opening its own word stays one.

@@ -873,7 +873,8 @@ std::optional<ConversionSession::LineWords> ConversionSession::WordsOfTheLineOnE
 void ConversionSession::CorrectKanaWordsOfAnEnglishLine(std::u16string_view raw, std::u16string& text,
                                                         bool english) {
   CompositionController& c = Controller();
-  if (english || text == raw) return;
+  // The last word went in as kana, or as typed English after the line's kana words.
+  if (english ? text != raw : text == raw) return;
   const auto words = WordsOfTheLineOnEnter(raw, text);
   if (!words) return;
   const std::u16string_view line = words->Line;

@@ -121,7 +121,8 @@ class ConversionSession final {
   // the word named what the English rest of the line describes, rewritten as typed.
   void CorrectNameOpeningTheLine(std::u16string_view text);
   // Enter committing as kana (`text`) the word typed as `raw` after an English function word
-  // shown as kana, on a line that is English otherwise ("Username to use."): the line's
+  // shown as kana, on a line that is English otherwise ("Username to use."), or committing it
+  // as typed English after such kana words ("Mode とるんでづぺcommand in."): the line's
   // commits go back to their letters where the shared rule says so, `text` with them.
   void CorrectKanaWordsOfAnEnglishLine(std::u16string_view raw, std::u16string& text, bool english);
   // The caret's line as its commits typed and showed it, word by word, with `raw` committed as

@@ -116,11 +116,12 @@ bool IsSmallProseWord(std::u16string_view word) {
   return letter != word.end() && IsAsciiLower(*letter) && IsSentenceWord(word);
 }
 
-// A quoted literal ("\"\"", "\"?2\"", "'%s'") or a lone comma that technical prose sets between
-// its words: once small words show a sentence, it does not end the sentence. A lone dash may
-// stand for a range or a list item and stays out.
+// A quoted literal ("\"\"", "\"?2\"", "'%s'"), a lone comma that technical prose sets between
+// its words, or a lone dot naming the current directory or a whole input ("copy it to .",
+// "the paths in . to"): once small words show a sentence, it does not end the sentence. A
+// lone dash may stand for a range or a list item and stays out.
 bool IsQuotedLiteralOrComma(std::u16string_view word) {
-  if (word == u"," || word == u";") return true;
+  if (word == u"," || word == u";" || word == u".") return true;
   if (!std::all_of(word.begin(), word.end(), [](char16_t c) { return c > u' ' && c < 0x7F; })) return false;
   while (word.size() > 2 && std::u16string_view(u",.:;)").find(word.back()) != std::u16string_view::npos)
     word.remove_suffix(1);

@@ -123,6 +123,9 @@ TEST(LanguageContextTest, ALiteralAmongThreeWordsOfProseKeepsTheSentence) {
       {u"write to user@example.com ", false},   {u"user@example.com ", false},
       {u"a_b c ", false},                       {u"it runs with -v ", false},
       {u"it runs with --verbose ", false},       {u"これは user@example.com ", false},
+      // A lone dot names a directory or an input amid the words, as a lone comma sits there.
+      {u"it copies the files to . ", true},     {u"the paths in . to ", true},
+      {u"in . ", false},                         {u"これ を . ", false},
   };
   for (const auto& c : cases) EXPECT_EQ(L::IsEnglishSentence(c.text), c.sentence) << ToUtf8(c.text);
 }

@@ -1726,6 +1726,47 @@ TEST_F(SessionThroughLibraryTest, FunctionWordsOpeningALineThatEndedEnglishAreCo
   for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
 }
 
+TEST_F(SessionThroughLibraryTest, ToAfterAKeyOrALoneDotAndBeforeAValueInCapitalsIsCommittedInEnglish) {
+  // "to" after a key joined to a verb, or after a lone dot inside a sentence, and before a
+  // common word in capitals that stands for a value reach the editor as typed; before an
+  // acronym and between names it stays the particle.
+  {
+    std::lock_guard lock(FakeHost::Get().gate);
+    FakeHost::Get().words = {"click", "select", "range", "connect", "host", "sets", "paths"};
+  }
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"Shift-click to select a range", "Shift-click to select a range"},
+      {"connect to HOST", "connect to HOST"},
+      {"It sets the paths in . to HOST.", "It sets the paths in . to HOST."},
+      {"connect to TLS", "connect とTLS"},
+      {"Tanaka to Suzuki", "Tanaka とSuzuki"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
+}
+
+TEST_F(SessionThroughLibraryTest, KanaWordsAfterToGoBackWhenTheLineEndsInEnglishAsTyped) {
+  // Enter commits the last word as typed English: the line's kana commits after "to", each an
+  // English word or one spelled as no Japanese reads, go back to what was typed, as the judge
+  // renders the line; a Japanese word among them, or Japanese at the end, keeps the kana.
+  {
+    std::lock_guard lock(FakeHost::Get().gate);
+    FakeHost::Get().words = {"names"};
+  }
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"Mode to run gepu command in.", "Mode to run gepu command in."},
+      {"when to dereference names.", "when to dereference names."},
+      {"Mode to run kore command in.", "Mode とるんこれcommand in."},
+      {"Tool to run gepu mode wo settei", "Tool とるんげぷmode をせってい"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
+}
+
 TEST_F(SessionThroughLibraryTest, AWordCommittedAsKanaAfterToIsCommittedInEnglishWhenTheLineEndsEnglish) {
   // Enter commits the last word as kana right after "to" shown as kana: the line's commits,
   // kept with their letters, go back to what was typed where the line ended English, as the
