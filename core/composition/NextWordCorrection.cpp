@@ -1092,7 +1092,8 @@ bool HasPeerLetter(const std::vector<std::u16string_view>& raws, const std::vect
                    size_t k) {
   const size_t n = raws.size();
   return (k + 1 < n && raws[k].ends_with(u',') && IsOneLetterName(raws[k + 1])) ||
-         (k > 0 && raws[k - 1].ends_with(u',') && IsOneLetterName(raws[k - 1])) || (k + 2 < n && IsOneLetterName(raws[k + 2]) && ShownAsKana(views[k + 1])) ||
+         (k > 0 && raws[k - 1].ends_with(u',') && IsOneLetterName(raws[k - 1])) ||
+         (k + 2 < n && IsOneLetterName(raws[k + 2]) && ShownAsKana(views[k + 1])) ||
          (k >= 2 && IsOneLetterName(raws[k - 2]) && ShownAsKana(views[k - 1]));
 }
 

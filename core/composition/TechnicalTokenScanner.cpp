@@ -212,7 +212,8 @@ std::optional<ProtectedSpan> CommaJoinedLettersSpan(std::u16string_view raw, int
   };
   bool noKana = readsAsNoKana(raw[start]);
   int stop = end;
-  while (stop + 1 < n && raw[stop] == u',' && IsAsciiLetter(raw[stop + 1]) && (stop + 2 == n || !IsAlnum(raw[stop + 2]))) {
+  while (stop + 1 < n && raw[stop] == u',' && IsAsciiLetter(raw[stop + 1]) &&
+         (stop + 2 == n || !IsAlnum(raw[stop + 2]))) {
     noKana = noKana || readsAsNoKana(raw[stop + 1]);
     stop += 2;
   }
