@@ -900,11 +900,15 @@ void ConversionSession::CorrectRepeatedNameOpeningTheLine(std::u16string_view ra
   // A name the user has taught as Japanese keeps its kana.
   const std::u16string_view name = std::u16string_view(words->Typed).substr(0, words->Typed.find(u' '));
   if (const auto& memory = Options().Languages; memory && memory->Get(name) == false) return;
-  const size_t lastSpace = asTyped->rfind(u' ');
-  Log::Decision(u"行頭の名前とその繰り返しを英字に直しました: " + Log::Text(words->Line) + Log::Text(text) + u"→" +
-                Log::Text(*asTyped));
-  RewriteOnEnter(words->Line.size(), asTyped->substr(0, lastSpace + 1));
-  text = asTyped->substr(lastSpace + 1);
+  RewriteLineOnEnter(*words, text, *asTyped, u"行頭の名前とその繰り返しを英字に直しました: ");
+}
+
+void ConversionSession::RewriteLineOnEnter(const LineWords& words, std::u16string& text, const std::u16string& asTyped,
+                                           std::u16string_view decision) {
+  const size_t lastSpace = asTyped.rfind(u' ');
+  Log::Decision(std::u16string(decision) + Log::Text(words.Line) + Log::Text(text) + u"→" + Log::Text(asTyped));
+  RewriteOnEnter(words.Line.size(), asTyped.substr(0, lastSpace + 1));
+  text = asTyped.substr(lastSpace + 1);
 }
 
 void ConversionSession::CorrectLetterNamesOfTheLine(std::u16string_view raw, std::u16string& text) {
@@ -966,11 +970,7 @@ void ConversionSession::CorrectNameLine(std::u16string_view raw, std::u16string&
       rest.remove_prefix(std::min(space + 1, rest.size()));
     }
   }
-  const size_t lastSpace = asTyped->rfind(u' ');
-  Log::Decision(u"行末で名前の行のかなの語を英字に直しました: " + Log::Text(words->Line) + Log::Text(text) + u"→" +
-                Log::Text(*asTyped));
-  RewriteOnEnter(words->Line.size(), asTyped->substr(0, lastSpace + 1));
-  text = asTyped->substr(lastSpace + 1);
+  RewriteLineOnEnter(*words, text, *asTyped, u"行末で名前の行のかなの語を英字に直しました: ");
 }
 
 void ConversionSession::CorrectToOfAnEnglishLine(std::u16string_view raw, bool english) {

@@ -133,6 +133,10 @@ class ConversionSession final {
     std::u16string_view Line;  // the line before the caret
   };
   std::optional<LineWords> WordsOfTheLineOnEnter(std::u16string_view raw, std::u16string_view text);
+  // Enter replaces the line `words` by `asTyped`, one space between its words; its last word
+  // becomes `text`, the commit Enter ends with. `decision` names the change in the log.
+  void RewriteLineOnEnter(const LineWords& words, std::u16string& text, const std::u16string& asTyped,
+                          std::u16string_view decision);
   // Enter ending a line opened by a short word committed as kana whose letters recur in the
   // English rest: the name and its copies go back to their letters, `text` with them.
   void CorrectRepeatedNameOpeningTheLine(std::u16string_view raw, std::u16string& text);
