@@ -536,6 +536,27 @@ bool IsTermTypedApartBeforeAParticle(const CompositionDetector& detector, std::u
   return particle && next.size() > particle->size() && IsTermReadAsRomaji(detector, raw);
 }
 
+namespace {
+
+// A word shown as kana that ends with a particle glued to at least two kana before it
+// ("ぼりゅーむの", "いんたーふぇいすに"): a run of Japanese, where "の" alone or "この" is none.
+bool IsKanaRunEndingWithAParticle(std::u16string_view shown) {
+  constexpr std::u16string_view particles = u"のにをでと";
+  if (shown.size() < 3 || particles.find(shown.back()) == std::u16string_view::npos) return false;
+  return std::all_of(shown.begin(), shown.end(),
+                     [](char16_t c) { return (c >= 0x3041 && c <= 0x30FA) || c == 0x30FC; });
+}
+
+}  // namespace
+
+bool IsTermTypedApartAfterAParticle(const CompositionDetector& detector, std::u16string_view shownBefore,
+                                    std::u16string_view raw, std::u16string_view next) {
+  if (raw.size() < 2 || next.empty() || IsParticleWord(next) || !IsKanaRunEndingWithAParticle(LastSpacedWord(shownBefore)))
+    return false;
+  if (!std::all_of(next.begin(), next.end(), [](char16_t c) { return IsAsciiLower(c) || c == u'-'; })) return false;
+  return IsTermReadAsRomaji(detector, raw);
+}
+
 bool IsEnglishWordEndingAnEnglishLine(const CompositionDetector& detector, std::u16string_view raw,
                                       bool kanaInEnglishSentence) {
   if (!kanaInEnglishSentence) return false;

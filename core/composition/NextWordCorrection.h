@@ -90,6 +90,14 @@ bool IsTermReadAsRomaji(const CompositionDetector& detector, std::u16string_view
 // particles: those keep their kana. `next` is the word after it, committed as Japanese.
 bool IsTermTypedApartBeforeAParticle(const CompositionDetector& detector, std::u16string_view raw,
                                      std::u16string_view next);
+// A term (IsTermReadAsRomaji) committed as kana, typed apart after a Japanese run that ends
+// with its particle ("boryu-muno name yousogaarimasen") and before more Japanese: each
+// Japanese part is typed as one run, so the word standing apart between them was the term.
+// `shownBefore` is the text shown before the term; a particle typed alone before it
+// ("kuruma no iro ga") or after it keeps the kana. `next` is the word after it, committed as
+// Japanese.
+bool IsTermTypedApartAfterAParticle(const CompositionDetector& detector, std::u16string_view shownBefore,
+                                    std::u16string_view raw, std::u16string_view next);
 // A known English word of small letters ending the line, shown as kana inside an English
 // sentence ("from the remote site" as して): no word after it can show which it was, so the
 // sentence does. Particles stay kana ("Linux no"), and so do short words ("It works ne").

@@ -1851,6 +1851,24 @@ TEST(PackagedListBehaviour, ATermTypedApartBeforeAParticleGoesBackToItsLetters) 
   });
 }
 
+TEST(PackagedListBehaviour, ATermTypedApartAfterAJapaneseRunEndingWithItsParticleKeepsItsLetters) {
+  // Each Japanese part is typed as one run, its particle glued to it; a term standing apart
+  // between such a run and more Japanese was typed as the term. A particle typed alone before
+  // it or after it, a short word before it ("kono") and Japanese words keep their kana.
+  ExpectRenderings({
+      {u"fairuno name henkoudesu", u"ふぁいるの name へんこうです"},
+      {u"debaisuni io kinougaarimasu", u"でばいすに io きのうがあります"},
+      {u"hikisuuto midi shingouwookuru", u"ひきすうと midi しんごうをおくる"},
+      {u"ko-dode uri shiteishimasu", u"こーどで uri していします"},
+      {u"settei de numa mo-do", u"せってい で ぬま もーど"},
+      {u"fairuno name ga", u"ふぁいるの なめ が"},
+      {u"kono name youso", u"この なめ ようそ"},
+      {u"watashino namae ha", u"わたしの なまえ は"},
+      {u"kuruma no iro ga", u"くるま の いろ が"},
+      {u"nihonnno sake nomitai", u"にほんの さけ のみたい"},
+  });
+}
+
 TEST(PackagedListBehaviour, PiecesJoinedByASlashWithOneNoRomajiReadsStayAsTyped) {
   // A name or a pair of choices joined by "/" where a piece is no romaji keeps its slash and
   // its letters; pieces that all read, capitals glued to romaji, and "z/" alone (・) keep

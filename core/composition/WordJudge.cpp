@@ -238,7 +238,9 @@ std::optional<std::pair<size_t, std::u16string>> CorrectPrevious(const Compositi
   }
   if (!last.English && IsToBetweenNumbersInEnglish(detector, last.Raw, line.substr(0, last.Start), raw))
     return std::pair(last.Start, last.Raw + u' ');
-  if (!english && !last.English && IsTermTypedApartBeforeAParticle(detector, last.Raw, raw))
+  if (!english && !last.English &&
+      (IsTermTypedApartBeforeAParticle(detector, last.Raw, raw) ||
+       IsTermTypedApartAfterAParticle(detector, line.substr(0, last.Start), last.Raw, raw)))
     return std::pair(last.Start, last.Raw + u' ');
   if (!last.English && (LineOpeningLiteral::Is(last.Raw, raw, last.Start == 0, english) ||
                         LineOpeningLiteral::AfterPeerInAList(last.Raw, line.substr(0, last.Start), raw, english) ||

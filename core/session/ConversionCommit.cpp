@@ -568,13 +568,18 @@ std::optional<std::u16string> ToRecordBetweenNumbers(const CompositionDetector& 
 }
 
 // A term committed as kana, typed apart before a Japanese word that opens with a particle
-// ("uri wosettoshimasu"): the letters typed.
+// ("uri wosettoshimasu"), or between a Japanese run ending with its particle and more
+// Japanese ("boryu-muno name yousoga"): the letters typed. `shownBefore` is the commit
+// shown before the term.
 std::optional<std::u16string> TermRecordBeforeAParticle(const CompositionDetector& detector,
                                                          const std::optional<std::u16string>& caret,
                                                          const ConversionSession::CommitRecord& last,
-                                                         std::u16string_view raw, bool english) {
+                                                         std::u16string_view shownBefore, std::u16string_view raw,
+                                                         bool english) {
   if (english || last.English || !caret || !EndsWith(*caret, last.Text)) return std::nullopt;
-  if (!IsTermTypedApartBeforeAParticle(detector, last.Raw, raw)) return std::nullopt;
+  if (!IsTermTypedApartBeforeAParticle(detector, last.Raw, raw) &&
+      !IsTermTypedApartAfterAParticle(detector, shownBefore, last.Raw, raw))
+    return std::nullopt;
   return last.SpaceIntended ? last.Raw + u' ' : last.Raw;
 }
 
@@ -698,6 +703,13 @@ bool ParticleRecordsOnWeakEvidence(const CompositionDetector& detector,
 
 }  // namespace
 
+// What the line's commit before `last` showed; nothing when `last` is not the line's last commit.
+std::u16string_view ConversionSession::LineCommitShownBefore(const CommitRecord& last) const {
+  const size_t n = _lineCommits.size();
+  if (n < 2 || _lineCommits[n - 1].Raw != last.Raw || _lineCommits[n - 1].Text != last.Text) return {};
+  return _lineCommits[n - 2].Text;
+}
+
 std::optional<std::u16string> ConversionSession::CorrectPreviousCommit(std::u16string_view raw, bool english) {
   CompositionController& c = Controller();
   if (_correctable.empty() || !Options().AutoCorrect() || !c.Host().CanDeleteBackward()) return std::nullopt;
@@ -763,7 +775,8 @@ std::optional<std::u16string> ConversionSession::CorrectPreviousCommit(std::u16s
   } else if (auto range = ToRecordBetweenNumbers(detector, c.CaretBefore(), last, raw)) {
     run = {last};
     replacement = std::move(range);
-  } else if (auto term = TermRecordBeforeAParticle(detector, c.CaretBefore(), last, raw, english)) {
+  } else if (auto term = TermRecordBeforeAParticle(detector, c.CaretBefore(), last, LineCommitShownBefore(last), raw,
+                                                   english)) {
     run = {last};
     replacement = std::move(term);
   } else if (auto literal = LiteralOpeningTheLine(c.CaretBefore(), last, raw, english)) {

@@ -114,6 +114,7 @@ class ConversionSession final {
   // ---- flip and correction ---------------------------------------------------------------
   bool FlipLanguage();
   std::optional<std::u16string> CorrectPreviousCommit(std::u16string_view raw, bool english);
+  std::u16string_view LineCommitShownBefore(const CommitRecord& last) const;
   // Enter ending a line whose every word after a lone letter opening it is English (`raw`, the
   // word Enter commits as `text`, too): the letter was a field's name, rewritten as typed.
   void CorrectLetterOpeningTheLine(std::u16string_view raw, std::u16string_view text, bool english);

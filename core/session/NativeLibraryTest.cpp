@@ -1881,6 +1881,10 @@ TEST_F(SessionThroughLibraryTest, ATermTypedApartBeforeAParticleIsTurnedBackToIt
       {"kono midi nitaiou", "このmidi にたいおう"},
       {"kore ha hon", "これはほん"},
       {"sake wonomu", "さけをのむ"},
+      {"hikisuuto midi shingouwookuru", "ひきすうとmidi しんごうをおくる"},
+      {"debaisuni io kinougaarimasu", "でばいすにio きのうがあります"},
+      {"settei de numa mo-do", "せっていでぬまもーど"},
+      {"kono name youso", "このなめようそ"},
   };
   for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
 }
