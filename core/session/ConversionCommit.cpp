@@ -438,6 +438,9 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
   if (flip) flip->Text = text;
   _flippable = std::move(flip);
   if (OpensLineWith(c.CaretBefore(), u"") || _lineCommits.size() >= MaxLineCommits) _lineCommits.clear();
+  // The space dropped before this kana leaves the line: its record must match the line still.
+  if (dropSpaceBefore && !_pendingReplace && !_lineCommits.empty() && _lineCommits.back().Text.ends_with(u' '))
+    _lineCommits.back().Text.pop_back();
   // A candidate the user chose keeps its text: it stands for its letters too.
   _lineCommits.push_back(CommitRecord{text, preserveText || chosen ? text : raw});
   c.NoteCommit(text, english);
@@ -954,7 +957,9 @@ void ConversionSession::RewriteChangedWordsOnEnter(const LineWords& words, std::
       const size_t to = shown.find_last_not_of(u' ') + 1;
       const std::u16string_view now = changed[word++];
       if (std::u16string_view(shown).substr(from, to - from) != now) {
-        const bool letters = now.back() < 0x80 && shown[to - 1] >= 0x80;
+        // Kana with letters ("ぼおl") were a kana commit too, ending without a space.
+        const bool letters = now.back() < 0x80 && std::any_of(shown.begin() + from, shown.begin() + to,
+                                                              [](char16_t ch) { return ch >= 0x80; });
         shown.replace(from, to - from, now);
         if (letters && !isLast && !shown.ends_with(u' ')) shown += u' ';
       }

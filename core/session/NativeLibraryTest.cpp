@@ -1767,7 +1767,8 @@ TEST_F(SessionThroughLibraryTest, AShortLineOfNamesAndEnglishWordsIsCommittedAsT
 TEST_F(SessionThroughLibraryTest, AMemberOfACommaListCommittedAsKanaBesideNamesIsCommittedAsTypedOnEnter) {
   // Enter ends a line whose comma list holds a member committed as kana beside as many members
   // committed as typed: the member goes back to its letters, as the judge renders the line, the
-  // kana around the list staying glued as committed; Japanese members and lists keep their kana.
+  // kana around the list staying glued as committed, also where a comma typed apart took the
+  // space the kana commit ended with; Japanese members and lists keep their kana.
   {
     std::lock_guard lock(FakeHost::Get().gate);
     FakeHost::Get().words = {"mount", "cut", "paste", "yank", "server", "client"};
@@ -1779,6 +1780,8 @@ TEST_F(SessionThroughLibraryTest, AMemberOfACommaListCommittedAsKanaBesideNamesI
       {"mount, umount, sen", "mount, umount, sen"},
       {"cut, paste, yank or kiri", "cut, paste, yank or kiri"},
       {"shiyoukanouna json , yaml oyobi te desu", "しようかのうなjson 、yaml およびte です"},
+      // A kana commit before the comma loses the space it ended with; the line is still its own.
+      {"kore ha bool , double , int desu", "これはbool 、double 、int です"},
       {"server, client, kaisha", "server, client, かいしゃ"},
       {"ringo, mikan, banana", "りんご、みかん、ばなな"},
   };
