@@ -1236,6 +1236,102 @@ std::optional<std::u16string> NameLineAsTyped(const CompositionDetector& detecto
   return std::u16string(typed);
 }
 
+namespace {
+
+// Words that join a list's last member to the rest ("a, b and c", "x , y oyobi z").
+constexpr std::u16string_view ListClosingJoiners[] = {u"and", u"or", u"oyobi", u"mataha"};
+
+// A list's longest member name shown as kana; a longer run is more likely Japanese typed in one go.
+constexpr size_t MaxLettersOfAListedName = 10;
+// Short names ("nan", "te") read as Japanese words as often as not.
+constexpr size_t kLongestShortListedName = 3;
+
+bool IsListClosingJoiner(std::u16string_view raw) {
+  return std::find(std::begin(ListClosingJoiners), std::end(ListClosingJoiners), raw) !=
+         std::end(ListClosingJoiners);
+}
+
+// A member as typed, without the comma or the full stop after it ("nan," "ba.").
+std::u16string_view ListMember(std::u16string_view raw) {
+  if (raw.size() > 1 && (raw.back() == u',' || raw.back() == u'.')) raw.remove_suffix(1);
+  return raw;
+}
+
+// A member shown as kana that may be a name: small letters that are no particle and no
+// loanword typed as romaji. A short one reads as a Japanese word as often as not ("nan", "te");
+// a longer one is no listed Japanese word, and among Japanese around the list reads as no
+// Japanese at all ("bool", not "sonota").
+bool MayBeListedName(const CompositionDetector& detector, std::u16string_view letters, bool amidJapanese) {
+  if (letters.empty() || letters.size() > MaxLettersOfAListedName || !AllLowerAscii(letters) ||
+      IsParticleWord(letters) || detector.IsLoanwordInRomaji(letters))
+    return false;
+  if (letters.size() <= kLongestShortListedName) return true;
+  if (detector.IsListedJapaneseWord(letters)) return false;
+  return !amidJapanese || !ReadsThroughAsRomaji(detector, letters) ||
+         (detector.ReadsAsNoJapanese(letters) && !detector.ReadsOnlyAsARunWithoutParticles(letters));
+}
+
+}  // namespace
+
+std::optional<std::u16string> ListMembersAsTyped(const CompositionDetector& detector, std::u16string_view typed,
+                                                 std::u16string_view shown) {
+  const std::vector<std::u16string_view> raws = SpacedWords(typed), views = SpacedWords(shown);
+  const size_t n = raws.size();
+  if (n < 2 || n != views.size()) return std::nullopt;
+  std::vector<std::u16string_view> out(views.begin(), views.end());
+  size_t differing = 0;
+  for (size_t k = 0; k < n; ++k) differing += views[k] != raws[k];
+  bool changed = false;
+  for (size_t k = 0; k < n;) {
+    // The members of the list opening at `k`, each joined to the one before by its comma, or
+    // each by a comma typed apart, and the last perhaps by a closing joiner after a comma.
+    std::vector<size_t> members{k};
+    enum class Commas { None, Attached, Apart } commas = Commas::None;
+    for (size_t m = k;;) {
+      size_t next = n;
+      if (raws[m].size() > 1 && raws[m].back() == u',' && commas != Commas::Apart) {
+        next = m + 1 < n && IsListClosingJoiner(raws[m + 1]) ? m + 2 : m + 1;
+        commas = Commas::Attached;
+      } else if (m + 1 < n && raws[m + 1] == u"," && commas != Commas::Attached) {
+        next = m + 2;
+        commas = Commas::Apart;
+      } else if (commas != Commas::None && m + 1 < n && IsListClosingJoiner(raws[m + 1])) {
+        next = m + 2;
+      }
+      if (next >= n || raws[next] == u"," || IsListClosingJoiner(raws[next])) break;
+      members.push_back(next);
+      m = next;
+      if (raws[m].back() == u'.') break;
+    }
+    // A member ending a list of the other kind of comma may open the next list.
+    k = members.size() > 1 ? members.back() : k + 1;
+    if (members.size() < 2) continue;
+    // Members kept as typed are English words or literal names; a member shown as kana beside
+    // as many of them is one more name, unless it may be Japanese. One opening the line before
+    // its comma may be a Japanese word opening a clause ("nao, ", "tsuujou, ").
+    size_t asTyped = 0, shownOtherwise = 0;
+    for (size_t m : members) (views[m] == raws[m] ? asTyped : shownOtherwise) += 1;
+    const bool amidJapanese = shownOtherwise < differing;
+    std::vector<size_t> kana;
+    bool japanese = false;
+    for (size_t m : members) {
+      if (views[m] == raws[m]) continue;
+      if (!(m == 0 && commas == Commas::Attached) && ShownAsKana(views[m]) &&
+          MayBeListedName(detector, ListMember(raws[m]), amidJapanese))
+        kana.push_back(m);
+      else japanese = true;
+    }
+    if (japanese || kana.empty() || asTyped < kana.size()) continue;
+    for (size_t m : kana) out[m] = raws[m];
+    changed = true;
+  }
+  if (!changed) return std::nullopt;
+  std::u16string line;
+  for (const auto& word : out) (line += word) += u' ';
+  line.pop_back();
+  return line;
+}
+
 std::u16string_view WrittenInEnglishRun(std::u16string_view raw, std::u16string_view next) {
   if (raw != u"i" || IsLowerCasePossessive(next)) return raw;
   const auto letter = std::find_if(next.begin(), next.end(), IsAsciiLetter);

@@ -230,6 +230,15 @@ std::optional<std::u16string> LineWithLetterNamesAsTyped(const CompositionDetect
 // `typed` and `shown` hold the same words, one space between each; nothing when no word goes back.
 std::optional<std::u16string> NameLineAsTyped(const CompositionDetector& detector, std::u16string_view typed,
                                               std::u16string_view shown);
+// At the line's end: `shown`, the line as shown, with each member of a comma list shown as kana
+// written as typed where the list's members kept as typed are at least as many and every member
+// is one word ("infinite, nan, isnan", "bool , double , int oyobi uint"): beside English words
+// and literal names the letters name one more. A member that may be Japanese (a particle, a
+// listed or common Japanese word, a loanword typed as romaji) keeps the whole list's kana, and a
+// list all of kana ("ringo, mikan, banana") stays. `typed` and `shown` hold the same words, one
+// space between each; nothing when no word goes back.
+std::optional<std::u16string> ListMembersAsTyped(const CompositionDetector& detector, std::u16string_view typed,
+                                                 std::u16string_view shown);
 // How a word of a run turned English is written, `next` being the word after it: "i" is the
 // pronoun "I", but before a capitalised word ("i Tells the compiler") it names the option of a
 // table row, whose line goes on with a capital, and stays as typed.

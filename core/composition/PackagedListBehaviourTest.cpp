@@ -2683,6 +2683,33 @@ TEST(PackagedListBehaviour, ValuesListedAfterAnEnglishLabelStayAsTyped) {
   });
 }
 
+TEST(PackagedListBehaviour, AMemberOfACommaListShownAsKanaBesideNamesIsTypedAtItsEnd) {
+  // A list of English words and literal names, its members joined by their commas or by commas
+  // typed apart in Japanese text, and the last perhaps by "and" or "oyobi": a member shown as
+  // kana beside as many members kept as typed is one more name at the line's end, a short one
+  // even where it reads as a Japanese word. Lists all of kana, lists with more kana members
+  // than typed ones, long Japanese words and a word opening the line before its comma keep
+  // their kana; amid Japanese a longer member keeps it unless it reads as no Japanese at all.
+  ExpectRenderings({
+      {u"mount, umount, sen", u"mount, umount, sen"},
+      {u"cut, paste, yank or kiri", u"cut, paste, yank or kiri"},
+      {u"Formats are png, jpeg and mon.", u"Formats are png, jpeg and mon."},
+      {u"chown, chmod, mame", u"chown, chmod, mame"},
+      {u"zsh , fish oyobi rin nado", u"zsh 、 fish および rin など"},
+      {u"shiyoukanouna json , yaml oyobi te desu", u"しようかのうな json 、 yaml および te です"},
+      {u"sorezore ext4 , xfs , nan oyobi btrfs wo sapo-to",
+       u"それぞれ ext4 、 xfs 、 nan および btrfs を さぽーと"},
+      {u"ringo, mikan, banana", u"りんご、 みかん、 ばなな"},
+      {u"tadashi, XYZ", u"ただし、 XYZ"},
+      {u"kore, sore, are", u"これ、 それ、 あれ"},
+      {u"fast, kantan, anzen", u"fast, かんたん、 あんぜん"},
+      {u"server, client, kaisha", u"server, client, かいしゃ"},
+      {u"Linux , Windows , sonota", u"Linux 、 Windows 、 そのた"},
+      {u"Linux , macOS oyobi sonota", u"Linux 、 macOS および そのた"},
+      {u"ringo , mikan oyobi apple", u"りんご 、 みかん および apple"},
+  });
+}
+
 TEST(PackagedListBehaviour, AShortQuestionOfAnEnglishLineStaysAsTyped) {
   // A word right before its question mark in a line of English keeps its letters and the mark;
   // a particle or sentence ending asks in Japanese, and so does a word after Japanese or after

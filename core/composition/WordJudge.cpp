@@ -356,6 +356,7 @@ std::u16string WordJudge::JudgeLine(CompositionDetector& detector, std::u16strin
         if (auto asTyped = LineWithRepeatedOpeningNameAsTyped(detector, line, out)) out = std::move(*asTyped);
         if (auto asTyped = LineWithLetterNamesAsTyped(detector, line, out)) out = std::move(*asTyped);
         if (auto asTyped = NameLineAsTyped(detector, line, out)) out = std::move(*asTyped);
+        if (auto asTyped = ListMembersAsTyped(detector, line, out)) out = std::move(*asTyped);
       }
       if (!IsCorrectableWord(detector, word) && !LineOpeningLiteral::MayBe(word) &&
           !(start == 0 && IsCutIntoKanaAndLetters(word, typed.Shown)) &&

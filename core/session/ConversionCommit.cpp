@@ -386,6 +386,7 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
     if (!_pendingReplace) CorrectParticleOfAJapaneseLine(raw, english);
     if (!_pendingReplace && !chosen) CorrectRepeatedNameOpeningTheLine(raw, text);
     if (!_pendingReplace && !chosen) CorrectNameLine(raw, text);
+    if (!_pendingReplace && !chosen) CorrectListMembersOfTheLine(raw, text);
     if (!_pendingReplace) CorrectCommasOfAnAsciiLine(text);
     if (!_pendingReplace) CorrectFunctionWordsOfAnEnglishLine(text);
     if (!_pendingReplace && !chosen) CorrectLetterNamesOfTheLine(raw, text);
@@ -437,6 +438,9 @@ void ConversionSession::CommitText(std::u16string_view textIn, bool english, std
   if (flip) flip->Text = text;
   _flippable = std::move(flip);
   if (OpensLineWith(c.CaretBefore(), u"") || _lineCommits.size() >= MaxLineCommits) _lineCommits.clear();
+  // The space dropped before this kana leaves the line: its record must match the line still.
+  if (dropSpaceBefore && !_pendingReplace && !_lineCommits.empty() && _lineCommits.back().Text.ends_with(u' '))
+    _lineCommits.back().Text.pop_back();
   // A candidate the user chose keeps its text: it stands for its letters too.
   _lineCommits.push_back(CommitRecord{text, preserveText || chosen ? text : raw});
   c.NoteCommit(text, english);
@@ -937,13 +941,28 @@ void ConversionSession::CorrectLetterNamesOfTheLine(std::u16string_view raw, std
           memory->Get(std::u16string(1, letter)) == false)
         return;
   }
+  RewriteChangedWordsOnEnter(*words, *asTyped, text, u"行内の一文字の名前を英字に直しました: ");
+}
+
+void ConversionSession::CorrectListMembersOfTheLine(std::u16string_view raw, std::u16string& text) {
+  const auto words = WordsOfTheLineOnEnter(raw, text);
+  if (!words) return;
+  const auto asTyped = ListMembersAsTyped(Controller().Detector(), words->Typed, words->Shown);
+  if (!asTyped) return;
+  // A member the user has taught as Japanese keeps its kana.
+  if (AWordTaughtAsJapanese(words->Typed)) return;
+  RewriteChangedWordsOnEnter(*words, *asTyped, text, u"行内の列挙の名前を英字に直しました: ");
+}
+
+void ConversionSession::RewriteChangedWordsOnEnter(const LineWords& words, std::u16string_view asTyped,
+                                                   std::u16string& text, std::u16string_view what) {
   // Each commit keeps its own text but for the word that changed, so kana typed in parts stay
   // glued as committed; a letter turned back gets the space an English commit ends with.
   std::vector<std::u16string_view> changed;
   for (size_t i = 0;;) {
-    const size_t space = std::min(asTyped->find(u' ', i), asTyped->size());
-    changed.push_back(std::u16string_view(*asTyped).substr(i, space - i));
-    if (space == asTyped->size()) break;
+    const size_t space = std::min(asTyped.find(u' ', i), asTyped.size());
+    changed.push_back(asTyped.substr(i, space - i));
+    if (space == asTyped.size()) break;
     i = space + 1;
   }
   std::u16string line, last;
@@ -956,17 +975,30 @@ void ConversionSession::CorrectLetterNamesOfTheLine(std::u16string_view raw, std
       const size_t to = shown.find_last_not_of(u' ') + 1;
       const std::u16string_view now = changed[word++];
       if (std::u16string_view(shown).substr(from, to - from) != now) {
-        const bool letters = now.back() < 0x80 && shown[to - 1] >= 0x80;
+        // Kana with letters ("ぼおl") were a kana commit too, ending without a space.
+        const bool letters = now.back() < 0x80 && std::any_of(shown.begin() + from, shown.begin() + to,
+                                                              [](char16_t ch) { return ch >= 0x80; });
         shown.replace(from, to - from, now);
         if (letters && !isLast && !shown.ends_with(u' ')) shown += u' ';
       }
     }
     (isLast ? last : line) += shown;
   }
-  Log::Decision(u"行内の一文字の名前を英字に直しました: " + Log::Text(words->Line) + Log::Text(text) + u"→" +
+  Log::Decision(std::u16string(what) + Log::Text(words.Line) + Log::Text(text) + u"→" +
                 Log::Text(line + last));
-  RewriteOnEnter(words->Line.size(), std::move(line));
+  RewriteOnEnter(words.Line.size(), std::move(line));
   text = std::move(last);
+}
+
+bool ConversionSession::AWordTaughtAsJapanese(std::u16string_view typed) const {
+  const auto& memory = Options().Languages;
+  if (!memory) return false;
+  while (!typed.empty()) {
+    const size_t space = std::min(typed.find(u' '), typed.size());
+    if (memory->Get(AsciiLower(LettersInPunctuation(typed.substr(0, space)))) == false) return true;
+    typed.remove_prefix(std::min(space + 1, typed.size()));
+  }
+  return false;
 }
 
 void ConversionSession::CorrectNameLine(std::u16string_view raw, std::u16string& text) {
@@ -975,14 +1007,7 @@ void ConversionSession::CorrectNameLine(std::u16string_view raw, std::u16string&
   const auto asTyped = NameLineAsTyped(Controller().Detector(), words->Typed, words->Shown);
   if (!asTyped) return;
   // A word the user has taught as Japanese keeps the line's kana.
-  if (const auto& memory = Options().Languages) {
-    std::u16string_view rest = words->Typed;
-    while (!rest.empty()) {
-      const size_t space = std::min(rest.find(u' '), rest.size());
-      if (memory->Get(AsciiLower(LettersInPunctuation(rest.substr(0, space)))) == false) return;
-      rest.remove_prefix(std::min(space + 1, rest.size()));
-    }
-  }
+  if (AWordTaughtAsJapanese(words->Typed)) return;
   RewriteLineOnEnter(*words, text, *asTyped, u"行末で名前の行のかなの語を英字に直しました: ");
 }
 

@@ -147,6 +147,15 @@ class ConversionSession final {
   // Enter ending a short line of ASCII whose words shown as kana are names an English line
   // uses ("parse re"): the line goes back to its letters, `text` with it.
   void CorrectNameLine(std::u16string_view raw, std::u16string& text);
+  // Whether the user has taught a word of `typed` (words one space apart) as Japanese.
+  bool AWordTaughtAsJapanese(std::u16string_view typed) const;
+  // Enter ending a line with a comma list whose members committed as kana are names beside the
+  // members committed as typed ("chromalin, cin"): those members go back to their letters.
+  void CorrectListMembersOfTheLine(std::u16string_view raw, std::u16string& text);
+  // The line `words` made, rewritten word by word to `asTyped` (the same words, one space between
+  // each): each commit keeps its own text but for a word that changed, `text` the last.
+  void RewriteChangedWordsOnEnter(const LineWords& words, std::u16string_view asTyped, std::u16string& text,
+                                  std::u16string_view what);
   // Whether the word committed as kana is a value of a comma list after an English label or
   // a short question of an English line, kept as typed.
   bool KeptAsTypedInAnEnglishLine(std::u16string_view raw, std::u16string_view text, bool english);

@@ -1805,6 +1805,30 @@ TEST_F(SessionThroughLibraryTest, AShortLineOfNamesAndEnglishWordsIsCommittedAsT
   for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
 }
 
+TEST_F(SessionThroughLibraryTest, AMemberOfACommaListCommittedAsKanaBesideNamesIsCommittedAsTypedOnEnter) {
+  // Enter ends a line whose comma list holds a member committed as kana beside as many members
+  // committed as typed: the member goes back to its letters, as the judge renders the line, the
+  // kana around the list staying glued as committed, also where a comma typed apart took the
+  // space the kana commit ended with; Japanese members and lists keep their kana.
+  {
+    std::lock_guard lock(FakeHost::Get().gate);
+    FakeHost::Get().words = {"mount", "cut", "paste", "yank", "server", "client"};
+  }
+  const struct {
+    std::string_view typed;
+    std::string committed;
+  } cases[] = {
+      {"mount, umount, sen", "mount, umount, sen"},
+      {"cut, paste, yank or kiri", "cut, paste, yank or kiri"},
+      {"shiyoukanouna json , yaml oyobi te desu", "しようかのうなjson 、yaml およびte です"},
+      // A kana commit before the comma loses the space it ended with; the line is still its own.
+      {"kore ha bool , double , int desu", "これはbool 、double 、int です"},
+      {"server, client, kaisha", "server, client, かいしゃ"},
+      {"ringo, mikan, banana", "りんご、みかん、ばなな"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vastrel::ToUtf8(DocumentOfLine(c.typed)), c.committed) << c.typed;
+}
+
 TEST_F(SessionThroughLibraryTest, ExtensionsInBracketsModifiersAndSignedNumbersReachTheEditorAsTyped) {
   // An extension led by a dot in brackets, a modifier with its "+", capitals joined by "+", a
   // number with its minus sign or millimetres, a measurement romaji is typed onto ("ha35mm") and
