@@ -1812,11 +1812,13 @@ bool CompositionDetector::LeavesLettersUnreadBesideKana(const Segments& segments
     if (lower.size() < 3 || (!IsKnownEnglishWord(lower) && !IsListedEnglishWord(lower)))
       unread += letters(Romaji().ConvertLenient(lower, true));
   }
+  // Most finished words read through: nothing more to look at.
+  const bool begun = !pending.empty() && !segments.back().IsEnglish;
+  if (!kana || (unread == 0 && !begun)) return false;
   const std::u16string lower = AsciiLower(whole);
   // A syllable begun at the end ("nots" as の and ts of tsu) is one key still being typed.
-  if (!pending.empty() && !segments.back().IsEnglish)
-    unread += Word(lower)->IsValid ? 1 : letters(Romaji().ConvertLenient(AsciiLower(pending), true));
-  if (!kana || unread < 2 || InJapaneseList(lower) || Learned(lower) == false) return false;
+  if (begun) unread += Word(lower)->IsValid ? 1 : letters(Romaji().ConvertLenient(AsciiLower(pending), true));
+  if (unread < 2 || InJapaneseList(lower) || Learned(lower) == false) return false;
   // A Japanese word before the stray keys ("sorewk" as それ and wk) is romaji mistyped or still
   // being typed, and keeps its kana for the romaji fix.
   const std::u16string_view read = std::u16string_view(lower).substr(0, Word(lower)->ReadLength());
