@@ -4,6 +4,7 @@
 
 #include "core/composition/CompositionDetector.h"
 #include "core/composition/DictionaryDetector.h"
+#include "core/dictionaries/DictionaryText.h"
 #include "core/session/LanguageContext.h"
 #include "core/support/Utf.h"
 
@@ -1039,14 +1040,15 @@ bool ShownAsKana(std::u16string_view shown) {
 }
 
 // The words of a line, one space between each.
-std::vector<std::u16string_view> SpacedWords(std::u16string_view text) {
-  std::vector<std::u16string_view> words;
-  for (size_t i = 0;;) {
-    const size_t space = std::min(text.find(u' ', i), text.size());
-    words.push_back(text.substr(i, space - i));
-    if (space == text.size()) return words;
-    i = space + 1;
-  }
+std::vector<std::u16string_view> SpacedWords(std::u16string_view text) { return dictionary_text::Split(text, u' '); }
+
+// The line of `words`, one space between each.
+template <typename Word>
+std::u16string SpacedLine(const std::vector<Word>& words) {
+  std::u16string line;
+  for (const auto& word : words) (line += word) += u' ';
+  if (!line.empty()) line.pop_back();
+  return line;
 }
 
 }  // namespace
@@ -1194,17 +1196,13 @@ std::optional<std::u16string> LineWithLetterNamesAsTyped(const CompositionDetect
   }
   // Without Japanese beyond the letters and their joiners the line may be English ("a to b").
   if (!changed || !japanese) return std::nullopt;
-  std::u16string line;
-  for (const auto& word : out) line += word + u' ';
-  line.pop_back();
-  return line;
+  return SpacedLine(out);
 }
 
 std::optional<std::u16string> NameLineAsTyped(const CompositionDetector& detector, std::u16string_view typed,
                                               std::u16string_view shown) {
   const std::vector<std::u16string_view> raws = SpacedWords(typed), views = SpacedWords(shown);
-  if (raws.size() < 2 || raws.size() > MaxWordsOfANameLine || raws.size() != views.size() ||
-      std::any_of(typed.begin(), typed.end(), [](char16_t c) { return c >= 0x80; }))
+  if (raws.size() < 2 || raws.size() > MaxWordsOfANameLine || raws.size() != views.size() || ShownAsKana(typed))
     return std::nullopt;
   // A word of small letters as typed shows a line of names; a known English word of small
   // letters or an English function word shows an English line, beside which a short reading
@@ -1326,10 +1324,7 @@ std::optional<std::u16string> ListMembersAsTyped(const CompositionDetector& dete
     changed = true;
   }
   if (!changed) return std::nullopt;
-  std::u16string line;
-  for (const auto& word : out) (line += word) += u' ';
-  line.pop_back();
-  return line;
+  return SpacedLine(out);
 }
 
 std::u16string_view WrittenInEnglishRun(std::u16string_view raw, std::u16string_view next) {

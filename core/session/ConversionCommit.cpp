@@ -7,6 +7,7 @@
 #include "core/composition/LineOpeningLiteral.h"
 #include "core/composition/NextWordCorrection.h"
 #include "core/composition/RomajiTypoCorrector.h"
+#include "core/dictionaries/DictionaryText.h"
 #include "core/dictionaries/EnglishPhraseSpacing.h"
 #include "core/learning/LanguageMemory.h"
 #include "core/session/ConversionSession.h"
@@ -899,8 +900,7 @@ void ConversionSession::CorrectKanaWordsOfAnEnglishLine(std::u16string_view raw,
   if (!asTyped || !asTyped->ends_with(raw) || asTyped->size() == raw.size()) return;
   // A function word the user has taught as Japanese keeps its kana.
   if (const auto& memory = Options().Languages;
-      memory && (memory->Get(u"to") == false || memory->Get(u"no") == false || memory->Get(u"a") == false ||
-                 memory->Get(AsciiLower(raw)) == false))
+      FunctionWordTaughtAsJapanese() || (memory && memory->Get(AsciiLower(raw)) == false))
     return;
   const std::u16string before = asTyped->substr(0, asTyped->size() - raw.size());
   Log::Decision(u"行末で英語の行のかなの語を英語に直しました: " + Log::Text(line) + Log::Text(text) + u"→" +
@@ -958,13 +958,7 @@ void ConversionSession::RewriteChangedWordsOnEnter(const LineWords& words, std::
                                                    std::u16string& text, std::u16string_view what) {
   // Each commit keeps its own text but for the word that changed, so kana typed in parts stay
   // glued as committed; a letter turned back gets the space an English commit ends with.
-  std::vector<std::u16string_view> changed;
-  for (size_t i = 0;;) {
-    const size_t space = std::min(asTyped.find(u' ', i), asTyped.size());
-    changed.push_back(asTyped.substr(i, space - i));
-    if (space == asTyped.size()) break;
-    i = space + 1;
-  }
+  const std::vector<std::u16string_view> changed = dictionary_text::Split(asTyped, u' ');
   std::u16string line, last;
   size_t word = 0;
   for (size_t k = 0; k <= _lineCommits.size(); ++k) {
@@ -993,12 +987,15 @@ void ConversionSession::RewriteChangedWordsOnEnter(const LineWords& words, std::
 bool ConversionSession::AWordTaughtAsJapanese(std::u16string_view typed) const {
   const auto& memory = Options().Languages;
   if (!memory) return false;
-  while (!typed.empty()) {
-    const size_t space = std::min(typed.find(u' '), typed.size());
-    if (memory->Get(AsciiLower(LettersInPunctuation(typed.substr(0, space)))) == false) return true;
-    typed.remove_prefix(std::min(space + 1, typed.size()));
-  }
-  return false;
+  const auto words = dictionary_text::Split(typed, u' ');
+  return std::any_of(words.begin(), words.end(), [&](std::u16string_view word) {
+    return !word.empty() && memory->Get(AsciiLower(LettersInPunctuation(word))) == false;
+  });
+}
+
+bool ConversionSession::FunctionWordTaughtAsJapanese() const {
+  const auto& memory = Options().Languages;
+  return memory && (memory->Get(u"to") == false || memory->Get(u"no") == false || memory->Get(u"a") == false);
 }
 
 void ConversionSession::CorrectNameLine(std::u16string_view raw, std::u16string& text) {
@@ -1123,9 +1120,7 @@ void ConversionSession::CorrectFunctionWordsOfAnEnglishLine(std::u16string_view 
   auto found = FunctionWordsOfAnEnglishLineOnEnter(c.Detector(), *caret, text);
   if (!found) return;
   // A function word the user has taught as Japanese keeps its kana.
-  if (const auto& memory = Options().Languages;
-      memory && (memory->Get(u"to") == false || memory->Get(u"no") == false || memory->Get(u"a") == false))
-    return;
+  if (FunctionWordTaughtAsJapanese()) return;
   const std::u16string_view from = std::u16string_view(*caret).substr(caret->size() - found->first);
   Log::Decision(u"行末で英語の行の機能語を英語に直しました: " + Log::Text(from) + u"→" + Log::Text(found->second));
   RewriteOnEnter(found->first, std::move(found->second));
@@ -1147,9 +1142,7 @@ void ConversionSession::CorrectFunctionWordsOpeningAnEnglishLine(std::u16string_
   const auto asTyped = EnglishLineWithFunctionWordsAsTyped(Controller().Detector(), words->Typed, words->Shown);
   if (!asTyped || asTyped->size() <= last.size() || !asTyped->ends_with(last)) return;
   // A function word the user has taught as Japanese keeps its kana.
-  if (const auto& memory = Options().Languages;
-      memory && (memory->Get(u"to") == false || memory->Get(u"no") == false || memory->Get(u"a") == false))
-    return;
+  if (FunctionWordTaughtAsJapanese()) return;
   const std::u16string before = asTyped->substr(0, asTyped->size() - last.size());
   Log::Decision(u"行末で英語の行の機能語を英語に直しました: " + Log::Text(line) + u"→" + Log::Text(before));
   RewriteOnEnter(line.size(), before);

@@ -149,6 +149,9 @@ class ConversionSession final {
   void CorrectNameLine(std::u16string_view raw, std::u16string& text);
   // Whether the user has taught a word of `typed` (words one space apart) as Japanese.
   bool AWordTaughtAsJapanese(std::u16string_view typed) const;
+  // Whether the user has taught "to", "no" or the article "a" as Japanese: the rules that turn
+  // them back to English then leave the line alone.
+  bool FunctionWordTaughtAsJapanese() const;
   // Enter ending a line with a comma list whose members committed as kana are names beside the
   // members committed as typed ("chromalin, cin"): those members go back to their letters.
   void CorrectListMembersOfTheLine(std::u16string_view raw, std::u16string& text);
