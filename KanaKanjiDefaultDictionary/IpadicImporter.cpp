@@ -949,32 +949,6 @@ bool isLetterSpelling(std::u16string_view word) {
 
 }  // namespace
 
-size_t applyWordCharge(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
-                       const CleanupParameters& parameters) {
-  if (parameters.wordCharge == 0.0) return 0;
-  using Scope = CleanupParameters::WordChargeScope;
-  const auto pays = [&](const DicdataElement& e) {
-    switch (parameters.wordChargeScope) {
-      case Scope::kEvery:
-        return true;
-      case Scope::kContentWords:
-        return !hasClass(classes, e.lcid, u"助詞") && !hasClass(classes, e.lcid, u"助動詞") &&
-               !hasClass(classes, e.lcid, u"記号");
-      case Scope::kOneCharacter:
-        return e.word.size() == 1 && isKanjiOrKana(e.word[0]);
-    }
-    return false;
-  };
-  size_t changed = 0;
-  for (auto& e : entries) {
-    if (!pays(e)) continue;
-    const double cost = std::max(0.0, std::max(0.0, costOf(e)) + parameters.wordCharge);
-    e.baseValue = static_cast<float>(-cost / kCostScale);
-    ++changed;
-  }
-  return changed;
-}
-
 size_t applyLetterSpellingPenalty(std::vector<DicdataElement>& entries, const CleanupParameters& parameters) {
   if (parameters.letterSpellingPenalty == 0.0) return 0;
   size_t changed = 0;
@@ -1594,8 +1568,6 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
       report.contractedFormsPriced =
           priceContractedForms(kept, classes, matrix, *corpusParameters.connectionCounts, cleanup);
     }
-    // After every other cost step, on the costs the dictionary is written with.
-    report.wordsCharged = applyWordCharge(kept, classes, cleanup);
     if (cleanup.meaningClasses) {
       // The words of the other sources (and the corpus's own) have no base form: their spelling stands in.
       meaning::assignMeaningClassesBySpelling(kept, *cleanup.meaningClasses, kMeaningId);
@@ -1725,10 +1697,7 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
                   moreSources +
                   (cleanup.meaningClasses ? fmt::format("entries with a meaning class: {}\n", report.meaningClassesSet)
                                           : std::string()) +
-                  fmt::format("next-word row files: {}\n", report.nextWordFiles) +
-                  (cleanup.wordCharge != 0.0
-                       ? fmt::format("entries charged {} for standing as a word: {}\n", cleanup.wordCharge, report.wordsCharged)
-                       : std::string()));
+                  fmt::format("next-word row files: {}\n", report.nextWordFiles));
   } catch (...) {
     std::error_code ec;
     fs::remove_all(tmp, ec);

@@ -82,7 +82,6 @@ struct ImportReport {
   size_t unlistedOneKanjiNounsPenalised = 0;  // one-kanji nouns neither the corpus nor general text lists
   size_t readingVariantsPriced = 0;          // nouns priced like the corpus's reading of the same word
   size_t meaningClassesSet = 0;              // entries given a meaning class
-  size_t wordsCharged = 0;                   // see CleanupParameters::wordCharge
 };
 
 // Cleanup of ipadic's entries and per-class cost offsets, in ipadic's cost units (lower is better).
@@ -260,16 +259,6 @@ struct CleanupParameters {
   // い dropped; their full forms convert 61.2 % exact) 1000 gave 57.1 to 60.1 % and kept every
   // development set; 0 lost 3 general phrases, 2000 gained less. Negative: the forms keep their cost.
   double contractionCharge = 1000.0;
-  // Added to the cost of every entry the build writes, as its very last cost step (kept at 0 or above,
-  // the engine's own floor): each path of a reading then pays it once per word it is cut into, so it
-  // weighs one long word against runs of short ones (方 against か|他, 異なっ against こと|なっ) and
-  // nothing else among the dictionary's words. Words that do not come from the build (the user's
-  // dictionary, learnt words, the engine's numbers and symbols) do not pay it. 0 adds none.
-  double wordCharge = 0.0;
-  // Which entries pay wordCharge: every one, only content words (not particles, auxiliaries or
-  // symbols), or only those spelt with one kana or one kanji.
-  enum class WordChargeScope : uint8_t { kEvery, kContentWords, kOneCharacter };
-  WordChargeScope wordChargeScope = WordChargeScope::kEvery;
   // Added to a noun (general, suru-noun or suffix) of two katakana that spell two one-kana particles
   // (ナノ for な|の, カモ, カナ, デモ): typed in kana these are nearly always the particles (なのじゃ,
   // なのではない), and ナノ, which the technical corpus writes often, beat them even with the
@@ -532,11 +521,6 @@ bool writesKanaVariant(std::u16string_view variant, std::u16string_view common);
 // entries raised.
 size_t applyCommonSpellingFloor(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                                 const CleanupParameters& parameters, const CorpusCounts* counts = nullptr);
-
-// Adds parameters.wordCharge to the entries of parameters.wordChargeScope, keeping each cost at 0 or
-// above (an entry already below 0 counts as the 0 the engine reads); returns the number changed.
-size_t applyWordCharge(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
-                       const CleanupParameters& parameters);
 
 // Adds parameters.letterSpellingPenalty to the entries spelt in Latin, Greek or Cyrillic letters only;
 // returns the number of entries changed.

@@ -1447,53 +1447,6 @@ TEST(IpadicImporterTest, TwoKatakanaNounsThatSpellTwoParticlesCostMore) {
   EXPECT_EQ(applyParticlePairPenalty(entries, classes, p), 0u);
 }
 
-TEST(IpadicImporterTest, AWordChargeIsPaidOncePerEntryOfItsScopeAndKeepsCostsAtZeroOrAbove) {
-  TempDir dir;
-  const auto classes = fixtureClasses(dir.path());
-  using Scope = CleanupParameters::WordChargeScope;
-  struct Case {
-    DicdataElement e;
-    int every, content, oneCharacter;  // the cost after a charge of 400 of each scope
-    int refund;                        // ... and after one of -400 to every entry
-  };
-  const std::vector<Case> cases = {
-      {ipadicEntry(u"方", u"カタ", kNoun, 5000), 5400, 5400, 5400, 4600},
-      {ipadicEntry(u"か", u"カ", kParticle, 3000), 3400, 3000, 3400, 2600},
-      {ipadicEntry(u"だっ", u"ダッ", kAuxiliary, 300), 700, 300, 300, 0},  // the floor the engine reads
-      {ipadicEntry(u"・", u"・", kSymbol, 2100), 2500, 2100, 2100, 1700},    // a symbol, not a kana
-      {ipadicEntry(u"異なる", u"コトナル", kVerb, 6000), 6400, 6400, 6000, 5600},
-      {ipadicEntry(u"こと", u"コト", kDependentNoun, 4000), 4400, 4400, 4000, 3600},
-      {ipadicEntry(u"ア", u"ア", kNoun, 7000), 7400, 7400, 7400, 6600},
-      {ipadicEntry(u"御", u"オ", kPrefix, 1000), 1400, 1400, 1400, 600},
-      // Below 0 is read as 0, so it pays from 0.
-      {ipadicEntry(u"の", u"ノ", kParticle, -200), 400, -200, 400, 0},
-      {ipadicEntry(u"a", u"エー", kNoun, 4000), 4400, 4400, 4000, 3600},  // a letter
-  };
-  const auto run = [&](double charge, Scope scope) {
-    std::vector<DicdataElement> entries;
-    for (const auto& c : cases) entries.push_back(c.e);
-    CleanupParameters p;
-    p.wordCharge = charge;
-    p.wordChargeScope = scope;
-    const size_t changed = applyWordCharge(entries, classes, p);
-    std::vector<int> costs;
-    for (const auto& e : entries) costs.push_back(ipadicCost(e));
-    return std::pair{changed, costs};
-  };
-  const auto want = [&](int Case::*field) {
-    std::vector<int> costs;
-    for (const auto& c : cases) costs.push_back(c.*field);
-    return costs;
-  };
-  EXPECT_EQ(run(400, Scope::kEvery), std::pair(cases.size(), want(&Case::every)));
-  EXPECT_EQ(run(400, Scope::kContentWords), std::pair(size_t{6}, want(&Case::content)));
-  EXPECT_EQ(run(400, Scope::kOneCharacter), std::pair(size_t{5}, want(&Case::oneCharacter)));
-  EXPECT_EQ(run(-400, Scope::kEvery), std::pair(cases.size(), want(&Case::refund)));
-  std::vector<int> unchanged;
-  for (const auto& c : cases) unchanged.push_back(ipadicCost(c.e));
-  EXPECT_EQ(run(0, Scope::kEvery), std::pair(size_t{0}, unchanged));
-}
-
 TEST(IpadicImporterTest, AFailedBuildLeavesTheOldDictionary) {
   TempDir source;
   TempDir bundle;

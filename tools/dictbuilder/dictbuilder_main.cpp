@@ -1,4 +1,4 @@
-// dictbuilder [--connection-counts TRANSITIONS [--connection-blend BLEND] [--bound-forms BOUND]] [--general-costs UNIDIC_COSTS] [--edict EDICT [--edict-costs COSTS]] [--unidic-words WORDS [--unidic-words-costs COSTS]] [--enamdict ENAMDICT [--enamdict-costs NAMES]] [--meaning-classes HEADS --meaning-pairs CLASS_PAIRS [--meaning-matrix VALUES]] [--cost-adjustments ADJUSTMENTS] [--connection-adjustments PAIRS] [--entry-list OUT] [--numerals NUMERALS] [--counter-digits COUNTER_DIGITS] [--settle-count-readings 0|1] [--word-charge CHARGE] IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS [CLEANUP [KANJIDIC]]]]]
+// dictbuilder [--connection-counts TRANSITIONS [--connection-blend BLEND] [--bound-forms BOUND]] [--general-costs UNIDIC_COSTS] [--edict EDICT [--edict-costs COSTS]] [--unidic-words WORDS [--unidic-words-costs COSTS]] [--enamdict ENAMDICT [--enamdict-costs NAMES]] [--meaning-classes HEADS --meaning-pairs CLASS_PAIRS [--meaning-matrix VALUES]] [--cost-adjustments ADJUSTMENTS] [--connection-adjustments PAIRS] [--entry-list OUT] [--numerals NUMERALS] [--counter-digits COUNTER_DIGITS] [--settle-count-readings 0|1] IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS [CLEANUP [KANJIDIC]]]]]
 // PARAMETERS, for tuning: "weight,perNat,unseenPenalty,kanaUsualPenalty,commonBonus,numberPenalty,phraseInitialParticle,newKatakanaPenalty,newCompoundPenalty,unseenParticleSplitPenalty,generalWeight,generalSpread,generalAbsentPenalty,generalUnseenPenalty,generalShrink,generalKeepsSkipped,generalCommonBelow,functionWordsExempt,functionWordCommonBelow,generalCommonConjugated,generalCommonConjugatedMargin,corpusCountPrior,numberCounterPenalty,digitSpellingPenalty,generalPriorCounts,generalCostPerNat,countCapRatio,countCapMargin,generalMixesSeen,countCapSlope,countCapContexts,generalPriorScope,unseenFormSplitPenalty,phraseInitialDependentNoun,commonPlaceNameBelow,commonPlaceRivalMargin,phraseInitialSuffix,phraseFinalParticleShare,countCapRivalContextShare,phraseInitialSuru,phraseInitialAuxiliary,phraseInitialTe,boundFormEndCharge,formFloorMargin,formFloorRatio,unseenRareFloorCount,unseenRareFloorAbove,seenLemmaFormPenalty,phraseInitialBindingParticle,teOnlyVerbShift,politeFormEndCharge,volitionalStemCharge,counterMisreadingShare,nounWeight,nounWeightFrom"; a shorter list leaves the rest at their defaults.
 // TRANSITIONS (costs/connection-counts.tsv) re-estimates the connection matrix from the corpus's id
 // transitions; BLEND, for tuning: "weight,perNat,countPrior,unseenPenalty,minRowCount,marginal,groupFields" (weight 0: ipadic's matrix).
@@ -30,8 +30,6 @@
 // --settle-count-readings 1 moves the counts of compounds read as their pieces onto the one reading
 // the dictionaries list, and drops those with several (settleUnlistedReadings); off by default: the
 // development sets' own readings come from the same piece readings (だえんがた for 楕円形).
-// CHARGE, for tuning: "charge[,scope]" of the cost every entry pays for standing as a word of its own
-// (CleanupParameters::wordCharge; scope 0 every entry, 1 content words only, 2 one-character ones only).
 // OBSCURE, for tuning: "margin,rarityGap,countWeight[,kanjiPenalty[,writtenAtMost]]" of the obscure-spelling
 // rule (CleanupParameters::obscureSpellingMargin and the rest; a negative margin turns the rival part off).
 // Writes the engine's system dictionary folder from mecab-ipadic's CSVs and matrix.def.
@@ -94,7 +92,6 @@ int main(int argc, char** argv) {
   std::string counterDigitsFile;
   std::string settleCountReadings = "0";
   std::string obscureSpellings;
-  std::string wordCharge;
   while (argc >= 3) {
     const std::string option = argv[1];
     std::string* value = option == "--general-costs" ? &generalCostsFile
@@ -117,7 +114,6 @@ int main(int argc, char** argv) {
                          : option == "--counter-digits" ? &counterDigitsFile
                          : option == "--settle-count-readings" ? &settleCountReadings
                          : option == "--obscure-spellings" ? &obscureSpellings
-                         : option == "--word-charge" ? &wordCharge
                                                      : nullptr;
     if (!value) break;
     *value = argv[2];
@@ -134,7 +130,7 @@ int main(int argc, char** argv) {
                  "       [--meaning-classes HEADS --meaning-pairs CLASS_PAIRS [--meaning-matrix VALUES]]\n"
                  "       [--cost-adjustments ADJUSTMENTS] [--connection-adjustments PAIRS] [--entry-list OUT]\n"
                  "       [--numerals NUMERALS] [--counter-digits COUNTER_DIGITS] [--settle-count-readings 0|1]\n"
-                 "       [--obscure-spellings OBSCURE] [--word-charge CHARGE]\n"
+                 "       [--obscure-spellings OBSCURE]\n"
                  "       IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS [CLEANUP [KANJIDIC]]]]]\n");
     return 2;
   }
@@ -236,13 +232,6 @@ int main(int argc, char** argv) {
       double* fields[] = {&cleanup.obscureSpellingMargin, &cleanup.obscureRarityGap, &cleanup.obscureCountWeight,
                           &cleanup.obscureKanjiPenalty, &cleanup.obscureWrittenAtMost};
       readNumberList(obscureSpellings.c_str(), fields, "bad --obscure-spellings");
-    }
-    if (!wordCharge.empty()) {
-      double scope = 0.0;
-      double* fields[] = {&cleanup.wordCharge, &scope};
-      readNumberList(wordCharge.c_str(), fields, "bad --word-charge");
-      if (scope != 0.0 && scope != 1.0 && scope != 2.0) throw std::runtime_error("bad --word-charge scope");
-      cleanup.wordChargeScope = static_cast<kanakanji::ipadic::CleanupParameters::WordChargeScope>(scope);
     }
     if (!numeralValues.empty()) {
       auto& n = cleanup.numerals;
