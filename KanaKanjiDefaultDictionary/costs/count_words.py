@@ -5,7 +5,8 @@ two or more katakana tokens (or with an unknown one) as one general noun: the ka
 With --transitions it also counts how often each right id is followed by each left id (id 0 at the
 start and end of a line), for connection costs.
 
-usage: count_words.py [--general GENERAL_TEXT [--general-weight W]] [--more TEXT] [--transitions OUT_TRANSITIONS]
+usage: count_words.py [--general GENERAL_TEXT [--general-weight W] [--general-transition-weight W]
+                      [--general-grammar-weight W]] [--more TEXT] [--transitions OUT_TRANSITIONS]
                       [--repeats N] [--general-repeats N] [--spread PART_LINES,POWER] [--balance-nouns POWER]
                       [--counters IPADIC_FOLDER] TEXT OUT_COUNTS OUT_HELDOUT_TSV OUT_DEV_TSV
 The held-out and development phrases (about 3 % each, chosen by a hash of the line so repeated
@@ -34,6 +35,9 @@ GENERAL_NOUN = 1285  # ipadic's 名詞,一般
 KANJI = re.compile(r"^[\u4e00-\u9fff\u3005]+$")
 # ipadic's content noun ids (一般, サ変接続, 形容動詞語幹, 固有名詞, 接尾, 副詞可能): not 数, 代名詞, 非自立.
 NOUN_IDS = {1283, 1285, 1287, 1288, 1289, 1290, 1291, 1292, 1293, 1294, 1297, 1298, 1299, 1300, 1303, 1305, 1314}
+# Every id of ipadic's 名詞 (its content nouns, numbers, pronouns, 非自立 and suffixes): a word of any
+# other part of speech (verbs, adjectives, adverbs, particles, auxiliaries) is the general text's grammar.
+ALL_NOUN_IDS = range(1283, 1315)
 # ipadic's independent verbs, and their 連用形 ids (not the 連用タ接続 ones that take た and て).
 VERB_IDS = range(561, 868)
 VERB_STEM_IDS = {570, 580, 610, 616, 625, 635, 643, 649, 655, 661, 667, 674, 689, 690, 705, 706, 719, 720, 728, 735, 743,
@@ -307,11 +311,17 @@ def spread_counts(counts, per_part, total_parts, power):
                                 for key, n in counts.items()})
 
 
-def merge(main_counts, general_counts, weight, more=()):
-    """Joins the general text's counts to the main text's at `weight` (> 0) per occurrence, and those of
-    each further (counts, weight) of `more` at theirs, and turns the compound candidates into rows.
-    Returns the counts and the scale of the main text's counts."""
-    texts = [(general_counts, weight)] + list(more)
+def merge(main_counts, general_counts, weight, more=(), grammar_weight=None):
+    """Joins the general text's counts to the main text's at `weight` (> 0) per occurrence, its words
+    other than nouns (ALL_NOUN_IDS) at `grammar_weight` when given, and those of each further (counts,
+    weight) of `more` at theirs, and turns the compound candidates into rows. Returns the counts and the
+    scale of the main text's counts, which follows `weight` alone."""
+    if grammar_weight is not None:
+        nouns = collections.Counter({k: n for k, n in general_counts.items() if k[2] in ALL_NOUN_IDS})
+        grammar = collections.Counter({k: n for k, n in general_counts.items() if k[2] not in ALL_NOUN_IDS})
+        texts = [(nouns, weight), (grammar, grammar_weight)] + list(more)
+    else:
+        texts = [(general_counts, weight)] + list(more)
     for _, w in texts:
         if not w > 0:
             raise ValueError(f"the general text's weight must be above zero, not {w}")
@@ -445,15 +455,18 @@ def folded(general_counts, extra_counts, ratio):
     return out
 
 
-def merge_transitions(main_transitions, general_transitions, weight):
-    """Joins the general text's transitions to the main text's at `weight`, scaled as merge scales the
-    words, so both tables weigh the two texts alike."""
-    if not weight > 0:
-        raise ValueError(f"the general text's weight must be above zero, not {weight}")
+def merge_transitions(main_transitions, general_transitions, weight, transition_weight=None):
+    """Joins the general text's transitions to the main text's at `transition_weight` (default `weight`,
+    the words' weight), the main text's scaled as merge scales the words: the build reads the counts'
+    sizes too (a pair's prior, a row's least count), so only the general text's share moves."""
+    transition_weight = weight if transition_weight is None else transition_weight
+    for w in (weight, transition_weight):
+        if not w > 0:
+            raise ValueError(f"the general text's weight must be above zero, not {w}")
     scale = max(1.0, 1.0 / weight)
     joined = collections.Counter({key: round(scale * n) for key, n in main_transitions.items()})
     for key, n in general_transitions.items():
-        joined[key] += max(1, round(scale * weight * n))
+        joined[key] += max(1, round(scale * transition_weight * n))
     return joined
 
 
@@ -511,6 +524,12 @@ def main():
     options.add_argument("--general", help="general text (stories, dialogue, desktop help), counted apart")
     options.add_argument("--general-weight", type=float, default=1.0,
                          help="what one occurrence in the general text counts against one in the main text")
+    options.add_argument("--general-transition-weight", type=float,
+                         help="what one id transition in the general text counts against one in the main text "
+                              "(default: the words' weight)")
+    options.add_argument("--general-grammar-weight", type=float,
+                         help="what one occurrence of a word other than a noun in the general text counts against "
+                              "one in the main text (default: the words' weight)")
     options.add_argument("--development-set", action="append", default=[],
                          help="a development set (reading, text) whose texts are counted beside the general text; "
                               "rows of the --measured sets never are")
@@ -540,6 +559,10 @@ def main():
     options = options.parse_args()
     if options.balance_nouns is not None and not 0 <= options.balance_nouns <= 1:
         raise SystemExit(f"count_words.py: --balance-nouns takes a power from 0 to 1, not {options.balance_nouns:g}")
+    for name, value in (("--general-transition-weight", options.general_transition_weight),
+                        ("--general-grammar-weight", options.general_grammar_weight)):
+        if value is not None and not value > 0:
+            raise SystemExit(f"count_words.py: {name} takes a weight above zero, not {value:g}")
     if options.development_set and not options.general:
         raise SystemExit("count_words.py: --development-set is counted beside the general text; it needs --general")
     if options.spread and (options.repeats or options.general_repeats):
@@ -575,6 +598,7 @@ def main():
         general = collections.Counter()
         general_transitions = collections.Counter() if options.transitions else None
         more = []
+        transition_weight = options.general_transition_weight or options.general_weight
         count_text(general_lines, general_ordered, general, general_transitions, options.general_repeats, options)
         if options.development_set:
             # The games' development halves, which the cost training reads already: their words (宝珠,
@@ -583,15 +607,15 @@ def main():
             extra = collections.Counter()
             extra_transitions = collections.Counter() if options.transitions else None
             count_text(extra_lines, extra_lines, extra, extra_transitions, options.general_repeats, options)
-            counted, _ = merge(counts, general, options.general_weight)
+            counted, _ = merge(counts, general, options.general_weight, grammar_weight=options.general_grammar_weight)
             more = [(without_other_spellings(extra, counted), options.development_weight)]
             if options.transitions:
                 general_transitions = folded(general_transitions, extra_transitions,
-                                             options.development_weight / options.general_weight)
-        merged, scale = merge(counts, general, options.general_weight, more)
+                                             options.development_weight / transition_weight)
+        merged, scale = merge(counts, general, options.general_weight, more, options.general_grammar_weight)
         counts = balance_nouns(merged, counts, general, options.general_weight, scale, options.balance_nouns)
         if options.transitions:
-            transitions = merge_transitions(transitions, general_transitions, options.general_weight)
+            transitions = merge_transitions(transitions, general_transitions, options.general_weight, transition_weight)
     else:
         counts, scale = merge(counts, collections.Counter(), 1.0)
     with open(counts_path, "w", encoding="utf-8") as out:
@@ -604,6 +628,8 @@ def main():
             if limit:
                 weighting += f"; a sentence of the {text} text counted at most {'once' if limit == 1 else f'{limit} times'}"
         pieces = "; one-kanji nouns cut from a compound left out" if options.compound_pieces else ""
+        if options.general and options.general_grammar_weight is not None:
+            pieces += f"; the general text's words other than nouns weighted {options.general_grammar_weight:g}"
         if options.balance_nouns is not None and options.balance_nouns != 1:
             pieces += f"; each reading's nouns shared between the texts weighing as their counts to the power {options.balance_nouns:g}"
         if options.counters:
@@ -614,6 +640,8 @@ def main():
         for (surface, reading, lid, rid), n in sorted(counts.items(), key=lambda kv: (kv[0][1], kv[0][0], kv[0][2], kv[0][3])):
             out.write(f"{surface}\t{reading}\t{lid}\t{rid}\t{n}\n")
     if options.transitions:
+        if options.general and options.general_transition_weight is not None:
+            weighting += f"; the general text's transitions weighted {options.general_transition_weight:g}"
         write_transitions(options.transitions, transitions, weighting)
     for name, path in (("heldout", heldout_path), ("dev", dev_path)):
         unique = sorted(set(phrases[name]))
