@@ -6,7 +6,7 @@ With --transitions it also counts how often each right id is followed by each le
 start and end of a line), for connection costs.
 
 usage: count_words.py [--general GENERAL_TEXT [--general-weight W] [--general-transition-weight W]
-                      [--general-grammar-weight W]] [--more TEXT] [--transitions OUT_TRANSITIONS]
+                      [--general-transition-scope all|grammar|function] [--general-grammar-weight W]] [--more TEXT] [--transitions OUT_TRANSITIONS]
                       [--repeats N] [--general-repeats N] [--spread PART_LINES,POWER] [--balance-nouns POWER]
                       [--counters IPADIC_FOLDER] TEXT OUT_COUNTS OUT_HELDOUT_TSV OUT_DEV_TSV
 The held-out and development phrases (about 3 % each, chosen by a hash of the line so repeated
@@ -38,6 +38,16 @@ NOUN_IDS = {1283, 1285, 1287, 1288, 1289, 1290, 1291, 1292, 1293, 1294, 1297, 12
 # Every id of ipadic's 名詞 (its content nouns, numbers, pronouns, 非自立 and suffixes): a word of any
 # other part of speech (verbs, adjectives, adverbs, particles, auxiliaries) is the general text's grammar.
 ALL_NOUN_IDS = range(1283, 1315)
+# The ids of ipadic's grammar (left-id.def's names): its particles (助詞) and auxiliaries (助動詞), and its
+# bound verbs and adjectives (動詞/形容詞 非自立 and 接尾: いる of ている, れる, っぽい), which join as they do.
+PARTICLE_AUXILIARY_IDS = range(147, 555)
+BOUND_INFLECTING_IDS = set(range(53, 147)) | set(range(868, 1281))
+# ipadic's independent verbs and adjectives, and their end forms (基本形 and its 文語, 現代, 音便 variants):
+# any other form of theirs (未然形, 連用形, 仮定形 ...) is a conjugation joining what follows.
+INDEPENDENT_INFLECTING_IDS = set(range(11, 53)) | set(range(561, 868))
+END_FORM_IDS = {19, 20, 23, 24, 37, 38, 43, 45, 52, 563, 573, 583, 584, 592, 593, 599, 602, 612, 619, 628, 637, 639, 645,
+                651, 657, 663, 669, 679, 680, 695, 696, 711, 712, 723, 731, 738, 746, 754, 762, 772, 773, 792, 802, 803,
+                817, 818, 819, 836, 841, 846, 851, 856, 857, 863}
 # ipadic's independent verbs, and their 連用形 ids (not the 連用タ接続 ones that take た and て).
 VERB_IDS = range(561, 868)
 VERB_STEM_IDS = {570, 580, 610, 616, 625, 635, 643, 649, 655, 661, 667, 674, 689, 690, 705, 706, 719, 720, 728, 735, 743,
@@ -455,18 +465,37 @@ def folded(general_counts, extra_counts, ratio):
     return out
 
 
-def merge_transitions(main_transitions, general_transitions, weight, transition_weight=None):
+def grammar_transition(rid, lid):
+    """Whether the transition from right id `rid` to left id `lid` is a grammar join: a particle,
+    auxiliary or bound verb or adjective on either side, or an independent verb or adjective in a form
+    other than its end form before it (行か|ない, 書き|ながら). Two content words (名詞|名詞, 名詞|吸う,
+    結ぶ|名詞) are not, nor a line's start or end beside a content word."""
+    function = PARTICLE_AUXILIARY_IDS
+    if rid in function or lid in function or rid in BOUND_INFLECTING_IDS or lid in BOUND_INFLECTING_IDS:
+        return True
+    return rid in INDEPENDENT_INFLECTING_IDS and rid not in END_FORM_IDS
+
+
+# Which of the general text's transitions take their own weight: every one, or only the grammar joins
+# (the joins between content words then stay at the words' weight, as the words do).
+TRANSITION_SCOPES = {"all": lambda rid, lid: True, "grammar": grammar_transition,
+                     "function": lambda rid, lid: rid in PARTICLE_AUXILIARY_IDS or lid in PARTICLE_AUXILIARY_IDS}
+
+
+def merge_transitions(main_transitions, general_transitions, weight, transition_weight=None, scope="all"):
     """Joins the general text's transitions to the main text's at `transition_weight` (default `weight`,
-    the words' weight), the main text's scaled as merge scales the words: the build reads the counts'
-    sizes too (a pair's prior, a row's least count), so only the general text's share moves."""
+    the words' weight) where TRANSITION_SCOPES[`scope`] takes them in and at `weight` elsewhere, the main
+    text's scaled as merge scales the words: the build reads the counts' sizes too (a pair's prior, a
+    row's least count), so only the general text's share moves."""
     transition_weight = weight if transition_weight is None else transition_weight
     for w in (weight, transition_weight):
         if not w > 0:
             raise ValueError(f"the general text's weight must be above zero, not {w}")
+    in_scope = TRANSITION_SCOPES[scope]
     scale = max(1.0, 1.0 / weight)
     joined = collections.Counter({key: round(scale * n) for key, n in main_transitions.items()})
     for key, n in general_transitions.items():
-        joined[key] += max(1, round(scale * transition_weight * n))
+        joined[key] += max(1, round(scale * (transition_weight if in_scope(*key) else weight) * n))
     return joined
 
 
@@ -527,6 +556,11 @@ def main():
     options.add_argument("--general-transition-weight", type=float,
                          help="what one id transition in the general text counts against one in the main text "
                               "(default: the words' weight)")
+    options.add_argument("--general-transition-scope", choices=sorted(TRANSITION_SCOPES), default="all",
+                         help="which of the general text's transitions take --general-transition-weight: all, the "
+                              "grammar joins (a particle, auxiliary, bound verb or adjective on either side, or a "
+                              "conjugated verb or adjective before), or those with a particle or auxiliary; the "
+                              "rest keep the words' weight")
     options.add_argument("--general-grammar-weight", type=float,
                          help="what one occurrence of a word other than a noun in the general text counts against "
                               "one in the main text (default: the words' weight)")
@@ -563,6 +597,11 @@ def main():
                         ("--general-grammar-weight", options.general_grammar_weight)):
         if value is not None and not value > 0:
             raise SystemExit(f"count_words.py: {name} takes a weight above zero, not {value:g}")
+    if options.development_set and options.general_transition_scope != "all":
+        # The development halves are folded into the general text's transitions at one ratio, which
+        # holds only where every transition takes the same weight.
+        raise SystemExit("count_words.py: --development-set takes the general text's transitions at one weight; "
+                         "it needs --general-transition-scope all")
     if options.development_set and not options.general:
         raise SystemExit("count_words.py: --development-set is counted beside the general text; it needs --general")
     if options.spread and (options.repeats or options.general_repeats):
@@ -615,7 +654,8 @@ def main():
         merged, scale = merge(counts, general, options.general_weight, more, options.general_grammar_weight)
         counts = balance_nouns(merged, counts, general, options.general_weight, scale, options.balance_nouns)
         if options.transitions:
-            transitions = merge_transitions(transitions, general_transitions, options.general_weight, transition_weight)
+            transitions = merge_transitions(transitions, general_transitions, options.general_weight, transition_weight,
+                                            options.general_transition_scope)
     else:
         counts, scale = merge(counts, collections.Counter(), 1.0)
     with open(counts_path, "w", encoding="utf-8") as out:
@@ -642,6 +682,8 @@ def main():
     if options.transitions:
         if options.general and options.general_transition_weight is not None:
             weighting += f"; the general text's transitions weighted {options.general_transition_weight:g}"
+            if options.general_transition_scope != "all":
+                weighting += f" ({options.general_transition_scope} joins; the rest at the words' weight)"
         write_transitions(options.transitions, transitions, weighting)
     for name, path in (("heldout", heldout_path), ("dev", dev_path)):
         unique = sorted(set(phrases[name]))

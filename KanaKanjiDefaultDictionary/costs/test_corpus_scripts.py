@@ -402,17 +402,61 @@ class Transitions(unittest.TestCase):
             with self.subTest(transition_weight=transition_weight), self.assertRaises(ValueError):
                 count_words.merge_transitions(main, general, 0.05, transition_weight)
 
+    def test_only_the_grammar_joins_take_the_transition_weight_in_the_grammar_scope(self):
+        # (right id, left id, a grammar join?): ids as ipadic's left-id.def names them.
+        cases = [
+            (1285, 148, True),   # 名詞,一般 | が: a particle after
+            (148, 817, True),    # を | 吸う (基本形): a particle before
+            (699, 473, True),    # 行か (未然形) | ない (助動詞)
+            (689, 1285, True),   # 書き (連用形) | 名詞: a conjugated verb joins what follows
+            (35, 1285, True),    # 高く (形容詞 連用テ接続) | 名詞
+            (817, 1285, False),  # 吸う (基本形) | 名詞: an end form joins as a content word
+            (19, 1285, False),   # 高い (形容詞 基本形) | 名詞
+            (1285, 1285, False),  # 名詞 | 名詞
+            (1285, 817, False),  # 名詞 | 吸う
+            (0, 1285, False),    # a line's start | 名詞
+            (817, 0, False),     # 吸う | a line's end
+            (1252, 0, True),     # しまう (動詞,非自立 基本形) | a line's end
+            (1285, 65, True),    # 名詞 | っぽい (形容詞,接尾)
+        ]
+        for rid, lid, grammar in cases:
+            with self.subTest(rid=rid, lid=lid):
+                main = collections.Counter({(rid, lid): 3})
+                general = collections.Counter({(rid, lid): 2})
+                joined = count_words.merge_transitions(main, general, 0.05, 0.5, "grammar")
+                # The main text at the words' scale 20; the general text at 0.5 (a grammar join) or 0.05.
+                self.assertEqual(joined[(rid, lid)], 60 + (20 if grammar else 2))
+                self.assertEqual(count_words.merge_transitions(main, general, 0.05, 0.5, "all")[(rid, lid)], 80)
+
+    def test_the_grammar_ids_follow_ipadics_names(self):
+        """The id sets against left-id.def, where it is installed: a new ipadic renumbering them shows here."""
+        path = "/usr/share/mecab/dic/ipadic/left-id.def"
+        if not os.path.exists(path):
+            self.skipTest("no mecab-ipadic")
+        with open(path, encoding="euc-jp") as f:
+            names = {int(i): name.split(",") for i, name in (line.split(" ", 1) for line in f)}
+        for i, name in names.items():
+            with self.subTest(id=i, name=",".join(name[:6])):
+                self.assertEqual(i in count_words.PARTICLE_AUXILIARY_IDS, name[0] in ("助詞", "助動詞"))
+                inflecting = name[0] in ("動詞", "形容詞")
+                self.assertEqual(i in count_words.BOUND_INFLECTING_IDS, inflecting and name[1] in ("非自立", "接尾"))
+                self.assertEqual(i in count_words.INDEPENDENT_INFLECTING_IDS, inflecting and name[1] == "自立")
+                self.assertEqual(i in count_words.END_FORM_IDS, inflecting and name[1] == "自立" and "基本形" in name[5])
+
     def test_the_script_weighs_the_general_texts_transitions_and_grammar_as_asked(self):
         """Through main(): each option moves its own table only, and the defaults move neither."""
         def fake_analyse(lines, node_format=None):
             return iter([[["猫", "1285", "1285", "ネコ"], ["が", "148", "148", "ガ"], ["鳴く", "772", "772", "ナク"]]
                          for _ in lines])
-        # (extra options, expected word counts, expected transition counts of 猫|が)
+        # (extra options, expected word counts, expected transition counts of 猫|が and of the line's start|猫)
         cases = [
             # The main text's line at scale 10, the general text's six lines at 0.1 each.
-            ([], {"猫": 16, "が": 16, "鳴く": 16}, 16),
-            (["--general-transition-weight", "0.5"], {"猫": 16, "が": 16, "鳴く": 16}, 40),
-            (["--general-grammar-weight", "0.5"], {"猫": 16, "が": 40, "鳴く": 40}, 16),
+            ([], {"猫": 16, "が": 16, "鳴く": 16}, (16, 16)),
+            (["--general-transition-weight", "0.5"], {"猫": 16, "が": 16, "鳴く": 16}, (40, 40)),
+            (["--general-grammar-weight", "0.5"], {"猫": 16, "が": 40, "鳴く": 40}, (16, 16)),
+            # A line's start before a noun is no grammar join: it keeps the words' weight.
+            (["--general-transition-weight", "0.5", "--general-transition-scope", "grammar"],
+             {"猫": 16, "が": 16, "鳴く": 16}, (40, 16)),
         ]
         for extra, words, pair in cases:
             with self.subTest(extra=extra), tempfile.TemporaryDirectory() as folder:
@@ -434,7 +478,7 @@ class Transitions(unittest.TestCase):
                     pairs = {tuple(map(int, line.split("\t")[:2])): int(line.rstrip("\n").split("\t")[2])
                              for line in f if not line.startswith("#")}
                 self.assertEqual(rows, words)
-                self.assertEqual(pairs[(1285, 148)], pair)
+                self.assertEqual((pairs[(1285, 148)], pairs[(0, 1285)]), pair)
 
     def test_the_table_lists_the_pairs_in_order(self):
         with tempfile.TemporaryDirectory() as folder:
