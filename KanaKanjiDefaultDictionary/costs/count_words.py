@@ -465,21 +465,31 @@ def folded(general_counts, extra_counts, ratio):
     return out
 
 
-def grammar_transition(rid, lid):
-    """Whether the transition from right id `rid` to left id `lid` is a grammar join: a particle,
-    auxiliary or bound verb or adjective on either side, or an independent verb or adjective in a form
-    other than its end form before it (行か|ない, 書き|ながら). Two content words (名詞|名詞, 名詞|吸う,
-    結ぶ|名詞) are not, nor a line's start or end beside a content word."""
-    function = PARTICLE_AUXILIARY_IDS
-    if rid in function or lid in function or rid in BOUND_INFLECTING_IDS or lid in BOUND_INFLECTING_IDS:
-        return True
-    return rid in INDEPENDENT_INFLECTING_IDS and rid not in END_FORM_IDS
+def grammar_before(rid):
+    """Whether a word of right id `rid` joins what follows as grammar: a particle, an auxiliary, a bound
+    verb or adjective, or an independent verb or adjective in a form other than its end form (行か of
+    行か|ない, 書き of 書き|ながら)."""
+    return (rid in PARTICLE_AUXILIARY_IDS or rid in BOUND_INFLECTING_IDS
+            or (rid in INDEPENDENT_INFLECTING_IDS and rid not in END_FORM_IDS))
 
 
-# Which of the general text's transitions take their own weight: every one, or only the grammar joins
-# (the joins between content words then stay at the words' weight, as the words do).
-TRANSITION_SCOPES = {"all": lambda rid, lid: True, "grammar": grammar_transition,
-                     "function": lambda rid, lid: rid in PARTICLE_AUXILIARY_IDS or lid in PARTICLE_AUXILIARY_IDS}
+def grammar_after(lid):
+    """Whether a word of left id `lid` is grammar joining what stands before it: a particle, an
+    auxiliary, a bound verb or adjective."""
+    return lid in PARTICLE_AUXILIARY_IDS or lid in BOUND_INFLECTING_IDS
+
+
+# Which of the general text's transitions take their own weight: every one; the grammar joins, with
+# grammar on either side (名詞|が, を|吸う, 書き|名詞); those with grammar on both sides (て|た, 行か|ない,
+# に|は), which leave a content word's own joins (を|吸う against を|数) at the words' weight; or those
+# with a particle or auxiliary on either side. Two content words, or a content word and a line's start
+# or end, join at the words' weight in all but the first.
+TRANSITION_SCOPES = {
+    "all": lambda rid, lid: True,
+    "grammar": lambda rid, lid: grammar_before(rid) or grammar_after(lid),
+    "grammar-both": lambda rid, lid: grammar_before(rid) and grammar_after(lid),
+    "function": lambda rid, lid: rid in PARTICLE_AUXILIARY_IDS or lid in PARTICLE_AUXILIARY_IDS,
+}
 
 
 def merge_transitions(main_transitions, general_transitions, weight, transition_weight=None, scope="all"):

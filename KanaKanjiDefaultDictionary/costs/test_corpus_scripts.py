@@ -402,31 +402,33 @@ class Transitions(unittest.TestCase):
             with self.subTest(transition_weight=transition_weight), self.assertRaises(ValueError):
                 count_words.merge_transitions(main, general, 0.05, transition_weight)
 
-    def test_only_the_grammar_joins_take_the_transition_weight_in_the_grammar_scope(self):
-        # (right id, left id, a grammar join?): ids as ipadic's left-id.def names them.
+    def test_only_the_grammar_joins_take_the_transition_weight_in_the_grammar_scopes(self):
+        # (right id, left id, grammar on either side?, on both?): ids as ipadic's left-id.def names them.
         cases = [
-            (1285, 148, True),   # 名詞,一般 | が: a particle after
-            (148, 817, True),    # を | 吸う (基本形): a particle before
-            (699, 473, True),    # 行か (未然形) | ない (助動詞)
-            (689, 1285, True),   # 書き (連用形) | 名詞: a conjugated verb joins what follows
-            (35, 1285, True),    # 高く (形容詞 連用テ接続) | 名詞
-            (817, 1285, False),  # 吸う (基本形) | 名詞: an end form joins as a content word
-            (19, 1285, False),   # 高い (形容詞 基本形) | 名詞
-            (1285, 1285, False),  # 名詞 | 名詞
-            (1285, 817, False),  # 名詞 | 吸う
-            (0, 1285, False),    # a line's start | 名詞
-            (817, 0, False),     # 吸う | a line's end
-            (1252, 0, True),     # しまう (動詞,非自立 基本形) | a line's end
-            (1285, 65, True),    # 名詞 | っぽい (形容詞,接尾)
+            (1285, 148, True, False),   # 名詞,一般 | が: a particle after
+            (148, 817, True, False),    # を | 吸う (基本形): a particle before
+            (699, 473, True, True),     # 行か (未然形) | ない (助動詞)
+            (148, 148, True, True),     # が | が
+            (689, 1285, True, False),   # 書き (連用形) | 名詞: a conjugated verb joins what follows
+            (35, 1285, True, False),    # 高く (形容詞 連用テ接続) | 名詞
+            (817, 1285, False, False),  # 吸う (基本形) | 名詞: an end form joins as a content word
+            (19, 1285, False, False),   # 高い (形容詞 基本形) | 名詞
+            (1285, 1285, False, False),  # 名詞 | 名詞
+            (1285, 817, False, False),  # 名詞 | 吸う
+            (0, 1285, False, False),    # a line's start | 名詞
+            (817, 0, False, False),     # 吸う | a line's end
+            (1252, 0, True, False),     # しまう (動詞,非自立 基本形) | a line's end
+            (1285, 65, True, False),    # 名詞 | っぽい (形容詞,接尾)
+            (689, 1252, True, True),    # 書き (連用形) | しまう (動詞,非自立)
         ]
-        for rid, lid, grammar in cases:
-            with self.subTest(rid=rid, lid=lid):
-                main = collections.Counter({(rid, lid): 3})
-                general = collections.Counter({(rid, lid): 2})
-                joined = count_words.merge_transitions(main, general, 0.05, 0.5, "grammar")
-                # The main text at the words' scale 20; the general text at 0.5 (a grammar join) or 0.05.
-                self.assertEqual(joined[(rid, lid)], 60 + (20 if grammar else 2))
-                self.assertEqual(count_words.merge_transitions(main, general, 0.05, 0.5, "all")[(rid, lid)], 80)
+        for rid, lid, either, both in cases:
+            for scope, grammar in (("grammar", either), ("grammar-both", both), ("all", True)):
+                with self.subTest(rid=rid, lid=lid, scope=scope):
+                    main = collections.Counter({(rid, lid): 3})
+                    general = collections.Counter({(rid, lid): 2})
+                    joined = count_words.merge_transitions(main, general, 0.05, 0.5, scope)
+                    # The main text at the words' scale 20; the general text at 0.5 (in scope) or 0.05.
+                    self.assertEqual(joined[(rid, lid)], 60 + (20 if grammar else 2))
 
     def test_the_grammar_ids_follow_ipadics_names(self):
         """The id sets against left-id.def, where it is installed: a new ipadic renumbering them shows here."""
