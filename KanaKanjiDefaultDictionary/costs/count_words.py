@@ -5,8 +5,7 @@ two or more katakana tokens (or with an unknown one) as one general noun: the ka
 With --transitions it also counts how often each right id is followed by each left id (id 0 at the
 start and end of a line), for connection costs.
 
-usage: count_words.py [--general GENERAL_TEXT [--general-weight W] [--general-transition-weight W]
-                      [--general-transition-scope all|grammar|function] [--general-grammar-weight W]] [--more TEXT] [--transitions OUT_TRANSITIONS]
+usage: count_words.py [--general GENERAL_TEXT [--general-weight W]] [--more TEXT] [--transitions OUT_TRANSITIONS]
                       [--repeats N] [--general-repeats N] [--spread PART_LINES,POWER] [--balance-nouns POWER]
                       [--counters IPADIC_FOLDER] TEXT OUT_COUNTS OUT_HELDOUT_TSV OUT_DEV_TSV
 The held-out and development phrases (about 3 % each, chosen by a hash of the line so repeated
@@ -35,19 +34,6 @@ GENERAL_NOUN = 1285  # ipadic's 名詞,一般
 KANJI = re.compile(r"^[\u4e00-\u9fff\u3005]+$")
 # ipadic's content noun ids (一般, サ変接続, 形容動詞語幹, 固有名詞, 接尾, 副詞可能): not 数, 代名詞, 非自立.
 NOUN_IDS = {1283, 1285, 1287, 1288, 1289, 1290, 1291, 1292, 1293, 1294, 1297, 1298, 1299, 1300, 1303, 1305, 1314}
-# Every id of ipadic's 名詞 (its content nouns, numbers, pronouns, 非自立 and suffixes): a word of any
-# other part of speech (verbs, adjectives, adverbs, particles, auxiliaries) is the general text's grammar.
-ALL_NOUN_IDS = range(1283, 1315)
-# The ids of ipadic's grammar (left-id.def's names): its particles (助詞) and auxiliaries (助動詞), and its
-# bound verbs and adjectives (動詞/形容詞 非自立 and 接尾: いる of ている, れる, っぽい), which join as they do.
-PARTICLE_AUXILIARY_IDS = range(147, 555)
-BOUND_INFLECTING_IDS = set(range(53, 147)) | set(range(868, 1281))
-# ipadic's independent verbs and adjectives, and their end forms (基本形 and its 文語, 現代, 音便 variants):
-# any other form of theirs (未然形, 連用形, 仮定形 ...) is a conjugation joining what follows.
-INDEPENDENT_INFLECTING_IDS = set(range(11, 53)) | set(range(561, 868))
-END_FORM_IDS = {19, 20, 23, 24, 37, 38, 43, 45, 52, 563, 573, 583, 584, 592, 593, 599, 602, 612, 619, 628, 637, 639, 645,
-                651, 657, 663, 669, 679, 680, 695, 696, 711, 712, 723, 731, 738, 746, 754, 762, 772, 773, 792, 802, 803,
-                817, 818, 819, 836, 841, 846, 851, 856, 857, 863}
 # ipadic's independent verbs, and their 連用形 ids (not the 連用タ接続 ones that take た and て).
 VERB_IDS = range(561, 868)
 VERB_STEM_IDS = {570, 580, 610, 616, 625, 635, 643, 649, 655, 661, 667, 674, 689, 690, 705, 706, 719, 720, 728, 735, 743,
@@ -321,17 +307,11 @@ def spread_counts(counts, per_part, total_parts, power):
                                 for key, n in counts.items()})
 
 
-def merge(main_counts, general_counts, weight, more=(), grammar_weight=None):
-    """Joins the general text's counts to the main text's at `weight` (> 0) per occurrence, its words
-    other than nouns (ALL_NOUN_IDS) at `grammar_weight` when given, and those of each further (counts,
-    weight) of `more` at theirs, and turns the compound candidates into rows. Returns the counts and the
-    scale of the main text's counts, which follows `weight` alone."""
-    if grammar_weight is not None:
-        nouns = collections.Counter({k: n for k, n in general_counts.items() if k[2] in ALL_NOUN_IDS})
-        grammar = collections.Counter({k: n for k, n in general_counts.items() if k[2] not in ALL_NOUN_IDS})
-        texts = [(nouns, weight), (grammar, grammar_weight)] + list(more)
-    else:
-        texts = [(general_counts, weight)] + list(more)
+def merge(main_counts, general_counts, weight, more=()):
+    """Joins the general text's counts to the main text's at `weight` (> 0) per occurrence, and those of
+    each further (counts, weight) of `more` at theirs, and turns the compound candidates into rows.
+    Returns the counts and the scale of the main text's counts."""
+    texts = [(general_counts, weight)] + list(more)
     for _, w in texts:
         if not w > 0:
             raise ValueError(f"the general text's weight must be above zero, not {w}")
@@ -465,47 +445,15 @@ def folded(general_counts, extra_counts, ratio):
     return out
 
 
-def grammar_before(rid):
-    """Whether a word of right id `rid` joins what follows as grammar: a particle, an auxiliary, a bound
-    verb or adjective, or an independent verb or adjective in a form other than its end form (行か of
-    行か|ない, 書き of 書き|ながら)."""
-    return (rid in PARTICLE_AUXILIARY_IDS or rid in BOUND_INFLECTING_IDS
-            or (rid in INDEPENDENT_INFLECTING_IDS and rid not in END_FORM_IDS))
-
-
-def grammar_after(lid):
-    """Whether a word of left id `lid` is grammar joining what stands before it: a particle, an
-    auxiliary, a bound verb or adjective."""
-    return lid in PARTICLE_AUXILIARY_IDS or lid in BOUND_INFLECTING_IDS
-
-
-# Which of the general text's transitions take their own weight: every one; the grammar joins, with
-# grammar on either side (名詞|が, を|吸う, 書き|名詞); those with grammar on both sides (て|た, 行か|ない,
-# に|は), which leave a content word's own joins (を|吸う against を|数) at the words' weight; or those
-# with a particle or auxiliary on either side. Two content words, or a content word and a line's start
-# or end, join at the words' weight in all but the first.
-TRANSITION_SCOPES = {
-    "all": lambda rid, lid: True,
-    "grammar": lambda rid, lid: grammar_before(rid) or grammar_after(lid),
-    "grammar-both": lambda rid, lid: grammar_before(rid) and grammar_after(lid),
-    "function": lambda rid, lid: rid in PARTICLE_AUXILIARY_IDS or lid in PARTICLE_AUXILIARY_IDS,
-}
-
-
-def merge_transitions(main_transitions, general_transitions, weight, transition_weight=None, scope="all"):
-    """Joins the general text's transitions to the main text's at `transition_weight` (default `weight`,
-    the words' weight) where TRANSITION_SCOPES[`scope`] takes them in and at `weight` elsewhere, the main
-    text's scaled as merge scales the words: the build reads the counts' sizes too (a pair's prior, a
-    row's least count), so only the general text's share moves."""
-    transition_weight = weight if transition_weight is None else transition_weight
-    for w in (weight, transition_weight):
-        if not w > 0:
-            raise ValueError(f"the general text's weight must be above zero, not {w}")
-    in_scope = TRANSITION_SCOPES[scope]
+def merge_transitions(main_transitions, general_transitions, weight):
+    """Joins the general text's transitions to the main text's at `weight`, scaled as merge scales the
+    words, so both tables weigh the two texts alike."""
+    if not weight > 0:
+        raise ValueError(f"the general text's weight must be above zero, not {weight}")
     scale = max(1.0, 1.0 / weight)
     joined = collections.Counter({key: round(scale * n) for key, n in main_transitions.items()})
     for key, n in general_transitions.items():
-        joined[key] += max(1, round(scale * (transition_weight if in_scope(*key) else weight) * n))
+        joined[key] += max(1, round(scale * weight * n))
     return joined
 
 
@@ -563,17 +511,6 @@ def main():
     options.add_argument("--general", help="general text (stories, dialogue, desktop help), counted apart")
     options.add_argument("--general-weight", type=float, default=1.0,
                          help="what one occurrence in the general text counts against one in the main text")
-    options.add_argument("--general-transition-weight", type=float,
-                         help="what one id transition in the general text counts against one in the main text "
-                              "(default: the words' weight)")
-    options.add_argument("--general-transition-scope", choices=sorted(TRANSITION_SCOPES), default="all",
-                         help="which of the general text's transitions take --general-transition-weight: all, the "
-                              "grammar joins (a particle, auxiliary, bound verb or adjective on either side, or a "
-                              "conjugated verb or adjective before), or those with a particle or auxiliary; the "
-                              "rest keep the words' weight")
-    options.add_argument("--general-grammar-weight", type=float,
-                         help="what one occurrence of a word other than a noun in the general text counts against "
-                              "one in the main text (default: the words' weight)")
     options.add_argument("--development-set", action="append", default=[],
                          help="a development set (reading, text) whose texts are counted beside the general text; "
                               "rows of the --measured sets never are")
@@ -603,15 +540,6 @@ def main():
     options = options.parse_args()
     if options.balance_nouns is not None and not 0 <= options.balance_nouns <= 1:
         raise SystemExit(f"count_words.py: --balance-nouns takes a power from 0 to 1, not {options.balance_nouns:g}")
-    for name, value in (("--general-transition-weight", options.general_transition_weight),
-                        ("--general-grammar-weight", options.general_grammar_weight)):
-        if value is not None and not value > 0:
-            raise SystemExit(f"count_words.py: {name} takes a weight above zero, not {value:g}")
-    if options.development_set and options.general_transition_scope != "all":
-        # The development halves are folded into the general text's transitions at one ratio, which
-        # holds only where every transition takes the same weight.
-        raise SystemExit("count_words.py: --development-set takes the general text's transitions at one weight; "
-                         "it needs --general-transition-scope all")
     if options.development_set and not options.general:
         raise SystemExit("count_words.py: --development-set is counted beside the general text; it needs --general")
     if options.spread and (options.repeats or options.general_repeats):
@@ -647,7 +575,6 @@ def main():
         general = collections.Counter()
         general_transitions = collections.Counter() if options.transitions else None
         more = []
-        transition_weight = options.general_transition_weight or options.general_weight
         count_text(general_lines, general_ordered, general, general_transitions, options.general_repeats, options)
         if options.development_set:
             # The games' development halves, which the cost training reads already: their words (宝珠,
@@ -656,16 +583,15 @@ def main():
             extra = collections.Counter()
             extra_transitions = collections.Counter() if options.transitions else None
             count_text(extra_lines, extra_lines, extra, extra_transitions, options.general_repeats, options)
-            counted, _ = merge(counts, general, options.general_weight, grammar_weight=options.general_grammar_weight)
+            counted, _ = merge(counts, general, options.general_weight)
             more = [(without_other_spellings(extra, counted), options.development_weight)]
             if options.transitions:
                 general_transitions = folded(general_transitions, extra_transitions,
-                                             options.development_weight / transition_weight)
-        merged, scale = merge(counts, general, options.general_weight, more, options.general_grammar_weight)
+                                             options.development_weight / options.general_weight)
+        merged, scale = merge(counts, general, options.general_weight, more)
         counts = balance_nouns(merged, counts, general, options.general_weight, scale, options.balance_nouns)
         if options.transitions:
-            transitions = merge_transitions(transitions, general_transitions, options.general_weight, transition_weight,
-                                            options.general_transition_scope)
+            transitions = merge_transitions(transitions, general_transitions, options.general_weight)
     else:
         counts, scale = merge(counts, collections.Counter(), 1.0)
     with open(counts_path, "w", encoding="utf-8") as out:
@@ -678,8 +604,6 @@ def main():
             if limit:
                 weighting += f"; a sentence of the {text} text counted at most {'once' if limit == 1 else f'{limit} times'}"
         pieces = "; one-kanji nouns cut from a compound left out" if options.compound_pieces else ""
-        if options.general and options.general_grammar_weight is not None:
-            pieces += f"; the general text's words other than nouns weighted {options.general_grammar_weight:g}"
         if options.balance_nouns is not None and options.balance_nouns != 1:
             pieces += f"; each reading's nouns shared between the texts weighing as their counts to the power {options.balance_nouns:g}"
         if options.counters:
@@ -690,10 +614,6 @@ def main():
         for (surface, reading, lid, rid), n in sorted(counts.items(), key=lambda kv: (kv[0][1], kv[0][0], kv[0][2], kv[0][3])):
             out.write(f"{surface}\t{reading}\t{lid}\t{rid}\t{n}\n")
     if options.transitions:
-        if options.general and options.general_transition_weight is not None:
-            weighting += f"; the general text's transitions weighted {options.general_transition_weight:g}"
-            if options.general_transition_scope != "all":
-                weighting += f" ({options.general_transition_scope} joins; the rest at the words' weight)"
         write_transitions(options.transitions, transitions, weighting)
     for name, path in (("heldout", heldout_path), ("dev", dev_path)):
         unique = sorted(set(phrases[name]))

@@ -168,29 +168,6 @@ class Merge(unittest.TestCase):
                 self.assertEqual(dict(counts), expected)
                 self.assertAlmostEqual(got_scale, scale)
 
-    def test_the_general_texts_grammar_weighs_apart_from_its_nouns(self):
-        ga = ("が", "ガ", 148, 148)
-        went = ("行っ", "イッ", 598, 598)
-        number = ("三", "サン", 1295, 1295)  # 名詞,数: a noun though not a content one
-        katakana = ("アイコン", "アイコン", 1285, 1285)
-        general = collections.Counter({Merge.CAT: 2, ga: 2, went: 1, number: 1, katakana: 1})
-        # (grammar weight, expected rows): nouns of every kind stay at the words' weight 0.05 and the
-        # main text's scale (20) follows it; particles and verbs take the grammar weight.
-        cases = [
-            (None, {Merge.CAT: 62, ga: 2, went: 1, number: 1, katakana: 1}),
-            (0.5, {Merge.CAT: 62, ga: 20, went: 10, number: 1, katakana: 1}),
-            (0.05, {Merge.CAT: 62, ga: 2, went: 1, number: 1, katakana: 1}),
-        ]
-        for grammar_weight, expected in cases:
-            with self.subTest(grammar_weight=grammar_weight):
-                counts, scale = count_words.merge(collections.Counter({Merge.CAT: 3}), general, 0.05,
-                                                  grammar_weight=grammar_weight)
-                self.assertEqual(dict(counts), expected)
-                self.assertAlmostEqual(scale, 20.0)
-        for grammar_weight in (0.0, -1.0, float("nan")):
-            with self.subTest(grammar_weight=grammar_weight), self.assertRaises(ValueError):
-                count_words.merge(collections.Counter(), general, 0.05, grammar_weight=grammar_weight)
-
     def test_compounds_need_two_sightings_in_all_the_text_and_no_whole_word(self):
         compound = ("描画", "ビョウガ", 1285, 1285, "compound")
         known = ("日時", "ニチジ", 1285, 1285, "compound")
@@ -381,106 +358,6 @@ class Transitions(unittest.TestCase):
         self.assertEqual(dict(joined), {(156, 830): 61, (156, 786): 2})
         with self.assertRaises(ValueError):
             count_words.merge_transitions(main, general, 0.0)
-
-    def test_general_transitions_can_weigh_apart_from_the_words(self):
-        main = collections.Counter({(156, 830): 3})
-        general = collections.Counter({(156, 830): 1, (156, 786): 2})
-        # (words' weight, transitions' weight, expected): the main text keeps the words' scale, so
-        # the sizes the build reads (a pair's prior, a row's least count) stay those of the words.
-        cases = [
-            (0.05, None, {(156, 830): 61, (156, 786): 2}),
-            (0.05, 0.05, {(156, 830): 61, (156, 786): 2}),
-            (0.05, 0.5, {(156, 830): 70, (156, 786): 20}),
-            (0.05, 1.0, {(156, 830): 80, (156, 786): 40}),
-            (1.0, 0.5, {(156, 830): 4, (156, 786): 1}),
-        ]
-        for weight, transition_weight, expected in cases:
-            with self.subTest(weight=weight, transition_weight=transition_weight):
-                self.assertEqual(dict(count_words.merge_transitions(main, general, weight, transition_weight)),
-                                 expected)
-        for transition_weight in (0.0, -1.0, float("nan")):
-            with self.subTest(transition_weight=transition_weight), self.assertRaises(ValueError):
-                count_words.merge_transitions(main, general, 0.05, transition_weight)
-
-    def test_only_the_grammar_joins_take_the_transition_weight_in_the_grammar_scopes(self):
-        # (right id, left id, grammar on either side?, on both?): ids as ipadic's left-id.def names them.
-        cases = [
-            (1285, 148, True, False),   # 名詞,一般 | が: a particle after
-            (148, 817, True, False),    # を | 吸う (基本形): a particle before
-            (699, 473, True, True),     # 行か (未然形) | ない (助動詞)
-            (148, 148, True, True),     # が | が
-            (689, 1285, True, False),   # 書き (連用形) | 名詞: a conjugated verb joins what follows
-            (35, 1285, True, False),    # 高く (形容詞 連用テ接続) | 名詞
-            (817, 1285, False, False),  # 吸う (基本形) | 名詞: an end form joins as a content word
-            (19, 1285, False, False),   # 高い (形容詞 基本形) | 名詞
-            (1285, 1285, False, False),  # 名詞 | 名詞
-            (1285, 817, False, False),  # 名詞 | 吸う
-            (0, 1285, False, False),    # a line's start | 名詞
-            (817, 0, False, False),     # 吸う | a line's end
-            (1252, 0, True, False),     # しまう (動詞,非自立 基本形) | a line's end
-            (1285, 65, True, False),    # 名詞 | っぽい (形容詞,接尾)
-            (689, 1252, True, True),    # 書き (連用形) | しまう (動詞,非自立)
-        ]
-        for rid, lid, either, both in cases:
-            for scope, grammar in (("grammar", either), ("grammar-both", both), ("all", True)):
-                with self.subTest(rid=rid, lid=lid, scope=scope):
-                    main = collections.Counter({(rid, lid): 3})
-                    general = collections.Counter({(rid, lid): 2})
-                    joined = count_words.merge_transitions(main, general, 0.05, 0.5, scope)
-                    # The main text at the words' scale 20; the general text at 0.5 (in scope) or 0.05.
-                    self.assertEqual(joined[(rid, lid)], 60 + (20 if grammar else 2))
-
-    def test_the_grammar_ids_follow_ipadics_names(self):
-        """The id sets against left-id.def, where it is installed: a new ipadic renumbering them shows here."""
-        path = "/usr/share/mecab/dic/ipadic/left-id.def"
-        if not os.path.exists(path):
-            self.skipTest("no mecab-ipadic")
-        with open(path, encoding="euc-jp") as f:
-            names = {int(i): name.split(",") for i, name in (line.split(" ", 1) for line in f)}
-        for i, name in names.items():
-            with self.subTest(id=i, name=",".join(name[:6])):
-                self.assertEqual(i in count_words.PARTICLE_AUXILIARY_IDS, name[0] in ("助詞", "助動詞"))
-                inflecting = name[0] in ("動詞", "形容詞")
-                self.assertEqual(i in count_words.BOUND_INFLECTING_IDS, inflecting and name[1] in ("非自立", "接尾"))
-                self.assertEqual(i in count_words.INDEPENDENT_INFLECTING_IDS, inflecting and name[1] == "自立")
-                self.assertEqual(i in count_words.END_FORM_IDS, inflecting and name[1] == "自立" and "基本形" in name[5])
-
-    def test_the_script_weighs_the_general_texts_transitions_and_grammar_as_asked(self):
-        """Through main(): each option moves its own table only, and the defaults move neither."""
-        def fake_analyse(lines, node_format=None):
-            return iter([[["猫", "1285", "1285", "ネコ"], ["が", "148", "148", "ガ"], ["鳴く", "772", "772", "ナク"]]
-                         for _ in lines])
-        # (extra options, expected word counts, expected transition counts of 猫|が and of the line's start|猫)
-        cases = [
-            # The main text's line at scale 10, the general text's six lines at 0.1 each.
-            ([], {"猫": 16, "が": 16, "鳴く": 16}, (16, 16)),
-            (["--general-transition-weight", "0.5"], {"猫": 16, "が": 16, "鳴く": 16}, (40, 40)),
-            (["--general-grammar-weight", "0.5"], {"猫": 16, "が": 40, "鳴く": 40}, (16, 16)),
-            # A line's start before a noun is no grammar join: it keeps the words' weight.
-            (["--general-transition-weight", "0.5", "--general-transition-scope", "grammar"],
-             {"猫": 16, "が": 16, "鳴く": 16}, (40, 16)),
-        ]
-        for extra, words, pair in cases:
-            with self.subTest(extra=extra), tempfile.TemporaryDirectory() as folder:
-                paths = {name: os.path.join(folder, name) for name in ("text", "general", "out", "pairs")}
-                write(paths["text"], "猫が鳴く\n")
-                write(paths["general"], "猫が鳴いた\nまた猫が鳴いた\nまた猫が鳴いた！\n"
-                                        "猫が鳴きます\n猫も鳴く\n猫は鳴く\n")
-                argv = ["count_words.py", "--general", paths["general"], "--general-weight", "0.1", *extra,
-                        "--transitions", paths["pairs"], paths["text"], paths["out"], os.path.join(folder, "h.tsv"),
-                        os.path.join(folder, "d.tsv")]
-                with mock.patch.object(count_words, "analyse", side_effect=fake_analyse), \
-                        mock.patch.object(count_words, "side", return_value="train"), \
-                        mock.patch.object(sys, "argv", argv):
-                    count_words.main()
-                with open(paths["out"], encoding="utf-8") as f:
-                    rows = {line.split("\t")[0]: int(line.rstrip("\n").split("\t")[4]) for line in f
-                            if not line.startswith("#")}
-                with open(paths["pairs"], encoding="utf-8") as f:
-                    pairs = {tuple(map(int, line.split("\t")[:2])): int(line.rstrip("\n").split("\t")[2])
-                             for line in f if not line.startswith("#")}
-                self.assertEqual(rows, words)
-                self.assertEqual((pairs[(1285, 148)], pairs[(0, 1285)]), pair)
 
     def test_the_table_lists_the_pairs_in_order(self):
         with tempfile.TemporaryDirectory() as folder:
