@@ -1816,12 +1816,13 @@ bool CompositionDetector::LeavesLettersUnreadBesideKana(const Segments& segments
   const bool begun = !pending.empty() && !segments.back().IsEnglish;
   if (!kana || (unread == 0 && !begun)) return false;
   const std::u16string lower = AsciiLower(whole);
+  const RomajiAnalysisPtr reading = Word(lower);
   // A syllable begun at the end ("nots" as の and ts of tsu) is one key still being typed.
-  if (begun) unread += Word(lower)->IsValid ? 1 : letters(Romaji().ConvertLenient(AsciiLower(pending), true));
+  if (begun) unread += reading->IsValid ? 1 : letters(Romaji().ConvertLenient(AsciiLower(pending), true));
   if (unread < 2 || InJapaneseList(lower) || Learned(lower) == false) return false;
   // A Japanese word before the stray keys ("sorewk" as それ and wk) is romaji mistyped or still
   // being typed, and keeps its kana for the romaji fix.
-  const std::u16string_view read = std::u16string_view(lower).substr(0, Word(lower)->ReadLength());
+  const std::u16string_view read = std::u16string_view(lower).substr(0, reading->ReadLength());
   return read.size() < 2 || (!InJapaneseList(read) && !CommonJapanese(read));
 }
 
