@@ -935,35 +935,6 @@ CorpusCostReport applyCorpusCounts(std::vector<DicdataElement>& entries, const C
   return report;
 }
 
-WritingPriors readWritingPriors(const std::filesystem::path& path) {
-  WritingPriors priors;
-  forEachTableRow(path, [&](std::string_view line, size_t lineNumber) {
-    const size_t a = line.find('\t');
-    const size_t b = a == std::string_view::npos ? a : line.find('\t', a + 1);
-    const std::string_view mark = b == std::string_view::npos ? std::string_view() : line.substr(b + 1);
-    if (b == std::string_view::npos || a == 0 || b == a + 1 || (mark != "uk" && mark != "P")) {
-      throw std::runtime_error(fmt::format("{}:{}: not a prior row", path.filename().string(), lineNumber));
-    }
-    priors[{detail::toUtf16(line.substr(0, a)), toKatakana(detail::toUtf16(line.substr(a + 1, b - a - 1)))}] =
-        mark == "uk" ? 'u' : 'P';
-  });
-  return priors;
-}
-
-size_t applyWritingPriors(std::vector<DicdataElement>& entries, const WritingPriors& priors,
-                          const CorpusCostParameters& parameters) {
-  size_t changed = 0;
-  for (DicdataElement& e : entries) {
-    const auto it = priors.find({e.word, e.ruby});
-    if (it == priors.end()) continue;
-    const double delta = it->second == 'u' ? parameters.kanaUsualPenalty : -parameters.commonBonus;
-    const double cost = -static_cast<double>(e.baseValue) * kCostScale + delta;
-    e.baseValue = engineValue(static_cast<int>(std::lround(cost)));
-    ++changed;
-  }
-  return changed;
-}
-
 std::vector<int> readLeftIdsOfClass(const std::filesystem::path& leftIdFile, std::u16string_view classPrefix) {
   return idsOfClass(readClassNames(leftIdFile), classPrefix);
 }

@@ -120,11 +120,6 @@ struct CorpusCostParameters {
   double weight = 0.85;            // share of the corpus estimate against ipadic's own cost
   double perNat = 550.0;           // cost per natural-log step of a word's corpus count
   double unseenPenalty = 12000.0;  // added to a word whose reading the corpus shows only with other words
-  // edict priors: on the development phrases they move exact matches by -0.3 ... +0.2 points and the
-  // character error rate by about -0.1, within noise, so the build does not apply them (edict's
-  // words themselves do reach the dictionary, through EdictWords).
-  double kanaUsualPenalty = 1500.0;  // edict "uk": a kanji spelling of a word usually written in kana
-  double commonBonus = 500.0;        // edict "P": a spelling of a common word
   // Modern text writes numbers in digits typed as digits: a numeral noun (二, 三, ２ ...) that
   // outranks the particle or verb of the same reading (に, さん, し) is nearly always wrong.
   double numberPenalty = 3000.0;
@@ -494,15 +489,6 @@ GeneralCosts readGeneralCosts(const std::filesystem::path& path);
 // Mixes the general prior of parameters.generalCosts into baseValue (see generalWeight); a no-op
 // without a table. applyCorpusCounts calls it first.
 GeneralCostReport applyGeneralCosts(std::vector<DicdataElement>& entries, const CorpusCostParameters& parameters);
-
-// Writing priors (costs/writing-priors.tsv, from edict): surface TAB reading TAB mark, mark "uk" or
-// "P". Throws std::runtime_error naming the line of a malformed row.
-using WritingPriors = std::map<std::pair<std::u16string, std::u16string>, char>;  // 'u' or 'P'
-WritingPriors readWritingPriors(const std::filesystem::path& path);
-
-// Adds the priors' cost changes to `entries`; returns the number of entries changed.
-size_t applyWritingPriors(std::vector<DicdataElement>& entries, const WritingPriors& priors,
-                          const CorpusCostParameters& parameters = {});
 
 // The left ids in ipadic's left-id.def (EUC-JP "id part-of-speech" lines) whose part of speech
 // starts with `classPrefix`; throws std::runtime_error when the file cannot be read. idsOfClass does

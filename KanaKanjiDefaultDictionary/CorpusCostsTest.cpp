@@ -123,25 +123,6 @@ TEST(CorpusCostsTest, NoCountsChangeNothing) {
   EXPECT_EQ(ipadicCost(entries[0]), 4000);
 }
 
-TEST(CorpusCostsTest, WritingPriorsMarkKanaUsualAndCommonSpellings) {
-  TempDir dir;
-  writeBytes(dir.path() / "priors.tsv", "# header\n出来る\tできる\tuk\n形状\tケイジョウ\tP\n");
-  const WritingPriors priors = readWritingPriors(dir.path() / "priors.tsv");
-  ASSERT_EQ(priors.size(), 2u);
-  std::vector<DicdataElement> entries = {ipadicEntry(u"出来る", u"デキル", 10, 3000), ipadicEntry(u"できる", u"デキル", 10, 3500),
-                                         ipadicEntry(u"形状", u"ケイジョウ", 10, 4500), ipadicEntry(u"形状", u"ケイ", 10, 4500)};
-  const CorpusCostParameters parameters{0.7, 700.0, 5000.0, 1500.0, 500.0};
-  EXPECT_EQ(applyWritingPriors(entries, priors, parameters), 2u);
-  EXPECT_EQ(ipadicCost(entries[0]), 4500);
-  EXPECT_EQ(ipadicCost(entries[1]), 3500);
-  EXPECT_EQ(ipadicCost(entries[2]), 4000);
-  EXPECT_EQ(ipadicCost(entries[3]), 4500);  // another reading of the same spelling is not the marked word
-  for (const char* bad : {"出来る\tデキル\n", "出来る\tデキル\tx\n", "\tデキル\tuk\n", "出来る\t\tuk\n"}) {
-    writeBytes(dir.path() / "bad.tsv", bad);
-    EXPECT_THROW(readWritingPriors(dir.path() / "bad.tsv"), std::runtime_error) << bad;
-  }
-}
-
 TEST(CorpusCostsTest, ParticlesAtThePhraseStartCostWhatTheyCostAfterANoun) {
   TempDir dir;
   // EUC-JP: "0 BOS/EOS,...", "12 助詞,格助詞", "13 名詞,一般", "14 助詞,格助詞", a line without an id.

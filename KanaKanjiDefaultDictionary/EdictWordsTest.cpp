@@ -678,7 +678,7 @@ TEST(EdictWordsTest, TheImportAddsThemBeforeItsWritingAndKanjiPenalties) {
     return addEdictWords(entries, words, classIds);
   };
   ipadic::ImportReport report;
-  const auto entries = ipadic::importEntries(dir.path() / "ipadic", report, {}, {}, {}, cleanup);
+  const auto entries = ipadic::importEntries(dir.path() / "ipadic", report, {}, {}, cleanup);
   EXPECT_EQ(report.wordsAdded, 2u);  // 中央 is ipadic's already
   std::map<std::u16string, double> cost;
   for (const auto& e : entries) cost[e.word] = -e.baseValue * ipadic::kCostScale;

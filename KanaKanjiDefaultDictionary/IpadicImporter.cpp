@@ -1384,7 +1384,7 @@ size_t priceReadingVariants(std::vector<DicdataElement>& entries, const std::vec
 }
 
 std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportReport& report, const fs::path& countsFile,
-                                          const fs::path& priorsFile, const CorpusCostParameters& corpusParameters,
+                                          const CorpusCostParameters& corpusParameters,
                                           const CleanupParameters& cleanup) {
   auto entries = readEntries(ipadicFolder, report, cleanup.meaningClasses);
   const auto classes = readClassNames(ipadicFolder / "left-id.def");
@@ -1447,7 +1447,6 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
     if (general.classNames.empty()) general.classNames = classes;
     commonPlaces = commonPlaceNames(entries, counts, general);
   }
-  if (!priorsFile.empty()) report.priorsApplied = applyWritingPriors(entries, readWritingPriors(priorsFile), corpusParameters);
   // The numeral-and-counter words take their joining cost from the matrix (which the dictionary
   // build itself requires; a folder of word lists alone gets none).
   if (corpusParameters.numberCounterPenalty >= 0.0 && fs::exists(ipadicFolder / "matrix.def")) {
@@ -1533,7 +1532,7 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
 }
 
 ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path& charIDFile, const fs::path& out,
-                                   const fs::path& countsFile, const fs::path& priorsFile,
+                                   const fs::path& countsFile,
                                    const CorpusCostParameters& corpusParameters, const CleanupParameters& cleanup) {
   ImportReport report;
   std::string error;
@@ -1547,7 +1546,7 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
     fs::create_directories(tmp / "cb");
     fs::copy_file(charIDFile, tmp / "louds" / "charID.chid");
 
-    auto entries = importEntries(ipadicFolder, report, countsFile, priorsFile, corpusParameters, cleanup);
+    auto entries = importEntries(ipadicFolder, report, countsFile, corpusParameters, cleanup);
     std::vector<DicdataElement> kept;
     kept.reserve(entries.size());
     for (auto& e : entries) {
@@ -1653,7 +1652,7 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
               fmt::format("source: mecab-ipadic ({})\ncost scale: {}\nmeaning id: {}\ncsv lines: {}\nduplicates folded: {}\n"
                           "readings outside the character table: {}\nentries: {}\ntries: {}\nconnection rows: {}\n"
                           "corpus counts: {}\ncorpus re-estimated entries: {}\ncorpus penalised entries: {}\n"
-                          "corpus words added (katakana words, kanji compounds): {}\nwriting priors: {}\nentries changed by writing priors: {}\n"
+                          "corpus words added (katakana words, kanji compounds): {}\n"
                           "numeral entries penalised: {}\nphrase-initial particle costs lowered: {}\n"
                           "numeral-and-counter words added: {}\nentries spelt with a digit penalised: {}\n"
                           "left out, surface unfit for its reading: {}\nleft out, katakana function words: {}\n"
@@ -1669,7 +1668,6 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
                           report.unmappedReadings, report.entries, report.tries, report.connectionRows,
                           countsFile.empty() ? std::string("none") : countsFile.filename().string(), report.corpusSeen,
                           report.corpusPenalised, report.corpusAdded,
-                          priorsFile.empty() ? std::string("none") : priorsFile.filename().string(), report.priorsApplied,
                           report.numbersPenalised, report.phraseInitialParticles, report.numeralCounterWords,
                           report.digitSpellingsPenalised, report.unfitSurfaces,
                           report.katakanaFunctionWords, report.classPenalised,

@@ -32,7 +32,6 @@ struct ImportReport {
   size_t corpusSeen = 0;       // entries whose cost the corpus counts re-estimated
   size_t kanaVerbsBorrowed = 0;  // kana verbs that took the count of their dependent twin
   size_t corpusPenalised = 0;  // entries made dearer: the corpus shows their reading only with other words
-  size_t priorsApplied = 0;    // entries edict's writing priors changed
   size_t corpusAdded = 0;      // katakana words of the corpus that ipadic lacks
   size_t numbersPenalised = 0;         // kanji numeral entries made dearer
   size_t phraseInitialParticles = 0;   // particles made cheaper at the start of a phrase
@@ -596,23 +595,20 @@ Matrix readMatrix(const std::filesystem::path& path);
 // The bytes of cb/<row>.binary: the row's most common cost as default, then every other column.
 std::string connectionRow(const Matrix& matrix, int row);
 
-// The entries the build writes: readEntries, then the cleanup, the corpus counts, the writing priors
-// and the cost penalties (see buildSystemDictionary), before readings outside the character table
+// The entries the build writes: readEntries, then the cleanup, the corpus counts and the cost
+// penalties (see buildSystemDictionary), before readings outside the character table
 // are left out.
 std::vector<DicdataElement> importEntries(const std::filesystem::path& ipadicFolder, ImportReport& report,
                                           const std::filesystem::path& countsFile = {},
-                                          const std::filesystem::path& priorsFile = {},
                                           const CorpusCostParameters& corpusParameters = {},
                                           const CleanupParameters& cleanup = {});
 
 // Builds the whole folder into a temporary sibling of `out` and swaps it in, so `out` is either the
 // old or the complete new dictionary. `charIDFile` is the committed character table. A non-empty
-// `countsFile` (costs/word-counts.tsv) re-estimates the word costs from corpus counts; a non-empty
-// `priorsFile` (costs/writing-priors.tsv) then adds edict's writing priors; `cleanup` leaves entries
+// `countsFile` (costs/word-counts.tsv) re-estimates the word costs from corpus counts; `cleanup` leaves entries
 // out and makes classes and rare kanji dearer; a manifest.txt records what was done.
 ImportReport buildSystemDictionary(const std::filesystem::path& ipadicFolder, const std::filesystem::path& charIDFile,
                                    const std::filesystem::path& out, const std::filesystem::path& countsFile = {},
-                                   const std::filesystem::path& priorsFile = {},
                                    const CorpusCostParameters& corpusParameters = {},
                                    const CleanupParameters& cleanup = {});
 

@@ -188,7 +188,7 @@ std::vector<DicdataElement> expectedEntries(ipadic::ImportReport& report) {
   }
   if (withMeanings) cleanup.meaningClasses = &meaningClasses;
   auto entries =
-      ipadic::importEntries(kIpadic, report, fs::exists(kWordCounts) ? kWordCounts : fs::path(), {}, parameters, cleanup);
+      ipadic::importEntries(kIpadic, report, fs::exists(kWordCounts) ? kWordCounts : fs::path(), parameters, cleanup);
   // The phrase ends priced into the words' costs, as the build prices them.
   ipadic::Matrix moved = connections;
   ipadic::pricePhraseEnds(entries, moved, ipadic::readClassNames(kIpadic / "left-id.def"), parameters);

@@ -24,8 +24,8 @@ SOURCE = os.path.dirname(os.path.dirname(HERE))
 # the rule off (None: a setting, not a rule one can switch off).
 LISTS = {
     "PARAMETERS": [
-        ("weight", 0.85, None), ("perNat", 550, None), ("unseenPenalty", 12000, 0), ("kanaUsualPenalty", 1500, 0),
-        ("commonBonus", 500, 0), ("numberPenalty", 3000, 0), ("phraseInitialParticle", 3500, -1),
+        ("weight", 0.85, None), ("perNat", 550, None), ("unseenPenalty", 12000, 0),
+        ("numberPenalty", 3000, 0), ("phraseInitialParticle", 3500, -1),
         ("newKatakanaPenalty", 0, -1), ("newCompoundPenalty", 0, -1), ("unseenParticleSplitPenalty", 4000, -1),
         ("generalWeight", 0.4, None), ("generalSpread", 0.45, None), ("generalAbsentPenalty", 1250, -1),
         ("generalUnseenPenalty", 3500, -1), ("generalShrink", 1, None), ("generalKeepsSkipped", 1, 0),
@@ -134,7 +134,7 @@ def dictbuilder_command(build, out_folder, off_rules=()):
         if option.startswith("--") and option in lists:
             command += [option, lists[option]]
     return command + ["/usr/share/mecab/dic/ipadic", os.path.join(SOURCE, "KanaKanjiDefaultDictionary", "data", "charID.chid"),
-                      out_folder, os.path.join(HERE, "word-counts.tsv"), "-", lists.get("PARAMETERS", "-"),
+                      out_folder, os.path.join(HERE, "word-counts.tsv"), lists.get("PARAMETERS", "-"),
                       lists.get("CLEANUP", "-"), "/usr/share/edict/kanjidic"]
 
 

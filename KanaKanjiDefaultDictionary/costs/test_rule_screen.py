@@ -77,9 +77,9 @@ class ListArgumentsTest(unittest.TestCase):
         self.assertEqual(command[command.index("--bound-forms") + 1].split(",")[0], "0")
         self.assertNotIn("--numerals", command)
         tail = command[command.index("/out"):]
-        self.assertEqual(tail[3], "-")  # PARAMETERS: the build's
-        self.assertEqual(tail[4].split(",")[-1], "-1")  # CLEANUP: the contraction rule off
-        self.assertTrue(tail[5].endswith("kanjidic"))
+        self.assertEqual(tail[2], "-")  # PARAMETERS: the build's
+        self.assertEqual(tail[3].split(",")[-1], "-1")  # CLEANUP: the contraction rule off
+        self.assertTrue(tail[4].endswith("kanjidic"))
 
 
 class ChangesTest(unittest.TestCase):

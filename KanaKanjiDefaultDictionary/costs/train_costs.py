@@ -606,7 +606,7 @@ def dictbuilder_command(options, out_folder, adjustments, entry_list=None, pairs
     if entry_list:
         command += ["--entry-list", entry_list]
     return command + [options.ipadic, os.path.join(SOURCE, "KanaKanjiDefaultDictionary", "data", "charID.chid"),
-                      out_folder, os.path.join(costs, "word-counts.tsv"), "-", options.parameters, "-", options.kanjidic]
+                      out_folder, os.path.join(costs, "word-counts.tsv"), options.parameters, "-", options.kanjidic]
 
 
 def convert(converter, dictionary, readings, processes):

@@ -1,5 +1,5 @@
-// dictbuilder [--connection-counts TRANSITIONS [--connection-blend BLEND] [--bound-forms BOUND]] [--general-costs UNIDIC_COSTS] [--edict EDICT [--edict-costs COSTS]] [--unidic-words WORDS [--unidic-words-costs COSTS]] [--enamdict ENAMDICT [--enamdict-costs NAMES]] [--meaning-classes HEADS --meaning-pairs CLASS_PAIRS [--meaning-matrix VALUES]] [--cost-adjustments ADJUSTMENTS] [--connection-adjustments PAIRS] [--entry-list OUT] [--numerals NUMERALS] [--counter-digits COUNTER_DIGITS] [--settle-count-readings 0|1] IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS [CLEANUP [KANJIDIC]]]]]
-// PARAMETERS, for tuning: "weight,perNat,unseenPenalty,kanaUsualPenalty,commonBonus,numberPenalty,phraseInitialParticle,newKatakanaPenalty,newCompoundPenalty,unseenParticleSplitPenalty,generalWeight,generalSpread,generalAbsentPenalty,generalUnseenPenalty,generalShrink,generalKeepsSkipped,generalCommonBelow,functionWordsExempt,functionWordCommonBelow,generalCommonConjugated,generalCommonConjugatedMargin,corpusCountPrior,numberCounterPenalty,digitSpellingPenalty,generalPriorCounts,generalCostPerNat,countCapRatio,countCapMargin,generalMixesSeen,countCapSlope,countCapContexts,generalPriorScope,unseenFormSplitPenalty,phraseInitialDependentNoun,commonPlaceNameBelow,commonPlaceRivalMargin,phraseInitialSuffix,phraseFinalParticleShare,countCapRivalContextShare,phraseInitialSuru,phraseInitialAuxiliary,phraseInitialTe,boundFormEndCharge,formFloorMargin,formFloorRatio,unseenRareFloorCount,unseenRareFloorAbove,seenLemmaFormPenalty,phraseInitialBindingParticle,teOnlyVerbShift,politeFormEndCharge,volitionalStemCharge,counterMisreadingShare,nounWeight,nounWeightFrom"; a shorter list leaves the rest at their defaults.
+// dictbuilder [--connection-counts TRANSITIONS [--connection-blend BLEND] [--bound-forms BOUND]] [--general-costs UNIDIC_COSTS] [--edict EDICT [--edict-costs COSTS]] [--unidic-words WORDS [--unidic-words-costs COSTS]] [--enamdict ENAMDICT [--enamdict-costs NAMES]] [--meaning-classes HEADS --meaning-pairs CLASS_PAIRS [--meaning-matrix VALUES]] [--cost-adjustments ADJUSTMENTS] [--connection-adjustments PAIRS] [--entry-list OUT] [--numerals NUMERALS] [--counter-digits COUNTER_DIGITS] [--settle-count-readings 0|1] IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [PARAMETERS [CLEANUP [KANJIDIC]]]]
+// PARAMETERS, for tuning: "weight,perNat,unseenPenalty,numberPenalty,phraseInitialParticle,newKatakanaPenalty,newCompoundPenalty,unseenParticleSplitPenalty,generalWeight,generalSpread,generalAbsentPenalty,generalUnseenPenalty,generalShrink,generalKeepsSkipped,generalCommonBelow,functionWordsExempt,functionWordCommonBelow,generalCommonConjugated,generalCommonConjugatedMargin,corpusCountPrior,numberCounterPenalty,digitSpellingPenalty,generalPriorCounts,generalCostPerNat,countCapRatio,countCapMargin,generalMixesSeen,countCapSlope,countCapContexts,generalPriorScope,unseenFormSplitPenalty,phraseInitialDependentNoun,commonPlaceNameBelow,commonPlaceRivalMargin,phraseInitialSuffix,phraseFinalParticleShare,countCapRivalContextShare,phraseInitialSuru,phraseInitialAuxiliary,phraseInitialTe,boundFormEndCharge,formFloorMargin,formFloorRatio,unseenRareFloorCount,unseenRareFloorAbove,seenLemmaFormPenalty,phraseInitialBindingParticle,teOnlyVerbShift,politeFormEndCharge,volitionalStemCharge,counterMisreadingShare,nounWeight,nounWeightFrom"; a shorter list leaves the rest at their defaults.
 // TRANSITIONS (costs/connection-counts.tsv) re-estimates the connection matrix from the corpus's id
 // transitions; BLEND, for tuning: "weight,perNat,countPrior,unseenPenalty,minRowCount,marginal,groupFields" (weight 0: ipadic's matrix).
 // BOUND, for tuning: "penalty,minShare,minCount,maxClasses[,unseenFormPenalty,formExpectedAtLeast]" of the
@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
     argv += 2;
     argc -= 2;
   }
-  if (argc < 4 || argc > 9) {
+  if (argc < 4 || argc > 8) {
     std::fprintf(stderr,
                  "usage: dictbuilder [--connection-counts TRANSITIONS [--connection-blend BLEND] [--bound-forms BOUND]]\n"
                  "       [--general-costs UNIDIC_COSTS]\n"
@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
                  "       [--cost-adjustments ADJUSTMENTS] [--connection-adjustments PAIRS] [--entry-list OUT]\n"
                  "       [--numerals NUMERALS] [--counter-digits COUNTER_DIGITS] [--settle-count-readings 0|1]\n"
                  "       [--obscure-spellings OBSCURE]\n"
-                 "       IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [WRITING_PRIORS [PARAMETERS [CLEANUP [KANJIDIC]]]]]\n");
+                 "       IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [PARAMETERS [CLEANUP [KANJIDIC]]]]\n");
     return 2;
   }
   const auto start = std::chrono::steady_clock::now();
@@ -145,9 +145,9 @@ int main(int argc, char** argv) {
       generalCosts = kanakanji::ipadic::readGeneralCosts(generalCostsFile);
       parameters.generalCosts = &generalCosts;
     }
-    if (argc >= 7) {
-      double* fields[] = {&parameters.weight, &parameters.perNat, &parameters.unseenPenalty, &parameters.kanaUsualPenalty,
-                          &parameters.commonBonus, &parameters.numberPenalty, &parameters.phraseInitialParticle,
+    if (argc >= 6) {
+      double* fields[] = {&parameters.weight, &parameters.perNat, &parameters.unseenPenalty, &parameters.numberPenalty,
+                          &parameters.phraseInitialParticle,
                           &parameters.newKatakanaPenalty, &parameters.newCompoundPenalty,
                           &parameters.unseenParticleSplitPenalty, &parameters.generalWeight, &parameters.generalSpread,
                           &parameters.generalAbsentPenalty, &parameters.generalUnseenPenalty,
@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
                            &parameters.teOnlyVerbShift, &parameters.politeFormEndCharge,
                            &parameters.volitionalStemCharge, &parameters.counterMisreadingShare,
                            &parameters.nounWeight, &parameters.nounWeightFrom};
-      readNumberList(argv[6], fields, "bad PARAMETERS");
+      readNumberList(argv[5], fields, "bad PARAMETERS");
     }
     // The count cap weighs connection costs too.
     kanakanji::ipadic::Matrix connections = kanakanji::ipadic::readMatrix(std::filesystem::path(argv[1]) / "matrix.def");
@@ -209,7 +209,7 @@ int main(int argc, char** argv) {
     }
     parameters.connections = &connections;
     kanakanji::ipadic::CleanupParameters cleanup;
-    if (argc >= 8) {
+    if (argc >= 7) {
       double drops[2] = {cleanup.dropUnfitSurfaces ? 1.0 : 0.0, cleanup.dropKatakanaFunctionWords ? 1.0 : 0.0};
       double* fields[] = {&drops[0], &drops[1], &cleanup.personNamePenalty, &cleanup.placeNamePenalty,
                           &cleanup.properNounPenalty, &cleanup.rareKanjiPenalty,
@@ -223,11 +223,11 @@ int main(int argc, char** argv) {
                           &cleanup.commonSpellingMargin, &cleanup.defaultCostFormPenalty,
                           &cleanup.literaryFormPenalty, &cleanup.unshownHomophonePenalty, &cleanup.usuallyKanaMargin,
                           &cleanup.contractionCharge};
-      readNumberList(argv[7], fields, "bad CLEANUP");
+      readNumberList(argv[6], fields, "bad CLEANUP");
       cleanup.dropUnfitSurfaces = drops[0] != 0.0;
       cleanup.dropKatakanaFunctionWords = drops[1] != 0.0;
     }
-    if (argc == 9) cleanup.kanjiFile = argv[8];
+    if (argc == 8) cleanup.kanjiFile = argv[7];
     if (!obscureSpellings.empty()) {
       double* fields[] = {&cleanup.obscureSpellingMargin, &cleanup.obscureRarityGap, &cleanup.obscureCountWeight,
                           &cleanup.obscureKanjiPenalty, &cleanup.obscureWrittenAtMost};
@@ -408,12 +408,12 @@ int main(int argc, char** argv) {
     if (!listedSpellings.empty()) parameters.listedSpellings = &listedSpellings;
     if (!listedCompounds.empty()) parameters.listedCompounds = &listedCompounds;
     const auto report = kanakanji::ipadic::buildSystemDictionary(argv[1], argv[2], argv[3], argc >= 5 ? argv[4] : "",
-                                                                 argc >= 6 ? argv[5] : "", parameters, cleanup);
+                                                                 parameters, cleanup);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("dictbuilder: %zu entries in %zu tries, %zu connection rows (%zu lines, %zu duplicates folded, "
-                "%zu readings outside the character table; %zu costs from corpus counts, %zu penalised, %zu added, %zu writing priors, %zu numerals penalised, %zu phrase-initial particles, %zu dependent nouns, %zu suffixes, %zu forms of する, %zu of ます, たい, です and て, %zu final particles' right ids, %zu right ids of forms charged for ending a phrase, %zu dependent verbs of a 連用形 shifted, %zu volitional stems charged; left out %zu unfit surfaces, %zu katakana function words; %zu penalised by class, %zu for a rare kanji, %zu written partly in kana, %zu katakana spellings, %zu one-kanji nouns read as a particle) in %.1f s\n",
+                "%zu readings outside the character table; %zu costs from corpus counts, %zu penalised, %zu added, %zu numerals penalised, %zu phrase-initial particles, %zu dependent nouns, %zu suffixes, %zu forms of する, %zu of ます, たい, です and て, %zu final particles' right ids, %zu right ids of forms charged for ending a phrase, %zu dependent verbs of a 連用形 shifted, %zu volitional stems charged; left out %zu unfit surfaces, %zu katakana function words; %zu penalised by class, %zu for a rare kanji, %zu written partly in kana, %zu katakana spellings, %zu one-kanji nouns read as a particle) in %.1f s\n",
                 report.entries, report.tries, report.connectionRows, report.csvLines, report.duplicates,
-                report.unmappedReadings, report.corpusSeen, report.corpusPenalised, report.corpusAdded, report.priorsApplied, report.numbersPenalised,
+                report.unmappedReadings, report.corpusSeen, report.corpusPenalised, report.corpusAdded, report.numbersPenalised,
                 report.phraseInitialParticles, report.phraseInitialDependentNouns, report.phraseInitialSuffixes, report.phraseInitialSuruForms, report.phraseInitialAuxiliaries, report.phraseFinalParticleRows, report.boundFormEndRows, report.joiningVerbsShifted, report.volitionalStems, report.unfitSurfaces, report.katakanaFunctionWords, report.classPenalised,
                 report.rareKanjiPenalised, report.mixedWritingPenalised, report.katakanaVariantsPenalised,
                 report.particleHomophonesPenalised, seconds);
