@@ -1222,6 +1222,52 @@ size_t applyNonJouyouKanjiPenalty(std::vector<DicdataElement>& entries, std::u16
   return changed;
 }
 
+std::unordered_set<std::u16string> readWebSpellings(const fs::path& path) {
+  std::unordered_set<std::u16string> spellings;
+  forEachTableRow(path, [&](std::string_view line, size_t) {
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (!line.empty()) spellings.insert(detail::toUtf16(line));
+  });
+  return spellings;
+}
+
+// Digits and the kanji that write or stand for a number.
+constexpr std::u16string_view kNumberCharacters = u"0123456789０１２３４５６７８９一二三四五六七八九十百千万億何数";
+
+size_t applyUnlistedWebSpellingPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
+                                       const CorpusCounts* counts, const CleanupParameters& parameters) {
+  if (!parameters.webSpellings || parameters.unlistedWebSpellingPenalty == 0.0) return 0;
+  const auto& web = *parameters.webSpellings;
+  std::unordered_set<std::u16string> written;  // surface TAB reading the corpus writes
+  if (counts) {
+    for (const auto& [key, n] : *counts) {
+      if (n > 0) written.insert(key.word + u'\t' + key.ruby);
+    }
+  }
+  // The list's words of one character are missing, not unwritten: it judges longer spellings only.
+  auto listed = [&](const DicdataElement& e) { return e.word.size() >= 2 && web.contains(e.word); };
+  std::unordered_set<std::u16string> listedReadings;  // readings the list writes some way
+  for (const auto& e : entries) {
+    if (listed(e)) listedReadings.insert(e.ruby);
+  }
+  size_t changed = 0;
+  for (auto& e : entries) {
+    if (e.word.size() < 2 || !std::any_of(e.word.begin(), e.word.end(), isKanji) || listed(e)) continue;
+    if (written.contains(e.word + u'\t' + e.ruby) || isCommonSpelling(e, parameters)) continue;
+    if (!listedReadings.contains(e.ruby)) continue;
+    // Nouns only: the list holds few forms of each verb (貸せ, 厭い are missing), so it would judge
+    // verb forms by the forms web text happened to use. It cuts numbers and their prefixes from what
+    // follows (千|円, 何|千|人), so it says nothing of a spelling with one either.
+    if (!hasClass(classes, e.lcid, u"名詞") || hasClass(classes, e.lcid, u"名詞,数") ||
+        e.word.find_first_of(kNumberCharacters) != std::u16string::npos) {
+      continue;
+    }
+    e.baseValue -= static_cast<float>(parameters.unlistedWebSpellingPenalty / kCostScale);
+    ++changed;
+  }
+  return changed;
+}
+
 size_t applyObscureSpellingPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                                    const CorpusCounts* counts, const GeneralCosts* general,
                                    std::u16string_view gradedKanji, const CleanupParameters& parameters) {
@@ -1516,6 +1562,8 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
     report.obscureSpellingsPenalised = applyObscureSpellingPenalty(
         entries, classes, countsFile.empty() ? nullptr : &counts, corpusParameters.generalCosts, graded, cleanup);
   }
+  report.unlistedWebSpellingsPenalised =
+      applyUnlistedWebSpellingPenalty(entries, classes, countsFile.empty() ? nullptr : &counts, cleanup);
   if (cleanup.adjustCosts) cleanup.adjustCosts(entries);
   // After the trained adjustments, which the twins take from their kanji words.
   if (cleanup.numerals.counterDigits && fs::exists(ipadicFolder / "matrix.def")) {
@@ -1689,6 +1737,9 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
                               report.compositeNumerals, report.soundChangedCounterWords, report.countedPiecesJoined) +
                   (cleanup.numerals.counterDigits
                        ? fmt::format("counted words spelt in digits first: {}\n", report.digitCountedWords)
+                       : std::string()) +
+                  (cleanup.webSpellings
+                       ? fmt::format("nouns web text does not write penalised: {}\n", report.unlistedWebSpellingsPenalised)
                        : std::string()) +
                   (cleanup.addWords ? fmt::format("words added from {}: {}\n", cleanup.addedWordsSource, report.wordsAdded)
                                     : std::string()) +

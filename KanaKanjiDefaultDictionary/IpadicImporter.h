@@ -72,6 +72,7 @@ struct ImportReport {
   size_t symbolNamesFloored = 0;             // symbols and letters read as a word, raised above the word
   size_t nonJouyouKanjiPenalised = 0;        // entries made dearer for a kanji outside the school grades
   size_t obscureSpellingsPenalised = 0;      // see CleanupParameters::obscureSpellingMargin, obscureKanjiPenalty
+  size_t unlistedWebSpellingsPenalised = 0;  // see CleanupParameters::unlistedWebSpellingPenalty
   size_t unmarkedHomophonesPenalised = 0;    // see CleanupParameters::unmarkedHomophonePenalty, unshownHomophonePenalty
   size_t literaryFormsPenalised = 0;         // see CleanupParameters::literaryFormPenalty
   size_t usuallyKanaFloored = 0;             // see CleanupParameters::usuallyKanaMargin
@@ -181,6 +182,14 @@ struct CleanupParameters {
   // writes (欝 for うつ, 全沓). Off by default: 1500 to 4000, with or without the rare-kanji and
   // non-jouyou penalties, lost 睨む typed alone and gained nothing. Needs `kanjiFile`; 0 adds none.
   double obscureKanjiPenalty = 0.0;
+  // Spellings of web text (tesseract's Japanese word list, costs/web-spellings.tsv): which spellings
+  // people write, from text far wider than our corpus, though without frequencies. A noun of two or
+  // more characters with a kanji and no number that neither that list nor the corpus writes, nor
+  // edict marks common, whose reading the list writes another way in two or more characters, pays
+  // unlistedWebSpellingPenalty (浅ぱく against 船舶). The list has no one-character words, so it says
+  // nothing about them. 1000 did best on the development sets (see costs/generate). Null or 0: none.
+  const std::unordered_set<std::u16string>* webSpellings = nullptr;
+  double unlistedWebSpellingPenalty = 1000.0;
   // Added to a noun written partly in kana (見ごと, 誤びゅう) when another entry of the same reading
   // and ids writes it in kanji only (見事, 誤謬); that kanji spelling is spared the rare-kanji penalty,
   // since the word is what the reading asks for.
@@ -551,6 +560,16 @@ size_t applyNonJouyouKanjiPenalty(std::vector<DicdataElement>& entries, std::u16
 size_t applyObscureSpellingPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                                    const CorpusCounts* counts, const GeneralCosts* general,
                                    std::u16string_view gradedKanji, const CleanupParameters& parameters);
+
+// Web text's spellings (costs/web-spellings.tsv): one spelling a line. Throws std::runtime_error when
+// the file cannot be read.
+std::unordered_set<std::u16string> readWebSpellings(const std::filesystem::path& path);
+
+// Adds parameters.unlistedWebSpellingPenalty to the nouns web text does not write whose reading it
+// writes otherwise (see CleanupParameters::webSpellings), sparing those `counts` (when given) show,
+// parameters.commonSpellings and spellings with a number; returns the number of entries changed.
+size_t applyUnlistedWebSpellingPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
+                                       const CorpusCounts* counts, const CleanupParameters& parameters);
 
 // Adds parameters.unseenKatakanaNounPenalty to the general nouns and organisations of three or four
 // katakana whose spelling is not among `corpusWords`; returns the number of entries changed.

@@ -385,6 +385,51 @@ TEST(IpadicImporterTest, ObscureSpellingsCanBeLimitedToThoseTheCorpusWritesAtMos
   }
 }
 
+TEST(IpadicImporterTest, NounsWebTextNeverWritesCostMoreWhereItWritesTheirReading) {
+  TempDir dir;
+  const auto classes = fixtureClasses(dir.path());
+  CleanupParameters p;
+  p.unlistedWebSpellingPenalty = 1000;
+  const std::unordered_set<std::u16string> web = {u"船舶", u"さらう", u"関数", u"巻数", u"岩", u"千円"};
+  p.webSpellings = &web;
+  const std::unordered_set<std::u16string> common = {u"幹枢\tカンスウ"};
+  p.commonSpellings = &common;
+  const CorpusCounts counts{{{u"感数", u"カンスウ", kNoun, kNoun}, 3u}};
+  struct Case {
+    DicdataElement e;
+    int cost;  // after the rule
+  };
+  const std::vector<Case> cases = {
+      {entry(u"船舶", u"センパク", kNoun), 5000},
+      {entry(u"浅ぱく", u"センパク", kNoun), 6000},    // kanji and kana, unlisted, its reading written
+      {entry(u"浅迫", u"センパク", kPlace), 6000},     // any noun
+      {entry(u"さらう", u"サラウ", kVerb), 5000},
+      {entry(u"拐う", u"サラウ", kVerb), 5000},        // verbs are not judged: the list has few of their forms
+      {entry(u"関数", u"カンスウ", kNoun), 5000},
+      {entry(u"巻数", u"カンスウ", kNoun), 5000},      // listed, however rare: the list has no counts
+      {entry(u"感数", u"カンスウ", kNoun), 5000},      // the corpus writes it
+      {entry(u"幹枢", u"カンスウ", kNoun), 5000},      // edict marks it common
+      {entry(u"かんすう", u"カンスウ", kNoun), 5000},  // kana alone is not judged
+      {entry(u"俳話", u"ハイワ", kNoun), 5000},        // nothing listed reads so (は|岩 is no one spelling)
+      {entry(u"岩", u"イワ", kNoun), 5000},
+      {entry(u"祝", u"イワ", kNoun), 5000},            // one character: the list says nothing of it
+      {entry(u"千円", u"センエン", kNoun), 5000},
+      {entry(u"仟円", u"センエン", kNoun), 6000},
+      {entry(u"百円", u"センエン", kNoun), 5000},      // a number: the list cuts numbers from their counters
+  };
+  std::vector<DicdataElement> entries;
+  for (const auto& c : cases) entries.push_back(c.e);
+  EXPECT_EQ(applyUnlistedWebSpellingPenalty(entries, classes, &counts, p), 3u);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_NEAR(costOf(entries[i]), cases[i].cost, 0.5) << i;
+  }
+  p.unlistedWebSpellingPenalty = 0;
+  EXPECT_EQ(applyUnlistedWebSpellingPenalty(entries, classes, &counts, p), 0u);
+  p.unlistedWebSpellingPenalty = 1000;
+  p.webSpellings = nullptr;
+  EXPECT_EQ(applyUnlistedWebSpellingPenalty(entries, classes, &counts, p), 0u);
+}
+
 TEST(IpadicImporterTest, KanjiOutsideTheJouyouAndJinmeiyouGradesTheCorpusNeverWritesCostMore) {
   TempDir dir;
   const auto classes = fixtureClasses(dir.path());

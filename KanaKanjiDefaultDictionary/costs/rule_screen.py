@@ -54,7 +54,8 @@ LISTS = {
         ("unseenKatakanaNounPenalty", 3000, 0),
         ("commonPlaceNamePenalty", 300, None), ("unmarkedHomophonePenalty", 1000, 0), ("symbolNameMargin", 1000, -1),
         ("commonSpellingMargin", 500, -1), ("defaultCostFormPenalty", 2000, 0), ("literaryFormPenalty", 2000, 0),
-        ("unshownHomophonePenalty", 2000, 0), ("usuallyKanaMargin", 500, -1), ("contractionCharge", 1000, -1)],
+        ("unshownHomophonePenalty", 2000, 0), ("usuallyKanaMargin", 500, -1), ("contractionCharge", 1000, -1),
+        ("unlistedWebSpellingPenalty", 1000, 0)],
     "--numerals": [
         ("compositeCost", 3500, -1), ("largeUnitDigits", 2, None), ("oneKanaLeadPenalty", 1500, 0),
         ("soundChanges", 1, 0), ("countedPiecePenalty", 1750, -1), ("doubledPenalty", 0, None),
@@ -129,7 +130,8 @@ def dictbuilder_command(build, out_folder, off_rules=()):
                "--meaning-pairs", os.path.join(HERE, "meaning-pairs.tsv"),
                "--cost-adjustments", os.path.join(HERE, "cost-adjustments.tsv"),
                "--connection-adjustments", os.path.join(HERE, "connection-adjustments.tsv"),
-               "--counter-digits", os.path.join(HERE, "counter-digits.tsv")]
+               "--counter-digits", os.path.join(HERE, "counter-digits.tsv"),
+               "--web-spellings", os.path.join(HERE, "web-spellings.tsv")]
     for option in LISTS:
         if option.startswith("--") and option in lists:
             command += [option, lists[option]]

@@ -78,7 +78,8 @@ class ListArgumentsTest(unittest.TestCase):
         self.assertNotIn("--numerals", command)
         tail = command[command.index("/out"):]
         self.assertEqual(tail[2], "-")  # PARAMETERS: the build's
-        self.assertEqual(tail[3].split(",")[-1], "-1")  # CLEANUP: the contraction rule off
+        cleanup = [name for name, _, _ in rule_screen.LISTS["CLEANUP"]]
+        self.assertEqual(tail[3].split(",")[cleanup.index("contractionCharge")], "-1")  # CLEANUP: that rule off
         self.assertTrue(tail[4].endswith("kanjidic"))
 
 

@@ -599,6 +599,8 @@ def dictbuilder_command(options, out_folder, adjustments, entry_list=None, pairs
         command += ["--meaning-classes", meaning[0], "--meaning-pairs", meaning[1]]
     if os.path.exists(os.path.join(costs, "counter-digits.tsv")):
         command += ["--counter-digits", os.path.join(costs, "counter-digits.tsv")]
+    if os.path.exists(os.path.join(costs, "web-spellings.tsv")):
+        command += ["--web-spellings", os.path.join(costs, "web-spellings.tsv")]
     if adjustments:
         command += ["--cost-adjustments", adjustments]
     if pairs:
