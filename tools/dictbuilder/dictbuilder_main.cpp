@@ -31,7 +31,7 @@
 // the dictionaries list, and drops those with several (settleUnlistedReadings); off by default: the
 // development sets' own readings come from the same piece readings (だえんがた for 楕円形).
 // WEB_SPELLINGS (costs/web-spellings.tsv, from costs/web_spellings.py): spellings web text writes, one a
-// line; those it lacks pay CleanupParameters::unlistedWebSpellingPenalty where it writes their reading.
+// line; the nouns it lacks pay CleanupParameters::unlistedWebSpellingPenalty where it writes their reading.
 // OBSCURE, for tuning: "margin,rarityGap,countWeight[,kanjiPenalty[,writtenAtMost]]" of the obscure-spelling
 // rule (CleanupParameters::obscureSpellingMargin and the rest; a negative margin turns the rival part off).
 // Writes the engine's system dictionary folder from mecab-ipadic's CSVs and matrix.def.
