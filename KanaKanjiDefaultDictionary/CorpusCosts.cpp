@@ -22,8 +22,7 @@ namespace kanakanji::ipadic {
 
 namespace {
 
-template <typename Number>
-bool parseNumber(std::string_view text, Number& out) {
+bool parseNumber(std::string_view text, uint64_t& out) {
   const auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
   return ec == std::errc() && p == text.data() + text.size() && !text.empty();
 }
@@ -1179,41 +1178,6 @@ ConnectionBlendReport blendConnectionCounts(Matrix& matrix, const ConnectionCoun
     }
   }
   return report;
-}
-
-ConnectionPrior readConnectionPrior(const std::filesystem::path& path) {
-  ConnectionPrior prior;
-  forEachTableRow(path, [&](std::string_view line, size_t number) {
-    std::array<std::string_view, 3> f;
-    uint64_t r = 0, l = 0;
-    int64_t cost = 0;
-    if (!splitFields(line, f) || !parseNumber(f[0], r) || !parseNumber(f[1], l) || !parseNumber(f[2], cost) ||
-        r > 0x7fff || l > 0x7fff || cost < -32768 || cost > 32767) {
-      throw std::runtime_error(fmt::format("{}:{}: expected right id, left id and cost", path.string(), number));
-    }
-    prior[{static_cast<int>(r), static_cast<int>(l)}] = static_cast<int>(cost);
-  });
-  return prior;
-}
-
-size_t blendGeneralConnections(Matrix& matrix, const ConnectionPrior& prior, const ConnectionCounts* counts,
-                               const GeneralConnectionParameters& parameters) {
-  if (!(parameters.weight > 0.0)) return 0;
-  size_t moved = 0;
-  for (const auto& [pair, cost] : prior) {
-    const auto [r, l] = pair;
-    if (r <= 0 || l <= 0 || r >= matrix.rows || l >= matrix.columns) continue;
-    double share = parameters.weight;
-    if (parameters.countShelter > 0.0 && counts) {
-      const auto seen = counts->find(pair);
-      const double n = seen == counts->end() ? 0.0 : static_cast<double>(seen->second);
-      share *= parameters.countShelter / (parameters.countShelter + n);
-    }
-    int16_t& cell = matrix.costs[static_cast<size_t>(r) * static_cast<size_t>(matrix.columns) + static_cast<size_t>(l)];
-    cell = static_cast<int16_t>(std::clamp(std::lround((1.0 - share) * cell + share * cost), -32768L, 32767L));
-    ++moved;
-  }
-  return moved;
 }
 
 std::vector<int> connectionGroups(const std::vector<std::u16string>& classNames, size_t fields) {

@@ -614,25 +614,6 @@ struct ConnectionBlendReport {
 ConnectionBlendReport blendConnectionCounts(Matrix& matrix, const ConnectionCounts& counts,
                                             const ConnectionBlendParameters& parameters = {});
 
-// Connection costs between ipadic's ids read from a general corpus's matrix (costs/unidic-connections.tsv:
-// right id TAB left id TAB cost, on ipadic's scale). The corpus counted here is mostly software text,
-// too thin to teach how particles, auxiliaries and verb forms join in everyday sentences.
-using ConnectionPrior = std::map<std::pair<int, int>, int>;  // (r, l) to cost
-// Throws std::runtime_error naming the line of a malformed row.
-ConnectionPrior readConnectionPrior(const std::filesystem::path& path);
-
-struct GeneralConnectionParameters {
-  double weight = 0.0;  // share of the prior in a pair's cost; 0: none
-  // When above 0, a pair the corpus shows n times takes weight * shelter / (shelter + n) of the
-  // prior, so the counted joins keep what the corpus taught them.
-  double countShelter = 0.0;
-};
-
-// Mixes each pair of `prior` into `matrix` (the blended one, before the trained adjustments). Pairs
-// outside the matrix and the start and end of a sentence (id 0) are left alone. Returns the pairs moved.
-size_t blendGeneralConnections(Matrix& matrix, const ConnectionPrior& prior, const ConnectionCounts* counts,
-                               const GeneralConnectionParameters& parameters);
-
 // A conjugated form that never ends a sentence and that the corpus shows before a few classes only
 // (連用タ接続 before た, て, たり; 未然形 before ない, ぬ, れる; 未然ウ接続 before う) is bound to them: ipadic's
 // matrix still joins such a form cheaply to anything (眩ん|は, 並ん at a sentence's end, 止さ|そう), and

@@ -1380,43 +1380,6 @@ Matrix blendFixture() {
   return m;
 }
 
-TEST(CorpusCostsTest, ReadsTheGeneralConnectionsAndRejectsMalformedRows) {
-  TempDir dir;
-  writeBytes(dir.path() / "ok.tsv", "# right id\tleft id\tcost\n3\t4\t-120\n3\t5\t900\n3\t4\t-80\n");
-  EXPECT_EQ(readConnectionPrior(dir.path() / "ok.tsv"), (ConnectionPrior{{{3, 4}, -80}, {{3, 5}, 900}}));  // the last row wins
-  for (const char* bad : {"3\t4\n", "3\t4\t-\n", "3\t4\t1\t2\n", "-3\t4\t1\n", "3\t4\t40000\n", "40000\t4\t1\n"}) {
-    writeBytes(dir.path() / "bad.tsv", std::string("# header\n") + bad);
-    EXPECT_THROW(readConnectionPrior(dir.path() / "bad.tsv"), std::runtime_error) << bad;
-  }
-  EXPECT_THROW(readConnectionPrior(dir.path() / "missing.tsv"), std::runtime_error);
-}
-
-// The general prior moves the pairs it lists by its share, sheltering the pairs the corpus counts
-// often, and never touches a sentence's start or end or a pair outside the matrix.
-TEST(CorpusCostsTest, TheGeneralConnectionsMoveTheirPairsByTheirShare) {
-  const ConnectionPrior prior{{{1, 2}, 3000}, {{1, 3}, -1000}, {{0, 2}, 5000}, {{2, 0}, 5000}, {{1, 9}, 5000}};
-  const ConnectionCounts counts{{{1, 2}, 0u}, {{1, 3}, 15u}};
-  struct Case {
-    double weight, shelter;
-    const ConnectionCounts* counts;
-    int to12, to13;
-    size_t moved;
-  };
-  for (const Case& c : {Case{0.0, 0.0, nullptr, 1000, 1000, 0}, Case{0.5, 0.0, nullptr, 2000, 0, 2},
-                        Case{1.0, 0.0, &counts, 3000, -1000, 2}, Case{1.0, 5.0, &counts, 3000, 500, 2},
-                        Case{0.5, 5.0, nullptr, 2000, 0, 2}}) {
-    Matrix m = blendFixture();
-    GeneralConnectionParameters mix;
-    mix.weight = c.weight, mix.countShelter = c.shelter;
-    EXPECT_EQ(blendGeneralConnections(m, prior, c.counts, mix), c.moved) << c.weight << " " << c.shelter;
-    EXPECT_EQ(m.cost(1, 2), c.to12) << c.weight << " " << c.shelter;
-    EXPECT_EQ(m.cost(1, 3), c.to13) << c.weight << " " << c.shelter;
-    EXPECT_EQ(m.cost(0, 2), 0);
-    EXPECT_EQ(m.cost(2, 0), 0);
-    EXPECT_EQ(m.cost(1, 4), 1400);
-  }
-}
-
 TEST(CorpusCostsTest, TheBlendMovesSeenPairsTowardTheCorpusAndKeepsTheRowsAverage) {
   const ConnectionCounts counts{{{1, 2}, 900u}, {{1, 3}, 100u}, {{0, 2}, 50u}, {{2, 4}, 1u}};
   ConnectionBlendParameters full;

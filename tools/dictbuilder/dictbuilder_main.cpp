@@ -1,12 +1,10 @@
-// dictbuilder [--connection-counts TRANSITIONS [--connection-blend BLEND] [--bound-forms BOUND]] [--general-connections PRIOR [--general-connection-blend MIX]] [--general-costs UNIDIC_COSTS] [--edict EDICT [--edict-costs COSTS]] [--unidic-words WORDS [--unidic-words-costs COSTS]] [--enamdict ENAMDICT [--enamdict-costs NAMES]] [--meaning-classes HEADS --meaning-pairs CLASS_PAIRS [--meaning-matrix VALUES]] [--cost-adjustments ADJUSTMENTS] [--connection-adjustments PAIRS] [--entry-list OUT] [--numerals NUMERALS] [--counter-digits COUNTER_DIGITS] [--settle-count-readings 0|1] [--web-spellings WEB_SPELLINGS] IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [PARAMETERS [CLEANUP [KANJIDIC]]]]
+// dictbuilder [--connection-counts TRANSITIONS [--connection-blend BLEND] [--bound-forms BOUND]] [--general-costs UNIDIC_COSTS] [--edict EDICT [--edict-costs COSTS]] [--unidic-words WORDS [--unidic-words-costs COSTS]] [--enamdict ENAMDICT [--enamdict-costs NAMES]] [--meaning-classes HEADS --meaning-pairs CLASS_PAIRS [--meaning-matrix VALUES]] [--cost-adjustments ADJUSTMENTS] [--connection-adjustments PAIRS] [--entry-list OUT] [--numerals NUMERALS] [--counter-digits COUNTER_DIGITS] [--settle-count-readings 0|1] [--web-spellings WEB_SPELLINGS] IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [PARAMETERS [CLEANUP [KANJIDIC]]]]
 // PARAMETERS, for tuning: "weight,perNat,unseenPenalty,numberPenalty,phraseInitialParticle,newKatakanaPenalty,newCompoundPenalty,unseenParticleSplitPenalty,generalWeight,generalSpread,generalAbsentPenalty,generalUnseenPenalty,generalShrink,generalKeepsSkipped,generalCommonBelow,functionWordsExempt,functionWordCommonBelow,generalCommonConjugated,generalCommonConjugatedMargin,corpusCountPrior,numberCounterPenalty,digitSpellingPenalty,generalPriorCounts,generalCostPerNat,countCapRatio,countCapMargin,generalMixesSeen,countCapSlope,countCapContexts,generalPriorScope,unseenFormSplitPenalty,phraseInitialDependentNoun,commonPlaceNameBelow,commonPlaceRivalMargin,phraseInitialSuffix,phraseFinalParticleShare,countCapRivalContextShare,phraseInitialSuru,phraseInitialAuxiliary,phraseInitialTe,boundFormEndCharge,formFloorMargin,formFloorRatio,unseenRareFloorCount,unseenRareFloorAbove,seenLemmaFormPenalty,phraseInitialBindingParticle,teOnlyVerbShift,politeFormEndCharge,volitionalStemCharge,counterMisreadingShare,nounWeight,nounWeightFrom"; a shorter list leaves the rest at their defaults.
 // TRANSITIONS (costs/connection-counts.tsv) re-estimates the connection matrix from the corpus's id
 // transitions; BLEND, for tuning: "weight,perNat,countPrior,unseenPenalty,minRowCount,marginal,groupFields" (weight 0: ipadic's matrix).
 // BOUND, for tuning: "penalty,minShare,minCount,maxClasses[,unseenFormPenalty,formExpectedAtLeast]" of the
 // connections from conjugated forms bound to a few following classes (penalty 0: none) and to the
 // classes a form never precedes (unseenFormPenalty 0: none); needs TRANSITIONS.
-// PRIOR (costs/unidic-connections.tsv) mixes UniDic's connection costs into the matrix after TRANSITIONS;
-// MIX, for tuning: "weight[,countShelter]" (weight 0: none).
 // UNIDIC_COSTS (costs/unidic-costs.tsv) mixes a general-Japanese prior into the word costs.
 // EDICT (Debian edict's file) adds the nouns, suru nouns, na-adjectives, adverbs, noun prefixes, suffixes, counters and set phrases ipadic lacks;
 // COSTS, for tuning: "classQuantile,commonBonus,uncommonPenalty,lengthBonus,commonReadingMargin,readingMargin[,commonFloorFromCommonOnly[,phraseBonus[,phraseCeiling]]]".
@@ -86,8 +84,6 @@ int main(int argc, char** argv) {
   std::string connectionCountsFile;
   std::string connectionBlend;
   std::string boundForms;
-  std::string generalConnectionsFile;
-  std::string generalConnectionBlend;
   std::string costAdjustmentsFile;
   std::string entryListFile;
   std::string connectionAdjustmentsFile;
@@ -111,8 +107,6 @@ int main(int argc, char** argv) {
                          : option == "--connection-counts" ? &connectionCountsFile
                          : option == "--connection-blend" ? &connectionBlend
                          : option == "--bound-forms" ? &boundForms
-                         : option == "--general-connections" ? &generalConnectionsFile
-                         : option == "--general-connection-blend" ? &generalConnectionBlend
                          : option == "--meaning-classes" ? &meaningClassesFile
                          : option == "--meaning-pairs" ? &meaningPairsFile
                          : option == "--meaning-matrix" ? &meaningValues
@@ -134,7 +128,6 @@ int main(int argc, char** argv) {
   if (argc < 4 || argc > 8) {
     std::fprintf(stderr,
                  "usage: dictbuilder [--connection-counts TRANSITIONS [--connection-blend BLEND] [--bound-forms BOUND]]\n"
-                 "       [--general-connections PRIOR [--general-connection-blend MIX]]\n"
                  "       [--general-costs UNIDIC_COSTS]\n"
                  "       [--edict EDICT [--edict-costs COSTS]] [--unidic-words WORDS [--unidic-words-costs COSTS]]\n"
                  "       [--enamdict ENAMDICT [--enamdict-costs NAMES]]\n"
@@ -212,17 +205,6 @@ int main(int argc, char** argv) {
       boundReport = kanakanji::ipadic::penaliseBoundFormConnections(
           connections, connectionCounts,
           kanakanji::ipadic::readClassNames(std::filesystem::path(argv[1]) / "right-id.def"), bound);
-    }
-    size_t generalConnectionsMoved = 0;
-    if (!generalConnectionsFile.empty()) {
-      kanakanji::ipadic::GeneralConnectionParameters mix;
-      if (!generalConnectionBlend.empty()) {
-        double* fields[] = {&mix.weight, &mix.countShelter};
-        readNumberList(generalConnectionBlend.c_str(), fields, "bad --general-connection-blend");
-      }
-      generalConnectionsMoved = kanakanji::ipadic::blendGeneralConnections(
-          connections, kanakanji::ipadic::readConnectionPrior(generalConnectionsFile),
-          connectionCountsFile.empty() ? nullptr : &connectionCounts, mix);
     }
     kanakanji::ipadic::ConnectionAdjustmentReport pairsAdjusted;
     if (!connectionAdjustmentsFile.empty()) {
@@ -444,9 +426,6 @@ int main(int argc, char** argv) {
                 report.phraseInitialParticles, report.phraseInitialDependentNouns, report.phraseInitialSuffixes, report.phraseInitialSuruForms, report.phraseInitialAuxiliaries, report.phraseFinalParticleRows, report.boundFormEndRows, report.joiningVerbsShifted, report.volitionalStems, report.unfitSurfaces, report.katakanaFunctionWords, report.classPenalised,
                 report.rareKanjiPenalised, report.mixedWritingPenalised, report.katakanaVariantsPenalised,
                 report.particleHomophonesPenalised, seconds);
-    if (!generalConnectionsFile.empty()) {
-      std::printf("dictbuilder: %zu connections mixed with the general prior\n", generalConnectionsMoved);
-    }
     if (!connectionCountsFile.empty()) {
       std::printf("dictbuilder: connections: %zu rows the corpus shows, %zu pairs blended, %zu unseen pairs penalised\n",
                   blendReport.rows, blendReport.blended, blendReport.penalised);
