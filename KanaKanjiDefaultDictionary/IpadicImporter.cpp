@@ -467,6 +467,16 @@ bool isCommonSpelling(const DicdataElement& e, const CleanupParameters& paramete
   return parameters.commonSpellings && parameters.commonSpellings->contains(e.word + u'\t' + e.ruby);
 }
 
+// Surface TAB reading of each spelling `counts` shows at least once; none without counts.
+std::unordered_set<std::u16string> countedSpellings(const CorpusCounts* counts) {
+  std::unordered_set<std::u16string> spellings;
+  if (!counts) return spellings;
+  for (const auto& [key, n] : *counts) {
+    if (n > 0) spellings.insert(key.word + u'\t' + key.ruby);
+  }
+  return spellings;
+}
+
 }  // namespace
 
 namespace {
@@ -826,12 +836,7 @@ size_t applyUsuallyKanaFloor(std::vector<DicdataElement>& entries, const std::ve
     const auto [it, fresh] = cheapestKana.try_emplace(idsKey(e), costOf(e));
     if (!fresh) it->second = std::min(it->second, costOf(e));
   }
-  std::unordered_set<std::u16string> shown;  // surface TAB reading
-  if (counts) {
-    for (const auto& [key, n] : *counts) {
-      if (n) shown.insert(key.word + u'\t' + key.ruby);
-    }
-  }
+  const auto shown = countedSpellings(counts);
   size_t raised = 0;
   for (auto& e : entries) {
     if (!hasClass(classes, e.lcid, u"名詞") || hasClass(classes, e.lcid, u"名詞,固有名詞")) continue;
@@ -1238,12 +1243,7 @@ size_t applyUnlistedWebSpellingPenalty(std::vector<DicdataElement>& entries, con
                                        const CorpusCounts* counts, const CleanupParameters& parameters) {
   if (!parameters.webSpellings || parameters.unlistedWebSpellingPenalty == 0.0) return 0;
   const auto& web = *parameters.webSpellings;
-  std::unordered_set<std::u16string> written;  // surface TAB reading the corpus writes
-  if (counts) {
-    for (const auto& [key, n] : *counts) {
-      if (n > 0) written.insert(key.word + u'\t' + key.ruby);
-    }
-  }
+  const auto written = countedSpellings(counts);
   // The list's words of one character are missing, not unwritten: it judges longer spellings only.
   auto listed = [&](const DicdataElement& e) { return e.word.size() >= 2 && web.contains(e.word); };
   std::unordered_set<std::u16string> listedReadings;  // readings the list writes some way
