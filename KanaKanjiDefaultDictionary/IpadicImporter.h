@@ -190,12 +190,6 @@ struct CleanupParameters {
   // nothing about them. 1000 did best on the development sets (see costs/generate). Null or 0: none.
   const std::unordered_set<std::u16string>* webSpellings = nullptr;
   double unlistedWebSpellingPenalty = 1000.0;
-  // The standard spellings of JUMAN's hand-built basic vocabulary (costs/basic-words.tsv), spelling TAB
-  // katakana reading: the same rule, at the same penalty, for the verbs and adjectives the web list
-  // cannot judge, by lemma (ipadic's base form; 息ぐるしく by 息苦しい): a lemma the vocabulary does not
-  // spell so, where it spells the lemma's reading some way (kana too), pays. Its nouns count as listed
-  // beside the web list (貴国). Null: the rule judges nouns by the web list alone.
-  const std::unordered_set<std::u16string>* basicWords = nullptr;
   // Added to a noun written partly in kana (見ごと, 誤びゅう) when another entry of the same reading
   // and ids writes it in kanji only (見事, 誤謬); that kanji spelling is spared the rare-kanji penalty,
   // since the word is what the reading asks for.
@@ -574,22 +568,8 @@ std::unordered_set<std::u16string> readWebSpellings(const std::filesystem::path&
 // Adds parameters.unlistedWebSpellingPenalty to the nouns web text does not write whose reading it
 // writes otherwise (see CleanupParameters::webSpellings), sparing those `counts` (when given) show,
 // parameters.commonSpellings and spellings with a number; returns the number of entries changed.
-// With parameters.basicWords its nouns count as listed, and with `lemmas` too (ipadic's base forms, see
-// readEntries) the verbs and adjectives whose lemma it does not spell so, where it spells the lemma's
-// reading some way, pay the penalty as well.
 size_t applyUnlistedWebSpellingPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
-                                       const CorpusCounts* counts, const CleanupParameters& parameters,
-                                       const std::unordered_map<std::u16string, std::u16string>* lemmas = nullptr);
-
-// The basic vocabulary's spellings (costs/basic-words.tsv): `spelling<TAB>reading` a line, reading in
-// hiragana; the set holds spelling TAB katakana reading. Throws std::runtime_error when the file cannot be
-// read or a line has no reading.
-std::unordered_set<std::u16string> readBasicWords(const std::filesystem::path& path);
-
-// The lemma's reading from a form's: the form's kana ending swapped for the lemma's (書か カカ, 書く:
-// カク). Empty where the form does not end in the kana its reading ends in (書キ カイ), or is a bare
-// stem of a longer lemma (見 ミ, 見る).
-std::u16string lemmaReading(std::u16string_view form, std::u16string_view reading, std::u16string_view lemma);
+                                       const CorpusCounts* counts, const CleanupParameters& parameters);
 
 // Adds parameters.unseenKatakanaNounPenalty to the general nouns and organisations of three or four
 // katakana whose spelling is not among `corpusWords`; returns the number of entries changed.
@@ -621,11 +601,6 @@ std::vector<DicdataElement> readEntries(const std::filesystem::path& folder, Imp
 // (the CSV's base-form field) from `meaningClasses`, when listed there.
 std::vector<DicdataElement> readEntries(const std::filesystem::path& folder, ImportReport& report,
                                         const std::unordered_map<std::u16string, int>* meaningClasses);
-// The same, filling `lemmas` (when given) with the base form of each entry whose base form is another
-// spelling, keyed by spelling, reading and ids.
-std::vector<DicdataElement> readEntries(const std::filesystem::path& folder, ImportReport& report,
-                                        const std::unordered_map<std::u16string, int>* meaningClasses,
-                                        std::unordered_map<std::u16string, std::u16string>* lemmas);
 
 // The connection matrix: cost of (right id of the left word, left id of the right word).
 struct Matrix {

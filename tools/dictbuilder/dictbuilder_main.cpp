@@ -1,4 +1,4 @@
-// dictbuilder [--connection-counts TRANSITIONS [--connection-blend BLEND] [--bound-forms BOUND]] [--general-costs UNIDIC_COSTS] [--edict EDICT [--edict-costs COSTS]] [--unidic-words WORDS [--unidic-words-costs COSTS]] [--enamdict ENAMDICT [--enamdict-costs NAMES]] [--meaning-classes HEADS --meaning-pairs CLASS_PAIRS [--meaning-matrix VALUES]] [--cost-adjustments ADJUSTMENTS] [--connection-adjustments PAIRS] [--entry-list OUT] [--numerals NUMERALS] [--counter-digits COUNTER_DIGITS] [--settle-count-readings 0|1] [--web-spellings WEB_SPELLINGS] [--basic-words BASIC_WORDS] IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [PARAMETERS [CLEANUP [KANJIDIC]]]]
+// dictbuilder [--connection-counts TRANSITIONS [--connection-blend BLEND] [--bound-forms BOUND]] [--general-costs UNIDIC_COSTS] [--edict EDICT [--edict-costs COSTS]] [--unidic-words WORDS [--unidic-words-costs COSTS]] [--enamdict ENAMDICT [--enamdict-costs NAMES]] [--meaning-classes HEADS --meaning-pairs CLASS_PAIRS [--meaning-matrix VALUES]] [--cost-adjustments ADJUSTMENTS] [--connection-adjustments PAIRS] [--entry-list OUT] [--numerals NUMERALS] [--counter-digits COUNTER_DIGITS] [--settle-count-readings 0|1] [--web-spellings WEB_SPELLINGS] IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [PARAMETERS [CLEANUP [KANJIDIC]]]]
 // PARAMETERS, for tuning: "weight,perNat,unseenPenalty,numberPenalty,phraseInitialParticle,newKatakanaPenalty,newCompoundPenalty,unseenParticleSplitPenalty,generalWeight,generalSpread,generalAbsentPenalty,generalUnseenPenalty,generalShrink,generalKeepsSkipped,generalCommonBelow,functionWordsExempt,functionWordCommonBelow,generalCommonConjugated,generalCommonConjugatedMargin,corpusCountPrior,numberCounterPenalty,digitSpellingPenalty,generalPriorCounts,generalCostPerNat,countCapRatio,countCapMargin,generalMixesSeen,countCapSlope,countCapContexts,generalPriorScope,unseenFormSplitPenalty,phraseInitialDependentNoun,commonPlaceNameBelow,commonPlaceRivalMargin,phraseInitialSuffix,phraseFinalParticleShare,countCapRivalContextShare,phraseInitialSuru,phraseInitialAuxiliary,phraseInitialTe,boundFormEndCharge,formFloorMargin,formFloorRatio,unseenRareFloorCount,unseenRareFloorAbove,seenLemmaFormPenalty,phraseInitialBindingParticle,teOnlyVerbShift,politeFormEndCharge,volitionalStemCharge,counterMisreadingShare,nounWeight,nounWeightFrom"; a shorter list leaves the rest at their defaults.
 // TRANSITIONS (costs/connection-counts.tsv) re-estimates the connection matrix from the corpus's id
 // transitions; BLEND, for tuning: "weight,perNat,countPrior,unseenPenalty,minRowCount,marginal,groupFields" (weight 0: ipadic's matrix).
@@ -32,8 +32,6 @@
 // development sets' own readings come from the same piece readings (だえんがた for 楕円形).
 // WEB_SPELLINGS (costs/web-spellings.tsv, from costs/web_spellings.py): spellings web text writes, one a
 // line; the nouns it lacks pay CleanupParameters::unlistedWebSpellingPenalty where it writes their reading.
-// BASIC_LEMMAS (costs/basic-lemmas.tsv, from costs/juman_words.py): JUMAN's verb and adjective lemmas,
-// by which the same rule judges verbs and adjectives (CleanupParameters::basicWords).
 // OBSCURE, for tuning: "margin,rarityGap,countWeight[,kanjiPenalty[,writtenAtMost]]" of the obscure-spelling
 // rule (CleanupParameters::obscureSpellingMargin and the rest; a negative margin turns the rival part off).
 // Writes the engine's system dictionary folder from mecab-ipadic's CSVs and matrix.def.
@@ -97,7 +95,6 @@ int main(int argc, char** argv) {
   std::string settleCountReadings = "0";
   std::string obscureSpellings;
   std::string webSpellingsFile;
-  std::string basicWordsFile;
   while (argc >= 3) {
     const std::string option = argv[1];
     std::string* value = option == "--general-costs" ? &generalCostsFile
@@ -121,7 +118,6 @@ int main(int argc, char** argv) {
                          : option == "--settle-count-readings" ? &settleCountReadings
                          : option == "--obscure-spellings" ? &obscureSpellings
                          : option == "--web-spellings" ? &webSpellingsFile
-                         : option == "--basic-words" ? &basicWordsFile
                                                      : nullptr;
     if (!value) break;
     *value = argv[2];
@@ -138,7 +134,7 @@ int main(int argc, char** argv) {
                  "       [--meaning-classes HEADS --meaning-pairs CLASS_PAIRS [--meaning-matrix VALUES]]\n"
                  "       [--cost-adjustments ADJUSTMENTS] [--connection-adjustments PAIRS] [--entry-list OUT]\n"
                  "       [--numerals NUMERALS] [--counter-digits COUNTER_DIGITS] [--settle-count-readings 0|1]\n"
-                 "       [--obscure-spellings OBSCURE] [--web-spellings WEB_SPELLINGS] [--basic-words BASIC_WORDS]\n"
+                 "       [--obscure-spellings OBSCURE] [--web-spellings WEB_SPELLINGS]\n"
                  "       IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [PARAMETERS [CLEANUP [KANJIDIC]]]]\n");
     return 2;
   }
@@ -240,11 +236,6 @@ int main(int argc, char** argv) {
     if (!webSpellingsFile.empty()) {
       webSpellings = kanakanji::ipadic::readWebSpellings(webSpellingsFile);
       cleanup.webSpellings = &webSpellings;
-    }
-    std::unordered_set<std::u16string> basicWords;
-    if (!basicWordsFile.empty()) {
-      basicWords = kanakanji::ipadic::readBasicWords(basicWordsFile);
-      cleanup.basicWords = &basicWords;
     }
     if (!obscureSpellings.empty()) {
       double* fields[] = {&cleanup.obscureSpellingMargin, &cleanup.obscureRarityGap, &cleanup.obscureCountWeight,
