@@ -140,15 +140,13 @@ def compound_verb_heads(sentence):
 
 def kanji_compound_runs(sentence):
     """The runs (lists of positions) of two or three kanji nouns, up to four characters, in which MeCab
-    cuts a kanji compound ipadic lacks (描|画, 日|時, 異|界). A counter and the ordinal 目 after it are a
-    number's (1|回|目, 2|人|目), no word."""
+    cuts a kanji compound ipadic lacks (描|画, 日|時, 異|界)."""
     runs, run = [], []
     for i, token in enumerate(sentence + [None]):
         if token is not None and KANJI.match(token[0]) and token[3] != "*" and int(token[1]) in NOUN_IDS:
             run.append(i)
             continue
-        if 2 <= len(run) <= 3 and sum(len(sentence[j][0]) for j in run) <= 4 and not (
-                int(sentence[run[0]][1]) == COUNTER_ID and sentence[run[1]][0] == "目"):
+        if 2 <= len(run) <= 3 and sum(len(sentence[j][0]) for j in run) <= 4:
             runs.append(run)
         run = []
     return runs

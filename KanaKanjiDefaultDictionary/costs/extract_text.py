@@ -3,13 +3,10 @@
 not, Minetest's translation files, Mozilla language packs, Mallard help pages, CLDR locale data) and
 writes it one line per text unit.
 
-usage: extract_text.py [--only REGEX] [--markup] [--prose] UNPACKED_FOLDER OUT_TEXT
+usage: extract_text.py [--only REGEX] [--markup] UNPACKED_FOLDER OUT_TEXT
 --only keeps the files whose path (below UNPACKED_FOLDER) matches REGEX, so that a package's other
 languages (Chinese above all, which the Japanese test would let through) stay out. --markup also
 strips angle-bracket tags (<color_red>, <npcname>) that game catalogues put inside their messages.
---prose keeps only a book's sentences: its HTML pages' preformatted blocks (command lines, listings,
-program output) and the links between pages stay out, and so do lines mostly in Latin letters (other
-files are read as without it).
 """
 import argparse
 import gettext
@@ -22,58 +19,35 @@ import xml.etree.ElementTree as ElementTree
 import zipfile
 
 JAPANESE = re.compile(r"[\u3040-\u30ff\u4e00-\u9fff]")
-LATIN = re.compile(r"[A-Za-z]")
 
 
 class _Text(html.parser.HTMLParser):
     SKIP = {"script", "style", "head"}
-    # A book's shell sessions, listings and program output, and the links between its pages.
-    NOT_PROSE = {"pre"}
-    NAVIGATION = {"docnav", "navheader", "navfooter"}
 
-    def __init__(self, prose=False):
+    def __init__(self):
         super().__init__(convert_charrefs=True)
-        self.prose = prose
         self.parts = []
         self.depth = 0
-        self.aside = []  # the tag that opened a left-out block, once per nested tag of its name
-
-    def _left_out(self, tag, attrs):
-        if not self.prose:
-            return False
-        attrs = dict(attrs)
-        return (tag in self.NOT_PROSE or attrs.get("id") == "title"
-                or bool(self.NAVIGATION & set((attrs.get("class") or "").split())))
 
     def handle_starttag(self, tag, attrs):
-        if self.aside:
-            if tag == self.aside[0]:
-                self.aside.append(tag)
-        elif self._left_out(tag, attrs):
-            self.aside.append(tag)
-        elif tag in self.SKIP:
+        if tag in self.SKIP:
             self.depth += 1
         elif tag in ("p", "br", "div", "li", "td", "h1", "h2", "h3", "h4", "h5", "h6", "tr", "dt", "dd"):
             self.parts.append("\n")
 
     def handle_endtag(self, tag):
-        if self.aside:
-            if tag == self.aside[0]:
-                self.aside.pop()
-                if not self.aside:
-                    self.parts.append("\n")
-        elif tag in self.SKIP and self.depth:
+        if tag in self.SKIP and self.depth:
             self.depth -= 1
 
     def handle_data(self, data):
-        if not self.depth and not self.aside:
+        if not self.depth:
             self.parts.append(data)
 
 
-def from_html(data, prose=False):
-    p = _Text(prose)
+def from_html(data):
+    p = _Text()
     p.feed(data.decode("utf-8", "replace"))
-    return [line for line in "".join(p.parts).split("\n") if not (prose and mostly_latin(line))]
+    return "".join(p.parts).split("\n")
 
 
 def from_mo(data):
@@ -200,17 +174,11 @@ def from_xml(data):
     return "".join(parts).split("\n")
 
 
-def mostly_latin(line):
-    """A passage the translation left in English, with a Japanese cross-reference or two in it."""
-    japanese, latin = len(JAPANESE.findall(line)), len(LATIN.findall(line))
-    return japanese < 0.2 * (japanese + latin)
-
-
-def lines_of(path, prose=False):
+def lines_of(path):
     with open(path, "rb") as f:
         data = f.read()
     if path.endswith((".html", ".xhtml", ".htm")):
-        return from_html(data, prose)
+        return from_html(data)
     if path.endswith(".mo"):
         return from_mo(data)
     if path.endswith(".po"):
@@ -233,8 +201,6 @@ def main():
     arguments = argparse.ArgumentParser(description="Writes the Japanese text of unpacked packages, a line per unit.")
     arguments.add_argument("--only", help="keep only the files whose path below the folder matches this pattern")
     arguments.add_argument("--markup", action="store_true", help="also strip <tags> inside messages")
-    arguments.add_argument("--prose", action="store_true",
-                           help="a book's sentences only: no preformatted blocks, page links or untranslated passages")
     arguments.add_argument("root")
     arguments.add_argument("out_path")
     options = arguments.parse_args()
@@ -248,7 +214,7 @@ def main():
         files = [p for p in files if only.search(os.path.relpath(p, root))]
     with open(out_path, "w", encoding="utf-8") as out:
         for path in files:
-            for line in lines_of(path, options.prose):
+            for line in lines_of(path):
                 if options.markup:
                     line = re.sub(r"<[^<>\n]{0,40}>", " ", line)
                 line = re.sub(r"[\s\u3000]+", " ", line).strip()

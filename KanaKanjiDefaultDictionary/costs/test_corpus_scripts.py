@@ -139,50 +139,12 @@ class ExtractText(unittest.TestCase):
             "usr/share/games/supertux2/locale/ja.po": 'msgid "Options"\nmsgstr "設定を変える"\n',
             "usr/share/games/supertux2/levels/world1/zh_CN.po": 'msgid "Welcome"\nmsgstr "欢迎来到冰岛"\n',
             "usr/share/games/flare/mods/empyrean_campaign/languages/data.ja.po": 'msgid "Relic"\nmsgstr "古代の遺物"\n',
-            "usr/share/doc/debian-handbook/html/ja-JP/apt.html": "<div class='para'>パッケージを入れる</div>",
-            "usr/share/doc/debian-handbook/html/zh-CN/apt.html": "<div class='para'>安装软件包</div>",
         }
-        self.assertEqual(self.extract(files, "--markup", "--only", generate_only),
-                         ["パッケージを入れる", "古代の遺物", "氷の島へようこそ"])
-
-    def test_prose_leaves_a_books_shell_sessions_links_and_untranslated_passages_out(self):
-        page = ('<html><head><title>6.2. apt コマンド</title></head><body><p id="title"><a href="index.html">'
-                'ハンドブック</a></p><div class="para">パッケージを<code class="command">apt</code>で入れます。</div>'
-                '<pre class="screen"><code class="computeroutput"># 依存関係を解決しています\n</code>'
-                '<pre class="programlisting">入れ子の一覧</pre>パッケージリストを読み込んでいます</pre>'
-                '<div class="para">This paragraph was left in English; see 第 6.3 節.</div>'
-                '<div class="para">設定は後で変えられます。</div>'
-                '<ul class="docnav"><li class="previous"><a href="apt.html"><strong>戻る</strong>第 6 章</a></li>'
-                '<li class="home"><ul class="docnav"><li>ホーム</li></ul>上に戻る</li></ul></body></html>')
-        files = {"usr/share/doc/book/html/ja-JP/sect.apt.html": page}
-        self.assertEqual(self.extract(files, "--prose"), ["パッケージをaptで入れます。", "設定は後で変えられます。"])
-        everything = "\n".join(self.extract(files))
-        for kept in ("# 依存関係を解決しています", "パッケージリストを読み込んでいます", "left in English", "戻る第 6 章", "ホーム"):
-            self.assertIn(kept, everything)
+        self.assertEqual(self.extract(files, "--markup", "--only", generate_only), ["古代の遺物", "氷の島へようこそ"])
 
     def test_minetest_translations_unescape_and_drop_the_filled_in_values(self):
         tr = "# textdomain: boats\nBoat=ボート\nSpeed@=@1=速さ@=@1です@n次の行\nno translation line\n"
         self.assertEqual(self.extract({"mods/boats/locale/boats.ja.tr": tr}), ["ボート", "速さ=です", "次の行"])
-
-
-class KanjiCompoundRuns(unittest.TestCase):
-    def test_a_run_of_kanji_nouns_is_a_compound_but_a_counter_and_its_ordinal_are_not(self):
-        # (surface, left id, right id, reading) as count_words.analyse gives them; 1300 is a counter,
-        # 1298 a suffix, 1283 a サ変 noun, 1285 a general noun, 1295 a number.
-        cases = [
-            ([("送信", 1283, "ソウシン"), ("要求", 1283, "ヨウキュウ"), ("の", 368, "ノ")], [[0, 1]]),
-            ([("最大", 1285, "サイダイ"), ("値", 1298, "チ")], [[0, 1]]),
-            ([("1", 1295, "*"), ("回", 1300, "カイ"), ("目", 1298, "メ"), ("の", 368, "ノ")], []),
-            ([("2", 1295, "*"), ("人", 1300, "ニン"), ("目", 1298, "メ")], []),
-            ([("二", 1295, "ニ"), ("回", 1300, "カイ"), ("目", 1298, "メ")], []),
-            # A counter with another noun after it is a word of its own (2|年前), and one inside a run opens nothing.
-            ([("2", 1295, "*"), ("年", 1300, "ネン"), ("前", 1285, "マエ")], [[1, 2]]),
-            ([("対象", 1285, "タイショウ"), ("件", 1300, "ケン")], [[0, 1]]),
-        ]
-        for tokens, runs in cases:
-            sentence = [[w, str(i), str(i), r] for w, i, r in tokens]
-            with self.subTest(sentence="".join(w for w, _, _ in tokens)):
-                self.assertEqual(count_words.kanji_compound_runs(sentence), runs)
 
 
 class Merge(unittest.TestCase):
