@@ -137,6 +137,12 @@ std::vector<DicdataElement> readEntries(const fs::path& folder, ImportReport& re
 
 std::vector<DicdataElement> readEntries(const fs::path& folder, ImportReport& report,
                                         const std::unordered_map<std::u16string, int>* meaningClasses) {
+  return readEntries(folder, report, meaningClasses, nullptr);
+}
+
+std::vector<DicdataElement> readEntries(const fs::path& folder, ImportReport& report,
+                                        const std::unordered_map<std::u16string, int>* meaningClasses,
+                                        std::unordered_map<std::u16string, std::u16string>* lemmas) {
   std::vector<fs::path> files;
   for (const auto& entry : fs::directory_iterator(folder)) {
     if (entry.path().extension() == ".csv") files.push_back(entry.path());
@@ -168,6 +174,10 @@ std::vector<DicdataElement> readEntries(const fs::path& folder, ImportReport& re
         if (it != meaningClasses->end()) e->mid = it->second;
       }
       const auto [it, inserted] = seen.emplace(spellingReadingIdsKey(e->word, *e), entries.size());
+      if (lemmas) {
+        const std::u16string_view lemma = commaField(line, 10);
+        if (lemma != e->word && lemma != u"*") (*lemmas)[it->first] = nfc(std::u16string(lemma));
+      }
       if (inserted) {
         entries.push_back(std::move(*e));
       } else {
@@ -1236,8 +1246,61 @@ std::unordered_set<std::u16string> readWebSpellings(const fs::path& path) {
   return spellings;
 }
 
+// 息ぐるしく pays where 息苦しい is the standard spelling of いきぐるしい.
+size_t applyUnlistedBasicLemmaPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
+                                      const CorpusCounts* counts, const CleanupParameters& parameters,
+                                      const std::unordered_map<std::u16string, std::u16string>& lemmas) {
+  if (!parameters.basicWords || parameters.unlistedBasicLemmaPenalty == 0.0) return 0;
+  const auto& basic = *parameters.basicWords;
+  const auto written = countedSpellings(counts);
+  std::unordered_set<std::u16string> basicReadings;  // lemma readings JUMAN writes some way
+  for (const auto& key : basic) basicReadings.insert(key.substr(key.find(u'\t') + 1));
+  size_t changed = 0;
+  for (auto& e : entries) {
+    if (!hasClass(classes, e.lcid, u"動詞") && !hasClass(classes, e.lcid, u"形容詞")) continue;
+    // 来る and 為る read their kanji otherwise in each form (来い コイ): the lemma's reading is unknown.
+    const std::u16string_view name = classes[static_cast<size_t>(e.lcid)];
+    if (name.find(u"カ変") != std::u16string_view::npos || name.find(u"サ変・スル") != std::u16string_view::npos) continue;
+    if (written.contains(e.word + u'\t' + e.ruby) || isCommonSpelling(e, parameters)) continue;
+    const auto it = lemmas.find(spellingReadingIdsKey(e.word, e));
+    const std::u16string lemma = it == lemmas.end() ? e.word : it->second;
+    if (!std::any_of(lemma.begin(), lemma.end(), isKanji)) continue;
+    const std::u16string reading = lemmaReading(e.word, e.ruby, lemma);
+    if (reading.empty() || !basicReadings.contains(reading) || basic.contains(lemma + u'\t' + reading)) continue;
+    e.baseValue -= static_cast<float>(parameters.unlistedBasicLemmaPenalty / kCostScale);
+    ++changed;
+  }
+  return changed;
+}
+
 // Digits and the kanji that write or stand for a number.
 constexpr std::u16string_view kNumberCharacters = u"0123456789０１２３４５６７８９一二三四五六七八九十百千万億何数";
+
+std::unordered_set<std::u16string> readBasicWords(const fs::path& path) {
+  std::unordered_set<std::u16string> lemmas;
+  forEachTableRow(path, [&](std::string_view line, size_t lineNumber) {
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (line.empty()) return;
+    const size_t tab = line.find('\t');
+    if (tab == 0 || tab == std::string_view::npos || tab + 1 == line.size()) {
+      throw std::runtime_error(fmt::format("{}:{}: not spelling<TAB>reading", path.string(), lineNumber));
+    }
+    lemmas.insert(detail::toUtf16(line.substr(0, tab)) + u'\t' + toKatakana(detail::toUtf16(line.substr(tab + 1))));
+  });
+  return lemmas;
+}
+
+std::u16string lemmaReading(std::u16string_view form, std::u16string_view reading, std::u16string_view lemma) {
+  size_t stem = 0;
+  while (stem < form.size() && stem < lemma.size() && form[stem] == lemma[stem]) ++stem;
+  const std::u16string formEnding = toKatakana(form.substr(stem));
+  // A bare stem (見 ミ) says nothing of how its kanji reads before the lemma's ending.
+  if (formEnding.empty() && stem < lemma.size() && (form.empty() || isKanji(form.back()))) return {};
+  if (!std::all_of(formEnding.begin(), formEnding.end(), isKatakanaOrLongMark) || !reading.ends_with(formEnding)) return {};
+  const std::u16string lemmaEnding = toKatakana(lemma.substr(stem));
+  if (!std::all_of(lemmaEnding.begin(), lemmaEnding.end(), isKatakanaOrLongMark)) return {};
+  return std::u16string(reading.substr(0, reading.size() - formEnding.size())) + lemmaEnding;
+}
 
 size_t applyUnlistedWebSpellingPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                                        const CorpusCounts* counts, const CleanupParameters& parameters) {
@@ -1432,7 +1495,8 @@ size_t priceReadingVariants(std::vector<DicdataElement>& entries, const std::vec
 std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportReport& report, const fs::path& countsFile,
                                           const CorpusCostParameters& corpusParameters,
                                           const CleanupParameters& cleanup) {
-  auto entries = readEntries(ipadicFolder, report, cleanup.meaningClasses);
+  std::unordered_map<std::u16string, std::u16string> lemmas;  // verbs' and adjectives' base forms, for basicWords
+  auto entries = readEntries(ipadicFolder, report, cleanup.meaningClasses, cleanup.basicWords ? &lemmas : nullptr);
   const auto classes = readClassNames(ipadicFolder / "left-id.def");
   dropUnfitEntries(entries, classes, cleanup, report);
   // ipadic's own costs, before any rule moves them (applyDefaultCostPenalty).
@@ -1564,6 +1628,8 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
   }
   report.unlistedWebSpellingsPenalised =
       applyUnlistedWebSpellingPenalty(entries, classes, countsFile.empty() ? nullptr : &counts, cleanup);
+  report.unlistedBasicLemmasPenalised =
+      applyUnlistedBasicLemmaPenalty(entries, classes, countsFile.empty() ? nullptr : &counts, cleanup, lemmas);
   if (cleanup.adjustCosts) cleanup.adjustCosts(entries);
   // After the trained adjustments, which the twins take from their kanji words.
   if (cleanup.numerals.counterDigits && fs::exists(ipadicFolder / "matrix.def")) {
@@ -1741,6 +1807,9 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
                   (cleanup.webSpellings
                        ? fmt::format("nouns web text does not write penalised: {}\n", report.unlistedWebSpellingsPenalised)
                        : std::string()) +
+                  (cleanup.basicWords ? fmt::format("verbs and adjectives the basic vocabulary spells otherwise penalised: {}\n",
+                                                    report.unlistedBasicLemmasPenalised)
+                                      : std::string()) +
                   (cleanup.addWords ? fmt::format("words added from {}: {}\n", cleanup.addedWordsSource, report.wordsAdded)
                                     : std::string()) +
                   moreSources +

@@ -73,6 +73,7 @@ struct ImportReport {
   size_t nonJouyouKanjiPenalised = 0;        // entries made dearer for a kanji outside the school grades
   size_t obscureSpellingsPenalised = 0;      // see CleanupParameters::obscureSpellingMargin, obscureKanjiPenalty
   size_t unlistedWebSpellingsPenalised = 0;  // see CleanupParameters::unlistedWebSpellingPenalty
+  size_t unlistedBasicLemmasPenalised = 0;   // see CleanupParameters::unlistedBasicLemmaPenalty
   size_t unmarkedHomophonesPenalised = 0;    // see CleanupParameters::unmarkedHomophonePenalty, unshownHomophonePenalty
   size_t literaryFormsPenalised = 0;         // see CleanupParameters::literaryFormPenalty
   size_t usuallyKanaFloored = 0;             // see CleanupParameters::usuallyKanaMargin
@@ -190,6 +191,14 @@ struct CleanupParameters {
   // nothing about them. 1000 did best on the development sets (see costs/generate). Null or 0: none.
   const std::unordered_set<std::u16string>* webSpellings = nullptr;
   double unlistedWebSpellingPenalty = 1000.0;
+  // The standard spellings of the verbs and adjectives of JUMAN's hand-built basic vocabulary
+  // (costs/basic-words.tsv), spelling TAB katakana reading: the web list holds few verb forms, so they
+  // are judged by lemma (ipadic's base form; 息ぐるしく by 息苦しい). A lemma the vocabulary does not spell
+  // so, where it spells the lemma's reading some way (kana too), pays unlistedBasicLemmaPenalty, unless
+  // the corpus writes the form or edict marks it common. 500 lost no development phrase; 1000 and 2000
+  // gained more but lost 怯む and 厳つい to their kana (see costs/generate). Null or 0: none.
+  const std::unordered_set<std::u16string>* basicWords = nullptr;
+  double unlistedBasicLemmaPenalty = 500.0;
   // Added to a noun written partly in kana (見ごと, 誤びゅう) when another entry of the same reading
   // and ids writes it in kanji only (見事, 誤謬); that kanji spelling is spared the rare-kanji penalty,
   // since the word is what the reading asks for.
@@ -571,6 +580,24 @@ std::unordered_set<std::u16string> readWebSpellings(const std::filesystem::path&
 size_t applyUnlistedWebSpellingPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
                                        const CorpusCounts* counts, const CleanupParameters& parameters);
 
+// Adds parameters.unlistedBasicLemmaPenalty to the verbs and adjectives whose lemma (`lemmas`: ipadic's
+// base forms, see readEntries) the basic vocabulary does not spell so where it spells the lemma's reading
+// some way (see CleanupParameters::basicWords), sparing those `counts` (when given) show and
+// parameters.commonSpellings; returns the number of entries changed.
+size_t applyUnlistedBasicLemmaPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
+                                      const CorpusCounts* counts, const CleanupParameters& parameters,
+                                      const std::unordered_map<std::u16string, std::u16string>& lemmas);
+
+// The basic vocabulary's verbs and adjectives (costs/basic-words.tsv): `spelling<TAB>reading` a line, reading in
+// hiragana; the set holds spelling TAB katakana reading. Throws std::runtime_error when the file cannot be
+// read or a line has no reading.
+std::unordered_set<std::u16string> readBasicWords(const std::filesystem::path& path);
+
+// The lemma's reading from a form's: the form's kana ending swapped for the lemma's (書か カカ, 書く:
+// カク). Empty where the form does not end in the kana its reading ends in (書キ カイ), or is a bare
+// stem of a longer lemma (見 ミ, 見る).
+std::u16string lemmaReading(std::u16string_view form, std::u16string_view reading, std::u16string_view lemma);
+
 // Adds parameters.unseenKatakanaNounPenalty to the general nouns and organisations of three or four
 // katakana whose spelling is not among `corpusWords`; returns the number of entries changed.
 size_t applyUnseenKatakanaNounPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,
@@ -601,6 +628,11 @@ std::vector<DicdataElement> readEntries(const std::filesystem::path& folder, Imp
 // (the CSV's base-form field) from `meaningClasses`, when listed there.
 std::vector<DicdataElement> readEntries(const std::filesystem::path& folder, ImportReport& report,
                                         const std::unordered_map<std::u16string, int>* meaningClasses);
+// The same, filling `lemmas` (when given) with the base form of each entry whose base form is another
+// spelling, keyed by spelling, reading and ids.
+std::vector<DicdataElement> readEntries(const std::filesystem::path& folder, ImportReport& report,
+                                        const std::unordered_map<std::u16string, int>* meaningClasses,
+                                        std::unordered_map<std::u16string, std::u16string>* lemmas);
 
 // The connection matrix: cost of (right id of the left word, left id of the right word).
 struct Matrix {

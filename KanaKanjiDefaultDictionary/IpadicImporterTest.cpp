@@ -430,6 +430,88 @@ TEST(IpadicImporterTest, NounsWebTextNeverWritesCostMoreWhereItWritesTheirReadin
   EXPECT_EQ(applyUnlistedWebSpellingPenalty(entries, classes, &counts, p), 0u);
 }
 
+TEST(IpadicImporterTest, LemmaReadingSwapsTheFormsKanaEndingForTheLemmas) {
+  struct Case {
+    std::u16string_view form, reading, lemma, expected;
+  };
+  const Case cases[] = {
+      {u"書か", u"カカ", u"書く", u"カク"},
+      {u"書い", u"カイ", u"書く", u"カク"},
+      {u"書く", u"カク", u"書く", u"カク"},
+      {u"息ぐるしく", u"イキグルシク", u"息ぐるしい", u"イキグルシイ"},
+      {u"書き留め", u"カキトメ", u"書き留める", u"カキトメル"},
+      {u"見", u"ミ", u"見る", u""},           // a bare stem: unknown, never guessed (来 コ, 来る)
+      {u"書キ", u"カイ", u"書く", u""},       // the reading does not end as the form does
+      {u"行っ", u"イッ", u"行く", u"イク"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(lemmaReading(c.form, c.reading, c.lemma), c.expected) << toUtf8(c.form);
+}
+
+TEST(IpadicImporterTest, VerbsAndAdjectivesTheBasicVocabularyNeverSpellsSoCostMoreByLemma) {
+  TempDir dir;
+  const auto classes = fixtureClasses(dir.path());
+  // Through readEntries, which gives each form its base form: 伸し掛か is judged as 伸し掛かる.
+  fs::create_directory(dir.path() / "ipadic");
+  writeBytes(dir.path() / "ipadic" / "Verb.csv",
+             toEucJp(u"伸し掛か,19,19,5000,動詞,自立,*,*,五段・ラ行,未然形,伸し掛かる,ノシカカ,ノシカカ\n"
+                     u"のしかか,19,19,5000,動詞,自立,*,*,五段・ラ行,未然形,のしかかる,ノシカカ,ノシカカ\n"
+                     u"結ぼ,19,19,5000,動詞,自立,*,*,五段・ラ行,未然形,結ぶ,ムスボ,ムスボ\n"
+                     u"掬ぼ,19,19,5000,動詞,自立,*,*,五段・ラ行,未然形,掬ぶ,ムスボ,ムスボ\n"
+                     u"拐っ,19,19,5000,動詞,自立,*,*,五段・ラ行,連用タ接続,拐う,サラッ,サラッ\n"
+                     u"掠っ,19,19,5000,動詞,自立,*,*,五段・ラ行,連用タ接続,掠う,サラッ,サラッ\n"
+                     u"侑っ,19,19,5000,動詞,自立,*,*,五段・ラ行,連用タ接続,侑う,サラッ,サラッ\n"
+                     u"睨む,19,19,5000,動詞,自立,*,*,五段・ラ行,基本形,睨む,ニラム,ニラム\n"
+                     u"来,19,19,5000,動詞,自立,*,*,五段・ラ行,未然形,来る,コ,コ\n"
+                     u"息ぐるしく,25,25,5000,形容詞,自立,*,*,形容詞・アウオ段,連用テ接続,息ぐるしい,イキグルシク,イキグルシク\n"
+                     u"貴国,13,13,5000,名詞,一般,*,*,*,*,貴国,キコク,キコク\n"
+                     u"船舶,13,13,5000,名詞,一般,*,*,*,*,船舶,センパク,センパク\n"
+                     u"浅ぱく,13,13,5000,名詞,一般,*,*,*,*,浅ぱく,センパク,センパク\n"));
+  ImportReport report;
+  std::unordered_map<std::u16string, std::u16string> lemmas;
+  auto entries = readEntries(dir.path() / "ipadic", report, nullptr, &lemmas);
+  writeBytes(dir.path() / "basic-words.tsv",
+             "# spelling\treading\n伸し掛かる\tのしかかる\n結ぶ\tむすぶ\nさらう\tさらう\n来る\tくる\n"
+             "息苦しい\tいきぐるしい\n");
+  const auto basic = readBasicWords(dir.path() / "basic-words.tsv");
+  CleanupParameters p;
+  p.unlistedWebSpellingPenalty = 1000;
+  p.unlistedBasicLemmaPenalty = 500;
+  const std::unordered_set<std::u16string> web = {u"船舶"};
+  p.webSpellings = &web;
+  p.basicWords = &basic;
+  const std::unordered_set<std::u16string> common = {u"掠っ\tサラッ"};
+  p.commonSpellings = &common;
+  const CorpusCounts counts{{{u"侑っ", u"サラッ", kVerb, kVerb}, 2u}};
+  const std::map<std::u16string, int> expected = {
+      {u"伸し掛か", 5000},    // its lemma is the vocabulary's
+      {u"のしかか", 5000},    // kana alone is not judged
+      {u"結ぼ", 5000},
+      {u"掬ぼ", 5500},        // 掬ぶ is not how the vocabulary spells むすぶ
+      {u"拐っ", 5500},        // nor 拐う さらう, which it spells in kana
+      {u"掠っ", 5000},        // edict marks it common
+      {u"侑っ", 5000},        // the corpus writes it
+      {u"睨む", 5000},        // the vocabulary has no にらむ: it says nothing of it
+      {u"来", 5000},          // its lemma's reading is unknown (コ, 来る)
+      {u"息ぐるしく", 5500},  // adjectives too
+      {u"貴国", 5000},        // nouns are the web list's to judge: nothing listed reads キコク
+      {u"船舶", 5000},
+      {u"浅ぱく", 6000},      // the web list writes センパク as 船舶, at the nouns' own penalty
+  };
+  ASSERT_EQ(entries.size(), expected.size());
+  EXPECT_EQ(applyUnlistedBasicLemmaPenalty(entries, classes, &counts, p, lemmas), 3u);
+  EXPECT_EQ(applyUnlistedWebSpellingPenalty(entries, classes, &counts, p), 1u);  // the nouns' rule beside it
+  for (const auto& e : entries) EXPECT_NEAR(costOf(e), expected.at(e.word), 0.5) << toUtf8(e.word);
+  // Without the vocabulary, at no penalty, or without the base forms, nothing is judged by lemma.
+  for (auto& e : entries) e.baseValue = engineValue(5000);
+  p.unlistedBasicLemmaPenalty = 0;
+  EXPECT_EQ(applyUnlistedBasicLemmaPenalty(entries, classes, &counts, p, lemmas), 0u);
+  p.unlistedBasicLemmaPenalty = 500;
+  EXPECT_EQ(applyUnlistedBasicLemmaPenalty(entries, classes, &counts, p, {}), 0u);
+  p.basicWords = nullptr;
+  EXPECT_EQ(applyUnlistedBasicLemmaPenalty(entries, classes, &counts, p, lemmas), 0u);
+  for (const auto& e : entries) EXPECT_NEAR(costOf(e), 5000, 0.5) << toUtf8(e.word);
+}
+
 TEST(IpadicImporterTest, KanjiOutsideTheJouyouAndJinmeiyouGradesTheCorpusNeverWritesCostMore) {
   TempDir dir;
   const auto classes = fixtureClasses(dir.path());

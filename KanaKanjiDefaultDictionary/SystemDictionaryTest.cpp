@@ -38,6 +38,7 @@ const fs::path kConnectionAdjustments =
     fs::path(NORVANTA_SOURCE_DIR) / "KanaKanjiDefaultDictionary" / "costs" / "connection-adjustments.tsv";
 const fs::path kCounterDigits = fs::path(NORVANTA_SOURCE_DIR) / "KanaKanjiDefaultDictionary" / "costs" / "counter-digits.tsv";
 const fs::path kWebSpellings = fs::path(NORVANTA_SOURCE_DIR) / "KanaKanjiDefaultDictionary" / "costs" / "web-spellings.tsv";
+const fs::path kBasicWords = fs::path(NORVANTA_SOURCE_DIR) / "KanaKanjiDefaultDictionary" / "costs" / "basic-words.tsv";
 const fs::path kMeaningClasses = fs::path(NORVANTA_SOURCE_DIR) / "KanaKanjiDefaultDictionary" / "costs" / "meaning-classes.tsv";
 
 // The connection matrix as dictbuilder weighs the word costs with it: blended with the corpus's
@@ -184,12 +185,18 @@ std::vector<DicdataElement> expectedEntries(ipadic::ImportReport& report) {
   // ... and web text's spellings, when it says the build judged nouns by them.
   static const auto webSpellings =
       fs::exists(kWebSpellings) ? ipadic::readWebSpellings(kWebSpellings) : std::unordered_set<std::u16string>();
+  // ... and the basic vocabulary's, when it says the build judged by them too.
+  static const auto basicWords =
+      fs::exists(kBasicWords) ? ipadic::readBasicWords(kBasicWords) : std::unordered_set<std::u16string>();
   bool withMeanings = false;
   std::ifstream again(kDictionary / "manifest.txt");
   for (std::string line; std::getline(again, line);) {
     withMeanings = withMeanings || line.starts_with("entries with a meaning class: ");
     if (line.starts_with("counted words spelt in digits first: ")) cleanup.numerals.counterDigits = &counterDigits;
     if (line.starts_with("nouns web text does not write penalised: ")) cleanup.webSpellings = &webSpellings;
+    if (line.starts_with("verbs and adjectives the basic vocabulary spells otherwise penalised: ")) {
+      cleanup.basicWords = &basicWords;
+    }
   }
   if (withMeanings) cleanup.meaningClasses = &meaningClasses;
   auto entries =

@@ -1,4 +1,4 @@
-// dictbuilder [--connection-counts TRANSITIONS [--connection-blend BLEND] [--bound-forms BOUND]] [--general-costs UNIDIC_COSTS] [--edict EDICT [--edict-costs COSTS]] [--unidic-words WORDS [--unidic-words-costs COSTS]] [--enamdict ENAMDICT [--enamdict-costs NAMES]] [--meaning-classes HEADS --meaning-pairs CLASS_PAIRS [--meaning-matrix VALUES]] [--cost-adjustments ADJUSTMENTS] [--connection-adjustments PAIRS] [--entry-list OUT] [--numerals NUMERALS] [--counter-digits COUNTER_DIGITS] [--settle-count-readings 0|1] [--web-spellings WEB_SPELLINGS] IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [PARAMETERS [CLEANUP [KANJIDIC]]]]
+// dictbuilder [--connection-counts TRANSITIONS [--connection-blend BLEND] [--bound-forms BOUND]] [--general-costs UNIDIC_COSTS] [--edict EDICT [--edict-costs COSTS]] [--unidic-words WORDS [--unidic-words-costs COSTS]] [--enamdict ENAMDICT [--enamdict-costs NAMES]] [--meaning-classes HEADS --meaning-pairs CLASS_PAIRS [--meaning-matrix VALUES]] [--cost-adjustments ADJUSTMENTS] [--connection-adjustments PAIRS] [--entry-list OUT] [--numerals NUMERALS] [--counter-digits COUNTER_DIGITS] [--settle-count-readings 0|1] [--web-spellings WEB_SPELLINGS] [--basic-words BASIC_WORDS] IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [PARAMETERS [CLEANUP [KANJIDIC]]]]
 // PARAMETERS, for tuning: "weight,perNat,unseenPenalty,numberPenalty,phraseInitialParticle,newKatakanaPenalty,newCompoundPenalty,unseenParticleSplitPenalty,generalWeight,generalSpread,generalAbsentPenalty,generalUnseenPenalty,generalShrink,generalKeepsSkipped,generalCommonBelow,functionWordsExempt,functionWordCommonBelow,generalCommonConjugated,generalCommonConjugatedMargin,corpusCountPrior,numberCounterPenalty,digitSpellingPenalty,generalPriorCounts,generalCostPerNat,countCapRatio,countCapMargin,generalMixesSeen,countCapSlope,countCapContexts,generalPriorScope,unseenFormSplitPenalty,phraseInitialDependentNoun,commonPlaceNameBelow,commonPlaceRivalMargin,phraseInitialSuffix,phraseFinalParticleShare,countCapRivalContextShare,phraseInitialSuru,phraseInitialAuxiliary,phraseInitialTe,boundFormEndCharge,formFloorMargin,formFloorRatio,unseenRareFloorCount,unseenRareFloorAbove,seenLemmaFormPenalty,phraseInitialBindingParticle,teOnlyVerbShift,politeFormEndCharge,volitionalStemCharge,counterMisreadingShare,nounWeight,nounWeightFrom"; a shorter list leaves the rest at their defaults.
 // TRANSITIONS (costs/connection-counts.tsv) re-estimates the connection matrix from the corpus's id
 // transitions; BLEND, for tuning: "weight,perNat,countPrior,unseenPenalty,minRowCount,marginal,groupFields" (weight 0: ipadic's matrix).
@@ -15,7 +15,7 @@
 // (each 0 or 1),shortestReading,classQuantile,offset,readingMargin,particleSplitPenalty,knownNameBonus[,katakanaShortestReading]".
 // HEADS (costs/meaning-classes.tsv) gives entries their meaning class, CLASS_PAIRS (costs/meaning-pairs.tsv)
 // the class-to-class values of "mm.binary"; VALUES, for tuning: "scale,clip,prior,minExpected,negativeShare,offset".
-// CLEANUP, for tuning: "dropUnfitSurfaces,dropKatakanaFunctionWords,personNamePenalty,placeNamePenalty,properNounPenalty,rareKanjiPenalty,mixedWritingPenalty,katakanaVariantPenalty,particleHomophonePenalty,katakanaNounVariantPenalty,prefixHomophonePenalty,letterSpellingPenalty,shortKatakanaNamePenalty,shortKatakanaNounPenalty,nonJouyouKanjiPenalty,unseenKatakanaNounPenalty,commonPlaceNamePenalty,unmarkedHomophonePenalty,symbolNameMargin,commonSpellingMargin,defaultCostFormPenalty,literaryFormPenalty,unshownHomophonePenalty,usuallyKanaMargin,contractionCharge,unlistedWebSpellingPenalty"
+// CLEANUP, for tuning: "dropUnfitSurfaces,dropKatakanaFunctionWords,personNamePenalty,placeNamePenalty,properNounPenalty,rareKanjiPenalty,mixedWritingPenalty,katakanaVariantPenalty,particleHomophonePenalty,katakanaNounVariantPenalty,prefixHomophonePenalty,letterSpellingPenalty,shortKatakanaNamePenalty,shortKatakanaNounPenalty,nonJouyouKanjiPenalty,unseenKatakanaNounPenalty,commonPlaceNamePenalty,unmarkedHomophonePenalty,symbolNameMargin,commonSpellingMargin,defaultCostFormPenalty,literaryFormPenalty,unshownHomophonePenalty,usuallyKanaMargin,contractionCharge,unlistedWebSpellingPenalty,unlistedBasicLemmaPenalty"
 // (the two drops 0 or 1). KANJIDIC (Debian kanjidic's file) marks the common kanji for the rare-kanji
 // penalty. An optional argument that is empty or "-" is not given: no file, or the defaults.
 // ADJUSTMENTS (costs/cost-adjustments.tsv, from costs/train_costs.py) moves single entries' costs after
@@ -32,6 +32,9 @@
 // development sets' own readings come from the same piece readings (だえんがた for 楕円形).
 // WEB_SPELLINGS (costs/web-spellings.tsv, from costs/web_spellings.py): spellings web text writes, one a
 // line; the nouns it lacks pay CleanupParameters::unlistedWebSpellingPenalty where it writes their reading.
+// BASIC_WORDS (costs/basic-words.tsv, from costs/basic_words.py): the standard spellings of the verbs and
+// adjectives of JUMAN's basic vocabulary; the forms whose lemma it spells otherwise pay
+// CleanupParameters::unlistedBasicLemmaPenalty (CleanupParameters::basicWords).
 // OBSCURE, for tuning: "margin,rarityGap,countWeight[,kanjiPenalty[,writtenAtMost]]" of the obscure-spelling
 // rule (CleanupParameters::obscureSpellingMargin and the rest; a negative margin turns the rival part off).
 // Writes the engine's system dictionary folder from mecab-ipadic's CSVs and matrix.def.
@@ -95,6 +98,7 @@ int main(int argc, char** argv) {
   std::string settleCountReadings = "0";
   std::string obscureSpellings;
   std::string webSpellingsFile;
+  std::string basicWordsFile;
   while (argc >= 3) {
     const std::string option = argv[1];
     std::string* value = option == "--general-costs" ? &generalCostsFile
@@ -118,6 +122,7 @@ int main(int argc, char** argv) {
                          : option == "--settle-count-readings" ? &settleCountReadings
                          : option == "--obscure-spellings" ? &obscureSpellings
                          : option == "--web-spellings" ? &webSpellingsFile
+                         : option == "--basic-words" ? &basicWordsFile
                                                      : nullptr;
     if (!value) break;
     *value = argv[2];
@@ -134,7 +139,7 @@ int main(int argc, char** argv) {
                  "       [--meaning-classes HEADS --meaning-pairs CLASS_PAIRS [--meaning-matrix VALUES]]\n"
                  "       [--cost-adjustments ADJUSTMENTS] [--connection-adjustments PAIRS] [--entry-list OUT]\n"
                  "       [--numerals NUMERALS] [--counter-digits COUNTER_DIGITS] [--settle-count-readings 0|1]\n"
-                 "       [--obscure-spellings OBSCURE] [--web-spellings WEB_SPELLINGS]\n"
+                 "       [--obscure-spellings OBSCURE] [--web-spellings WEB_SPELLINGS] [--basic-words BASIC_WORDS]\n"
                  "       IPADIC_FOLDER CHARID_FILE OUT_FOLDER [WORD_COUNTS [PARAMETERS [CLEANUP [KANJIDIC]]]]\n");
     return 2;
   }
@@ -226,7 +231,8 @@ int main(int argc, char** argv) {
                           &cleanup.unmarkedHomophonePenalty, &cleanup.symbolNameMargin,
                           &cleanup.commonSpellingMargin, &cleanup.defaultCostFormPenalty,
                           &cleanup.literaryFormPenalty, &cleanup.unshownHomophonePenalty, &cleanup.usuallyKanaMargin,
-                          &cleanup.contractionCharge, &cleanup.unlistedWebSpellingPenalty};
+                          &cleanup.contractionCharge, &cleanup.unlistedWebSpellingPenalty,
+                          &cleanup.unlistedBasicLemmaPenalty};
       readNumberList(argv[6], fields, "bad CLEANUP");
       cleanup.dropUnfitSurfaces = drops[0] != 0.0;
       cleanup.dropKatakanaFunctionWords = drops[1] != 0.0;
@@ -236,6 +242,11 @@ int main(int argc, char** argv) {
     if (!webSpellingsFile.empty()) {
       webSpellings = kanakanji::ipadic::readWebSpellings(webSpellingsFile);
       cleanup.webSpellings = &webSpellings;
+    }
+    std::unordered_set<std::u16string> basicWords;
+    if (!basicWordsFile.empty()) {
+      basicWords = kanakanji::ipadic::readBasicWords(basicWordsFile);
+      cleanup.basicWords = &basicWords;
     }
     if (!obscureSpellings.empty()) {
       double* fields[] = {&cleanup.obscureSpellingMargin, &cleanup.obscureRarityGap, &cleanup.obscureCountWeight,
@@ -435,6 +446,10 @@ int main(int argc, char** argv) {
     if (!webSpellingsFile.empty()) {
       std::printf("dictbuilder: %zu spellings web text does not write raised, of %zu it writes\n",
                   report.unlistedWebSpellingsPenalised, webSpellings.size());
+    }
+    if (!basicWordsFile.empty()) {
+      std::printf("dictbuilder: %zu verb and adjective forms whose lemma the basic vocabulary spells otherwise raised, of %zu lemmas\n",
+                  report.unlistedBasicLemmasPenalised, basicWords.size());
     }
     if (!obscureSpellings.empty()) {
       std::printf("dictbuilder: %zu obscure spellings raised above their most written rival or for a kanji outside the grades\n",
