@@ -510,6 +510,17 @@ TEST(IpadicImporterTest, VerbsAndAdjectivesTheBasicVocabularyNeverSpellsSoCostMo
   p.basicWords = nullptr;
   EXPECT_EQ(applyUnlistedBasicLemmaPenalty(entries, classes, &counts, p, lemmas), 0u);
   for (const auto& e : entries) EXPECT_NEAR(costOf(e), 5000, 0.5) << toUtf8(e.word);
+  // A table that is missing or has a row without its reading stops the build rather than judging by half of it.
+  EXPECT_THROW(readBasicWords(dir.path() / "missing.tsv"), std::runtime_error);
+  for (const std::string_view bad : {"書く\n", "\tかく\n", "書く\t\n"}) {
+    writeBytes(dir.path() / "bad.tsv", std::string("結ぶ\tむすぶ\n") + std::string(bad));
+    try {
+      readBasicWords(dir.path() / "bad.tsv");
+      ADD_FAILURE() << "accepted " << bad;
+    } catch (const std::runtime_error& error) {
+      EXPECT_NE(std::string(error.what()).find("bad.tsv:2:"), std::string::npos) << error.what();
+    }
+  }
 }
 
 TEST(IpadicImporterTest, KanjiOutsideTheJouyouAndJinmeiyouGradesTheCorpusNeverWritesCostMore) {
