@@ -22,7 +22,7 @@ STANDARD = re.compile(r"[ぁ-ゖー]+ [^ ]?\"代表表記:([^/ \"]+)/([ぁ-ゖ�
 
 def standard_spelling(record):
     """The (spelling, reading) a record names as its word's standard one, or None."""
-    surface, tab, rest = record.partition(b"\t")
+    _, tab, rest = record.partition(b"\t")
     if not tab or not rest or rest[0] not in KEPT_CLASSES:
         return None
     m = STANDARD.search(rest.decode("utf-8", "replace"))
@@ -37,7 +37,7 @@ def main(argv):
     kept = sorted({pair for pair in map(standard_spelling, records) if pair})
     with open(argv[2], "w", encoding="utf-8") as f:
         f.write("# standard spellings of the verbs and adjectives (by lemma) of JUMAN's basic vocabulary "
-                "(juman 7.0, BSD-style licence, University of Tokyo and Kyoto University): spelling<TAB>reading\n")
+                "(juman 7.0, BSD-3-Clause, Copyright (c) 2003 University of Tokyo): spelling<TAB>reading\n")
         for spelling, reading in kept:
             f.write(f"{spelling}\t{reading}\n")
     print(f"basic_words: {len(kept)} spellings")
