@@ -5,7 +5,9 @@ the averaged perceptron makes from a wrong conversion.
 
 usage: python3 -m unittest discover -s KanaKanjiDefaultDictionary/costs -p 'test_*.py'
 """
+import argparse
 import os
+import re
 import sys
 import tempfile
 import unittest
@@ -1127,6 +1129,44 @@ class ReportSetsTest(unittest.TestCase):
             with self.assertRaises(SystemExit) as refused:
                 train_costs.report_sets([os.path.join(tmp, ".", "general-dev-all.tsv")], [trained])
             self.assertIn("trained on", str(refused.exception))
+
+
+class DictbuilderCommandTest(unittest.TestCase):
+    """Training converts against dictionaries it builds itself; one built with fewer tables than the
+    product's would train the moves against rules the shipped dictionary does not share."""
+    TABLES = ["connection-counts.tsv", "unidic-costs.tsv", "unidic-words.tsv", "meaning-classes.tsv",
+              "meaning-pairs.tsv", "counter-digits.tsv", "web-spellings.tsv", "basic-words.tsv", "word-counts.tsv"]
+
+    def product_options(self):
+        with open(os.path.join(HERE, "..", "CMakeLists.txt"), encoding="utf-8") as f:
+            text = f.read()
+        return set(re.findall(r"optional_table\((--[a-z-]+)", text)) | set(re.findall(r"(--meaning-[a-z]+) \$", text))
+
+    def command(self, costs, missing=()):
+        for name in self.TABLES:
+            if name not in missing:
+                open(os.path.join(costs, name), "w").close()
+        enamdict = os.path.join(costs, "enamdict")
+        open(enamdict, "w").close()
+        options = argparse.Namespace(dictbuilder="dictbuilder", edict="edict", enamdict=enamdict, ipadic="ipadic",
+                                     parameters="-", kanjidic="kanjidic")
+        return train_costs.dictbuilder_command(options, "out", "adjustments.tsv", pairs="pairs.tsv", costs=costs)
+
+    def test_passes_every_table_the_product_build_does_from_the_folder_given(self):
+        with tempfile.TemporaryDirectory() as costs:
+            command = self.command(costs)
+            self.assertEqual(self.product_options() - set(command), set())
+            for option, name in (("--web-spellings", "web-spellings.tsv"), ("--basic-words", "basic-words.tsv"),
+                                 ("--counter-digits", "counter-digits.tsv")):
+                with self.subTest(option):
+                    self.assertEqual(command[command.index(option) + 1], os.path.join(costs, name))
+
+    def test_a_table_the_folder_lacks_is_left_out_as_the_build_does(self):
+        cases = [("web-spellings.tsv", "--web-spellings"), ("basic-words.tsv", "--basic-words"),
+                 ("counter-digits.tsv", "--counter-digits"), ("meaning-pairs.tsv", "--meaning-classes")]
+        for name, option in cases:
+            with self.subTest(name), tempfile.TemporaryDirectory() as costs:
+                self.assertNotIn(option, self.command(costs, missing={name}))
 
 
 if __name__ == "__main__":

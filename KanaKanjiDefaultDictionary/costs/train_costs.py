@@ -601,6 +601,8 @@ def dictbuilder_command(options, out_folder, adjustments, entry_list=None, pairs
         command += ["--counter-digits", os.path.join(costs, "counter-digits.tsv")]
     if os.path.exists(os.path.join(costs, "web-spellings.tsv")):
         command += ["--web-spellings", os.path.join(costs, "web-spellings.tsv")]
+    if os.path.exists(os.path.join(costs, "basic-words.tsv")):
+        command += ["--basic-words", os.path.join(costs, "basic-words.tsv")]
     if adjustments:
         command += ["--cost-adjustments", adjustments]
     if pairs:
