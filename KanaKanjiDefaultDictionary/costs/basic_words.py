@@ -21,6 +21,9 @@ import os
 import re
 import sys
 
+from count_words import to_hiragana
+from unidic_words import is_kanji, is_katakana, to_katakana
+
 # The class byte after the tab is the class's place in JUMAN.grammar plus 0x20: 動詞, 形容詞. Nouns are
 # left to the web list: counted beside it they lost か月 to 花月 (see generate).
 KEPT_CLASSES = {0x22, 0x23}
@@ -37,32 +40,17 @@ def standard_spelling(record):
     return m.groups() if m else None
 
 
-def is_kanji(c):
-    return "\u4e00" <= c <= "\u9fff" or "\u3400" <= c <= "\u4dbf" or c in "々〆"
-
-
-def katakana(text):
-    return "".join(chr(ord(c) + 0x60) if "\u3041" <= c <= "\u3096" else c for c in text)
-
-
-def hiragana(text):
-    return "".join(chr(ord(c) - 0x60) if "\u30a1" <= c <= "\u30f6" else c for c in text)
-
-
-def is_kana_ending(text):
-    return all("\u30a1" <= c <= "\u30fa" or c == "ー" for c in text)
-
-
 def lemma_reading(form, reading, lemma):
     """The lemma's katakana reading from a form's (書か カカ, 書く: カク), as the dictionary build takes it,
     or None where the form does not show it: a bare stem (見 ミ), or a kanji in the differing part."""
     stem = 0
     while stem < len(form) and stem < len(lemma) and form[stem] == lemma[stem]:
         stem += 1
-    form_ending, lemma_ending = katakana(form[stem:]), katakana(lemma[stem:])
+    form_ending, lemma_ending = to_katakana(form[stem:]), to_katakana(lemma[stem:])
     if not form_ending and stem < len(lemma) and (not form or is_kanji(form[-1])):
         return None
-    if not is_kana_ending(form_ending) or not reading.endswith(form_ending) or not is_kana_ending(lemma_ending):
+    if (not all(map(is_katakana, form_ending)) or not reading.endswith(form_ending)
+            or not all(map(is_katakana, lemma_ending))):
         return None
     return reading[:len(reading) - len(form_ending)] + lemma_ending
 
@@ -81,7 +69,7 @@ def web_lemmas(web_spellings, ipadic):
                     continue
                 lemma = fields[0] if fields[10] == "*" else fields[10]
                 reading = lemma_reading(fields[0], fields[11], lemma)
-                named.setdefault(fields[0], set()).add((lemma, hiragana(reading)) if reading else None)
+                named.setdefault(fields[0], set()).add((lemma, to_hiragana(reading)) if reading else None)
     return {next(iter(pairs)) for pairs in named.values() if len(pairs) == 1 and None not in pairs}
 
 
