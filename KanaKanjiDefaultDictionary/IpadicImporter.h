@@ -191,9 +191,10 @@ struct CleanupParameters {
   // nothing about them. 1000 did best on the development sets (see costs/generate). Null or 0: none.
   const std::unordered_set<std::u16string>* webSpellings = nullptr;
   double unlistedWebSpellingPenalty = 1000.0;
-  // The standard spellings of the verbs and adjectives of JUMAN's hand-built basic vocabulary
-  // (costs/basic-words.tsv), spelling TAB katakana reading: the web list holds few verb forms, so they
-  // are judged by lemma (ipadic's base form; 息ぐるしく by 息苦しい). A lemma the vocabulary does not spell
+  // The standard spellings of the verbs and adjectives of JUMAN's hand-built basic vocabulary, and for
+  // the readings it does not write the lemmas of the forms web text writes (costs/basic-words.tsv),
+  // spelling TAB katakana reading: the web list holds few forms of each verb, so they are judged by
+  // lemma (ipadic's base form; 息ぐるしく by 息苦しい). A lemma the table does not spell
   // so, where it spells the lemma's reading some way (kana too), pays unlistedBasicLemmaPenalty, unless
   // the corpus writes the form or edict marks it common. 500 lost no development phrase; 1000 and 2000
   // gained more but lost 怯む and 厳つい to their kana (see costs/generate). Null or 0: none.

@@ -32,9 +32,9 @@
 // development sets' own readings come from the same piece readings (だえんがた for 楕円形).
 // WEB_SPELLINGS (costs/web-spellings.tsv, from costs/web_spellings.py): spellings web text writes, one a
 // line; the nouns it lacks pay CleanupParameters::unlistedWebSpellingPenalty where it writes their reading.
-// BASIC_WORDS (costs/basic-words.tsv, from costs/basic_words.py): the standard spellings of the verbs and
-// adjectives of JUMAN's basic vocabulary; the forms whose lemma it spells otherwise pay
-// CleanupParameters::unlistedBasicLemmaPenalty (CleanupParameters::basicWords).
+// BASIC_WORDS (costs/basic-words.tsv, from costs/basic_words.py): the lemmas of verbs and adjectives, JUMAN's
+// basic vocabulary's standard spellings and, for readings it lacks, web text's; the forms whose lemma it
+// spells otherwise pay CleanupParameters::unlistedBasicLemmaPenalty (CleanupParameters::basicWords).
 // OBSCURE, for tuning: "margin,rarityGap,countWeight[,kanjiPenalty[,writtenAtMost]]" of the obscure-spelling
 // rule (CleanupParameters::obscureSpellingMargin and the rest; a negative margin turns the rival part off).
 // Writes the engine's system dictionary folder from mecab-ipadic's CSVs and matrix.def.
