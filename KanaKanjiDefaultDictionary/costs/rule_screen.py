@@ -131,7 +131,8 @@ def dictbuilder_command(build, out_folder, off_rules=()):
                "--cost-adjustments", os.path.join(HERE, "cost-adjustments.tsv"),
                "--connection-adjustments", os.path.join(HERE, "connection-adjustments.tsv"),
                "--counter-digits", os.path.join(HERE, "counter-digits.tsv"),
-               "--web-spellings", os.path.join(HERE, "web-spellings.tsv")]
+               "--web-spellings", os.path.join(HERE, "web-spellings.tsv"),
+               "--basic-words", os.path.join(HERE, "basic-words.tsv")]
     for option in LISTS:
         if option.startswith("--") and option in lists:
             command += [option, lists[option]]

@@ -7,6 +7,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import rule_screen  # noqa: E402
+from test_train_costs import product_table_options  # noqa: E402
 
 DICTBUILDER = os.path.join(rule_screen.SOURCE, "tools", "dictbuilder", "dictbuilder_main.cpp")
 # The read of each tuning list in dictbuilder_main.cpp, by the error text it reports.
@@ -81,6 +82,12 @@ class ListArgumentsTest(unittest.TestCase):
         cleanup = [name for name, _, _ in rule_screen.LISTS["CLEANUP"]]
         self.assertEqual(tail[3].split(",")[cleanup.index("contractionCharge")], "-1")  # CLEANUP: that rule off
         self.assertTrue(tail[4].endswith("kanjidic"))
+
+    def test_the_command_passes_every_table_the_product_build_does(self):
+        # A screen built without one of them would judge the rules against another dictionary than
+        # the shipped one, and the rule that table drives would look as if it did nothing.
+        command = rule_screen.dictbuilder_command("/b", "/out")
+        self.assertEqual(product_table_options() - set(command), set())
 
 
 class ChangesTest(unittest.TestCase):

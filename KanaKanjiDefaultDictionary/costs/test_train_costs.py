@@ -1131,16 +1131,18 @@ class ReportSetsTest(unittest.TestCase):
             self.assertIn("trained on", str(refused.exception))
 
 
+def product_table_options():
+    """The table options the product build passes dictbuilder (KanaKanjiDefaultDictionary/CMakeLists.txt)."""
+    with open(os.path.join(HERE, "..", "CMakeLists.txt"), encoding="utf-8") as f:
+        text = f.read()
+    return set(re.findall(r"optional_table\((--[a-z-]+)", text)) | set(re.findall(r"(--meaning-[a-z]+) \$", text))
+
+
 class DictbuilderCommandTest(unittest.TestCase):
     """Training converts against dictionaries it builds itself; one built with fewer tables than the
     product's would train the moves against rules the shipped dictionary does not share."""
     TABLES = ["connection-counts.tsv", "unidic-costs.tsv", "unidic-words.tsv", "meaning-classes.tsv",
               "meaning-pairs.tsv", "counter-digits.tsv", "web-spellings.tsv", "basic-words.tsv", "word-counts.tsv"]
-
-    def product_options(self):
-        with open(os.path.join(HERE, "..", "CMakeLists.txt"), encoding="utf-8") as f:
-            text = f.read()
-        return set(re.findall(r"optional_table\((--[a-z-]+)", text)) | set(re.findall(r"(--meaning-[a-z]+) \$", text))
 
     def command(self, costs, missing=()):
         for name in self.TABLES:
@@ -1155,7 +1157,7 @@ class DictbuilderCommandTest(unittest.TestCase):
     def test_passes_every_table_the_product_build_does_from_the_folder_given(self):
         with tempfile.TemporaryDirectory() as costs:
             command = self.command(costs)
-            self.assertEqual(self.product_options() - set(command), set())
+            self.assertEqual(product_table_options() - set(command), set())
             for option, name in (("--web-spellings", "web-spellings.tsv"), ("--basic-words", "basic-words.tsv"),
                                  ("--counter-digits", "counter-digits.tsv")):
                 with self.subTest(option):
