@@ -585,9 +585,9 @@ bool isGrade(std::u16string_view digits, int lowest, int highest) {
 
 }  // namespace
 
-std::u16string readCommonKanji(const fs::path& kanjidicFile, bool jouyouOnly) {
-  return readKanjiWhere(kanjidicFile, [&](char16_t field, std::u16string_view digits) {
-    return (!jouyouOnly && field == u'F' && !digits.empty() && digits[0] >= u'0' && digits[0] <= u'9') ||
+std::u16string readCommonKanji(const fs::path& kanjidicFile) {
+  return readKanjiWhere(kanjidicFile, [](char16_t field, std::u16string_view digits) {
+    return (field == u'F' && !digits.empty() && digits[0] >= u'0' && digits[0] <= u'9') ||
            (field == u'G' && isGrade(digits, 1, 8));
   });
 }
@@ -1213,30 +1213,6 @@ size_t applyRareKanjiPenalty(std::vector<DicdataElement>& entries, std::u16strin
   return changed;
 }
 
-size_t applyNonJouyouKanjiPenalty(std::vector<DicdataElement>& entries, std::u16string_view commonKanji,
-                                   std::u16string_view jouyouKanji, const CleanupParameters& parameters,
-                                   const std::vector<Writing>& writings) {
-  if (parameters.nonJouyouKanjiPenalty == 0.0) return 0;
-  auto in = [](std::u16string_view set, char16_t c) { return std::binary_search(set.begin(), set.end(), c); };
-  size_t changed = 0;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    auto& e = entries[i];
-    if ((i < writings.size() && writings[i] == Writing::kKanji) || isCommonSpelling(e, parameters)) continue;
-    if (parameters.nameSpellings && parameters.nameSpellings->contains(e.word + u'\t' + e.ruby)) continue;
-    bool outside = false;
-    bool rare = false;
-    for (char16_t c : e.word) {
-      if (!isKanji(c) || c == u'々' || c == u'〆') continue;
-      rare = rare || !in(commonKanji, c);
-      outside = outside || !in(jouyouKanji, c);
-    }
-    if (!outside || rare) continue;  // a rare kanji has its own, larger penalty
-    e.baseValue -= static_cast<float>(parameters.nonJouyouKanjiPenalty / kCostScale);
-    ++changed;
-  }
-  return changed;
-}
-
 std::unordered_set<std::u16string> readWebSpellings(const fs::path& path) {
   std::unordered_set<std::u16string> spellings;
   forEachTableRow(path, [&](std::string_view line, size_t) {
@@ -1607,12 +1583,6 @@ std::vector<DicdataElement> importEntries(const fs::path& ipadicFolder, ImportRe
     std::sort(common.begin(), common.end());
     common.erase(std::unique(common.begin(), common.end()), common.end());
     report.rareKanjiPenalised = applyRareKanjiPenalty(entries, common, cleanup, writings);
-    if (cleanup.nonJouyouKanjiPenalty != 0.0) {
-      std::u16string jouyou = readCommonKanji(cleanup.kanjiFile, true) + corpusKanji;
-      std::sort(jouyou.begin(), jouyou.end());
-      jouyou.erase(std::unique(jouyou.begin(), jouyou.end()), jouyou.end());
-      report.nonJouyouKanjiPenalised = applyNonJouyouKanjiPenalty(entries, common, jouyou, cleanup, writings);
-    }
     report.katakanaNounVariantsPenalised =
         applyKatakanaNounVariantPenalty(entries, classes, common, cleanup, &counts, corpusParameters.generalCosts);
   }
@@ -1775,7 +1745,6 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
                           "katakana spellings of words other than nouns penalised: {}\n"
                           "one-kanji nouns read as a particle or prefix penalised: {}\n"
                           "entries spelt in letters only penalised: {}\n"
-                          "entries penalised for a kanji outside the school grades: {}\n"
                           "short katakana nouns the corpus never shows penalised: {}\n"
                           "katakana spellings of nouns usually written in kanji penalised: {}\n",
                           ipadicFolder.string(), kCostScale, kMeaningId, report.csvLines, report.duplicates,
@@ -1788,7 +1757,7 @@ ImportReport buildSystemDictionary(const fs::path& ipadicFolder, const fs::path&
                           cleanup.kanjiFile.empty() ? std::string("none") : cleanup.kanjiFile.string(), report.rareKanjiPenalised,
                           report.mixedWritingPenalised, report.katakanaVariantsPenalised,
                           report.particleHomophonesPenalised, report.letterSpellingsPenalised,
-                          report.nonJouyouKanjiPenalised, report.unseenKatakanaNounsPenalised,
+                          report.unseenKatakanaNounsPenalised,
                           report.katakanaNounVariantsPenalised) +
                   fmt::format("one-kanji nouns neither the corpus nor general text lists penalised: {}\n",
                               report.unlistedOneKanjiNounsPenalised) +

@@ -70,7 +70,6 @@ struct ImportReport {
   size_t letterSpellingsPenalised = 0;       // entries spelt in letters only, read by the letters' names
   size_t commonSpellingsFloored = 0;         // forms of a variant spelling raised above the common one
   size_t symbolNamesFloored = 0;             // symbols and letters read as a word, raised above the word
-  size_t nonJouyouKanjiPenalised = 0;        // entries made dearer for a kanji outside the school grades
   size_t obscureSpellingsPenalised = 0;      // see CleanupParameters::obscureSpellingMargin, obscureKanjiPenalty
   size_t unlistedWebSpellingsPenalised = 0;  // see CleanupParameters::unlistedWebSpellingPenalty
   size_t unlistedBasicLemmasPenalised = 0;   // see CleanupParameters::unlistedBasicLemmaPenalty
@@ -150,13 +149,11 @@ struct CleanupParameters {
   // other proper nouns, or five katakana, kept both development sets as well). Needs the counts; 0 adds none.
   double unseenKatakanaNounPenalty = 3000.0;
   // Added to an entry spelt with a kanji outside the common set (kanjidic's 2,500 most frequent
-  // and the jouyou kanji): 全沓 for ぜんくつ, 欝 for うつ. Needs `kanjiFile`.
+  // and the jouyou kanji): 全沓 for ぜんくつ, 欝 for うつ. Needs `kanjiFile`. A smaller penalty for the
+  // frequent kanji outside the school grades (篠 for しの) was retired once the web-text and basic-
+  // vocabulary rules came in: switched off, it moved no development phrase nor any conversion the
+  // tests pin, and of the words typed alone it lost none and gained 山葵 (わさび).
   double rareKanjiPenalty = 4000.0;
-  // Added to an entry spelt with a kanji kanjidic ranks by frequency but outside the school grades
-  // (jouyou), unless the corpus writes it: 篠 for しの (死の), 笏, 楢. Not on top of the rare-kanji
-  // penalty. 1000 did best on both development sets (2000 loses general phrases; asking the corpus
-  // for more than one sighting loses them too). Needs `kanjiFile`; 0 adds none.
-  double nonJouyouKanjiPenalty = 1000.0;
   // Obscure spellings, by how rarely any corpus writes them: a spelling whose rarity against the
   // spelling UniDic rates most common among those of its reading and kind (common nouns together,
   // other words by their ids) reaches obscureRarityGap costs at least obscureSpellingMargin more than
@@ -180,8 +177,8 @@ struct CleanupParameters {
   // writes seldom win already, and the obscure words that do win (埃 for 誇り) are written by it.
   double obscureWrittenAtMost = -1.0;
   // Added to a spelling with a kanji outside the jouyou and jinmeiyou grades that the corpus never
-  // writes (欝 for うつ, 全沓). Off by default: 1500 to 4000, with or without the rare-kanji and
-  // non-jouyou penalties, lost 睨む typed alone and gained nothing. Needs `kanjiFile`; 0 adds none.
+  // writes (欝 for うつ, 全沓). Off by default: 1500 to 4000, with or without the rare-kanji penalty,
+  // lost 睨む typed alone and gained nothing. Needs `kanjiFile`; 0 adds none.
   double obscureKanjiPenalty = 0.0;
   // Spellings of web text (tesseract's Japanese word list, costs/web-spellings.tsv): which spellings
   // people write, from text far wider than our corpus, though without frequencies. A noun of two or
@@ -328,8 +325,8 @@ struct CleanupParameters {
   double readingVariantPenalty = 500.0;
   // Spellings (surface TAB katakana reading) a general dictionary marks common (edict's (P)): such a
   // word is one of everyday text whatever its class or kanji, and takes neither the proper-noun
-  // penalty (令和, an era name ipadic files as a proper noun) nor the rare and non-jouyou kanji
-  // penalties (閾値 against 生き血). Null: none.
+  // penalty (令和, an era name ipadic files as a proper noun) nor the rare-kanji penalty (閾値 against
+  // 生き血). Null: none.
   const std::unordered_set<std::u16string>* commonSpellings = nullptr;
   // Spellings a general dictionary gives beside a common spelling of the same word (commonSpellingMargin).
   // Null: none.
@@ -343,7 +340,7 @@ struct CleanupParameters {
   // (usuallyKanaMargin). Null: none.
   const std::unordered_set<std::u16string>* usuallyKanaNouns = nullptr;
   // Spellings (surface TAB katakana reading) of whole proper names another source adds (ENAMDICT's
-  // 桑田佳祐): names are written with the kanji of names (祐, 駿, 之), and take no non-jouyou penalty.
+  // 桑田佳祐): names are written with the kanji of names (祐, 駿, 之), and take no obscure-kanji penalty.
   // Null: none.
   const std::unordered_set<std::u16string>* nameSpellings = nullptr;
   // When set, the import fills it with the spellings the corpus counts show (surface TAB reading, as
@@ -398,8 +395,8 @@ ClassIdTable<N> readClassIdTable(const std::filesystem::path& ipadicFolder, cons
 }
 
 // The common kanji of kanjidic: those with a frequency rank (F) or a school or jouyou grade
-// (G1 ... G8); with `jouyouOnly`, those with a grade only. Sorted. Throws std::runtime_error when unreadable.
-std::u16string readCommonKanji(const std::filesystem::path& kanjidicFile, bool jouyouOnly = false);
+// (G1 ... G8). Sorted. Throws std::runtime_error when unreadable.
+std::u16string readCommonKanji(const std::filesystem::path& kanjidicFile);
 // The kanji of kanjidic's jouyou and jinmeiyou grades (G1 ... G10). Sorted. Throws std::runtime_error
 // when unreadable.
 std::u16string readGradedKanji(const std::filesystem::path& kanjidicFile);
@@ -555,13 +552,6 @@ size_t applySymbolNameFloor(std::vector<DicdataElement>& entries, const std::vec
 // entries changed.
 size_t applyRareKanjiPenalty(std::vector<DicdataElement>& entries, std::u16string_view commonKanji,
                              const CleanupParameters& parameters, const std::vector<Writing>& writings = {});
-
-// Adds parameters.nonJouyouKanjiPenalty to the entries spelt with a kanji of `commonKanji` outside
-// `jouyouKanji` and no kanji outside `commonKanji`, except the kKanji entries of `writings` and
-// parameters.commonSpellings; returns the number of entries changed.
-size_t applyNonJouyouKanjiPenalty(std::vector<DicdataElement>& entries, std::u16string_view commonKanji,
-                                  std::u16string_view jouyouKanji, const CleanupParameters& parameters,
-                                  const std::vector<Writing>& writings = {});
 
 // Raises the obscure spellings (see CleanupParameters::obscureSpellingMargin) above their most
 // written rival, by `counts` (when given) and `general` (when given), and adds

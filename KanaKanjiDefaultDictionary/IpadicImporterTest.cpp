@@ -259,47 +259,6 @@ TEST(IpadicImporterTest, RareKanjiMakeTheirEntriesDearer) {
   EXPECT_EQ(applyRareKanjiPenalty(entries, common, p), 0u);
 }
 
-TEST(IpadicImporterTest, KanjiOutsideTheSchoolGradesMakeTheirEntriesSomewhatDearer) {
-  TempDir dir;
-  // School grade, frequency rank only (篠 is a name kanji, 牝 has no grade), jouyou grade 8, no mark.
-  writeBytes(dir.path() / "kanjidic",
-             toEucJp(u"# KANJIDIC header line\n死 3B60 U6b7b B78 G3 S6 F271\n篠 3C44 U7be0 B118 G9 S17 F1556\n"
-                     u"牝 4C46 U725d B93 S6 F2300\n鬱 5D35 U9b31 B75 G8 S29\n欝 5D36 U6b1d B76 S25\n"));
-  const std::u16string common = readCommonKanji(dir.path() / "kanjidic");
-  const std::u16string jouyou = readCommonKanji(dir.path() / "kanjidic", true);
-  EXPECT_EQ(common, u"死牝篠鬱");
-  EXPECT_EQ(jouyou, u"死鬱");
-
-  CleanupParameters p;
-  p.nonJouyouKanjiPenalty = 300;
-  struct Case {
-    std::u16string word;
-    bool penalised;
-  };
-  const Case cases[] = {{u"死", false}, {u"篠", true},   {u"牝", true},  {u"篠々", true},
-                        {u"鬱", false}, {u"しの", false},
-                        {u"欝", false},     // rare: the rare-kanji penalty's
-                        {u"牝牛", false}};  // 牛 is outside the fixture's common kanji: rare too
-  std::vector<DicdataElement> entries;
-  for (const auto& c : cases) entries.push_back(entry(c.word, u"ア", kNoun));
-  EXPECT_EQ(applyNonJouyouKanjiPenalty(entries, common, jouyou, p), 3u);
-  for (size_t i = 0; i < std::size(cases); ++i) {
-    EXPECT_FLOAT_EQ(entries[i].baseValue, engineValue(cases[i].penalised ? 5300 : 5000)) << i;
-  }
-  // The kanji spelling a kana-mixed noun gives way to is spared, as from the rare-kanji penalty.
-  std::vector<DicdataElement> pair = {entry(u"篠", u"シノ", kNoun)};
-  EXPECT_EQ(applyNonJouyouKanjiPenalty(pair, common, jouyou, p, {Writing::kKanji}), 0u);
-  // So is a whole name another source adds, under its own reading only.
-  const std::unordered_set<std::u16string> names = {u"篠牝\tシノメ"};
-  p.nameSpellings = &names;
-  std::vector<DicdataElement> named = {entry(u"篠牝", u"シノメ", kProper), entry(u"篠牝", u"シノヒン", kProper)};
-  EXPECT_EQ(applyNonJouyouKanjiPenalty(named, common, jouyou, p), 1u);
-  EXPECT_FLOAT_EQ(named[0].baseValue, engineValue(5000));
-  EXPECT_FLOAT_EQ(named[1].baseValue, engineValue(5300));
-  p.nonJouyouKanjiPenalty = 0;
-  EXPECT_EQ(applyNonJouyouKanjiPenalty(entries, common, jouyou, p), 0u);
-}
-
 TEST(IpadicImporterTest, SpellingsWrittenFarLessOftenThanARivalCostMoreThanIt) {
   TempDir dir;
   const auto classes = fixtureClasses(dir.path());
@@ -946,7 +905,6 @@ TEST(IpadicImporterTest, SpellingsEdictMarksCommonEscapeTheProperNounAndRareKanj
   p.personNamePenalty = 100;
   p.properNounPenalty = 400;
   p.rareKanjiPenalty = 700;
-  p.nonJouyouKanjiPenalty = 300;
   p.commonSpellings = &common;
   struct Case {
     const char* what;
@@ -978,13 +936,6 @@ TEST(IpadicImporterTest, SpellingsEdictMarksCommonEscapeTheProperNounAndRareKanj
       EXPECT_FLOAT_EQ(byKanji[i].baseValue, engineValue(kanjiCost)) << cases[i].what << withCommon;
     }
   }
-  // Nor the non-jouyou one (閾 is common here, outside the jouyou set).
-  std::vector<DicdataElement> entries = {entry(u"閾値", u"イキチ", kNoun), entry(u"閾下", u"イキカ", kNoun)};
-  p.commonSpellings = &common;
-  const std::u16string inCommon = kanjiSet(u"下値閾"), jouyou = kanjiSet(u"下値");
-  EXPECT_EQ(applyNonJouyouKanjiPenalty(entries, inCommon, jouyou, p), 1u);
-  EXPECT_FLOAT_EQ(entries[0].baseValue, engineValue(5000));
-  EXPECT_FLOAT_EQ(entries[1].baseValue, engineValue(5300));
 }
 
 TEST(IpadicImporterTest, VerbFormsAtIpadicsDefaultCostThatNoSourceMeasuresGiveWayToAVouchedHomophone) {

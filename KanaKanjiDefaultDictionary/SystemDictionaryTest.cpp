@@ -132,8 +132,8 @@ std::vector<DicdataElement> expectedEntries(ipadic::ImportReport& report) {
       return size_t{0};
     };
   }
-  // ENAMDICT's names after the others', when the manifest says they were added; the names spare the
-  // non-jouyou kanji penalty as dictbuilder gives them.
+  // ENAMDICT's names after the others', when the manifest says they were added, with their spellings
+  // handed to the cleanup as dictbuilder hands them.
   manifest.clear();
   manifest.seekg(0);
   for (std::string line; std::getline(manifest, line);) {

@@ -50,7 +50,7 @@ LISTS = {
         ("rareKanjiPenalty", 4000, 0), ("mixedWritingPenalty", 1000, 0), ("katakanaVariantPenalty", 3000, 0),
         ("particleHomophonePenalty", 2000, 0), ("katakanaNounVariantPenalty", 4000, 0),
         ("prefixHomophonePenalty", 2000, 0), ("letterSpellingPenalty", 4000, 0), ("shortKatakanaNamePenalty", 2500, 0),
-        ("shortKatakanaNounPenalty", 1500, 0), ("nonJouyouKanjiPenalty", 1000, 0),
+        ("shortKatakanaNounPenalty", 1500, 0),
         ("unseenKatakanaNounPenalty", 3000, 0),
         ("commonPlaceNamePenalty", 300, None), ("unmarkedHomophonePenalty", 1000, 0), ("symbolNameMargin", 1000, -1),
         ("commonSpellingMargin", 500, -1), ("defaultCostFormPenalty", 2000, 0), ("literaryFormPenalty", 2000, 0),
