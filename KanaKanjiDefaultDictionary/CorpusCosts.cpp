@@ -14,7 +14,6 @@
 
 #include "KanaKanjiDefaultDictionary/IpadicImporter.h"
 #include "KanaKanjiDefaultDictionary/IpadicMapping.h"
-#include "KanaKanjiEngine/DictionaryStore/DicdataStore.h"
 #include "KanaKanjiEngine/DictionaryStore/MappedFile.h"
 #include "KanaKanjiEngine/DictionaryStore/TextHelpers.h"
 
@@ -380,14 +379,6 @@ std::unordered_set<std::u16string> commonPlaceNames(const std::vector<DicdataEle
 
 namespace {
 
-// Whether the engine's dictionary lookup leaves the entry out as too dear (DicdataStore::shouldBeRemoved).
-bool skippedByTheEngine(const DicdataElement& e) {
-  float v = e.baseValue + e.adjust;
-  if (!(v < 0)) v = 0;
-  const float d = v - DicdataStore::threshold;
-  return d < 0 || -d > DicdataStore::getPenalty(e);
-}
-
 // UniDic's prior as pseudo-counts (see generalPriorCounts). The words the corpus shows are grouped
 // by reading and by the first field of their part of speech (UniDic's costs compare within it, not
 // across verbs and nouns); each group's corpus total is shared out again by the posterior mean of a
@@ -412,7 +403,7 @@ void reweighByGeneralPrior(const std::vector<DicdataElement>& entries, const std
   std::unordered_map<std::u16string, std::vector<size_t>> groups;
   std::vector<double> general(entries.size(), HUGE_VAL);
   for (size_t i = 0; i < entries.size(); ++i) {
-    if (!seenCount[i] || (parameters.generalKeepsSkipped != 0.0 && skippedByTheEngine(entries[i]))) continue;
+    if (!seenCount[i]) continue;
     general[i] = generalCost(entries[i], parameters);
     if (general[i] == HUGE_VAL) continue;
     const std::u16string key = coarseClass(entries[i]);
@@ -677,9 +668,7 @@ GeneralCostReport mixGeneralCosts(std::vector<DicdataElement>& entries, const Co
     DicdataElement& e = entries[i];
     const double cost = costOf(e);
     double updated = cost;
-    if (general[i] && parameters.generalKeepsSkipped != 0.0 && skippedByTheEngine(e)) {
-      continue;
-    } else if (general[i] && seen && parameters.generalPriorCounts > 0.0 && parameters.generalMixesSeen == 0.0 && (*seen)[i]) {
+    if (general[i] && seen && parameters.generalPriorCounts > 0.0 && parameters.generalMixesSeen == 0.0 && (*seen)[i]) {
       ++report.listed;  // weighed in count space by applyCorpusCounts
       continue;
     } else if (general[i]) {

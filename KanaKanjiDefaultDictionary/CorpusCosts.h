@@ -239,12 +239,10 @@ struct CorpusCostParameters {
   double generalWeight = 0.4;
   double generalSpread = 0.45;
   // How far the prior also draws a cost to its class's average (1: fully, as a mixture; 0: the
-  // UniDic spread alone shifts it). Drawing dear entries in lets rare words the engine would skip
-  // into the lattice, which costs conversion time.
+  // UniDic spread alone shifts it). It draws in entries too dear for the engine to look at as well:
+  // sparing them once kept conversion a third faster, but with today's rules it changed neither the
+  // speed nor any phrase, and was retired.
   double generalShrink = 1.0;
-  // An entry dear enough that the engine skips it keeps its cost: drawing such rare words into the
-  // lattice slowed conversion by a third and did not help (1 keeps them, 0 draws them in too).
-  double generalKeepsSkipped = 1.0;
   // Added to a word UniDic lacks when UniDic lists another spelling of its reading (rare names and
   // spellings against the common word); negative adds none. 1250 rather than 2000 lets a common
   // word UniDic spells otherwise (三時 against 参事) stay ahead of a listed rare one.

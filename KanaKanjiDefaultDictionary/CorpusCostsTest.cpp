@@ -603,12 +603,8 @@ TEST(CorpusCostsTest, GeneralCostsReorderSpellingsWithinTheirPartOfSpeech) {
   EXPECT_EQ(ipadicCost(entries[5]), 6250);  // equal UniDic costs draw the pair together
   EXPECT_EQ(ipadicCost(entries[6]), 6750);
 
-  // An entry too dear for the engine to look at stays out of reach: the prior does not draw it in.
+  // An entry too dear for the engine to look at is drawn in like any other.
   std::vector<DicdataElement> rare = {ipadicEntry(u"気", u"キ", 10, 5000), ipadicEntry(u"期", u"キ", 10, 20000)};
-  applyGeneralCosts(rare, parameters);
-  EXPECT_EQ(ipadicCost(rare[1]), 20000);
-  parameters.generalKeepsSkipped = 0.0;
-  rare[1] = ipadicEntry(u"期", u"キ", 10, 20000);
   applyGeneralCosts(rare, parameters);
   EXPECT_LT(ipadicCost(rare[1]), 20000);
 

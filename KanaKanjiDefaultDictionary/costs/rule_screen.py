@@ -28,7 +28,7 @@ LISTS = {
         ("numberPenalty", 3000, 0), ("phraseInitialParticle", 3500, -1),
         ("newKatakanaPenalty", 0, -1), ("newCompoundPenalty", 0, -1), ("unseenParticleSplitPenalty", 4000, -1),
         ("generalWeight", 0.4, None), ("generalSpread", 0.45, None), ("generalAbsentPenalty", 1250, -1),
-        ("generalUnseenPenalty", 3500, -1), ("generalShrink", 1, None), ("generalKeepsSkipped", 1, 0),
+        ("generalUnseenPenalty", 3500, -1), ("generalShrink", 1, None),
         ("generalCommonBelow", 5500, None), ("functionWordsExempt", 1, 0), ("functionWordCommonBelow", 1000, None),
         ("generalCommonConjugated", 1, 0), ("generalCommonConjugatedMargin", 1000, None),
         ("corpusCountPrior", 0.4, 0), ("numberCounterPenalty", 1750, 0), ("digitSpellingPenalty", 3000, 0),
