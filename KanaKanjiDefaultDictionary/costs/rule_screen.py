@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Whether the dictionary build still needs its cost rules: builds the dictionary with chosen rules
 switched off (through dictbuilder's tuning lists, no rebuild of the tools) and compares it phrase by
-phrase with the dictionary of every rule on, on the development sets and on the conversions the tests
-pin.
+phrase with the dictionary of every rule on, on the development sets, the words typed alone and the
+conversions the tests pin.
 
 usage: rule_screen.py [--build DIR] [--work DIR] [--jobs N] [--bisect] BATCH...
 A BATCH is a name for the report and its rules, NAME=rule,rule,...; each batch is one dictionary. A
@@ -85,8 +85,11 @@ LISTS = {
         ("bound.maxClasses", 12, None), ("bound.unseenFormPenalty", 2000, 0), ("bound.formExpectedAtLeast", 1000, None)],
 }
 
-# The sets a retired rule must lose nothing on: the development halves and the pinned conversions.
-DEVELOPMENT = ["dev.tsv", "general-dev.tsv", "strategy-dev.tsv", "contracted-dev.tsv"]
+# The sets a retired rule must lose nothing on: the development halves, the words typed alone (rules
+# that lose nothing in running text still keep 裏返す from 裏がｓ or 研究者 from 研究社 when the word
+# stands alone) and the pinned conversions.
+DEVELOPMENT = ["dev.tsv", "general-dev.tsv", "strategy-dev.tsv", "contracted-dev.tsv", "verbs-alone.tsv",
+               "nouns-alone.tsv"]
 PINNED_CASE = re.compile(r'\{u"([^"\\]+)",\s*u"([^"\\]+)"\}')
 
 

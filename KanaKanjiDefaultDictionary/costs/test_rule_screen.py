@@ -48,6 +48,11 @@ class ListsTest(unittest.TestCase):
         names = [name for fields in rule_screen.LISTS.values() for name, _, _ in fields]
         self.assertEqual(len(names), len(set(names)))
 
+    def test_the_sets_it_compares_are_there(self):
+        # A set renamed or dropped would stop a screen of a hundred builds at its first comparison.
+        for name in rule_screen.DEVELOPMENT:
+            self.assertTrue(os.path.isfile(os.path.join(rule_screen.HERE, name)), name)
+
 
 class ListArgumentsTest(unittest.TestCase):
     def test_a_batch_moves_only_its_fields_and_only_its_lists(self):
