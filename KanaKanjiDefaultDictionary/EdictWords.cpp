@@ -820,7 +820,9 @@ size_t addEdictPhrases(std::vector<DicdataElement>& entries, const std::vector<E
     // do. One they cannot spell (a kanji no word reads so: 心焉に在らず) costs the ceiling, behind any
     // spelling of its reading they can, and joins as a noun on the left and its class on the right.
     const auto chain = cheapestChain(w.surface, w.reading, listed, connections);
-    if (chain && w.plainNoun) continue;  // the search builds it from the same words already
+    // The search builds a noun written with hiragana between its kanji from the same words already;
+    // one led by katakana (アクセス権) it would build from any homophone of its kanji (アクセス件).
+    if (chain && w.plainNoun && std::any_of(w.surface.begin(), w.surface.end(), isHiragana)) continue;
     if (chain) {
       if (!spelledOtherwise(w)) add(w, phraseCost(w, *chain), chain->lcid, chain->rcid, chain->mid);
       if (w.end == PhraseEnd::kNone) continue;

@@ -70,7 +70,7 @@ struct EdictWord {
   bool phrase = false;  // a set phrase, priced from its pieces (see addEdictPhrases)
   PhraseEnd end = PhraseEnd::kNone;
   // A noun written with kana between or before its kanji that edict does not call a set phrase
-  // (金のなる木, 下の階): added only where the listed words cannot spell it.
+  // (金のなる木, 下の階, アクセス権): with hiragana, added only where the listed words cannot spell it.
   bool plainNoun = false;
   auto operator<=>(const EdictWord&) const = default;
 };

@@ -435,7 +435,8 @@ TEST(EdictWordsTest, PhrasesUndercutTheChainOfTheirListedWords) {
       entry(u"人口", u"ジンコウ", 10, 6000),    entry(u"に", u"ニ", 40, 1000),       entry(u"金", u"カネ", 10, 1000),
       entry(u"成る", u"ナル", 50, 1000),        entry(u"木", u"キ", 10, 1000),       entry(u"鐘のなる気", u"カネノナルキ", 10, 2000),
       entry(u"下", u"シタ", 10, 1000),          entry(u"階", u"カイ", 10, 1000),
-      entry(u"いい", u"イイ", 20, 500),         entry(u"良い", u"イイ", 20, 2000),     entry(u"天気", u"テンキ", 10, 1000)};
+      entry(u"いい", u"イイ", 20, 500),         entry(u"良い", u"イイ", 20, 2000),     entry(u"天気", u"テンキ", 10, 1000),
+      entry(u"アクセス", u"アクセス", 11, 1000), entry(u"件", u"ケン", 10, 1500),        entry(u"権", u"ケン", 12, 2000)};
   EdictCostParameters p;
   p.classQuantile = 1.0;
   p.commonBonus = 1000;
@@ -452,13 +453,15 @@ TEST(EdictWordsTest, PhrasesUndercutTheChainOfTheirListedWords) {
       // A noun with kana between its kanji that the listed words spell stays out; one they cannot, in.
       {u"下の階", u"シタノカイ", WordClass::kNoun, false, true, PhraseEnd::kNone, true},
       {u"下の間", u"シタノマ", WordClass::kNoun, false, true, PhraseEnd::kNone, true},
+      // Led by katakana it comes in all the same, or the search pairs the loanword with 件.
+      {u"アクセス権", u"アクセスケン", WordClass::kNoun, false, true, PhraseEnd::kNone, true},
       // The search gives いい天気 from the same words: the phrase would only take the kana away.
       {u"良い天気", u"イイテンキ", WordClass::kNoun, false, true},
   };
   {
     auto entries = listed;
-    EXPECT_EQ(addEdictPhrases(entries, words, ids, p, &ends), 5u);
-    ASSERT_EQ(entries.size(), listed.size() + 5);
+    EXPECT_EQ(addEdictPhrases(entries, words, ids, p, &ends), 6u);
+    ASSERT_EQ(entries.size(), listed.size() + 6);
     struct Added {
       std::u16string_view word;
       int cost, lcid, rcid;
@@ -467,7 +470,8 @@ TEST(EdictWordsTest, PhrasesUndercutTheChainOfTheirListedWords) {
                            {u"人口に膾炙する", 9000, 10, 100 + static_cast<int>(PhraseEnd::kSuru)},
                            {u"金の成る木", 5000, 10, 10},
                            {u"二の句が継げない", 9000, 10, 100 + static_cast<int>(PhraseEnd::kAdjective)},
-                           {u"下の間", 9000, 10, 10}};
+                           {u"下の間", 9000, 10, 10},
+                           {u"アクセス権", 2000, 11, 12}};
     for (size_t i = 0; i < std::size(added); ++i) {
       const auto& e = entries[listed.size() + i];
       SCOPED_TRACE(i);
@@ -479,7 +483,7 @@ TEST(EdictWordsTest, PhrasesUndercutTheChainOfTheirListedWords) {
   }
   // Without the verb and adjective ids the phrases ending in one stay out; a negative bonus adds none.
   auto entries = listed;
-  EXPECT_EQ(addEdictPhrases(entries, words, ids, p), 3u);
+  EXPECT_EQ(addEdictPhrases(entries, words, ids, p), 4u);
   p.phraseBonus = -1;
   entries = listed;
   EXPECT_EQ(addEdictPhrases(entries, words, ids, p, &ends), 0u);
