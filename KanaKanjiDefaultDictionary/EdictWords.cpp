@@ -261,6 +261,10 @@ std::optional<EdictWord> parseEdictLine(std::u16string_view line, Skip* skip, bo
                        has(tags, u"ctr");
   if (phraseTag && (!nounTag || std::any_of(word.surface.begin(), word.surface.end(), isHiragana)))
     return parsePhrase(std::move(word), tags, why);
+  if (!nounTag && std::any_of(std::begin(kEndTags), std::end(kEndTags), [&](const EndTag& e) { return has(tags, e.tag); })) {
+    word.plainVerb = true;
+    return parsePhrase(std::move(word), tags, why);
+  }
   if (has(tags, u"vs")) word.wordClass = WordClass::kSuruNoun;
   else if (has(tags, u"adj-na")) word.wordClass = WordClass::kNaAdjective;
   else if (has(tags, u"n")) word.wordClass = WordClass::kNoun;
@@ -391,18 +395,19 @@ std::vector<EdictWord> readEdictWords(const fs::path& file, EdictReadReport* rep
     bool phrase = false;
     PhraseEnd end = PhraseEnd::kNone;
     bool plainNoun = false;
+    bool plainVerb = false;
   };
   std::map<std::tuple<std::u16string, std::u16string, WordClass>, Kept> words;
   std::vector<std::pair<EdictWord, std::u16string>> variants;  // with their reading TAB glosses
   std::unordered_set<std::u16string> mainSpellings;           // reading TAB glosses
   std::unordered_map<std::u16string, std::vector<std::u16string>> usuallyKana;  // (uk) spelling → readings
   auto keep = [&](EdictWord word) {
-    const auto [it, inserted] = words.try_emplace({word.surface, word.reading, word.wordClass}, Kept{word.common, word.phrase, word.end, word.plainNoun});
+    const auto [it, inserted] = words.try_emplace({word.surface, word.reading, word.wordClass}, Kept{word.common, word.phrase, word.end, word.plainNoun, word.plainVerb});
     if (!inserted) {
       ++r.duplicates;
       it->second.common = it->second.common || word.common;
       // A spelling listed both as a plain word and as a phrase is the plain word.
-      if (!word.phrase) it->second = {it->second.common, false, PhraseEnd::kNone, false};
+      if (!word.phrase) it->second = {it->second.common, false, PhraseEnd::kNone, false, false};
     }
   };
   forEachEucJpLine(file, r.lines, r.undecodable, [&](const std::u16string& line) {
@@ -460,7 +465,7 @@ std::vector<EdictWord> readEdictWords(const fs::path& file, EdictReadReport* rep
   std::vector<EdictWord> out;
   out.reserve(words.size());
   for (const auto& [key, value] : words) {
-    out.push_back({std::get<0>(key), std::get<1>(key), std::get<2>(key), value.common, value.phrase, value.end, value.plainNoun});
+    out.push_back({std::get<0>(key), std::get<1>(key), std::get<2>(key), value.common, value.phrase, value.end, value.plainNoun, value.plainVerb});
     if (value.phrase) ++r.phrases;
   }
   r.words = out.size();
@@ -812,8 +817,29 @@ size_t addEdictPhrases(std::vector<DicdataElement>& entries, const std::vector<E
   auto phraseCost = [&](const EdictWord& w, const Chain& chain) {
     return std::min(chain.cost - parameters.phraseBonus - (w.common ? parameters.commonBonus : 0.0), parameters.phraseCeiling);
   };
+  // A verb written partly in kana where the search spells it (染みだす) lets no spelling of it in:
+  // its rarer kanji one (滲み出す) would take the kana away.
+  std::unordered_map<std::u16string, std::vector<std::u16string_view>> verbSpellings;  // reading → spellings
+  for (const auto& w : words) {
+    if (w.plainVerb) verbSpellings[w.reading].push_back(w.surface);
+  }
+  auto verbSpelledOtherwise = [&](const EdictWord& w) {
+    const std::u16string found = bestSpelling(w.reading, byReading, connections);
+    return std::any_of(verbSpellings[w.reading].begin(), verbSpellings[w.reading].end(), [&](std::u16string_view s) {
+      return found != s && (writesPhraseInKana(found, s) || writesPhraseInKana(s, found));
+    });
+  };
+  // A form ipadic lists as that form (a verb's 連用形, not a noun spelt alike: 染み出し) is its own.
+  auto listedAsForm = [&](const EdictWord& form, const std::vector<int>& right) {
+    const auto it = listed.find(form.surface);
+    if (it == listed.end()) return false;
+    return std::any_of(it->second.begin(), it->second.end(), [&](const ListedReading& e) {
+      return e.reading == form.reading && std::find(right.begin(), right.end(), e.rcid) != right.end();
+    });
+  };
   for (const auto& w : words) {
     if (!w.phrase || (w.end != PhraseEnd::kNone && !phraseEnds) || listed.contains(w.surface)) continue;
+    if (w.plainVerb && verbSpelledOtherwise(w)) continue;
     if (!done.insert(w.surface + u'\t' + w.reading).second) continue;
     const size_t k = static_cast<size_t>(w.wordClass);
     // Spelt by listed words, a phrase undercuts their chain and joins as its first and last words
@@ -835,7 +861,10 @@ size_t addEdictPhrases(std::vector<DicdataElement>& entries, const std::vector<E
             std::u16string_view(w.surface).substr(w.surface.size() - f.drop))
           break;  // the phrase's dictionary form is not written in kana at its end (来る aside, none are)
         form.surface = w.surface.substr(0, w.surface.size() - f.drop) + toHiragana(f.ending);
-        if (!phraseReadingLongEnough(form.surface, form.reading) || listed.contains(form.surface)) continue;
+        // A verb's forms are as long as its lemma: 長過ぎ alone would come in where 長すぎ is too short.
+        if (w.plainVerb ? listedAsForm(form, f.right)
+                        : !phraseReadingLongEnough(form.surface, form.reading) || listed.contains(form.surface))
+          continue;
         const auto formChain = cheapestChain(form.surface, form.reading, listed, connections, f.right);
         if (!formChain || spelledOtherwise(form)) continue;
         if (!doneForms.insert(form.surface + u'\t' + form.reading + u'\t' + std::u16string(1, char16_t(formChain->rcid))).second)

@@ -72,6 +72,9 @@ struct EdictWord {
   // A noun written with kana between or before its kanji that edict does not call a set phrase
   // (金のなる木, 下の階, アクセス権): with hiragana, added only where the listed words cannot spell it.
   bool plainNoun = false;
+  // A verb or adjective edict does not call a set phrase (生き続ける, 絶え間ない): ipadic lists few
+  // compounds, so it is priced from its pieces as a phrase is, where ipadic does not list it.
+  bool plainVerb = false;
   auto operator<=>(const EdictWord&) const = default;
 };
 

@@ -31,6 +31,7 @@ TEST(EdictWordsTest, ParseLine) {
     bool phrase = false;
     PhraseEnd end = PhraseEnd::kNone;
     bool plainNoun = false;
+    bool plainVerb = false;
   };
   const Case cases[] = {
       {u"筐体 [きょうたい] /(n) case (of a machine)/casing/(P)/", Skip::kNone, u"筐体", u"キョウタイ", WordClass::kNoun, true},
@@ -50,8 +51,12 @@ TEST(EdictWordsTest, ParseLine) {
       {u"超 [ちょう] /(pref) super-/(P)/", Skip::kSpelling},
       // Left out by their tags.
       {u"流石 [さすが] /(adv,adj-na) (uk) as expected/(P)/", Skip::kUsuallyKana},
-      {u"食べる [たべる] /(v1,vt) to eat/(P)/", Skip::kClass},
-      {u"青白い [あおじろい] /(adj-i) pale/", Skip::kClass},
+      {u"問う [とう] /(v5u-s,vt) to ask/(P)/", Skip::kClass},
+      // A verb or adjective is priced as a phrase: long enough to be one, or not.
+      {u"青白い [あおじろい] /(adj-i) pale/", Skip::kNone, u"青白い", u"アオジロイ", WordClass::kNoun, false, true,
+       PhraseEnd::kAdjective, false, true},
+      {u"食べる [たべる] /(v1,vt) to eat/(P)/", Skip::kSpelling},
+      {u"嘗める [なめる] /(v1,vt) (uk) to lick/", Skip::kUsuallyKana},
       {u"一石二鳥 [いっせきにちょう] /(exp,n) killing two birds with one stone/(P)/", Skip::kNone, u"一石二鳥",
        u"イッセキニチョウ", WordClass::kNoun, true},
       // Set phrases: the class of their last word, in its dictionary form, decides how they join.
@@ -130,6 +135,7 @@ TEST(EdictWordsTest, ParseLine) {
     EXPECT_EQ(word->phrase, c.phrase);
     EXPECT_EQ(word->end, c.end);
     EXPECT_EQ(word->plainNoun, c.plainNoun);
+    EXPECT_EQ(word->plainVerb, c.plainVerb);
   }
 }
 
@@ -168,7 +174,7 @@ TEST(EdictWordsTest, ReadFileMergesDuplicatesAndSkipsBadLines) {
                             u"日本中 [にほんじゅう] /(n,adj-no) throughout Japan/\n");
   bytes += "\xA4\xA2\xFF\xFF [bad] /(n) not EUC-JP/\n";  // あ, then bytes outside EUC-JP
   bytes += toEucJp(u"日本中 [にほんじゅう] /(n) all over Japan/(P)/\r\n"
-                 u"食べる [たべる] /(v1,vt) to eat/(P)/\n"
+                 u"問う [とう] /(v5u-s,vt) to ask/(P)/\n"
                  u"\n"
                  u"鷗外忌 [おうがいき] /(n) JIS X 0212 kanji/");  // 鷗 is a three-byte code; no final newline
   writeBytes(file, bytes);
@@ -539,6 +545,55 @@ TEST(EdictWordsTest, AVerbPhraseComesInTheFormsItsWordsSpell) {
     EXPECT_EQ(e.ruby, added[i].ruby);
     EXPECT_NEAR(-e.baseValue * ipadic::kCostScale, added[i].cost, 0.5);
     EXPECT_EQ(e.lcid, 10);
+    EXPECT_EQ(e.rcid, added[i].rcid);
+  }
+}
+
+TEST(EdictWordsTest, AVerbIpadicLacksComesInEveryFormItsPiecesSpell) {
+  ClassIds ids;
+  for (size_t k = 0; k < kWordClassCount; ++k) ids.left[k] = ids.right[k] = static_cast<int>(10 + k);
+  constexpr size_t ichidan = static_cast<size_t>(PhraseEnd::kIchidan);
+  PhraseEndIds ends;
+  ends.right[ichidan] = 60;
+  ends.forms[ichidan] = {{1, u"", {61}}, {1, u"レ", {62}}};
+  auto entry = [](std::u16string word, std::u16string ruby, int id, int cost) {
+    return DicdataElement(std::move(word), std::move(ruby), id, id, ipadic::kMeaningId, ipadic::engineValue(cost), 0.0f,
+                          DicdataElementMetadata::empty);
+  };
+  const std::vector<DicdataElement> listed = {
+      entry(u"生き", u"イキ", 61, 1000), entry(u"続ける", u"ツヅケル", 60, 1000), entry(u"続け", u"ツヅケ", 61, 900),
+      entry(u"続けれ", u"ツヅケレ", 62, 1200),
+      entry(u"生き続け", u"イキツヅケ", 10, 5000),    // a noun: the verb's own form still comes in
+      entry(u"生き続けれ", u"イキツヅケレ", 62, 5000),  // that form itself: it stays
+      entry(u"長", u"ナガ", 10, 1000), entry(u"すぎる", u"スギル", 60, 500), entry(u"すぎ", u"スギ", 61, 400),
+      // The search writes 焼きつける; neither kanji spelling may take its kana away.
+      entry(u"焼き", u"ヤキ", 61, 1000), entry(u"灼き", u"ヤキ", 61, 3000), entry(u"つける", u"ツケル", 60, 500),
+      entry(u"付ける", u"ツケル", 60, 900)};
+  EdictCostParameters p;
+  p.readingMargin = -1;
+  p.commonReadingMargin = -1;
+  p.phraseBonus = 1000;
+  p.phraseCeiling = 9000;
+  auto verb = [](std::u16string surface, std::u16string reading) {
+    return EdictWord{std::move(surface), std::move(reading), WordClass::kNoun, false, true, PhraseEnd::kIchidan, false, true};
+  };
+  const std::vector<EdictWord> words = {verb(u"生き続ける", u"イキツヅケル"), verb(u"長すぎる", u"ナガスギル"),
+                                        verb(u"焼き付ける", u"ヤキツケル"), verb(u"灼き付ける", u"ヤキツケル")};
+  auto entries = listed;
+  EXPECT_EQ(addEdictPhrases(entries, words, ids, p, &ends), 4u);
+  struct Added {
+    std::u16string_view word;
+    int cost, lcid, rcid;
+  };
+  // 長すぎ reads in four kana with one kanji, which a phrase's form could not; a verb's can.
+  const Added added[] = {{u"生き続ける", 1000, 61, 60}, {u"生き続け", 900, 61, 61}, {u"長すぎる", 500, 10, 60}, {u"長すぎ", 400, 10, 61}};
+  ASSERT_EQ(entries.size(), listed.size() + std::size(added));
+  for (size_t i = 0; i < std::size(added); ++i) {
+    const auto& e = entries[listed.size() + i];
+    SCOPED_TRACE(i);
+    EXPECT_EQ(e.word, added[i].word);
+    EXPECT_NEAR(-e.baseValue * ipadic::kCostScale, added[i].cost, 0.5);
+    EXPECT_EQ(e.lcid, added[i].lcid);
     EXPECT_EQ(e.rcid, added[i].rcid);
   }
 }
