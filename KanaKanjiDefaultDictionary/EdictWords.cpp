@@ -274,6 +274,7 @@ std::optional<EdictWord> parseEdictLine(std::u16string_view line, Skip* skip, bo
   else if (has(tags, u"n-suf")) word.wordClass = WordClass::kSuffix;  // 主義 after a noun
   else if (has(tags, u"pref")) word.wordClass = WordClass::kPrefix;   // 超 before a noun
   else if (has(tags, u"ctr")) word.wordClass = WordClass::kCounter;   // 箇所 after a number
+  else if (has(tags, u"adj-no")) word.wordClass = WordClass::kNoun;  // 川沿い, which takes の as a noun does
   else {
     why = Skip::kClass;
     return std::nullopt;

@@ -49,6 +49,7 @@ TEST(EdictWordsTest, ParseLine) {
       {u"箇所 [かしょ] /(ctr) counter for places/(P)/", Skip::kNone, u"箇所", u"カショ", WordClass::kCounter, true},
       {u"全世界 [ぜんせかい] /(n,pref) the whole world/", Skip::kNone, u"全世界", u"ゼンセカイ", WordClass::kNoun},
       {u"超 [ちょう] /(pref) super-/(P)/", Skip::kSpelling},
+      {u"川沿い [かわぞい] /(adj-no) along a river/", Skip::kNone, u"川沿い", u"カワゾイ", WordClass::kNoun},
       // Left out by their tags.
       {u"流石 [さすが] /(adv,adj-na) (uk) as expected/(P)/", Skip::kUsuallyKana},
       {u"問う [とう] /(v5u-s,vt) to ask/(P)/", Skip::kClass},
