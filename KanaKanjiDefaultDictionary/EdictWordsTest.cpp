@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <stdexcept>
@@ -19,6 +20,38 @@ namespace {
 using kanakanji::testing::TempDir;
 using kanakanji::testing::toEucJp;
 using kanakanji::testing::writeBytes;
+
+// Each word class's ids, left and right: 10 plus its index.
+ClassIds classIdsFromTen() {
+  ClassIds ids;
+  for (size_t k = 0; k < kWordClassCount; ++k) ids.left[k] = ids.right[k] = static_cast<int>(10 + k);
+  return ids;
+}
+
+// An entry an import is expected to add: its spelling, cost on ipadic's scale and ids.
+struct Added {
+  std::u16string_view word;
+  int cost, lcid, rcid;
+};
+
+// The entries after the first `listed` are `added`, in order.
+void expectAdded(const std::vector<DicdataElement>& entries, size_t listed, std::span<const Added> added) {
+  ASSERT_EQ(entries.size(), listed + added.size());
+  for (size_t i = 0; i < added.size(); ++i) {
+    const auto& e = entries[listed + i];
+    SCOPED_TRACE(i);
+    EXPECT_EQ(e.word, added[i].word);
+    EXPECT_NEAR(-e.baseValue * ipadic::kCostScale, added[i].cost, 0.5);
+    EXPECT_EQ(e.lcid, added[i].lcid);
+    EXPECT_EQ(e.rcid, added[i].rcid);
+  }
+}
+
+// A listed word of one id on both sides, at `cost` on ipadic's scale.
+DicdataElement listedEntry(std::u16string word, std::u16string ruby, int id, int cost) {
+  return DicdataElement(std::move(word), std::move(ruby), id, id, ipadic::kMeaningId, ipadic::engineValue(cost), 0.0f,
+                        DicdataElementMetadata::empty);
+}
 
 TEST(EdictWordsTest, ParseLine) {
   struct Case {
@@ -283,12 +316,8 @@ TEST(EdictWordsTest, ClassIdsComeFromTheFeatureStrings) {
 }
 
 TEST(EdictWordsTest, AddsMissingWordsAtClassCosts) {
-  ClassIds ids;
-  for (size_t k = 0; k < kWordClassCount; ++k) ids.left[k] = ids.right[k] = static_cast<int>(10 + k);
-  auto entry = [](std::u16string word, std::u16string ruby, int id, int cost) {
-    return DicdataElement(std::move(word), std::move(ruby), id, id, ipadic::kMeaningId, ipadic::engineValue(cost), 0.0f,
-                          DicdataElementMetadata::empty);
-  };
+  ClassIds ids = classIdsFromTen();
+  const auto entry = listedEntry;
   // Nouns at 5800 ... 9000: the class's median is 7000.
   std::vector<DicdataElement> entries = {entry(u"中央", u"チュウオウ", 10, 5800), entry(u"甲", u"コウ", 10, 6000),
                                          entry(u"乙", u"オツ", 10, 7000), entry(u"丙", u"ヘイ", 10, 8000),
@@ -328,8 +357,7 @@ TEST(EdictWordsTest, AddsMissingWordsAtClassCosts) {
 }
 
 TEST(EdictWordsTest, AKanaPrefixSpellingTakesTheCostOfIts御Spelling) {
-  ClassIds ids;
-  for (size_t k = 0; k < kWordClassCount; ++k) ids.left[k] = ids.right[k] = static_cast<int>(10 + k);
+  ClassIds ids = classIdsFromTen();
   std::vector<DicdataElement> entries = {
       DicdataElement(u"御茶", u"オチャ", 10, 10, ipadic::kMeaningId, ipadic::engineValue(6000), 0.0f,
                      DicdataElementMetadata::empty),
@@ -355,8 +383,7 @@ TEST(EdictWordsTest, AKanaPrefixSpellingTakesTheCostOfIts御Spelling) {
 }
 
 TEST(EdictWordsTest, ACommonWordIsFlooredOnlyByCommonHomophones) {
-  ClassIds ids;
-  for (size_t k = 0; k < kWordClassCount; ++k) ids.left[k] = ids.right[k] = static_cast<int>(10 + k);
+  ClassIds ids = classIdsFromTen();
   auto entry = [](std::u16string word, std::u16string ruby, int cost) {
     return DicdataElement(std::move(word), std::move(ruby), 10, 10, ipadic::kMeaningId, ipadic::engineValue(cost), 0.0f,
                           DicdataElementMetadata::empty);
@@ -427,14 +454,10 @@ TEST(EdictWordsTest, ReadingsOfAWordAndAParticleAreFound) {
 }
 
 TEST(EdictWordsTest, PhrasesUndercutTheChainOfTheirListedWords) {
-  ClassIds ids;
-  for (size_t k = 0; k < kWordClassCount; ++k) ids.left[k] = ids.right[k] = static_cast<int>(10 + k);
+  ClassIds ids = classIdsFromTen();
   PhraseEndIds ends;
   for (size_t k = 0; k < kPhraseEndCount; ++k) ends.right[k] = static_cast<int>(100 + k);
-  auto entry = [](std::u16string word, std::u16string ruby, int id, int cost) {
-    return DicdataElement(std::move(word), std::move(ruby), id, id, ipadic::kMeaningId, ipadic::engineValue(cost), 0.0f,
-                          DicdataElementMetadata::empty);
-  };
+  const auto entry = listedEntry;
   // 怪我 read ケガノ cannot spell the phrase (の needs its own kana). The nouns' dearest is 6000.
   const std::vector<DicdataElement> listed = {
       entry(u"怪我", u"ケガ", 30, 3000),       entry(u"怪我", u"ケガノ", 30, 100), entry(u"の", u"ノ", 40, 1000),
@@ -468,25 +491,13 @@ TEST(EdictWordsTest, PhrasesUndercutTheChainOfTheirListedWords) {
   {
     auto entries = listed;
     EXPECT_EQ(addEdictPhrases(entries, words, ids, p, &ends), 6u);
-    ASSERT_EQ(entries.size(), listed.size() + 6);
-    struct Added {
-      std::u16string_view word;
-      int cost, lcid, rcid;
-    };
     const Added added[] = {{u"怪我の功名", 7500, 30, 10},
                            {u"人口に膾炙する", 9000, 10, 100 + static_cast<int>(PhraseEnd::kSuru)},
                            {u"金の成る木", 5000, 10, 10},
                            {u"二の句が継げない", 9000, 10, 100 + static_cast<int>(PhraseEnd::kAdjective)},
                            {u"下の間", 9000, 10, 10},
                            {u"アクセス権", 2000, 11, 12}};
-    for (size_t i = 0; i < std::size(added); ++i) {
-      const auto& e = entries[listed.size() + i];
-      SCOPED_TRACE(i);
-      EXPECT_EQ(e.word, added[i].word);
-      EXPECT_NEAR(-e.baseValue * ipadic::kCostScale, added[i].cost, 0.5);
-      EXPECT_EQ(e.lcid, added[i].lcid);
-      EXPECT_EQ(e.rcid, added[i].rcid);
-    }
+    expectAdded(entries, listed.size(), added);
   }
   // Without the verb and adjective ids the phrases ending in one stay out; a negative bonus adds none.
   auto entries = listed;
@@ -500,8 +511,7 @@ TEST(EdictWordsTest, PhrasesUndercutTheChainOfTheirListedWords) {
 }
 
 TEST(EdictWordsTest, AVerbPhraseComesInTheFormsItsWordsSpell) {
-  ClassIds ids;
-  for (size_t k = 0; k < kWordClassCount; ++k) ids.left[k] = ids.right[k] = static_cast<int>(10 + k);
+  ClassIds ids = classIdsFromTen();
   constexpr size_t ku = static_cast<size_t>(PhraseEnd::kGodanKu);
   constexpr size_t ichidan = static_cast<size_t>(PhraseEnd::kIchidan);
   PhraseEndIds ends;
@@ -509,10 +519,7 @@ TEST(EdictWordsTest, AVerbPhraseComesInTheFormsItsWordsSpell) {
   ends.forms[ku] = {{1, u"イ", {51}}, {1, u"カ", {52}}, {1, u"キ", {53}}};
   ends.right[ichidan] = 60;
   ends.forms[ichidan] = {{1, u"", {61}}, {1, u"レ", {62}}};
-  auto entry = [](std::u16string word, std::u16string ruby, int id, int cost) {
-    return DicdataElement(std::move(word), std::move(ruby), id, id, ipadic::kMeaningId, ipadic::engineValue(cost), 0.0f,
-                          DicdataElementMetadata::empty);
-  };
+  const auto entry = listedEntry;
   const std::vector<DicdataElement> listed = {
       entry(u"風邪", u"カゼ", 10, 2000), entry(u"を", u"ヲ", 40, 500),   entry(u"引く", u"ヒク", 50, 1000),
       entry(u"引い", u"ヒイ", 51, 1500), entry(u"引か", u"ヒカ", 52, 1800),
@@ -551,16 +558,12 @@ TEST(EdictWordsTest, AVerbPhraseComesInTheFormsItsWordsSpell) {
 }
 
 TEST(EdictWordsTest, AVerbIpadicLacksComesInEveryFormItsPiecesSpell) {
-  ClassIds ids;
-  for (size_t k = 0; k < kWordClassCount; ++k) ids.left[k] = ids.right[k] = static_cast<int>(10 + k);
+  ClassIds ids = classIdsFromTen();
   constexpr size_t ichidan = static_cast<size_t>(PhraseEnd::kIchidan);
   PhraseEndIds ends;
   ends.right[ichidan] = 60;
   ends.forms[ichidan] = {{1, u"", {61}}, {1, u"レ", {62}}};
-  auto entry = [](std::u16string word, std::u16string ruby, int id, int cost) {
-    return DicdataElement(std::move(word), std::move(ruby), id, id, ipadic::kMeaningId, ipadic::engineValue(cost), 0.0f,
-                          DicdataElementMetadata::empty);
-  };
+  const auto entry = listedEntry;
   const std::vector<DicdataElement> listed = {
       entry(u"生き", u"イキ", 61, 1000), entry(u"続ける", u"ツヅケル", 60, 1000), entry(u"続け", u"ツヅケ", 61, 900),
       entry(u"続けれ", u"ツヅケレ", 62, 1200),
@@ -582,21 +585,9 @@ TEST(EdictWordsTest, AVerbIpadicLacksComesInEveryFormItsPiecesSpell) {
                                         verb(u"焼き付ける", u"ヤキツケル"), verb(u"灼き付ける", u"ヤキツケル")};
   auto entries = listed;
   EXPECT_EQ(addEdictPhrases(entries, words, ids, p, &ends), 4u);
-  struct Added {
-    std::u16string_view word;
-    int cost, lcid, rcid;
-  };
   // 長すぎ reads in four kana with one kanji, which a phrase's form could not; a verb's can.
   const Added added[] = {{u"生き続ける", 1000, 61, 60}, {u"生き続け", 900, 61, 61}, {u"長すぎる", 500, 10, 60}, {u"長すぎ", 400, 10, 61}};
-  ASSERT_EQ(entries.size(), listed.size() + std::size(added));
-  for (size_t i = 0; i < std::size(added); ++i) {
-    const auto& e = entries[listed.size() + i];
-    SCOPED_TRACE(i);
-    EXPECT_EQ(e.word, added[i].word);
-    EXPECT_NEAR(-e.baseValue * ipadic::kCostScale, added[i].cost, 0.5);
-    EXPECT_EQ(e.lcid, added[i].lcid);
-    EXPECT_EQ(e.rcid, added[i].rcid);
-  }
+  expectAdded(entries, listed.size(), added);
 }
 
 TEST(EdictWordsTest, PhraseFormsTakeTheIdsOfThatFormOfEveryVerbOfTheClass) {
