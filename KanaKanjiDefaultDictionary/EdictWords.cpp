@@ -811,9 +811,11 @@ size_t addEdictPhrases(std::vector<DicdataElement>& entries, const std::vector<E
   // for 良い天気, かまいません for 構いません, 名前を付ける for 名前をつける), the phrase would only take
   // that writing away. Where it gives the phrase itself the phrase stays: this search leaves out the
   // engine's clause and learning terms, and there 藪から棒に loses to や部から棒に.
+  auto writesOtherwise = [](std::u16string_view found, std::u16string_view surface) {
+    return found != surface && (writesPhraseInKana(found, surface) || writesPhraseInKana(surface, found));
+  };
   auto spelledOtherwise = [&](const EdictWord& w) {
-    const std::u16string found = bestSpelling(w.reading, byReading, connections);
-    return found != w.surface && (writesPhraseInKana(found, w.surface) || writesPhraseInKana(w.surface, found));
+    return writesOtherwise(bestSpelling(w.reading, byReading, connections), w.surface);
   };
   auto phraseCost = [&](const EdictWord& w, const Chain& chain) {
     return std::min(chain.cost - parameters.phraseBonus - (w.common ? parameters.commonBonus : 0.0), parameters.phraseCeiling);
@@ -826,9 +828,8 @@ size_t addEdictPhrases(std::vector<DicdataElement>& entries, const std::vector<E
   }
   auto verbSpelledOtherwise = [&](const EdictWord& w) {
     const std::u16string found = bestSpelling(w.reading, byReading, connections);
-    return std::any_of(verbSpellings[w.reading].begin(), verbSpellings[w.reading].end(), [&](std::u16string_view s) {
-      return found != s && (writesPhraseInKana(found, s) || writesPhraseInKana(s, found));
-    });
+    const auto& spellings = verbSpellings.at(w.reading);  // its own among them
+    return std::any_of(spellings.begin(), spellings.end(), [&](std::u16string_view s) { return writesOtherwise(found, s); });
   };
   // A form ipadic lists as that form (a verb's 連用形, not a noun spelt alike: 染み出し) is its own.
   auto listedAsForm = [&](const EdictWord& form, const std::vector<int>& right) {
@@ -851,7 +852,8 @@ size_t addEdictPhrases(std::vector<DicdataElement>& entries, const std::vector<E
     // one led by katakana (アクセス権) it would build from any homophone of its kanji (アクセス件).
     if (chain && w.plainNoun && std::any_of(w.surface.begin(), w.surface.end(), isHiragana)) continue;
     if (chain) {
-      if (!spelledOtherwise(w)) add(w, phraseCost(w, *chain), chain->lcid, chain->rcid, chain->mid);
+      // A verb that got this far is spelt otherwise nowhere, its own spelling included.
+      if (w.plainVerb || !spelledOtherwise(w)) add(w, phraseCost(w, *chain), chain->lcid, chain->rcid, chain->mid);
       if (w.end == PhraseEnd::kNone) continue;
       // Its other forms, each spelt by words ending in that form (引い of 引く, not a noun 引き).
       for (const PhraseForm& f : phraseEnds->forms[static_cast<size_t>(w.end)]) {
