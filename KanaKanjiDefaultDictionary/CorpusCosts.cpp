@@ -1203,14 +1203,40 @@ BoundFormReport penaliseBoundFormConnections(Matrix& matrix, const ConnectionCou
     int16_t& cell = matrix.costs[static_cast<size_t>(r) * static_cast<size_t>(matrix.columns) + static_cast<size_t>(l)];
     cell = static_cast<int16_t>(std::clamp(std::lround(cell + penalty), -32768L, 32767L));
   };
-  // Per form: its rows' counts per following class (0 the end of a sentence).
+  // Per form: its rows' counts per following class (0 the end of a sentence). And per conjugation
+  // and form: the pooled form joins every conjugation's classes, so 書い (カ行イ音便) took the だ of
+  // 泳いだ and 読ん the た of 書いた, and あいだ came out 空いだ.
   std::map<std::u16string_view, std::map<int, double>> pooled;
+  std::map<std::pair<std::u16string_view, std::u16string_view>, std::map<int, double>> byConjugation;
+  // The godan rows whose euphonic stem voices what follows (泳いだ, 死んで, 遊んだ, 読んで) pool as one:
+  // alone the rarer ones are too rare to tell.
+  auto conjugationOf = [&](int row) -> std::u16string_view {
+    const auto conjugation = field(row, 4);
+    for (const std::u16string_view voicing : {u"五段・ガ行", u"五段・ナ行", u"五段・バ行", u"五段・マ行"}) {
+      if (conjugation == voicing) return u"五段・ガナバマ行";
+    }
+    return conjugation;
+  };
   for (const auto& [pair, n] : counts) {
     const auto [r, l] = pair;
     if (r <= 0 || r >= matrix.rows || l < 0 || l >= matrix.columns) continue;
     const auto form = formOf(r);
-    if (!form.empty()) pooled[form][l] += static_cast<double>(n);
+    if (form.empty()) continue;
+    pooled[form][l] += static_cast<double>(n);
+    byConjugation[{conjugationOf(r), form}][l] += static_cast<double>(n);
   }
+  // The classes a pool shows at least minShare of its count before; empty when it is too rare to tell.
+  auto keptClasses = [&](const std::map<int, double>& following) {
+    double total = 0.0;
+    for (const auto& [l, n] : following) total += n;
+    std::vector<bool> kept;
+    if (total < parameters.minCount) return kept;
+    kept.assign(static_cast<size_t>(matrix.columns), false);
+    for (const auto& [l, n] : following) {
+      if (n >= parameters.minShare * total) kept[static_cast<size_t>(l)] = true;
+    }
+    return kept;
+  };
   for (const auto& [form, following] : pooled) {
     double total = 0.0;
     for (const auto& [l, n] : following) total += n;
@@ -1228,8 +1254,9 @@ BoundFormReport penaliseBoundFormConnections(Matrix& matrix, const ConnectionCou
     ++report.forms;
     for (int r = 1; r < matrix.rows; ++r) {
       if (formOf(r) != form) continue;
+      const auto own = keptClasses(byConjugation[{conjugationOf(r), form}]);
       for (int l = 0; l < matrix.columns; ++l) {
-        if (kept[static_cast<size_t>(l)]) continue;
+        if (kept[static_cast<size_t>(l)] && (own.empty() || own[static_cast<size_t>(l)])) continue;
         raise(r, l, parameters.penalty);
         ++report.penalised;
       }

@@ -373,6 +373,19 @@ TEST_F(SystemConversionTest, ContractedTeiruFormsConvertAsTyped) {
   expectBest(cases);
 }
 
+// A godan verb's euphonic stem takes た and て, or だ and で, by its conjugation, never the other: あいだ
+// is no 空い|だ, and かいだ is 嗅いだ, not 書いだ.
+TEST_F(SystemConversionTest, AEuphonicStemTakesThePastOfItsOwnVoicing) {
+  const ReadingCase cases[] = {
+      {u"ふたつのあいだ", u"二つのあいだ"},
+      {u"においをかいだ", u"匂いを嗅いだ"},
+      {u"かわでおよいだ", u"川で泳いだ"},
+      {u"いぬとあそんだ", u"犬と遊んだ"},
+      {u"てがみをかいた", u"手紙を書いた"},
+  };
+  expectBest(cases);
+}
+
 // A verb's volitional form is two words (刺そ|う) that ipadic joins cheaply; a far more common
 // verb of the same reading comes first, and the volitionals without such a rival stay.
 TEST_F(SystemConversionTest, AVolitionalFormDoesNotTakeTheReadingOfACommonerVerb) {
