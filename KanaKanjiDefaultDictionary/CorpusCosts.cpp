@@ -1184,6 +1184,8 @@ std::vector<int> connectionGroups(const std::vector<std::u16string>& classNames,
   return groups;
 }
 
+constexpr std::u16string_view kEuphonicForm = u"連用タ接続";
+
 BoundFormReport penaliseBoundFormConnections(Matrix& matrix, const ConnectionCounts& counts,
                                              const std::vector<std::u16string>& classNames,
                                              const BoundFormParameters& parameters) {
@@ -1203,9 +1205,10 @@ BoundFormReport penaliseBoundFormConnections(Matrix& matrix, const ConnectionCou
     int16_t& cell = matrix.costs[static_cast<size_t>(r) * static_cast<size_t>(matrix.columns) + static_cast<size_t>(l)];
     cell = static_cast<int16_t>(std::clamp(std::lround(cell + penalty), -32768L, 32767L));
   };
-  // Per form: its rows' counts per following class (0 the end of a sentence). And per conjugation
-  // and form: the pooled form joins every conjugation's classes, so 書い (カ行イ音便) took the だ of
-  // 泳いだ and 読ん the た of 書いた, and あいだ came out 空いだ.
+  // Per form: its rows' counts per following class (0 the end of a sentence). And the euphonic form
+  // per conjugation: its shape is the conjugation's (書い, 泳い, 読ん, 立っ) and so is what it takes, so
+  // pooled, 書い took the だ of 泳いだ and 読ん the た of 書いた, and あいだ came out 空いだ. Every other
+  // form takes the same classes whatever the conjugation (言わん as 知らん, which the text seldom shows).
   std::map<std::u16string_view, std::map<int, double>> pooled;
   std::map<std::pair<std::u16string_view, std::u16string_view>, std::map<int, double>> byConjugation;
   // The godan rows whose euphonic stem voices what follows (泳いだ, 死んで, 遊んだ, 読んで) pool as one:
@@ -1223,7 +1226,7 @@ BoundFormReport penaliseBoundFormConnections(Matrix& matrix, const ConnectionCou
     const auto form = formOf(r);
     if (form.empty()) continue;
     pooled[form][l] += static_cast<double>(n);
-    byConjugation[{conjugationOf(r), form}][l] += static_cast<double>(n);
+    if (form == kEuphonicForm) byConjugation[{conjugationOf(r), form}][l] += static_cast<double>(n);
   }
   // The classes a pool shows at least minShare of its count before; empty when it is too rare to tell.
   auto keptClasses = [&](const std::map<int, double>& following) {
@@ -1254,7 +1257,7 @@ BoundFormReport penaliseBoundFormConnections(Matrix& matrix, const ConnectionCou
     ++report.forms;
     for (int r = 1; r < matrix.rows; ++r) {
       if (formOf(r) != form) continue;
-      const auto own = keptClasses(byConjugation[{conjugationOf(r), form}]);
+      const auto own = form == kEuphonicForm ? keptClasses(byConjugation[{conjugationOf(r), form}]) : std::vector<bool>();
       for (int l = 0; l < matrix.columns; ++l) {
         if (kept[static_cast<size_t>(l)] && (own.empty() || own[static_cast<size_t>(l)])) continue;
         raise(r, l, parameters.penalty);

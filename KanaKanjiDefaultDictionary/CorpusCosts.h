@@ -645,9 +645,9 @@ struct BoundFormReport {
 // right-id.def, which names the right ids as left-id.def names the left) and, for each form the
 // corpus shows at least minCount times, never before the end of a sentence or a full stop, and before
 // at most maxClasses classes of at least minShare of its count, adds the penalty to every connection
-// from a row of that form to any other class, and to every class its conjugation's rows (pooled alike,
-// when shown at least minCount times) precede too seldom: 書い takes た and 読ん takes だ, though the
-// form pooled precedes both; then adds unseenFormPenalty to the connections from
+// from a row of that form to any other class, and, for the euphonic 連用タ接続, to every class its
+// conjugation's rows (pooled alike, when shown at least minCount times) precede too seldom: 書い takes
+// た and 読ん takes だ, though the form pooled precedes both; then adds unseenFormPenalty to the connections from
 // every row of a form to each class it precedes too seldom (see there). Call after blendConnectionCounts.
 BoundFormReport penaliseBoundFormConnections(Matrix& matrix, const ConnectionCounts& counts,
                                              const std::vector<std::u16string>& classNames,

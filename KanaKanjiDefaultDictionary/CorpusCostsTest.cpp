@@ -1509,8 +1509,9 @@ TEST(CorpusCostsTest, BoundFormsPayForJoiningClassesTheirPooledRowsNeverPrecede)
 TEST(CorpusCostsTest, ABoundFormsConjugationKeepsOnlyTheClassesItsOwnRowsPrecede) {
   // 連用タ接続 of カ行イ音便 (書い, row 1) before た and て; of マ行 (読ん, row 2) and of the rare バ行 (遊ん,
   // row 3) before だ and で. The form pooled precedes all four; each conjugation only its own pair,
-  // and バ行, too rare alone, pools with the other godan rows that voice what follows.
-  const std::vector<std::u16string> classes{
+  // and バ行, too rare alone, pools with the other godan rows that voice what follows. Any other form
+  // takes the same classes whatever the conjugation, so it stays pooled whole.
+  const std::vector<std::u16string> euphonic{
       u"BOS/EOS,*,*,*,*,*,*",
       u"動詞,自立,*,*,五段・カ行イ音便,連用タ接続,*",
       u"動詞,自立,*,*,五段・マ行,連用タ接続,*",
@@ -1520,6 +1521,8 @@ TEST(CorpusCostsTest, ABoundFormsConjugationKeepsOnlyTheClassesItsOwnRowsPrecede
       u"助詞,接続助詞,*,*,*,*,て",
       u"助詞,接続助詞,*,*,*,*,で",
       u"名詞,一般,*,*,*,*,*"};
+  std::vector<std::u16string> irrealis = euphonic;
+  for (size_t r = 1; r <= 3; ++r) irrealis[r].replace(irrealis[r].find(u"連用タ接続"), 5, u"未然形");
   const ConnectionCounts counts{{{1, 4}, 700u}, {{1, 6}, 400u}, {{2, 5}, 600u}, {{2, 7}, 500u}, {{3, 5}, 10u}, {{3, 7}, 5u}};
   const std::vector<std::pair<int, int>> formOnly{{1, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 8}, {2, 0}, {2, 1}, {2, 2},
                                                   {2, 3}, {2, 8}, {3, 0}, {3, 1}, {3, 2}, {3, 3}, {3, 8}};
@@ -1527,12 +1530,14 @@ TEST(CorpusCostsTest, ABoundFormsConjugationKeepsOnlyTheClassesItsOwnRowsPrecede
   byConjugation.insert(byConjugation.end(), {{1, 5}, {1, 7}, {2, 4}, {2, 6}, {3, 4}, {3, 6}});
   struct Case {
     const char* what;
+    const std::vector<std::u16string>& classes;
     double minCount;
     std::vector<std::pair<int, int>> penalised;
   };
   const Case cases[] = {
-      {"each conjugation keeps its own voicing", 1000.0, byConjugation},
-      {"conjugations too rare to tell keep the form's classes", 1200.0, formOnly},
+      {"each conjugation keeps its own voicing", euphonic, 1000.0, byConjugation},
+      {"conjugations too rare to tell keep the form's classes", euphonic, 1200.0, formOnly},
+      {"another form stays pooled whole", irrealis, 1000.0, formOnly},
   };
   for (const auto& c : cases) {
     Matrix m;
@@ -1540,7 +1545,7 @@ TEST(CorpusCostsTest, ABoundFormsConjugationKeepsOnlyTheClassesItsOwnRowsPrecede
     m.costs.assign(81, 100);
     BoundFormParameters parameters{1000.0, 0.01, c.minCount, 12.0};
     parameters.unseenFormPenalty = 0.0;
-    const auto report = penaliseBoundFormConnections(m, counts, classes, parameters);
+    const auto report = penaliseBoundFormConnections(m, counts, c.classes, parameters);
     EXPECT_EQ(report.penalised, c.penalised.size()) << c.what;
     for (int r = 0; r < 9; ++r) {
       for (int l = 0; l < 9; ++l) {
