@@ -1210,7 +1210,7 @@ BoundFormReport penaliseBoundFormConnections(Matrix& matrix, const ConnectionCou
   // pooled, 書い took the だ of 泳いだ and 読ん the た of 書いた, and あいだ came out 空いだ. Every other
   // form takes the same classes whatever the conjugation (言わん as 知らん, which the text seldom shows).
   std::map<std::u16string_view, std::map<int, double>> pooled;
-  std::map<std::pair<std::u16string_view, std::u16string_view>, std::map<int, double>> byConjugation;
+  std::map<std::u16string_view, std::map<int, double>> euphonic;  // the euphonic form's rows per conjugation
   // The godan rows whose euphonic stem voices what follows (泳いだ, 死んで, 遊んだ, 読んで) pool as one:
   // alone the rarer ones are too rare to tell.
   auto conjugationOf = [&](int row) -> std::u16string_view {
@@ -1226,7 +1226,7 @@ BoundFormReport penaliseBoundFormConnections(Matrix& matrix, const ConnectionCou
     const auto form = formOf(r);
     if (form.empty()) continue;
     pooled[form][l] += static_cast<double>(n);
-    if (form == kEuphonicForm) byConjugation[{conjugationOf(r), form}][l] += static_cast<double>(n);
+    if (form == kEuphonicForm) euphonic[conjugationOf(r)][l] += static_cast<double>(n);
   }
   // The classes a pool shows at least minShare of its count before; empty when it is too rare to tell.
   auto keptClasses = [&](const std::map<int, double>& following) {
@@ -1240,16 +1240,16 @@ BoundFormReport penaliseBoundFormConnections(Matrix& matrix, const ConnectionCou
     }
     return kept;
   };
+  std::map<std::u16string_view, std::vector<bool>> ownKept;
+  for (const auto& [conjugation, following] : euphonic) ownKept[conjugation] = keptClasses(following);
   for (const auto& [form, following] : pooled) {
-    double total = 0.0;
-    for (const auto& [l, n] : following) total += n;
-    if (!(parameters.penalty > 0.0) || total < parameters.minCount) continue;  // the bound-form rule off, or too rare
-    std::vector<bool> kept(static_cast<size_t>(matrix.columns), false);
+    if (!(parameters.penalty > 0.0)) continue;  // the bound-form rule off
+    const auto kept = keptClasses(following);
+    if (kept.empty()) continue;  // too rare
     size_t classes = 0;
     bool ends = false;
-    for (const auto& [l, n] : following) {
-      if (n < parameters.minShare * total) continue;
-      kept[static_cast<size_t>(l)] = true;
+    for (int l = 0; l < matrix.columns; ++l) {
+      if (!kept[static_cast<size_t>(l)]) continue;
       ++classes;
       if (l == 0 || (field(l, 0) == u"記号" && field(l, 1) == u"句点")) ends = true;
     }
@@ -1257,9 +1257,10 @@ BoundFormReport penaliseBoundFormConnections(Matrix& matrix, const ConnectionCou
     ++report.forms;
     for (int r = 1; r < matrix.rows; ++r) {
       if (formOf(r) != form) continue;
-      const auto own = form == kEuphonicForm ? keptClasses(byConjugation[{conjugationOf(r), form}]) : std::vector<bool>();
+      const auto it = form == kEuphonicForm ? ownKept.find(conjugationOf(r)) : ownKept.end();
+      const std::vector<bool>* own = it == ownKept.end() || it->second.empty() ? nullptr : &it->second;
       for (int l = 0; l < matrix.columns; ++l) {
-        if (kept[static_cast<size_t>(l)] && (own.empty() || own[static_cast<size_t>(l)])) continue;
+        if (kept[static_cast<size_t>(l)] && (!own || (*own)[static_cast<size_t>(l)])) continue;
         raise(r, l, parameters.penalty);
         ++report.penalised;
       }
