@@ -379,6 +379,7 @@ TEST_F(SystemConversionTest, AEuphonicStemTakesThePastOfItsOwnVoicing) {
   const ReadingCase cases[] = {
       {u"ふたつのあいだ", u"二つのあいだ"},
       {u"においをかいだ", u"匂いを嗅いだ"},
+      {u"でんわをとりついだ", u"電話を取り次いだ"},
       {u"かわでおよいだ", u"川で泳いだ"},
       {u"いぬとあそんだ", u"犬と遊んだ"},
       {u"てがみをかいた", u"手紙を書いた"},
