@@ -1454,6 +1454,24 @@ TEST(CorpusCostsTest, ConnectionGroupsJoinLeftIdsByTheirLeadingFields) {
   EXPECT_EQ(connectionGroups(names, 5), (std::vector<int>{0, 1, 2, 3, 4}));
 }
 
+// A fresh 9 × 9 matrix of cost 100 everywhere, for the bound-form tests.
+Matrix flatNineByNine() {
+  Matrix m;
+  m.rows = m.columns = 9;
+  m.costs.assign(81, 100);
+  return m;
+}
+
+// Every cell of `m` is 100 but `raised`, which are 1100.
+void expectRaisedBy1000(const Matrix& m, const std::vector<std::pair<int, int>>& raised, const char* what) {
+  for (int r = 0; r < 9; ++r) {
+    for (int l = 0; l < 9; ++l) {
+      const bool up = std::find(raised.begin(), raised.end(), std::pair{r, l}) != raised.end();
+      EXPECT_EQ(m.cost(r, l), up ? 1100 : 100) << what << " " << r << "," << l;
+    }
+  }
+}
+
 // Classes of a 9 × 9 matrix: two verb rows of the form before た and て (one the corpus barely
 // shows), た, て, は, a form that ends sentences, a full stop and a noun.
 const std::vector<std::u16string> kBoundFormClasses{
@@ -1490,18 +1508,11 @@ TEST(CorpusCostsTest, BoundFormsPayForJoiningClassesTheirPooledRowsNeverPrecede)
       {"no penalty, no change", typical, {0.0, 0.01, 1000.0, 12.0}, {}},
   };
   for (const auto& c : cases) {
-    Matrix m;
-    m.rows = m.columns = 9;
-    m.costs.assign(81, 100);
+    Matrix m = flatNineByNine();
     const auto report = penaliseBoundFormConnections(m, c.counts, kBoundFormClasses, c.parameters);
     EXPECT_EQ(report.forms, c.penalised.empty() ? 0u : 1u) << c.what;
     EXPECT_EQ(report.penalised, c.penalised.size()) << c.what;
-    for (int r = 0; r < 9; ++r) {
-      for (int l = 0; l < 9; ++l) {
-        const bool bound = std::find(c.penalised.begin(), c.penalised.end(), std::pair{r, l}) != c.penalised.end();
-        EXPECT_EQ(m.cost(r, l), bound ? 1100 : 100) << c.what << " " << r << "," << l;
-      }
-    }
+    expectRaisedBy1000(m, c.penalised, c.what);
   }
 }
 
@@ -1540,19 +1551,12 @@ TEST(CorpusCostsTest, ABoundFormsConjugationKeepsOnlyTheClassesItsOwnRowsPrecede
       {"another form stays pooled whole", irrealis, 1000.0, formOnly},
   };
   for (const auto& c : cases) {
-    Matrix m;
-    m.rows = m.columns = 9;
-    m.costs.assign(81, 100);
+    Matrix m = flatNineByNine();
     BoundFormParameters parameters{1000.0, 0.01, c.minCount, 12.0};
     parameters.unseenFormPenalty = 0.0;
     const auto report = penaliseBoundFormConnections(m, counts, c.classes, parameters);
     EXPECT_EQ(report.penalised, c.penalised.size()) << c.what;
-    for (int r = 0; r < 9; ++r) {
-      for (int l = 0; l < 9; ++l) {
-        const bool bound = std::find(c.penalised.begin(), c.penalised.end(), std::pair{r, l}) != c.penalised.end();
-        EXPECT_EQ(m.cost(r, l), bound ? 1100 : 100) << c.what << " " << r << "," << l;
-      }
-    }
+    expectRaisedBy1000(m, c.penalised, c.what);
   }
 }
 
@@ -1574,9 +1578,7 @@ TEST(CorpusCostsTest, FormsPayForJoiningClassesTheyAreNeverSeenBeforeThoughBothA
       {"no penalty, no change", 150.0, 0.01, 0.0, {}},
   };
   for (const auto& c : cases) {
-    Matrix m;
-    m.rows = m.columns = 9;
-    m.costs.assign(81, 100);
+    Matrix m = flatNineByNine();
     BoundFormParameters parameters;
     parameters.penalty = 0.0;  // the bound forms' own rule is off
     parameters.minShare = c.share;
@@ -1585,12 +1587,7 @@ TEST(CorpusCostsTest, FormsPayForJoiningClassesTheyAreNeverSeenBeforeThoughBothA
     const auto report = penaliseBoundFormConnections(m, counts, kBoundFormClasses, parameters);
     EXPECT_EQ(report.forms, 0u) << c.what;
     EXPECT_EQ(report.unseenPenalised, c.penalised.size()) << c.what;
-    for (int r = 0; r < 9; ++r) {
-      for (int l = 0; l < 9; ++l) {
-        const bool unseen = std::find(c.penalised.begin(), c.penalised.end(), std::pair{r, l}) != c.penalised.end();
-        EXPECT_EQ(m.cost(r, l), unseen ? 1100 : 100) << c.what << " " << r << "," << l;
-      }
-    }
+    expectRaisedBy1000(m, c.penalised, c.what);
   }
 }
 
