@@ -1240,8 +1240,31 @@ BoundFormReport penaliseBoundFormConnections(Matrix& matrix, const ConnectionCou
     }
     return kept;
   };
+  // A conjugation gives up a class of the form only when it falls far short of what the form's share
+  // predicts, not when it is merely rare in a small pool: 歩い|て|た and 死ん|で|た (てる's and でる's
+  // 連用形, one class) are seen 5 and 2 times where 12 and 5 are expected, 立っ|たり once for 16, while
+  // 書い|だ is seen 4 times for 212 and 読ん|た never for 1002.
   std::map<std::u16string_view, std::vector<bool>> ownKept;
-  for (const auto& [conjugation, following] : euphonic) ownKept[conjugation] = keptClasses(following);
+  const auto euphonicPool = pooled.find(kEuphonicForm);
+  double euphonicTotal = 0.0;
+  if (euphonicPool != pooled.end()) {
+    for (const auto& [l, n] : euphonicPool->second) euphonicTotal += n;
+  }
+  for (const auto& [conjugation, following] : euphonic) {
+    auto own = keptClasses(following);
+    if (!own.empty() && euphonicTotal > 0.0) {
+      double total = 0.0;
+      for (const auto& [l, n] : following) total += n;
+      for (const auto& [l, n] : euphonicPool->second) {
+        const auto seen = following.find(l);
+        const double expected = total * n / euphonicTotal;
+        if (seen != following.end() && seen->second >= parameters.conjugationShortfall * expected) {
+          own[static_cast<size_t>(l)] = true;
+        }
+      }
+    }
+    ownKept[conjugation] = std::move(own);
+  }
   for (const auto& [form, following] : pooled) {
     if (!(parameters.penalty > 0.0)) continue;  // the bound-form rule off
     const auto kept = keptClasses(following);

@@ -632,6 +632,9 @@ struct BoundFormParameters {
   // as did 300 and 3000 for the expectation (1000 finds 71 such pairs); 0 adds none.
   double unseenFormPenalty = 2000.0;
   double formExpectedAtLeast = 1000.0;
+  // A conjugation's rows narrow the euphonic form's classes only where they precede a class less than
+  // this share of the times the form's own share predicts (besides less than minShare of their count).
+  double conjugationShortfall = 0.05;
 };
 
 struct BoundFormReport {
@@ -646,8 +649,9 @@ struct BoundFormReport {
 // corpus shows at least minCount times, never before the end of a sentence or a full stop, and before
 // at most maxClasses classes of at least minShare of its count, adds the penalty to every connection
 // from a row of that form to any other class, and, for the euphonic 連用タ接続, to every class its
-// conjugation's rows (pooled alike, when shown at least minCount times) precede too seldom: 書い takes
-// た and 読ん takes だ, though the form pooled precedes both; then adds unseenFormPenalty to the connections from
+// conjugation's rows (pooled alike, when shown at least minCount times) precede too seldom and far
+// short of the form's share (conjugationShortfall): 書い takes た and 読ん takes だ, though the form
+// pooled precedes both; then adds unseenFormPenalty to the connections from
 // every row of a form to each class it precedes too seldom (see there). Call after blendConnectionCounts.
 BoundFormReport penaliseBoundFormConnections(Matrix& matrix, const ConnectionCounts& counts,
                                              const std::vector<std::u16string>& classNames,

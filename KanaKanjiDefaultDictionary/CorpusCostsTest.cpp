@@ -1560,6 +1560,50 @@ TEST(CorpusCostsTest, ABoundFormsConjugationKeepsOnlyTheClassesItsOwnRowsPrecede
   }
 }
 
+TEST(CorpusCostsTest, AConjugationGivesUpAClassOnlyWhenFarShortOfTheFormsShare) {
+  // Class 8 is てる's and でる's 連用形 (歩い|て|た, 読ん|で|た), which the form precedes rarely (33 of
+  // 2233). カ行イ音便 (row 1) is seen before it 3 times, under its share of 0.01 but not far short of
+  // the 16 the form's share predicts, so it keeps it; held to half of that prediction it would not.
+  // The classes a conjugation never precedes (書い|だ, 読ん|た) are given up either way.
+  std::vector<std::u16string> classes{
+      u"BOS/EOS,*,*,*,*,*,*",
+      u"動詞,自立,*,*,五段・カ行イ音便,連用タ接続,*",
+      u"動詞,自立,*,*,五段・マ行,連用タ接続,*",
+      u"動詞,自立,*,*,五段・バ行,連用タ接続,*",
+      u"助動詞,*,*,*,特殊・タ,基本形,た",
+      u"助動詞,*,*,*,特殊・タ,基本形,だ",
+      u"助詞,接続助詞,*,*,*,*,て",
+      u"助詞,接続助詞,*,*,*,*,で",
+      u"動詞,非自立,*,*,一段,連用形,*"};
+  const ConnectionCounts counts{{{1, 4}, 700u}, {{1, 6}, 400u}, {{1, 8}, 3u},
+                                {{2, 5}, 600u}, {{2, 7}, 500u}, {{2, 8}, 30u}};
+  std::vector<std::pair<int, int>> narrowed{{1, 5}, {1, 7}, {2, 4}, {2, 6}, {3, 4}, {3, 6}};
+  for (int r = 1; r <= 3; ++r) {
+    for (int l = 0; l <= 3; ++l) narrowed.emplace_back(r, l);  // classes the form itself never precedes
+  }
+  auto farShort = narrowed;
+  farShort.emplace_back(1, 8);
+  struct Case {
+    const char* what;
+    double shortfall;
+    std::vector<std::pair<int, int>> penalised;
+  };
+  const Case cases[] = {
+      {"a rare class seen near its expectation is kept", 0.05, narrowed},
+      {"held to half the expectation it is given up", 0.5, farShort},
+      {"no shortfall still gives up the classes never seen", 0.0, narrowed},
+  };
+  for (const auto& c : cases) {
+    Matrix m = flatNineByNine();
+    BoundFormParameters parameters{1000.0, 0.01, 1000.0, 12.0};
+    parameters.unseenFormPenalty = 0.0;
+    parameters.conjugationShortfall = c.shortfall;
+    const auto report = penaliseBoundFormConnections(m, counts, classes, parameters);
+    EXPECT_EQ(report.penalised, c.penalised.size()) << c.what;
+    expectRaisedBy1000(m, c.penalised, c.what);
+  }
+}
+
 TEST(CorpusCostsTest, FormsPayForJoiningClassesTheyAreNeverSeenBeforeThoughBothAreCommon) {
   // 連用タ接続 (rows 1 and 2) before た and て; 基本形 (row 6) before は, nouns, the end and, once, て.
   // Were they independent, 基本形 would precede た 382 times and て 164 (seen once: under a share of

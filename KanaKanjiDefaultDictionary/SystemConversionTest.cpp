@@ -387,6 +387,20 @@ TEST_F(SystemConversionTest, AEuphonicStemTakesThePastOfItsOwnVoicing) {
   expectBest(cases);
 }
 
+// The contracted past (てた, でた) and たり after a euphonic stem the corpus seldom shows them with:
+// rare in a small pool is not the same as never taken.
+TEST_F(SystemConversionTest, AEuphonicStemKeepsTheRareJoinsOfItsOwnVoicing) {
+  const ReadingCase cases[] = {
+      {u"みちをあるいてた", u"道を歩いてた"},
+      {u"しんでた", u"死んでた"},
+      {u"およいでた", u"泳いでた"},
+      {u"きづいてた", u"気付いてた"},
+      {u"めだったり", u"目立ったり"},
+      {u"かれはずっとまってた", u"彼はずっと待ってた"},
+  };
+  expectBest(cases);
+}
+
 // A verb's volitional form is two words (刺そ|う) that ipadic joins cheaply; a far more common
 // verb of the same reading comes first, and the volitionals without such a rival stay.
 TEST_F(SystemConversionTest, AVolitionalFormDoesNotTakeTheReadingOfACommonerVerb) {

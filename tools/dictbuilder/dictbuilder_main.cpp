@@ -2,7 +2,7 @@
 // PARAMETERS, for tuning: "weight,perNat,unseenPenalty,numberPenalty,phraseInitialParticle,newKatakanaPenalty,newCompoundPenalty,unseenParticleSplitPenalty,generalWeight,generalSpread,generalAbsentPenalty,generalUnseenPenalty,generalShrink,generalCommonBelow,functionWordsExempt,functionWordCommonBelow,generalCommonConjugated,generalCommonConjugatedMargin,corpusCountPrior,numberCounterPenalty,digitSpellingPenalty,generalPriorCounts,generalCostPerNat,countCapRatio,countCapMargin,generalMixesSeen,countCapSlope,countCapContexts,generalPriorScope,unseenFormSplitPenalty,phraseInitialDependentNoun,commonPlaceNameBelow,commonPlaceRivalMargin,phraseInitialSuffix,phraseFinalParticleShare,countCapRivalContextShare,phraseInitialSuru,phraseInitialAuxiliary,phraseInitialTe,boundFormEndCharge,formFloorMargin,formFloorRatio,unseenRareFloorCount,unseenRareFloorAbove,seenLemmaFormPenalty,phraseInitialBindingParticle,teOnlyVerbShift,politeFormEndCharge,volitionalStemCharge,counterMisreadingShare,nounWeight,nounWeightFrom"; a shorter list leaves the rest at their defaults.
 // TRANSITIONS (costs/connection-counts.tsv) re-estimates the connection matrix from the corpus's id
 // transitions; BLEND, for tuning: "weight,perNat,countPrior,unseenPenalty,minRowCount,marginal,groupFields" (weight 0: ipadic's matrix).
-// BOUND, for tuning: "penalty,minShare,minCount,maxClasses[,unseenFormPenalty,formExpectedAtLeast]" of the
+// BOUND, for tuning: "penalty,minShare,minCount,maxClasses[,unseenFormPenalty,formExpectedAtLeast[,conjugationShortfall]]" of the
 // connections from conjugated forms bound to a few following classes (penalty 0: none) and to the
 // classes a form never precedes (unseenFormPenalty 0: none); needs TRANSITIONS.
 // UNIDIC_COSTS (costs/unidic-costs.tsv) mixes a general-Japanese prior into the word costs.
@@ -204,7 +204,7 @@ int main(int argc, char** argv) {
       kanakanji::ipadic::BoundFormParameters bound;
       if (!boundForms.empty()) {
         double* fields[] = {&bound.penalty, &bound.minShare, &bound.minCount, &bound.maxClasses,
-                            &bound.unseenFormPenalty, &bound.formExpectedAtLeast};
+                            &bound.unseenFormPenalty, &bound.formExpectedAtLeast, &bound.conjugationShortfall};
         readNumberList(boundForms.c_str(), fields, "bad --bound-forms");
       }
       boundReport = kanakanji::ipadic::penaliseBoundFormConnections(
