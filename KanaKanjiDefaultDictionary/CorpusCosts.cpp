@@ -1201,8 +1201,11 @@ BoundFormReport penaliseBoundFormConnections(Matrix& matrix, const ConnectionCou
     const auto form = field(row, 5);
     return form == u"*" ? std::u16string_view() : form;
   };
+  auto at = [&](int r, int l) -> int16_t& {
+    return matrix.costs[static_cast<size_t>(r) * static_cast<size_t>(matrix.columns) + static_cast<size_t>(l)];
+  };
   auto raise = [&](int r, int l, double penalty) {
-    int16_t& cell = matrix.costs[static_cast<size_t>(r) * static_cast<size_t>(matrix.columns) + static_cast<size_t>(l)];
+    int16_t& cell = at(r, l);
     cell = static_cast<int16_t>(std::clamp(std::lround(cell + penalty), -32768L, 32767L));
   };
   // Per form: its rows' counts per following class (0 the end of a sentence). And the euphonic form
@@ -1278,6 +1281,34 @@ BoundFormReport penaliseBoundFormConnections(Matrix& matrix, const ConnectionCou
     }
     if (ends || static_cast<double>(classes) > parameters.maxClasses) continue;
     ++report.forms;
+    if (form == kEuphonicForm && parameters.familyPrior > 0.0) {
+      // Each kept class's join from the form's rows, weighted by how often the corpus shows each row
+      // before it (the costs as blended, before any penalty).
+      std::map<int, std::pair<double, double>> family;  // class: weight, weighted cost
+      for (const auto& [pair, n] : counts) {
+        const auto [r, l] = pair;
+        if (r <= 0 || r >= matrix.rows || l < 0 || l >= matrix.columns || formOf(r) != form) continue;
+        if (!kept[static_cast<size_t>(l)]) continue;
+        auto& f = family[l];
+        f.first += static_cast<double>(n);
+        f.second += static_cast<double>(n) * at(r, l);
+      }
+      for (int r = 1; r < matrix.rows; ++r) {
+        if (formOf(r) != form) continue;
+        const auto it = ownKept.find(conjugationOf(r));
+        if (it == ownKept.end() || it->second.empty()) continue;
+        for (const auto& [l, f] : family) {
+          if (!it->second[static_cast<size_t>(l)]) continue;
+          const double mean = f.second / f.first;
+          const auto seen = counts.find({r, l});
+          const double n = seen == counts.end() ? 0.0 : static_cast<double>(seen->second);
+          int16_t& cell = at(r, l);
+          if (cell <= mean) continue;
+          cell = static_cast<int16_t>(std::lround(cell + (mean - cell) * parameters.familyPrior / (n + parameters.familyPrior)));
+          ++report.familyJoins;
+        }
+      }
+    }
     for (int r = 1; r < matrix.rows; ++r) {
       if (formOf(r) != form) continue;
       const auto it = form == kEuphonicForm ? ownKept.find(conjugationOf(r)) : ownKept.end();

@@ -635,6 +635,14 @@ struct BoundFormParameters {
   // A conjugation's rows narrow the euphonic form's classes only where they precede a class less than
   // this share of the times the form's own share predicts (besides less than minShare of their count).
   double conjugationShortfall = 0.05;
+  // Each join of a euphonic row to a class its conjugation keeps is drawn toward the form's mean join
+  // to that class (its rows' costs weighted by how often the corpus shows each before it), as if that
+  // mean had been seen this many times beside the row's own count: only ever cheaper. The voicing
+  // conjugations' でる (死ん|で|た, 読ん|で|る) is seen twice in the corpus and ipadic's matrix prices it
+  // some 4000 above 書い|て|た, so 住んで他 and 遊んで他 beat 住んでた and 遊んでた. 3 (counts as weighed)
+  // and 10 did alike on the development sets; 10 and 20 lost 張り切った to 貼り切った, 50 and 200 also
+  // といった to と言った.
+  double familyPrior = 3.0;
 };
 
 struct BoundFormReport {
@@ -642,6 +650,7 @@ struct BoundFormReport {
   size_t penalised = 0;  // connections made dearer
   size_t unseenPairs = 0;  // (form, class) pairs never shown although expected (unseenFormPenalty)
   size_t unseenPenalised = 0;  // connections those made dearer
+  size_t familyJoins = 0;      // euphonic joins drawn toward the form's mean (familyPrior)
 };
 
 // Pools the rows of `matrix` by conjugated form (the sixth field of `classNames`, ipadic's
@@ -651,7 +660,8 @@ struct BoundFormReport {
 // from a row of that form to any other class, and, for the euphonic 連用タ接続, to every class its
 // conjugation's rows (pooled alike, when shown at least minCount times) precede too seldom and far
 // short of the form's share (conjugationShortfall): 書い takes た and 読ん takes だ, though the form
-// pooled precedes both; then adds unseenFormPenalty to the connections from
+// pooled precedes both, while the joins each conjugation keeps are first drawn toward the form's
+// (familyPrior); then adds unseenFormPenalty to the connections from
 // every row of a form to each class it precedes too seldom (see there). Call after blendConnectionCounts.
 BoundFormReport penaliseBoundFormConnections(Matrix& matrix, const ConnectionCounts& counts,
                                              const std::vector<std::u16string>& classNames,

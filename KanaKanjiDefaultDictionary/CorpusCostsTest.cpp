@@ -1604,6 +1604,52 @@ TEST(CorpusCostsTest, AConjugationGivesUpAClassOnlyWhenFarShortOfTheFormsShare) 
   }
 }
 
+TEST(CorpusCostsTest, AEuphonicJoinTheCorpusSeldomShowsIsDrawnTowardTheFormsOwn) {
+  // Class 8 is てる's and でる's 連用形. 書い (row 1) is seen before it 40 times at cost 100; 読ん (row 2)
+  // twice and 泳い (row 3) never, both at ipadic's 4100, so the form's mean join is 290. Row 3 takes
+  // the mean, row 2 moves 3 / 5 of the way for the prior of 3, row 1 (already cheaper) stays. た,
+  // which the voicing conjugation gives up, is not drawn (row 2's 5000 only pays the penalty).
+  const std::vector<std::u16string> classes{
+      u"BOS/EOS,*,*,*,*,*,*",
+      u"動詞,自立,*,*,五段・カ行イ音便,連用タ接続,*",
+      u"動詞,自立,*,*,五段・マ行,連用タ接続,*",
+      u"動詞,自立,*,*,五段・ガ行,連用タ接続,*",
+      u"助動詞,*,*,*,特殊・タ,基本形,た",
+      u"助動詞,*,*,*,特殊・タ,基本形,だ",
+      u"助詞,接続助詞,*,*,*,*,て",
+      u"助詞,接続助詞,*,*,*,*,で",
+      u"動詞,非自立,*,*,一段,連用形,*"};
+  const ConnectionCounts counts{{{1, 4}, 700u}, {{1, 6}, 400u}, {{1, 8}, 40u}, {{2, 5}, 600u},
+                                {{2, 7}, 500u}, {{2, 8}, 2u},   {{3, 5}, 300u}, {{3, 7}, 200u}};
+  struct Case {
+    const char* what;
+    double prior;
+    int16_t readsBefore, swimsBefore;
+    size_t drawn;
+  };
+  const Case cases[] = {
+      {"the prior of 3", 3.0, 1814, 290, 2},
+      {"a prior that outweighs any count", 1e6, 290, 290, 2},
+      {"no prior, no change", 0.0, 4100, 4100, 0},
+  };
+  for (const auto& c : cases) {
+    Matrix m = flatNineByNine();
+    auto cell = [&](int r, int l) -> int16_t& { return m.costs[static_cast<size_t>(r) * 9 + static_cast<size_t>(l)]; };
+    cell(2, 8) = cell(3, 8) = 4100;
+    cell(2, 4) = 5000;
+    BoundFormParameters parameters{1000.0, 0.01, 1000.0, 12.0};
+    parameters.unseenFormPenalty = 0.0;
+    parameters.familyPrior = c.prior;
+    const auto report = penaliseBoundFormConnections(m, counts, classes, parameters);
+    EXPECT_EQ(report.familyJoins, c.drawn) << c.what;
+    EXPECT_EQ(m.cost(1, 8), 100) << c.what;
+    EXPECT_EQ(m.cost(2, 8), c.readsBefore) << c.what;
+    EXPECT_EQ(m.cost(3, 8), c.swimsBefore) << c.what;
+    EXPECT_EQ(m.cost(2, 4), 6000) << c.what;
+    EXPECT_EQ(m.cost(1, 5), 1100) << c.what;  // 書い|だ still pays
+  }
+}
+
 TEST(CorpusCostsTest, FormsPayForJoiningClassesTheyAreNeverSeenBeforeThoughBothAreCommon) {
   // 連用タ接続 (rows 1 and 2) before た and て; 基本形 (row 6) before は, nouns, the end and, once, て.
   // Were they independent, 基本形 would precede た 382 times and て 164 (seen once: under a share of

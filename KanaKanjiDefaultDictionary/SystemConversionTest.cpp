@@ -388,7 +388,8 @@ TEST_F(SystemConversionTest, AEuphonicStemTakesThePastOfItsOwnVoicing) {
 }
 
 // The contracted past (てた, でた) and たり after a euphonic stem the corpus seldom shows them with:
-// rare in a small pool is not the same as never taken.
+// rare in a small pool is not the same as never taken, and the voicing stems' でた (遊ん|で|た) joins
+// as the form's other stems do.
 TEST_F(SystemConversionTest, AEuphonicStemKeepsTheRareJoinsOfItsOwnVoicing) {
   const ReadingCase cases[] = {
       {u"みちをあるいてた", u"道を歩いてた"},
@@ -397,6 +398,9 @@ TEST_F(SystemConversionTest, AEuphonicStemKeepsTheRareJoinsOfItsOwnVoicing) {
       {u"きづいてた", u"気付いてた"},
       {u"めだったり", u"目立ったり"},
       {u"かれはずっとまってた", u"彼はずっと待ってた"},
+      {u"ともだちとあそんでた", u"友達と遊んでた"},
+      {u"ほんをえらんでた", u"本を選んでた"},
+      {u"ここにすんでた", u"ここに住んでた"},
   };
   expectBest(cases);
 }

@@ -83,7 +83,7 @@ LISTS = {
     "--bound-forms": [
         ("bound.penalty", 2000, 0), ("bound.minShare", 0.001, None), ("bound.minCount", 1000, None),
         ("bound.maxClasses", 12, None), ("bound.unseenFormPenalty", 2000, 0), ("bound.formExpectedAtLeast", 1000, None),
-        ("bound.conjugationShortfall", 0.05, None)],
+        ("bound.conjugationShortfall", 0.05, None), ("bound.familyPrior", 3, None)],
 }
 
 # The sets a retired rule must lose nothing on: the development halves, the words typed alone (rules

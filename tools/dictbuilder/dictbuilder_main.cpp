@@ -2,7 +2,7 @@
 // PARAMETERS, for tuning: "weight,perNat,unseenPenalty,numberPenalty,phraseInitialParticle,newKatakanaPenalty,newCompoundPenalty,unseenParticleSplitPenalty,generalWeight,generalSpread,generalAbsentPenalty,generalUnseenPenalty,generalShrink,generalCommonBelow,functionWordsExempt,functionWordCommonBelow,generalCommonConjugated,generalCommonConjugatedMargin,corpusCountPrior,numberCounterPenalty,digitSpellingPenalty,generalPriorCounts,generalCostPerNat,countCapRatio,countCapMargin,generalMixesSeen,countCapSlope,countCapContexts,generalPriorScope,unseenFormSplitPenalty,phraseInitialDependentNoun,commonPlaceNameBelow,commonPlaceRivalMargin,phraseInitialSuffix,phraseFinalParticleShare,countCapRivalContextShare,phraseInitialSuru,phraseInitialAuxiliary,phraseInitialTe,boundFormEndCharge,formFloorMargin,formFloorRatio,unseenRareFloorCount,unseenRareFloorAbove,seenLemmaFormPenalty,phraseInitialBindingParticle,teOnlyVerbShift,politeFormEndCharge,volitionalStemCharge,counterMisreadingShare,nounWeight,nounWeightFrom"; a shorter list leaves the rest at their defaults.
 // TRANSITIONS (costs/connection-counts.tsv) re-estimates the connection matrix from the corpus's id
 // transitions; BLEND, for tuning: "weight,perNat,countPrior,unseenPenalty,minRowCount,marginal,groupFields" (weight 0: ipadic's matrix).
-// BOUND, for tuning: "penalty,minShare,minCount,maxClasses[,unseenFormPenalty,formExpectedAtLeast[,conjugationShortfall]]" of the
+// BOUND, for tuning: "penalty,minShare,minCount,maxClasses[,unseenFormPenalty,formExpectedAtLeast[,conjugationShortfall[,familyPrior]]]" of the
 // connections from conjugated forms bound to a few following classes (penalty 0: none) and to the
 // classes a form never precedes (unseenFormPenalty 0: none); needs TRANSITIONS.
 // UNIDIC_COSTS (costs/unidic-costs.tsv) mixes a general-Japanese prior into the word costs.
@@ -204,7 +204,8 @@ int main(int argc, char** argv) {
       kanakanji::ipadic::BoundFormParameters bound;
       if (!boundForms.empty()) {
         double* fields[] = {&bound.penalty, &bound.minShare, &bound.minCount, &bound.maxClasses,
-                            &bound.unseenFormPenalty, &bound.formExpectedAtLeast, &bound.conjugationShortfall};
+                            &bound.unseenFormPenalty, &bound.formExpectedAtLeast, &bound.conjugationShortfall,
+                            &bound.familyPrior};
         readNumberList(boundForms.c_str(), fields, "bad --bound-forms");
       }
       boundReport = kanakanji::ipadic::penaliseBoundFormConnections(
@@ -440,8 +441,8 @@ int main(int argc, char** argv) {
     if (!connectionCountsFile.empty()) {
       std::printf("dictbuilder: connections: %zu rows the corpus shows, %zu pairs blended, %zu unseen pairs penalised\n",
                   blendReport.rows, blendReport.blended, blendReport.penalised);
-      std::printf("dictbuilder: %zu bound conjugated forms, %zu of their connections penalised; %zu pairs of a form and a class never shown, %zu connections penalised\n",
-                  boundReport.forms, boundReport.penalised, boundReport.unseenPairs, boundReport.unseenPenalised);
+      std::printf("dictbuilder: %zu bound conjugated forms, %zu of their connections penalised, %zu euphonic joins drawn toward the form's; %zu pairs of a form and a class never shown, %zu connections penalised\n",
+                  boundReport.forms, boundReport.penalised, boundReport.familyJoins, boundReport.unseenPairs, boundReport.unseenPenalised);
     }
     if (!webSpellingsFile.empty()) {
       std::printf("dictbuilder: %zu spellings web text does not write raised, of %zu it writes\n",
