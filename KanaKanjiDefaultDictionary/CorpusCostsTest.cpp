@@ -1462,6 +1462,20 @@ Matrix flatNineByNine() {
   return m;
 }
 
+// Classes of a 9 × 9 matrix for the euphonic form: 書い (row 1), 読ん (row 2) and a third conjugation's
+// stem (row 3), before た, だ, て, で (4-7) and one more class (8).
+std::vector<std::u16string> euphonicClasses(std::u16string_view thirdConjugation, std::u16string_view lastClass) {
+  return {u"BOS/EOS,*,*,*,*,*,*",
+          u"動詞,自立,*,*,五段・カ行イ音便,連用タ接続,*",
+          u"動詞,自立,*,*,五段・マ行,連用タ接続,*",
+          u"動詞,自立,*,*," + std::u16string(thirdConjugation) + u",連用タ接続,*",
+          u"助動詞,*,*,*,特殊・タ,基本形,た",
+          u"助動詞,*,*,*,特殊・タ,基本形,だ",
+          u"助詞,接続助詞,*,*,*,*,て",
+          u"助詞,接続助詞,*,*,*,*,で",
+          std::u16string(lastClass)};
+}
+
 // Every cell of `m` is 100 but `raised`, which are 1100.
 void expectRaisedBy1000(const Matrix& m, const std::vector<std::pair<int, int>>& raised, const char* what) {
   for (int r = 0; r < 9; ++r) {
@@ -1522,16 +1536,7 @@ TEST(CorpusCostsTest, ABoundFormsConjugationKeepsOnlyTheClassesItsOwnRowsPrecede
   // row 3) before だ and で. The form pooled precedes all four; each conjugation only its own pair,
   // and バ行, too rare alone, pools with the other godan rows that voice what follows. Any other form
   // takes the same classes whatever the conjugation, so it stays pooled whole.
-  const std::vector<std::u16string> euphonic{
-      u"BOS/EOS,*,*,*,*,*,*",
-      u"動詞,自立,*,*,五段・カ行イ音便,連用タ接続,*",
-      u"動詞,自立,*,*,五段・マ行,連用タ接続,*",
-      u"動詞,自立,*,*,五段・バ行,連用タ接続,*",
-      u"助動詞,*,*,*,特殊・タ,基本形,た",
-      u"助動詞,*,*,*,特殊・タ,基本形,だ",
-      u"助詞,接続助詞,*,*,*,*,て",
-      u"助詞,接続助詞,*,*,*,*,で",
-      u"名詞,一般,*,*,*,*,*"};
+  const auto euphonic = euphonicClasses(u"五段・バ行", u"名詞,一般,*,*,*,*,*");
   std::vector<std::u16string> irrealis = euphonic;
   for (size_t r = 1; r <= 3; ++r) irrealis[r].replace(irrealis[r].find(u"連用タ接続"), 5, u"未然形");
   const ConnectionCounts counts{{{1, 4}, 700u}, {{1, 6}, 400u}, {{2, 5}, 600u}, {{2, 7}, 500u}, {{3, 5}, 10u}, {{3, 7}, 5u}};
@@ -1565,16 +1570,7 @@ TEST(CorpusCostsTest, AConjugationGivesUpAClassOnlyWhenFarShortOfTheFormsShare) 
   // 2233). カ行イ音便 (row 1) is seen before it 3 times, under its share of 0.01 but not far short of
   // the 16 the form's share predicts, so it keeps it; held to half of that prediction it would not.
   // The classes a conjugation never precedes (書い|だ, 読ん|た) are given up either way.
-  std::vector<std::u16string> classes{
-      u"BOS/EOS,*,*,*,*,*,*",
-      u"動詞,自立,*,*,五段・カ行イ音便,連用タ接続,*",
-      u"動詞,自立,*,*,五段・マ行,連用タ接続,*",
-      u"動詞,自立,*,*,五段・バ行,連用タ接続,*",
-      u"助動詞,*,*,*,特殊・タ,基本形,た",
-      u"助動詞,*,*,*,特殊・タ,基本形,だ",
-      u"助詞,接続助詞,*,*,*,*,て",
-      u"助詞,接続助詞,*,*,*,*,で",
-      u"動詞,非自立,*,*,一段,連用形,*"};
+  const auto classes = euphonicClasses(u"五段・バ行", u"動詞,非自立,*,*,一段,連用形,*");
   const ConnectionCounts counts{{{1, 4}, 700u}, {{1, 6}, 400u}, {{1, 8}, 3u},
                                 {{2, 5}, 600u}, {{2, 7}, 500u}, {{2, 8}, 30u}};
   std::vector<std::pair<int, int>> narrowed{{1, 5}, {1, 7}, {2, 4}, {2, 6}, {3, 4}, {3, 6}};
@@ -1609,16 +1605,7 @@ TEST(CorpusCostsTest, AEuphonicJoinTheCorpusSeldomShowsIsDrawnTowardTheFormsOwn)
   // twice and 泳い (row 3) never, both at ipadic's 4100, so the form's mean join is 290. Row 3 takes
   // the mean, row 2 moves 3 / 5 of the way for the prior of 3, row 1 (already cheaper) stays. た,
   // which the voicing conjugation gives up, is not drawn (row 2's 5000 only pays the penalty).
-  const std::vector<std::u16string> classes{
-      u"BOS/EOS,*,*,*,*,*,*",
-      u"動詞,自立,*,*,五段・カ行イ音便,連用タ接続,*",
-      u"動詞,自立,*,*,五段・マ行,連用タ接続,*",
-      u"動詞,自立,*,*,五段・ガ行,連用タ接続,*",
-      u"助動詞,*,*,*,特殊・タ,基本形,た",
-      u"助動詞,*,*,*,特殊・タ,基本形,だ",
-      u"助詞,接続助詞,*,*,*,*,て",
-      u"助詞,接続助詞,*,*,*,*,で",
-      u"動詞,非自立,*,*,一段,連用形,*"};
+  const auto classes = euphonicClasses(u"五段・ガ行", u"動詞,非自立,*,*,一段,連用形,*");
   const ConnectionCounts counts{{{1, 4}, 700u}, {{1, 6}, 400u}, {{1, 8}, 40u}, {{2, 5}, 600u},
                                 {{2, 7}, 500u}, {{2, 8}, 2u},   {{3, 5}, 300u}, {{3, 7}, 200u}};
   struct Case {
