@@ -1287,7 +1287,7 @@ BoundFormReport penaliseBoundFormConnections(Matrix& matrix, const ConnectionCou
       std::map<int, std::pair<double, double>> family;  // class: weight, weighted cost
       for (const auto& [pair, n] : counts) {
         const auto [r, l] = pair;
-        if (r <= 0 || r >= matrix.rows || l < 0 || l >= matrix.columns || formOf(r) != form) continue;
+        if (n == 0 || r <= 0 || r >= matrix.rows || l < 0 || l >= matrix.columns || formOf(r) != form) continue;
         if (!kept[static_cast<size_t>(l)]) continue;
         auto& f = family[l];
         f.first += static_cast<double>(n);
