@@ -310,11 +310,43 @@ bool conjugates(const DicdataElement& e, const CorpusCostParameters& parameters)
 // for words of other classes, for those spelt in kana alone, whose stems would pool unrelated words,
 // and for a form without a kana ending unless its verb is 一段 (見 of 見る): others are clipped
 // spellings (張 of 張る, 円 of 円い) that should not borrow the word's evidence.
+// The kana a conjugated form adds to its word's stem (the dictionary form less its last kana):
+// ふざけ|る, ふざけ|れ, ふざけ of ふざけない; ひど|い, ひど|かっ, ひど of ひどそう. npos for conjugations
+// this does not know (サ変, カ変, the literary ones).
+size_t kanaFormEnding(std::u16string_view conjugation, std::u16string_view form) {
+  if (conjugation.starts_with(u"一段")) {
+    if (form == u"未然形" || form == u"連用形") return 0;
+    return form == u"仮定縮約１" ? 2 : 1;
+  }
+  if (conjugation.starts_with(u"五段")) {
+    if (form == u"体言接続特殊２") return 0;
+    return form == u"仮定縮約１" ? 2 : 1;
+  }
+  if (conjugation.starts_with(u"形容詞")) {
+    if (form == u"ガル接続") return 0;
+    if (form == u"基本形" || form == u"体言接続" || form == u"連用テ接続" || form == u"連用ゴザイ接続" || form == u"文語基本形") return 1;
+    return form == u"仮定縮約１" ? 3 : 2;
+  }
+  return std::u16string::npos;
+}
+
 std::u16string lemmaKey(const DicdataElement& e, const CorpusCostParameters& parameters) {
   if (!conjugates(e, parameters)) return {};
   const std::u16string_view c = classOf(e, parameters);
   size_t stem = e.word.size();
   while (stem > 0 && isHiragana(e.word[stem - 1])) --stem;
+  if (stem == 0 && toKatakana(std::u16string_view(e.word)) == e.ruby) {
+    // Spelt all in kana (ふざけ, ひど): no kanji marks the stem, so the form's own ending is cut.
+    const size_t cut = kanaFormEnding(commaField(c, 4), commaField(c, 5));
+    if (cut == std::u16string::npos || e.ruby.size() <= cut) return {};
+    std::u16string key = e.ruby.substr(0, e.ruby.size() - cut);
+    key += u"\t*";  // no kanji stem: kept apart from the kanji spellings' keys
+    for (size_t field = 0; field < 5; ++field) {
+      key += u'\t';
+      key += commaField(c, field);
+    }
+    return key;
+  }
   const size_t ending = e.word.size() - stem;
   if (stem == 0 || ending > e.ruby.size() || (ending == 0 && !commaField(c, 4).starts_with(u"一段")) ||
       toKatakana(std::u16string_view(e.word).substr(stem)) != std::u16string_view(e.ruby).substr(e.ruby.size() - ending)) {

@@ -361,7 +361,8 @@ struct CorpusCostParameters {
   double unseenRareFloorCount = 1.0;
   double unseenRareFloorAbove = 6500.0;
   // A verb or adjective form the corpus never shows while it shows other forms of the same word
-  // (貸せ beside 貸し, 挙げれ beside 挙げ) is no unseen word: of the unseen penalties it pays at most
+  // (貸せ beside 貸し, 挙げれ beside 挙げ; spelt in kana too, ふざけ beside ふざける, though that
+  // changed no development phrase) is no unseen word: of the unseen penalties it pays at most
   // this, less perNat per nat of the word's count over all its forms, since the word is as well
   // attested as they are (例を揚げれば, 手をかせ came out). 4000 and 4500 gained general-dev.tsv three
   // phrases and kept dev.tsv; 2500 without the count's share gained as much with more character errors,

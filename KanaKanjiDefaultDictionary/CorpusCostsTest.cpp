@@ -914,6 +914,45 @@ TEST(CorpusCostsTest, OnlyAnIchidanFormWithoutKanaEndingSharesItsVerbsEvidence) 
   EXPECT_EQ(ipadicCost(entries[4]), 20000);  // 張: the whole penalty
 }
 
+// A verb or adjective spelt all in kana has no kanji stem to find its other forms by: the form's own
+// ending is cut instead (ふざけ of ふざけない beside ふざける, ひど of ひどそう beside ひどい), and only
+// forms of the same conjugation share the evidence.
+TEST(CorpusCostsTest, AnUnseenFormOfAWordSpeltInKanaSharesItsOtherFormsEvidence) {
+  std::vector<std::u16string> classes = testClasses();
+  classes[20] = u"動詞,自立,*,*,一段,未然形,*";
+  classes[21] = u"動詞,自立,*,*,一段,基本形,*";
+  classes[22] = u"形容詞,自立,*,*,形容詞・アウオ段,ガル接続,*";
+  classes[23] = u"形容詞,自立,*,*,形容詞・アウオ段,基本形,*";
+  classes[24] = u"形容詞,自立,*,*,形容詞・イ段,基本形,*";
+  struct Case {
+    const char* what;
+    int seenClass;  // the class ひどい is listed and counted in
+    int ichidan, adjective;  // costs of the unseen ふざけ and ひど
+  };
+  const Case cases[] = {
+      {"the other forms counted", 23, 12000, 12000},
+      {"ひどい counted as another conjugation", 24, 12000, 20000},
+  };
+  for (const auto& c : cases) {
+    std::vector<DicdataElement> entries = {ipadicEntry(u"布座毛", u"フザケ", 13, 5000), ipadicEntry(u"ふざけ", u"フザケ", 20, 8000),
+                                           ipadicEntry(u"ふざける", u"フザケル", 21, 8000), ipadicEntry(u"非土", u"ヒド", 13, 5000),
+                                           ipadicEntry(u"ひど", u"ヒド", 22, 8000), ipadicEntry(u"ひどい", u"ヒドイ", c.seenClass, 8000)};
+    CorpusCounts counts;
+    counts[{u"布座毛", u"フザケ", 13, 13}] = 100;
+    counts[{u"非土", u"ヒド", 13, 13}] = 100;
+    counts[{u"ふざける", u"フザケル", 21, 21}] = 1;
+    counts[{u"ひどい", u"ヒドイ", c.seenClass, c.seenClass}] = 1;
+    CorpusCostParameters parameters;
+    parameters.unseenPenalty = 12000.0;
+    parameters.seenLemmaFormPenalty = 4000.0;
+    parameters.countCapRatio = 0.0;
+    parameters.classNames = classes;
+    applyCorpusCounts(entries, counts, parameters);
+    EXPECT_EQ(ipadicCost(entries[1]), c.ichidan) << c.what;
+    EXPECT_EQ(ipadicCost(entries[4]), c.adjective) << c.what;
+  }
+}
+
 TEST(CorpusCostsTest, ASingleSightingMovesACostLessThanManySightings) {
   // 日本 dominates the class average; 東京, seen once, would be set to that average plus nothing.
   auto run = [](double prior) {

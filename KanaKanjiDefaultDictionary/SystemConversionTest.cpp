@@ -628,5 +628,16 @@ TEST_F(SystemConversionTest, AnUnseenFormOfAVerbTheTextShowsIsNoRareWord) {
   expectBest(cases);
 }
 
+// So is one spelt in kana: the text writes ふざける and ひどい, and their unseen forms stay theirs.
+TEST_F(SystemConversionTest, AnUnseenFormOfAWordSpeltInKanaIsNoRareWord) {
+  const ReadingCase cases[] = {
+      {u"ふざけないで", u"ふざけないで"},        // not ふざけ内で
+      {u"くたびれない", u"くたびれない"},        // not くたびれ内
+      {u"よろしくて", u"よろしくて"},            // not よろしく手
+      {u"わかりにくさ", u"分かりにくさ"},        // not 分かりに草
+  };
+  expectBest(cases);
+}
+
 }  // namespace
 }  // namespace kanakanji
