@@ -667,6 +667,13 @@ std::vector<std::u16string> testClasses() {
   return classes;
 }
 
+// testClasses with more names set, id by id.
+std::vector<std::u16string> testClassesWith(std::initializer_list<std::pair<int, std::u16string_view>> more) {
+  std::vector<std::u16string> classes = testClasses();
+  for (const auto& [id, name] : more) classes[static_cast<size_t>(id)] = std::u16string(name);
+  return classes;
+}
+
 // Part-of-speech names with place names: 16 a place, 17 a country.
 std::vector<std::u16string> placeClasses() {
   std::vector<std::u16string> classes = testClasses();
@@ -888,14 +895,24 @@ TEST(CorpusCostsTest, AnUnseenFormOfAVerbTheCorpusShowsInOtherFormsPaysLess) {
   }
 }
 
+// An unseen word pays 12000, a form of a word the corpus shows in other forms at most 4000 less perNat
+// per nat of their count; no count cap.
+CorpusCostParameters seenLemmaParameters(const std::vector<std::u16string>& classes) {
+  CorpusCostParameters parameters;
+  parameters.unseenPenalty = 12000.0;
+  parameters.seenLemmaFormPenalty = 4000.0;
+  parameters.countCapRatio = 0.0;
+  parameters.classNames = classes;
+  return parameters;
+}
+
 // A form with no kana ending is the verb's only when the verb is 一段 (見 of 見る); a clipped
 // spelling of another verb (張 of 張る) borrows nothing from the verb's other forms.
 TEST(CorpusCostsTest, OnlyAnIchidanFormWithoutKanaEndingSharesItsVerbsEvidence) {
-  std::vector<std::u16string> classes = testClasses();
-  classes[20] = u"動詞,自立,*,*,一段,連用形,*";
-  classes[21] = u"動詞,自立,*,*,一段,基本形,*";
-  classes[22] = u"動詞,自立,*,*,五段・ラ行,体言接続特殊２,*";
-  classes[23] = u"動詞,自立,*,*,五段・ラ行,連用タ接続,*";
+  const auto classes = testClassesWith({{20, u"動詞,自立,*,*,一段,連用形,*"},
+                                        {21, u"動詞,自立,*,*,一段,基本形,*"},
+                                        {22, u"動詞,自立,*,*,五段・ラ行,体言接続特殊２,*"},
+                                        {23, u"動詞,自立,*,*,五段・ラ行,連用タ接続,*"}});
   std::vector<DicdataElement> entries = {ipadicEntry(u"実", u"ミ", 13, 5000), ipadicEntry(u"見", u"ミ", 20, 8000),
                                          ipadicEntry(u"見る", u"ミル", 21, 8000), ipadicEntry(u"葉", u"ハ", 13, 5000),
                                          ipadicEntry(u"張", u"ハ", 22, 8000), ipadicEntry(u"張っ", u"ハッ", 23, 8000)};
@@ -904,12 +921,7 @@ TEST(CorpusCostsTest, OnlyAnIchidanFormWithoutKanaEndingSharesItsVerbsEvidence) 
   counts[{u"見る", u"ミル", 21, 21}] = 1;
   counts[{u"葉", u"ハ", 13, 13}] = 100;
   counts[{u"張っ", u"ハッ", 23, 23}] = 1;
-  CorpusCostParameters parameters;
-  parameters.unseenPenalty = 12000.0;
-  parameters.seenLemmaFormPenalty = 4000.0;
-  parameters.countCapRatio = 0.0;
-  parameters.classNames = classes;
-  applyCorpusCounts(entries, counts, parameters);
+  applyCorpusCounts(entries, counts, seenLemmaParameters(classes));
   EXPECT_EQ(ipadicCost(entries[1]), 12000);  // 見: at most the cap
   EXPECT_EQ(ipadicCost(entries[4]), 20000);  // 張: the whole penalty
 }
@@ -918,12 +930,11 @@ TEST(CorpusCostsTest, OnlyAnIchidanFormWithoutKanaEndingSharesItsVerbsEvidence) 
 // ending is cut instead (ふざけ of ふざけない beside ふざける, ひど of ひどそう beside ひどい), and only
 // forms of the same conjugation share the evidence.
 TEST(CorpusCostsTest, AnUnseenFormOfAWordSpeltInKanaSharesItsOtherFormsEvidence) {
-  std::vector<std::u16string> classes = testClasses();
-  classes[20] = u"動詞,自立,*,*,一段,未然形,*";
-  classes[21] = u"動詞,自立,*,*,一段,基本形,*";
-  classes[22] = u"形容詞,自立,*,*,形容詞・アウオ段,ガル接続,*";
-  classes[23] = u"形容詞,自立,*,*,形容詞・アウオ段,基本形,*";
-  classes[24] = u"形容詞,自立,*,*,形容詞・イ段,基本形,*";
+  const auto classes = testClassesWith({{20, u"動詞,自立,*,*,一段,未然形,*"},
+                                        {21, u"動詞,自立,*,*,一段,基本形,*"},
+                                        {22, u"形容詞,自立,*,*,形容詞・アウオ段,ガル接続,*"},
+                                        {23, u"形容詞,自立,*,*,形容詞・アウオ段,基本形,*"},
+                                        {24, u"形容詞,自立,*,*,形容詞・イ段,基本形,*"}});
   struct Case {
     const char* what;
     int seenClass;  // the class ひどい is listed and counted in
@@ -942,12 +953,7 @@ TEST(CorpusCostsTest, AnUnseenFormOfAWordSpeltInKanaSharesItsOtherFormsEvidence)
     counts[{u"非土", u"ヒド", 13, 13}] = 100;
     counts[{u"ふざける", u"フザケル", 21, 21}] = 1;
     counts[{u"ひどい", u"ヒドイ", c.seenClass, c.seenClass}] = 1;
-    CorpusCostParameters parameters;
-    parameters.unseenPenalty = 12000.0;
-    parameters.seenLemmaFormPenalty = 4000.0;
-    parameters.countCapRatio = 0.0;
-    parameters.classNames = classes;
-    applyCorpusCounts(entries, counts, parameters);
+    applyCorpusCounts(entries, counts, seenLemmaParameters(classes));
     EXPECT_EQ(ipadicCost(entries[1]), c.ichidan) << c.what;
     EXPECT_EQ(ipadicCost(entries[4]), c.adjective) << c.what;
   }
