@@ -305,11 +305,6 @@ bool conjugates(const DicdataElement& e, const CorpusCostParameters& parameters)
   return c.starts_with(u"動詞") || c.starts_with(u"形容詞");
 }
 
-// What every form of a conjugating word shares: the spelling before its kana ending, that part's
-// reading, and the part of speech with the conjugation type (止ん and 止ま: 止, ヤ, 五段・マ行). Empty
-// for words of other classes, for those spelt in kana alone, whose stems would pool unrelated words,
-// and for a form without a kana ending unless its verb is 一段 (見 of 見る): others are clipped
-// spellings (張 of 張る, 円 of 円い) that should not borrow the word's evidence.
 // The kana a conjugated form adds to its word's stem (the dictionary form less its last kana):
 // ふざけ|る, ふざけ|れ, ふざけ of ふざけない; ひど|い, ひど|かっ, ひど of ひどそう. npos for conjugations
 // this does not know (サ変, カ変, the literary ones).
@@ -330,31 +325,34 @@ size_t kanaFormEnding(std::u16string_view conjugation, std::u16string_view form)
   return std::u16string::npos;
 }
 
+// What every form of a conjugating word shares: the spelling before its kana ending, that part's
+// reading, and the part of speech with the conjugation type (止ん and 止ま: 止, ヤ, 五段・マ行). A word
+// spelt in kana alone has no kanji to mark its stem, so its form's own ending is cut instead
+// (kanaFormEnding: ふざけ of ふざけない, ふざけ of ふざける), and its key is kept apart from the kanji
+// spellings'. Empty for words of other classes, for kana forms of conjugations kanaFormEnding does not
+// know, and for a form without a kana ending unless its verb is 一段 (見 of 見る): others are clipped
+// spellings (張 of 張る, 円 of 円い) that should not borrow the word's evidence.
 std::u16string lemmaKey(const DicdataElement& e, const CorpusCostParameters& parameters) {
   if (!conjugates(e, parameters)) return {};
   const std::u16string_view c = classOf(e, parameters);
   size_t stem = e.word.size();
   while (stem > 0 && isHiragana(e.word[stem - 1])) --stem;
-  if (stem == 0 && toKatakana(std::u16string_view(e.word)) == e.ruby) {
-    // Spelt all in kana (ふざけ, ひど): no kanji marks the stem, so the form's own ending is cut.
+  std::u16string key;
+  if (stem == 0) {
     const size_t cut = kanaFormEnding(commaField(c, 4), commaField(c, 5));
-    if (cut == std::u16string::npos || e.ruby.size() <= cut) return {};
-    std::u16string key = e.ruby.substr(0, e.ruby.size() - cut);
-    key += u"\t*";  // no kanji stem: kept apart from the kanji spellings' keys
-    for (size_t field = 0; field < 5; ++field) {
-      key += u'\t';
-      key += commaField(c, field);
+    if (toKatakana(std::u16string_view(e.word)) != e.ruby || cut == std::u16string::npos || e.ruby.size() <= cut) return {};
+    key = u"*\t";
+    key += std::u16string_view(e.ruby).substr(0, e.ruby.size() - cut);
+  } else {
+    const size_t ending = e.word.size() - stem;
+    if (ending > e.ruby.size() || (ending == 0 && !commaField(c, 4).starts_with(u"一段")) ||
+        toKatakana(std::u16string_view(e.word).substr(stem)) != std::u16string_view(e.ruby).substr(e.ruby.size() - ending)) {
+      return {};
     }
-    return key;
+    key = e.word.substr(0, stem);
+    key += u'\t';
+    key += std::u16string_view(e.ruby).substr(0, e.ruby.size() - ending);
   }
-  const size_t ending = e.word.size() - stem;
-  if (stem == 0 || ending > e.ruby.size() || (ending == 0 && !commaField(c, 4).starts_with(u"一段")) ||
-      toKatakana(std::u16string_view(e.word).substr(stem)) != std::u16string_view(e.ruby).substr(e.ruby.size() - ending)) {
-    return {};
-  }
-  std::u16string key = e.word.substr(0, stem);
-  key += u'\t';
-  key += std::u16string_view(e.ruby).substr(0, e.ruby.size() - ending);
   for (size_t field = 0; field < 5; ++field) {
     key += u'\t';
     key += commaField(c, field);
@@ -1246,6 +1244,9 @@ BoundFormReport penaliseBoundFormConnections(Matrix& matrix, const ConnectionCou
   // form takes the same classes whatever the conjugation (言わん as 知らん, which the text seldom shows).
   std::map<std::u16string_view, std::map<int, double>> pooled;
   std::map<std::u16string_view, std::map<int, double>> euphonic;  // the euphonic form's rows per conjugation
+  // The euphonic rows' joins per following class, weighted by how often the corpus shows each (the
+  // costs as blended: no penalty has touched these rows yet). Class: weight, weighted cost.
+  std::map<int, std::pair<double, double>> euphonicJoins;
   // The godan rows whose euphonic stem voices what follows (泳いだ, 死んで, 遊んだ, 読んで) pool as one:
   // alone the rarer ones are too rare to tell.
   auto conjugationOf = [&](int row) -> std::u16string_view {
@@ -1261,12 +1262,22 @@ BoundFormReport penaliseBoundFormConnections(Matrix& matrix, const ConnectionCou
     const auto form = formOf(r);
     if (form.empty()) continue;
     pooled[form][l] += static_cast<double>(n);
-    if (form == kEuphonicForm) euphonic[conjugationOf(r)][l] += static_cast<double>(n);
+    if (form != kEuphonicForm) continue;
+    euphonic[conjugationOf(r)][l] += static_cast<double>(n);
+    if (n > 0) {
+      auto& join = euphonicJoins[l];
+      join.first += static_cast<double>(n);
+      join.second += static_cast<double>(n) * at(r, l);
+    }
   }
-  // The classes a pool shows at least minShare of its count before; empty when it is too rare to tell.
-  auto keptClasses = [&](const std::map<int, double>& following) {
+  auto totalOf = [](const std::map<int, double>& following) {
     double total = 0.0;
     for (const auto& [l, n] : following) total += n;
+    return total;
+  };
+  // The classes a pool shows at least minShare of its count before; empty when it is too rare to tell.
+  auto keptClasses = [&](const std::map<int, double>& following) {
+    const double total = totalOf(following);
     std::vector<bool> kept;
     if (total < parameters.minCount) return kept;
     kept.assign(static_cast<size_t>(matrix.columns), false);
@@ -1281,15 +1292,11 @@ BoundFormReport penaliseBoundFormConnections(Matrix& matrix, const ConnectionCou
   // 書い|だ is seen 4 times for 212 and 読ん|た never for 1002.
   std::map<std::u16string_view, std::vector<bool>> ownKept;
   const auto euphonicPool = pooled.find(kEuphonicForm);
-  double euphonicTotal = 0.0;
-  if (euphonicPool != pooled.end()) {
-    for (const auto& [l, n] : euphonicPool->second) euphonicTotal += n;
-  }
+  const double euphonicTotal = euphonicPool == pooled.end() ? 0.0 : totalOf(euphonicPool->second);
   for (const auto& [conjugation, following] : euphonic) {
     auto own = keptClasses(following);
     if (!own.empty() && euphonicTotal > 0.0) {
-      double total = 0.0;
-      for (const auto& [l, n] : following) total += n;
+      const double total = totalOf(following);
       for (const auto& [l, n] : euphonicPool->second) {
         const auto seen = following.find(l);
         const double expected = total * n / euphonicTotal;
@@ -1300,6 +1307,25 @@ BoundFormReport penaliseBoundFormConnections(Matrix& matrix, const ConnectionCou
     }
     ownKept[conjugation] = std::move(own);
   }
+  // Draws each euphonic row's join to a class both the form (`kept`) and its conjugation keep toward
+  // the form's mean join to that class, by familyPrior against the row's own count.
+  auto drawEuphonicJoins = [&](const std::vector<bool>& kept) {
+    for (int r = 1; r < matrix.rows; ++r) {
+      if (formOf(r) != kEuphonicForm) continue;
+      const auto it = ownKept.find(conjugationOf(r));
+      if (it == ownKept.end() || it->second.empty()) continue;
+      for (const auto& [l, join] : euphonicJoins) {
+        if (!kept[static_cast<size_t>(l)] || !it->second[static_cast<size_t>(l)]) continue;
+        const double mean = join.second / join.first;
+        const auto seen = counts.find({r, l});
+        const double n = seen == counts.end() ? 0.0 : static_cast<double>(seen->second);
+        int16_t& cell = at(r, l);
+        if (cell <= mean) continue;
+        cell = static_cast<int16_t>(std::lround(cell + (mean - cell) * parameters.familyPrior / (n + parameters.familyPrior)));
+        ++report.familyJoins;
+      }
+    }
+  };
   for (const auto& [form, following] : pooled) {
     if (!(parameters.penalty > 0.0)) continue;  // the bound-form rule off
     const auto kept = keptClasses(following);
@@ -1313,34 +1339,7 @@ BoundFormReport penaliseBoundFormConnections(Matrix& matrix, const ConnectionCou
     }
     if (ends || static_cast<double>(classes) > parameters.maxClasses) continue;
     ++report.forms;
-    if (form == kEuphonicForm && parameters.familyPrior > 0.0) {
-      // Each kept class's join from the form's rows, weighted by how often the corpus shows each row
-      // before it (the costs as blended, before any penalty).
-      std::map<int, std::pair<double, double>> family;  // class: weight, weighted cost
-      for (const auto& [pair, n] : counts) {
-        const auto [r, l] = pair;
-        if (n == 0 || r <= 0 || r >= matrix.rows || l < 0 || l >= matrix.columns || formOf(r) != form) continue;
-        if (!kept[static_cast<size_t>(l)]) continue;
-        auto& f = family[l];
-        f.first += static_cast<double>(n);
-        f.second += static_cast<double>(n) * at(r, l);
-      }
-      for (int r = 1; r < matrix.rows; ++r) {
-        if (formOf(r) != form) continue;
-        const auto it = ownKept.find(conjugationOf(r));
-        if (it == ownKept.end() || it->second.empty()) continue;
-        for (const auto& [l, f] : family) {
-          if (!it->second[static_cast<size_t>(l)]) continue;
-          const double mean = f.second / f.first;
-          const auto seen = counts.find({r, l});
-          const double n = seen == counts.end() ? 0.0 : static_cast<double>(seen->second);
-          int16_t& cell = at(r, l);
-          if (cell <= mean) continue;
-          cell = static_cast<int16_t>(std::lround(cell + (mean - cell) * parameters.familyPrior / (n + parameters.familyPrior)));
-          ++report.familyJoins;
-        }
-      }
-    }
+    if (form == kEuphonicForm && parameters.familyPrior > 0.0) drawEuphonicJoins(kept);
     for (int r = 1; r < matrix.rows; ++r) {
       if (formOf(r) != form) continue;
       const auto it = form == kEuphonicForm ? ownKept.find(conjugationOf(r)) : ownKept.end();
