@@ -349,10 +349,13 @@ TEST(IpadicImporterTest, NounsWebTextNeverWritesCostMoreWhereItWritesTheirReadin
   const auto classes = fixtureClasses(dir.path());
   CleanupParameters p;
   p.unlistedWebSpellingPenalty = 1000;
+  p.unlistedWebReadingPenalty = 3000;
   const std::unordered_set<std::u16string> web = {u"船舶", u"さらう", u"関数", u"巻数", u"岩", u"千円"};
   p.webSpellings = &web;
   const std::unordered_set<std::u16string> common = {u"幹枢\tカンスウ"};
   p.commonSpellings = &common;
+  const std::unordered_set<std::u16string> dictionary = {u"羽子\tハゴ", u"評議会\tヒョウギカイ"};
+  p.numerals.wordSpellings = &dictionary;
   const CorpusCounts counts{{{u"感数", u"カンスウ", kNoun, kNoun}, 3u}};
   struct Case {
     DicdataElement e;
@@ -369,7 +372,11 @@ TEST(IpadicImporterTest, NounsWebTextNeverWritesCostMoreWhereItWritesTheirReadin
       {entry(u"感数", u"カンスウ", kNoun), 5000},      // the corpus writes it
       {entry(u"幹枢", u"カンスウ", kNoun), 5000},      // edict marks it common
       {entry(u"かんすう", u"カンスウ", kNoun), 5000},  // kana alone is not judged
-      {entry(u"俳話", u"ハイワ", kNoun), 5000},        // nothing listed reads so (は|岩 is no one spelling)
+      // Readings the list writes no way (は|岩 is no one spelling): judged by the dictionary's word list.
+      {entry(u"俳話", u"ハイワ", kNoun), 8000},
+      {entry(u"羽子", u"ハゴ", kNoun), 5000},          // the dictionary lists it
+      {entry(u"評議会", u"ヒョウギカイ", kNoun), 5000},
+      {entry(u"鶴ケ岡", u"ツルガオカ", kPlace), 5000},  // a name: the word list leaves out most
       {entry(u"岩", u"イワ", kNoun), 5000},
       {entry(u"祝", u"イワ", kNoun), 5000},            // one character: the list says nothing of it
       {entry(u"千円", u"センエン", kNoun), 5000},
@@ -378,9 +385,19 @@ TEST(IpadicImporterTest, NounsWebTextNeverWritesCostMoreWhereItWritesTheirReadin
   };
   std::vector<DicdataElement> entries;
   for (const auto& c : cases) entries.push_back(c.e);
-  EXPECT_EQ(applyUnlistedWebSpellingPenalty(entries, classes, &counts, p), 3u);
+  const auto fresh = entries;
+  EXPECT_EQ(applyUnlistedWebSpellingPenalty(entries, classes, &counts, p), 4u);
   for (size_t i = 0; i < cases.size(); ++i) {
     EXPECT_NEAR(costOf(entries[i]), cases[i].cost, 0.5) << i;
+  }
+  // Without a dictionary's word list, or at 0, a reading the list never writes judges nothing.
+  for (const bool withList : {false, true}) {
+    auto again = fresh;
+    CleanupParameters q = p;
+    if (withList) q.unlistedWebReadingPenalty = 0;
+    else q.numerals.wordSpellings = nullptr;
+    EXPECT_EQ(applyUnlistedWebSpellingPenalty(again, classes, &counts, q), 3u) << withList;
+    EXPECT_NEAR(costOf(again[10]), 5000, 0.5) << withList;  // 俳話
   }
   p.unlistedWebSpellingPenalty = 0;
   EXPECT_EQ(applyUnlistedWebSpellingPenalty(entries, classes, &counts, p), 0u);

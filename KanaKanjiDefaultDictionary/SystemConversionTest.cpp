@@ -609,6 +609,16 @@ TEST_F(SystemConversionTest, ARareUnseenWordDoesNotSplitAPhraseOfCommonWords) {
   expectBest(cases);
 }
 
+// A noun only ipadic lists, whose reading no wider text writes, does not swallow a particle and a word.
+TEST_F(SystemConversionTest, ANounOnlyOneDictionaryListsDoesNotSwallowAParticle) {
+  const ReadingCase cases[] = {
+      {u"にわにはいわがある", u"庭には岩がある"},    // not 庭に俳話がある
+      {u"やまにはいわがおおい", u"山には岩が多い"},  // not 山に俳話が多い
+      {u"すもうとり", u"相撲取り"},                  // not 角力取
+  };
+  expectBest(cases);
+}
+
 // A clause pair the text shows far more often than chance keeps its whole weight against a rarer
 // word of the same reading.
 TEST_F(SystemConversionTest, AStrongMeaningPairCarriesItsClause) {
