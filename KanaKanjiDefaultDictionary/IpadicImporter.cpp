@@ -1293,14 +1293,13 @@ size_t applyUnlistedWebSpellingPenalty(std::vector<DicdataElement>& entries, con
   for (auto& e : entries) {
     if (e.word.size() < 2 || !std::any_of(e.word.begin(), e.word.end(), isKanji) || listed(e)) continue;
     if (written.contains(e.word + u'\t' + e.ruby) || isCommonSpelling(e, parameters)) continue;
-    // A reading the list writes no way at all (は|岩 for はいわ is no one spelling) is judged only by a
-    // general dictionary's word list: a noun edict does not list either is ipadic's alone (俳話).
-    const bool readingListed = listedReadings.contains(e.ruby);
+    // A noun no general dictionary lists either (edict's spellings, marked common or not) is ipadic's
+    // alone (俳話): it pays the dearer penalty, even where the list writes its reading no way at all
+    // (は|岩 for はいわ is no one spelling). Names are left out: the dictionary lists few of them.
     const auto* dictionary = parameters.numerals.wordSpellings;
-    if (!readingListed && (!(parameters.unlistedWebReadingPenalty > 0.0) || !dictionary ||
-                           dictionary->contains(e.word + u'\t' + e.ruby) || hasClass(classes, e.lcid, u"名詞,固有名詞"))) {
-      continue;
-    }
+    const bool alone = parameters.unlistedEverywherePenalty > 0.0 && dictionary &&
+                       !dictionary->contains(e.word + u'\t' + e.ruby) && !hasClass(classes, e.lcid, u"名詞,固有名詞");
+    if (!alone && !listedReadings.contains(e.ruby)) continue;
     // Nouns only: the list holds few forms of each verb (貸せ, 厭い are missing), so it would judge
     // verb forms by the forms web text happened to use. It cuts numbers and their prefixes from what
     // follows (千|円, 何|千|人), so it says nothing of a spelling with one either.
@@ -1308,7 +1307,9 @@ size_t applyUnlistedWebSpellingPenalty(std::vector<DicdataElement>& entries, con
         e.word.find_first_of(kNumberCharacters) != std::u16string::npos) {
       continue;
     }
-    e.baseValue -= static_cast<float>((readingListed ? parameters.unlistedWebSpellingPenalty : parameters.unlistedWebReadingPenalty) / kCostScale);
+    const double penalty = alone ? std::max(parameters.unlistedWebSpellingPenalty, parameters.unlistedEverywherePenalty)
+                                 : parameters.unlistedWebSpellingPenalty;
+    e.baseValue -= static_cast<float>(penalty / kCostScale);
     ++changed;
   }
   return changed;

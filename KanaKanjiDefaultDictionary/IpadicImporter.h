@@ -188,14 +188,14 @@ struct CleanupParameters {
   // nothing about them. 1000 did best on the development sets (see costs/generate). Null or 0: none.
   const std::unordered_set<std::u16string>* webSpellings = nullptr;
   double unlistedWebSpellingPenalty = 1000.0;
-  // ... and, the same rule, a common noun (no proper noun) the list, the corpus and a general dictionary's
-  // word list (edict's spellings, CleanupParameters::numerals.wordSpellings, whether marked common or
-  // not) all leave out, whose reading the list writes no way at all, pays this instead: ipadic alone
-  // lists such a noun, at its class's usual cost, and it splits particles and words the list would
-  // write apart (俳話 for は|岩). 5000, 8000 and 12000 did alike and best on the development sets (1000
-  // and 2500 less); judging proper nouns too and sparing only edict's common spellings lost names
-  // (宮崎駿, 鶴ケ岡) and compounds the list lacks (評議会, 後継者). 0, or no word list, judges none so.
-  double unlistedWebReadingPenalty = 5000.0;
+  // ... and, the same rule, a common noun (no proper noun) that a general dictionary's word list (edict's
+  // spellings, CleanupParameters::numerals.wordSpellings, marked common or not) leaves out too pays at
+  // least this, whether or not the list writes its reading some other way: ipadic alone lists such a
+  // noun, at its class's usual cost, and it took words and the particles before them (俳話 for は|岩,
+  // 塵取 for ちりとり). 5000, 8000 and 12000 did alike and best on the development sets (1000 and 2500
+  // less); judging proper nouns too and sparing only edict's common spellings lost names (宮崎駿,
+  // 鶴ケ岡) and compounds the list lacks (評議会, 後継者). 0, or no word list, judges none so.
+  double unlistedEverywherePenalty = 5000.0;
   // The standard spellings of the verbs and adjectives of JUMAN's hand-built basic vocabulary, and for
   // the readings it does not write the lemmas of the forms web text writes (costs/basic-words.tsv),
   // spelling TAB katakana reading: the web list holds few forms of each verb, so they are judged by
@@ -574,8 +574,8 @@ size_t applyObscureSpellingPenalty(std::vector<DicdataElement>& entries, const s
 std::unordered_set<std::u16string> readWebSpellings(const std::filesystem::path& path);
 
 // Adds parameters.unlistedWebSpellingPenalty to the nouns web text does not write whose reading it
-// writes otherwise (see CleanupParameters::webSpellings), and unlistedWebReadingPenalty to the common
-// nouns it does not write whose reading it never writes, when no general dictionary lists them either;
+// writes otherwise (see CleanupParameters::webSpellings), and at least unlistedEverywherePenalty to the
+// common nouns it does not write that no general dictionary lists either, whatever their reading;
 // spares those `counts` (when given) show, parameters.commonSpellings and spellings with a number;
 // returns the number of entries changed.
 size_t applyUnlistedWebSpellingPenalty(std::vector<DicdataElement>& entries, const std::vector<std::u16string>& classes,

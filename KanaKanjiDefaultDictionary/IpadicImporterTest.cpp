@@ -349,12 +349,13 @@ TEST(IpadicImporterTest, NounsWebTextNeverWritesCostMoreWhereItWritesTheirReadin
   const auto classes = fixtureClasses(dir.path());
   CleanupParameters p;
   p.unlistedWebSpellingPenalty = 1000;
-  p.unlistedWebReadingPenalty = 3000;
+  p.unlistedEverywherePenalty = 3000;
   const std::unordered_set<std::u16string> web = {u"船舶", u"さらう", u"関数", u"巻数", u"岩", u"千円"};
   p.webSpellings = &web;
   const std::unordered_set<std::u16string> common = {u"幹枢\tカンスウ"};
   p.commonSpellings = &common;
-  const std::unordered_set<std::u16string> dictionary = {u"羽子\tハゴ", u"評議会\tヒョウギカイ"};
+  // The general dictionary's words: the others are ipadic's alone.
+  const std::unordered_set<std::u16string> dictionary = {u"浅ぱく\tセンパク", u"羽子\tハゴ", u"評議会\tヒョウギカイ"};
   p.numerals.wordSpellings = &dictionary;
   const CorpusCounts counts{{{u"感数", u"カンスウ", kNoun, kNoun}, 3u}};
   struct Case {
@@ -380,7 +381,7 @@ TEST(IpadicImporterTest, NounsWebTextNeverWritesCostMoreWhereItWritesTheirReadin
       {entry(u"岩", u"イワ", kNoun), 5000},
       {entry(u"祝", u"イワ", kNoun), 5000},            // one character: the list says nothing of it
       {entry(u"千円", u"センエン", kNoun), 5000},
-      {entry(u"仟円", u"センエン", kNoun), 6000},
+      {entry(u"仟円", u"センエン", kNoun), 8000},      // no dictionary lists it either
       {entry(u"百円", u"センエン", kNoun), 5000},      // a number: the list cuts numbers from their counters
   };
   std::vector<DicdataElement> entries;
@@ -390,14 +391,16 @@ TEST(IpadicImporterTest, NounsWebTextNeverWritesCostMoreWhereItWritesTheirReadin
   for (size_t i = 0; i < cases.size(); ++i) {
     EXPECT_NEAR(costOf(entries[i]), cases[i].cost, 0.5) << i;
   }
-  // Without a dictionary's word list, or at 0, a reading the list never writes judges nothing.
+  // Without a dictionary's word list, or at 0, every noun the list does not write is judged alike, and
+  // only where the list writes its reading.
   for (const bool withList : {false, true}) {
     auto again = fresh;
     CleanupParameters q = p;
-    if (withList) q.unlistedWebReadingPenalty = 0;
+    if (withList) q.unlistedEverywherePenalty = 0;
     else q.numerals.wordSpellings = nullptr;
     EXPECT_EQ(applyUnlistedWebSpellingPenalty(again, classes, &counts, q), 3u) << withList;
     EXPECT_NEAR(costOf(again[10]), 5000, 0.5) << withList;  // 俳話
+    EXPECT_NEAR(costOf(again[17]), 6000, 0.5) << withList;  // 仟円
   }
   p.unlistedWebSpellingPenalty = 0;
   EXPECT_EQ(applyUnlistedWebSpellingPenalty(entries, classes, &counts, p), 0u);

@@ -609,12 +609,14 @@ TEST_F(SystemConversionTest, ARareUnseenWordDoesNotSplitAPhraseOfCommonWords) {
   expectBest(cases);
 }
 
-// A noun only ipadic lists, whose reading no wider text writes, does not swallow a particle and a word.
-TEST_F(SystemConversionTest, ANounOnlyOneDictionaryListsDoesNotSwallowAParticle) {
+// A noun only ipadic lists does not swallow a particle and a word, nor beat the word typed alone.
+TEST_F(SystemConversionTest, ANounOnlyOneDictionaryListsIsNoEverydayWord) {
   const ReadingCase cases[] = {
       {u"にわにはいわがある", u"庭には岩がある"},    // not 庭に俳話がある
       {u"やまにはいわがおおい", u"山には岩が多い"},  // not 山に俳話が多い
       {u"すもうとり", u"相撲取り"},                  // not 角力取
+      {u"まゆげ", u"眉毛"},                          // not マユ毛
+      {u"ちりとり", u"ちりとり"},                    // not 塵取
   };
   expectBest(cases);
 }

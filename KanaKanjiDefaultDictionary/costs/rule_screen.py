@@ -56,7 +56,7 @@ LISTS = {
         ("commonSpellingMargin", 500, -1), ("defaultCostFormPenalty", 2000, 0), ("literaryFormPenalty", 2000, 0),
         ("unshownHomophonePenalty", 2000, 0), ("usuallyKanaMargin", 500, -1), ("contractionCharge", 1000, -1),
         ("unlistedWebSpellingPenalty", 1000, 0), ("unlistedBasicLemmaPenalty", 500, 0),
-        ("unlistedWebReadingPenalty", 5000, None)],
+        ("unlistedEverywherePenalty", 5000, None)],
     "--numerals": [
         ("compositeCost", 3500, -1), ("largeUnitDigits", 2, None), ("oneKanaLeadPenalty", 1500, 0),
         ("soundChanges", 1, 0), ("countedPiecePenalty", 1750, -1), ("doubledPenalty", 0, None),
