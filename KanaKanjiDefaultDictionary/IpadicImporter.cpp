@@ -1293,9 +1293,10 @@ size_t applyUnlistedWebSpellingPenalty(std::vector<DicdataElement>& entries, con
   for (auto& e : entries) {
     if (e.word.size() < 2 || !std::any_of(e.word.begin(), e.word.end(), isKanji) || listed(e)) continue;
     if (written.contains(e.word + u'\t' + e.ruby) || isCommonSpelling(e, parameters)) continue;
-    // A noun no general dictionary lists either (edict's spellings, marked common or not) is ipadic's
-    // alone (俳話): it pays the dearer penalty, even where the list writes its reading no way at all
-    // (は|岩 for はいわ is no one spelling). Names are left out: the dictionary lists few of them.
+    // A noun edict does not list either (in any marking) is one only a lexicon for analysis carries,
+    // ipadic's (俳話) or UniDic's added words (鬼域): it pays the dearer penalty, even where the list
+    // writes its reading no way at all (は|岩 for はいわ is no one spelling). Names are left out: edict
+    // lists few of them.
     const auto* dictionary = parameters.numerals.wordSpellings;
     const bool alone = parameters.unlistedEverywherePenalty > 0.0 && dictionary &&
                        !dictionary->contains(e.word + u'\t' + e.ruby) && !hasClass(classes, e.lcid, u"名詞,固有名詞");

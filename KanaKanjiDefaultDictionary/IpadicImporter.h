@@ -190,11 +190,13 @@ struct CleanupParameters {
   double unlistedWebSpellingPenalty = 1000.0;
   // ... and, the same rule, a common noun (no proper noun) that a general dictionary's word list (edict's
   // spellings, CleanupParameters::numerals.wordSpellings, marked common or not) leaves out too pays at
-  // least this, whether or not the list writes its reading some other way: ipadic alone lists such a
-  // noun, at its class's usual cost, and it took words and the particles before them (俳話 for は|岩,
-  // 塵取 for ちりとり). 5000, 8000 and 12000 did alike and best on the development sets (1000 and 2500
-  // less); judging proper nouns too and sparing only edict's common spellings lost names (宮崎駿,
-  // 鶴ケ岡) and compounds the list lacks (評議会, 後継者). 0, or no word list, judges none so.
+  // least this, whether or not the list writes its reading some other way: only a lexicon for analysis
+  // lists such a noun, ipadic at its class's usual cost or UniDic among its added words, and it took
+  // words and the particles before them (俳話 for は|岩, 鬼域 for き|生き, 塵取 for ちりとり). 5000, 8000
+  // and 12000 did alike and best on the development sets (1000 and 2500 less); sparing UniDic's added
+  // words lost 5 of the gains (塵紙, 恥曝し), and judging proper nouns too while sparing only edict's
+  // common spellings lost names (宮崎駿, 鶴ケ岡) and compounds the list lacks (評議会, 後継者). 0, or no
+  // word list, judges none so.
   double unlistedEverywherePenalty = 5000.0;
   // The standard spellings of the verbs and adjectives of JUMAN's hand-built basic vocabulary, and for
   // the readings it does not write the lemmas of the forms web text writes (costs/basic-words.tsv),
