@@ -609,6 +609,15 @@ TEST_F(SystemConversionTest, ARareUnseenWordDoesNotSplitAPhraseOfCommonWords) {
   expectBest(cases);
 }
 
+// A word people mostly write in kana comes in kana, though only a kanji spelling is a word elsewhere.
+TEST_F(SystemConversionTest, AWordMostlyWrittenInKanaComesInKana) {
+  const ReadingCase cases[] = {
+      {u"おぬしにもちょうしょはある", u"おぬしにも長所はある"},  // not お主
+      {u"おぬしのいうとおりだ", u"おぬしの言うとおりだ"},
+  };
+  expectBest(cases);
+}
+
 // A noun only ipadic lists does not swallow a particle and a word, nor beat the word typed alone.
 TEST_F(SystemConversionTest, ANounOnlyOneDictionaryListsIsNoEverydayWord) {
   const ReadingCase cases[] = {

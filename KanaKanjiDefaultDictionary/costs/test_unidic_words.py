@@ -80,6 +80,23 @@ class RowFilterTest(unittest.TestCase):
         self.assertEqual(skipped, {"known": 1, "loanword": 1})
 
 
+    def test_a_kept_word_keeps_the_kana_spellings_rated_as_common(self):
+        rows = [
+            row("お主", "代名詞", cost=3416, kana="オヌシ", goshu="和"),
+            row("おぬし", "代名詞", cost=3371, kana="オヌシ", lemma="お主", goshu="和"),
+            row("雅か", "形状詞,一般", cost=4953, kana="ミヤビカ", goshu="和"),
+            row("みやびか", "形状詞,一般", cost=5100, kana="ミヤビカ", lemma="雅か", goshu="和"),  # rarer
+            row("既読", "名詞,普通名詞,一般", cost=5053, kana="キドク"),
+            row("きどく", "名詞,普通名詞,一般", cost=5000, kana="キドク", lemma="既読"),  # known already
+            row("きどく", "副詞", cost=5000, kana="キドク", lemma="既読"),  # not the kept word's class
+            row("鬼", "名詞,普通名詞,一般", cost=3000, kana="オニ", goshu="和"),
+            row("おに", "名詞,普通名詞,一般", cost=3000, kana="オニ", lemma="鬼", goshu="和"),  # 鬼 is not kept
+        ]
+        known = {("きどく", "キドク")}
+        best, _ = unidic_words.unidic_words(rows, known)
+        self.assertEqual(unidic_words.kana_spellings(rows, best, known), {("おぬし", "オヌシ", "代名詞"): 3371})
+
+
 class EdictSpellingsTest(unittest.TestCase):
     def test_lines_the_build_skips_as_obscure_are_not_known(self):
         lines = [

@@ -7,7 +7,10 @@ nor edict has. The table keeps the rows that can join the system dictionary as t
 that maps onto an ipadic class without conjugation (common nouns, proper nouns, adverbs, noun
 affixes), a spelling of two or more characters made of kanji and kana with at least one kanji, no
 numeral, kana that the reading produces, a spelling and reading ipadic and edict do not have, and a
-reading they do not spell in katakana (a loanword's).
+reading they do not spell in katakana (a loanword's). A word kept so also keeps its spellings in
+hiragana that UniDic rates no rarer than the kept spelling (おぬし beside お主), where ipadic and edict
+lack them: such a word is mostly written in kana, and with its kanji spelling alone the converter
+could only give the kanji.
 Each row: surface TAB katakana reading TAB UniDic class TAB UniDic's lowest word cost. The
 dictionary build maps the class onto ipadic's and the cost onto ipadic's scale for that class.
 """
@@ -172,16 +175,40 @@ def unidic_words(rows, known):
     return best, skipped
 
 
+def kana_spellings(rows, best, known):
+    """(surface, reading, class) to cost of the hiragana spellings of the words in `best` (as
+    unidic_words gives it) that UniDic rates no rarer than the word's kept spelling of that class, less
+    the (spelling, reading) pairs `known` holds."""
+    kana = {}
+    for row in rows:
+        if len(row) < 25 or tuple(row[4:8]) not in CLASSES or row[8] != "*":
+            continue
+        surface, reading = unicodedata.normalize("NFKC", row[0]), row[24]
+        if len(surface) < 2 or not all(is_hiragana(c) for c in surface) or to_katakana(surface) != reading:
+            continue
+        key = (surface, reading, CLASSES[tuple(row[4:8])])
+        kept = best.get((row[11], reading, key[2]))
+        cost = int(row[3])
+        if reading != row[10] or kept is None or cost > kept or (surface, reading) in known:
+            continue
+        if key not in kana or cost < kana[key]:
+            kana[key] = cost
+    return kana
+
+
 def main():
     lex_path, ipadic_folder, edict_path, out_path = sys.argv[1:5]
     known = ipadic_spellings(ipadic_folder) | edict_spellings(edict_path)
     with open(lex_path, encoding="utf-8") as f:
-        best, skipped = unidic_words(csv.reader(f), known)
+        rows = list(csv.reader(f))
+    best, skipped = unidic_words(rows, known)
+    kana = kana_spellings(rows, best, known)
+    best.update(kana)
     with open(out_path, "w", encoding="utf-8") as out:
         out.write("# surface\treading\tUniDic class\tUniDic's lowest word cost (words ipadic and edict lack)\n")
         for (surface, reading, cls), cost in sorted(best.items(), key=lambda kv: (kv[0][1], kv[0][0], kv[0][2])):
             out.write(f"{surface}\t{reading}\t{cls}\t{cost}\n")
-    print(f"unidic_words: {len(best)} words; left out {', '.join(f'{n} {k}' for k, n in sorted(skipped.items()))}")
+    print(f"unidic_words: {len(best)} words, {len(kana)} of them kana spellings; left out {', '.join(f'{n} {k}' for k, n in sorted(skipped.items()))}")
 
 
 if __name__ == "__main__":
