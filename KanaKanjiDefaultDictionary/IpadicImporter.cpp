@@ -1293,6 +1293,13 @@ size_t applyUnlistedWebSpellingPenalty(std::vector<DicdataElement>& entries, con
   for (auto& e : entries) {
     if (e.word.size() < 2 || !std::any_of(e.word.begin(), e.word.end(), isKanji) || listed(e)) continue;
     if (written.contains(e.word + u'\t' + e.ruby) || isCommonSpelling(e, parameters)) continue;
+    // Nouns only: the list holds few forms of each verb (貸せ, 厭い are missing), so it would judge
+    // verb forms by the forms web text happened to use. It cuts numbers and their prefixes from what
+    // follows (千|円, 何|千|人), so it says nothing of a spelling with one either.
+    if (!hasClass(classes, e.lcid, u"名詞") || hasClass(classes, e.lcid, u"名詞,数") ||
+        e.word.find_first_of(kNumberCharacters) != std::u16string::npos) {
+      continue;
+    }
     // A noun edict does not list either (in any marking) is one only a lexicon for analysis carries,
     // ipadic's (俳話) or UniDic's added words (鬼域): it pays the dearer penalty, even where the list
     // writes its reading no way at all (は|岩 for はいわ is no one spelling). Names are left out: edict
@@ -1301,13 +1308,6 @@ size_t applyUnlistedWebSpellingPenalty(std::vector<DicdataElement>& entries, con
     const bool alone = parameters.unlistedEverywherePenalty > 0.0 && dictionary &&
                        !dictionary->contains(e.word + u'\t' + e.ruby) && !hasClass(classes, e.lcid, u"名詞,固有名詞");
     if (!alone && !listedReadings.contains(e.ruby)) continue;
-    // Nouns only: the list holds few forms of each verb (貸せ, 厭い are missing), so it would judge
-    // verb forms by the forms web text happened to use. It cuts numbers and their prefixes from what
-    // follows (千|円, 何|千|人), so it says nothing of a spelling with one either.
-    if (!hasClass(classes, e.lcid, u"名詞") || hasClass(classes, e.lcid, u"名詞,数") ||
-        e.word.find_first_of(kNumberCharacters) != std::u16string::npos) {
-      continue;
-    }
     const double penalty = alone ? std::max(parameters.unlistedWebSpellingPenalty, parameters.unlistedEverywherePenalty)
                                  : parameters.unlistedWebSpellingPenalty;
     e.baseValue -= static_cast<float>(penalty / kCostScale);
