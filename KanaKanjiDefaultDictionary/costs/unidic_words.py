@@ -181,7 +181,9 @@ def kana_spellings(rows, best, known):
     the (spelling, reading) pairs `known` holds."""
     kana = {}
     for row in rows:
-        if len(row) < 25 or tuple(row[4:8]) not in CLASSES or row[8] != "*":
+        # Class, conjugation and reading as a kept word's; only the spelling (kana alone, another
+        # spelling of the lemma) keeps it out.
+        if skip_reason(row) not in ("variant", "spelling"):
             continue
         surface, reading = unicodedata.normalize("NFKC", row[0]), row[24]
         if len(surface) < 2 or not all(is_hiragana(c) for c in surface) or to_katakana(surface) != reading:
@@ -189,7 +191,7 @@ def kana_spellings(rows, best, known):
         key = (surface, reading, CLASSES[tuple(row[4:8])])
         kept = best.get((row[11], reading, key[2]))
         cost = int(row[3])
-        if reading != row[10] or kept is None or cost > kept or (surface, reading) in known:
+        if kept is None or cost > kept or (surface, reading) in known:
             continue
         if key not in kana or cost < kana[key]:
             kana[key] = cost
