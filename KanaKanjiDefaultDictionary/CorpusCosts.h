@@ -222,8 +222,10 @@ struct CorpusCostParameters {
   double newCompoundPenalty = 0.0;
   // Added to a word the corpus never shows whose reading the corpus does show as a word and one
   // particle (教派 against 今日|は, 器官が against 期間|が): a rare noun should not swallow a common
-  // word and its particle. Negative adds none.
-  double unseenParticleSplitPenalty = 4000.0;
+  // word and its particle. 3000 rather than 4000 keeps every development phrase and gives nine more
+  // nouns typed alone their own word (玄人, 麓, 楽屋, not 苦労と, 不元, 額や); 2000 loses phrases
+  // (パント肉に加えて). Negative adds none.
+  double unseenParticleSplitPenalty = 3000.0;
   // Added to a verb or adjective form the corpus never shows whose reading and one kana of an
   // ending (て, た, で, だ) read as a word the corpus shows (総べ|て against すべて): a rare verb's
   // form should not break up a common word. Negative adds none.

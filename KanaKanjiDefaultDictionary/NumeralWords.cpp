@@ -132,16 +132,17 @@ std::u16string key(const std::u16string& word, const std::u16string& ruby, int l
 }
 
 // ニ and ゴ are particles and a prefix too: a composite led by them (二万 ニマン after に, 五十 ゴジュウ) keeps
-// part of the numeral penalty.
-bool oneKanaLead(std::u16string_view ruby) {
-  return ruby.size() > 1 && (ruby[0] == u'ニ' || ruby[0] == u'ゴ') && ruby[1] != u'ュ';
+// part of the numeral penalty, and so does one that ends in ニ (十二 ジュウニ, 千二 センニ), which a noun
+// and the particle に read as well (世界中に, 戦に).
+bool oneKanaEdge(std::u16string_view ruby) {
+  return ruby.size() > 1 && (((ruby[0] == u'ニ' || ruby[0] == u'ゴ') && ruby[1] != u'ュ') || ruby.back() == u'ニ');
 }
 
-// A composite led by ニ or ゴ pays the lead penalty when it is spelt with at most
+// A composite led by ニ or ゴ, or ending in ニ, pays the lead penalty when it is spelt with at most
 // parameters.oneKanaLeadLongest kanji: after the lead of a longer one (二千二十六, 二十三) a number
 // stands too (に|千二十六), and the particle seldom comes before one.
 bool leadPenalised(std::u16string_view kanji, std::u16string_view ruby, const NumeralParameters& parameters) {
-  return oneKanaLead(ruby) && (parameters.oneKanaLeadLongest < 0 || kanji.size() <= static_cast<size_t>(parameters.oneKanaLeadLongest));
+  return oneKanaEdge(ruby) && (parameters.oneKanaLeadLongest < 0 || kanji.size() <= static_cast<size_t>(parameters.oneKanaLeadLongest));
 }
 
 int nonZeroDigits(int n) {

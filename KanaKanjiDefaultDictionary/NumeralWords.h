@@ -32,7 +32,7 @@ struct NumeralParameters {
   // N万 and N億 are added for the N below 10000 with at most this many non-zero digits (三千五百万, not
   // 千二百三十四万); longer amounts join in the lattice.
   int largeUnitDigits = 2;
-  // Added to the composites read from ニ or ゴ (see addCompositeNumerals) ...
+  // Added to the composites read from ニ or ゴ, or ending in ニ (see addCompositeNumerals) ...
   double oneKanaLeadPenalty = 1500.0;
   // ... spelt with at most this many kanji (二十, 二千, 五万); negative: all of them.
   int oneKanaLeadLongest = 2;

@@ -166,7 +166,7 @@ TEST(NumeralWordsTest, SpellsNumeralsWithThePlaceSoundChanges) {
   EXPECT_TRUE(numeralSpellings(10000).empty());
 }
 
-TEST(NumeralWordsTest, CompositeNumeralsCostAnOrdinaryWordAndOnlyThoseLedByAParticleKeepAPenalty) {
+TEST(NumeralWordsTest, CompositeNumeralsCostAnOrdinaryWordAndOnlyThoseAParticleLeadsOrEndsKeepAPenalty) {
   const std::vector<DicdataElement> base = {ipadicEntry(u"二十", u"ニジュウ", kNumberNounId, 9000)};
   NumeralParameters parameters;
   parameters.compositeCost = 3000.0;
@@ -192,6 +192,10 @@ TEST(NumeralWordsTest, CompositeNumeralsCostAnOrdinaryWordAndOnlyThoseLedByAPart
       {u"千二百三十四万", u"センニヒャクサンジュウヨンマン", std::nullopt},  // too exact an amount
       {u"十", u"ジュウ", std::nullopt},         // one kanji: ipadic's numeral, with its penalty
       {u"十九", u"ジュウク", 3000},
+      {u"十二", u"ジュウニ", 4000},             // 中|に, as in 世界中に
+      {u"千二", u"センニ", 4000},               // 戦|に
+      {u"三十二", u"サンジュウニ", 3000},       // a longer number: the particle seldom ends one
+      {u"12", u"ジュウニ", 4000},
       {u"23", u"ニジュウサン", 3000},           // the digit spelling, before its own penalty
       {u"2000", u"ニセン", 4000},
       {u"3500万", u"サンゼンゴヒャクマン", 3000},

@@ -174,6 +174,7 @@ TEST_F(SystemConversionTest, NumbersAndCountedThingsConvertAsWritten) {
       {u"たなかさんにあう", u"田中さんに会う"},
       {u"ごりようください", u"ご利用ください"},
       {u"えきにせんろがある", u"駅に線路がある"},
+      {u"せかいじゅうにてんざいしている", u"世界中に点在している"},  // not 世界十二点在
       {u"まちにさんぽにでる", u"街に散歩に出る"},
       {u"かいじょうきごう", u"階乗記号"},
       {u"りようしゃがさんかした", u"利用者が参加した"},
@@ -605,6 +606,16 @@ TEST_F(SystemConversionTest, ARareUnseenWordDoesNotSplitAPhraseOfCommonWords) {
       {u"じてんしゃでがっこうにかよう", u"自転車で学校に通う"},  // not 学校似通う
       {u"そこはふかすぎて", u"そこは深すぎて"},                  // not 蒸す|技手
       {u"はるになるとさくらがさく", u"春になると桜が咲く"},      // not the place 桜ケ作
+  };
+  expectBest(cases);
+}
+
+// A noun typed alone is the noun, though the corpus shows its reading only as a word and a particle.
+TEST_F(SystemConversionTest, ANounTypedAloneIsNoWordAndParticle) {
+  const ReadingCase cases[] = {
+      {u"くろうと", u"玄人"},  // not 苦労と
+      {u"ふもと", u"麓"},      // not 不元
+      {u"がくや", u"楽屋"},    // not 額や
   };
   expectBest(cases);
 }

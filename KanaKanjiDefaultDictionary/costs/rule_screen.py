@@ -26,7 +26,7 @@ LISTS = {
     "PARAMETERS": [
         ("weight", 0.85, None), ("perNat", 550, None), ("unseenPenalty", 12000, 0),
         ("numberPenalty", 3000, 0), ("phraseInitialParticle", 3500, -1),
-        ("newKatakanaPenalty", 0, -1), ("newCompoundPenalty", 0, -1), ("unseenParticleSplitPenalty", 4000, -1),
+        ("newKatakanaPenalty", 0, -1), ("newCompoundPenalty", 0, -1), ("unseenParticleSplitPenalty", 3000, -1),
         ("generalWeight", 0.4, None), ("generalSpread", 0.45, None), ("generalAbsentPenalty", 1250, -1),
         ("generalUnseenPenalty", 3500, -1), ("generalShrink", 1, None),
         ("generalCommonBelow", 5500, None), ("functionWordsExempt", 1, 0), ("functionWordCommonBelow", 1000, None),
