@@ -79,7 +79,11 @@ ClassPairs readClassPairs(const std::filesystem::path& file);
 // lost general phrases), half a value step per natural-log step (0.3 and 0.8 did less well, 1.2
 // lost on both sets), clipped at 3. 3 once lost technical phrases against 1.5; with the later
 // word-cost rules in, 2.5 to 10 all gained both sets a little over 1.5 and 2 (地下深くの洞窟,
-// 超幾何分布, not 地下不覚の, 長期か分布), so a strong pair is no longer cut short.
+// 超幾何分布, not 地下不覚の, 長期か分布), so a strong pair is no longer cut short. Retried on the later
+// costs: a scale of 0.45 gained 11 development phrases and lost 4 (という, 特に, 戦闘で大変 against 古びた白),
+// 0.4 gained 20 and lost 12 with a pinned conversion, 0.6 and up lost; held out 0.45 gave general 64.2 to
+// 63.8 and technical 95.0 to 94.9 (contracted 77.5 to 78.0), so the scale stays. The clip (2.5 to 4),
+// the prior (10, 40) and minExpected 2 change nothing at 0.5.
 struct MatrixParameters {
   double scale = 0.5;        // value per natural-log step of P(next | previous) / P(next)
   double clip = 3.0;         // values are kept within -clip ... +clip
