@@ -306,7 +306,10 @@ struct CorpusCostParameters {
   // verbs lose general text (剥き for 向き). With both at 5 the general development sets gain
   // everyday nouns the software text outnumbers (道 over 未知, 霧 over きり: general-dev.tsv 65.0 to
   // 65.1 %, strategy-dev.tsv 68.3 to 68.7 %, CER 4.71 to 4.62) and dev.tsv holds at 95.6 %; 3, 4, 8
-  // and 12 pseudo-counts, or 500 and 1000 per nat, did less well.
+  // and 12 pseudo-counts, or 500 and 1000 per nat, did less well. Retried on the later costs with
+  // more pseudo-counts for verb and adjective forms alone: 10 gained 16 development phrases and lost
+  // 15 (パソコンを買いました, no longer 飼いました, against 剥きません and 止まってれば, and the pinned
+  // 事ここに至る), 20 and 40 lost more than they gained.
   double generalPriorScope = 3.0;
   // With the prior in count space, whether the additive prior above still reaches the words the
   // corpus shows (1) or only those it does not (0): without it both development sets lose a point.
