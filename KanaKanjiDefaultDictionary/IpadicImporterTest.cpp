@@ -393,14 +393,18 @@ TEST(IpadicImporterTest, NounsWebTextNeverWritesCostMoreWhereItWritesTheirReadin
   }
   // Without a dictionary's word list, or at 0, every noun the list does not write is judged alike, and
   // only where the list writes its reading.
+  auto indexOf = [&](std::u16string_view word) {
+    const auto it = std::find_if(cases.begin(), cases.end(), [&](const Case& c) { return c.e.word == word; });
+    return static_cast<size_t>(it - cases.begin());
+  };
   for (const bool withList : {false, true}) {
     auto again = fresh;
     CleanupParameters q = p;
     if (withList) q.unlistedEverywherePenalty = 0;
     else q.numerals.wordSpellings = nullptr;
     EXPECT_EQ(applyUnlistedWebSpellingPenalty(again, classes, &counts, q), 3u) << withList;
-    EXPECT_NEAR(costOf(again[10]), 5000, 0.5) << withList;  // 俳話
-    EXPECT_NEAR(costOf(again[17]), 6000, 0.5) << withList;  // 仟円
+    EXPECT_NEAR(costOf(again[indexOf(u"俳話")]), 5000, 0.5) << withList;
+    EXPECT_NEAR(costOf(again[indexOf(u"仟円")]), 6000, 0.5) << withList;
   }
   p.unlistedWebSpellingPenalty = 0;
   EXPECT_EQ(applyUnlistedWebSpellingPenalty(entries, classes, &counts, p), 0u);
